@@ -1,0 +1,8 @@
+/* Umbrella header of the Korvella property library. */
+#ifndef KORVELLA_KORVELLA_H
+#define KORVELLA_KORVELLA_H
+
+#include "korvella/common.h"
+#include "korvella/library.h"
+
+#endif
