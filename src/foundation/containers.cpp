@@ -26,6 +26,35 @@ void eraseAt(Item* items, size_t& length, size_t i) {
   std::memset(items + length, 0, sizeof(Item));
 }
 
+char* copyKey(const char* key, size_t length);
+
+// Copies items, capacity and values of a map or list; NULL when some item
+// cannot copy its value.
+template <typename Container, typename Item>
+Container* deepCopyItems(Container* source, Container* (*construct)(), void (*copyExtra)(const Item&, Item&)) {
+  for (size_t i = 0; i < source->length; ++i)
+    if (!source->items[i].deepCopy) return nullptr;
+  Container* copy = construct();
+  if (!copy) return nullptr;
+  if (source->capacity) {
+    copy->items = static_cast<Item*>(std::calloc(source->capacity, sizeof(Item)));
+    if (!copy->items) {
+      std::free(copy);
+      return nullptr;
+    }
+    copy->capacity = source->capacity;
+  }
+  for (size_t i = 0; i < source->length; ++i) {
+    const Item& item = source->items[i];
+    Item& target = copy->items[i];
+    target = item;
+    target.dataPointer = item.deepCopy(item.dataPointer);
+    copyExtra(item, target);
+    copy->length = i + 1;
+  }
+  return copy;
+}
+
 char* copyKey(const char* key, size_t length) {
   char* copy = static_cast<char*>(std::malloc(length + 1));
   if (!copy) return nullptr;
@@ -127,26 +156,10 @@ void mapClear(Korvella_CMap* map) {
 }
 
 Korvella_CMap* mapDeepCopy(Korvella_CMap* map) {
-  for (size_t i = 0; i < map->length; ++i)
-    if (!map->items[i].deepCopy) return nullptr;
-  Korvella_CMap* copy = Korvella_CMap_construct();
-  if (!copy) return nullptr;
-  if (map->capacity) {
-    copy->items = static_cast<Korvella_CMapItem*>(std::calloc(map->capacity, sizeof(Korvella_CMapItem)));
-    if (!copy->items) {
-      std::free(copy);
-      return nullptr;
-    }
-    copy->capacity = map->capacity;
-  }
-  for (size_t i = 0; i < map->length; ++i) {
-    const Korvella_CMapItem& item = map->items[i];
-    copy->items[i] = Korvella_CMapItem{item.dataType, item.deepCopy(item.dataPointer),
-                                       copyKey(item.key, std::strlen(item.key)), item.destructor,
-                                       item.deepCopy};
-    copy->length = i + 1;
-  }
-  return copy;
+  return deepCopyItems<Korvella_CMap, Korvella_CMapItem>(
+      map, Korvella_CMap_construct, [](const Korvella_CMapItem& item, Korvella_CMapItem& target) {
+        target.key = copyKey(item.key, std::strlen(item.key));
+      });
 }
 
 void mapDestroy(Korvella_CMap* map) {
@@ -243,25 +256,8 @@ void listClear(Korvella_CList* list) {
 }
 
 Korvella_CList* listDeepCopy(Korvella_CList* list) {
-  for (size_t i = 0; i < list->length; ++i)
-    if (!list->items[i].deepCopy) return nullptr;
-  Korvella_CList* copy = Korvella_CList_construct();
-  if (!copy) return nullptr;
-  if (list->capacity) {
-    copy->items = static_cast<Korvella_CListItem*>(std::calloc(list->capacity, sizeof(Korvella_CListItem)));
-    if (!copy->items) {
-      std::free(copy);
-      return nullptr;
-    }
-    copy->capacity = list->capacity;
-  }
-  for (size_t i = 0; i < list->length; ++i) {
-    const Korvella_CListItem& item = list->items[i];
-    copy->items[i] = Korvella_CListItem{item.dataType, item.deepCopy(item.dataPointer),
-                                        item.destructor, item.deepCopy};
-    copy->length = i + 1;
-  }
-  return copy;
+  return deepCopyItems<Korvella_CList, Korvella_CListItem>(
+      list, Korvella_CList_construct, [](const Korvella_CListItem&, Korvella_CListItem&) {});
 }
 
 void listDestroy(Korvella_CList* list) {

@@ -25,10 +25,12 @@ CallbackFunctions* hostContext(const char* name) {
   return context;
 }
 
+using Reporter = int (*)(CallbackFunctions*, const char*, int, const char*, ...);
+
 struct HeaderCase {
   const char* instanceName;
   int id;
-  unsigned kind;
+  Reporter report;
   const char* expected;
   const char* route;
 };
@@ -37,38 +39,23 @@ TEST(Messages, HeaderFormsAndRoutes) {
   MessageStateGuard guard;
   Korvella_set_debug_level(0xff);
   const HeaderCase cases[] = {
-      {nullptr, -2, KORVELLA_FATAL_ERROR_MESSAGE, "Korvella-Fatal-Error(Op::run): body 1\n", "error"},
-      {nullptr, 7, KORVELLA_ERROR_MESSAGE, "Korvella-Error(Op::run, mediumPointerID=7): body 1\n",
-       "format"},
-      {"pipe.medium", -2, KORVELLA_WARNING_MESSAGE, "Korvella-Warning(pipe.medium, Op::run): body 1\n",
-       "format"},
-      {"pipe.medium", 7, KORVELLA_ERROR_MESSAGE,
+      {nullptr, -2, Korvella_fatal_error_message_function, "Korvella-Fatal-Error(Op::run): body 1\n",
+       "error"},
+      {nullptr, 7, Korvella_error_message_function,
+       "Korvella-Error(Op::run, mediumPointerID=7): body 1\n", "format"},
+      {"pipe.medium", -2, Korvella_warning_message_function,
+       "Korvella-Warning(pipe.medium, Op::run): body 1\n", "format"},
+      {"pipe.medium", 7, Korvella_error_message_function,
        "Korvella-Error(pipe.medium, Op::run, mediumPointerID=7): body 1\n", "format"},
-      {"", -2, KORVELLA_LOG_MESSAGE, "Korvella-Log(, Op::run): body 1\n", "format"},
-      {nullptr, 0, KORVELLA_DEBUG_MESSAGE, "Korvella-Debug(Op::run, mediumPointerID=0): body 1\n",
-       "format"},
+      {"", -2, Korvella_log_message_function, "Korvella-Log(, Op::run): body 1\n", "format"},
+      {nullptr, 0, Korvella_debug_message_function,
+       "Korvella-Debug(Op::run, mediumPointerID=0): body 1\n", "format"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.expected);
     clearRecordedMessages();
     CallbackFunctions* context = hostContext(c.instanceName);
-    switch (c.kind) {
-      case KORVELLA_FATAL_ERROR_MESSAGE:
-        Korvella_fatal_error_message_function(context, "Op::run", c.id, "body %d\n", 1);
-        break;
-      case KORVELLA_ERROR_MESSAGE:
-        Korvella_error_message_function(context, "Op::run", c.id, "body %d\n", 1);
-        break;
-      case KORVELLA_WARNING_MESSAGE:
-        Korvella_warning_message_function(context, "Op::run", c.id, "body %d\n", 1);
-        break;
-      case KORVELLA_LOG_MESSAGE:
-        Korvella_log_message_function(context, "Op::run", c.id, "body %d\n", 1);
-        break;
-      case KORVELLA_DEBUG_MESSAGE:
-        Korvella_debug_message_function(context, "Op::run", c.id, "body %d\n", 1);
-        break;
-    }
+    c.report(context, "Op::run", c.id, "body %d\n", 1);
     ASSERT_EQ(recordedMessages().size(), 1u);
     EXPECT_EQ(recordedMessages()[0].text, c.expected);
     EXPECT_EQ(recordedMessages()[0].route, c.route);
