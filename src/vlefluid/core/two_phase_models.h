@@ -1,0 +1,30 @@
+// Speed of sound and viscosity of a two-phase state from its liquid and vapour
+// states, by the model a medium selects.
+#pragma once
+
+#include "vlefluid/core/vlefluid_mixture_cache.h"
+
+// Codes of SPEEDOFSOUNDMODEL.
+enum KorvellaSpeedOfSoundModel : int {
+  KORVELLA_SOS_DEFAULT = 0,
+  KORVELLA_SOS_WOOD = 1,
+  KORVELLA_SOS_HENRY = 2,
+  KORVELLA_SOS_RAUCHANDWOOD = 3,
+  KORVELLA_SOS_TANGREN = 4,
+};
+// Codes of TWOPHASEVISCOSITYMODEL.
+enum KorvellaTwoPhaseViscosityModel : int {
+  KORVELLA_VISC_MCADAMSNU = 0,
+  KORVELLA_VISC_DEFAULT = 1,
+  KORVELLA_VISC_CICCHITTI = 2,
+  KORVELLA_VISC_DUKLER = 3,
+  KORVELLA_VISC_MAXWELLEUCKEN1 = 4,
+  KORVELLA_VISC_MAXWELLEUCKEN2 = 5,
+  KORVELLA_VISC_MAXWELLEUCKENAVG = 6,
+};
+
+// Writes state.w from q, the phase states and the state's d, p and density
+// derivatives; any unknown code gives the default model.
+void Korvella_CVLEFluidModel_computeTwoPhaseSpeedOfSound(int model, VLEFluidMixtureCache* cache);
+// Writes state.eta and nu from q, d and the phase densities and viscosities.
+void Korvella_CVLEFluidModel_computeTwoPhaseViscosity(int model, VLEFluidMixtureCache* cache);

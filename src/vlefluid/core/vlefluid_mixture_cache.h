@@ -1,0 +1,189 @@
+// The VLE fluid object: an external-object head followed by the cached inputs,
+// the main, phase, saturation and critical states, and the option flags that
+// decide which steps a state computation runs.
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/callback_functions.h"
+#include "foundation/external_object.h"
+
+namespace Korvella {
+class VLEFluidModel;
+}
+
+// A value never computed.
+inline constexpr double KORVELLA_NOT_COMPUTED = -1e300;
+// A value invalidated or not available.
+inline constexpr double KORVELLA_INVALID = -1.0;
+
+struct _KorvellaFullState {
+  double d;
+  double h;
+  double p;
+  double s;
+  double T;
+  double* x;   // ncArrays entries or NULL; not owned
+  double* xi;  // ncArrays entries or NULL; not owned
+  double M;
+  double cp;
+  double cv;
+  double beta;
+  double kappa;
+  double w;
+  double gamma;
+  double eta;
+  double lambda;
+  double drhodp_hxi;
+  double drhodh_pxi;
+  double* drhodxi_ph;  // ncArrays entries or NULL; not owned
+};
+typedef struct _KorvellaFullState KorvellaFullState;
+
+// Entries of saturationDerivatives (0-based). The derivative step fills the
+// first six named entries and dqdh_pxi. The derivative functions of the
+// interface read them under other names:
+//   dhdp_liq -> KORVELLA_SATDER_dhdp_liq_sat, dhdp_vap -> KORVELLA_SATDER_dhdp_vap_sat,
+//   dqdp_h   -> KORVELLA_SATDER_dqdp_hxi,     dqdh_p   -> KORVELLA_SATDER_dqdh_pxi.
+// Entries 4, 6 and 9 to 17 belong to the models that write them.
+enum KorvellaSaturationDerivative : int {
+  KORVELLA_SATDER_dTdp_sat = 0,
+  KORVELLA_SATDER_drhodp_liq_sat = 1,
+  KORVELLA_SATDER_drhodp_vap_sat = 2,
+  KORVELLA_SATDER_dhdp_liq_sat = 3,
+  KORVELLA_SATDER_dhdp_vap_sat = 5,
+  KORVELLA_SATDER_dqdp_hxi = 7,
+  KORVELLA_SATDER_dqdh_pxi = 8,
+  KORVELLA_SATDER_COUNT = 18,
+};
+
+// Which set step stored a failure (see VLEFluidMixtureCache_markFailed).
+enum KorvellaFailedStep : int {
+  KORVELLA_FAILED_NONE = 0,
+  KORVELLA_FAILED_dTxi,
+  KORVELLA_FAILED_phxi,
+  KORVELLA_FAILED_psxi,
+  KORVELLA_FAILED_pTxi,
+  KORVELLA_FAILED_Thxi,
+  KORVELLA_FAILED_Tsxi,
+  KORVELLA_FAILED_pdxi,
+  KORVELLA_FAILED_pqxi,
+  KORVELLA_FAILED_Tqxi,
+  KORVELLA_FAILED_SAT_p,
+  KORVELLA_FAILED_SAT_T,
+  KORVELLA_FAILED_SAT_d,
+  KORVELLA_FAILED_CRIT,
+};
+
+struct _VLEFluidMixtureCache;
+typedef struct _VLEFluidMixtureCache VLEFluidMixtureCache;
+
+struct _VLEFluidMixtureCache {
+  // external-object head (KorvellaExternalObjectHeader)
+  int magicNumber;
+  int objectKind;
+  int batchAbort;
+  int batchCurrentPoint;
+  CallbackFunctions* callbackFunctions;
+  int ownsCallbackFunctions;
+  void* cModel;
+  int mediumPointerID;
+
+  int nc;
+  int ncArrays;
+  int validityLevel;
+  KorvellaFullState state;
+  double q;
+  double nu;
+  double Pr;
+  double sigma;
+  int twoPhase;
+  KorvellaFullState state_liq;
+  KorvellaFullState state_vap;
+  double* x_vbubble;
+  double* xi_vbubble;
+  double M_vbubble;
+  double d_vbubble;
+  KorvellaFullState state_l_bubble;
+  double* x_ldew;
+  double* xi_ldew;
+  double M_ldew;
+  double d_ldew;
+  KorvellaFullState state_v_dew;
+  double saturationDerivatives[KORVELLA_SATDER_COUNT];
+  int modelHint;
+  double iterationMemory[6];
+  double sigmac;
+  KorvellaFullState state_extra;
+  KorvellaFullState state_ccb;
+  KorvellaFullState state_cct;
+  double iterationStart[3];
+  int inIteration;
+  unsigned char interpolateTransportProperties;
+  unsigned char computeTransportProperties;
+  unsigned char derivativesRequested;
+  unsigned char computeDrhodxi;
+  unsigned char computeSurfaceTension;
+  unsigned char computeVLEAdditionalProperties;
+  unsigned char computeVLETransportProperties;
+  unsigned char smoothDensity;
+  unsigned char skipVLE;
+  int nSubCaches;
+  VLEFluidMixtureCache** subCaches;
+  VLEFluidMixtureCache* auxCache1;
+  VLEFluidMixtureCache* auxCache2;
+  int nPerformanceCounters;
+  int* performanceCounters;
+  Korvella::VLEFluidModel* vleFluidModel;
+  double* arrayBlock;
+  void (*destroy)(VLEFluidMixtureCache* cache);
+  void (*setCallbackFunctions)(VLEFluidMixtureCache* cache, CallbackFunctions* context, int copy);
+  // Releases what the cache owns but keeps the record, so that a destroyed
+  // host object can stay readable in the quarantine; extensions replace it
+  // together with destroy.
+  void (*clear)(VLEFluidMixtureCache* cache);
+
+  // Failure of the last set step: a compute step sets computeFailed; the set
+  // step then invalidates the cache and remembers which step failed for which
+  // inputs, so that the same request answers -1 again without recomputing and
+  // any other request starts from nothing.
+  int computeFailed;
+  int failedStep;
+  double failedInput1;
+  double failedInput2;
+};
+
+// Lays out and initialises a cache in caller-provided memory. Returns 1, or 0
+// when the per-component block could not be allocated (the cache then owns
+// nothing and must not be used).
+int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, int nc,
+                                    size_t ncArrays, int instanceId);
+int VLEFluidMixtureCache_initialize_CPP(VLEFluidMixtureCache* cache, Korvella::VLEFluidModel* model,
+                                        int nc, size_t ncArrays, int instanceId);
+// Heap record (not zeroed) initialised for model; NULL when allocation fails.
+VLEFluidMixtureCache* VLEFluidMixtureCache_construct_CPP(Korvella::VLEFluidModel* model, int nc,
+                                                         size_t ncArrays, int instanceId);
+void VLEFluidMixtureCache_clear(VLEFluidMixtureCache* cache);
+void VLEFluidMixtureCache_destroy(VLEFluidMixtureCache* cache);
+// Marks a host object destroyed, releases its contents through its clear
+// operation and keeps the record in the quarantine of VLE objects.
+void VLEFluidMixtureCache_retire(VLEFluidMixtureCache* cache);
+void VLEFluidMixtureCache_setCallbackFunctions(VLEFluidMixtureCache* cache,
+                                               CallbackFunctions* context, int copy);
+void VLEFluidMixtureCache_setMessageFunctions_Class(VLEFluidMixtureCache* cache,
+                                                    CallbackFunctions* context, bool copy);
+void VLEFluidMixtureCache_invalidateCache_properties(VLEFluidMixtureCache* cache);
+void VLEFluidMixtureCache_invalidateCache_saturationProperties(VLEFluidMixtureCache* cache);
+void VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(VLEFluidMixtureCache* cache);
+
+// Called by a compute step that could not deliver its results (after its own
+// message): the running set step then fails as a whole.
+inline void VLEFluidMixtureCache_markFailed(VLEFluidMixtureCache* cache) {
+  cache->computeFailed = 1;
+}
+
+size_t KorvellaFullState_initialize(KorvellaFullState* state, bool withXi, bool withX,
+                                    bool withDrhodxi, double* block, size_t n);
+void KorvellaFullState_copy(KorvellaFullState* target, bool, bool, bool, size_t n,
+                            const KorvellaFullState* source);
+void KorvellaFullState_fill(KorvellaFullState* state, bool, bool, bool, size_t n, double value);
