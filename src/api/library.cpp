@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/globals.h"
+#include "foundation/model_map.h"
 #include "korvella/library.h"
 
 namespace {
@@ -36,5 +37,6 @@ KORVELLA_API int Korvella_numMediumsInArray(const char* mediumNames) {
 
 KORVELLA_API void Korvella_freeAllMemory(void) {
   freeMemoryGlobal();
+  Korvella_CModelMap_destroy();
 }
 }
