@@ -1,7 +1,10 @@
 // Baselines for the numerics in the innermost property loops: a fixed-order
-// correlation against its general form.
+// correlation against its general form, and Brent on a smooth residual.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
+#include "numerics/brent.h"
 #include "numerics/correlations.h"
 
 namespace {
@@ -35,5 +38,27 @@ void BM_RelativePolynomialXTR6IntDivXFixed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RelativePolynomialXTR6IntDivXFixed);
+
+// Temperature from an enthalpy-like correlation: smooth and monotonic.
+struct SmoothModel {
+  double target = 0.0;
+  double residual(void*, double T) {
+    return Korvella_Math_Equation_polynomial_int_5(kCoefficients, T, 273.15, 0.0) - target;
+  }
+};
+
+void BM_CBrentSmoothResidual(benchmark::State& state) {
+  SmoothModel model;
+  CBrent<SmoothModel> brent{&model, &SmoothModel::residual, 50, 1e-12, 1e-9};
+  double T = 300.0;
+  for (auto _ : state) {
+    model.target = Korvella_Math_Equation_polynomial_int_5(kCoefficients, T, 273.15, 0.0);
+    double root = 0.0;
+    benchmark::DoNotOptimize(brent.zbrent(nullptr, 250.0, 350.0, &root, nullptr));
+    benchmark::DoNotOptimize(root);
+    T = T < 340.0 ? T + 0.37 : 260.0;
+  }
+}
+BENCHMARK(BM_CBrentSmoothResidual);
 
 }  // namespace

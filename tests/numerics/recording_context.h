@@ -1,0 +1,39 @@
+// A context whose messages are recorded, for the solver tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/callback_functions.h"
+#include "foundation/message.h"
+#include "support/recording_host.h"
+
+namespace korvella::test {
+
+class RecordingContext {
+ public:
+  RecordingContext() : context_(CallbackFunctions_construct()) {
+    CallbackFunctions_setCallbackFunctions(context_, recordFormatMessage, recordFormatError, nullptr,
+                                           nullptr);
+    Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE |
+                             KORVELLA_WARNING_MESSAGE);
+  }
+  ~RecordingContext() { context_->destroy(context_); }
+  RecordingContext(const RecordingContext&) = delete;
+  RecordingContext& operator=(const RecordingContext&) = delete;
+
+  operator CallbackFunctions*() { return context_; }
+  // The recorded texts, and a fresh record.
+  std::vector<std::string> take() {
+    std::vector<std::string> texts;
+    for (const RecordedMessage& m : recordedMessages()) texts.push_back(m.text);
+    clearRecordedMessages();
+    return texts;
+  }
+
+ private:
+  MessageStateGuard guard_;
+  CallbackFunctions* context_;
+};
+
+}  // namespace korvella::test
