@@ -48,6 +48,19 @@ int recordCustom(const char* message, int level, void* userData) {
   return 0;
 }
 
+CallbackFunctions* newRecordingContext() {
+  CallbackFunctions* context = CallbackFunctions_construct();
+  CallbackFunctions_setCallbackFunctions(context, recordFormatMessage, recordFormatError, nullptr,
+                                         nullptr);
+  return context;
+}
+
+std::vector<std::string> recordedTexts() {
+  std::vector<std::string> texts;
+  for (const RecordedMessage& m : recordedMessages()) texts.push_back(m.text);
+  return texts;
+}
+
 MessageStateGuard::MessageStateGuard() { clearRecordedMessages(); }
 
 MessageStateGuard::~MessageStateGuard() {

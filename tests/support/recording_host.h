@@ -24,6 +24,12 @@ int recordFormatMessage(const char* format, ...);
 int recordFormatError(const char* format, ...);
 int recordCustom(const char* message, int level, void* userData);
 
+// A new heap context whose format functions record; destroy it with its
+// destroy operation.
+CallbackFunctions* newRecordingContext();
+// The texts of the recorded messages, in order.
+std::vector<std::string> recordedTexts();
+
 // Restores the library's process-wide message state (printf, no custom
 // function, level mask 3) when a test ends.
 class MessageStateGuard {
