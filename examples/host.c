@@ -1,5 +1,6 @@
 /* A minimal host: registers its message functions the way a simulation tool
- * does, then asks the library for its version and data folder. */
+ * does, asks the library for its version and data folder, and uses a memory
+ * block object, including two requests the library refuses with a message. */
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -36,6 +37,20 @@ int main(void) {
     printf("data folder: none found\n");
 
   printf("components in \"Water|Air;Ethanol\": %d\n", Korvella_numMediumsInArray("Water|Air;Ethanol"));
+
+  const double initial[2] = {1.5, 2.5};
+  void* block = Korvella_createExternalObject_errorInterface(
+      "calloc", NULL, 32, initial, 2, -1, "example block", host_format_message, host_format_error,
+      NULL, NULL);
+  double values[4] = {0, 0, 0, 0};
+  Korvella_getDoubleVector(0, 4, block, values);
+  printf("block holds %g %g %g %g\n", values[0], values[1], values[2], values[3]);
+
+  /* Outside the 32-byte block: refused with an error message. */
+  Korvella_getDoubleVector(24, 2, block, values);
+  Korvella_destroyExternalObject(block);
+  /* The block is gone: the library recognises the stale pointer (fatal error). */
+  Korvella_getDoubleVector(0, 1, block, values);
 
   Korvella_freeAllMemory();
   return 0;

@@ -19,6 +19,10 @@
 
 KORVELLA_EXTERN_C_BEGIN
 
+/* The library's call context (host message functions and instance name);
+ * opaque to hosts. */
+struct _CallbackFunctions;
+
 /* A printf-like host function (the shape of a Modelica tool's FormatMessage and
  * FormatError). The library always calls it as fn("%s", text). */
 typedef int (*TPrintFormatMessageFunction)(const char* format, ...);

@@ -45,6 +45,31 @@ KORVELLA_API int Korvella_numMediumsInArray(const char* mediumNames);
  * external objects were destroyed and while no other library call runs. */
 KORVELLA_API void Korvella_freeAllMemory(void);
 
+/* Generic external objects. objectType "calloc" creates a zero-filled memory
+ * block of `flags` bytes, filled with the first min(8*nc, flags) bytes of xi
+ * when xi is given; hosts read and write doubles in it. Unknown kinds give NULL.
+ * Destroy every object created here with Korvella_destroyExternalObject. */
+KORVELLA_API void* Korvella_createExternalObject(const char* objectType, const char* mediumName,
+                                                 int flags, const double* xi, int nc,
+                                                 int condensingIndex, const char* instanceName);
+KORVELLA_API void* Korvella_createExternalObject_errorInterface(
+    const char* objectType, const char* mediumName, int flags, const double* xi, int nc,
+    int condensingIndex, const char* instanceName, TPrintFormatMessageFunction formatMessageFunction,
+    TPrintFormatMessageFunction formatErrorFunction, TCustomErrorMessageFunction customMessageFunction,
+    void* messageUserData);
+KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
+    const char* objectType, const char* mediumName, int flags, const double* xi, int nc,
+    int condensingIndex, const char* instanceName, struct _CallbackFunctions* context);
+KORVELLA_API void Korvella_destroyExternalObject(void* object);
+/* count doubles from byteOffset bytes into the block; a request outside the
+ * block copies nothing and reports an error. */
+KORVELLA_API void Korvella_getDoubleVector(int byteOffset, int count, void* object, double* values);
+/* min(numberOfBytes, block size) bytes to byteOffset bytes into the block. */
+KORVELLA_API void Korvella_setDoubleVector(const double* values, int byteOffset, int numberOfBytes,
+                                           void* object);
+/* Asks a batch call running on object to stop after its current function. */
+KORVELLA_API void Korvella_batch_caller_abort(void* object);
+
 KORVELLA_EXTERN_C_END
 
 #endif

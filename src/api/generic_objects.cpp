@@ -1,0 +1,213 @@
+// Generic external objects: creation by kind text, raw memory blocks the host
+// reads and writes doubles in, destruction by the kind in the object's head.
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/callback_functions.h"
+#include "foundation/external_object.h"
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "korvella/library.h"
+
+namespace {
+
+// A zero-filled block owned by the library. Its first fields line up with the
+// head of the family objects, so the abort flag and the context sit where the
+// batch caller and the type check expect them.
+struct RawMemoryObject {
+  int magicNumber;
+  int objectKind;
+  int batchAbort;
+  int batchCurrentPoint;
+  CallbackFunctions* callbackFunctions;
+  int ownsCallbackFunctions;
+  int size;
+  unsigned char* memory;
+  char* instanceName;
+};
+static_assert(offsetof(RawMemoryObject, batchAbort) == offsetof(KorvellaExternalObjectHeader, batchAbort));
+static_assert(offsetof(RawMemoryObject, callbackFunctions) ==
+              offsetof(KorvellaExternalObjectHeader, callbackFunctions));
+static_assert(offsetof(RawMemoryObject, ownsCallbackFunctions) ==
+              offsetof(KorvellaExternalObjectHeader, ownsCallbackFunctions));
+
+char* copyText(const char* text) {
+  if (!text) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void releaseRawBlock(void* object) { std::free(object); }
+
+RawMemoryObject* createRawMemoryObject(int size, const double* xi, int nc, const char* instanceName,
+                                       CallbackFunctions* context, int ownsContext) {
+  if (size < 0) {
+    KORVELLA_ERROR(context, "Korvella_createExternalObject", -2,
+                   "The size of a memory block must not be negative (%d bytes requested).\n", size);
+    return nullptr;
+  }
+  auto* object = static_cast<RawMemoryObject*>(std::calloc(1, sizeof(RawMemoryObject)));
+  if (!object) return nullptr;
+  object->memory = static_cast<unsigned char*>(std::calloc(size > 0 ? size : 1, 1));
+  if (!object->memory) {
+    std::free(object);
+    return nullptr;
+  }
+  object->magicNumber = KORVELLA_OBJECT_ALIVE;
+  object->objectKind = KORVELLA_OBJECT_RAW_MEMORY;
+  object->size = size;
+  object->callbackFunctions = context;
+  object->ownsCallbackFunctions = ownsContext;
+  if (xi && nc > 0) {
+    size_t bytes = 8 * static_cast<size_t>(nc);
+    std::memcpy(object->memory, xi, bytes < static_cast<size_t>(size) ? bytes : size);
+  }
+  object->instanceName = copyText(instanceName);
+  return object;
+}
+
+// The context a type or range complaint about object goes through.
+CallbackFunctions* contextOf(void* object) {
+  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+  switch (head->objectKind) {
+    case KORVELLA_OBJECT_RAW_MEMORY:
+    case KORVELLA_OBJECT_VLEFLUID:
+    case KORVELLA_OBJECT_LIQUID:
+    case KORVELLA_OBJECT_GAS:
+      return head->callbackFunctions;
+    default:
+      return nullptr;
+  }
+}
+
+void reportWrongType(void* object, const char* functionName) {
+  if (!Korvella_get_debug_level(KORVELLA_FATAL_ERROR_MESSAGE)) return;
+  CallbackFunctions* context = contextOf(object);
+  if (context) {
+    Korvella_fatal_error_message_function(context, functionName, -2, "External Object type is wrong!\n");
+  } else {
+    korvella::StackContext stack;
+    Korvella_fatal_error_message_function(stack, functionName, -2, "External Object type is wrong!\n");
+  }
+}
+
+// The block holds size bytes; a request must lie wholly inside it.
+bool insideBlock(RawMemoryObject* object, long long offset, long long bytes, const char* functionName) {
+  if (offset >= 0 && bytes >= 0 && offset + bytes <= object->size) return true;
+  KORVELLA_ERROR(object->callbackFunctions, functionName, -2,
+                 "The request of %lld bytes at offset %lld lies outside the memory block of %d "
+                 "bytes; nothing was copied.\n",
+                 bytes, offset, object->size);
+  return false;
+}
+
+RawMemoryObject* aliveObject(void* object) {
+  auto* head = static_cast<KorvellaObjectHead*>(object);
+  if (!object || head->magicNumber != KORVELLA_OBJECT_ALIVE) return nullptr;
+  return static_cast<RawMemoryObject*>(object);
+}
+
+}  // namespace
+
+extern "C" {
+
+KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
+    const char* objectType, const char* mediumName, int flags, const double* xi, int nc,
+    int condensingIndex, const char* instanceName, CallbackFunctions* context) {
+  (void)mediumName;
+  (void)condensingIndex;
+  if (!objectType) return nullptr;
+  if (std::strcmp(objectType, "calloc") == 0)
+    return createRawMemoryObject(flags, xi, nc, instanceName, context, 0);
+  // The medium families join here as they arrive; an unknown kind text is NULL.
+  return nullptr;
+}
+
+KORVELLA_API void* Korvella_createExternalObject_errorInterface(
+    const char* objectType, const char* mediumName, int flags, const double* xi, int nc,
+    int condensingIndex, const char* instanceName, TPrintFormatMessageFunction formatMessageFunction,
+    TPrintFormatMessageFunction formatErrorFunction, TCustomErrorMessageFunction customMessageFunction,
+    void* messageUserData) {
+  (void)mediumName;
+  (void)condensingIndex;
+  if (!objectType || std::strcmp(objectType, "calloc") != 0) return nullptr;
+  CallbackFunctions* context = CallbackFunctions_construct();
+  if (!context) return nullptr;
+  context->setCallbackFunctions(context, formatMessageFunction, formatErrorFunction,
+                                customMessageFunction, messageUserData);
+  if (instanceName) context->setName(context, instanceName);
+  RawMemoryObject* object = createRawMemoryObject(flags, xi, nc, instanceName, context, 1);
+  if (!object) context->destroy(context);
+  return object;
+}
+
+KORVELLA_API void* Korvella_createExternalObject(const char* objectType, const char* mediumName,
+                                                 int flags, const double* xi, int nc,
+                                                 int condensingIndex, const char* instanceName) {
+  Gb_initialize();
+  return Korvella_createExternalObject_errorInterface(objectType, mediumName, flags, xi, nc,
+                                                      condensingIndex, instanceName, nullptr,
+                                                      nullptr, nullptr, nullptr);
+}
+
+KORVELLA_API void Korvella_destroyExternalObject(void* object) {
+  RawMemoryObject* raw = aliveObject(object);
+  if (!raw || raw->objectKind != KORVELLA_OBJECT_RAW_MEMORY) return;
+  if (raw->ownsCallbackFunctions && raw->callbackFunctions)
+    raw->callbackFunctions->destroy(raw->callbackFunctions);
+  raw->callbackFunctions = nullptr;
+  std::free(raw->memory);
+  raw->memory = nullptr;
+  std::free(raw->instanceName);
+  raw->instanceName = nullptr;
+  // Kept readable for a while so a later call with this pointer is recognised.
+  Korvella_quarantineObject(KORVELLA_OBJECT_RAW_MEMORY, raw, releaseRawBlock);
+}
+
+KORVELLA_API void Korvella_getDoubleVector(int byteOffset, int count, void* object, double* values) {
+  if (!object) return;
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) == KORVELLA_OBJECT_DELETED) {
+    Korvella_checkObject(object, KORVELLA_OBJECT_RAW_MEMORY, "Korvella_getDoubleVector");
+    return;
+  }
+  RawMemoryObject* raw = aliveObject(object);
+  if (!raw) return;
+  if (raw->objectKind != KORVELLA_OBJECT_RAW_MEMORY) {
+    reportWrongType(object, "Korvella_getDoubleVector");
+    return;
+  }
+  if (count == 0 || !insideBlock(raw, byteOffset, 8LL * count, "Korvella_getDoubleVector")) return;
+  if (values) std::memcpy(values, raw->memory + byteOffset, 8 * static_cast<size_t>(count));
+}
+
+KORVELLA_API void Korvella_setDoubleVector(const double* values, int byteOffset, int numberOfBytes,
+                                           void* object) {
+  if (!object) return;
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) == KORVELLA_OBJECT_DELETED) {
+    Korvella_checkObject(object, KORVELLA_OBJECT_RAW_MEMORY, "Korvella_setDoubleVector");
+    return;
+  }
+  RawMemoryObject* raw = aliveObject(object);
+  if (!raw) return;
+  if (raw->objectKind != KORVELLA_OBJECT_RAW_MEMORY) {
+    reportWrongType(object, "Korvella_setDoubleVector");
+    return;
+  }
+  // More bytes than the block holds are cut to the block, as hosts rely on.
+  long long bytes = numberOfBytes < raw->size ? numberOfBytes : raw->size;
+  if (bytes <= 0 || !values || !insideBlock(raw, byteOffset, bytes, "Korvella_setDoubleVector")) return;
+  std::memcpy(raw->memory + byteOffset, values, static_cast<size_t>(bytes));
+}
+
+KORVELLA_API void Korvella_batch_caller_abort(void* object) {
+  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+  // A real-mixture object keeps its instance id where the others keep the flag.
+  if (!object || head->magicNumber != KORVELLA_OBJECT_ALIVE ||
+      head->objectKind == KORVELLA_OBJECT_REALMIXTURE)
+    return;
+  head->batchAbort = 1;
+}
+}

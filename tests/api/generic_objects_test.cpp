@@ -1,0 +1,119 @@
+// Generic external objects: raw memory blocks and dispatch by kind text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/callback_functions.h"
+#include "foundation/external_object.h"
+#include "foundation/message.h"
+#include "korvella/library.h"
+#include "support/recording_host.h"
+
+using namespace korvella::test;
+
+namespace {
+
+void* rawBlock(int bytes, const double* xi, int nc) {
+  return Korvella_createExternalObject_errorInterface("calloc", nullptr, bytes, xi, nc, -1, "blk",
+                                                      recordFormatMessage, recordFormatError,
+                                                      nullptr, nullptr);
+}
+
+std::vector<double> readAll(void* block, int count) {
+  std::vector<double> values(count, -7.0);
+  Korvella_getDoubleVector(0, count, block, values.data());
+  return values;
+}
+
+TEST(GenericObjects, UnknownKindTextsGiveNull) {
+  for (const char* kind : {"gas", "VLEFluid ", "", "CALLOC"})
+    EXPECT_EQ(Korvella_createExternalObject(kind, "Water", 8, nullptr, 0, -1, "x"), nullptr) << kind;
+  EXPECT_EQ(Korvella_createExternalObject(nullptr, "Water", 8, nullptr, 0, -1, "x"), nullptr);
+}
+
+TEST(GenericObjects, InitialContentIsCutToTheBlock) {
+  const double xi[] = {1, 2, 3, 4};
+  struct Case {
+    int bytes, nc;
+    const double* xi;
+    std::vector<double> expected;
+  } cases[] = {
+      {32, 0, nullptr, {0, 0, 0, 0}},
+      {16, 4, xi, {1, 2}},
+      {64, 2, xi, {1, 2, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    void* block = rawBlock(c.bytes, c.xi, c.nc);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(readAll(block, c.bytes / 8), c.expected) << c.bytes << " bytes, nc " << c.nc;
+    Korvella_destroyExternalObject(block);
+  }
+}
+
+TEST(GenericObjects, WritesAreCutToTheBlockAndOutsideRequestsRefused) {
+  MessageStateGuard guard;
+  void* block = rawBlock(16, nullptr, 0);
+  const double many[] = {5, 6, 7, 8};
+  Korvella_setDoubleVector(many, 0, sizeof many, block);
+  EXPECT_EQ(readAll(block, 2), (std::vector<double>{5, 6}));
+  EXPECT_TRUE(recordedMessages().empty());
+
+  double untouched = -7;
+  Korvella_getDoubleVector(8, 0, block, &untouched);  // count 0 copies nothing
+  EXPECT_EQ(untouched, -7);
+  Korvella_getDoubleVector(8, 2, block, &untouched);  // 16 bytes at 8: outside
+  Korvella_getDoubleVector(-8, 1, block, &untouched);
+  Korvella_setDoubleVector(many, 12, 8, block);
+  EXPECT_EQ(untouched, -7);
+  EXPECT_EQ(readAll(block, 2), (std::vector<double>{5, 6}));
+  ASSERT_EQ(recordedMessages().size(), 3u);
+  EXPECT_NE(recordedMessages()[0].text.find("Korvella-Error(blk, Korvella_getDoubleVector)"),
+            std::string::npos);
+  EXPECT_NE(recordedMessages()[2].text.find("Korvella_setDoubleVector"), std::string::npos);
+  Korvella_destroyExternalObject(block);
+}
+
+TEST(GenericObjects, LentContextStaysWithTheHost) {
+  CallbackFunctions* lent = CallbackFunctions_construct();
+  void* block = Korvella_createExternalObject_callbackFunctions("calloc", nullptr, 8, nullptr, 0, -1,
+                                                                 nullptr, lent);
+  ASSERT_NE(block, nullptr);
+  Korvella_destroyExternalObject(block);
+  lent->setName(lent, "still mine");  // would be a use after free under ASan
+  lent->destroy(lent);
+}
+
+TEST(GenericObjects, StalePointerIsRecognisedAndWrongKindReported) {
+  MessageStateGuard guard;
+  void* block = rawBlock(8, nullptr, 0);
+  Korvella_destroyExternalObject(block);
+  double value = -7;
+  Korvella_getDoubleVector(0, 1, block, &value);
+  Korvella_destroyExternalObject(block);  // a second destroy does nothing
+  EXPECT_EQ(value, -7);
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_EQ(recordedMessages()[0].route, "error");
+  EXPECT_NE(recordedMessages()[0].text.find("already deleted"), std::string::npos);
+
+  // A live object of another kind: the complaint goes through its own context.
+  clearRecordedMessages();
+  CallbackFunctions* context = CallbackFunctions_construct();
+  context->setCallbackFunctions(context, recordFormatMessage, recordFormatError, nullptr, nullptr);
+  KorvellaExternalObjectHeader vle{};
+  vle.magicNumber = KORVELLA_OBJECT_ALIVE;
+  vle.objectKind = KORVELLA_OBJECT_VLEFLUID;
+  vle.callbackFunctions = context;
+  Korvella_getDoubleVector(0, 1, &vle, &value);
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_EQ(recordedMessages()[0].text,
+            "Korvella-Fatal-Error(Korvella_getDoubleVector): External Object type is wrong!\n");
+  EXPECT_EQ(value, -7);
+
+  Korvella_batch_caller_abort(&vle);
+  EXPECT_EQ(vle.batchAbort, 1);
+  context->destroy(context);
+}
+
+}  // namespace
