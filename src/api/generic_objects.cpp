@@ -1,6 +1,5 @@
 // Generic external objects: creation by kind text, raw memory blocks the host
 // reads and writes doubles in, destruction by the kind in the object's head.
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,29 +15,11 @@ namespace {
 // head of the family objects, so the abort flag and the context sit where the
 // batch caller and the type check expect them.
 struct RawMemoryObject {
-  int magicNumber;
-  int objectKind;
-  int batchAbort;
-  int batchCurrentPoint;
-  CallbackFunctions* callbackFunctions;
-  int ownsCallbackFunctions;
+  KorvellaExternalObjectHeader head;
   int size;
   unsigned char* memory;
   char* instanceName;
 };
-static_assert(offsetof(RawMemoryObject, batchAbort) == offsetof(KorvellaExternalObjectHeader, batchAbort));
-static_assert(offsetof(RawMemoryObject, callbackFunctions) ==
-              offsetof(KorvellaExternalObjectHeader, callbackFunctions));
-static_assert(offsetof(RawMemoryObject, ownsCallbackFunctions) ==
-              offsetof(KorvellaExternalObjectHeader, ownsCallbackFunctions));
-
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
 
 void releaseRawBlock(void* object) { std::free(object); }
 
@@ -56,16 +37,16 @@ RawMemoryObject* createRawMemoryObject(int size, const double* xi, int nc, const
     std::free(object);
     return nullptr;
   }
-  object->magicNumber = KORVELLA_OBJECT_ALIVE;
-  object->objectKind = KORVELLA_OBJECT_RAW_MEMORY;
+  object->head.magicNumber = KORVELLA_OBJECT_ALIVE;
+  object->head.objectKind = KORVELLA_OBJECT_RAW_MEMORY;
+  object->head.callbackFunctions = context;
+  object->head.ownsCallbackFunctions = ownsContext;
   object->size = size;
-  object->callbackFunctions = context;
-  object->ownsCallbackFunctions = ownsContext;
   if (xi && nc > 0) {
     size_t bytes = 8 * static_cast<size_t>(nc);
     std::memcpy(object->memory, xi, bytes < static_cast<size_t>(size) ? bytes : size);
   }
-  object->instanceName = copyText(instanceName);
+  object->instanceName = Gb_strdup(instanceName);
   return object;
 }
 
@@ -97,17 +78,29 @@ void reportWrongType(void* object, const char* functionName) {
 // The block holds size bytes; a request must lie wholly inside it.
 bool insideBlock(RawMemoryObject* object, long long offset, long long bytes, const char* functionName) {
   if (offset >= 0 && bytes >= 0 && offset + bytes <= object->size) return true;
-  KORVELLA_ERROR(object->callbackFunctions, functionName, -2,
+  KORVELLA_ERROR(object->head.callbackFunctions, functionName, -2,
                  "The request of %lld bytes at offset %lld lies outside the memory block of %d "
                  "bytes; nothing was copied.\n",
                  bytes, offset, object->size);
   return false;
 }
 
-RawMemoryObject* aliveObject(void* object) {
-  auto* head = static_cast<KorvellaObjectHead*>(object);
-  if (!object || head->magicNumber != KORVELLA_OBJECT_ALIVE) return nullptr;
-  return static_cast<RawMemoryObject*>(object);
+// The raw block behind object, or NULL after reporting a destroyed pointer or a
+// live object of another kind; NULL and foreign pointers are ignored silently.
+RawMemoryObject* usableBlock(void* object, const char* functionName) {
+  switch (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY)) {
+    case KORVELLA_OBJECT_VALID:
+      return static_cast<RawMemoryObject*>(object);
+    case KORVELLA_OBJECT_DELETED:
+      Korvella_checkObject(object, KORVELLA_OBJECT_RAW_MEMORY, functionName);
+      return nullptr;
+    case KORVELLA_OBJECT_FOREIGN:
+      if (static_cast<KorvellaObjectHead*>(object)->magicNumber == KORVELLA_OBJECT_ALIVE)
+        reportWrongType(object, functionName);
+      return nullptr;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
@@ -154,11 +147,11 @@ KORVELLA_API void* Korvella_createExternalObject(const char* objectType, const c
 }
 
 KORVELLA_API void Korvella_destroyExternalObject(void* object) {
-  RawMemoryObject* raw = aliveObject(object);
-  if (!raw || raw->objectKind != KORVELLA_OBJECT_RAW_MEMORY) return;
-  if (raw->ownsCallbackFunctions && raw->callbackFunctions)
-    raw->callbackFunctions->destroy(raw->callbackFunctions);
-  raw->callbackFunctions = nullptr;
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) != KORVELLA_OBJECT_VALID) return;
+  auto* raw = static_cast<RawMemoryObject*>(object);
+  if (raw->head.ownsCallbackFunctions && raw->head.callbackFunctions)
+    raw->head.callbackFunctions->destroy(raw->head.callbackFunctions);
+  raw->head.callbackFunctions = nullptr;
   std::free(raw->memory);
   raw->memory = nullptr;
   std::free(raw->instanceName);
@@ -168,34 +161,16 @@ KORVELLA_API void Korvella_destroyExternalObject(void* object) {
 }
 
 KORVELLA_API void Korvella_getDoubleVector(int byteOffset, int count, void* object, double* values) {
-  if (!object) return;
-  if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) == KORVELLA_OBJECT_DELETED) {
-    Korvella_checkObject(object, KORVELLA_OBJECT_RAW_MEMORY, "Korvella_getDoubleVector");
-    return;
-  }
-  RawMemoryObject* raw = aliveObject(object);
+  RawMemoryObject* raw = usableBlock(object, "Korvella_getDoubleVector");
   if (!raw) return;
-  if (raw->objectKind != KORVELLA_OBJECT_RAW_MEMORY) {
-    reportWrongType(object, "Korvella_getDoubleVector");
-    return;
-  }
   if (count == 0 || !insideBlock(raw, byteOffset, 8LL * count, "Korvella_getDoubleVector")) return;
   if (values) std::memcpy(values, raw->memory + byteOffset, 8 * static_cast<size_t>(count));
 }
 
 KORVELLA_API void Korvella_setDoubleVector(const double* values, int byteOffset, int numberOfBytes,
                                            void* object) {
-  if (!object) return;
-  if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) == KORVELLA_OBJECT_DELETED) {
-    Korvella_checkObject(object, KORVELLA_OBJECT_RAW_MEMORY, "Korvella_setDoubleVector");
-    return;
-  }
-  RawMemoryObject* raw = aliveObject(object);
+  RawMemoryObject* raw = usableBlock(object, "Korvella_setDoubleVector");
   if (!raw) return;
-  if (raw->objectKind != KORVELLA_OBJECT_RAW_MEMORY) {
-    reportWrongType(object, "Korvella_setDoubleVector");
-    return;
-  }
   // More bytes than the block holds are cut to the block, as hosts rely on.
   long long bytes = numberOfBytes < raw->size ? numberOfBytes : raw->size;
   if (bytes <= 0 || !values || !insideBlock(raw, byteOffset, bytes, "Korvella_setDoubleVector")) return;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/globals.h"
 #include "foundation/message.h"
 
 extern "C" KORVELLA_API TPrintFormatMessageFunction Korvella_globalFormatMessage;
@@ -72,14 +73,6 @@ void setDefaults(CallbackFunctions* context) {
   context->setCallbackFunctions = CallbackFunctions_setCallbackFunctions;
 }
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
-
 }  // namespace
 
 CallbackFunctions* CallbackFunctions_construct() {
@@ -115,7 +108,7 @@ int CallbackFunctions_copyAllButLocks(const CallbackFunctions* source, CallbackF
   target->formatErrorFunction = source->formatErrorFunction;
   target->customMessageFunction = source->customMessageFunction;
   target->messageUserData = source->messageUserData;
-  char* name = copyText(source->cacheInstanceName);
+  char* name = Gb_strdup(source->cacheInstanceName);
   std::free(target->cacheInstanceName);
   target->cacheInstanceName = name;
   return 1;
@@ -123,7 +116,7 @@ int CallbackFunctions_copyAllButLocks(const CallbackFunctions* source, CallbackF
 
 void CallbackFunctions_setName(CallbackFunctions* context, const char* name) {
   if (!context) return;
-  char* copy = copyText(name);
+  char* copy = Gb_strdup(name);
   std::free(context->cacheInstanceName);
   context->cacheInstanceName = copy;
 }

@@ -45,13 +45,6 @@ char* g_dataPaths[KORVELLA_MAX_DATA_PATHS];
 int g_numberOfDataPaths = -1;
 const char* g_dataPath = nullptr;
 
-char* copyText(const char* text) {
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
-
 template <size_t N>
 void releaseTable(char* (&table)[N], int& count) {
   for (int i = 0; i < count && i < static_cast<int>(N); ++i) {
@@ -85,7 +78,7 @@ int appendCandidate(char** out, int count, int maxCount, const char* format, con
   char buffer[KORVELLA_PATH_BUFFER_SIZE];
   int n = std::snprintf(buffer, sizeof buffer, format, a, b);
   if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return count;
-  out[count] = copyText(buffer);
+  out[count] = Gb_strdup(buffer);
   return out[count] ? count + 1 : count;
 }
 
@@ -249,7 +242,7 @@ void Gb_setDataPaths(const char** paths, int count) {
   freeMemoryGlobal();
   int stored = 0;
   for (int i = 0; i < count && paths; ++i)
-    if (paths[i]) g_dataPaths[stored++] = copyText(paths[i]);
+    if (paths[i]) g_dataPaths[stored++] = Gb_strdup(paths[i]);
   // A NULL entry is skipped rather than read; the others keep their order.
   g_numberOfDataPaths = count < 0 ? count : stored;
 }
@@ -283,6 +276,14 @@ void* LoadDynamicLibrary(const char* dataPath, const char* filename, int* linuxE
 
 void unloadDynamicLibrary(void* dllInstance) {
   if (dllInstance) dlclose(dllInstance);
+}
+
+char* Gb_strdup(const char* text) {
+  if (!text) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
 }
 
 double Gb_linearInterpolation(double w, double a, double b) { return (1 - w) * a + w * b; }

@@ -51,6 +51,9 @@ const char* Gb_dataPathCandidate(int i);
 void* LoadDynamicLibrary(const char* dataPath, const char* filename, int* linuxErrorShown);
 void unloadDynamicLibrary(void* dllInstance);
 
+// A heap copy of text (released with free); NULL for NULL.
+char* Gb_strdup(const char* text);
+
 double Gb_linearInterpolation(double w, double a, double b);
 double Korvella_calculateVolume(double d);
 void Gb_toUpcase(char* text, size_t from, size_t n);
