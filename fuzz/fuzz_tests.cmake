@@ -1,0 +1,15 @@
+# Registers each fuzz target as a test that builds it with clang and runs it
+# for a bounded time (KORVELLA_FUZZ_SECONDS, default 60). Without clang++ the
+# tests are left out.
+find_program(KORVELLA_CLANGXX NAMES clang++)
+if(NOT KORVELLA_CLANGXX)
+  message(STATUS "clang++ not found: the fuzz tests are left out")
+  return()
+endif()
+foreach(target medium_name_fuzz)
+  add_test(NAME fuzz_${target}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/fuzz
+      -DBINARY_DIR=${CMAKE_BINARY_DIR}/fuzz-${target} -DTARGET=${target}
+      -DCLANGXX=${KORVELLA_CLANGXX} -P ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz.cmake)
+  set_tests_properties(fuzz_${target} PROPERTIES TIMEOUT 900)
+endforeach()
