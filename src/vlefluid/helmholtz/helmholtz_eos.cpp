@@ -1,0 +1,593 @@
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "vlefluid/helmholtz/helmholtz_json.h"
+
+namespace Korvella::Helmholtz {
+
+namespace {
+
+// x^n by repeated squaring: the integer exponents of the residual terms.
+inline double intPow(double x, int n) {
+  unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  double result = 1.0;
+  while (m != 0) {
+    if (m & 1u) result *= x;
+    x *= x;
+    m >>= 1;
+  }
+  return n < 0 ? 1.0 / result : result;
+}
+
+// tau^t delta^d. Integral exponents (nearly all published ones) are taken by
+// multiplication: exp(t ln tau) would carry the rounding of t ln tau, up to
+// fifty times that of ln tau, into terms that cancel to a few parts in 1e6
+// in a dense liquid.
+inline double powerProduct(double tau, double t, double lnTau, double delta, int d) {
+  const bool tIntegral = t == std::trunc(t) && std::fabs(t) <= 64;
+  return (tIntegral ? intPow(tau, static_cast<int>(t)) : std::exp(t * lnTau)) * intPow(delta, d);
+}
+
+inline bool startsWith(const char* s, const char* prefix) {
+  return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+bool isFinite(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------
+
+void HelmholtzEquationOfState::copyDatabaseEntry(const HelmholtzCoefficients& entry) {
+  coefficients = entry;
+  coefficients.EOSArray = new EOSCoefficients*[entry.numberOfEOS]();
+  for (uint64_t i = 0; i < entry.numberOfEOS; ++i) {
+    EOSCoefficients* e = new EOSCoefficients(*entry.EOSArray[i]);
+    e->cachedValues = e->cached_d = e->cached_e = nullptr;
+    e->cached_critical_d = e->cached_XA = e->cached_XB = e->cached_D = nullptr;
+    // The reference-state resets write into the ideal constants: private copy.
+    const int m = idealTermCount(e->IdealPart);
+    double* a = new double[m > 0 ? m : 0];
+    std::copy(entry.EOSArray[i]->IdealPart.a, entry.EOSArray[i]->IdealPart.a + m, a);
+    e->IdealPart.a = a;
+    coefficients.EOSArray[i] = e;
+  }
+  coefficients.Ancillaries = new AncillaryCoefficientsSet{};
+  if (entry.Ancillaries != nullptr) {
+    AncillaryCoefficientsSet source = *entry.Ancillaries;
+    for (int k = 0; k < kNumberOfAncillaries; ++k)
+      if (const AncillaryCoefficients* a = *ancillarySlot(source, k))
+        *ancillarySlot(*coefficients.Ancillaries, k) = new AncillaryCoefficients(*a);
+  }
+}
+
+HelmholtzEquationOfState::HelmholtzEquationOfState(const char* fluidName, const char* eosName, bool recalculate,
+                                                   int numberOfSatTablePoints,
+                                                   CallbackFunctions* callbackFunctions) {
+  if (fluidName == nullptr) fluidName = "";
+  if (eosName == nullptr) eosName = "";
+  const HelmholtzCoefficients* entry = nullptr;
+  for (int i = 0; i < helmholtzDatabase_size && entry == nullptr; ++i)
+    if (helmholtzDatabase[i].fluidName != nullptr && std::strcmp(helmholtzDatabase[i].fluidName, fluidName) == 0)
+      entry = &helmholtzDatabase[i];
+
+  if (entry != nullptr) {
+    copyDatabaseEntry(*entry);
+    HelmholtzCoefficients& c = coefficients;
+    c.selectedEquationOfState = c.numberOfEOS > 0 ? c.EOSArray[0] : nullptr;
+    if (c.SelectedEOS != nullptr && c.SelectedEOS[0] != '\0')
+      for (uint64_t i = 0; i < c.numberOfEOS; ++i)
+        if (c.EOSArray[i]->RealPart.BaseModel != nullptr &&
+            std::strcmp(c.EOSArray[i]->RealPart.BaseModel, c.SelectedEOS) == 0)
+          c.selectedEquationOfState = c.EOSArray[i];
+    fromDatabase = true;
+  } else if (startsWith(fluidName, "USER_")) {
+    const char* dataPath = Gb_getDataPath();
+    const std::string safe = safeFileNamePart(fluidName + 5);
+    if (dataPath != nullptr && !safe.empty()) {
+      const std::string path = std::string(dataPath) + "/VLEFluid_" + safe + ".json";
+      coefficients = readCoefficientsFromJSONFile(path.c_str(), callbackFunctions);
+    }
+  } else if (startsWith(fluidName, "FILENAME=")) {
+    std::string path(fluidName + 9);
+    if (!path.empty() && path.front() == '"') path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
+    coefficients = readCoefficientsFromJSONFile(path.c_str(), callbackFunctions);
+  }
+
+  HelmholtzCoefficients& c = coefficients;
+  if (eosName[0] != '\0')
+    for (uint64_t i = 0; i < c.numberOfEOS; ++i)
+      if (c.EOSArray[i]->RealPart.BaseModel != nullptr && std::strcmp(c.EOSArray[i]->RealPart.BaseModel, eosName) == 0)
+        c.selectedEquationOfState = c.EOSArray[i];
+  if (c.selectedEquationOfState == nullptr) return;
+  const char* selectedCode = c.selectedEquationOfState->RealPart.BaseModel;
+  if (selectedCode == nullptr) selectedCode = "";
+  if (eosName[0] != '\0' && std::strcmp(eosName, selectedCode) != 0)
+    KORVELLA_ERROR(callbackFunctions, "HelmholtzEquationOfState::HelmholtzEquationOfState", -2,
+                   "Unknown equation of state \"%s\", using \"%s\" instead\n", eosName, selectedCode);
+  convertHelmholtzCoefficientsToSIUnits(c, callbackFunctions);
+  getHelmholtzCoefficientsCachedValues(c);
+  c.recalculate = recalculate;
+  if (numberOfSatTablePoints != 150 || c.numberOfSatTablePoints == 0) c.numberOfSatTablePoints = numberOfSatTablePoints;
+}
+
+HelmholtzEquationOfState::~HelmholtzEquationOfState() {
+  HelmholtzCoefficients& c = coefficients;
+  freeHelmholtzCoefficientsCachedValues(c);
+  if (!fromDatabase) {
+    freeDynamicMemoryOfHelmholtzCoefficients(&c);
+    return;
+  }
+  for (uint64_t i = 0; i < c.numberOfEOS; ++i) {
+    delete[] c.EOSArray[i]->IdealPart.a;
+    delete c.EOSArray[i];
+  }
+  delete[] c.EOSArray;
+  for (int k = 0; k < kNumberOfAncillaries; ++k) delete *ancillarySlot(*c.Ancillaries, k);
+  delete c.Ancillaries;
+}
+
+// ---- ideal part ------------------------------------------------------------
+
+void HelmholtzEquationOfState::idealPart(double delta, double tau, double lnTau, double& a0, double& a0_tau,
+                                         double& a0_tautau) const {
+  (void)delta;
+  const IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
+  const double cs = coefficients.sResetCoefficient;
+  const double ch = coefficients.hResetCoefficient;
+  const double* a = ip.a;
+  const double* n = ip.n;
+  double sum = 0, sum_t = 0, sum_tt = 0;
+  const double tau2 = tau * tau;
+  if (ip.BaseModel == IDEAL_PH0) {
+    int k = positivePart(ip.NPOLY);  // no polynomial group in this form
+    for (int i = 0; i < positivePart(ip.NLOG); ++i, ++k) {
+      sum += a[k] * n[k] * lnTau;
+      sum_t += a[k] * n[k] / tau;
+      sum_tt -= a[k] * n[k] / tau2;
+    }
+    for (int i = 0; i < positivePart(ip.NTAU); ++i, ++k) {
+      const double v = a[k] * std::pow(tau, n[k]);
+      sum += v;
+      sum_t += n[k] * v / tau;
+      sum_tt += (n[k] - 1) * n[k] * v / tau2;
+    }
+    for (int i = 0; i < positivePart(ip.NEXP); ++i, ++k) {
+      const double e = std::exp(n[k] * tau);
+      sum += a[k] * std::log(1 - e);
+      sum_t -= a[k] * n[k] * e / (1 - e);
+      sum_tt -= a[k] * n[k] * n[k] * e / ((1 - e) * (1 - e));
+    }
+    for (int i = 0; i < positivePart(ip.NCOSH); ++i, ++k) {
+      const double x = std::min(700.0, n[k] * tau);
+      const double ch2 = std::cosh(x);
+      sum += a[k] * std::log(ch2);
+      sum_t += a[k] * n[k] * std::tanh(n[k] * tau);
+      sum_tt += a[k] * n[k] * n[k] / (ch2 * ch2);
+    }
+    for (int i = 0; i < positivePart(ip.NSINH); ++i, ++k) {
+      const double x = std::min(700.0, n[k] * tau);
+      const double sh = std::sinh(x);
+      sum += a[k] * std::log(sh);
+      sum_t += a[k] * n[k] / std::tanh(n[k] * tau);
+      sum_tt -= a[k] * n[k] * n[k] / (sh * sh);
+    }
+    a0 = std::log(delta) + sum + cs + ch * tau;
+    a0_tau = sum_t + ch;
+    a0_tautau = sum_tt;
+    return;
+  }
+  if (ip.BaseModel != IDEAL_CPP) {
+    a0 = std::log(delta);
+    a0_tau = a0_tautau = 0;
+    return;
+  }
+  const double f = ip.CPP_ReducingParameterForCP0 / coefficients.selectedEquationOfState->RealPart.GasConstant;
+  const double Tc = coefficients.CriticalTemperatureCalc_SI;
+  const double Tcpp = ip.CPP_ReducingParameterForTemperature;
+  int k = 2;
+  for (int i = 0; i < positivePart(ip.NPOLY); ++i, ++k) {
+    const double t = n[k];
+    if (t == 0 || t == -1) {
+      // The general integral is singular at t = -1; both take the log form.
+      sum += f * a[k] * lnTau;
+      sum_t += f * a[k] / tau;
+      sum_tt -= f * a[k] / tau2;
+    } else {
+      const double V = -f * a[k] * std::pow(tau * Tcpp / Tc, -t) / (t * (t + 1));
+      sum += V;
+      sum_t -= t * V / tau;
+      sum_tt += t * (t + 1) * V / tau2;
+    }
+  }
+  k += positivePart(ip.NLOG) + positivePart(ip.NTAU);  // groups of the other form
+  for (int i = 0; i < positivePart(ip.NEXP); ++i, ++k) {
+    const double th = n[k] / Tc;
+    const double e = std::exp(-th * tau);
+    sum += f * a[k] * std::log(1 - e);
+    sum_t += f * a[k] * th * e / (1 - e);
+    sum_tt -= f * a[k] * th * th * e / ((1 - e) * (1 - e));
+  }
+  for (int i = 0; i < positivePart(ip.NCOSH); ++i, ++k) {
+    const double th = n[k] / Tc;
+    const double c2 = std::cosh(std::min(700.0, th * tau));
+    sum += a[k] * std::log(c2);
+    sum_t += a[k] * th * std::tanh(th * tau);
+    sum_tt += a[k] * th * th / (c2 * c2);
+  }
+  for (int i = 0; i < positivePart(ip.NSINH); ++i, ++k) {
+    const double th = n[k] / Tc;
+    const double sh = std::sinh(std::min(700.0, th * tau));
+    sum += a[k] * std::log(sh);
+    sum_t += a[k] * th / std::tanh(th * tau);
+    sum_tt -= a[k] * th * th / (sh * sh);
+  }
+  a0 = a[0] + cs + tau * (a[1] + ch) + std::log(delta) - lnTau + sum;
+  a0_tau = (a[1] + ch) - 1 / tau + sum_t;
+  a0_tautau = 1 / tau2 + sum_tt;
+}
+
+void HelmholtzEquationOfState::CalculateFreeEnergy_IdealPart_deltatau(double delta, double tau, double* a0,
+                                                                      double* a0_tau, double* a0_delta,
+                                                                      double* a0_tautau, double* a0_deltadelta,
+                                                                      double* a0_deltatau, double* lnTau,
+                                                                      double* lnDelta) const {
+  *lnTau = std::log(tau);
+  *lnDelta = std::log(delta);
+  idealPart(delta, tau, *lnTau, *a0, *a0_tau, *a0_tautau);
+  *a0_delta = 1 / delta;
+  *a0_deltadelta = -1 / (delta * delta);
+  *a0_deltatau = 0;
+}
+
+// ---- residual part ---------------------------------------------------------
+
+namespace {
+
+// Value and derivatives of one residual contribution, summed term by term.
+struct Sums {
+  double v = 0, t = 0, tt = 0, d = 0, dt = 0, dd = 0;
+};
+
+// Terms n delta^d tau^t exp(E(delta) + F(tau)), given E, F and their first
+// two derivatives: the Gaussian bell-shaped terms and the terms of the third kind.
+inline void addExponentialProduct(Sums& s, double value, double delta, double tau, double d, double t,
+                                  double E_d, double E_dd, double F_t, double F_tt) {
+  const double gd = d / delta + E_d;
+  const double gt = t / tau + F_t;
+  s.v += value;
+  s.d += value * gd;
+  s.t += value * gt;
+  s.dd += value * (gd * gd - d / (delta * delta) + E_dd);
+  s.tt += value * (gt * gt - t / (tau * tau) + F_tt);
+  s.dt += value * gd * gt;
+}
+
+// Derivatives of m^k: k m^(k-1), k (k-1) m^(k-2) without 0 * inf at m = 0.
+inline void powerDerivatives(double m, int k, double& p1, double& p2) {
+  p1 = k == 0 ? 0 : k * intPow(m, k - 1);
+  p2 = (k == 0 || k == 1) ? 0 : k * (k - 1) * intPow(m, k - 2);
+}
+
+}  // namespace
+
+void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delta, double tau, double* ar,
+                                                                     double* ar_tau, double* ar_delta,
+                                                                     double* ar_tautau, double* ar_deltadelta,
+                                                                     double* ar_deltatau, double lnTau,
+                                                                     double /*lnDelta*/) const {
+  const EOSCoefficients& eq = *coefficients.selectedEquationOfState;
+  const RealPartCoefficients& rp = eq.RealPart;
+  Sums s;
+  const double inv_d = 1 / delta, inv_t = 1 / tau;
+
+  // Polynomial and exponential terms.
+  for (int i = 0; i < rp.N2; ++i) {
+    const int l = rp.e[i];
+    const double di = eq.cached_d[i];
+    const double ti = rp.t[i];
+    const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
+    double q, value;
+    const double product = powerProduct(tau, ti, lnTau, delta, rp.d[i]);
+    if (l != 0) {
+      q = gi * intPow(delta, l);
+      value = rp.a[i] * product * std::exp(-q);
+    } else {
+      value = rp.a[i] * product;
+      q = 1;
+    }
+    const double ld = eq.cached_e[i];
+    const double h = (di - ld * q) * inv_d;
+    s.v += value;
+    s.t += value * ti * inv_t;
+    s.tt += (ti - 1) * ti * value * inv_t * inv_t;
+    s.d += value * h;
+    s.dt += value * h * ti * inv_t;
+    s.dd += value * (h * (h - inv_d) - ld * ld * q * inv_d * inv_d);
+  }
+
+  const CriticalPartCoefficients& cp = eq.CriticalPart;
+  // Gaussian bell-shaped terms.
+  for (int j = 0; j < cp.N1; ++j) {
+    const double u = delta - cp.Epsilon[j], w = tau - cp.Gamma[j];
+    const int xa = cp.XA[j], xb = cp.XB[j];
+    double ua1, ua2, wb1, wb2;
+    powerDerivatives(u, xa, ua1, ua2);
+    powerDerivatives(w, xb, wb1, wb2);
+    const double E = cp.Alpha[j] * intPow(u, xa) + cp.Beta[j] * intPow(w, xb);
+    const double value =
+        cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
+    addExponentialProduct(s, value, delta, tau, eq.cached_critical_d[j], cp.t[j], cp.Alpha[j] * ua1,
+                          cp.Alpha[j] * ua2, cp.Beta[j] * wb1, cp.Beta[j] * wb2);
+  }
+
+  // Non-analytic terms (the IAPWS-95 form); powers of (delta-1)^2 are shared
+  // between consecutive terms with the same beta or the same a.
+  const double dm1 = delta - 1, tm1 = tau - 1;
+  const double m2 = dm1 * dm1;
+  double lastBeta = NAN, lastA = NAN;
+  double pB0 = 0, pB1 = 0, pB2 = 0;  // m2^(1/(2beta)), ^(1/(2beta)-1), ^(1/(2beta)-2)
+  double pA0 = 0, pA1 = 0, pA2 = 0;  // m2^a, ^(a-1), ^(a-2)
+  for (int j = cp.N1; j < cp.N2; ++j) {
+    const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
+    const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
+    if (!(beta == lastBeta)) {
+      const double x = 1 / (2 * beta);
+      if (m2 == 0) {
+        pB0 = pB1 = pB2 = 0;
+      } else {
+        pB0 = std::pow(m2, x);
+        pB1 = pB0 / m2;
+        pB2 = pB1 / m2;
+      }
+      lastBeta = beta;
+    }
+    if (!(aa == lastA)) {
+      if (m2 == 0) {
+        pA0 = pA1 = pA2 = 0;
+      } else {
+        pA0 = std::pow(m2, aa);
+        pA1 = pA0 / m2;
+        pA2 = pA1 / m2;
+      }
+      lastA = aa;
+    }
+    const double theta = -tm1 + A * pB0;
+    const double Delta = std::max(theta * theta + B * pA0, 1e-20);
+    const double psi = std::exp(-C * m2 - D * tm1 * tm1);
+    const double psi_d = -2 * C * dm1 * psi;
+    const double psi_dd = (2 * C * m2 - 1) * 2 * C * psi;
+    const double psi_t = -2 * D * tm1 * psi;
+    const double psi_tt = (2 * D * tm1 * tm1 - 1) * 2 * D * psi;
+    const double psi_dt = 4 * C * D * dm1 * tm1 * psi;
+    // dDelta/ddelta = (delta-1) * inner, so the second derivative needs no division by (delta-1).
+    const double inner = A * theta * (2 / beta) * pB1 + 2 * B * aa * pA1;
+    const double Delta_d = dm1 * inner;
+    const double Delta_dd = inner + m2 * (4 * B * aa * (aa - 1) * pA2 + 2 * A * A * (1 / (beta * beta)) * pB1 * pB1 +
+                                          A * theta * (4 / beta) * (1 / (2 * beta) - 1) * pB2);
+    const double Db = std::pow(Delta, b);
+    const double Db1 = Db / Delta, Db2 = Db1 / Delta;
+    const double Db_d = b * Db1 * Delta_d;
+    const double Db_dd = b * (Db1 * Delta_dd + (b - 1) * Db2 * Delta_d * Delta_d);
+    const double Db_t = -2 * theta * b * Db1;
+    const double Db_tt = 2 * b * Db1 + 4 * theta * theta * b * (b - 1) * Db2;
+    const double Db_dt = -A * b * (2 / beta) * Db1 * dm1 * pB1 - 2 * theta * b * (b - 1) * Db2 * Delta_d;
+    const double n = cp.n[j];
+    s.v += n * Db * delta * psi;
+    s.d += n * (Db * (psi + delta * psi_d) + Db_d * delta * psi);
+    s.dd += n * (Db * (2 * psi_d + delta * psi_dd) + 2 * Db_d * (psi + delta * psi_d) + Db_dd * delta * psi);
+    s.t += n * delta * (Db_t * psi + Db * psi_t);
+    s.tt += n * delta * (Db_tt * psi + 2 * Db_t * psi_t + Db * psi_tt);
+    s.dt += n * (Db * (psi_t + delta * psi_dt) + delta * Db_d * psi_t + Db_t * (psi + delta * psi_d) +
+                 Db_dt * delta * psi);
+  }
+
+  // Terms of the third kind: exp(Alpha u^XA + 1/(Beta w^XB + D)).
+  for (int j = cp.N2; j < cp.N3; ++j) {
+    const double u = delta - cp.Epsilon[j], w = tau - cp.Gamma[j];
+    const int xa = cp.XA[j], xb = cp.XB[j];
+    double ua1, ua2, wb1, wb2;
+    powerDerivatives(u, xa, ua1, ua2);
+    powerDerivatives(w, xb, wb1, wb2);
+    const double Q = cp.Beta[j] * intPow(w, xb) + eq.cached_D[j];
+    const double Q_t = cp.Beta[j] * wb1, Q_tt = cp.Beta[j] * wb2;
+    const double E = cp.Alpha[j] * intPow(u, xa) + 1 / Q;
+    const double value =
+        cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
+    const double F_t = -Q_t / (Q * Q);
+    const double F_tt = -Q_tt / (Q * Q) + 2 * Q_t * Q_t / (Q * Q * Q);
+    addExponentialProduct(s, value, delta, tau, eq.cached_critical_d[j], cp.t[j], cp.Alpha[j] * ua1,
+                          cp.Alpha[j] * ua2, F_t, F_tt);
+  }
+
+  // Association term, with temperature and density capped at the equation's limits.
+  if (const SaftAssociatingCoefficients* sa = eq.SaftAssociating) {
+    const double rhoRed = rp.ReducingParameterForDensity_SI;
+    const double tauC = std::min(tau, rp.ReducingParameterForTemperature / rp.TemperatureMin);
+    const double delC = std::min(delta, rp.DensityMax_SI / rhoRed);
+    const double eta = sa->vbarn * delC;
+    const double om = 1 - eta;
+    const double g = (1 - eta / 2) / (om * om * om);
+    const double g1 = -0.5 / (om * om * om) + 3 * (1 - eta / 2) / (om * om * om * om);
+    const double g2 = -3 / (om * om * om * om) + 12 * (1 - eta / 2) / (om * om * om * om * om);
+    const double G = g * delC;
+    const double G_d = g1 * sa->vbarn * delC + g;
+    const double G_dd = g2 * sa->vbarn * sa->vbarn * delC + 2 * g1 * sa->vbarn;
+    const double ex = std::exp(sa->epsilonbar * tauC);
+    const double E0 = ex - 1, E1 = sa->epsilonbar * ex, E2 = sa->epsilonbar * sa->epsilonbar * ex;
+    const double Z = sa->kappabar * E0 * G;
+    const double Z_d = sa->kappabar * E0 * G_d, Z_dd = sa->kappabar * E0 * G_dd;
+    const double Z_t = sa->kappabar * E1 * G, Z_tt = sa->kappabar * E2 * G, Z_dt = sa->kappabar * E1 * G_d;
+    const double S = std::sqrt(std::max(1 + 4 * Z, 1e-10));
+    const double X = 2 / (1 + S);
+    const double X1 = -4 / (S * (1 + S) * (1 + S));
+    const double X2 = 8 * (1 + 3 * S) / (S * S * S * (1 + S) * (1 + S) * (1 + S));
+    const double F1 = (1 / X - 0.5) * X1;
+    const double F2 = -X1 * X1 / (X * X) + (1 / X - 0.5) * X2;
+    const double am = sa->a * sa->m;
+    s.v += am * (std::log(X) - X / 2 + 0.5);
+    s.d += am * F1 * Z_d;
+    s.t += am * F1 * Z_t;
+    s.dd += am * (F2 * Z_d * Z_d + F1 * Z_dd);
+    s.tt += am * (F2 * Z_t * Z_t + F1 * Z_tt);
+    s.dt += am * (F2 * Z_d * Z_t + F1 * Z_dt);
+  }
+
+  *ar = s.v;
+  *ar_tau = s.t;
+  *ar_delta = s.d;
+  *ar_tautau = s.tt;
+  *ar_deltadelta = s.dd;
+  *ar_deltatau = s.dt;
+}
+
+// ---- states ----------------------------------------------------------------
+
+void HelmholtzEquationOfState::getState(double rho, double T, double* p, double* h, double* s, double* cp,
+                                        double* beta, double* kappa, double* muJT, double* drhodh_p,
+                                        double* drhodp_h, double* cv, double* cp0_R, double* dhdT_rho,
+                                        double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
+                                        double* dpdrho_T) const {
+  if (!(T > 0)) return;
+  const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
+  const double tau = rp.ReducingParameterForTemperature / T;
+  const double delta = rho / rp.ReducingParameterForDensity_SI;
+  double a0, a0_t, a0_d, a0_tt, a0_dd, a0_dt, lnTau, lnDelta;
+  CalculateFreeEnergy_IdealPart_deltatau(delta, tau, &a0, &a0_t, &a0_d, &a0_tt, &a0_dd, &a0_dt, &lnTau, &lnDelta);
+  double ar, ar_t, ar_d, ar_tt, ar_dd, ar_dt;
+  CalculateFreeEnergy_RealPart_deltatau(delta, tau, &ar, &ar_t, &ar_d, &ar_tt, &ar_dd, &ar_dt, lnTau, lnDelta);
+  const double R = coefficients.specificGasConstant;
+  const double X = 1 + 2 * delta * ar_d + delta * delta * ar_dd;
+  const double Y = 1 + delta * ar_d - delta * tau * ar_dt;
+  const double G = tau * tau * (a0_tt + ar_tt);
+  const double cpValue = R * (Y * Y / X - G);
+  const double betaValue = Y / (X * T);
+  if (p) *p = (1 + delta * ar_d) * rho * R * T;
+  if (h) *h = R * T * (1 + delta * ar_d + tau * (a0_t + ar_t));
+  if (s) *s = R * (tau * (a0_t + ar_t) - a0 - ar);
+  if (cp) *cp = cpValue;
+  if (beta) *beta = betaValue;
+  if (kappa) *kappa = 1 / (X * R * T * rho);
+  if (muJT) *muJT = (betaValue * T - 1) / (cpValue * rho);
+  if (drhodh_p) *drhodh_p = -rho / (T * R * (Y - X * G / Y));
+  if (drhodp_h) *drhodp_h = (Y - G) / (R * T * (Y * Y - X * G));
+  if (cv) *cv = -R * G;
+  if (cp0_R) *cp0_R = 1 - tau * tau * a0_tt;
+  if (dhdT_rho) *dhdT_rho = R * (Y - G);
+  if (dhdrho_T) *dhdrho_T = R * T * (delta * ar_d + delta * delta * ar_dd + delta * tau * ar_dt) / rho;
+  if (dsdT_rho) *dsdT_rho = -R * G / T;
+  if (dsdrho_T) *dsdrho_T = -R * Y / rho;
+  if (dpdT_rho) *dpdT_rho = R * Y * rho;
+  if (dpdrho_T) *dpdrho_T = X * R * T;
+}
+
+void HelmholtzEquationOfState::getState_IdealGas(double rho, double T, double* p, double* h, double* s, double* cp,
+                                                 double* beta, double* kappa) const {
+  if (!(T > 0)) return;
+  const double tau = coefficients.CriticalTemperatureCalc_SI / T;
+  const double delta = rho / coefficients.CriticalDensityCalc_SI;
+  double a0, a0_t, a0_tt;
+  idealPart(delta, tau, std::log(tau), a0, a0_t, a0_tt);
+  const double R = coefficients.specificGasConstant;
+  if (p) *p = R * T * rho;
+  if (h) *h = R * T * (1 + tau * a0_t);
+  if (s) *s = R * (tau * a0_t - a0);
+  if (cp) *cp = R * (1 - tau * tau * a0_tt);
+  if (beta) *beta = 1 / T;
+  if (kappa) *kappa = 1 / (R * T * rho);
+}
+
+void HelmholtzEquationOfState::getState_IdealGas_pT(double p, double T, double* rho) const {
+  if (T > 0 && rho != nullptr) *rho = p / (coefficients.specificGasConstant * T);
+}
+
+// ---- reference-state offsets -------------------------------------------------
+
+namespace {
+
+// Index of the ideal part's constant (which = 0) or tau coefficient (1).
+int idealConstantIndex(const IdealPartCoefficients& ip, int which) {
+  const int index = (ip.BaseModel == IDEAL_PH0 ? 1 : 0) + which;
+  return index < idealTermCount(ip) ? index : -1;
+}
+
+}  // namespace
+
+bool HelmholtzEquationOfState::h_resetCoefficient(double T, double rho, double h0) {
+  if (!isInitialized() || !(T > 0) || !isFinite(T, rho, h0)) return false;
+  IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
+  coefficients.hResetCoefficient = 0;
+  if (int i = idealConstantIndex(ip, 1); i >= 0) ip.a[i] = 0;
+  double h = 0;
+  getState(rho, T, nullptr, &h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const double Tred = coefficients.selectedEquationOfState->RealPart.ReducingParameterForTemperature;
+  coefficients.hResetCoefficient = (h0 - h) / (coefficients.specificGasConstant * Tred);
+  return true;
+}
+
+bool HelmholtzEquationOfState::s_resetCoefficient(double T, double rho, double s0) {
+  if (!isInitialized() || !(T > 0) || !isFinite(T, rho, s0)) return false;
+  IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
+  coefficients.sResetCoefficient = 0;
+  if (int i = idealConstantIndex(ip, 0); i >= 0) ip.a[i] = 0;
+  double s = 0;
+  getState(rho, T, nullptr, nullptr, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  coefficients.sResetCoefficient = (s - s0) / coefficients.specificGasConstant;
+  return true;
+}
+
+bool HelmholtzEquationOfState::h_resetCoefficient_IdealGas(double T, double rho, double h0) {
+  if (!isInitialized() || !(T > 0) || !isFinite(T, rho, h0)) return false;
+  IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
+  coefficients.hResetCoefficient = 0;
+  if (int i = idealConstantIndex(ip, 1); i >= 0) ip.a[i] = 0;
+  double h = 0;
+  getState_IdealGas(rho, T, nullptr, &h, nullptr, nullptr, nullptr, nullptr);
+  coefficients.hResetCoefficient =
+      (h0 - h) / (coefficients.specificGasConstant * coefficients.CriticalTemperatureCalc_SI);
+  return true;
+}
+
+bool HelmholtzEquationOfState::s_resetCoefficient_IdealGas(double T, double rho, double s0) {
+  if (!isInitialized() || !(T > 0) || !isFinite(T, rho, s0)) return false;
+  IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
+  coefficients.sResetCoefficient = 0;
+  if (int i = idealConstantIndex(ip, 0); i >= 0) ip.a[i] = 0;
+  double s = 0;
+  getState_IdealGas(rho, T, nullptr, nullptr, &s, nullptr, nullptr, nullptr);
+  coefficients.sResetCoefficient = (s - s0) / coefficients.specificGasConstant;
+  return true;
+}
+
+// ---- closest critical point --------------------------------------------------
+
+const char* getClosestCriticalVector(double d, double p, double T) {
+  const char* best = nullptr;
+  double bestScore = 0.5;
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    const HelmholtzCoefficients& e = helmholtzDatabase[i];
+    const double Tc = e.CriticalTemperatureCalc;
+    const double dc = e.CriticalDensityCalc * e.MolarMass;
+    const double pc = 1000 * e.CriticalPressureCalc;
+    const double score = std::fabs(Tc - T) / Tc + std::fabs(dc - d) / dc + std::fabs(pc - p) / pc;
+    if (score < bestScore) {
+      bestScore = score;
+      best = e.fluidName;
+    }
+  }
+  return best;
+}
+
+}  // namespace Korvella::Helmholtz
+
+extern "C" const char* Korvella_VLEFluid_getClosestMedium_dpT(double d, double p, double T) {
+  return Korvella::Helmholtz::getClosestCriticalVector(d, p, T);
+}

@@ -1,0 +1,64 @@
+// The reduced Helmholtz-energy equation of state of one pure or pseudo-pure
+// fluid, alpha(delta, tau) = alpha0 + alphar, and one-phase states from it.
+#pragma once
+
+#include "korvella/common.h"
+#include "vlefluid/helmholtz/helmholtz_coefficients.h"
+
+namespace Korvella::Helmholtz {
+
+class HelmholtzEquationOfState {
+ public:
+  // fluidName: a database name, "USER_<name>" (VLEFluid_<name>.json in the
+  // data folder) or "FILENAME=<path>". eosName: the equation code asked for,
+  // empty for the record's own choice. An unknown fluid leaves the object
+  // uninitialised (coefficients.selectedEquationOfState null).
+  HelmholtzEquationOfState(const char* fluidName, const char* eosName, bool recalculate,
+                           int numberOfSatTablePoints, CallbackFunctions* callbackFunctions);
+  ~HelmholtzEquationOfState();
+  HelmholtzEquationOfState(const HelmholtzEquationOfState&) = delete;
+  HelmholtzEquationOfState& operator=(const HelmholtzEquationOfState&) = delete;
+
+  bool isInitialized() const { return coefficients.selectedEquationOfState != nullptr; }
+
+  void CalculateFreeEnergy_IdealPart_deltatau(double delta, double tau, double* a0, double* a0_tau,
+                                              double* a0_delta, double* a0_tautau, double* a0_deltadelta,
+                                              double* a0_deltatau, double* lnTau, double* lnDelta) const;
+  void CalculateFreeEnergy_RealPart_deltatau(double delta, double tau, double* ar, double* ar_tau,
+                                             double* ar_delta, double* ar_tautau, double* ar_deltadelta,
+                                             double* ar_deltatau, double lnTau, double lnDelta) const;
+
+  // rho in kg/m3, T in K; every output may be NULL. T <= 0 writes nothing.
+  void getState(double rho, double T, double* p, double* h, double* s, double* cp, double* beta,
+                double* kappa, double* muJT, double* drhodh_p, double* drhodp_h, double* cv, double* cp0_R,
+                double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
+                double* dpdrho_T) const;
+  void getState_IdealGas(double rho, double T, double* p, double* h, double* s, double* cp, double* beta,
+                         double* kappa) const;
+  void getState_IdealGas_pT(double p, double T, double* rho) const;
+
+  // Move the zero of h or s so that the equation gives h0 or s0 at (T, rho).
+  // A temperature that is not positive, or values that are not finite, are
+  // refused (false) and leave the offsets as they were.
+  bool h_resetCoefficient(double T, double rho, double h0);
+  bool s_resetCoefficient(double T, double rho, double s0);
+  bool h_resetCoefficient_IdealGas(double T, double rho, double h0);
+  bool s_resetCoefficient_IdealGas(double T, double rho, double s0);
+
+  HelmholtzCoefficients coefficients{};
+  bool fromDatabase = false;
+
+ private:
+  void copyDatabaseEntry(const HelmholtzCoefficients& entry);
+  void idealPart(double delta, double tau, double lnTau, double& a0, double& a0_tau, double& a0_tautau) const;
+};
+
+// The database fluid whose critical point lies nearest to (d, p, T), or NULL
+// when none scores below 0.5.
+const char* getClosestCriticalVector(double d, double p, double T);
+
+}  // namespace Korvella::Helmholtz
+
+KORVELLA_EXTERN_C_BEGIN
+KORVELLA_API const char* Korvella_VLEFluid_getClosestMedium_dpT(double d, double p, double T);
+KORVELLA_EXTERN_C_END

@@ -1,0 +1,590 @@
+#include "vlefluid/helmholtz/rapidjson_checked.h"
+// (first: it configures RapidJSON for the headers below)
+#include "vlefluid/helmholtz/helmholtz_json.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+
+namespace Korvella::Helmholtz {
+
+using rapidjson::Value;
+
+namespace {
+
+// Coefficient files are a few hundred kilobytes; anything far larger is not one.
+constexpr long kMaxFileSize = 64L * 1024 * 1024;
+
+const Value& emptyObject() {
+  static const Value empty(rapidjson::kObjectType);
+  return empty;
+}
+
+// ---- reading ---------------------------------------------------------------
+
+class FieldReader {
+ public:
+  std::string error;
+
+  bool fail(const char* key, const char* what) {
+    if (error.empty()) error = std::string("\"") + key + "\" " + what;
+    return false;
+  }
+  // Lookups take the first occurrence of a key.
+  static const Value* find(const Value& obj, const char* key) {
+    auto it = obj.FindMember(key);
+    return it == obj.MemberEnd() ? nullptr : &it->value;
+  }
+  bool object(const Value& parent, const char* key, const Value*& out) {
+    const Value* v = find(parent, key);
+    if (v == nullptr) {
+      out = &emptyObject();
+      return true;
+    }
+    if (!v->IsObject()) return fail(key, "is not an object");
+    out = v;
+    return true;
+  }
+  bool text(const Value& obj, const char* key, const char*& out, bool emptyIsNull) {
+    const Value* v = find(obj, key);
+    if (v == nullptr) return true;
+    if (!v->IsString()) return fail(key, "is not a text");
+    const char* s = v->GetString();  // the copy ends at an embedded NUL
+    if (emptyIsNull && s[0] == '\0') return true;
+    copyString(out, s);
+    return true;
+  }
+  bool number(const Value& obj, const char* key, double& out) {
+    const Value* v = find(obj, key);
+    if (v == nullptr) return true;
+    if (!v->IsNumber()) return fail(key, "is not a number");
+    out = v->GetDouble();
+    return true;
+  }
+  bool integer(const Value& obj, const char* key, int& out, int absentValue) {
+    const Value* v = find(obj, key);
+    if (v == nullptr) {
+      out = absentValue;
+      return true;
+    }
+    if (!v->IsInt()) return fail(key, "is not a 32-bit integer");
+    out = v->GetInt();
+    return true;
+  }
+  bool code(const Value& obj, const char* key, int& out, const CodeNames& names) {
+    const char* s = nullptr;
+    const Value* v = find(obj, key);
+    if (v == nullptr) return true;
+    if (!v->IsString()) return fail(key, "is not a text");
+    s = v->GetString();
+    out = std::strcmp(s, names.names[0]) == 0 ? 1 : std::strcmp(s, names.names[1]) == 0 ? 2 : 0;
+    return true;
+  }
+  bool refState(const Value& obj, const char* key, int& out) {
+    const Value* v = find(obj, key);
+    if (v == nullptr) return true;
+    if (!v->IsString()) return fail(key, "is not a text");
+    out = REFSTATE_NONE;
+    for (int i = 0; i < 6; ++i)
+      if (std::strcmp(v->GetString(), kReferenceStateNames[i]) == 0) out = i + 1;
+    return true;
+  }
+  template <class V>
+  bool array(const Value& obj, const char* key, V*& out, int required, bool optional) {
+    const Value* v = find(obj, key);
+    if (v == nullptr) {
+      if (optional) return true;
+      if (required > 0) return fail(key, "is missing but its count asks for entries");
+      out = new V[0];
+      return true;
+    }
+    if (!v->IsArray()) return fail(key, "is not an array");
+    const rapidjson::SizeType n = v->Size();
+    if (static_cast<long long>(n) < required) return fail(key, "has fewer entries than its count");
+    for (const Value& e : v->GetArray()) {
+      if constexpr (std::is_same_v<V, int>) {
+        if (!e.IsInt()) return fail(key, "holds an entry that is not a 32-bit integer");
+      } else if (!e.IsNumber()) {
+        return fail(key, "holds an entry that is not a number");
+      }
+    }
+    V* a = new V[n];
+    rapidjson::SizeType i = 0;
+    for (const Value& e : v->GetArray()) {
+      if constexpr (std::is_same_v<V, int>)
+        a[i++] = e.GetInt();
+      else
+        a[i++] = e.GetDouble();
+    }
+    out = a;
+    return true;
+  }
+};
+
+#define KORVELLA_READ_TEXT(name, extra) rd.text(obj, #name, r.name, false)
+#define KORVELLA_READ_TEXTE(name, extra) rd.text(obj, #name, r.name, true)
+#define KORVELLA_READ_NUM(name, extra) rd.number(obj, #name, r.name)
+#define KORVELLA_READ_NUMO(name, extra) rd.number(obj, #name, r.name)
+#define KORVELLA_READ_INT(name, extra) rd.integer(obj, #name, r.name, 0)
+#define KORVELLA_READ_INTD(name, extra) rd.integer(obj, #name, r.name, (extra))
+#define KORVELLA_READ_CODE(name, extra) rd.code(obj, #name, r.name, (extra))
+#define KORVELLA_READ_REFSTATE(name, extra) rd.refState(obj, #name, r.name)
+#define KORVELLA_READ_DARR(name, extra) rd.array(obj, #name, r.name, (extra), false)
+#define KORVELLA_READ_DARRO(name, extra) rd.array(obj, #name, r.name, (extra), true)
+#define KORVELLA_READ_IARR(name, extra) rd.array(obj, #name, r.name, (extra), false)
+#define KORVELLA_READ_FIELD(kind, name, extra) \
+  if (!(KORVELLA_READ_##kind(name, extra))) return false;
+
+template <class T>
+bool readFields(FieldReader& rd, const Value& obj, T& r);
+
+#define KORVELLA_DEFINE_READ(Type, LIST)                                     \
+  template <>                                                                \
+  bool readFields<Type>(FieldReader & rd, const Value& obj, Type& r) {       \
+    LIST(KORVELLA_READ_FIELD)                                                \
+    return true;                                                             \
+  }
+KORVELLA_DEFINE_READ(IdealPartCoefficients, KORVELLA_IDEAL_PART_FIELDS)
+KORVELLA_DEFINE_READ(RealPartCoefficients, KORVELLA_REAL_PART_FIELDS)
+KORVELLA_DEFINE_READ(CriticalPartCoefficients, KORVELLA_CRITICAL_PART_FIELDS)
+KORVELLA_DEFINE_READ(SaftAssociatingCoefficients, KORVELLA_SAFT_FIELDS)
+KORVELLA_DEFINE_READ(AncillaryCoefficients, KORVELLA_ANCILLARY_FIELDS)
+KORVELLA_DEFINE_READ(ViscosityCoefficients, KORVELLA_VISCOSITY_FIELDS)
+KORVELLA_DEFINE_READ(ThermalConductivityCoefficients, KORVELLA_CONDUCTIVITY_FIELDS)
+KORVELLA_DEFINE_READ(ReducedCrossSectionCoefficients, KORVELLA_CROSS_SECTION_FIELDS)
+KORVELLA_DEFINE_READ(CriticalEnhancementCoefficients, KORVELLA_CRITICAL_ENHANCEMENT_FIELDS)
+KORVELLA_DEFINE_READ(ECSCoefficients, KORVELLA_ECS_FIELDS)
+KORVELLA_DEFINE_READ(SurfaceTensionCoefficients, KORVELLA_SURFACE_TENSION_FIELDS)
+KORVELLA_DEFINE_READ(HelmholtzCoefficients, KORVELLA_FLUID_FIELDS)
+
+template <class T>
+bool readMember(FieldReader& rd, const Value& parent, const char* key, T& r) {
+  const Value* obj = FieldReader::find(parent, key);
+  if (obj == nullptr) return true;
+  if (!obj->IsObject()) return rd.fail(key, "is not an object");
+  return readFields(rd, *obj, r);
+}
+
+// Counts the evaluation relies on: term bounds in order, and no more terms
+// than the equation of state has room for.
+bool checkEquation(FieldReader& rd, const EOSCoefficients& e) {
+  const IdealPartCoefficients& ip = e.IdealPart;
+  int idealTerms = 2 + positivePart(ip.NPOLY) + positivePart(ip.NLOG) + positivePart(ip.NTAU) +
+                   positivePart(ip.NEXP) + positivePart(ip.NCOSH) + positivePart(ip.NSINH);
+  if (idealTerms > kMaxIdealTerms) return rd.fail("IdealPart", "has more terms than an equation can hold");
+  const RealPartCoefficients& rp = e.RealPart;
+  if (rp.N2 < 0 || rp.N1 < 0 || rp.N1 > rp.N2) return rd.fail("RealPart", "has inconsistent N1 and N2");
+  const CriticalPartCoefficients& cp = e.CriticalPart;
+  if (cp.N1 < 0 || cp.N1 > cp.N2 || cp.N2 > cp.N3)
+    return rd.fail("CriticalPart", "has term bounds that are not 0 <= N1 <= N2 <= N3");
+  if (rp.N2 + cp.N3 + (e.SaftAssociating != nullptr ? 1 : 0) > kMaxResidualTerms)
+    return rd.fail("RealPart", "has more residual terms than an equation can hold");
+  return true;
+}
+
+bool readEquation(FieldReader& rd, const Value& member, EOSCoefficients& e) {
+  if (!member.IsObject()) return rd.fail("EOS", "has a member that is not an object");
+  if (!readMember(rd, member, "IdealPart", e.IdealPart) || !readMember(rd, member, "RealPart", e.RealPart))
+    return false;
+  RealPartCoefficients& rp = e.RealPart;
+  if (rp.g != nullptr) {
+    bool allZero = true;
+    for (int i = 0; i < rp.N2; ++i)
+      if (!(rp.g[i] == 0)) allZero = false;  // a NaN keeps the array
+    if (rp.N2 < 1 || allZero) {
+      delete[] rp.g;
+      rp.g = nullptr;
+    }
+  }
+  if (!readMember(rd, member, "CriticalPart", e.CriticalPart)) return false;
+  // A file without the critical part still gives the empty arrays it implies.
+  CriticalPartCoefficients& cp = e.CriticalPart;
+  if (cp.n == nullptr) {
+    FieldReader quiet;
+    readFields(quiet, emptyObject(), cp);
+  }
+  if (const Value* saft = FieldReader::find(member, "SaftAssociating")) {
+    if (!saft->IsObject()) return rd.fail("SaftAssociating", "is not an object");
+    e.SaftAssociating = new SaftAssociatingCoefficients{};
+    if (!readFields(rd, *saft, *e.SaftAssociating)) return false;
+  }
+  if (e.IdealPart.a == nullptr) {
+    FieldReader quiet;
+    readFields(quiet, emptyObject(), e.IdealPart);
+    if (!quiet.error.empty()) return rd.fail("IdealPart", "is missing");
+  }
+  if (rp.a == nullptr) {
+    FieldReader quiet;
+    readFields(quiet, emptyObject(), rp);
+  }
+  return checkEquation(rd, e);
+}
+
+HelmholtzCoefficients emptyRecord() {
+  HelmholtzCoefficients c{};
+  c.Ancillaries = new AncillaryCoefficientsSet{};
+  for (int i = 0; i < kNumberOfAncillaries; ++i) *ancillarySlot(*c.Ancillaries, i) = new AncillaryCoefficients{};
+  c.TransportProperties = new TransportCoefficientsSet{new ViscosityCoefficients{},
+                                                       new ThermalConductivityCoefficients{},
+                                                       new ReducedCrossSectionCoefficients{},
+                                                       new CriticalEnhancementCoefficients{},
+                                                       new ECSCoefficients{},
+                                                       new SurfaceTensionCoefficients{}};
+  return c;
+}
+
+bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) {
+  if (!root.IsObject()) return rd.fail("(root)", "is not an object");
+  if (!readFields(rd, root, c)) return false;
+  const Value* eos = nullptr;
+  if (!rd.object(root, "EOS", eos)) return false;
+  const char* selected = nullptr;
+  if (const Value* s = FieldReader::find(root, "SelectedEOS")) {
+    if (!s->IsString()) return rd.fail("SelectedEOS", "is not a text");
+    selected = s->GetString();
+  }
+  const rapidjson::SizeType count = eos->MemberCount();
+  c.EOSArray = new EOSCoefficients*[count]();
+  c.numberOfEOS = count;
+  rapidjson::SizeType i = 0;
+  for (auto it = eos->MemberBegin(); it != eos->MemberEnd(); ++it, ++i) {
+    c.EOSArray[i] = new EOSCoefficients{};
+    if (!readEquation(rd, it->value, *c.EOSArray[i])) return false;
+    const char* code = c.EOSArray[i]->RealPart.BaseModel;
+    if (selected != nullptr && code != nullptr && std::strcmp(code, selected) == 0)
+      c.selectedEquationOfState = c.EOSArray[i];
+  }
+  if (c.selectedEquationOfState == nullptr && count > 0) c.selectedEquationOfState = c.EOSArray[0];
+
+  const Value* anc = nullptr;
+  if (!rd.object(root, "Ancillaries", anc)) return false;
+  for (auto it = anc->MemberBegin(); it != anc->MemberEnd(); ++it) {
+    for (int k = 0; k < kNumberOfAncillaries; ++k) {
+      if (std::strcmp(it->name.GetString(), kAncillaryNames[k]) != 0) continue;
+      if (!it->value.IsObject()) return rd.fail(kAncillaryNames[k], "is not an object");
+      AncillaryCoefficients*& slot = *ancillarySlot(*c.Ancillaries, k);
+      // A later member of the same name replaces the earlier one.
+      freeAncillaryCoefficients(slot);
+      slot = new AncillaryCoefficients{};
+      if (!readFields(rd, it->value, *slot)) return false;
+    }
+  }
+
+  const Value* tp = nullptr;
+  if (!rd.object(root, "TransportProperties", tp)) return false;
+  TransportCoefficientsSet& t = *c.TransportProperties;
+  if (!readMember(rd, *tp, "SurfaceTension", *t.SurfaceTension) ||
+      !readMember(rd, *tp, "Viscosity", *t.Viscosity) ||
+      !readMember(rd, *tp, "ThermalConductivity", *t.ThermalConductivity) ||
+      !readMember(rd, *tp, "ViscosityReducedCrossSection", *t.ViscosityReducedCrossSection) ||
+      !readMember(rd, *tp, "CriticalEnhancement", *t.CriticalEnhancement) ||
+      !readMember(rd, *tp, "ExtendedCorrespondingStates", *t.ExtendedCorrespondingStates))
+    return false;
+
+  if (!rd.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints, 0)) return false;
+  const Value* pp = FieldReader::find(root, "PseudoPureFluid");
+  c.PseudoPureFluid = pp != nullptr && pp->IsTrue();
+  return true;
+}
+
+}  // namespace
+
+bool readCoefficientsFromJSONText(const char* text, size_t length, HelmholtzCoefficients& record,
+                                  std::string* why) {
+  HelmholtzCoefficients c = emptyRecord();
+  FieldReader rd;
+  bool ok = false;
+  try {
+    rapidjson::Document doc;
+    // Full precision: a file must read back the doubles that were written.
+    // Iterative: nesting depth in a hostile file cannot exhaust the stack.
+    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(text, length);
+    if (doc.HasParseError()) {
+      // (snprintf, not std::to_string: that one's inline digit table would
+      // keep the shared library from being unloaded)
+      char offset[32];
+      std::snprintf(offset, sizeof offset, "%zu", static_cast<size_t>(doc.GetErrorOffset()));
+      rd.error = std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) +
+                 " at offset " + offset + ")";
+    } else {
+      ok = readDocument(rd, doc, c);
+    }
+  } catch (const std::exception& e) {
+    rd.error = e.what();
+    ok = false;
+  }
+  if (!ok) {
+    freeDynamicMemoryOfHelmholtzCoefficients(&c);
+    c = emptyRecord();
+    if (why != nullptr) *why = rd.error;
+  }
+  record = c;
+  return ok;
+}
+
+HelmholtzCoefficients readCoefficientsFromJSONFile(const char* path, CallbackFunctions* callbackFunctions) {
+  (void)Gb_getDataPath();  // determines the data folder once; the path is used as given
+  HelmholtzCoefficients empty = emptyRecord();
+  if (path == nullptr) return empty;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return empty;
+  std::string text;
+  bool readOk = std::fseek(f, 0, SEEK_END) == 0;
+  long size = readOk ? std::ftell(f) : -1;
+  readOk = readOk && size >= 0 && size <= kMaxFileSize && std::fseek(f, 0, SEEK_SET) == 0;
+  if (readOk) {
+    text.resize(static_cast<size_t>(size));
+    readOk = std::fread(text.data(), 1, text.size(), f) == text.size();
+  }
+  std::fclose(f);
+  if (!readOk) {
+    KORVELLA_ERROR(callbackFunctions, "readCoefficientsFromJSONFile", -2,
+                   "Coefficient file \"%s\" could not be read completely.\n", path);
+    return empty;
+  }
+  freeDynamicMemoryOfHelmholtzCoefficients(&empty);
+  HelmholtzCoefficients c{};
+  std::string why;
+  if (!readCoefficientsFromJSONText(text.data(), text.size(), c, &why)) {
+    KORVELLA_ERROR(callbackFunctions, "readCoefficientsFromJSONFile", -2,
+                   "Coefficient file \"%s\" is refused: %s.\n", path, why.c_str());
+  }
+  return c;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+namespace {
+
+class FieldWriter {
+ public:
+  rapidjson::Document::AllocatorType& alloc;
+  std::string error;
+
+  void add(Value& obj, const char* key, Value&& v) {
+    obj.AddMember(Value(key, alloc), v, alloc);
+  }
+  void text(Value& obj, const char* key, const char* s) { add(obj, key, Value(s, alloc)); }
+  void number(Value& obj, const char* key, double x) {
+    if (!std::isfinite(x) && error.empty()) error = std::string("\"") + key + "\" is not a finite number";
+    add(obj, key, Value(x));
+  }
+  void integer(Value& obj, const char* key, int x) { add(obj, key, Value(x)); }
+  void code(Value& obj, const char* key, int x, const CodeNames& names) {
+    text(obj, key, names.names[(x == 1 || x == 2 ? x : names.writeDefault) - 1]);
+  }
+  template <class V>
+  void array(Value& obj, const char* key, const V* a, int n) {
+    Value v(rapidjson::kArrayType);
+    if (n > 0 && a == nullptr && error.empty()) error = std::string("\"") + key + "\" is missing";
+    for (int i = 0; i < n && a != nullptr; ++i) {
+      if constexpr (!std::is_same_v<V, int>) {
+        if (!std::isfinite(a[i]) && error.empty())
+          error = std::string("\"") + key + "\" holds a number that is not finite";
+      }
+      v.PushBack(Value(a[i]), alloc);
+    }
+    add(obj, key, std::move(v));
+  }
+};
+
+#define KORVELLA_WRITE_TEXT(name, extra) \
+  if (r.name != nullptr) w.text(obj, #name, r.name);
+#define KORVELLA_WRITE_TEXTE(name, extra) w.text(obj, #name, r.name != nullptr ? r.name : "");
+#define KORVELLA_WRITE_NUM(name, extra) w.number(obj, #name, r.name);
+#define KORVELLA_WRITE_NUMO(name, extra) w.number(obj, #name, r.name);
+#define KORVELLA_WRITE_INT(name, extra) w.integer(obj, #name, r.name);
+#define KORVELLA_WRITE_INTD(name, extra) w.integer(obj, #name, r.name);
+#define KORVELLA_WRITE_CODE(name, extra) w.code(obj, #name, r.name, (extra));
+#define KORVELLA_WRITE_REFSTATE(name, extra) \
+  if (r.name >= 1 && r.name <= 6) w.text(obj, #name, kReferenceStateNames[r.name - 1]);
+#define KORVELLA_WRITE_DARR(name, extra) w.array(obj, #name, r.name, (extra));
+#define KORVELLA_WRITE_DARRO(name, extra) \
+  if (r.name != nullptr) w.array(obj, #name, r.name, (extra));
+#define KORVELLA_WRITE_IARR(name, extra) w.array(obj, #name, r.name, (extra));
+#define KORVELLA_WRITE_FIELD(kind, name, extra) KORVELLA_WRITE_##kind(name, extra)
+
+template <class T>
+void writeFields(FieldWriter& w, Value& obj, const T& r);
+
+#define KORVELLA_DEFINE_WRITE(Type, LIST)                                  \
+  template <>                                                              \
+  void writeFields<Type>(FieldWriter & w, Value & obj, const Type& r) {    \
+    LIST(KORVELLA_WRITE_FIELD)                                             \
+  }
+KORVELLA_DEFINE_WRITE(IdealPartCoefficients, KORVELLA_IDEAL_PART_FIELDS)
+KORVELLA_DEFINE_WRITE(RealPartCoefficients, KORVELLA_REAL_PART_FIELDS)
+KORVELLA_DEFINE_WRITE(CriticalPartCoefficients, KORVELLA_CRITICAL_PART_FIELDS)
+KORVELLA_DEFINE_WRITE(SaftAssociatingCoefficients, KORVELLA_SAFT_FIELDS)
+KORVELLA_DEFINE_WRITE(AncillaryCoefficients, KORVELLA_ANCILLARY_FIELDS)
+KORVELLA_DEFINE_WRITE(ViscosityCoefficients, KORVELLA_VISCOSITY_FIELDS)
+KORVELLA_DEFINE_WRITE(ThermalConductivityCoefficients, KORVELLA_CONDUCTIVITY_FIELDS)
+KORVELLA_DEFINE_WRITE(ReducedCrossSectionCoefficients, KORVELLA_CROSS_SECTION_FIELDS)
+KORVELLA_DEFINE_WRITE(CriticalEnhancementCoefficients, KORVELLA_CRITICAL_ENHANCEMENT_FIELDS)
+KORVELLA_DEFINE_WRITE(ECSCoefficients, KORVELLA_ECS_FIELDS)
+KORVELLA_DEFINE_WRITE(SurfaceTensionCoefficients, KORVELLA_SURFACE_TENSION_FIELDS)
+KORVELLA_DEFINE_WRITE(HelmholtzCoefficients, KORVELLA_FLUID_FIELDS)
+
+template <class T>
+void writeMember(FieldWriter& w, Value& parent, const char* key, const T& r) {
+  Value obj(rapidjson::kObjectType);
+  writeFields(w, obj, r);
+  w.add(parent, key, std::move(obj));
+}
+
+void writeEquation(FieldWriter& w, Value& eosObject, const HelmholtzCoefficients& c, const EOSCoefficients& e) {
+  Value member(rapidjson::kObjectType);
+  IdealPartCoefficients ideal = e.IdealPart;
+  std::vector<double> a;
+  if (&e == c.selectedEquationOfState && e.IdealPart.a != nullptr) {
+    // The file has no key for the reference-state offsets: the integration
+    // constants they were moved out of carry them.
+    const int m = idealTermCount(e.IdealPart);
+    a.assign(e.IdealPart.a, e.IdealPart.a + m);
+    const int first = e.IdealPart.BaseModel == IDEAL_PH0 ? 1 : 0;
+    if (m > first) a[first] += c.sResetCoefficient;
+    if (m > first + 1) a[first + 1] += c.hResetCoefficient;
+    ideal.a = a.data();
+  }
+  writeMember(w, member, "IdealPart", ideal);
+  writeMember(w, member, "RealPart", e.RealPart);
+  writeMember(w, member, "CriticalPart", e.CriticalPart);
+  if (e.SaftAssociating != nullptr) writeMember(w, member, "SaftAssociating", *e.SaftAssociating);
+  const char* code = e.RealPart.BaseModel != nullptr ? e.RealPart.BaseModel : "";
+  w.add(eosObject, code, std::move(member));
+}
+
+}  // namespace
+
+bool coefficientsToJSONText(const HelmholtzCoefficients& c, std::string& text, std::string* why) {
+  try {
+    rapidjson::Document doc(rapidjson::kObjectType);
+    FieldWriter w{doc.GetAllocator(), {}};
+    Value& root = doc;
+    writeFields(w, root, c);
+    if (c.numberOfSatTablePoints > 0 && c.numberOfSatTablePoints != 150)
+      w.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints);
+    if (c.PseudoPureFluid) w.add(root, "PseudoPureFluid", Value(true));
+    Value eos(rapidjson::kObjectType);
+    for (uint64_t i = 0; i < c.numberOfEOS; ++i)
+      if (c.EOSArray[i] != nullptr) writeEquation(w, eos, c, *c.EOSArray[i]);
+    w.add(root, "EOS", std::move(eos));
+    const EOSCoefficients* sel = c.selectedEquationOfState;
+    w.text(root, "SelectedEOS", sel != nullptr && sel->RealPart.BaseModel != nullptr ? sel->RealPart.BaseModel : "");
+
+    Value anc(rapidjson::kObjectType);
+    if (c.Ancillaries != nullptr) {
+      AncillaryCoefficientsSet set = *c.Ancillaries;
+      for (int k = 0; k < kNumberOfAncillaries; ++k) {
+        const AncillaryCoefficients* a = *ancillarySlot(set, k);
+        if (a != nullptr && a->BaseModel != nullptr) writeMember(w, anc, kAncillaryNames[k], *a);
+      }
+    }
+    w.add(root, "Ancillaries", std::move(anc));
+
+    if (const TransportCoefficientsSet* t = c.TransportProperties) {
+      Value tp(rapidjson::kObjectType);
+      if (t->SurfaceTension && t->SurfaceTension->BaseModel) writeMember(w, tp, "SurfaceTension", *t->SurfaceTension);
+      if (t->Viscosity && t->Viscosity->BaseModel != 0) writeMember(w, tp, "Viscosity", *t->Viscosity);
+      if (t->ViscosityReducedCrossSection && t->ViscosityReducedCrossSection->BaseModel)
+        writeMember(w, tp, "ViscosityReducedCrossSection", *t->ViscosityReducedCrossSection);
+      if (t->ThermalConductivity && t->ThermalConductivity->BaseModel != 0)
+        writeMember(w, tp, "ThermalConductivity", *t->ThermalConductivity);
+      if (t->CriticalEnhancement && t->CriticalEnhancement->BaseModel)
+        writeMember(w, tp, "CriticalEnhancement", *t->CriticalEnhancement);
+      if (t->ExtendedCorrespondingStates && t->ExtendedCorrespondingStates->BaseModel)
+        writeMember(w, tp, "ExtendedCorrespondingStates", *t->ExtendedCorrespondingStates);
+      if (tp.MemberCount() > 0) w.add(root, "TransportProperties", std::move(tp));
+    }
+    if (!w.error.empty()) {
+      if (why != nullptr) *why = w.error;
+      return false;
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetMaxDecimalPlaces(37);
+    if (!doc.Accept(writer)) {
+      if (why != nullptr) *why = "the record has a value with no JSON form";
+      return false;
+    }
+    text.assign(buffer.GetString(), buffer.GetSize());
+    return true;
+  } catch (const std::exception& e) {
+    if (why != nullptr) *why = e.what();
+    return false;
+  }
+}
+
+bool writeCoefficientsToJSONPath(const char* path, const HelmholtzCoefficients& c,
+                                 CallbackFunctions* callbackFunctions) {
+  std::string text, why;
+  if (!coefficientsToJSONText(c, text, &why)) {
+    KORVELLA_ERROR(callbackFunctions, "writeCoefficientsFromJSONFile", -2,
+                   "Failed to write file \"%s\": %s.\n", path, why.c_str());
+    return false;
+  }
+  // Written beside the target and renamed, so a reader never sees half a file.
+  std::string temp = std::string(path) + ".tmpXXXXXX";
+  int fd = mkstemp(temp.data());
+  bool ok = fd >= 0;
+  if (ok) {
+    FILE* f = fdopen(fd, "w");
+    if (f == nullptr) {
+      close(fd);
+      ok = false;
+    } else {
+      ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      ok = (std::fflush(f) == 0) && ok;
+      ok = (fsync(fileno(f)) == 0) && ok;
+      ok = (std::fclose(f) == 0) && ok;
+    }
+    ok = ok && std::rename(temp.c_str(), path) == 0;
+    if (!ok) std::remove(temp.c_str());
+  }
+  if (!ok) {
+    KORVELLA_ERROR(callbackFunctions, "writeCoefficientsFromJSONFile", -2, "Failed to write file \"%s\".\n",
+                   path);
+  }
+  return ok;
+}
+
+std::string safeFileNamePart(const char* text) {
+  if (text == nullptr) return {};
+  std::string s(text);
+  for (char& ch : s) {
+    const bool allowed = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                         std::strchr("_-.(),=", ch) != nullptr;
+    if (!allowed) ch = '_';
+  }
+  if (s.empty() || s.find("..") != std::string::npos) return {};
+  return s;
+}
+
+void writeCoefficientsFromJSONFile(const char* name, const HelmholtzCoefficients& c,
+                                   CallbackFunctions* callbackFunctions) {
+  const char* dataPath = Gb_getDataPath();
+  if (dataPath == nullptr) {
+    KORVELLA_ERROR(callbackFunctions, "writeCoefficientsFromJSONFile", -2,
+                   "Failed to write file \"VLEFluid_%s.json\": there is no data folder.\n",
+                   name != nullptr ? name : "");
+    return;
+  }
+  const std::string safe = safeFileNamePart(name);
+  if (safe.empty()) {
+    KORVELLA_ERROR(callbackFunctions, "writeCoefficientsFromJSONFile", -2,
+                   "Failed to write a coefficient file: \"%s\" cannot be a file name.\n",
+                   name != nullptr ? name : "");
+    return;
+  }
+  const std::string path = std::string(dataPath) + "/VLEFluid_" + safe + ".json";
+  writeCoefficientsToJSONPath(path.c_str(), c, callbackFunctions);
+}
+
+}  // namespace Korvella::Helmholtz
