@@ -432,6 +432,14 @@ char Korvella_CMediumMixtureInformation_setXiUserDefined(Korvella_CMediumMixture
                    "provided.\n");
     return fail(info);
   }
+  for (size_t i = 0; i + 1 < nc; ++i) {
+    if (!std::isfinite(xi[i])) {
+      KORVELLA_ERROR(context, kSetXiOperation, -2,
+                     "The composition of the medium \"%s\" is not finite (xi[%zu] = %g).\n",
+                     info->completeMediumName, i, xi[i]);
+      return fail(info);
+    }
+  }
   return succeed(info, completedFractions(xi, nc));
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/model_map.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,15 @@ char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
       KORVELLA_ERROR(context, operation, -2,
                      "The composition of the medium \"%s\" with %d components was not given.\n",
                      information->completeMediumName, nc);
+      return nullptr;
+    }
+  }
+
+  for (int i = 0; xi && i + 1 < nc; ++i) {
+    if (!std::isfinite(xi[i])) {
+      KORVELLA_ERROR(context, operation, -2,
+                     "The composition of the medium \"%s\" is not finite (xi[%d] = %g).\n",
+                     information->completeMediumName, i, xi[i]);
       return nullptr;
     }
   }

@@ -343,6 +343,12 @@ TEST(MediumName, IntegerParametersMustFitAnInt) {
     EXPECT_EQ(value, c.value);
     info->destroy(info);
   }
+  Korvella_CMediumMixtureInformation* info =
+      Korvella_CMediumMixtureInformation_construct("Mm(VERBOSELEVEL=31)", context);
+  ASSERT_TRUE(info && info->processParameters(info, context));
+  EXPECT_EQ(Korvella_CMediumMixtureInformation_applyVerboseLevel(info, context), 1);
+  EXPECT_EQ(Korvella_get_debug_level(0xff), 31u);
+  info->destroy(info);
   EXPECT_NE(allMessages().find("out of the range of an integer"), std::string::npos);
   context->destroy(context);
 }
@@ -369,6 +375,7 @@ TEST(MediumName, CompositionSettlingTable) {
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
   static const double quarter[] = {0.25, 0.75};
   static const double hostPair[] = {0.4, 0.6};
+  static const double infinite[] = {INFINITY, 0};
   static const double third = 1.0 / 3.0;
   const CompositionCase cases[] = {
       {"unknown nc", KORVELLA_NPOS, 0, nullptr, TCVT_Unknown, 0, 0, nullptr, 0,
@@ -384,6 +391,8 @@ TEST(MediumName, CompositionSettlingTable) {
       {"optional name composition, host vector", 2, 2, quarter, TCVT_MassFraction, 1, 2, hostPair, 1, nullptr, 2,
        0.4, 0.6, 0, 0},
       {"host vector", 2, 0, nullptr, TCVT_Unknown, 0, 2, hostPair, 1, nullptr, 2, 0.4, 0.6, 0, 0},
+      {"host vector not finite", 2, 0, nullptr, TCVT_Unknown, 0, 2, infinite, 0,
+       "The composition of the medium \"Aa|Bb\" is not finite (xi[0] = inf).\n", 0, 0, 0, 0, 0},
       {"host vector NULL", 2, 0, nullptr, TCVT_Unknown, 0, 2, nullptr, 0,
        "The composition was not given by the medium name or the xi vector.\n", 0, 0, 0, 0, 0},
       {"host count differs", 3, 0, nullptr, TCVT_Unknown, 0, 2, hostPair, 0,

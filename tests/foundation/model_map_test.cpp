@@ -2,6 +2,7 @@
 // queries and the release of every model at shut-down, with fake factories.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -154,6 +155,8 @@ TEST_F(ModelMap, KeyStrings) {
       {"Liquid", "A1|B1", 5, {0.5, 0.2}, 3, none, none, nullptr,
        "The number of components given (3) does not match the 2 components of the medium \"A1|B1\".\n"},
       {"Gas", "Water", 5, {0.5, 0.2}, 3, none, 2, nullptr, "does not match the 2 components"},
+      {"Liquid", "A1|B1", 5, {NAN, 1}, 2, none, none, nullptr,
+       "The composition of the medium \"A1|B1\" is not finite (xi[0] = nan).\n"},
       {"Liquid", "A1|B1", 5, {}, 2, none, none, nullptr,
        "The composition of the medium \"A1|B1\" with 2 components was not given.\n"},
   };
