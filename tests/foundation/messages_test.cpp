@@ -37,7 +37,7 @@ struct HeaderCase {
 
 TEST(Messages, HeaderFormsAndRoutes) {
   MessageStateGuard guard;
-  Korvella_set_debug_level(0xff);
+  Korvella_set_debug_level(0x1f);  // every kind, no log file
   const HeaderCase cases[] = {
       {nullptr, -2, Korvella_fatal_error_message_function, "Korvella-Fatal-Error(Op::run): body 1\n",
        "error"},
@@ -164,7 +164,7 @@ TEST(Messages, NullFormatFunctionsFallBackToTheProcessWideOnes) {
   MessageStateGuard guard;
   Korvella_redirectModelicaFormatMessage(recordFormatMessage);
   Korvella_redirectModelicaFormatError(recordFormatError);
-  Korvella_set_debug_level(0xff);
+  Korvella_set_debug_level(0x1f);
   CallbackFunctions context;
   CallbackFunctions_initialize(&context);
   context.formatMessageFunction = nullptr;
