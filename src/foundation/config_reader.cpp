@@ -327,9 +327,13 @@ int CBuilderStructure::SetFloatList(const char* name, double*& values, double de
                                     const char* countKey) {
   int count = 0;
   SetInteger(countKey, count);
-  if (count < 0) {
+  // The count comes from the file: a text cannot describe more entries than it
+  // has characters, so a larger count is a broken file, not a reason to
+  // allocate and scan without bound.
+  if (count < 0 || static_cast<size_t>(count) > text_.size()) {
     KORVELLA_ERROR(context_, "CBuilderStructure::SetFloatList", -2,
-                   "The count %d in %s is negative\n", count, countKey);
+                   "The count %d in %s is not a valid number of entries\n", count,
+                   countKey ? countKey : "");
     count = 0;
   }
   std::free(values);

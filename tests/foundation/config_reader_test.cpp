@@ -304,6 +304,10 @@ TEST(ConfigReader, ListsAndPlainNumbers) {
   EXPECT_EQ(values[1], 2.0);
   EXPECT_EQ(values[2], -1.0);
   EXPECT_EQ(values[3], 8.0);
+  // A count no text of this size can describe is refused, not allocated.
+  CBuilderStructure huge(nullptr);
+  huge.Initialize("n = 1e9\nv1 = 1\n");
+  EXPECT_EQ(huge.SetFloatList("v", values, -1.0, "n"), 0);
   std::free(values);
 
   double d = 0;
