@@ -314,12 +314,14 @@ void CParser::nexttoken() {
     return;
   }
   if (c == 'X') {
-    // Prepared references are always X and three digits.
+    // Preparation writes every reference as X and three digits; anything else
+    // is refused rather than read past.
     int n = 0;
-    for (int k = 1; k <= 3; ++k) n = 10 * n + (text[cursor_ + k] - '0');
-    cursor_ += 4;
+    int k = 1;
+    for (; k <= 3 && isDigit(text[cursor_ + k]); ++k) n = 10 * n + (text[cursor_ + k] - '0');
+    cursor_ += k;
     token_ = tNumber;
-    if (!values_ || n < 1 || n > dim_) {
+    if (k != 4 || !values_ || n < 1 || n > dim_) {
       fail(FormulaStatus::badReference);
       return;
     }
