@@ -7,23 +7,14 @@
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
+#include "numerics/correlations.h"
 #include "vlefluid/helmholtz/helmholtz_json.h"
 
 namespace Korvella::Helmholtz {
 
 namespace {
 
-// x^n by repeated squaring: the integer exponents of the residual terms.
-inline double intPow(double x, int n) {
-  unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  double result = 1.0;
-  while (m != 0) {
-    if (m & 1u) result *= x;
-    x *= x;
-    m >>= 1;
-  }
-  return n < 0 ? 1.0 / result : result;
-}
+inline double intPow(double x, int n) { return Korvella_Math_powd(x, n); }
 
 // tau^t delta^d. Integral exponents (nearly all published ones) are taken by
 // multiplication: exp(t ln tau) would carry the rounding of t ln tau, up to
