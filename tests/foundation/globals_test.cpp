@@ -86,12 +86,15 @@ class TempFolder {
 // A copy of the built library placed at <tmp>/app/lib/linux64/ finds the data
 // folder beside it through its own file name.
 std::string dataPathSeenByCopiedLibrary(const fs::path& app, const char* env) {
-  fs::create_directories(app / "lib/linux64");
-  fs::copy_file(KORVELLA_SHARED_LIBRARY, app / "lib/linux64/libKorvella.so",
-                fs::copy_options::overwrite_existing);
+  // A new file for every load: a copy that the loader keeps mapped (a library
+  // with unique symbols is never unloaded) must not be overwritten.
+  static int loads = 0;
+  fs::path library = app / "lib/linux64" / ("libKorvella_" + std::to_string(++loads) + ".so");
+  fs::create_directories(library.parent_path());
+  fs::copy_file(KORVELLA_SHARED_LIBRARY, library);
   if (env) setenv("KorvellaDataPath", env, 1);
   else unsetenv("KorvellaDataPath");
-  void* handle = dlopen((app / "lib/linux64/libKorvella.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(handle, nullptr) << dlerror();
   if (!handle) return "";
   auto getDataPath = reinterpret_cast<int (*)(const char**)>(dlsym(handle, "Korvella_getDataPath"));
