@@ -42,7 +42,9 @@ BENCHMARK(BM_RelativePolynomialXTR6IntDivXFixed);
 // Temperature from an enthalpy-like correlation: smooth and monotonic.
 struct SmoothModel {
   double target = 0.0;
+  long evaluations = 0;
   double residual(void*, double T) {
+    ++evaluations;
     return Korvella_Math_Equation_polynomial_int_5(kCoefficients, T, 273.15, 0.0) - target;
   }
 };
@@ -51,13 +53,17 @@ void BM_CBrentSmoothResidual(benchmark::State& state) {
   SmoothModel model;
   CBrent<SmoothModel> brent{&model, &SmoothModel::residual, 50, 1e-12, 1e-9};
   double T = 300.0;
+  long failures = 0;
   for (auto _ : state) {
     model.target = Korvella_Math_Equation_polynomial_int_5(kCoefficients, T, 273.15, 0.0);
     double root = 0.0;
-    benchmark::DoNotOptimize(brent.zbrent(nullptr, 250.0, 350.0, &root, nullptr));
+    if (brent.zbrent(nullptr, 250.0, 350.0, &root, nullptr) != 0) ++failures;
     benchmark::DoNotOptimize(root);
     T = T < 340.0 ? T + 0.37 : 260.0;
   }
+  state.counters["evaluations"] = benchmark::Counter(static_cast<double>(model.evaluations),
+                                                     benchmark::Counter::kAvgIterations);
+  state.counters["failures"] = static_cast<double>(failures);
 }
 BENCHMARK(BM_CBrentSmoothResidual);
 
