@@ -108,6 +108,18 @@ void KorvellaFullState_copy(KorvellaFullState* target, bool, bool, bool, size_t 
       for (size_t i = 0; i < n; ++i) to[a][i] = from[a][i];
 }
 
+void KorvellaFullState_copyPhaseValues(KorvellaFullState* target, const KorvellaFullState* source) {
+  target->d = source->d;
+  target->h = source->h;
+  target->p = source->p;
+  target->s = source->s;
+  target->T = source->T;
+  target->cp = source->cp;
+  target->cv = source->cv;
+  target->beta = source->beta;
+  target->kappa = source->kappa;
+}
+
 void KorvellaFullState_fill(KorvellaFullState* state, bool, bool, bool, size_t n, double value) {
   setScalars(state, value);
   fillArray(state->x, n, value);

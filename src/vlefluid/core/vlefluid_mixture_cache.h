@@ -186,4 +186,7 @@ size_t KorvellaFullState_initialize(KorvellaFullState* state, bool withXi, bool 
                                     bool withDrhodxi, double* block, size_t n);
 void KorvellaFullState_copy(KorvellaFullState* target, bool, bool, bool, size_t n,
                             const KorvellaFullState* source);
+// Copies d, h, p, s, T, cp, cv, beta and kappa: what a phase in equilibrium
+// takes over from its saturated state.
+void KorvellaFullState_copyPhaseValues(KorvellaFullState* target, const KorvellaFullState* source);
 void KorvellaFullState_fill(KorvellaFullState* state, bool, bool, bool, size_t n, double value);

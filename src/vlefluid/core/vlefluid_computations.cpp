@@ -1,0 +1,254 @@
+// Base versions of the compute steps: what a model inherits unless it computes
+// the step itself.
+#include <cmath>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+namespace {
+
+// One-phase density derivatives from a state's cp, beta and kappa.
+void phaseDensityDerivatives(KorvellaFullState& s) {
+  s.drhodp_hxi = s.d * s.kappa - s.beta * (s.T * s.beta - 1.0) / s.cp;
+  s.drhodh_pxi = -s.d * s.beta / s.cp;
+}
+
+// Index of a pair in the mixing rules below.
+enum MixPair { MIX_dTxi, MIX_phxi, MIX_psxi, MIX_pTxi, MIX_Thxi, MIX_Tsxi, MIX_pdxi };
+
+double heatCapacityRatioOf(const KorvellaFullState& s) {
+  return s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);
+}
+
+}  // namespace
+
+void VLEFluidModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCache*) {}
+void VLEFluidModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache*) {}
+
+// Without a saturation computation no state is ever two-phase.
+void VLEFluidModel::computeSaturationProperties_pxi(double, const double*,
+                                                    VLEFluidMixtureCache* cache) {
+  for (KorvellaFullState* s : {&cache->state_l_bubble, &cache->state_v_dew})
+    s->d = s->h = s->p = s->s = s->cp = s->beta = s->kappa = KORVELLA_INVALID;
+  for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})
+    s->eta = s->lambda = KORVELLA_INVALID;
+}
+void VLEFluidModel::computeSaturationProperties_Txi(double T, const double* xi,
+                                                    VLEFluidMixtureCache* cache) {
+  VLEFluidModel::computeSaturationProperties_pxi(T, xi, cache);
+}
+void VLEFluidModel::computeSaturationProperties_pT(double p, double, VLEFluidMixtureCache* cache) {
+  VLEFluidModel::computeSaturationProperties_pxi(p, nullptr, cache);
+}
+
+void VLEFluidModel::computeVLEProperties_dTxi(double, double, const double*,
+                                              VLEFluidMixtureCache* cache) {
+  KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);
+  KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
+  if (!useOldTwoPhaseGamma) {
+    phaseDensityDerivatives(cache->state_liq);
+    phaseDensityDerivatives(cache->state_vap);
+  }
+}
+
+// One dTxi override serves every pair.
+#define KORVELLA_X(pair)                                                                \
+  void VLEFluidModel::computeVLEProperties_##pair(double in1, double in2, const double* xi, \
+                                                  VLEFluidMixtureCache* cache) {       \
+    computeVLEProperties_dTxi(in1, in2, xi, cache);                                     \
+  }
+KORVELLA_X(phxi)
+KORVELLA_X(psxi)
+KORVELLA_X(pTxi)
+KORVELLA_X(Thxi)
+KORVELLA_X(Tsxi)
+KORVELLA_X(pdxi)
+#undef KORVELLA_X
+
+#define KORVELLA_X(pair)                                                                \
+  void VLEFluidModel::computeVLEAdditionalProperties_##pair(double, double, const double*, \
+                                                            VLEFluidMixtureCache* cache) { \
+    KorvellaFullState& l = cache->state_liq;                                            \
+    KorvellaFullState& v = cache->state_vap;                                            \
+    const KorvellaFullState& b = cache->state_l_bubble;                                 \
+    const KorvellaFullState& w = cache->state_v_dew;                                    \
+    l.drhodp_hxi = b.d * b.kappa - b.beta * (b.T * b.beta - 1.0) / b.cp;                \
+    l.drhodh_pxi = -b.d * b.beta / b.cp;                                                \
+    v.drhodp_hxi = w.d * w.kappa - w.beta * (w.T * w.beta - 1.0) / w.cp;                \
+    v.drhodh_pxi = -w.d * w.beta / w.cp;                                                \
+  }                                                                                     \
+  void VLEFluidModel::computeVLETransportProperties_##pair(double, double, const double*, \
+                                                           VLEFluidMixtureCache*) {}
+KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+
+void VLEFluidModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
+  cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
+}
+
+#define KORVELLA_X(pair)                                                                   \
+  void VLEFluidModel::computeProperties_##pair(double in1, double in2, const double* xi,   \
+                                               VLEFluidMixtureCache* cache) {              \
+    if (cache->twoPhase)                                                                   \
+      compute2PProperties_##pair(in1, in2, xi, cache);                                     \
+    else                                                                                   \
+      compute1PProperties_##pair(in1, in2, xi, cache);                                     \
+  }
+KORVELLA_X(dTxi)
+KORVELLA_X(phxi)
+KORVELLA_X(psxi)
+KORVELLA_X(pTxi)
+KORVELLA_X(Thxi)
+KORVELLA_X(pdxi)
+#undef KORVELLA_X
+
+void VLEFluidModel::computeProperties_Tsxi(double T, double s, const double* xi,
+                                           VLEFluidMixtureCache* cache) {
+  if (!cache->skipVLE && cache->state_l_bubble.s < s && s < cache->state_v_dew.s) {
+    cache->twoPhase = 1;
+    compute2PProperties_Tsxi(T, s, xi, cache);
+  } else {
+    cache->twoPhase = 0;
+    compute1PProperties_Tsxi(T, s, xi, cache);
+  }
+}
+
+void VLEFluidModel::notImplemented(const char* pair, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& s = cache->state;
+  s.d = s.h = s.p = s.s = s.T = s.cp = s.cv = s.beta = s.kappa = s.w = KORVELLA_INVALID;
+  s.drhodp_hxi = s.drhodh_pxi = KORVELLA_INVALID;
+  if (cache->nc > 1 && s.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) s.drhodxi_ph[i] = KORVELLA_INVALID;
+  char function[64];
+  std::snprintf(function, sizeof function, "VLEFluidModel::compute1PProperties_%s", pair);
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "Input choice %s is not implemented yet\n", pair);
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+#define KORVELLA_X(pair)                                                                    \
+  void VLEFluidModel::compute1PProperties_##pair(double, double, const double*,             \
+                                                 VLEFluidMixtureCache* cache) {             \
+    notImplemented(#pair, cache);                                                           \
+  }
+KORVELLA_X(dTxi)
+KORVELLA_X(phxi)
+KORVELLA_X(psxi)
+KORVELLA_X(pTxi)
+#undef KORVELLA_X
+
+#define KORVELLA_X(pair)                                                                    \
+  void VLEFluidModel::compute2PProperties_##pair(double in1, double in2, const double*,     \
+                                                 VLEFluidMixtureCache* cache) {             \
+    mixTwoPhase(MIX_##pair, in1, in2, cache);                                               \
+  }
+KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+
+void VLEFluidModel::mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  auto lin = [](double q, double a, double b) { return Gb_linearInterpolation(q, a, b); };
+  using M = double KorvellaFullState::*;
+  // Inputs in their order and the variable the quality follows from.
+  struct MixRule {
+    M first, second, quality;
+  };
+  static const MixRule rules[] = {
+      {&KorvellaFullState::d, &KorvellaFullState::T, &KorvellaFullState::d},  // dTxi
+      {&KorvellaFullState::p, &KorvellaFullState::h, &KorvellaFullState::h},  // phxi
+      {&KorvellaFullState::p, &KorvellaFullState::s, &KorvellaFullState::s},  // psxi
+      {&KorvellaFullState::p, &KorvellaFullState::T, &KorvellaFullState::T},  // pTxi
+      {&KorvellaFullState::T, &KorvellaFullState::h, &KorvellaFullState::h},  // Thxi
+      {&KorvellaFullState::T, &KorvellaFullState::s, &KorvellaFullState::s},  // Tsxi
+      {&KorvellaFullState::p, &KorvellaFullState::d, &KorvellaFullState::d},  // pdxi
+  };
+  const MixRule& rule = rules[pair];
+  st.*rule.first = in1;
+  st.*rule.second = in2;
+  const bool densityInput = rule.quality == &KorvellaFullState::d;
+  double q;
+  if (densityInput)
+    q = (st.d - l.d) * v.d / (st.d * (v.d - l.d));
+  else
+    q = (st.*rule.quality - l.*rule.quality) / (v.*rule.quality - l.*rule.quality);
+  for (M member : {&KorvellaFullState::h, &KorvellaFullState::p, &KorvellaFullState::s,
+                   &KorvellaFullState::T})
+    if (member != rule.first && member != rule.second) st.*member = lin(q, l.*member, v.*member);
+  double nu;
+  if (densityInput) {
+    nu = Korvella_calculateVolume(st.d);
+  } else {
+    nu = lin(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d));
+    st.d = nu < 1e-12 ? 1e12 : 1.0 / nu;
+  }
+  cache->q = q;
+  st.cp = lin(q, l.cp, v.cp);
+
+  const double T = st.T, p = st.p, h = st.h;
+  const double vl = 1.0 / l.d, vv = 1.0 / v.d, dv = vv - vl, dh = v.h - l.h;
+  const double tau = T * dv / dh;
+  const double hl1 = (1.0 - l.beta * l.T) * vl + l.cp * tau;
+  const double hv1 = (1.0 - v.beta * v.T) * vv + v.cp * tau;
+  const double vl1 = vl * (l.beta * tau - l.kappa);
+  const double vv1 = vv * (v.beta * tau - v.kappa);
+  const double qp = -(hl1 * dh + (h - l.h) * (hv1 - hl1)) / (dh * dh);
+  st.drhodp_hxi = -(qp * dv + vl1 + q * (vv1 - vl1)) / (nu * nu);
+  st.drhodh_pxi = -dv / (dh * nu * nu);
+  const double du = (v.h - p * vv) - (l.h - p * vl);
+  const double ul1 = (hl1 - vl - p * vl1) / tau, uv1 = (hv1 - vv - p * vv1) / tau;
+  const double qT = -(vl1 + q * (vv1 - vl1)) / (tau * dv);
+  st.cv = du * qT + ul1 + q * (uv1 - ul1);
+  const double W = vl / l.kappa + q * (vv / v.kappa - vl / l.kappa);
+  st.kappa = nu / W;
+  st.beta = nu * (l.beta / l.kappa + q * (v.beta / v.kappa - l.beta / l.kappa)) / W;
+
+  Korvella_CVLEFluidModel_computeTwoPhaseSpeedOfSound(speedOfSoundModel, cache);
+  if (useOldTwoPhaseGamma)
+    st.gamma = heatCapacityRatioOf(st);
+  else
+    st.gamma = lin(q, heatCapacityRatioOf(l), heatCapacityRatioOf(v));
+  if (cache->nc > 1 && st.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) st.drhodxi_ph[i] = KORVELLA_INVALID;
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+}
+
+void VLEFluidModel::computeVLEProperties_pqxi(double p, double q, const double* xi,
+                                              VLEFluidMixtureCache* cache) {
+  if (nc != 1) {
+    cache->state.h = cache->q = KORVELLA_INVALID;
+    KORVELLA_ERROR(cache->callbackFunctions, "VLEFluidModel::computeVLEProperties_pqxi",
+                   cache->mediumPointerID,
+                   "computeVLEProperties_pqxi not implemented for this mixture");
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  setVLE_phxi(p, -1.0, xi, cache);
+  const double h = Gb_linearInterpolation(q, cache->state_liq.h, cache->state_vap.h);
+  setState_phxi(p, h, xi, cache);
+  cache->q = q;
+}
+
+void VLEFluidModel::computeVLEProperties_Tqxi(double T, double q, const double* xi,
+                                              VLEFluidMixtureCache* cache) {
+  if (nc != 1) {
+    cache->state.h = cache->q = KORVELLA_INVALID;
+    KORVELLA_ERROR(cache->callbackFunctions, "VLEFluidModel::computeVLEProperties_Tqxi",
+                   cache->mediumPointerID,
+                   "computeVLEProperties_Tqxi not implemented for this mixture");
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  setVLE_dTxi(-1.0, T, xi, cache);
+  const double d = 1.0 / ((1.0 - q) / cache->state_liq.d + q / cache->state_vap.d);
+  setState_dTxi(d, T, xi, cache);
+  cache->q = q;
+}
+
+}  // namespace Korvella

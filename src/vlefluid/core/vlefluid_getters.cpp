@@ -1,0 +1,115 @@
+// Getters: bring the cache to the requested inputs through the model's set
+// step, then read one field. Generated from the property tables.
+#include "foundation/globals.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+// Where a state property lives and which set step brings it up to date.
+#define KORVELLA_STATE_SOURCE_STATE(cache) (cache)->state
+#define KORVELLA_STATE_SOURCE_LIQ(cache) (cache)->state_liq
+#define KORVELLA_STATE_SOURCE_VAP(cache) (cache)->state_vap
+#define KORVELLA_STATE_FIELD_STATE(cache, member) (cache)->state.member
+#define KORVELLA_STATE_FIELD_CACHE(cache, member) (cache)->member
+#define KORVELLA_STATE_FIELD_LIQ(cache, member) (cache)->state_liq.member
+#define KORVELLA_STATE_FIELD_VAP(cache, member) (cache)->state_vap.member
+#define KORVELLA_STATE_STEP_STATE setState_
+#define KORVELLA_STATE_STEP_CACHE setState_
+#define KORVELLA_STATE_STEP_LIQ setVLE_
+#define KORVELLA_STATE_STEP_VAP setVLE_
+#define KORVELLA_CONCAT_(a, b) a##b
+#define KORVELLA_CONCAT(a, b) KORVELLA_CONCAT_(a, b)
+
+#define KORVELLA_DEFINE_STATE_GETTER_0(pair, stem, src, member)                         \
+  double VLEFluidModel::stem##_##pair(double a, double b, const double* xi,             \
+                                      VLEFluidMixtureCache* cache) {                    \
+    if (!cache) return KORVELLA_INVALID;                                                \
+    KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
+    return KORVELLA_STATE_FIELD_##src(cache, member);                                   \
+  }
+#define KORVELLA_DEFINE_STATE_GETTER_1(pair, stem, src, member)                         \
+  double VLEFluidModel::stem##_##pair##n(double a, double b, const double* xi, int n,   \
+                                         VLEFluidMixtureCache* cache) {                 \
+    if (!cache || !KORVELLA_STATE_SOURCE_##src(cache).member) return KORVELLA_INVALID;   \
+    KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
+    return KORVELLA_STATE_SOURCE_##src(cache).member[n];                                \
+  }
+#define KORVELLA_DEFINE_STATE_GETTER(pair, word, stem, src, member, idx) \
+  KORVELLA_DEFINE_STATE_GETTER_##idx(pair, stem, src, member)
+
+#define KORVELLA_X(...) KORVELLA_PICK_dTxi(KORVELLA_DEFINE_STATE_GETTER, __VA_ARGS__)
+KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_phxi(KORVELLA_DEFINE_STATE_GETTER, __VA_ARGS__)
+KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_psxi(KORVELLA_DEFINE_STATE_GETTER, __VA_ARGS__)
+KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_pTxi(KORVELLA_DEFINE_STATE_GETTER, __VA_ARGS__)
+KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+
+// Dew values live in the saturated vapour, bubble values in the saturated
+// liquid; the indexed rows name a cache array of their own.
+#define KORVELLA_SAT_FIELD_DEW(cache, member) (cache)->state_v_dew.member
+#define KORVELLA_SAT_FIELD_BUBBLE(cache, member) (cache)->state_l_bubble.member
+#define KORVELLA_SAT_STEP_Txi setSaturationProperties_Txi
+#define KORVELLA_SAT_STEP_pxi setSaturationProperties_pxi
+
+#define KORVELLA_DEFINE_SAT_GETTER_0(suffix, stem, side, member)                           \
+  double VLEFluidModel::stem##_##suffix(double v, const double* xi,                        \
+                                        VLEFluidMixtureCache* cache) {                     \
+    if (!cache) return KORVELLA_INVALID;                                                   \
+    KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
+    return KORVELLA_SAT_FIELD_##side(cache, member);                                       \
+  }
+#define KORVELLA_DEFINE_SAT_GETTER_1(suffix, stem, side, member)                           \
+  double VLEFluidModel::stem##_##suffix##n(double v, const double* xi, int n,              \
+                                           VLEFluidMixtureCache* cache) {                  \
+    if (!cache || !cache->member) return KORVELLA_INVALID;                                 \
+    KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
+    return cache->member[n];                                                               \
+  }
+#define KORVELLA_DEFINE_SAT_GETTER(suffix, word, stem, side, member, idx) \
+  KORVELLA_DEFINE_SAT_GETTER_##idx(suffix, stem, side, member)
+
+#define KORVELLA_X(...) KORVELLA_PICK_Txi(KORVELLA_DEFINE_SAT_GETTER, __VA_ARGS__)
+KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_pxi(KORVELLA_DEFINE_SAT_GETTER, __VA_ARGS__)
+KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+
+// Critical getters let the model recompute its critical record on every call
+// (the base computation does nothing) and read it.
+#define KORVELLA_CRIT_FIELD_CCB(cache, member) (cache)->state_ccb.member
+#define KORVELLA_CRIT_FIELD_CACHE(cache, member) (cache)->member
+#define KORVELLA_DEFINE_CRIT_GETTER(word, stem, src, member)                          \
+  double VLEFluidModel::stem##_xi(const double* xi, VLEFluidMixtureCache* cache) {    \
+    if (!cache) return KORVELLA_INVALID;                                              \
+    computeCricondenbar_xi(xi, cache);                                                \
+    return KORVELLA_CRIT_FIELD_##src(cache, member);                                  \
+  }
+KORVELLA_VLE_CRITICAL_PROPERTIES(KORVELLA_DEFINE_CRIT_GETTER)
+
+#define KORVELLA_DEFINE_CRICONDEN_GETTER(word, stem, step, record, member)            \
+  double VLEFluidModel::stem##_xi(const double* xi, VLEFluidMixtureCache* cache) {    \
+    if (!cache) return KORVELLA_INVALID;                                              \
+    step(xi, cache);                                                                  \
+    return cache->record.member;                                                      \
+  }
+KORVELLA_VLE_CRICONDEN_PROPERTIES(KORVELLA_DEFINE_CRICONDEN_GETTER)
+
+// The molar mass: a cricondenbar that is current for the composition is not
+// computed again (the cricondenbar steps call this right after computing it).
+double VLEFluidModel::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  if (!cache) return KORVELLA_INVALID;
+  bool current = cache->validityLevel >= 1 &&
+                 (cache->nc <= 1 || !xi || !cache->state.xi || xi == cache->state.xi ||
+                  Gb_inputsAreEqual_xi(xi, cache->state.xi, cache->nc));
+  if (!current) computeCricondenbar_xi(xi, cache);
+  return cache->state.M;
+}
+
+}  // namespace Korvella

@@ -1,0 +1,463 @@
+// Base inversions: a model that computes only from pressure and temperature
+// answers (p, d), (T, s) and (T, h) by one-dimensional Brent solves, and the
+// saturation state of a given density or bubble-point value is found alike.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "numerics/brent.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr double kUniversalGasConstant = 8.314472;
+
+using Brent = CBrent<VLEFluidModel>;
+
+// Composition buffer of an inversion: the given fractions and the last one as
+// one minus their sum.
+std::vector<double> compositionBuffer(int modelComponents, const VLEFluidMixtureCache* cache,
+                                      const double* xi) {
+  int n = modelComponents > cache->nc ? modelComponents : cache->nc;
+  std::vector<double> buffer(static_cast<size_t>(n < 0 ? 0 : n) + 1, 0.0);
+  if (cache->nc > 1) {
+    double sum = 0.0;
+    for (int i = 0; i < cache->nc - 1; ++i) {
+      buffer[i] = xi ? xi[i] : (cache->state.xi ? cache->state.xi[i] : 0.0);
+      sum += buffer[i];
+    }
+    buffer[cache->nc - 1] = 1.0 - sum;
+  }
+  return buffer;
+}
+
+bool outsideOrOnBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) >= 0.0; }
+bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) > 0.0; }
+
+// Counts one residual evaluation's iterations apart from the caller's.
+struct CounterScope {
+  VLEFluidMixtureCache* cache;
+  int saved = 0;
+  explicit CounterScope(VLEFluidMixtureCache* c) : cache(c) {
+    if (cache->nPerformanceCounters > 0) {
+      saved = cache->performanceCounters[0];
+      cache->performanceCounters[0] = 0;
+    }
+  }
+  ~CounterScope() {
+    if (cache->nPerformanceCounters > 0) cache->performanceCounters[0] += saved;
+  }
+};
+
+struct IterationScope {
+  VLEFluidMixtureCache* cache;
+  int saved;
+  explicit IterationScope(VLEFluidMixtureCache* c) : cache(c), saved(c->inIteration) {
+    cache->inIteration = 1;
+  }
+  ~IterationScope() { cache->inIteration = saved; }
+};
+
+enum InversionKind { INVERT_T_OF_DP, INVERT_P_OF_TS, INVERT_P_OF_TH };
+enum SaturationValueKind { SATVALUE_HP, SATVALUE_SP, SATVALUE_ST };
+
+const char* inversionName(int kind) {
+  switch (kind) {
+    case INVERT_T_OF_DP:
+      return "VLEFluidModel::T";
+    case INVERT_P_OF_TS:
+      return "VLEFluidModel::p_s";
+    default:
+      return "VLEFluidModel::p_h";
+  }
+}
+
+}  // namespace
+
+void VLEFluidModel::createSolverRecords() {
+  brentDensity = new Brent{this, &VLEFluidModel::ResidualDensity, 50, 1e-12, 1e-3};
+  brentEntropy = new Brent{this, &VLEFluidModel::ResidualEntropy, 50, 1e-12, 1e-5};
+  brentEnthalpy = new Brent{this, &VLEFluidModel::ResidualEnthalpy, 50, 1e-12, 1e-5};
+  brentDewDensity = new Brent{this, &VLEFluidModel::ResidualDewDensity, 50, 1e-12, 1e-6};
+  brentBubbleDensity = new Brent{this, &VLEFluidModel::ResidualBubbleDensity, 50, 1e-12, 1e-4};
+  brentSaturationEnthalpy_p =
+      new Brent{this, &VLEFluidModel::ResidualSaturationEnthalpy_p, 50, 1e-12, 0.1};
+  brentSaturationEntropy_p =
+      new Brent{this, &VLEFluidModel::ResidualSaturationEntropy_p, 50, 1e-12, 0.1};
+  brentSaturationEntropy_T =
+      new Brent{this, &VLEFluidModel::ResidualSaturationEntropy_T, 50, 1e-12, 0.1};
+}
+
+void VLEFluidModel::destroySolverRecords() {
+  Brent** records[] = {&brentDensity,       &brentEntropy,
+                       &brentEnthalpy,      &brentDewDensity,
+                       &brentBubbleDensity, &brentSaturationEnthalpy_p,
+                       &brentSaturationEntropy_p, &brentSaturationEntropy_T};
+  for (Brent** record : records) {
+    delete *record;
+    *record = nullptr;
+  }
+}
+
+double VLEFluidModel::ResidualDensity(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  IterationScope iteration(r->cache);
+  CounterScope counters(r->cache);
+  setState_pTxi(r->p, x, r->xi, r->cache);
+  return r->d - r->cache->state.d;
+}
+
+double VLEFluidModel::ResidualEntropy(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  IterationScope iteration(r->cache);
+  CounterScope counters(r->cache);
+  setState_pTxi(x, r->T, r->xi, r->cache);
+  return r->s - r->cache->state.s;
+}
+
+double VLEFluidModel::ResidualEnthalpy(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  IterationScope iteration(r->cache);
+  CounterScope counters(r->cache);
+  setState_pTxi(x, r->T, r->xi, r->cache);
+  return r->h - r->cache->state.h;
+}
+
+double VLEFluidModel::ResidualBubbleDensity(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  computeSaturationProperties_Txi(x, r->xi, r->cache);
+  return r->d - r->cache->state_l_bubble.d;
+}
+
+double VLEFluidModel::ResidualDewDensity(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  computeSaturationProperties_Txi(x, r->xi, r->cache);
+  return r->d - r->cache->state_v_dew.d;
+}
+
+double VLEFluidModel::ResidualSaturationEntropy_T(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  computeSaturationProperties_Txi(x, r->xi, r->cache);
+  return r->s - r->cache->state_l_bubble.s;
+}
+
+double VLEFluidModel::ResidualSaturationEnthalpy_p(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  computeSaturationProperties_pxi(x, r->xi, r->cache);
+  return r->h - r->cache->state_l_bubble.h;
+}
+
+double VLEFluidModel::ResidualSaturationEntropy_p(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  computeSaturationProperties_pxi(x, r->xi, r->cache);
+  return r->s - r->cache->state_l_bubble.s;
+}
+
+// Solves on a temporary cache so that the residual's states never disturb the
+// caller's cache. Returns 1 with the root in *result, or 0 (reported).
+int VLEFluidModel::solveInversion(int kind, double fixed, double target, const double* xi,
+                                  VLEFluidMixtureCache* cache, double* result) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  const char* fn = inversionName(kind);
+  const bool needsTriple = kind == INVERT_T_OF_DP ? !TTriple : !pTriple;
+  if (needsTriple) {
+    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID,
+                   "The medium has no triple-point data to bound the inversion.\n");
+    return 0;
+  }
+  std::vector<double> buffer = compositionBuffer(nc, cache, xi);
+  VLEFluidMixtureCache* work = ConstructProperties(cache->mediumPointerID, cache->nc, ctx, false);
+  if (!work) {
+    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID, "Out of memory.\n");
+    return 0;
+  }
+  work->computeTransportProperties = cache->computeTransportProperties;
+  work->derivativesRequested = cache->derivativesRequested;
+  work->computeDrhodxi = cache->computeDrhodxi;
+  work->computeSurfaceTension = cache->computeSurfaceTension;
+  work->computeVLEAdditionalProperties = cache->computeVLEAdditionalProperties;
+  work->computeVLETransportProperties = cache->computeVLETransportProperties;
+  prepareProperties(work);
+  InversionRecord record{static_cast<int>(buffer.size()), buffer.data(), KORVELLA_NOT_COMPUTED,
+                         KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
+                         KORVELLA_NOT_COMPUTED, work};
+
+  double x0 = *result, x1, x2, r1, r2;
+  Brent* brent;
+  if (kind == INVERT_T_OF_DP) {
+    const double d = target, p = fixed;
+    record.d = work->state.d = d;
+    record.p = work->state.p = p;
+    brent = brentDensity;
+    auto r = [&](double x) { return ResidualDensity(&record, x); };
+    const double M = cache->state.M;
+    const double Tideal =
+        (M <= 0.0 || M >= 1e30) ? 1.0 : 0.9 * p / ((kUniversalGasConstant / M) * d);
+    if (p <= cache->state_ccb.p && d <= cache->state_v_dew.d) {
+      x1 = T_dew_pxi(p, xi, cache);
+      r1 = d - d_dew_pxi(p, xi, cache);
+      if (x1 < Tideal) {
+        x1 = Tideal;
+        r1 = r(x1);
+      }
+      x2 = std::fmin(3000.0, 10.0 * cache->state_cct.T);
+      r2 = r(x2);
+      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x1 + x2) / 10.0;
+    } else if (p <= cache->state_ccb.p) {
+      x1 = std::fmax(Tideal, 0.9 * TTriple[0]);
+      r1 = r(x1);
+      x2 = T_bubble_pxi(p, xi, cache);
+      r2 = d - d_bubble_pxi(p, xi, cache);
+      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x2 + x1) / 10.0;
+    } else {
+      x1 = std::fmax(Tideal, 0.9 * TTriple[0]);
+      r1 = r(x1);
+      x2 = std::fmin(3000.0, 10.0 * cache->state_cct.T);
+      r2 = r(x2);
+      if (outsideBracket(x0, x1, x2)) x0 = cache->state_cct.T + 1.0;
+    }
+  } else {
+    const double T = fixed, z = target;
+    const bool entropy = kind == INVERT_P_OF_TS;
+    record.T = work->state.T = T;
+    if (entropy)
+      record.s = work->state.s = z;
+    else
+      record.h = work->state.h = z;
+    brent = entropy ? brentEntropy : brentEnthalpy;
+    auto r = [&](double x) {
+      return entropy ? ResidualEntropy(&record, x) : ResidualEnthalpy(&record, x);
+    };
+    const double dewValue = entropy ? cache->state_v_dew.s : cache->state_v_dew.h;
+    if (T > cache->state_cct.T) {
+      x1 = 0.9 * pTriple[0];
+      r1 = r(x1);
+      x2 = 10.0 * cache->state_ccb.p;
+      r2 = r(x2);
+      if (outsideBracket(x0, x1, x2)) x0 = cache->state_ccb.p + 100.0;
+    } else if (z >= dewValue) {
+      x1 = 0.9 * pTriple[0];
+      r1 = r(x1);
+      x2 = p_dew_Txi(T, xi, cache);
+      r2 = z - (entropy ? s_dew_Txi(T, xi, cache) : h_dew_Txi(T, xi, cache));
+      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x2 + x1) / 10.0;
+    } else {
+      x1 = p_bubble_Txi(T, xi, cache);
+      r1 = z - (entropy ? s_bubble_Txi(T, xi, cache) : h_bubble_Txi(T, xi, cache));
+      x2 = 10.0 * cache->state_ccb.p;
+      r2 = r(x2);
+      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x1 + x2) / 10.0;
+    }
+  }
+  const double r0 = kind == INVERT_T_OF_DP ? ResidualDensity(&record, x0)
+                    : kind == INVERT_P_OF_TS ? ResidualEntropy(&record, x0)
+                                             : ResidualEnthalpy(&record, x0);
+  double root = x0;
+  const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+  int ok = 1;
+  if (code == 0) {
+    *result = root;
+  } else if (code == 2 && kind != INVERT_T_OF_DP && cache->inIteration == 1) {
+    // Inside an outer solve a bound still serves as its next guess.
+    *result = r1 > r2 ? 10.0 * cache->state_ccb.p : 0.9 * pTriple[0];
+  } else {
+    *result = x0;
+    ok = 0;
+    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID,
+                   "No solution found (solver result %d) for the inputs %g and %g.\n", code,
+                   fixed, target);
+  }
+  const int counters = cache->nPerformanceCounters < work->nPerformanceCounters
+                           ? cache->nPerformanceCounters
+                           : work->nPerformanceCounters;
+  for (int i = 0; i < counters; ++i) cache->performanceCounters[i] = work->performanceCounters[i];
+  DestroyProperties(work);
+  return ok;
+}
+
+int VLEFluidModel::T(double d, double p, const double* xi, VLEFluidMixtureCache* cache,
+                     double* result) {
+  return solveInversion(INVERT_T_OF_DP, p, d, xi, cache, result);
+}
+int VLEFluidModel::p_s(double T, double s, const double* xi, VLEFluidMixtureCache* cache,
+                       double* result) {
+  return solveInversion(INVERT_P_OF_TS, T, s, xi, cache, result);
+}
+int VLEFluidModel::p_h(double T, double h, const double* xi, VLEFluidMixtureCache* cache,
+                       double* result) {
+  return solveInversion(INVERT_P_OF_TH, T, h, xi, cache, result);
+}
+
+namespace {
+
+// The one-phase inversions share their frame: inputs stored, the missing
+// variable solved, the pT computation run, the iteration count kept.
+template <typename Solve>
+void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in1, double in2,
+                    double KorvellaFullState::*m1, double KorvellaFullState::*m2,
+                    double KorvellaFullState::*solved, const char* fn, const double* xi,
+                    Solve solve) {
+  KorvellaFullState& st = cache->state;
+  st.*m1 = in1;
+  st.*m2 = in2;
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  const int ok = solve(&(st.*solved));
+  int kept = 0;
+  if (cache->nPerformanceCounters > 0) {
+    kept = cache->performanceCounters[0];
+    cache->performanceCounters[0] = 0;
+  }
+  const double p = st.p, T = st.T;
+  if (!ok || !(p > 0.0)) {
+    if (ok)
+      KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                     "The pressure (=%g Pa) must be positive.\n", p);
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    st.*m1 = in1;
+    st.*m2 = in2;
+    VLEFluidMixtureCache_markFailed(cache);
+  } else {
+    model->compute1PProperties_pTxi(p, T, xi, cache);
+  }
+  if (cache->nPerformanceCounters > 0) cache->performanceCounters[0] += kept;
+}
+
+}  // namespace
+
+void VLEFluidModel::compute1PProperties_pdxi(double p, double d, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, p, d, &KorvellaFullState::p, &KorvellaFullState::d,
+                 &KorvellaFullState::T, "VLEFluidModel::compute1PProperties_pdxi", xi,
+                 [&](double* T_) { return T(d, p, xi, cache, T_); });
+}
+
+void VLEFluidModel::compute1PProperties_Tsxi(double T_, double s, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, T_, s, &KorvellaFullState::T, &KorvellaFullState::s,
+                 &KorvellaFullState::p, "VLEFluidModel::compute1PProperties_Tsxi", xi,
+                 [&](double* p) { return p_s(T_, s, xi, cache, p); });
+}
+
+void VLEFluidModel::compute1PProperties_Thxi(double T_, double h, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, T_, h, &KorvellaFullState::T, &KorvellaFullState::h,
+                 &KorvellaFullState::p, "VLEFluidModel::compute1PProperties_Thxi", xi,
+                 [&](double* p) { return p_h(T_, h, xi, cache, p); });
+}
+
+void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
+                                                    VLEFluidMixtureCache* cache) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  if (!TTriple) {
+    KORVELLA_ERROR(ctx, "VLEFluidModel::computeSaturationProperties_dxi", cache->mediumPointerID,
+                   "The medium has no triple-point data to bound the inversion.\n");
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  std::vector<double> buffer = compositionBuffer(nc, cache, xi);
+  InversionRecord record{static_cast<int>(buffer.size()), buffer.data(), KORVELLA_NOT_COMPUTED,
+                         KORVELLA_NOT_COMPUTED, d, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
+                         cache};
+  const bool bubbleSide = d > cache->state_ccb.d;
+  const double x1 = TTriple[0], x2 = cache->state_cct.T;
+  double x0, r1, r0;
+  Brent* brent;
+  if (bubbleSide) {
+    x0 = cache->state_v_dew.T - 0.1;
+    r1 = ResidualBubbleDensity(&record, x1);
+    r0 = ResidualBubbleDensity(&record, x0);
+    brent = brentBubbleDensity;
+  } else {
+    x0 = cache->state_l_bubble.T + 0.1;
+    r1 = ResidualDewDensity(&record, x1);
+    r0 = ResidualDewDensity(&record, x0);
+    brent = brentDewDensity;
+  }
+  const double r2 = d - cache->state_ccb.d;
+  double root = x0;
+  const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+  if (code != 0) {
+    KORVELLA_ERROR(ctx, "VLEFluidModel::computeSaturationProperties_dxi", cache->mediumPointerID,
+                   "No saturation state found for the density %g kg/m3 (solver result %d).\n", d,
+                   code);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  if (bubbleSide) {
+    cache->state_l_bubble.T = root;
+    cache->state_v_dew.T = root;
+  } else {
+    cache->state_v_dew.T = root;
+    cache->state_l_bubble.T = root;
+  }
+}
+
+int VLEFluidModel::solveSaturationValue(int kind, double target, double x1, double x2,
+                                        const double* xi, VLEFluidMixtureCache* cache,
+                                        double* result) {
+  std::vector<double> buffer = compositionBuffer(nc, cache, xi);
+  InversionRecord record{static_cast<int>(buffer.size()), buffer.data(), KORVELLA_NOT_COMPUTED,
+                         KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
+                         KORVELLA_NOT_COMPUTED, cache};
+  Brent* brent;
+  double (VLEFluidModel::*residual)(void*, double);
+  const char* fn;
+  switch (kind) {
+    case SATVALUE_HP:
+      record.h = target;
+      brent = brentSaturationEnthalpy_p;
+      residual = &VLEFluidModel::ResidualSaturationEnthalpy_p;
+      fn = "VLEFluidModel::computeSaturationValues_hp";
+      break;
+    case SATVALUE_SP:
+      record.s = target;
+      brent = brentSaturationEntropy_p;
+      residual = &VLEFluidModel::ResidualSaturationEntropy_p;
+      fn = "VLEFluidModel::computeSaturationValues_sp";
+      break;
+    default:
+      record.s = target;
+      brent = brentSaturationEntropy_T;
+      residual = &VLEFluidModel::ResidualSaturationEntropy_T;
+      fn = "VLEFluidModel::computeSaturationValues_sT";
+      break;
+  }
+  const double r1 = (this->*residual)(&record, x1);
+  const double r2 = (this->*residual)(&record, x2);
+  double x0 = *result;
+  if (outsideBracket(x0, x1, x2) || std::isnan(x0)) {
+    x0 = (x1 + x2) / 2.0;
+    *result = x0;
+  }
+  const double r0 = (this->*residual)(&record, x0);
+  double root = x0;
+  const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, cache->callbackFunctions);
+  if (code != 0) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No saturation state found for the value %g (solver result %d).\n", target,
+                   code);
+    *result = KORVELLA_INVALID;
+    return 0;
+  }
+  *result = root;
+  return 1;
+}
+
+int VLEFluidModel::computeSaturationValues_hp(double h, double p1, double p2, const double* xi,
+                                              VLEFluidMixtureCache* cache, double* p) {
+  return solveSaturationValue(SATVALUE_HP, h, p1, p2, xi, cache, p);
+}
+int VLEFluidModel::computeSaturationValues_sp(double s, double p1, double p2, const double* xi,
+                                              VLEFluidMixtureCache* cache, double* p) {
+  return solveSaturationValue(SATVALUE_SP, s, p1, p2, xi, cache, p);
+}
+int VLEFluidModel::computeSaturationValues_sT(double s, double T1, double T2, const double* xi,
+                                              VLEFluidMixtureCache* cache, double* T_) {
+  return solveSaturationValue(SATVALUE_ST, s, T1, T2, xi, cache, T_);
+}
+
+}  // namespace Korvella

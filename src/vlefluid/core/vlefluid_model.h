@@ -1,0 +1,264 @@
+// The abstract VLE fluid model: one instance per medium, shared by every object
+// of that medium. Its virtual operations are the whole computational interface
+// of a VLE medium; every one has a base version, so a model overrides only what
+// it computes.
+#pragma once
+
+#include <string>
+
+#include "foundation/callback_functions.h"
+#include "vlefluid/core/vlefluid_info.h"
+#include "vlefluid/core/vlefluid_mixture_cache.h"
+#include "vlefluid/core/vlefluid_properties.h"
+
+struct Korvella_CMediumMixtureInformation;
+template <class T>
+struct CBrent;
+
+namespace Korvella {
+
+// Room of the per-component model arrays M_i and xiDefault.
+inline constexpr int VLEFLUID_MAX_COMPONENTS = 20;
+
+// User data of the base inversions' residuals.
+struct InversionRecord {
+  int n;
+  double* xi;
+  double p;
+  double T;
+  double d;
+  double h;
+  double s;
+  VLEFluidMixtureCache* cache;
+};
+
+enum VLEReferenceState : int {
+  REFSTATE_DEFAULT = 0,
+  REFSTATE_IIR = 1,
+  REFSTATE_NBP = 2,
+  REFSTATE_TRP = 3,
+  REFSTATE_ASHRAE = 4,
+  REFSTATE_OTH = 5,
+  REFSTATE_OT0 = 6,
+  REFSTATE_STP = 7,
+  REFSTATE_SATP = 8,
+};
+
+#define KORVELLA_VLE_PAIR_OP(name, pair) \
+  virtual void name##_##pair(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);
+
+#define KORVELLA_VLE_DECLARE_STATE_GETTER_0(pair, stem)                               \
+  virtual double stem##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache);
+#define KORVELLA_VLE_DECLARE_STATE_GETTER_1(pair, stem)                                      \
+  virtual double stem##_##pair##n(double a, double b, const double* xi, int n,                \
+                                  VLEFluidMixtureCache* cache);
+#define KORVELLA_VLE_DECLARE_STATE_GETTER(pair, word, stem, src, member, idx) \
+  KORVELLA_VLE_DECLARE_STATE_GETTER_##idx(pair, stem)
+#define KORVELLA_VLE_DECLARE_SAT_GETTER_0(suffix, stem) \
+  virtual double stem##_##suffix(double v, const double* xi, VLEFluidMixtureCache* cache);
+#define KORVELLA_VLE_DECLARE_SAT_GETTER_1(suffix, stem) \
+  virtual double stem##_##suffix##n(double v, const double* xi, int n, VLEFluidMixtureCache* cache);
+#define KORVELLA_VLE_DECLARE_SAT_GETTER(suffix, word, stem, side, member, idx) \
+  KORVELLA_VLE_DECLARE_SAT_GETTER_##idx(suffix, stem)
+#define KORVELLA_VLE_DECLARE_CRIT_GETTER(word, stem, src, member) \
+  virtual double stem##_xi(const double* xi, VLEFluidMixtureCache* cache);
+#define KORVELLA_VLE_DECLARE_CRICONDEN_GETTER(word, stem, step, record, member) \
+  virtual double stem##_xi(const double* xi, VLEFluidMixtureCache* cache);
+
+class VLEFluidModel {
+ public:
+  VLEFluidModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  virtual ~VLEFluidModel();
+  VLEFluidModel(const VLEFluidModel&) = delete;
+  VLEFluidModel& operator=(const VLEFluidModel&) = delete;
+
+  virtual VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context);
+  virtual VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc,
+                                                    CallbackFunctions* context, bool copy);
+  virtual void DestroyProperties(VLEFluidMixtureCache* cache);
+  virtual void prepareProperties(VLEFluidMixtureCache* cache);
+
+  virtual void setCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache);
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(setState, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(setVLE, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+  virtual void setVLE_pqxi(double p, double q, const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setVLE_Tqxi(double T, double q, const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setSaturationProperties_dxi(double d, const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache);
+  virtual void setState_pqxi(double p, double q, const double* xi, VLEFluidMixtureCache* cache);
+  virtual void setState_Tqxi(double T, double q, const double* xi, VLEFluidMixtureCache* cache);
+
+  // State getters, four blocks (dTxi, phxi, psxi, pTxi).
+#define KORVELLA_X(...) KORVELLA_PICK_dTxi(KORVELLA_VLE_DECLARE_STATE_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_phxi(KORVELLA_VLE_DECLARE_STATE_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_psxi(KORVELLA_VLE_DECLARE_STATE_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_pTxi(KORVELLA_VLE_DECLARE_STATE_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+  // Dew and bubble getters at T, then at p.
+#define KORVELLA_X(...) KORVELLA_PICK_Txi(KORVELLA_VLE_DECLARE_SAT_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(...) KORVELLA_PICK_pxi(KORVELLA_VLE_DECLARE_SAT_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+  // Composition getters.
+  virtual double M_xi(const double* xi, VLEFluidMixtureCache* cache);
+  KORVELLA_VLE_CRITICAL_PROPERTIES(KORVELLA_VLE_DECLARE_CRIT_GETTER)
+  KORVELLA_VLE_CRICONDEN_PROPERTIES(KORVELLA_VLE_DECLARE_CRICONDEN_GETTER)
+  // Component getters.
+  virtual double M_i_n(int i, VLEFluidMixtureCache* cache);
+  virtual double pT_n(int n, VLEFluidMixtureCache* cache);
+  virtual double TT_n(int n, VLEFluidMixtureCache* cache);
+  virtual double meltingPressure_Txi(double T, const double* xi, VLEFluidMixtureCache* cache);
+  virtual double sublimationPressure_Txi(double T, const double* xi, VLEFluidMixtureCache* cache);
+
+  virtual void computeDerivatives(VLEFluidMixtureCache* cache);
+  virtual void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache);
+  virtual void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache);
+  virtual void computeSaturationProperties_pxi(double p, const double* xi,
+                                               VLEFluidMixtureCache* cache);
+  virtual void computeSaturationProperties_Txi(double T, const double* xi,
+                                               VLEFluidMixtureCache* cache);
+  virtual void computeSaturationProperties_dxi(double d, const double* xi,
+                                               VLEFluidMixtureCache* cache);
+  virtual void computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache);
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(computeProperties, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(compute1PProperties, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(compute2PProperties, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+  virtual void computeTransportProperties(VLEFluidMixtureCache* cache);
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(computeVLEProperties, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(computeVLEAdditionalProperties, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(computeVLETransportProperties, pair)
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+  virtual void computeVLEProperties_pqxi(double p, double q, const double* xi,
+                                         VLEFluidMixtureCache* cache);
+  virtual void computeVLEProperties_Tqxi(double T, double q, const double* xi,
+                                         VLEFluidMixtureCache* cache);
+  virtual void enterModel(CallbackFunctions* context);
+  virtual void leaveModel(CallbackFunctions* context);
+
+  // Members without a slot.
+  static void useMutex(bool on);
+  static bool usingMutex();
+  // False when the medium could not be taken (too many components); the
+  // registry does not keep such a model.
+  bool constructionSucceeded() const { return constructionSucceeded_; }
+  void getInfoOfNonDefaultReferenceState(VLEFluidMixtureCache* cache, CallbackFunctions* context);
+  void copyMassFaction_xi(const double* xi, VLEFluidMixtureCache* cache);
+  double qualitySinglePhase_dTxi(VLEFluidMixtureCache* cache);
+  double qualitySinglePhase_phxi(VLEFluidMixtureCache* cache);
+  double qualitySinglePhase_psxi(VLEFluidMixtureCache* cache);
+  double qualitySinglePhase_pTxi(VLEFluidMixtureCache* cache);
+  double qualitySinglePhase_Thxi(VLEFluidMixtureCache* cache);
+  double qualitySinglePhase_Tsxi(VLEFluidMixtureCache* cache);
+
+  // Inversions of the one-phase pT computation; the last argument gives the
+  // start value and receives the result. They return 1 on success and 0 when
+  // the solver found no root (reported).
+  int T(double d, double p, const double* xi, VLEFluidMixtureCache* cache, double* T);
+  int p_s(double T, double s, const double* xi, VLEFluidMixtureCache* cache, double* p);
+  int p_h(double T, double h, const double* xi, VLEFluidMixtureCache* cache, double* p);
+  int computeSaturationValues_hp(double h, double p1, double p2, const double* xi,
+                                 VLEFluidMixtureCache* cache, double* p);
+  int computeSaturationValues_sp(double s, double p1, double p2, const double* xi,
+                                 VLEFluidMixtureCache* cache, double* p);
+  int computeSaturationValues_sT(double s, double T1, double T2, const double* xi,
+                                 VLEFluidMixtureCache* cache, double* T);
+
+  double ResidualDensity(void* record, double x);
+  double ResidualEntropy(void* record, double x);
+  double ResidualEnthalpy(void* record, double x);
+  double ResidualBubbleDensity(void* record, double x);
+  double ResidualDewDensity(void* record, double x);
+  double ResidualSaturationEntropy_T(void* record, double x);
+  double ResidualSaturationEnthalpy_p(void* record, double x);
+  double ResidualSaturationEntropy_p(void* record, double x);
+
+  // Fields.
+  unsigned char transportPropertiesAvailable;
+  unsigned char derivedModelFlag;
+  int cacheCount;
+  int speedOfSoundModel;
+  int twoPhaseViscosityModel;
+  unsigned char useOldTwoPhaseGamma;
+  double* M_i;
+  double* pCritical;
+  double* TCritical;
+  double* pTriple;
+  double* TTriple;
+  CBrent<VLEFluidModel>* brentDensity;
+  CBrent<VLEFluidModel>* brentEntropy;
+  CBrent<VLEFluidModel>* brentEnthalpy;
+  CBrent<VLEFluidModel>* brentDewDensity;
+  CBrent<VLEFluidModel>* brentBubbleDensity;
+  CBrent<VLEFluidModel>* brentSaturationEnthalpy_p;
+  CBrent<VLEFluidModel>* brentSaturationEntropy_p;
+  CBrent<VLEFluidModel>* brentSaturationEntropy_T;
+  int nc;
+  VLEFluidMixtureCache* mixtureCache;
+  VLEFluidMixtureCache* pureCache;
+  double* xiDefault;
+  Korvella_CMediumMixtureInformation* mediumInformation;
+  std::string referenceStateName;
+  int referenceState;
+  int referenceStateCount;
+  unsigned char referenceFlag;
+  unsigned char allReferenceValuesGiven;
+  double TReference;
+  double otherReference;
+  double pReference;
+  double hReference;
+  double sReference;
+
+ private:
+  template <typename Pair>
+  void setStateOf(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);
+  // The shared tail of every set-state operation once the VLE states are
+  // valid: optional VLE-additional, VLE-transport and transport steps.
+  template <typename Pair>
+  void runOptionalSteps(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);
+  template <typename Pair>
+  void setVLEOf(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);
+  void setSaturationAt(bool atPressure, double value, const double* xi,
+                       VLEFluidMixtureCache* cache);
+  void setQualityVLE(bool atPressure, double value, double q, const double* xi,
+                     VLEFluidMixtureCache* cache);
+  void mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtureCache* cache);
+  void createSolverRecords();
+  void destroySolverRecords();
+  void notImplemented(const char* pair, VLEFluidMixtureCache* cache);
+  int solveInversion(int kind, double fixed, double target, const double* xi,
+                     VLEFluidMixtureCache* cache, double* result);
+  int solveSaturationValue(int kind, double target, double x1, double x2, const double* xi,
+                           VLEFluidMixtureCache* cache, double* result);
+
+  bool constructionSucceeded_ = true;
+  static bool useMutex_;
+};
+
+}  // namespace Korvella

@@ -1,0 +1,469 @@
+// The set steps: compare the inputs with the cache, lower the validity level
+// as far as the change requires, and recompute from there.
+#include <cmath>
+
+#include "foundation/globals.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+namespace {
+
+enum TwoPhaseTest { ASCENDING, DESCENDING, EITHER_ORDER };
+
+double minOf(double a, double b) { return a < b ? a : b; }
+
+bool compositionEqual(const VLEFluidMixtureCache* cache, const double* xi) {
+  if (cache->nc <= 1 || !xi || !cache->state.xi) return true;
+  return Gb_inputsAreEqual_xi(xi, cache->state.xi, cache->nc);
+}
+
+void copyComposition(const double* xi, VLEFluidMixtureCache* cache) {
+  if (cache->nc < 2 || !xi || !cache->state.xi) return;
+  double sum = 0.0;
+  for (int i = 0; i < cache->nc - 1; ++i) {
+    cache->state.xi[i] = xi[i];
+    sum += xi[i];
+  }
+  cache->state.xi[cache->nc - 1] = 1.0 - sum;
+}
+
+void lowerLevel(VLEFluidMixtureCache* cache, int level) {
+  if (cache->validityLevel > level) cache->validityLevel = level;
+}
+
+bool strictlyInside(double y, double yBubble, double yDew) {
+  return (y - yBubble) * (yDew - y) > 0.0;
+}
+
+bool insideQuality(double q) { return (1.0 - q) * q > 0.0; }
+
+bool twoPhaseBy(TwoPhaseTest test, double y, double yBubble, double yDew) {
+  switch (test) {
+    case ASCENDING:
+      return yBubble < y && y < yDew;
+    case DESCENDING:
+      return yBubble > y && y > yDew;
+    default:
+      return (yBubble - y) * (yDew - y) < 0.0;
+  }
+}
+
+bool stepFailed(const VLEFluidMixtureCache* cache) {
+  return cache->computeFailed || cache->failedStep != KORVELLA_FAILED_NONE;
+}
+
+// A set step starts: a failure stored for exactly these inputs is answered
+// again (true: nothing to do); any other request starts from nothing.
+bool answerStoredFailure(VLEFluidMixtureCache* cache, int step, double in1, double in2,
+                         const double* xi) {
+  cache->computeFailed = 0;
+  if (cache->failedStep == KORVELLA_FAILED_NONE) return false;
+  if (cache->failedStep == step && Gb_inputIsEqual(in1, cache->failedInput1) &&
+      Gb_inputIsEqual(in2, cache->failedInput2) && compositionEqual(cache, xi))
+    return true;
+  cache->failedStep = KORVELLA_FAILED_NONE;
+  cache->validityLevel = 0;
+  return false;
+}
+
+// The step failed: nothing it would have delivered is left readable.
+void storeFailure(VLEFluidMixtureCache* cache, int step, double in1, double in2) {
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+  VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(cache);
+  cache->twoPhase = 0;
+  cache->computeFailed = 0;
+  cache->failedStep = step;
+  cache->failedInput1 = in1;
+  cache->failedInput2 = in2;
+  cache->validityLevel = 4;
+}
+
+}  // namespace
+
+// What distinguishes the seven two-variable pairs.
+#define KORVELLA_PAIR_TRAITS(pair, kIsFirst, atPressure, yMember, testKind)                    \
+  struct Pair_##pair {                                                                         \
+    static constexpr int id = KORVELLA_FAILED_##pair;                                          \
+    static constexpr bool kFirst = kIsFirst;                                                   \
+    static constexpr bool pressure = atPressure;                                               \
+    static constexpr double KorvellaFullState::*y = &KorvellaFullState::yMember;               \
+    static constexpr TwoPhaseTest test = testKind;                                             \
+    static void setVLE(VLEFluidModel* m, double a, double b, const double* xi,                 \
+                       VLEFluidMixtureCache* c) {                                              \
+      m->setVLE_##pair(a, b, xi, c);                                                           \
+    }                                                                                          \
+    static void computeProperties(VLEFluidModel* m, double a, double b, const double* xi,      \
+                                  VLEFluidMixtureCache* c) {                                   \
+      m->computeProperties_##pair(a, b, xi, c);                                                \
+    }                                                                                          \
+    static void computeVLE(VLEFluidModel* m, double a, double b, const double* xi,             \
+                           VLEFluidMixtureCache* c) {                                          \
+      m->computeVLEProperties_##pair(a, b, xi, c);                                             \
+    }                                                                                          \
+    static void computeVLEAdditional(VLEFluidModel* m, double a, double b, const double* xi,   \
+                                     VLEFluidMixtureCache* c) {                                \
+      m->computeVLEAdditionalProperties_##pair(a, b, xi, c);                                   \
+    }                                                                                          \
+    static void computeVLETransport(VLEFluidModel* m, double a, double b, const double* xi,    \
+                                    VLEFluidMixtureCache* c) {                                 \
+      m->computeVLETransportProperties_##pair(a, b, xi, c);                                    \
+    }                                                                                          \
+  };
+KORVELLA_PAIR_TRAITS(dTxi, false, false, d, DESCENDING)
+KORVELLA_PAIR_TRAITS(phxi, true, true, h, ASCENDING)
+KORVELLA_PAIR_TRAITS(psxi, true, true, s, ASCENDING)
+KORVELLA_PAIR_TRAITS(pTxi, true, true, T, EITHER_ORDER)
+KORVELLA_PAIR_TRAITS(Thxi, true, false, h, ASCENDING)
+KORVELLA_PAIR_TRAITS(Tsxi, true, false, s, ASCENDING)
+KORVELLA_PAIR_TRAITS(pdxi, true, true, d, DESCENDING)
+#undef KORVELLA_PAIR_TRAITS
+
+namespace {
+double KorvellaFullState::*saturationMember(bool pressure) {
+  return pressure ? &KorvellaFullState::p : &KorvellaFullState::T;
+}
+// The cricondenbar pressure or cricondentherm temperature bounding the
+// saturation variable.
+double boundOf(const VLEFluidMixtureCache* cache, bool pressure) {
+  return pressure ? cache->state_ccb.p : cache->state_cct.T;
+}
+}  // namespace
+
+template <typename P>
+void VLEFluidModel::runOptionalSteps(double in1, double in2, const double* xi,
+                                     VLEFluidMixtureCache* cache) {
+  if (!cache->skipVLE) {
+    if (cache->computeVLEAdditionalProperties) P::computeVLEAdditional(this, in1, in2, xi, cache);
+    if (!cache->skipVLE && cache->computeVLETransportProperties)
+      P::computeVLETransport(this, in1, in2, xi, cache);
+  }
+  if (cache->computeTransportProperties) computeTransportProperties(cache);
+}
+
+template <typename P>
+void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
+                               VLEFluidMixtureCache* cache) {
+  if (answerStoredFailure(cache, P::id, in1, in2, xi)) return;
+  double KorvellaFullState::*kMember = saturationMember(P::pressure);
+  const double k = P::kFirst ? in1 : in2;
+  const double y = P::kFirst ? in2 : in1;
+  const double K = boundOf(cache, P::pressure);
+  KorvellaFullState& st = cache->state;
+  if (!compositionEqual(cache, xi)) {
+    cache->validityLevel = 0;
+  } else if (!Gb_inputIsEqual(minOf(k, K), cache->state_l_bubble.*kMember) && !cache->skipVLE) {
+    lowerLevel(cache, 1);
+  } else if (!(Gb_inputIsEqual(y, st.*P::y) && Gb_inputIsEqual(k, st.*kMember))) {
+    int n = 3;
+    if (cache->nc > 1 && k < K) {
+      const double yOld = st.*P::y;
+      const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
+      if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
+          strictlyInside(y, yBubble, yDew))
+        n = 2;
+    }
+    lowerLevel(cache, n);
+  }
+  if (cache->validityLevel == 4) return;
+
+  P::setVLE(this, in1, in2, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  cache->twoPhase = cache->skipVLE ? 0
+                                   : twoPhaseBy(P::test, y, cache->state_l_bubble.*P::y,
+                                                cache->state_v_dew.*P::y);
+  P::computeProperties(this, in1, in2, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  runOptionalSteps<P>(in1, in2, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  cache->validityLevel = 4;
+}
+
+template <typename P>
+void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
+                             VLEFluidMixtureCache* cache) {
+  if (answerStoredFailure(cache, P::id, in1, in2, xi)) return;
+  double KorvellaFullState::*kMember = saturationMember(P::pressure);
+  const double k = P::kFirst ? in1 : in2;
+  const double y = P::kFirst ? in2 : in1;
+  double K = boundOf(cache, P::pressure);
+  if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
+    if (!Gb_inputIsEqual(minOf(k, K), cache->state_l_bubble.*kMember) && !cache->skipVLE)
+      lowerLevel(cache, 1);
+    const double yOld = cache->state.*P::y;
+    if (cache->nc > 1 && !Gb_inputIsEqual(y, yOld)) {
+      const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
+      if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
+          strictlyInside(y, yBubble, yDew) || (yOld - yBubble) * (y - yBubble) < 0.0)
+        lowerLevel(cache, 2);
+    }
+    if (cache->validityLevel > 2) return;
+  } else {
+    cache->validityLevel = 0;
+  }
+  if (cache->validityLevel == 0) {
+    if (P::pressure)
+      setCricondenbar_xi(xi, cache);
+    else
+      setCricondentherm_xi(xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  }
+  if (cache->skipVLE) return;
+  K = boundOf(cache, P::pressure);
+  const double kSat = minOf(k, K);
+  if (cache->validityLevel <= 1) {
+    cache->state_l_bubble.*kMember = cache->state_v_dew.*kMember = kSat;
+    if (P::pressure)
+      computeSaturationProperties_pxi(kSat, xi, cache);
+    else
+      computeSaturationProperties_Txi(kSat, xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+    cache->validityLevel = 2;
+  }
+  cache->twoPhase =
+      twoPhaseBy(P::test, y, cache->state_l_bubble.*P::y, cache->state_v_dew.*P::y);
+  cache->state_liq.*kMember = cache->state_vap.*kMember = kSat;
+  if (P::kFirst)
+    P::computeVLE(this, kSat, in2, xi, cache);
+  else
+    P::computeVLE(this, in1, kSat, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  cache->validityLevel = 3;
+}
+
+#define KORVELLA_X(pair)                                                                  \
+  void VLEFluidModel::setState_##pair(double in1, double in2, const double* xi,           \
+                                      VLEFluidMixtureCache* cache) {                      \
+    setStateOf<Pair_##pair>(in1, in2, xi, cache);                                         \
+  }                                                                                       \
+  void VLEFluidModel::setVLE_##pair(double in1, double in2, const double* xi,             \
+                                    VLEFluidMixtureCache* cache) {                        \
+    setVLEOf<Pair_##pair>(in1, in2, xi, cache);                                           \
+  }
+KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+
+void VLEFluidModel::setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  if ((cache->validityLevel > 0 && compositionEqual(cache, xi)) || cache->nc <= 1) return;
+  copyComposition(xi, cache);
+  computeCricondenbar_xi(cache->state.xi, cache);
+  cache->validityLevel = 1;
+  // Models that keep the molar mass in the cache store it here; the base
+  // version sees a current cricondenbar and computes nothing again.
+  M_xi(cache->state.xi, cache);
+}
+
+void VLEFluidModel::setCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  if ((cache->validityLevel > 0 && compositionEqual(cache, xi)) || cache->nc <= 1) return;
+  copyComposition(xi, cache);
+  computeCricondentherm_xi(cache->state.xi, cache);
+  cache->validityLevel = 1;
+  M_xi(cache->state.xi, cache);
+}
+
+void VLEFluidModel::setSaturationAt(bool atPressure, double value, const double* xi,
+                                    VLEFluidMixtureCache* cache) {
+  if (cache->skipVLE) return;
+  const int step = atPressure ? KORVELLA_FAILED_SAT_p : KORVELLA_FAILED_SAT_T;
+  if (answerStoredFailure(cache, step, value, 0.0, xi)) return;
+  double KorvellaFullState::*member = saturationMember(atPressure);
+  if (compositionEqual(cache, xi) && boundOf(cache, atPressure) != KORVELLA_NOT_COMPUTED) {
+    if (!Gb_inputIsEqual(value, cache->state_l_bubble.*member) ||
+        !Gb_inputIsEqual(value, cache->state_v_dew.*member))
+      lowerLevel(cache, 1);
+    if (cache->validityLevel > 1) return;
+  } else {
+    cache->validityLevel = 0;
+  }
+  cache->state_l_bubble.*member = cache->state_v_dew.*member = value;
+  if (cache->validityLevel == 0) {
+    if (atPressure)
+      setCricondenbar_xi(xi, cache);
+    else
+      setCricondentherm_xi(xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, step, value, 0.0);
+    if (cache->validityLevel > 1) {
+      cache->validityLevel = 2;
+      return;
+    }
+  }
+  if (atPressure)
+    computeSaturationProperties_pxi(value, xi, cache);
+  else
+    computeSaturationProperties_Txi(value, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, step, value, 0.0);
+  cache->validityLevel = 2;
+}
+
+void VLEFluidModel::setSaturationProperties_pxi(double p, const double* xi,
+                                                VLEFluidMixtureCache* cache) {
+  setSaturationAt(true, p, xi, cache);
+}
+
+void VLEFluidModel::setSaturationProperties_Txi(double T, const double* xi,
+                                                VLEFluidMixtureCache* cache) {
+  setSaturationAt(false, T, xi, cache);
+}
+
+void VLEFluidModel::setSaturationProperties_dxi(double d, const double* xi,
+                                                VLEFluidMixtureCache* cache) {
+  if (cache->skipVLE) return;
+  if (answerStoredFailure(cache, KORVELLA_FAILED_SAT_d, d, 0.0, xi)) return;
+  bool skipToEnd = false;
+  if (compositionEqual(cache, xi) && cache->state_cct.T != KORVELLA_NOT_COMPUTED) {
+    if (!(Gb_inputIsEqual(d, cache->state_l_bubble.d) && Gb_inputIsEqual(d, cache->state_v_dew.d)))
+      lowerLevel(cache, 1);
+    if (cache->validityLevel > 1) return;
+  } else {
+    cache->validityLevel = 0;
+  }
+  if (cache->validityLevel == 0) {
+    computeCricondentherm_xi(xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_SAT_d, d, 0.0);
+    skipToEnd = cache->validityLevel > 1;
+  }
+  if (!skipToEnd) {
+    computeSaturationProperties_dxi(d, xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_SAT_d, d, 0.0);
+  }
+  cache->validityLevel = 2;
+  if (d > cache->state_ccb.d)
+    cache->state_l_bubble.d = d;
+  else
+    cache->state_v_dew.d = d;
+}
+
+void VLEFluidModel::setSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {
+  if (cache->skipVLE) return;
+  cache->computeFailed = 0;
+  const bool samePressure = Gb_inputIsEqual(p, cache->state_l_bubble.p) &&
+                            Gb_inputIsEqual(p, cache->state_v_dew.p);
+  const bool sameTemperature = Gb_inputIsEqual(T, cache->state_l_bubble.T) &&
+                               Gb_inputIsEqual(T, cache->state_v_dew.T);
+  if (!samePressure && !sameTemperature) lowerLevel(cache, 0);
+  if (cache->validityLevel <= 1) {
+    computeSaturationProperties_pT(p, T, cache);
+    if (stepFailed(cache)) {
+      // Nothing of the saturation may be reused after a failed step.
+      VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+      cache->computeFailed = 0;
+      cache->validityLevel = 0;
+    }
+  }
+}
+
+void VLEFluidModel::setQualityVLE(bool atPressure, double value, double q, const double* xi,
+                                  VLEFluidMixtureCache* cache) {
+  const int step = atPressure ? KORVELLA_FAILED_pqxi : KORVELLA_FAILED_Tqxi;
+  if (answerStoredFailure(cache, step, value, q, xi)) return;
+  double KorvellaFullState::*member = saturationMember(atPressure);
+  double K = boundOf(cache, atPressure);
+  bool straightToVLE = false;
+  if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
+    if (!Gb_inputIsEqual(minOf(value, K), cache->state_l_bubble.*member)) {
+      lowerLevel(cache, 1);
+    } else if (cache->nc > 1 && !Gb_inputIsEqual(q, cache->q) &&
+               (insideQuality(cache->q) || insideQuality(q))) {
+      cache->validityLevel = 2;
+      if (cache->skipVLE) return;
+      straightToVLE = true;
+    }
+    if (!straightToVLE && cache->validityLevel > 2) return;
+  } else {
+    cache->validityLevel = 0;
+  }
+  if (!straightToVLE) {
+    if (cache->validityLevel == 0) {
+      if (atPressure)
+        setCricondenbar_xi(xi, cache);
+      else
+        setCricondentherm_xi(xi, cache);
+      if (stepFailed(cache)) return storeFailure(cache, step, value, q);
+    }
+    if (cache->skipVLE) return;
+  }
+  K = boundOf(cache, atPressure);
+  const double kSat = minOf(value, K);
+  if (!straightToVLE && cache->validityLevel <= 1) {
+    cache->state_l_bubble.*member = cache->state_v_dew.*member = kSat;
+    if (atPressure)
+      computeSaturationProperties_pxi(kSat, xi, cache);
+    else
+      computeSaturationProperties_Txi(kSat, xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, step, value, q);
+    cache->validityLevel = 2;
+  }
+  cache->state_liq.*member = cache->state_vap.*member = kSat;
+  if (atPressure)
+    computeVLEProperties_pqxi(kSat, q, xi, cache);
+  else
+    computeVLEProperties_Tqxi(kSat, q, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, step, value, q);
+  cache->validityLevel = 3;
+}
+
+void VLEFluidModel::setVLE_pqxi(double p, double q, const double* xi, VLEFluidMixtureCache* cache) {
+  setQualityVLE(true, p, q, xi, cache);
+}
+
+void VLEFluidModel::setVLE_Tqxi(double T, double q, const double* xi, VLEFluidMixtureCache* cache) {
+  setQualityVLE(false, T, q, xi, cache);
+}
+
+void VLEFluidModel::setState_pqxi(double p, double q, const double* xi,
+                                  VLEFluidMixtureCache* cache) {
+  if (q <= 0.0 || q >= 1.0) cache->validityLevel = 2;
+  if (answerStoredFailure(cache, KORVELLA_FAILED_pqxi, p, q, xi)) return;
+  const double K = cache->state_ccb.p;
+  if (!compositionEqual(cache, xi)) {
+    cache->validityLevel = 0;
+  } else if (!Gb_inputIsEqual(minOf(p, K), cache->state_l_bubble.p)) {
+    lowerLevel(cache, 1);
+  } else if (!(Gb_inputIsEqual(q, cache->q) && Gb_inputIsEqual(p, cache->state.p))) {
+    int n = 3;
+    if (cache->nc > 1 && p < K && (insideQuality(cache->q) || insideQuality(q))) n = 2;
+    lowerLevel(cache, n);
+  }
+  if (cache->validityLevel == 4) return;
+  const double qClamped = q > 0.0 ? minOf(q, 1.0) : 0.0;
+  setVLE_pqxi(p, qClamped, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  cache->twoPhase = cache->skipVLE ? 0 : 1;
+  cache->state.h = Gb_linearInterpolation(cache->q, cache->state_liq.h, cache->state_vap.h);
+  const double h = cache->state.h;
+  computeProperties_phxi(p, h, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  runOptionalSteps<Pair_phxi>(p, h, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  cache->validityLevel = 4;
+  cache->q = qClamped;
+}
+
+void VLEFluidModel::setState_Tqxi(double T, double q, const double* xi,
+                                  VLEFluidMixtureCache* cache) {
+  if (answerStoredFailure(cache, KORVELLA_FAILED_Tqxi, T, q, xi)) return;
+  const double K = cache->state_cct.T;
+  if (!compositionEqual(cache, xi)) {
+    cache->validityLevel = 0;
+  } else if (!Gb_inputIsEqual(minOf(T, K), cache->state_l_bubble.T)) {
+    lowerLevel(cache, 1);
+  } else if (!(Gb_inputIsEqual(q, cache->q) && Gb_inputIsEqual(T, cache->state.T))) {
+    int n = 3;
+    if (cache->nc > 1 && T < K && (insideQuality(cache->q) || insideQuality(q))) n = 2;
+    lowerLevel(cache, n);
+  }
+  if (cache->validityLevel == 4) return;
+  setVLE_Tqxi(T, q, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
+  cache->twoPhase = cache->skipVLE ? 0 : 1;
+  cache->state.s = Gb_linearInterpolation(cache->q, cache->state_liq.s, cache->state_vap.s);
+  const double s = cache->state.s;
+  computeProperties_Tsxi(T, s, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
+  runOptionalSteps<Pair_Tsxi>(T, s, xi, cache);
+  if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
+  cache->validityLevel = 4;
+}
+
+}  // namespace Korvella
