@@ -167,6 +167,32 @@ TEST_F(AnalyticFluidTest, FailedStatesAnswerMinusOneUntilTheInputsChange) {
   EXPECT_GT(fluid->onePhaseCalls, before);
 }
 
+TEST_F(AnalyticFluidTest, SaturationStateOfAGivenDensity) {
+  for (double T : {260.0, 330.0}) {
+    SCOPED_TRACE(T);
+    const double p = Fluid::saturationPressure(T);
+    const double dl = Fluid::liquid(p, T).d, dv = Fluid::gas(p, T).d;
+    fluid->setSaturationProperties_dxi(dl, nullptr, cache);
+    EXPECT_NEAR(cache->state_l_bubble.T, T, 1e-3);
+    EXPECT_EQ(cache->state_l_bubble.d, dl);  // stored on the liquid side
+    fluid->setSaturationProperties_dxi(dv, nullptr, cache);
+    EXPECT_NEAR(cache->state_v_dew.T, T, 1e-3);
+    EXPECT_EQ(cache->state_v_dew.d, dv);
+    EXPECT_EQ(cache->validityLevel, 2);
+  }
+  // Bubble-point enthalpy and entropy back to the saturation pressure and
+  // temperature.
+  const double T = 300, p = Fluid::saturationPressure(T);
+  const AnalyticPhase l = Fluid::liquid(p, T);
+  double pFound = 2e4;
+  EXPECT_EQ(fluid->computeSaturationValues_hp(l.h, 1e4, 3e5, nullptr, cache, &pFound), 1);
+  EXPECT_LT(relative(pFound, p), 1e-5);
+  double TFound = 250;
+  EXPECT_EQ(fluid->computeSaturationValues_sT(l.s, 220, 390, nullptr, cache, &TFound), 1);
+  EXPECT_NEAR(TFound, T, 1e-3);
+  EXPECT_TRUE(recordedMessages().empty()) << recordedMessages()[0].text;
+}
+
 TEST_F(AnalyticFluidTest, DerivativesAndSkippedVLE) {
   const double p = 1e5, T = Fluid::saturationTemperature(p);
   const AnalyticPhase l = Fluid::liquid(p, T), g = Fluid::gas(p, T);

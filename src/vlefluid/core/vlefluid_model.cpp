@@ -152,6 +152,29 @@ void VLEFluidModel::prepareProperties(VLEFluidMixtureCache* cache) {
   cache->state_cct.p = cache->state_cct.T = KORVELLA_INVALID;
 }
 
+void VLEFluidMixtureCache_applyCreationFlags(VLEFluidMixtureCache* cache, int flags,
+                                             VLEFluidModel* model, CallbackFunctions* context) {
+  cache->computeTransportProperties = (flags & 1) ? 1 : 0;
+  cache->interpolateTransportProperties = (flags & 2) ? 1 : 0;
+  cache->computeSurfaceTension = (flags & 4) ? 1 : 0;
+  cache->skipVLE = (flags & 8) ? 1 : 0;
+  cache->computeDrhodxi = (flags & 16) ? 0 : 1;
+  Korvella_CMediumMixtureInformation* info = model ? model->mediumInformation : nullptr;
+  if (!info) return;
+  const struct {
+    const char* option;
+    unsigned char* flag;
+  } options[] = {{"COMPUTETRANSPORTPROPERTIES", &cache->computeTransportProperties},
+                 {"INTERPOLATETRANSPORTPROPERTIES", &cache->interpolateTransportProperties},
+                 {"COMPUTESURFACETENSION", &cache->computeSurfaceTension},
+                 {"SMOOTHDENSITY", &cache->smoothDensity}};
+  for (const auto& o : options)
+    *o.flag = info->getBooleanParameterValue(info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS,
+                                             o.option, static_cast<char>(*o.flag), context) == 1
+                  ? 1
+                  : 0;
+}
+
 void VLEFluidModel::enterModel(CallbackFunctions*) {}
 void VLEFluidModel::leaveModel(CallbackFunctions*) {}
 

@@ -261,4 +261,14 @@ class VLEFluidModel {
   static bool useMutex_;
 };
 
+// Creation flags of a VLE cache: bit 0 compute transport properties, bit 1
+// interpolate two-phase transport properties, bit 2 compute surface tension,
+// bit 3 skip all saturation and two-phase work, bit 4 no density derivatives by
+// the mass fractions. The boolean medium options COMPUTETRANSPORTPROPERTIES,
+// INTERPOLATETRANSPORTPROPERTIES, COMPUTESURFACETENSION and SMOOTHDENSITY of
+// the model's medium then override their flags. Object creation and the model
+// registry both use it before prepareProperties.
+void VLEFluidMixtureCache_applyCreationFlags(VLEFluidMixtureCache* cache, int flags,
+                                             VLEFluidModel* model, CallbackFunctions* context);
+
 }  // namespace Korvella
