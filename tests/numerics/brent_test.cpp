@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numerics/brent.h"
-#include "numerics/recording_context.h"
+#include "support/recording_context.h"
 
 using korvella::test::RecordingContext;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "numerics/broyden.h"
-#include "numerics/recording_context.h"
+#include "support/recording_context.h"
 
 using korvella::test::RecordingContext;
 

@@ -1,4 +1,5 @@
-// A context whose messages are recorded, for the solver tests.
+// A heap context whose messages are recorded, with the message state restored
+// afterwards; warnings are on besides errors.
 #pragma once
 
 #include <string>
