@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +229,46 @@ bool readEquation(FieldReader& rd, const Value& member, EOSCoefficients& e) {
   return checkEquation(rd, e);
 }
 
+// Hands every event on to the document, numbers through std::from_chars:
+// correctly rounded (a written file reads back the same doubles), independent
+// of the host's locale, and a magnitude beyond double refuses the file.
+struct ExactNumbers {
+  rapidjson::Document& d;
+  bool Null() { return d.Null(); }
+  bool Bool(bool b) { return d.Bool(b); }
+  bool Int(int i) { return d.Int(i); }
+  bool Uint(unsigned u) { return d.Uint(u); }
+  bool Int64(int64_t i) { return d.Int64(i); }
+  bool Uint64(uint64_t u) { return d.Uint64(u); }
+  bool Double(double x) { return d.Double(x); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return d.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return d.Key(s, n, copy); }
+  bool StartObject() { return d.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) { return d.EndObject(n); }
+  bool StartArray() { return d.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) { return d.EndArray(n); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    const char* end = s + n;
+    if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      // Integers by hand: the integer from_chars would keep the shared
+      // library from being unloaded (its inline digit table).
+      const bool negative = *s == '-';
+      uint64_t u = 0;
+      bool fits = true;
+      for (const char* c = s + (negative ? 1 : 0); c != end && fits; ++c) {
+        const uint64_t digit = static_cast<uint64_t>(*c - '0');
+        fits = u <= (UINT64_MAX - digit) / 10;
+        u = u * 10 + digit;
+      }
+      if (fits && !negative) return d.Uint64(u);
+      if (fits && u <= static_cast<uint64_t>(INT64_MAX) + 1) return d.Int64(static_cast<int64_t>(0 - u));
+    }
+    double x = 0;
+    auto r = std::from_chars(s, end, x);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(x) && d.Double(x);
+  }
+};
+
 HelmholtzCoefficients emptyRecord() {
   HelmholtzCoefficients c{};
   c.Ancillaries = new AncillaryCoefficientsSet{};
@@ -303,16 +345,24 @@ bool readCoefficientsFromJSONText(const char* text, size_t length, HelmholtzCoef
   bool ok = false;
   try {
     rapidjson::Document doc;
-    // Full precision: a file must read back the doubles that were written.
+    rapidjson::ParseResult result;
     // Iterative: nesting depth in a hostile file cannot exhaust the stack.
-    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(text, length);
-    if (doc.HasParseError()) {
+    // Numbers come as text and are converted by ExactNumbers.
+    auto generate = [&](rapidjson::Document& handler) {
+      ExactNumbers exact{handler};
+      rapidjson::MemoryStream stream(text, length);
+      rapidjson::Reader reader;
+      result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(stream, exact);
+      return !result.IsError();
+    };
+    doc.Populate(generate);
+    if (result.IsError()) {
       // (snprintf, not std::to_string: that one's inline digit table would
       // keep the shared library from being unloaded)
       char offset[32];
-      std::snprintf(offset, sizeof offset, "%zu", static_cast<size_t>(doc.GetErrorOffset()));
-      rd.error = std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                 " at offset " + offset + ")";
+      std::snprintf(offset, sizeof offset, "%zu", static_cast<size_t>(result.Offset()));
+      rd.error = std::string("is not valid JSON (") + rapidjson::GetParseError_En(result.Code()) + " at offset " +
+                 offset + ")";
     } else {
       ok = readDocument(rd, doc, c);
     }

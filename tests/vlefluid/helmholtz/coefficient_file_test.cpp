@@ -299,6 +299,7 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
       {"root is an array", "[1, 2]"},
       {"text of the wrong type", fixtureWith("Fullname", "12")},
       {"number of the wrong type", fixtureWith("MolarMass", "\"20\"")},
+      {"number beyond double", fixtureWith("MolarMass", "1e400")},
       {"fraction where an integer belongs", replaced("\"NPOLY\": 3", "\"NPOLY\": 3.5")},
       {"integer beyond 32 bits", replaced("\"NPOLY\": 3", "\"NPOLY\": 4294967299")},
       {"array shorter than its count", replaced("\"N1\": 2, \"N2\": 4", "\"N1\": 2, \"N2\": 5")},
