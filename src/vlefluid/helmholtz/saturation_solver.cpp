@@ -1,0 +1,202 @@
+#include "vlefluid/helmholtz/saturation_solver.h"
+
+#include <cmath>
+
+#include "vlefluid/helmholtz/ancillary.h"
+#include "vlefluid/helmholtz/melting_sublimation.h"
+
+namespace Korvella::Helmholtz {
+
+namespace {
+
+// Residuals of phase equilibrium are reduced pressures and Gibbs energies of
+// order one; 1e-11 makes the solve exact to the equation's own rounding.
+constexpr double kEquilibriumScale = 1e-11;
+constexpr double kNewtonResidualTolerance = 1e-8;
+constexpr double kNewtonBracketTolerance = 1e-10;
+// Below this density difference a converged pair is the trivial solution.
+constexpr double kDistinctDensities = 1e-6;
+
+struct PressureContext {
+  const HelmholtzEquationOfStateVLE* eos;
+  double T;
+};
+
+}  // namespace
+
+HelmholtzEquationOfStateVLE::HelmholtzEquationOfStateVLE(const char* fluidName, const char* eosName,
+                                                         bool recalculate, int numberOfSatTablePoints,
+                                                         CallbackFunctions* callbackFunctions)
+    : HelmholtzEquationOfState(fluidName, eosName, recalculate, numberOfSatTablePoints, callbackFunctions) {
+  InitializeHelmholtzSaturation(callbackFunctions);
+}
+
+HelmholtzEquationOfStateVLE::~HelmholtzEquationOfStateVLE() { delete broyden; }
+
+void HelmholtzEquationOfStateVLE::InitializeHelmholtzSaturation(CallbackFunctions* /*callbackFunctions*/) {
+  broyden = new CBroyden<HelmholtzEquationOfStateVLE>(2, &HelmholtzEquationOfStateVLE::OAE,
+                                                      &HelmholtzEquationOfStateVLE::JacobiMatrix,
+                                                      kEquilibriumScale, kEquilibriumScale, this);
+  Korvella_CNewton_initialize(&newton, &HelmholtzEquationOfStateVLE::newtonResidualFunction,
+                              kNewtonBracketTolerance, kNewtonResidualTolerance);
+}
+
+// ---- ancillary equations -----------------------------------------------------
+
+namespace {
+const AncillaryCoefficients* slot(const HelmholtzCoefficients& c, AncillaryCoefficients* AncillaryCoefficientsSet::*m) {
+  return c.Ancillaries != nullptr ? c.Ancillaries->*m : nullptr;
+}
+}  // namespace
+
+double HelmholtzEquationOfStateVLE::VaporPressure(double T) const {
+  return evaluateAncillary(slot(coefficients, &AncillaryCoefficientsSet::VaporPressure),
+                           AncillaryQuantity::Pressure, T, kMissingPressure);
+}
+double HelmholtzEquationOfStateVLE::LiquidPressure(double T) const {
+  return evaluateAncillary(slot(coefficients, &AncillaryCoefficientsSet::LiquidPressure),
+                           AncillaryQuantity::Pressure, T, kMissingPressure);
+}
+double HelmholtzEquationOfStateVLE::DewDensity(double T) const {
+  return evaluateAncillary(slot(coefficients, &AncillaryCoefficientsSet::DewDensity), AncillaryQuantity::Density,
+                           T, kMissingDewDensity);
+}
+double HelmholtzEquationOfStateVLE::BubbleDensity(double T) const {
+  return evaluateAncillary(slot(coefficients, &AncillaryCoefficientsSet::BubbleDensity),
+                           AncillaryQuantity::Density, T, kMissingBubbleDensity);
+}
+double HelmholtzEquationOfStateVLE::MeltingPressure(double T) const {
+  return meltingPressure(slot(coefficients, &AncillaryCoefficientsSet::MeltingPressure), T);
+}
+double HelmholtzEquationOfStateVLE::SublimationPressure(double T) const {
+  return sublimationPressure(slot(coefficients, &AncillaryCoefficientsSet::SublimationPressure), T);
+}
+
+// ---- residuals -----------------------------------------------------------------
+
+double HelmholtzEquationOfStateVLE::pressure(double rho, double T) const {
+  double p = 0;
+  getState(rho, T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return p;
+}
+
+void HelmholtzEquationOfStateVLE::newtonResidualFunction(void* context, double* f, double* dfdrho, double rho) {
+  const PressureContext* c = static_cast<const PressureContext*>(context);
+  const double p = c->eos->pressure(rho, c->T);
+  *f = p;
+  // A forward difference; where the pressure is flat to rounding (dilute gas
+  // at a tiny step) the step grows tenfold, up to 1e-4 relative.
+  double relativeStep = 1e-11;
+  double slope = 0;
+  for (int attempt = 0; attempt < 8; ++attempt, relativeStep *= 10) {
+    const double rho1 = rho * (1 + relativeStep);
+    slope = (c->eos->pressure(rho1, c->T) - p) / (rho1 - rho);
+    if (slope != 0 && !std::isnan(slope)) break;
+  }
+  *dfdrho = slope;
+}
+
+void HelmholtzEquationOfStateVLE::residualTerms(double rho, double tau, double& delta, double& ar, double& ar_d,
+                                                double& ar_dd) const {
+  const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
+  delta = rho / rp.ReducingParameterForDensity_SI;
+  double ar_t, ar_tt, ar_dt;
+  CalculateFreeEnergy_RealPart_deltatau(delta, tau, &ar, &ar_t, &ar_d, &ar_tt, &ar_dd, &ar_dt, std::log(tau),
+                                        std::log(delta));
+}
+
+void HelmholtzEquationOfStateVLE::OAE(void* userData, double* x, double* f) {
+  const double T = static_cast<BroydenUserData*>(userData)->T;
+  const double tau = coefficients.selectedEquationOfState->RealPart.ReducingParameterForTemperature / T;
+  double dl, arl, arl_d, arl_dd, dv, arv, arv_d, arv_dd;
+  residualTerms(x[1], tau, dl, arl, arl_d, arl_dd);
+  residualTerms(x[2], tau, dv, arv, arv_d, arv_dd);
+  f[1] = dv * (1 + dv * arv_d) - dl * (1 + dl * arl_d);
+  f[2] = (1 + dv * arv_d) * (1 - dv / dl) + std::log(dv / dl) + arv - arl;
+}
+
+void HelmholtzEquationOfStateVLE::JacobiMatrix(void* userData, double* x, double* /*f*/, double** fjac) {
+  const double T = static_cast<BroydenUserData*>(userData)->T;
+  const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
+  const double tau = rp.ReducingParameterForTemperature / T;
+  const double rhoRed = rp.ReducingParameterForDensity_SI;
+  double dl, arl, arl_d, arl_dd, dv, arv, arv_d, arv_dd;
+  residualTerms(x[1], tau, dl, arl, arl_d, arl_dd);
+  residualTerms(x[2], tau, dv, arv, arv_d, arv_dd);
+  fjac[1][1] = (-1 - 2 * dl * arl_d - dl * dl * arl_dd) / rhoRed;
+  fjac[1][2] = (1 + 2 * dv * arv_d + dv * dv * arv_dd) / rhoRed;
+  fjac[2][1] = ((1 + dv * arv_d) * dv / (dl * dl) - 1 / dl - arl_d) / rhoRed;
+  fjac[2][2] = ((1 - dv / dl) * dv * arv_dd + (2 - 2 * dv / dl) * arv_d + 1 / dv - 1 / dl) / rhoRed;
+}
+
+// ---- saturation ------------------------------------------------------------------
+
+void HelmholtzEquationOfStateVLE::fillSaturatedState(StatePointData& state) const {
+  getState(state.d, state.T, &state.p, &state.h, &state.s, &state.cp, &state.beta, &state.kappa, nullptr, nullptr,
+           nullptr, nullptr, &state.cp0_R, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Bubble and dew densities of a pseudo-pure fluid from its two pressure
+// lines. Without a liquid (bubble) line there is no saturation to find.
+bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubble, StatePointData& dew,
+                                                  bool& solved) {
+  const AncillaryCoefficients* vapour = slot(coefficients, &AncillaryCoefficientsSet::VaporPressure);
+  const AncillaryCoefficients* liquid = slot(coefficients, &AncillaryCoefficientsSet::LiquidPressure);
+  if (!hasAncillaryTerms(vapour) || !hasAncillaryTerms(liquid)) {
+    solved = false;
+    return false;
+  }
+  bubble.p = LiquidPressure(T);
+  dew.p = VaporPressure(T);
+  const double Tc = coefficients.CriticalTemperatureCalc_SI;
+  PressureContext context{this, T};
+  auto solve = [&](StatePointData& state) {
+    const double rho0 = state.d;
+    const double low = rho0 * (1 - (Tc - T + 15) / (5 * Tc));
+    const double high = rho0 * (1 + (Tc - T + 40) / (3 * Tc));
+    double root = rho0;
+    const int ok = Korvella_CNewton_getRoot(&newton, &context, &root, state.p, low, high, rho0);
+    state.d = root;
+    return ok != 0;
+  };
+  const bool bubbleOk = solve(bubble);
+  const bool dewOk = solve(dew);
+  solved = bubbleOk && dewOk;
+  return true;
+}
+
+int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePointData* bubble,
+                                                               StatePointData* dew,
+                                                               CallbackFunctions* callbackFunctions) {
+  bubble->T = dew->T = T;
+  // A density that is not positive cannot start a solve: take the ancillaries.
+  const bool noStart = !(bubble->d > 0) || !(dew->d > 0);
+  if ((coefficients.PseudoPureFluid || noStart) &&
+      hasAncillaryTerms(slot(coefficients, &AncillaryCoefficientsSet::BubbleDensity))) {
+    bubble->d = BubbleDensity(T);
+    dew->d = DewDensity(T);
+  }
+  int result = 0;
+  if (coefficients.PseudoPureFluid) {
+    bool solved = false;
+    solvePseudoPure(T, *bubble, *dew, solved);
+    result = solved ? 1 : 0;
+  } else {
+    BroydenUserData data(2);
+    data.T = T;
+    double x[2] = {bubble->d, dew->d};
+    int check = 1;
+    broyden->newt(&data, x, 2, &check, callbackFunctions);
+    bubble->d = x[0];
+    dew->d = x[1];
+    result = (check == korvella::numerics::kBroydenConverged && std::fabs(x[0] - x[1]) > kDistinctDensities) ? 1 : 0;
+  }
+  fillSaturatedState(*bubble);
+  fillSaturatedState(*dew);
+  const double dpdT = (dew->s - bubble->s) / (1 / dew->d - 1 / bubble->d);
+  bubble->dpdT = dew->dpdT = dpdT;
+  return result;
+}
+
+}  // namespace Korvella::Helmholtz

@@ -1,0 +1,53 @@
+// The equation of state with its two-phase additions: ancillary equations,
+// melting and sublimation lines, and the saturation solver that finds the
+// coexisting liquid and vapour at a temperature.
+#pragma once
+
+#include "numerics/broyden.h"
+#include "numerics/newton.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/saturation_table_state_point.h"
+
+namespace Korvella::Helmholtz {
+
+class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
+ public:
+  HelmholtzEquationOfStateVLE(const char* fluidName, const char* eosName, bool recalculate,
+                              int numberOfSatTablePoints, CallbackFunctions* callbackFunctions);
+  ~HelmholtzEquationOfStateVLE();
+
+  // Pa and kg/m3 from the record's ancillaries (fallbacks without them).
+  double VaporPressure(double T) const;
+  double LiquidPressure(double T) const;
+  double DewDensity(double T) const;
+  double BubbleDensity(double T) const;
+  double MeltingPressure(double T) const;
+  double SublimationPressure(double T) const;
+
+  // Saturated liquid (bubble) and vapour (dew) at T. The records' densities
+  // are start values on entry (0: from the ancillaries). Fills T, d, p, h, s,
+  // cp, beta, kappa, cp0_R and dpdT of both; returns 1 for a distinct
+  // converged pair, 0 otherwise (the records then hold the last iterate).
+  int CalculateSaturationProperties(double T, StatePointData* bubble, StatePointData* dew,
+                                    CallbackFunctions* callbackFunctions);
+
+  // Residuals and Jacobian of phase equilibrium in x[1] = liquid density,
+  // x[2] = vapour density; user data is a BroydenUserData whose T is set.
+  void OAE(void* userData, double* x, double* f);
+  void JacobiMatrix(void* userData, double* x, double* f, double** fjac);
+
+  // Pressure at density rho and the context's temperature, with its slope.
+  static void newtonResidualFunction(void* context, double* f, double* dfdrho, double rho);
+
+ private:
+  void InitializeHelmholtzSaturation(CallbackFunctions* callbackFunctions);
+  double pressure(double rho, double T) const;
+  void residualTerms(double rho, double tau, double& delta, double& ar, double& ar_d, double& ar_dd) const;
+  void fillSaturatedState(StatePointData& state) const;
+  bool solvePseudoPure(double T, StatePointData& bubble, StatePointData& dew, bool& solved);
+
+  CBroyden<HelmholtzEquationOfStateVLE>* broyden = nullptr;
+  Korvella_CNewton newton{};
+};
+
+}  // namespace Korvella::Helmholtz
