@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "numerics/recording_context.h"
+#include "support/recording_context.h"
 #include "vlefluid/helmholtz/generated/published_states.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 
