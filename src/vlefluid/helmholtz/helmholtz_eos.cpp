@@ -279,6 +279,8 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   const double inv_d = 1 / delta, inv_t = 1 / tau;
 
   // Polynomial and exponential terms.
+  constexpr int kSharedDampings = 16;
+  double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
   for (int i = 0; i < rp.N2; ++i) {
     const int l = rp.e[i];
     const double di = eq.cached_d[i];
@@ -288,7 +290,15 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     const double product = powerProduct(tau, ti, lnTau, delta, rp.d[i]);
     if (l != 0) {
       q = gi * intPow(delta, l);
-      value = rp.a[i] * product * std::exp(-q);
+      double damping;
+      if (gi == 1.0 && l > 0 && l < kSharedDampings) {
+        // Most exponential terms share a few density exponents l.
+        if (!(dampingOf[l] > 0)) dampingOf[l] = std::exp(-q);
+        damping = dampingOf[l];
+      } else {
+        damping = std::exp(-q);
+      }
+      value = rp.a[i] * product * damping;
     } else {
       value = rp.a[i] * product;
       q = 1;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/message.h"
-#include "support/recording_host.h"
+#include "support/recording_context.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 #include "vlefluid/helmholtz/helmholtz_json.h"
 
@@ -186,9 +186,7 @@ TEST(CoefficientFile, WriterCountsAndModelSlots) {
 }
 
 TEST(CoefficientFile, WriterRefusesNumbersWithoutJsonForm) {
-  MessageStateGuard guard;
-  CallbackFunctions* context = CallbackFunctions_construct();
-  CallbackFunctions_setCallbackFunctions(context, recordFormatMessage, recordFormatError, nullptr, nullptr);
+  RecordingContext context;
   TempFolder folder;
   Record r(kAllTermsFixture);
   const std::string path = (folder.path() / "out.json").string();
@@ -217,7 +215,6 @@ TEST(CoefficientFile, WriterRefusesNumbersWithoutJsonForm) {
   int entries = 0;
   for (const auto& e : fs::directory_iterator(folder.path())) entries += e.path().filename() != "out.json";
   EXPECT_EQ(entries, 0);
-  context->destroy(context);
 }
 
 TEST(CoefficientFile, ReaderDefaultsAndSelections) {
@@ -333,9 +330,7 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
 }
 
 TEST(CoefficientFile, RefusedFileIsReportedMissingFileIsNot) {
-  MessageStateGuard guard;
-  CallbackFunctions* context = CallbackFunctions_construct();
-  CallbackFunctions_setCallbackFunctions(context, recordFormatMessage, recordFormatError, nullptr, nullptr);
+  RecordingContext context;
   TempFolder folder;
   clearRecordedMessages();
   HelmholtzCoefficients missing = readCoefficientsFromJSONFile((folder.path() / "none.json").c_str(), context);
@@ -348,7 +343,6 @@ TEST(CoefficientFile, RefusedFileIsReportedMissingFileIsNot) {
   ASSERT_EQ(recordedMessages().size(), 1u);
   EXPECT_NE(recordedMessages()[0].text.find("\"EOS\" is not an object"), std::string::npos);
   freeDynamicMemoryOfHelmholtzCoefficients(&refused);
-  context->destroy(context);
 }
 
 TEST(CoefficientFile, SafeFileNameParts) {

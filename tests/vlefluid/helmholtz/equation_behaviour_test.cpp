@@ -8,7 +8,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
-#include "support/recording_host.h"
+#include "support/recording_context.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 #include "vlefluid/helmholtz/helmholtz_json.h"
@@ -17,12 +17,6 @@ using namespace Korvella::Helmholtz;
 using namespace korvella::test;
 
 namespace {
-
-CallbackFunctions* recordingContext() {
-  CallbackFunctions* context = CallbackFunctions_construct();
-  CallbackFunctions_setCallbackFunctions(context, recordFormatMessage, recordFormatError, nullptr, nullptr);
-  return context;
-}
 
 struct Alpha {
   double v, t, d, tt, dd, dt;
@@ -115,8 +109,7 @@ TEST(HelmholtzTerms, WaterAtTheCriticalReducedPointStaysFinite) {
 }
 
 TEST(HelmholtzConstruction, EquationSelectionAndItsMessage) {
-  MessageStateGuard guard;
-  CallbackFunctions* context = recordingContext();
+  RecordingContext context;
   TempFolder folder;
   const std::string file = "FILENAME=" + folder.write("fixture.json", kAllTermsFixture);
 
@@ -139,7 +132,6 @@ TEST(HelmholtzConstruction, EquationSelectionAndItsMessage) {
   EXPECT_EQ(recordedMessages().size(), 1u);
   EXPECT_NE(recordedMessages().at(0).text.find("Transport properties are not available for CO2."),
             std::string::npos);
-  context->destroy(context);
 }
 
 TEST(HelmholtzConstruction, UnknownOrUnreadableFluidsStayUninitialised) {
