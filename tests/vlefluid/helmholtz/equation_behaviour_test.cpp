@@ -118,6 +118,10 @@ TEST(HelmholtzConstruction, EquationSelectionAndItsMessage) {
   EXPECT_STREQ(own.coefficients.selectedEquationOfState->RealPart.BaseModel, "FEQ");
   HelmholtzEquationOfState asked(file.c_str(), "FE1", false, 150, context);
   EXPECT_STREQ(asked.coefficients.selectedEquationOfState->RealPart.BaseModel, "FE1");
+  // Only the selected equation is converted to SI units.
+  EXPECT_EQ(asked.coefficients.EOSArray[1]->RealPart.ReducingParameterForDensity_SI, 200.0);
+  EXPECT_EQ(asked.coefficients.EOSArray[0]->RealPart.ReducingParameterForDensity_SI, 0.0);
+  EXPECT_EQ(asked.coefficients.EOSArray[0]->IdealPart.PressureMax_SI, 0.0);
   EXPECT_TRUE(recordedMessages().empty());
 
   HelmholtzEquationOfState water("WATER", "FEK", false, 150, context);
