@@ -68,6 +68,19 @@ TEST_F(AnalyticFluidTest, OnePhaseInversionsReturnTheForwardInputs) {
   EXPECT_TRUE(recordedMessages().empty()) << recordedMessages()[0].text;
 }
 
+TEST_F(AnalyticFluidTest, ConsecutiveInversionsAtOneTemperature) {
+  // The work cache of the inversions is reused: a new pressure at the last
+  // temperature must not be answered from the state of the old pressure.
+  const double T = 330;
+  for (double p : {2e4, 3e4, 6e5, 7e5}) {
+    SCOPED_TRACE(p);
+    const AnalyticPhase f = Fluid::isLiquid(p, T) ? Fluid::liquid(p, T) : Fluid::gas(p, T);
+    fluid->setState_pdxi(p, f.d, nullptr, cache);
+    EXPECT_NEAR(cache->state.T, T, 1e-3);  // the solver's absolute tolerance in T
+    EXPECT_LT(relative(cache->state.h, f.h), 1e-5);
+  }
+}
+
 TEST_F(AnalyticFluidTest, TwoPhaseStatesMixTheSaturatedPhases) {
   for (double p : {2e4, 1e5, 3e5}) {
     for (double q : {0.1, 0.5, 0.9}) {

@@ -3,7 +3,6 @@
 // saturation state of a given density or bubble-point value is found alike.
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -19,11 +18,12 @@ constexpr double kUniversalGasConstant = 8.314472;
 using Brent = CBrent<VLEFluidModel>;
 
 // Composition buffer of an inversion: the given fractions and the last one as
-// one minus their sum.
-std::vector<double> compositionBuffer(int modelComponents, const VLEFluidMixtureCache* cache,
-                                      const double* xi) {
-  int n = modelComponents > cache->nc ? modelComponents : cache->nc;
-  std::vector<double> buffer(static_cast<size_t>(n < 0 ? 0 : n) + 1, 0.0);
+// one minus their sum. It lives on the stack; false when the cache has more
+// components than a model may have.
+constexpr int kBufferSize = VLEFLUID_MAX_COMPONENTS + 1;
+bool fillComposition(const VLEFluidMixtureCache* cache, const double* xi, double* buffer) {
+  for (int i = 0; i < kBufferSize; ++i) buffer[i] = 0.0;
+  if (cache->nc > VLEFLUID_MAX_COMPONENTS) return false;
   if (cache->nc > 1) {
     double sum = 0.0;
     for (int i = 0; i < cache->nc - 1; ++i) {
@@ -32,7 +32,7 @@ std::vector<double> compositionBuffer(int modelComponents, const VLEFluidMixture
     }
     buffer[cache->nc - 1] = 1.0 - sum;
   }
-  return buffer;
+  return true;
 }
 
 bool outsideOrOnBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) >= 0.0; }
@@ -157,7 +157,34 @@ double VLEFluidModel::ResidualSaturationEntropy_p(void* data, double x) {
   return r->s - r->cache->state_l_bubble.s;
 }
 
-// Solves on a temporary cache so that the residual's states never disturb the
+// The object's work cache for inversions, made once with the object's context
+// (not owned by it) and given the object's option flags on every use; a flag
+// change makes its next state computation start from nothing.
+VLEFluidMixtureCache* VLEFluidModel::inversionCacheOf(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache* work = cache->inversionCache;
+  if (!work) {
+    work = ConstructProperties(cache->mediumPointerID, cache->nc, cache->callbackFunctions, false);
+    if (!work) return nullptr;
+    prepareProperties(work);
+    cache->inversionCache = work;
+  }
+  work->callbackFunctions = cache->callbackFunctions;
+  const unsigned char* from[] = {&cache->computeTransportProperties, &cache->derivativesRequested,
+                                 &cache->computeDrhodxi, &cache->computeSurfaceTension,
+                                 &cache->computeVLEAdditionalProperties,
+                                 &cache->computeVLETransportProperties};
+  unsigned char* to[] = {&work->computeTransportProperties, &work->derivativesRequested,
+                         &work->computeDrhodxi, &work->computeSurfaceTension,
+                         &work->computeVLEAdditionalProperties,
+                         &work->computeVLETransportProperties};
+  for (int i = 0; i < 6; ++i) {
+    if (*to[i] != *from[i]) work->validityLevel = 0;
+    *to[i] = *from[i];
+  }
+  return work;
+}
+
+// Solves on the work cache so that the residual's states never disturb the
 // caller's cache. Returns 1 with the root in *result, or 0 (reported).
 int VLEFluidModel::solveInversion(int kind, double fixed, double target, const double* xi,
                                   VLEFluidMixtureCache* cache, double* result) {
@@ -169,22 +196,18 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
                    "The medium has no triple-point data to bound the inversion.\n");
     return 0;
   }
-  std::vector<double> buffer = compositionBuffer(nc, cache, xi);
-  VLEFluidMixtureCache* work = ConstructProperties(cache->mediumPointerID, cache->nc, ctx, false);
+  double buffer[kBufferSize];
+  VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
   if (!work) {
-    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID, "Out of memory.\n");
+    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID, "No work cache for the inversion.\n");
     return 0;
   }
-  work->computeTransportProperties = cache->computeTransportProperties;
-  work->derivativesRequested = cache->derivativesRequested;
-  work->computeDrhodxi = cache->computeDrhodxi;
-  work->computeSurfaceTension = cache->computeSurfaceTension;
-  work->computeVLEAdditionalProperties = cache->computeVLEAdditionalProperties;
-  work->computeVLETransportProperties = cache->computeVLETransportProperties;
-  prepareProperties(work);
-  InversionRecord record{static_cast<int>(buffer.size()), buffer.data(), KORVELLA_NOT_COMPUTED,
+  InversionRecord record{kBufferSize, buffer, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
                          KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
-                         KORVELLA_NOT_COMPUTED, work};
+                         work};
+  // The fixed inputs written below do not belong to the work cache's last
+  // state: that state is computed again at the first residual.
+  if (work->validityLevel > 3) work->validityLevel = 3;
 
   double x0 = *result, x1, x2, r1, r2;
   Brent* brent;
@@ -275,7 +298,6 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
                            ? cache->nPerformanceCounters
                            : work->nPerformanceCounters;
   for (int i = 0; i < counters; ++i) cache->performanceCounters[i] = work->performanceCounters[i];
-  DestroyProperties(work);
   return ok;
 }
 
@@ -358,10 +380,10 @@ void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
-  std::vector<double> buffer = compositionBuffer(nc, cache, xi);
-  InversionRecord record{static_cast<int>(buffer.size()), buffer.data(), KORVELLA_NOT_COMPUTED,
-                         KORVELLA_NOT_COMPUTED, d, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
-                         cache};
+  double buffer[kBufferSize];
+  fillComposition(cache, xi, buffer);
+  InversionRecord record{kBufferSize, buffer, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, d,
+                         KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, cache};
   const bool bubbleSide = d > cache->state_ccb.d;
   const double x1 = TTriple[0], x2 = cache->state_cct.T;
   double x0, r1, r0;
@@ -399,10 +421,11 @@ void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
 int VLEFluidModel::solveSaturationValue(int kind, double target, double x1, double x2,
                                         const double* xi, VLEFluidMixtureCache* cache,
                                         double* result) {
-  std::vector<double> buffer = compositionBuffer(nc, cache, xi);
-  InversionRecord record{static_cast<int>(buffer.size()), buffer.data(), KORVELLA_NOT_COMPUTED,
+  double buffer[kBufferSize];
+  fillComposition(cache, xi, buffer);
+  InversionRecord record{kBufferSize, buffer, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
                          KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
-                         KORVELLA_NOT_COMPUTED, cache};
+                         cache};
   Brent* brent;
   double (VLEFluidModel::*residual)(void*, double);
   const char* fn;

@@ -141,6 +141,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
       cache->auxCache1 = cache->auxCache2 = nullptr;
       cache->performanceCounters = nullptr;
       cache->arrayBlock = nullptr;
+      cache->inversionCache = nullptr;
       cache->destroy = VLEFluidMixtureCache_destroy;
       cache->clear = VLEFluidMixtureCache_clear;
       return 0;
@@ -213,6 +214,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->computeFailed = 0;
   cache->failedStep = KORVELLA_FAILED_NONE;
   cache->failedInput1 = cache->failedInput2 = KORVELLA_NOT_COMPUTED;
+  cache->inversionCache = nullptr;
   return 1;
 }
 
@@ -240,6 +242,7 @@ void VLEFluidMixtureCache_clear(VLEFluidMixtureCache* cache) {
     cache->callbackFunctions->destroy(cache->callbackFunctions);
   if (cache->ownsCallbackFunctions) cache->callbackFunctions = nullptr;
   cache->ownsCallbackFunctions = 0;
+  destroyCache(cache->inversionCache);
   destroyCache(cache->auxCache2);
   destroyCache(cache->auxCache1);
   if (cache->subCaches) {

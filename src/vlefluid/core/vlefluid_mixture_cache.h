@@ -151,6 +151,10 @@ struct _VLEFluidMixtureCache {
   int failedStep;
   double failedInput1;
   double failedInput2;
+
+  // Work cache of the base inversions, made at the first inversion and reused,
+  // so that an object call allocates nothing once it is warm; owned.
+  VLEFluidMixtureCache* inversionCache;
 };
 
 // Lays out and initialises a cache in caller-provided memory. Returns 1, or 0
