@@ -218,6 +218,16 @@ TEST_F(AnalyticFluidTest, DerivativesAndSkippedVLE) {
   EXPECT_LT(relative(sd[KORVELLA_SATDER_dqdh_pxi], 1.0 / (g.h - l.h)), 1e-12);
   EXPECT_GT(sd[KORVELLA_SATDER_dTdp_sat], 0.0);
 
+  // Smoothed near the bubble line, both derivatives reach the saturated
+  // liquid's one-phase values.
+  cache->smoothDensity = 1;
+  fluid->setState_phxi(p, l.h + 1e-9, nullptr, cache);
+  fluid->computeDerivatives(cache);
+  EXPECT_LT(relative(cache->state.drhodh_pxi, -l.d * l.beta / l.cp), 1e-6);
+  EXPECT_LT(relative(cache->state.drhodp_hxi, l.d * l.kappa - l.beta * (T * l.beta - 1) / l.cp),
+            1e-4);
+  cache->smoothDensity = 0;
+
   // With the VLE steps skipped the same inputs are computed one-phase.
   cache->skipVLE = 1;
   cache->validityLevel = 0;

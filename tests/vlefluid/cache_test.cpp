@@ -157,6 +157,28 @@ TEST(VLEFluidCache, ClearReleasesOwnedPartsAndRetireQuarantines) {
   Korvella_flushQuarantine(KORVELLA_OBJECT_VLEFLUID);
 }
 
+TEST(VLEFluidCache, RequestsSwitchStepsOnAndLowerTheLevel) {
+  struct Case {
+    void (*request)(VLEFluidMixtureCache*);
+    int level;
+  };
+  const Case cases[] = {{VLEFluidMixtureCache_requestDerivatives, 1},
+                        {VLEFluidMixtureCache_requestTransportProperties, 3},
+                        {VLEFluidMixtureCache_requestVLEAdditionalProperties, 1},
+                        {VLEFluidMixtureCache_requestVLETransportProperties, 1}};
+  for (const Case& c : cases) {
+    CachePtr cache = makeCache(1);
+    cache->computeTransportProperties = 0;
+    cache->validityLevel = 4;
+    c.request(cache.get());
+    EXPECT_EQ(cache->validityLevel, c.level);
+    // A flag already on costs nothing the second time.
+    cache->validityLevel = 4;
+    c.request(cache.get());
+    EXPECT_EQ(cache->validityLevel, 4);
+  }
+}
+
 TEST(VLEFluidCache, FullStateHelpers) {
   double block[9];
   KorvellaFullState a, b;

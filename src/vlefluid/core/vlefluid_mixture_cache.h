@@ -186,6 +186,32 @@ inline void VLEFluidMixtureCache_markFailed(VLEFluidMixtureCache* cache) {
   cache->computeFailed = 1;
 }
 
+// Requests that need more than the cache has computed switch a step on for
+// good and lower the validity level so that the next set step runs it.
+inline void VLEFluidMixtureCache_switchOn(VLEFluidMixtureCache* cache, unsigned char* flag,
+                                          int level) {
+  if (*flag) return;
+  *flag = 1;
+  if (cache->validityLevel > level) cache->validityLevel = level;
+}
+// Any derivative (der_) request.
+inline void VLEFluidMixtureCache_requestDerivatives(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache_switchOn(cache, &cache->derivativesRequested, 1);
+}
+// Transport-property blocks.
+inline void VLEFluidMixtureCache_requestTransportProperties(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache_switchOn(cache, &cache->computeTransportProperties, 3);
+}
+// VLE-additional blocks.
+inline void VLEFluidMixtureCache_requestVLEAdditionalProperties(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache_switchOn(cache, &cache->computeVLEAdditionalProperties, 1);
+}
+// VLE-transport blocks.
+inline void VLEFluidMixtureCache_requestVLETransportProperties(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache_switchOn(cache, &cache->computeTransportProperties, 1);
+  VLEFluidMixtureCache_switchOn(cache, &cache->computeVLETransportProperties, 1);
+}
+
 size_t KorvellaFullState_initialize(KorvellaFullState* state, bool withXi, bool withX,
                                     bool withDrhodxi, double* block, size_t n);
 void KorvellaFullState_copy(KorvellaFullState* target, bool, bool, bool, size_t n,
