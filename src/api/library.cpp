@@ -5,6 +5,7 @@
 #include "foundation/globals.h"
 #include "foundation/model_map.h"
 #include "korvella/library.h"
+#include "vlefluid/core/vle_model_registry.h"
 
 namespace {
 constexpr const char* kRevision = "9392";
@@ -36,6 +37,8 @@ KORVELLA_API int Korvella_numMediumsInArray(const char* mediumNames) {
 }
 
 KORVELLA_API void Korvella_freeAllMemory(void) {
+  // Models may still read the globals while they are deleted.
+  freeModelMap();
   freeMemoryGlobal();
   Korvella_CModelMap_destroy();
 }

@@ -168,6 +168,8 @@ class VLEFluidModel {
   // False when the medium could not be taken (too many components); the
   // registry does not keep such a model.
   bool constructionSucceeded() const { return constructionSucceeded_; }
+  // A derived constructor that could not build its model says so here.
+  void markConstructionFailed() { constructionSucceeded_ = false; }
   void getInfoOfNonDefaultReferenceState(VLEFluidMixtureCache* cache, CallbackFunctions* context);
   void copyMassFaction_xi(const double* xi, VLEFluidMixtureCache* cache);
   double qualitySinglePhase_dTxi(VLEFluidMixtureCache* cache);

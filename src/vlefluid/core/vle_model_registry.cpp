@@ -1,0 +1,287 @@
+#include "vlefluid/core/vle_model_registry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
+#include "foundation/model_map.h"
+#include "vlefluid/core/test_models.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+namespace {
+
+template <class T>
+VLEFluidModel* constructAs(Korvella_CMediumMixtureInformation* information,
+                           CallbackFunctions* context) {
+  return new T(information, context);
+}
+
+// The one place that fixes the order in which model classes are asked. Each
+// model subsystem fills in its hooks here when it arrives.
+const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
+    {"AdsorptionModel", VLE_CLASS_ALWAYS, true, nullptr, nullptr},
+    {"HelmholtzModel", VLE_CLASS_ALWAYS, false, nullptr, nullptr},
+    {"SplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, nullptr, nullptr},
+    {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"RefpropModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzCavestriModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"TestModel", VLE_CLASS_NOT_INTERPOLATION, false, &TestModel::ThisModelMightBeApplicable,
+     &constructAs<TestModel>},
+    {"TestCachingModel", VLE_CLASS_NOT_INTERPOLATION, true,
+     &TestCachingModel::ThisModelMightBeApplicable, &constructAs<TestCachingModel>},
+    {"CoolPropModel", VLE_CLASS_NOT_INTERPOLATION, false, nullptr, nullptr},
+};
+
+const VLEModelClass* g_classes = kBuiltInClasses;
+
+// Models that lost their entry to a model stored later under the same key
+// (a constructor that asked the registry for its own medium). Objects may
+// still use them, so they live until shut-down like every other model.
+std::vector<VLEFluidModel*> g_replaced;
+
+const char* const kGetModel = "ModelMap::getVLEFluidModel";
+
+void destroyInformation(Korvella_CMediumMixtureInformation* info) {
+  Korvella_CMediumMixtureInformation_destroy(info);
+}
+using InformationPtr =
+    std::unique_ptr<Korvella_CMediumMixtureInformation, decltype(&destroyInformation)>;
+
+struct KeyDeleter {
+  void operator()(char* key) const { std::free(key); }
+};
+
+bool isSingleInterpolationComponent(Korvella_CMediumMixtureInformation* info) {
+  if (Korvella_CMediumMixtureInformation_componentCount(info) != 1) return false;
+  Korvella_CMediumInformation* only = info->get(info, 0);
+  return only && only->library && std::strcmp(only->library, "INTERPOLATION") == 0;
+}
+
+// The four medium options that override creation flags, each defaulting to
+// what the cache holds at that point.
+struct FlagOption {
+  const char* name;
+  unsigned char VLEFluidMixtureCache::*flag;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"COMPUTETRANSPORTPROPERTIES", &VLEFluidMixtureCache::computeTransportProperties},
+    {"INTERPOLATETRANSPORTPROPERTIES", &VLEFluidMixtureCache::interpolateTransportProperties},
+    {"COMPUTESURFACETENSION", &VLEFluidMixtureCache::computeSurfaceTension},
+    {"SMOOTHDENSITY", &VLEFluidMixtureCache::smoothDensity},
+};
+
+void setOptionFlags(VLEFluidModel* model, int flags, Korvella_CMediumMixtureInformation* info,
+                    CallbackFunctions* context) {
+  VLEFluidMixtureCache* cache = model->mixtureCache;
+  if (!cache) return;
+  cache->computeTransportProperties = flags & 1;
+  cache->interpolateTransportProperties = (flags >> 1) & 1;
+  cache->computeSurfaceTension = (flags >> 2) & 1;
+  cache->skipVLE = (flags >> 3) & 1;
+  cache->computeDrhodxi = (flags & 16) ? 0 : 1;
+  for (const FlagOption& option : kFlagOptions) {
+    const char value = info->getBooleanParameterValue(
+        info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS, option.name, cache->*option.flag, context);
+    cache->*option.flag = value == 1 ? 1 : 0;
+  }
+}
+
+int componentCountOf(VLEFluidModel* model) {
+  Korvella_CMediumMixtureInformation* info = model->mediumInformation;
+  if (info && info->ncAutodetect != KORVELLA_NPOS) return static_cast<int>(info->ncAutodetect);
+  return model->nc;
+}
+
+}  // namespace
+
+const VLEModelClass* vleModelClasses() { return kBuiltInClasses; }
+
+ModelMap::ModelMap() { Gb_initialize(); }
+
+ModelMap::~ModelMap() { models_.clear(); }
+
+ModelMap& ModelMap::instance() {
+  static ModelMap modelMap;
+  return modelMap;
+}
+
+void ModelMap::setModelClassesForTesting(const VLEModelClass* classes) {
+  g_classes = classes ? classes : kBuiltInClasses;
+}
+
+size_t ModelMap::size() { return instance().models_.size(); }
+
+VLEFluidModel* ModelMap::getVLEFluidModel(const char* const& mediumName, int flags,
+                                          const double* xi, int nc, int* ncOut,
+                                          double* xiDefaultOut,
+                                          CallbackFunctions* callbackFunctions, int quiet) {
+  ModelMap& self = instance();
+  CallbackFunctions silent;
+  if (!callbackFunctions) CallbackFunctions_initialize(&silent);
+  CallbackFunctions* context = callbackFunctions ? callbackFunctions : &silent;
+  const char* name = mediumName ? mediumName : "";
+  korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_modelmap);
+
+  auto fail = [&]() -> VLEFluidModel* {
+    if (!quiet)
+      KORVELLA_FATAL(context, kGetModel, -2, "The medium \"%s\" could not be instantiated\n", name);
+    return nullptr;
+  };
+
+  InformationPtr info(Korvella_CMediumMixtureInformation_construct(mediumName, context),
+                      &destroyInformation);
+  const size_t count = Korvella_CMediumMixtureInformation_componentCount(info.get());
+  if (!info || count == 0) {
+    KORVELLA_FATAL(context, kGetModel, -2,
+                   "Could not create model. The medium name \"%s\" is not valid.\n", name);
+    return fail();
+  }
+  if (!Gb_vleFluidShortNameRenaming(info.get(), context)) return fail();
+  if (count >= 2 && !xi && nc == 1) {
+    KORVELLA_FATAL(context, kGetModel, -2,
+                   "Please provide a xi vector for a mixture with fixed mixing ratio!\n");
+    return fail();
+  }
+  std::unique_ptr<char, KeyDeleter> key(
+      Korvella_CModelMap_generateMediumMixtureKey("VLEFluid", info.get(), -1, xi, nc, context));
+  if (!key) {
+    KORVELLA_FATAL(context, kGetModel, -2, "Mixture key could not be generated.\n");
+    return fail();
+  }
+  if (!info->processParameters(info.get(), context)) {
+    KORVELLA_FATAL(context, kGetModel, -2, "Parsing of the medium name failed.\n");
+    return fail();
+  }
+
+  auto found = self.models_.find(key.get());
+  if (found != self.models_.end() && found->second) {
+    VLEFluidModel* model = found->second;
+    if (xiDefaultOut && model->xiDefault && model->nc > 0)
+      Korvella_CUtilities_copyMassFraction(model->xiDefault, xiDefaultOut,
+                                           static_cast<size_t>(model->nc));
+    if (ncOut) *ncOut = componentCountOf(model);
+    setOptionFlags(model, flags, info.get(), context);
+    return model;
+  }
+
+  // Takes effect only when a model is built, so a hit never changes the mask.
+  Korvella_CMediumMixtureInformation_applyVerboseLevel(info.get(), context);
+
+  const bool interpolation = isSingleInterpolationComponent(info.get());
+  const VLEModelClass* chosen = nullptr;
+  for (int i = 0; i < kVLEModelClassCount && !chosen; ++i) {
+    const VLEModelClass& modelClass = g_classes[i];
+    if ((modelClass.scope == VLE_CLASS_INTERPOLATION && !interpolation) ||
+        (modelClass.scope == VLE_CLASS_NOT_INTERPOLATION && interpolation))
+      continue;
+    if (modelClass.mightBeApplicable && modelClass.construct &&
+        modelClass.mightBeApplicable(info.get(), context))
+      chosen = &modelClass;
+  }
+  if (!chosen) return fail();
+  // The composition can only be settled once a test has fixed the number of
+  // components; before that every attempt would be refused. A composition
+  // that does not fit the medium fails the request (reported where refused).
+  if (chosen->takesComposition &&
+      !info->setXiUserDefined(info.get(), xi, nc > 0 ? static_cast<size_t>(nc) : 0, context))
+    return fail();
+
+  VLEFluidModel* model = nullptr;
+  try {
+    model = chosen->construct(info.get(), context);
+  } catch (const std::exception& e) {
+    KORVELLA_ERROR(context, kGetModel, -2, "Constructing %s for \"%s\" failed: %s\n", chosen->name,
+                   name, e.what());
+  } catch (...) {
+    KORVELLA_ERROR(context, kGetModel, -2, "Constructing %s for \"%s\" failed.\n", chosen->name,
+                   name);
+  }
+  if (model && !model->constructionSucceeded()) {
+    // Nothing is kept, so the next request tries again.
+    KORVELLA_ERROR(context, kGetModel, -2, "The %s for \"%s\" could not be built.\n", chosen->name,
+                   name);
+    delete model;
+    model = nullptr;
+  }
+  if (!model) return fail();
+
+  if (xiDefaultOut && info->xiDefault && info->ncAutodetect != KORVELLA_NPOS)
+    Korvella_CUtilities_copyMassFraction(info->xiDefault, xiDefaultOut, info->ncAutodetect);
+  if (ncOut) *ncOut = static_cast<int>(info->ncAutodetect);
+  VLEFluidModel*& slot = self.models_[key.get()];
+  if (slot && slot != model) g_replaced.push_back(slot);
+  slot = model;
+  setOptionFlags(model, flags, info.get(), context);
+  KORVELLA_DEBUG(context, "ModelMap::getModel", -2,
+                 "Added new model (completeMediumName=\"%s\", model=%p).\n", name,
+                 static_cast<void*>(model));
+  return model;
+}
+
+void ModelMap::deleteVLEFluidModel(VLEFluidModel* model) {
+  auto& models = instance().models_;
+  for (auto it = models.begin(); it != models.end(); ++it)
+    if (it->second == model) {
+      models.erase(it);
+      return;
+    }
+}
+
+bool ModelMap::isValidVLEFluid(const char* mediumName, int* nc, double* xi, int quiet,
+                               CallbackFunctions* callbackFunctions) {
+  InformationPtr info(Korvella_CMediumMixtureInformation_construct(mediumName, callbackFunctions),
+                      &destroyInformation);
+  if (!info) return false;
+  int count = 0;
+  VLEFluidModel* model =
+      getVLEFluidModel(mediumName, 5, nullptr, 0, &count, nullptr, callbackFunctions, quiet);
+  if (!model) return false;
+  const int c = componentCountOf(model);
+  if (nc) *nc = c;
+  Korvella_CMediumMixtureInformation* own = model->mediumInformation;
+  if (nc && xi && c > 1 && own && own->nameComposition) {
+    // Sized by the medium, so no component count can overrun it.
+    std::vector<double> composition(static_cast<size_t>(c), -1e300);
+    if (model->xiDefault && model->nc == c)
+      Korvella_CUtilities_copyMassFraction(model->xiDefault, composition.data(),
+                                           static_cast<size_t>(c));
+    else if (own->xiDefault)
+      Korvella_CUtilities_copyMassFraction(own->xiDefault, composition.data(),
+                                           static_cast<size_t>(c));
+    std::memcpy(xi, composition.data(), sizeof(double) * composition.size());
+  }
+  return true;
+}
+
+void ModelMap::freeAllMemory() {
+  auto& models = instance().models_;
+  for (auto& entry : models) {
+    delete entry.second;
+    entry.second = nullptr;
+  }
+  models.clear();
+  for (VLEFluidModel* model : g_replaced) delete model;
+  g_replaced.clear();
+}
+
+}  // namespace Korvella
+
+extern "C" void freeModelMap() {
+  Korvella::ModelMap::instance();
+  Korvella::ModelMap::freeAllMemory();
+}

@@ -1,0 +1,86 @@
+// The process-wide registry of VLE fluid models: from a medium name (and a
+// composition) to the one shared model, selected among the model classes in a
+// fixed order and built on first use.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "foundation/callback_functions.h"
+
+struct Korvella_CMediumMixtureInformation;
+
+namespace Korvella {
+
+class VLEFluidModel;
+
+// Which names a model class is asked about.
+enum VLEModelClassScope : int {
+  VLE_CLASS_ALWAYS = 0,
+  // Only a single component of library "INTERPOLATION".
+  VLE_CLASS_INTERPOLATION = 1,
+  // Every other name.
+  VLE_CLASS_NOT_INTERPOLATION = 2,
+};
+
+// A model class as the registry sees it. A class whose subsystem is not built
+// has no hooks and declines every name.
+struct VLEModelClass {
+  const char* name;
+  VLEModelClassScope scope;
+  // The caller's composition is handed to the medium information first.
+  bool takesComposition;
+  bool (*mightBeApplicable)(Korvella_CMediumMixtureInformation* information,
+                            CallbackFunctions* context);
+  VLEFluidModel* (*construct)(Korvella_CMediumMixtureInformation* information,
+                              CallbackFunctions* context);
+};
+
+// The classes in the order they are asked. The interpolation classes end the
+// search for an interpolation name: when all of them decline, it fails.
+inline constexpr int kVLEModelClassCount = 17;
+const VLEModelClass* vleModelClasses();
+
+class ModelMap {
+ public:
+  static ModelMap& instance();
+
+  // The model of the name, constructed when no model has the key yet. flags
+  // are the creation-flag bits written into the model's by-name cache; xi the
+  // first nc-1 mass fractions or NULL. ncOut and xiDefaultOut (NULL: not
+  // wanted) receive the model's component count and default composition
+  // (xiDefaultOut must hold that many doubles). quiet suppresses the closing
+  // failure message. NULL on failure.
+  static VLEFluidModel* getVLEFluidModel(const char* const& mediumName, int flags, const double* xi,
+                                         int nc, int* ncOut, double* xiDefaultOut,
+                                         CallbackFunctions* callbackFunctions, int quiet);
+  // Removes the entry of model without deleting it; takes no lock.
+  static void deleteVLEFluidModel(VLEFluidModel* model);
+  // Whether a model exists or can be made for the name; *nc its component
+  // count and xi (nc doubles, only for a composition written in the name)
+  // its default composition.
+  static bool isValidVLEFluid(const char* mediumName, int* nc, double* xi, int quiet,
+                              CallbackFunctions* callbackFunctions);
+  // Deletes every model and empties the registry; for shut-down, takes no lock.
+  static void freeAllMemory();
+
+  // Number of stored models; diagnostic.
+  static size_t size();
+
+  // Tests replace the class table (NULL restores the built-in one); the
+  // table must hold kVLEModelClassCount entries and outlive its use.
+  static void setModelClassesForTesting(const VLEModelClass* classes);
+
+  ~ModelMap();
+
+ private:
+  ModelMap();
+  std::map<std::string, VLEFluidModel*> models_;
+};
+
+}  // namespace Korvella
+
+extern "C" {
+// Shut-down path of Korvella_freeAllMemory: deletes every VLE model.
+void freeModelMap();
+}
