@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "foundation/message.h"
 #include "support/analytic_vle_fluid.h"
@@ -79,6 +80,28 @@ TEST_F(AnalyticFluidTest, ConsecutiveInversionsAtOneTemperature) {
     EXPECT_NEAR(cache->state.T, T, 1e-3);  // the solver's absolute tolerance in T
     EXPECT_LT(relative(cache->state.h, f.h), 1e-5);
   }
+}
+
+TEST_F(AnalyticFluidTest, TwoObjectsOfOneModelOnTwoThreads) {
+  // Scratch data of the inversions lives in each object, so one shared model
+  // serves both threads.
+  auto run = [this](double T, int* wrong) {
+    VLEFluidMixtureCache* own = fluid->ConstructProperties(20, 1, context, false);
+    fluid->prepareProperties(own);
+    for (int i = 0; i < 100; ++i) {
+      const double p = 2e4 + 5e3 * i;
+      const AnalyticPhase f = Fluid::isLiquid(p, T) ? Fluid::liquid(p, T) : Fluid::gas(p, T);
+      fluid->setState_pdxi(p, f.d, nullptr, own);
+      if (std::fabs(own->state.T - T) > 1e-3) ++*wrong;
+    }
+    fluid->DestroyProperties(own);
+  };
+  int wrongA = 0, wrongB = 0;
+  std::thread a(run, 330.0, &wrongA), b(run, 365.0, &wrongB);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrongA, 0);
+  EXPECT_EQ(wrongB, 0);
 }
 
 TEST_F(AnalyticFluidTest, TwoPhaseStatesMixTheSaturatedPhases) {

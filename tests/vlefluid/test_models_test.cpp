@@ -126,6 +126,29 @@ TEST(TestCachingModel, RepeatedStateDoesNoWork) {
   model.DestroyProperties(cache);
 }
 
+TEST(TestCachingModel, ComputeStepsTraceAtLogLevel) {
+  MessageStateGuard guard;
+  HostContext host;
+  InfoPtr info = parse("TESTCACHINGMODEL.X", host.context);
+  TestCachingModel::ThisModelMightBeApplicable(info.get(), host.context);
+  TestCachingModel model(info.get(), host.context);
+  VLEFluidMixtureCache* cache = model.ConstructProperties(9, 1, host.context, false);
+  model.prepareProperties(cache);
+  Korvella_set_debug_level(KORVELLA_ERROR_MESSAGE | KORVELLA_LOG_MESSAGE);
+  clearRecordedMessages();
+  model.setSaturationProperties_pxi(5.0, nullptr, cache);
+  ASSERT_EQ(recordedMessages().size(), 2u);
+  EXPECT_EQ(recordedMessages()[0].text,
+            "Korvella-Log(TestCachingModel::computeSaturationProperties_pxi, "
+            "mediumPointerID=9): Entering\n");
+  EXPECT_NE(recordedMessages()[1].text.find("Leaving\n"), std::string::npos);
+  // The cricondenbar of a one-component cache is not traced.
+  clearRecordedMessages();
+  model.computeCricondenbar_xi(nullptr, cache);
+  EXPECT_TRUE(recordedMessages().empty());
+  model.DestroyProperties(cache);
+}
+
 TEST(TestModel, ApplicabilityAndConstructorWait) {
   MessageStateGuard guard;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE |
