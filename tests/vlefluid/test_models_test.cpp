@@ -39,6 +39,18 @@ struct HostContext {
   ~HostContext() { context->destroy(context); }
 };
 
+// A caching test model (self-test done) and an object of it.
+std::unique_ptr<TestCachingModel> cachingModel(CallbackFunctions* context) {
+  InfoPtr info = parse("TESTCACHINGMODEL.X", context);
+  TestCachingModel::ThisModelMightBeApplicable(info.get(), context);
+  return std::make_unique<TestCachingModel>(info.get(), context);
+}
+VLEFluidMixtureCache* objectOf(Korvella::VLEFluidModel& model, int id, CallbackFunctions* context) {
+  VLEFluidMixtureCache* cache = model.ConstructProperties(id, 1, context, false);
+  model.prepareProperties(cache);
+  return cache;
+}
+
 size_t countMessages(const std::string& text) {
   size_t n = 0;
   for (const RecordedMessage& m : recordedMessages())
@@ -106,11 +118,9 @@ TEST(TestCachingModel, SelfTestFollowsTheCachingTable) {
 TEST(TestCachingModel, RepeatedStateDoesNoWork) {
   MessageStateGuard guard;
   HostContext host;
-  InfoPtr info = parse("TESTCACHINGMODEL.X", host.context);
-  TestCachingModel::ThisModelMightBeApplicable(info.get(), host.context);
-  TestCachingModel model(info.get(), host.context);
-  VLEFluidMixtureCache* cache = model.ConstructProperties(5, 1, host.context, false);
-  model.prepareProperties(cache);
+  auto owned = cachingModel(host.context);
+  TestCachingModel& model = *owned;
+  VLEFluidMixtureCache* cache = objectOf(model, 5, host.context);
   model.counts = TestCachingCounts();
   const double d = model.d_phxi(1e5, 3e5, nullptr, cache);
   EXPECT_EQ(d, 1e5 + 3e5);
@@ -129,11 +139,9 @@ TEST(TestCachingModel, RepeatedStateDoesNoWork) {
 TEST(TestCachingModel, ComputeStepsTraceAtLogLevel) {
   MessageStateGuard guard;
   HostContext host;
-  InfoPtr info = parse("TESTCACHINGMODEL.X", host.context);
-  TestCachingModel::ThisModelMightBeApplicable(info.get(), host.context);
-  TestCachingModel model(info.get(), host.context);
-  VLEFluidMixtureCache* cache = model.ConstructProperties(9, 1, host.context, false);
-  model.prepareProperties(cache);
+  auto owned = cachingModel(host.context);
+  TestCachingModel& model = *owned;
+  VLEFluidMixtureCache* cache = objectOf(model, 9, host.context);
   Korvella_set_debug_level(KORVELLA_ERROR_MESSAGE | KORVELLA_LOG_MESSAGE);
   clearRecordedMessages();
   model.setSaturationProperties_pxi(5.0, nullptr, cache);
