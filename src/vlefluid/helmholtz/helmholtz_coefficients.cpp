@@ -127,7 +127,10 @@ void getEquationOfStateCachedValues(EOSCoefficients& eos) {
   for (int j = 0; j < n3; ++j) {
     eos.cached_critical_d[j] = cp.d[j];
     eos.cached_XA[j] = cp.XA[j];
-    eos.cached_XB[j] = cp.XB[j];
+    // XB is an int array; a bell-shaped term with a non-integer tau exponent
+    // (one published equation has tau^1.7) keeps it in its otherwise unused
+    // a entry.
+    eos.cached_XB[j] = (j < cp.N1 && cp.a[j] != 0) ? cp.a[j] : cp.XB[j];
     eos.cached_D[j] = cp.D[j];
   }
 }

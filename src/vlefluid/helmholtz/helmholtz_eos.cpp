@@ -317,11 +317,19 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   // Gaussian bell-shaped terms.
   for (int j = 0; j < cp.N1; ++j) {
     const double u = delta - cp.Epsilon[j], w = tau - cp.Gamma[j];
-    const int xa = cp.XA[j], xb = cp.XB[j];
-    double ua1, ua2, wb1, wb2;
+    const int xa = cp.XA[j];
+    const double xb = eq.cached_XB[j];
+    double ua1, ua2, wb0, wb1, wb2;
     powerDerivatives(u, xa, ua1, ua2);
-    powerDerivatives(w, xb, wb1, wb2);
-    const double E = cp.Alpha[j] * intPow(u, xa) + cp.Beta[j] * intPow(w, xb);
+    if (xb == std::trunc(xb)) {
+      wb0 = intPow(w, static_cast<int>(xb));
+      powerDerivatives(w, static_cast<int>(xb), wb1, wb2);
+    } else {
+      wb0 = std::pow(w, xb);
+      wb1 = xb * std::pow(w, xb - 1);
+      wb2 = xb * (xb - 1) * std::pow(w, xb - 2);
+    }
+    const double E = cp.Alpha[j] * intPow(u, xa) + cp.Beta[j] * wb0;
     const double value =
         cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
     addExponentialProduct(s, value, delta, tau, eq.cached_critical_d[j], cp.t[j], cp.Alpha[j] * ua1,
