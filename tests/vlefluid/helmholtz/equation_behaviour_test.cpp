@@ -261,7 +261,9 @@ TEST(HelmholtzClosestCriticalPoint, NearestCompiledInFluidOrNone) {
   const double dc = water->CriticalDensityCalc * water->MolarMass;
   const double pc = water->CriticalPressureCalc * 1000;
   EXPECT_STREQ(getClosestCriticalVector(dc, pc, water->CriticalTemperatureCalc), "WATER");
-  EXPECT_STREQ(getClosestCriticalVector(dc * 1.1, pc * 0.9, 640), "WATER");
+  EXPECT_STREQ(getClosestCriticalVector(dc * 1.02, pc * 0.98, 645), "WATER");
+  // Ten per cent off in density and pressure is nearer heavy water's critical point.
+  EXPECT_STREQ(getClosestCriticalVector(dc * 1.1, pc * 0.9, 640), "HEAVYWATER");
   EXPECT_EQ(getClosestCriticalVector(1, 1e5, 300), nullptr);
   EXPECT_STREQ(getClosestCriticalVector(467.6, 7.3773e6, 304.13), "CO2");
 
