@@ -5,7 +5,7 @@ compare against: tests/vlefluid/helmholtz/generated/published_states.h.
     tools/generate_helmholtz_checks.py [--data DIR]
 
 From DIR/checks/<FLUID>.csv: the one-phase (pT) and saturation rows of the
-converted fluids, as (T, rho, p, cp, cv, w). The two-phase ph rows are left
+converted fluids, as (T, rho, p, cp, cv, w, dh, ds). The two-phase ph rows are left
 out: their cp, cv and w are not defined. From DIR/iapws/checks.json: the
 IAPWS-95 Table 6 (Helmholtz derivatives) and Table 7 (single-phase states).
 """
@@ -33,9 +33,9 @@ def main():
             for r in csv.DictReader(f):
                 if r["section"] not in ("pT", "sat_liq", "sat_vap", "anchor"):
                     continue
-                rows.append("    {\"%s\", \"%s\", %s, %s, %s, %s, %s, %s}," % (
+                rows.append("    {\"%s\", \"%s\", %s, %s, %s, %s, %s, %s, %s, %s}," % (
                     fluid, r["section"], num(r["T_K"]), num(r["rho_kgm3"]), num(r["p_Pa"]), num(r["cp_JkgK"]),
-                    num(r["cv_JkgK"]), num(r["w_ms"])))
+                    num(r["cv_JkgK"]), num(r["w_ms"]), num(r["dh_Jkg"]), num(r["ds_JkgK"])))
     checks = json.load(open(os.path.join(args.data, "iapws", "checks.json")))["sets"]
     t6 = checks["iapws95_table6"]["points"][0]
     keys6 = ["phi0", "phi0_d", "phi0_dd", "phi0_t", "phi0_tt", "phi0_dt", "phir", "phir_d", "phir_dd", "phir_t",
@@ -57,6 +57,7 @@ def main():
         "  const char* fluid;",
         "  const char* section;  // pT, sat_liq, sat_vap, anchor",
         "  double T, rho, p, cp, cv, w;  // K, kg/m3, Pa, J/(kg K), J/(kg K), m/s",
+        "  double dh, ds;  // h and s minus their values at the anchor row, J/kg, J/(kg K)",
         "};",
         "inline constexpr PublishedState kPublishedStates[] = {",
     ] + rows + [

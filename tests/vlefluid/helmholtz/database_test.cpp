@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vlefluid/helmholtz/generated/published_states.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
 
@@ -318,6 +319,48 @@ TEST(HelmholtzDatabase, PressureIsFlatAtTheCriticalPoint) {
     ++checked;
   });
   EXPECT_GT(checked, 60);
+}
+
+// Enthalpy and entropy differences to the tables' anchor state (298.15 K,
+// 101325 Pa): the tables' reference states differ from the fluids' own, the
+// differences do not. p, cp, cv and w are compared in the equation-of-state
+// tests.
+TEST(HelmholtzDatabase, EnthalpyAndEntropyDifferencesOfThePropertyTables) {
+  using korvella::test::kPublishedStates;
+  using korvella::test::PublishedState;
+  for (const char* fluid : {"WATER", "R134A", "CO2", "PROPANE", "NITROGEN"}) {
+    HelmholtzEquationOfState eos(fluid, "", false, 150, nullptr);
+    ASSERT_TRUE(eos.isInitialized()) << fluid;
+    const PublishedState* anchor = nullptr;
+    for (const PublishedState& row : kPublishedStates)
+      if (std::string(row.fluid) == fluid && std::string(row.section) == "anchor") anchor = &row;
+    ASSERT_NE(anchor, nullptr) << fluid;
+    auto hs = [&](const PublishedState& row, double& h, double& s) {
+      eos.getState(row.rho, row.T, nullptr, &h, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+    double h0 = 0, s0 = 0;
+    hs(*anchor, h0, s0);
+    const double R = eos.coefficients.specificGasConstant;
+    int rows = 0;
+    for (const PublishedState& row : kPublishedStates) {
+      if (std::string(row.fluid) != fluid) continue;
+      ++rows;
+      double h = 0, s = 0;
+      hs(row, h, s);
+      const std::string at = std::string(fluid) + " " + row.section + " at " + std::to_string(row.T) + " K, " +
+                             std::to_string(row.rho) + " kg/m3";
+      // 1e-8 of the difference, and of R T where the difference is small;
+      // near the critical point the tables promise less (as for cp, cv, w).
+      const auto& c = eos.coefficients;
+      const bool nearCritical = std::fabs(row.T / c.CriticalTemperatureCalc_SI - 1) < 0.05 &&
+                                std::fabs(row.rho / c.CriticalDensityCalc_SI - 1) < 0.6;
+      const double tolerance = nearCritical ? 1e-7 : 1e-8;
+      EXPECT_NEAR(h - h0, row.dh, tolerance * (std::fabs(row.dh) + R * row.T)) << "dh " << at;
+      EXPECT_NEAR(s - s0, row.ds, tolerance * (std::fabs(row.ds) + R)) << "ds " << at;
+    }
+    EXPECT_GT(rows, 20) << fluid;
+  }
 }
 
 }  // namespace
