@@ -12,6 +12,7 @@
 #include "vlefluid/helmholtz/generated/published_states.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/helmholtz_json.h"
 
 using namespace Korvella::Helmholtz;
 
@@ -360,6 +361,22 @@ TEST(HelmholtzDatabase, EnthalpyAndEntropyDifferencesOfThePropertyTables) {
       EXPECT_NEAR(s - s0, row.ds, tolerance * (std::fabs(row.ds) + R)) << "ds " << at;
     }
     EXPECT_GT(rows, 20) << fluid;
+  }
+}
+
+// The committed coefficient files the database was generated from read back
+// into the same records (the reader and the generator agree on every field).
+TEST(HelmholtzDatabase, GeneratedCoefficientFilesReadBackIntoTheEntries) {
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    HelmholtzCoefficients expected = helmholtzDatabase[i];
+    const std::string path = std::string(KORVELLA_TEST_SOURCE_DIR) +
+                             "/src/vlefluid/helmholtz/generated/fluids/VLEFluid_" + expected.fluidName + ".json";
+    HelmholtzCoefficients read = readCoefficientsFromJSONFile(path.c_str(), nullptr);
+    ASSERT_NE(read.selectedEquationOfState, nullptr) << path;
+    for (uint64_t k = 0; k < expected.numberOfEOS; ++k)
+      if (read.selectedEquationOfState == read.EOSArray[k]) expected.selectedEquationOfState = expected.EOSArray[k];
+    EXPECT_TRUE(coefficientsAreEqual(read, expected)) << expected.fluidName;
+    freeDynamicMemoryOfHelmholtzCoefficients(&read);
   }
 }
 
