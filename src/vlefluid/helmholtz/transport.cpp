@@ -41,6 +41,12 @@ double reducingDensity(const HelmholtzEquationOfState& e) {
   return e.coefficients.selectedEquationOfState->RealPart.ReducingParameterForDensity_SI;
 }
 
+// The density the crossover terms are reduced with: the equation's own
+// reducing density, the critical density the correlations were fitted
+// with. A record's listed critical density may differ from it (R134A: 5.017
+// against 4.979 mol/l), which would move the enhancement by some 1e-3.
+double enhancementDensity(const HelmholtzEquationOfState& e) { return reducingDensity(e); }
+
 // The record's density twins may be shared with the compiled-in data; the
 // values are taken from the file-unit fields here so nothing depends on it.
 double toKgPerM3(double molPerLitre, double M) {
@@ -337,6 +343,8 @@ double BaseTransportProperties::TCX1_backgroundContribution(double d, double T, 
 
 double BaseTransportProperties::TK3_CorrelationLength(const CriticalEnhancementCoefficients& ce, double d, double T,
                                                       double kappa) const {
+  // A zero-filled entry (a coefficient file without one) has no length scale.
+  if (!(ce.xi0 > 0 && ce.gam0 > 0 && ce.gamma > 0 && ce.qdinvers > 0)) return 0;
   if (ce.cutoff == 1 && T > ce.crit_T_ref - 5) {
     // Continuous at the cut-off temperature: the length there, decaying
     // over 10 K above it.
@@ -346,7 +354,7 @@ double BaseTransportProperties::TK3_CorrelationLength(const CriticalEnhancementC
   }
   const double kappaR = isothermalCompressibility(*eos, d, ce.crit_T_ref);
   const double pc = eos->coefficients.CriticalPressureCalc_SI;
-  const double rhoc = eos->coefficients.CriticalDensityCalc_SI;
+  const double rhoc = enhancementDensity(*eos);
   const double dchi = pc * d * d / (rhoc * rhoc) * (kappa - kappaR * ce.crit_T_ref / T) / ce.gam0;
   return dchi > 0 ? ce.xi0 * std::pow(dchi, ce.gnu / ce.gamma) : 0;
 }
@@ -356,7 +364,7 @@ double BaseTransportProperties::TK3_CriticalEnhancementConductivity(const Critic
                                                                     double kappa, double cv) const {
   const double xi = TK3_CorrelationLength(ce, d, T, kappa);
   if (!(xi > 0)) return 0;
-  const double rhoc = eos->coefficients.CriticalDensityCalc_SI;
+  const double rhoc = enhancementDensity(*eos);
   const double y = xi / ce.qdinvers;
   const double omega = kTwoOverPi * ((cp - cv) / cp * std::atan(y) + cv / cp * y);
   const double q = y * rhoc / d;
