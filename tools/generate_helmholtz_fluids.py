@@ -57,16 +57,16 @@ the triple point; water MLW; parahydrogen MLP: two constant-plus-power pairs
 in MPa, 0-1 at or below 22 K, 2-3 above), water's sublimation line (SB3).
 Pseudo-pure fluids keep only VaporPressure (dew) and LiquidPressure (bubble).
 
-Adding transport data: fill convert_transport() so that it returns a dict
-with any of the keys of TRANSPORT_SLOTS ("Viscosity", "ThermalConductivity",
-"ViscosityReducedCrossSection", "CriticalEnhancement",
-"ExtendedCorrespondingStates", "SurfaceTension"), each a dict of the record's
-stored fields in the order of its field table in helmholtz_coefficients.h
-(designated initialisers must follow declaration order); arrays are lists
-(all double), texts str, the int BaseModel of viscosity and conductivity the
-code name (VS0/VS1, TC0/TC1). The record's "TransportProperties" key is
-written to the JSON file and emitted as a static TransportCoefficientsSet;
-a fluid whose dict is empty gets a set with six null slots.
+Transport and surface tension: tools/helmholtz_transport.py maps the
+public blocks onto the transport records (its notes give the mapping); the
+fluids and blocks without a record form are printed as "transport:" lines.
+ETHYLBENZENE, O-XYLENE, P-XYLENE and SES36 get no transport set,
+ORTHOHYDROGEN one with six null slots; CO2's viscosity comes from the 1998
+correlation of CarbonDioxide_transport1998.json; water's surface tension is
+the IAPWS equation (its viscosity and conductivity are built in code). Each
+transport sub-record dict follows its struct's field order (designated
+initialisers); the int codes (BaseModel of viscosity and conductivity, ECS
+etaModel and tcxModel) are given by their names (VS0/VS1, TC0/TC1).
 """
 import argparse
 import cmath
@@ -75,6 +75,8 @@ import math
 import os
 import re
 import sys
+
+import helmholtz_transport
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT_DIR = os.path.join(ROOT, "src", "vlefluid", "helmholtz", "generated")
@@ -631,15 +633,39 @@ def convert(path, name, iapws_dir):
     if name in SAT_TABLE_START:
         rec["satTableStartLiquidDensity"], rec["satTableStartVapourDensity"] = SAT_TABLE_START[name]
     # Transport and surface tension: see the note at the top of this file.
-    transport = convert_transport(src, name)
+    transport = convert_transport(src, name, rec, os.path.dirname(path))
     if transport is not None:
         rec["TransportProperties"] = transport
     return rec
 
 
-def convert_transport(src, name):
-    """The transport set of one fluid, or None. Not converted yet."""
-    return None
+# Set by main(): public fluid names (file stems, names, aliases; upper case)
+# to database names, for the reference fluids of ECS blocks; and the notes
+# on transport blocks that have no record form.
+REFERENCE_NAMES = {}
+TRANSPORT_NOTES = []
+# CO2's current blocks are hardcoded; its 1998 viscosity maps.
+TRANSPORT_SOURCES = {"CO2": "CarbonDioxide_transport1998.json"}
+
+
+# The database keeps no transport set for these, and an empty one for
+# orthohydrogen.
+NO_TRANSPORT_SET = {"ETHYLBENZENE", "O-XYLENE", "P-XYLENE", "SES36"}
+EMPTY_TRANSPORT_SET = {"ORTHOHYDROGEN"}
+
+
+def convert_transport(src, name, rec, data_dir):
+    """The transport set of one fluid, or None (tools/helmholtz_transport.py)."""
+    if name in NO_TRANSPORT_SET:
+        return None
+    if name in EMPTY_TRANSPORT_SET:
+        return {}
+    rp = rec["EOS"][rec["SelectedEOS"]]["RealPart"]
+    viscosity_source = None
+    if name in TRANSPORT_SOURCES:
+        viscosity_source = json.load(open(os.path.join(data_dir, TRANSPORT_SOURCES[name])))["TRANSPORT"]
+    return helmholtz_transport.convert_transport(src, name, rp, rec["CriticalDensityCalc"], REFERENCE_NAMES,
+                                                 TRANSPORT_NOTES, viscosity_source)
 
 
 def check_ideal_mapping(name, alpha0, ideal, T_red, R, Tc):
@@ -771,7 +797,11 @@ TRANSPORT_SLOTS = (("Viscosity", "ViscosityCoefficients"),
                    ("CriticalEnhancement", "CriticalEnhancementCoefficients"),
                    ("ExtendedCorrespondingStates", "ECSCoefficients"),
                    ("SurfaceTension", "SurfaceTensionCoefficients"))
-TRANSPORT_CODES = {"Viscosity": {"VS0": 1, "VS1": 2}, "ThermalConductivity": {"TC0": 1, "TC1": 2}}
+VISCOSITY_CODES = {"VS0": 1, "VS1": 2}
+CONDUCTIVITY_CODES = {"TC0": 1, "TC1": 2}
+TRANSPORT_CODES = {"Viscosity": {"BaseModel": VISCOSITY_CODES},
+                   "ThermalConductivity": {"BaseModel": CONDUCTIVITY_CODES},
+                   "ExtendedCorrespondingStates": {"etaModel": VISCOSITY_CODES, "tcxModel": CONDUCTIVITY_CODES}}
 ANCILLARY_SLOTS = ("BubbleDensity", "DewDensity", "VaporPressure", "MeltingPressure", "SublimationPressure",
                    "LiquidPressure")
 
@@ -810,8 +840,7 @@ def emit_fluid(em, rec):
         for slot, ctype in TRANSPORT_SLOTS:
             sub = rec["TransportProperties"].get(slot)
             if sub is not None:
-                codes = TRANSPORT_CODES.get(slot)
-                keys = {"BaseModel": lambda v, c=codes: c.get(v, 0)} if codes else None
+                keys = {key: (lambda v, c=codes: c.get(v, 0)) for key, codes in TRANSPORT_CODES.get(slot, {}).items()}
                 tslots.append(f".{slot} = &" + em.record(ctype, designated(em, sub, code_keys=keys)))
         em.lines.append(f"}}  // namespace")
         transport = f"{ident}_transport"
@@ -893,6 +922,10 @@ def main():
     iapws_dir = os.path.join(os.path.dirname(os.path.abspath(args.data)), "iapws")
     fluid_dir = os.path.join(OUT_DIR, "fluids")
     os.makedirs(fluid_dir, exist_ok=True)
+    for stem, name in names.items():
+        info = json.load(open(os.path.join(args.data, stem + ".json")))["INFO"]
+        for alias in [stem, info.get("NAME", "")] + info.get("ALIASES", []):
+            REFERENCE_NAMES.setdefault(alias.upper(), name)
     for name in wanted:
         rec = convert(os.path.join(args.data, files[name] + ".json"), name, iapws_dir)
         with open(os.path.join(fluid_dir, f"VLEFluid_{name}.json"), "w") as f:
@@ -910,6 +943,8 @@ def main():
     for fn, text in emit_database(records).items():
         with open(os.path.join(OUT_DIR, fn), "w") as f:
             f.write(text)
+    for note in TRANSPORT_NOTES:
+        print("transport: " + note, file=sys.stderr)
     print(f"{len(records)} fluids in the database", file=sys.stderr)
 
 

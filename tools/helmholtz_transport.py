@@ -21,8 +21,9 @@ Conductivity (TC1):
   dilute ratio_of_polynomials, eta0_and_poly (first term: A0 eta0, code -97)
   residual polynomial, polynomial_and_exponential (gamma 0 or 1 only)
   critical simplified_Olchowy_Sengers -> TK3 entry (qdinvers = 1/qD;
-  without T_ref the reference temperature is 1.5 T_red); hardcoded
-  "Ammonia" -> NH3.
+  without T_ref the reference temperature is 1.5 T_red; a constant the
+  block leaves out takes the usual universal value: nu 0.63, gamma 1.239,
+  R0 1.03); hardcoded "Ammonia" -> NH3.
 ECS: psi/chi polynomials in rho/rho_block are rescaled to rho/rho_c of the
 record; f_int keeps its convention (eta0 in µPa s, M in g/mol); a q_D of
 2e9 1/m (the default entry's) gives code "NUL", any other a TK3 entry.
@@ -155,8 +156,9 @@ def critical_entry(c, limits, T_red, notes, name):
                  "TK3", limits)
     rec.update({"N": 0, "ReducingParameterForTemperature": 1.0, "ReducingParameterForDensity": 1.0,
                 "ReducingParameterForThermalConductivity": 1.0, "gnu": float(c.get("nu", 0.63)),
-                "gamma": float(c["gamma"]), "r0": float(c["R0"]), "z": 0.063, "c": 1.0, "xi0": float(c["zeta0"]),
-                "gam0": float(c["GAMMA"]), "qdinvers": 1.0 / c["qD"], "crit_T_ref": T_ref, "cutoff": 0})
+                "gamma": float(c.get("gamma", 1.239)), "r0": float(c.get("R0", 1.03)), "z": 0.063, "c": 1.0,
+                "xi0": float(c.get("zeta0", 1.94e-10)), "gam0": float(c.get("GAMMA", 0.0496)),
+                "qdinvers": 1.0 / c.get("qD", 2e9), "crit_T_ref": T_ref, "cutoff": 0})
     return rec
 
 
@@ -278,7 +280,7 @@ WATER_SURFACE_TENSION = {"BibTeX": "IAPWS R1-76(2014)", "Tc": 647.096, "a": [0.2
 
 
 def convert_transport(src, name, rp, crit_density, reference_names, notes, viscosity_source=None):
-    """TransportProperties of one fluid (None when it has no block), in the
+    """TransportProperties of one fluid (empty when it has no block), in the
     order the coefficient files keep. rp: the record's RealPart; crit_density
     the record's critical density (mol/l)."""
     limits = (rp["TemperatureMin"], rp["TemperatureMax"], rp["PressureMax"], rp["DensityMax"])
@@ -287,8 +289,6 @@ def convert_transport(src, name, rp, crit_density, reference_names, notes, visco
     st = src.get("ANCILLARIES", {}).get("surface_tension")
     if name == "WATER":
         st = WATER_SURFACE_TENSION
-    if not tr and st is None:
-        return None
     out = {}
     if st is not None:
         out["SurfaceTension"] = surface_tension(st, limits, name)

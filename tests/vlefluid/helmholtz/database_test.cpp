@@ -143,8 +143,14 @@ TEST(HelmholtzDatabase, PseudoPureFluidsAndSaturationTableSettings) {
       EXPECT_TRUE(a.VaporPressure && a.BubbleDensity && a.DewDensity && !a.LiquidPressure) << name;
     }
     EXPECT_EQ(a.SublimationPressure != nullptr, name == "WATER") << name;
-    // Equations of state and ancillaries only so far.
-    EXPECT_EQ(c.TransportProperties, nullptr) << name;
+    const bool noTransport = name == "ETHYLBENZENE" || name == "O-XYLENE" || name == "P-XYLENE" || name == "SES36";
+    EXPECT_EQ(c.TransportProperties == nullptr, noTransport) << name;
+    if (name == "ORTHOHYDROGEN") {
+      ASSERT_NE(c.TransportProperties, nullptr);
+      const TransportCoefficientsSet& t = *c.TransportProperties;
+      EXPECT_TRUE(!t.Viscosity && !t.ThermalConductivity && !t.ViscosityReducedCrossSection &&
+                  !t.CriticalEnhancement && !t.ExtendedCorrespondingStates && !t.SurfaceTension);
+    }
   }
   for (const Start& s : starts) {
     EXPECT_EQ(entry(s.name)->satTableStartLiquidDensity, s.liquid) << s.name;

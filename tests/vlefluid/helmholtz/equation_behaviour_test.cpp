@@ -130,11 +130,11 @@ TEST(HelmholtzConstruction, EquationSelectionAndItsMessage) {
   ASSERT_FALSE(recordedMessages().empty());
   EXPECT_NE(recordedMessages()[0].text.find("Unknown equation of state \"FEK\", using \"FEQ\" instead"),
             std::string::npos);
-  // The compiled-in fluids carry no transport data yet: said once at conversion.
+  // A compiled-in fluid without transport data: said once at conversion.
   clearRecordedMessages();
-  HelmholtzEquationOfState co2("CO2", "", false, 150, context);
+  HelmholtzEquationOfState ethylbenzene("ETHYLBENZENE", "", false, 150, context);
   EXPECT_EQ(recordedMessages().size(), 1u);
-  EXPECT_NE(recordedMessages().at(0).text.find("Transport properties are not available for CO2."),
+  EXPECT_NE(recordedMessages().at(0).text.find("Transport properties are not available for ETHYLBENZENE."),
             std::string::npos);
 }
 
