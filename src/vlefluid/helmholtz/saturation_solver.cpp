@@ -16,6 +16,7 @@ constexpr double kNewtonResidualTolerance = 1e-8;
 constexpr double kNewtonBracketTolerance = 1e-10;
 // Below this density difference a converged pair is the trivial solution.
 constexpr double kDistinctDensities = 1e-6;
+constexpr int kPolishSteps = 4;
 
 struct PressureContext {
   const HelmholtzEquationOfStateVLE* eos;
@@ -166,6 +167,32 @@ bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubb
   return true;
 }
 
+// Plain Newton steps from where the line search gave up. With a dilute vapour
+// the liquid density must be exact to about 1e-14 relative, so rounding in
+// the residuals can defeat the line search's decrease test one step short of
+// convergence; full steps still converge there.
+bool HelmholtzEquationOfStateVLE::polish(BroydenUserData& data, double* x) {
+  double xs[3] = {0, x[0], x[1]}, f[3], step[3];
+  for (int iteration = 0; iteration < kPolishSteps; ++iteration) {
+    OAE(&data, xs, f);
+    if (std::fabs(f[1]) <= kEquilibriumScale && std::fabs(f[2]) <= kEquilibriumScale) {
+      x[0] = xs[1];
+      x[1] = xs[2];
+      return true;
+    }
+    double** J = data.fjac;
+    JacobiMatrix(&data, xs, f, J);
+    const double det = J[1][1] * J[2][2] - J[1][2] * J[2][1];
+    if (!(std::fabs(det) > 0)) return false;
+    step[1] = (-f[1] * J[2][2] + f[2] * J[1][2]) / det;
+    step[2] = (-f[2] * J[1][1] + f[1] * J[2][1]) / det;
+    xs[1] += step[1];
+    xs[2] += step[2];
+    if (!(xs[1] > 0 && xs[2] > 0)) return false;
+  }
+  return false;
+}
+
 int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePointData* bubble,
                                                                StatePointData* dew,
                                                                CallbackFunctions* callbackFunctions) {
@@ -188,6 +215,7 @@ int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePo
     double x[2] = {bubble->d, dew->d};
     int check = 1;
     broyden->newt(&data, x, 2, &check, callbackFunctions);
+    if (check != korvella::numerics::kBroydenConverged) check = polish(data, x) ? 0 : check;
     bubble->d = x[0];
     dew->d = x[1];
     result = (check == korvella::numerics::kBroydenConverged && std::fabs(x[0] - x[1]) > kDistinctDensities) ? 1 : 0;

@@ -44,6 +44,7 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   double pressure(double rho, double T) const;
   void residualTerms(double rho, double tau, double& delta, double& ar, double& ar_d, double& ar_dd) const;
   void fillSaturatedState(StatePointData& state) const;
+  bool polish(BroydenUserData& data, double* x);
   bool solvePseudoPure(double T, StatePointData& bubble, StatePointData& dew, bool& solved);
 
   CBroyden<HelmholtzEquationOfStateVLE>* broyden = nullptr;

@@ -1,0 +1,396 @@
+// Saturation tables: the compiled-in tables and their telling rows, the
+// evaluators at T and at p against the solver, the computation of a table,
+// its files and C source, the cache file in the data folder, reference states
+// and the self-test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "support/recording_context.h"
+#include "support/recording_host.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+
+using namespace Korvella::Helmholtz;
+using namespace korvella::test;
+
+namespace {
+
+void expectRelative(double actual, double expected, double tolerance, const std::string& what) {
+  EXPECT_LE(std::fabs(actual - expected), tolerance * std::fabs(expected))
+      << what << ": " << actual << " against " << expected;
+}
+
+// An equation of state with its table, as a fluid model holds them.
+struct Fluid {
+  std::unique_ptr<HelmholtzEquationOfStateVLE> eos;
+  std::unique_ptr<HelmholtzSplineInterpolationForSaturationProperties> table;
+  explicit Fluid(const char* name, bool recalculate = false) {
+    eos = std::make_unique<HelmholtzEquationOfStateVLE>(name, "", recalculate, 150, nullptr);
+    if (eos->isInitialized()) table = std::make_unique<HelmholtzSplineInterpolationForSaturationProperties>(eos.get());
+  }
+  bool link(const char* name) { return table->LinkSaturationData(name) && table->PrepareSaturationSplines(); }
+  bool compute(int points, int multiplier, VLEFluidMixtureCache* cache = nullptr) {
+    HelmholtzCoefficients& c = eos->coefficients;
+    const double dl = c.satTableStartLiquidDensity > 0 ? c.satTableStartLiquidDensity
+                                                       : eos->BubbleDensity(c.TripleTemperature);
+    const double dv = c.satTableStartVapourDensity > 0 ? c.satTableStartVapourDensity
+                                                       : eos->DewDensity(c.TripleTemperature);
+    return table->TableSaturationProperties(dl, dv, 2, points, multiplier, cache) && table->PrepareSaturationSplines();
+  }
+};
+
+struct Pair {
+  StatePointData bubble, dew;
+  Pair() {
+    setStatePointToUnset(bubble);
+    setStatePointToUnset(dew);
+  }
+};
+
+Pair atT(const SplineInterpolationForSaturationProperties& t, double T) {
+  Pair r;
+  t.SetSaturationProperties_T(T, &r.bubble, &r.dew, nullptr);
+  return r;
+}
+Pair atP(const SplineInterpolationForSaturationProperties& t, double p) {
+  Pair r;
+  t.SetSaturationProperties_p(p, &r.bubble, &r.dew, nullptr);
+  return r;
+}
+Pair solved(Fluid& f, double T) {
+  Pair r;
+  r.bubble.d = r.dew.d = 0;
+  f.eos->CalculateSaturationProperties(T, &r.bubble, &r.dew, nullptr);
+  return r;
+}
+
+// A cache that routes the table's messages to a recording context.
+struct CacheFor {
+  VLEFluidMixtureCache cache{};
+  explicit CacheFor(CallbackFunctions* context) {
+    cache.callbackFunctions = context;
+    cache.mediumPointerID = 7;
+  }
+  operator VLEFluidMixtureCache*() { return &cache; }
+};
+
+}  // namespace
+
+TEST(CompiledSaturationTables, TellingRowsOfCarbonDioxideAndWater) {
+  Fluid co2("CO2");
+  ASSERT_TRUE(co2.link("CO2"));
+  const auto& t = *co2.table;
+  ASSERT_EQ(t.DimArraySaturation, 181);
+  EXPECT_EQ(t.IndexOfCricondenbar, 180);
+  EXPECT_EQ(t.IndexOfCricondentherm, 180);
+  EXPECT_EQ(t.IndexOfLastEntry, 180);
+  EXPECT_EQ(t.IndexOfTriplePoint, 31);
+  // Values as printed (T_c to four decimals of the published 304.1282 K).
+  expectRelative(t.column(0, 0), 80.0951, 1e-6, "CO2 row 0 T");
+  expectRelative(t.column(0, 31), 216.592, 1e-12, "CO2 row 31 T");
+  expectRelative(t.column(1, 31), 517964.34, 1e-7, "CO2 row 31 p'");
+  expectRelative(t.column(2, 31), 517964.34, 1e-7, "CO2 row 31 p''");
+  expectRelative(t.column(0, 180), 304.128, 1e-6, "CO2 row 180 T");
+  expectRelative(t.column(1, 180), 7377298.4, 1e-7, "CO2 row 180 p");
+  expectRelative(t.column(5, 180), 467.6, 1e-7, "CO2 row 180 d'");
+  EXPECT_EQ(t.column(5, 180), t.column(6, 180));
+  EXPECT_EQ(t.column(1, 180), t.column(2, 180));
+  // The critical and cricondenbar states come from the last row.
+  EXPECT_EQ(t.CriticalState.T, t.column(0, 180));
+  EXPECT_EQ(t.CriticalState.d, t.column(5, 180));
+  EXPECT_EQ(t.CricondenbarState.p, t.column(1, 180));
+  for (int i = 0; i < t.DimArraySaturation; ++i) ASSERT_EQ(t.ArraySaturation[21 * 181 + i], 0.0) << "column 21";
+
+  Fluid water("WATER");
+  ASSERT_TRUE(water.link("WATER"));
+  const auto& w = *water.table;
+  EXPECT_EQ(w.IndexOfTriplePoint, 31);
+  const int last = w.DimArraySaturation - 1;
+  EXPECT_EQ(w.IndexOfCricondenbar, last);
+  expectRelative(w.column(0, 31), 273.16, 1e-12, "WATER row 31 T");
+  // The table's vapour pressure is IAPWS-95's 611.654771 Pa; the printed
+  // 611.65473 Pa lies 7e-8 below it. The liquid side carries the equilibrium
+  // residual through the stiff liquid: a few 1e-7.
+  expectRelative(w.column(2, 31), 611.65473, 1e-7, "WATER row 31 p''");
+  expectRelative(w.column(1, 31), 611.65473, 1e-6, "WATER row 31 p'");
+  expectRelative(w.column(0, last), 647.096, 1e-12, "WATER last T");
+  expectRelative(w.column(1, last), 22064000, 1e-7, "WATER last p");
+  expectRelative(w.column(5, last), 322, 1e-7, "WATER last d");
+}
+
+TEST(CompiledSaturationTables, OnlyExactNamesLink) {
+  Fluid r134a("R134A");
+  EXPECT_TRUE(r134a.link("R134A"));
+  EXPECT_EQ(r134a.table->IndexOfTriplePoint, 31);
+  EXPECT_EQ(r134a.table->IndexOfLastEntry, r134a.table->DimArraySaturation - 1);
+  EXPECT_FALSE(r134a.table->LinkSaturationData("r134a"));
+  EXPECT_FALSE(r134a.table->hasTable());
+  EXPECT_FALSE(r134a.table->LinkSaturationData("PROPANE"));
+  EXPECT_FALSE(r134a.table->LinkSaturationData(nullptr));
+}
+
+TEST(SaturationTableEvaluation, TemperatureAndPressureAgreeWithTheSolver) {
+  for (const char* name : {"CO2", "WATER", "R134A"}) {
+    Fluid f(name);
+    ASSERT_TRUE(f.link(name)) << name;
+    const auto& t = *f.table;
+    const double Tt = t.TTriple, Tc = t.CriticalState.T;
+    for (double x : {0.0, 0.013, 0.2, 0.5, 0.77, 0.95, 0.995}) {
+      const double T = Tt + x * (Tc - Tt);
+      const std::string at = std::string(name) + " at " + std::to_string(T) + " K";
+      Pair a = atT(t, T), b = solved(f, T);
+      const double tol = x < 0.96 ? 1e-6 : 1e-4;
+      expectRelative(a.bubble.p, b.bubble.p, tol, "p' " + at);
+      expectRelative(a.dew.p, b.dew.p, tol, "p'' " + at);
+      expectRelative(a.bubble.d, b.bubble.d, tol, "d' " + at);
+      expectRelative(a.dew.d, b.dew.d, tol, "d'' " + at);
+      EXPECT_NEAR(a.bubble.h, b.bubble.h, tol * (std::fabs(b.bubble.h) + 1e3)) << "h' " << at;
+      EXPECT_NEAR(a.dew.s, b.dew.s, tol * (std::fabs(b.dew.s) + 10)) << "s'' " << at;
+      expectRelative(a.dew.dpdT, b.dew.dpdT, 10 * tol, "dp/dT " + at);
+      // The pressure evaluation inverts the temperature evaluation.
+      Pair c = atP(t, a.dew.p);
+      expectRelative(c.dew.T, T, tol, "T'' " + at);
+      expectRelative(c.bubble.d, a.bubble.d, 10 * tol, "d' at p " + at);
+      expectRelative(c.dew.h, a.dew.h, 10 * tol, "h'' at p " + at);
+    }
+  }
+}
+
+TEST(SaturationTableEvaluation, EndsOfTheRange) {
+  Fluid f("CO2");
+  ASSERT_TRUE(f.link("CO2"));
+  const auto& t = *f.table;
+  const int k = t.IndexOfCricondentherm;
+  // T_c itself is interpolated and meets the last row.
+  Pair c = atT(t, t.CriticalState.T);
+  expectRelative(c.bubble.d, t.column(5, k), 1e-12, "d' at T_c");
+  expectRelative(c.dew.d, t.column(6, k), 1e-12, "d'' at T_c");
+  // Above it both records are the cricondenbar row's bubble side.
+  Pair above = atT(t, 400);
+  EXPECT_EQ(above.bubble.T, t.column(0, t.IndexOfCricondenbar));
+  EXPECT_EQ(above.dew.p, t.column(1, t.IndexOfCricondenbar));
+  EXPECT_EQ(above.dew.d, above.bubble.d);
+  // p_cb already gives that row.
+  Pair top = atP(t, t.CricondenbarState.p);
+  EXPECT_EQ(top.bubble.T, t.column(0, t.IndexOfCricondenbar));
+  EXPECT_EQ(top.dew.d, t.column(5, t.IndexOfCricondenbar));
+  // Far below the table: close to row 0, and the requested T is kept.
+  Pair low = atT(t, 10);
+  EXPECT_EQ(low.bubble.T, 10);
+  EXPECT_LT(low.bubble.d, t.column(5, 0) * 1.0001);
+  EXPECT_GT(low.bubble.d, t.column(5, 1));
+  Pair lowP = atP(t, 1e-9);
+  EXPECT_EQ(lowP.bubble.p, 1e-9);
+  EXPECT_GT(lowP.bubble.T, t.column(0, 0) - 1e-9);
+  EXPECT_LT(lowP.bubble.T, t.column(0, 1));
+  // Near-critical derivatives are finite on both sides.
+  Pair near = atT(t, t.CriticalState.T - 0.05);
+  EXPECT_TRUE(std::isfinite(near.bubble.drhodp_sat) && std::isfinite(near.dew.dhdp_sat));
+  EXPECT_LT(near.bubble.drhodp_sat, 0);
+  EXPECT_GT(near.dew.drhodp_sat, 0);
+}
+
+TEST(SaturationTableComputation, PureFluidTableIsTheCompiledOneAndEndsAtTheCriticalPoint) {
+  Fluid computed("CO2", true);
+  RecordingContext context;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+  CacheFor cache(context);
+  ASSERT_TRUE(computed.compute(150, 30, cache));
+  EXPECT_TRUE(context.take().empty());
+  const auto& t = *computed.table;
+  ASSERT_EQ(t.DimArraySaturation, 181);
+  EXPECT_EQ(t.IndexOfCricondenbar, 180);
+  EXPECT_EQ(t.IndexOfCricondentherm, 180);
+  EXPECT_EQ(t.IndexOfLastEntry, 180);
+  EXPECT_EQ(t.IndexOfTriplePoint, 31);
+  for (int c : {1, 3, 5, 7, 9, 11, 13, 15, 17}) EXPECT_EQ(t.column(c, 180), t.column(c + 1, 180)) << c;
+  Fluid linked("CO2");
+  ASSERT_TRUE(linked.link("CO2"));
+  for (int c = 0; c < 21; ++c)
+    for (int i = 0; i < 181; ++i)
+      ASSERT_NEAR(t.column(c, i), linked.table->column(c, i), 1e-9 * std::fabs(linked.table->column(c, i)))
+          << "column " << c << " row " << i;
+}
+
+TEST(SaturationTableComputation, EveryDatabaseFluidGetsATable) {
+  // A coarse table per fluid (30 rows, 4 solver points per row) runs every
+  // step of the computation without the cost of the full resolution. The
+  // solver's line-search warnings below the triple point are expected.
+  RecordingContext context;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+  CacheFor cache(context);
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    const char* name = helmholtzDatabase[i].fluidName;
+    Fluid f(name, true);
+    ASSERT_TRUE(f.eos->isInitialized()) << name;
+    EXPECT_TRUE(f.compute(30, 4, cache)) << name;
+    EXPECT_TRUE(context.take().empty()) << name;
+    EXPECT_GE(f.table->DimArraySaturation, 3) << name;
+  }
+}
+
+TEST(SaturationTableComputation, SolverFailureAtTheTriplePointLeavesNoRowsBelowIt) {
+  Fluid f("WATER", true);
+  RecordingContext context;
+  CacheFor cache(context);
+  // Equal start densities: the solver only finds the trivial solution, at
+  // the triple point and everywhere after it.
+  EXPECT_FALSE(f.table->TableSaturationProperties(1e-3, 1e-3, 2, 20, 3, cache));
+  EXPECT_EQ(f.table->IndexOfTriplePoint, 0);
+  const std::vector<std::string> messages = context.take();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("Precalculation of saturation table failed for  at T="), std::string::npos)
+      << messages.back();
+}
+
+TEST(SaturationTableSelfTest, QuietForWaterCarbonDioxideAndR134a) {
+  RecordingContext context;
+  Korvella_set_debug_level(KORVELLA_ERROR_MESSAGE | KORVELLA_LOG_MESSAGE);
+  CacheFor cache(context);
+  for (const char* name : {"WATER", "CO2", "R134A"}) {
+    Fluid f(name);
+    ASSERT_TRUE(f.link(name));
+    // Relative deviations need enthalpies and entropies away from zero.
+    f.table->ReferenceState(SATREF_IIR, 0, 0, 0, 0, nullptr);
+    f.table->TestTable(cache);
+    for (const std::string& text : context.take())
+      EXPECT_EQ(text.find("exceeds 1e-5"), std::string::npos) << name << ": " << text;
+  }
+}
+
+TEST(SaturationTableFiles, SaveAndLoadReproduceTheColumnsAndRefuseDamage) {
+  TempFolder folder;
+  Fluid f("R134A");
+  ASSERT_TRUE(f.link("R134A"));
+  const std::string path = (folder.path() / "table.dat").string();
+  ASSERT_TRUE(f.table->SaveToPath(path));
+  Fluid g("R134A");
+  ASSERT_TRUE(g.table->LoadFromPath(path));
+  const auto& a = *f.table;
+  const auto& b = *g.table;
+  ASSERT_EQ(b.DimArraySaturation, a.DimArraySaturation);
+  EXPECT_EQ(b.IndexOfTriplePoint, a.IndexOfTriplePoint);
+  EXPECT_EQ(b.IndexOfCricondenbar, a.IndexOfCricondenbar);
+  EXPECT_EQ(b.FileVersion, "1.9.0 Morva");
+  EXPECT_EQ(b.FileBuild, "9392");
+  EXPECT_FALSE(b.FileDate.empty());
+  for (int i = 0; i < 21 * a.DimArraySaturation; ++i) ASSERT_EQ(b.ArraySaturation[i], a.ArraySaturation[i]);
+  for (int i = 0; i < a.DimArraySaturation; ++i) ASSERT_EQ(b.column(21, i), 0.0);
+  EXPECT_EQ(b.CriticalState.T, a.CriticalState.T);  // completed from the table
+
+  // Truncated, or an index outside the rows: refused, the table kept.
+  const auto size = std::filesystem::file_size(path);
+  std::filesystem::resize_file(path, size - 8);
+  EXPECT_FALSE(g.table->LoadFromPath(path));
+  EXPECT_EQ(g.table->DimArraySaturation, a.DimArraySaturation);
+  ASSERT_TRUE(f.table->SaveToPath(path));
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t indices = bytes.size() - 21 * 8 * static_cast<size_t>(a.DimArraySaturation) - 5 * 4;
+    const int32_t bad = 100000;
+    file.seekp(static_cast<std::streamoff>(indices + 4));  // IndexOfCricondenbar
+    file.write(reinterpret_cast<const char*>(&bad), 4);
+  }
+  EXPECT_FALSE(g.table->LoadFromPath(path));
+  EXPECT_FALSE(g.table->LoadFromPath((folder.path() / "missing.dat").string()));
+}
+
+TEST(SaturationTableFiles, CSourceHoldsTheStoredValues) {
+  Fluid f("CO2");
+  ASSERT_TRUE(f.link("CO2"));
+  TempFolder folder;
+  const std::string sourcePath = (folder.path() / "t.cpp").string(), headerPath = (folder.path() / "t.h").string();
+  FILE* source = std::fopen(sourcePath.c_str(), "w");
+  FILE* header = std::fopen(headerPath.c_str(), "w");
+  f.table->WriteSaturationTable("CO2", source, header);
+  std::fclose(source);
+  std::fclose(header);
+  std::ifstream hs(headerPath), ss(sourcePath);
+  const std::string h((std::istreambuf_iterator<char>(hs)), {}), s((std::istreambuf_iterator<char>(ss)), {});
+  EXPECT_NE(h.find("extern double CO2SaturationData[21*181];"), std::string::npos);
+  EXPECT_NE(h.find("\t\tIndexOfTriplePoint = 31; \\\n"), std::string::npos);
+  EXPECT_NE(h.find("\t\tArraySaturation = CO2SaturationData; \\\n\t}"), std::string::npos);
+  const size_t open = s.find("double CO2SaturationData[21*181] = { ");
+  ASSERT_NE(open, std::string::npos);
+  std::stringstream numbers(s.substr(s.find("{ ", open) + 2));
+  std::string item;
+  int i = 0;
+  while (std::getline(numbers, item, ',') && i < 21 * 181) {
+    ASSERT_EQ(std::strtod(item.c_str(), nullptr), f.table->ArraySaturation[i]) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, 21 * 181);
+  EXPECT_NE(s.find("};\n"), std::string::npos);
+}
+
+TEST(SaturationTableFiles, CacheFileWrittenOnFirstUseLoadedOnTheSecond) {
+  TempFolder folder;
+  const std::string dataPath = folder.path().string();
+  const char* paths[] = {dataPath.c_str()};
+  Gb_setDataPaths(paths, 1);
+  RecordingContext context;
+  CacheFor cache(context);
+  Fluid first("PROPANE");
+  ASSERT_TRUE(first.table->fillTable("PROPANE", "", false, "", cache));
+  const std::string name = first.table->cacheFileName("PROPANE", "");
+  ASSERT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  EXPECT_EQ(name.rfind("Cache_HelmholtzModelSatData_PROPANE()_", 0), 0u);
+  Fluid second("PROPANE");
+  ASSERT_TRUE(second.table->fillTable("PROPANE", "", false, "", cache));
+  EXPECT_FALSE(second.table->FileDate.empty());  // read from the file
+  for (int i = 0; i < 21 * first.table->DimArraySaturation; ++i)
+    ASSERT_EQ(second.table->ArraySaturation[i], first.table->ArraySaturation[i]);
+
+  // A truncated file is recomputed (and rewritten whole).
+  const auto size = std::filesystem::file_size(folder.path() / name);
+  std::filesystem::resize_file(folder.path() / name, size / 2);
+  Fluid third("PROPANE");
+  ASSERT_TRUE(third.table->fillTable("PROPANE", "", false, "", cache));
+  EXPECT_TRUE(third.table->FileDate.empty());
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / name), size);
+
+  // An edited coefficient record, or a name that only sanitises alike, gets
+  // a file of its own.
+  Fluid edited("PROPANE");
+  edited.eos->coefficients.selectedEquationOfState->RealPart.a[0] *= 1.000001;
+  EXPECT_NE(edited.table->cacheFileName("PROPANE", ""), name);
+  EXPECT_NE(first.table->cacheFileName("PROPANE", "a b"), first.table->cacheFileName("PROPANE", "a_b"));
+  EXPECT_TRUE(first.table->cacheFileName("..", "").empty() || first.table->cacheFileName("..", "").find('/') == std::string::npos);
+  EXPECT_TRUE(context.take().empty());
+  Gb_setDataPaths(nullptr, 0);
+}
+
+TEST(SaturationTableReferenceStates, ShiftEquationAndTableAlike) {
+  Fluid f("R134A");
+  ASSERT_TRUE(f.link("R134A"));
+  f.table->ReferenceState(SATREF_NBP, 0, 0, 0, 0, nullptr);
+  Pair nbp = atP(*f.table, 101325);
+  EXPECT_NEAR(nbp.bubble.h, 0, 1e-6);
+  EXPECT_NEAR(nbp.bubble.s, 0, 1e-9);
+  double h = 1, s = 1;
+  f.table->getOnePhaseState_dT(nbp.bubble.d, nbp.bubble.T, nullptr, &h, &s, nullptr, nullptr, nullptr);
+  EXPECT_NEAR(h, 0, 1e-6);
+  EXPECT_NEAR(s, 0, 1e-9);
+
+  f.table->ReferenceState(SATREF_IIR, 0, 0, 0, 0, nullptr);
+  Pair iir = atT(*f.table, 273.15);
+  EXPECT_NEAR(iir.bubble.h, 200000, 1e-6);
+  EXPECT_NEAR(iir.bubble.s, 1000, 1e-9);
+  EXPECT_NEAR(f.table->CriticalState.h, f.table->column(7, f.table->IndexOfCricondentherm), 1e-6);
+
+  // An unknown code changes nothing.
+  const double before = f.table->column(7, 5);
+  f.table->ReferenceState(42, 0, 0, 0, 0, nullptr);
+  EXPECT_EQ(f.table->column(7, 5), before);
+}
