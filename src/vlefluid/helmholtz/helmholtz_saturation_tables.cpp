@@ -134,7 +134,13 @@ HelmholtzSplineInterpolationForSaturationProperties::HelmholtzSplineInterpolatio
     HelmholtzEquationOfStateVLE* eos, SaturationTransport transport)
     : SplineInterpolationForSaturationProperties(
           std::max(eos->coefficients.CriticalTemperatureCalc_SI, realPart(eos).ReducingParameterForTemperature),
-          eos->coefficients.TripleTemperature, realPart(eos).ReducingParameterForDensity_SI, -1),
+          eos->coefficients.TripleTemperature, realPart(eos).ReducingParameterForDensity_SI,
+          // The pressure lines of a pseudo-pure fluid are fits of their own:
+          // close to the critical pressure the bubble density they give need
+          // not fall monotonically, and the table must not stop there.
+          eos->coefficients.PseudoPureFluid && eos->coefficients.CriticalPressureCalc_SI > 0
+              ? eos->coefficients.CriticalPressureCalc_SI
+              : -1),
       eos(eos),
       transport(transport) {}
 
@@ -313,10 +319,15 @@ bool HelmholtzSplineInterpolationForSaturationProperties::fillTable(const char* 
   const std::string fileName = cacheFileName(medium, parameters);
   if (!ready && !fileName.empty()) ready = LoadFromFile(fileName.c_str()) && PrepareSaturationSplines();
   if (ready) return PrepareSaturationSplines();
-  HelmholtzCoefficients& c = eos->coefficients;
-  if (c.satTableStartLiquidDensity == 0) c.satTableStartLiquidDensity = eos->BubbleDensity(c.TripleTemperature);
-  if (c.satTableStartVapourDensity == 0) c.satTableStartVapourDensity = eos->DewDensity(c.TripleTemperature);
-  if (!TableSaturationProperties2(2, cache) || !PrepareSaturationSplines()) {
+  // Start densities the record leaves open come from the ancillaries at the
+  // triple point; the record itself stays as read, so its hash (the file
+  // name) does not change.
+  const HelmholtzCoefficients& c = eos->coefficients;
+  const double dl = c.satTableStartLiquidDensity != 0 ? c.satTableStartLiquidDensity
+                                                       : eos->BubbleDensity(c.TripleTemperature);
+  const double dv = c.satTableStartVapourDensity != 0 ? c.satTableStartVapourDensity
+                                                       : eos->DewDensity(c.TripleTemperature);
+  if (!TableSaturationProperties(dl, dv, 2, c.numberOfSatTablePoints, 30, cache) || !PrepareSaturationSplines()) {
     freeTable();
     DimArraySaturation = 0;
     KORVELLA_ERROR(context, "HelmholtzSplineInterpolationForSaturationProperties::fillTable", id,

@@ -152,17 +152,32 @@ bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubb
   dew.p = VaporPressure(T);
   const double Tc = coefficients.CriticalTemperatureCalc_SI;
   PressureContext context{this, T};
-  auto solve = [&](StatePointData& state) {
-    const double rho0 = state.d;
-    const double low = rho0 * (1 - (Tc - T + 15) / (5 * Tc));
-    const double high = rho0 * (1 + (Tc - T + 40) / (3 * Tc));
-    double root = rho0;
-    const int ok = Korvella_CNewton_getRoot(&newton, &context, &root, state.p, low, high, rho0);
-    state.d = root;
+  // Near the critical point an isotherm meets a pressure up to three times;
+  // a root where the pressure falls with density is the unstable middle one,
+  // so the solve restarts from the far end of the bracket on its own side.
+  auto solveIn = [&](double rho0, double target, double low, double high, bool liquid, double& root) {
+    root = rho0;
+    int ok = Korvella_CNewton_getRoot(&newton, &context, &root, target, low, high, rho0);
+    double f = 0, slope = 0;
+    newtonResidualFunction(&context, &f, &slope, root);
+    if (ok && !(slope > 0)) {
+      const double restart = liquid ? high : low;
+      ok = Korvella_CNewton_getRoot(&newton, &context, &root, target, low, high, restart);
+      newtonResidualFunction(&context, &f, &slope, root);
+      ok = ok && slope > 0;
+    }
     return ok != 0;
   };
-  const bool bubbleOk = solve(bubble);
-  const bool dewOk = solve(dew);
+  auto solve = [&](StatePointData& state, bool liquid) {
+    const double rho0 = state.d;
+    double root = rho0;
+    const bool ok = solveIn(rho0, state.p, rho0 * (1 - (Tc - T + 15) / (5 * Tc)),
+                            rho0 * (1 + (Tc - T + 40) / (3 * Tc)), liquid, root);
+    state.d = root;
+    return ok;
+  };
+  const bool bubbleOk = solve(bubble, true);
+  const bool dewOk = solve(dew, false);
   solved = bubbleOk && dewOk;
   return true;
 }
@@ -193,6 +208,15 @@ bool HelmholtzEquationOfStateVLE::polish(BroydenUserData& data, double* x) {
   return false;
 }
 
+bool HelmholtzEquationOfStateVLE::solvePhaseEquilibrium(double T, double* x, CallbackFunctions* callbackFunctions) {
+  BroydenUserData data(2);
+  data.T = T;
+  int check = 1;
+  broyden->newt(&data, x, 2, &check, callbackFunctions);
+  if (check != korvella::numerics::kBroydenConverged) check = polish(data, x) ? 0 : check;
+  return check == korvella::numerics::kBroydenConverged && std::fabs(x[0] - x[1]) > kDistinctDensities;
+}
+
 int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePointData* bubble,
                                                                StatePointData* dew,
                                                                CallbackFunctions* callbackFunctions) {
@@ -210,15 +234,10 @@ int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePo
     solvePseudoPure(T, *bubble, *dew, solved);
     result = solved ? 1 : 0;
   } else {
-    BroydenUserData data(2);
-    data.T = T;
     double x[2] = {bubble->d, dew->d};
-    int check = 1;
-    broyden->newt(&data, x, 2, &check, callbackFunctions);
-    if (check != korvella::numerics::kBroydenConverged) check = polish(data, x) ? 0 : check;
+    result = solvePhaseEquilibrium(T, x, callbackFunctions) ? 1 : 0;
     bubble->d = x[0];
     dew->d = x[1];
-    result = (check == korvella::numerics::kBroydenConverged && std::fabs(x[0] - x[1]) > kDistinctDensities) ? 1 : 0;
   }
   fillSaturatedState(*bubble);
   fillSaturatedState(*dew);

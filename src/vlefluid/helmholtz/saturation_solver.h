@@ -44,6 +44,9 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   double pressure(double rho, double T) const;
   void residualTerms(double rho, double tau, double& delta, double& ar, double& ar_d, double& ar_dd) const;
   void fillSaturatedState(StatePointData& state) const;
+  // Coexisting densities x[0] (liquid), x[1] (vapour) at T from the start in x;
+  // true for a converged distinct pair.
+  bool solvePhaseEquilibrium(double T, double* x, CallbackFunctions* callbackFunctions);
   bool polish(BroydenUserData& data, double* x);
   bool solvePseudoPure(double T, StatePointData& bubble, StatePointData& dew, bool& solved);
 

@@ -128,6 +128,26 @@ TEST(CompiledSaturationTables, TellingRowsOfCarbonDioxideAndWater) {
   expectRelative(w.column(5, last), 322, 1e-7, "WATER last d");
 }
 
+TEST(CompiledSaturationTables, PseudoPureTableFollowsBothPressureLines) {
+  // R407C has a glide: its table is rebuilt around the cricondenbar, the dew
+  // line continuing beyond it.
+  Fluid f("R407CPPF");
+  ASSERT_TRUE(f.link("R407CPPF"));
+  const auto& t = *f.table;
+  EXPECT_LT(t.IndexOfCricondenbar, t.IndexOfCricondentherm);
+  EXPECT_LT(t.IndexOfCricondentherm, t.IndexOfLastEntry);
+  EXPECT_EQ(t.IndexOfLastEntry, t.DimArraySaturation - 1);
+  for (int i = 1; i <= t.IndexOfLastEntry; ++i) ASSERT_GT(t.column(2, i), t.column(2, i - 1)) << "dew pressure " << i;
+  for (int i = 1; i <= t.IndexOfCricondenbar; ++i) ASSERT_GT(t.column(1, i), t.column(1, i - 1)) << "bubble p " << i;
+  for (double p : {2e4, 1e5, 1e6, 3e6}) {
+    Pair s = atP(t, p);
+    const std::string at = " at " + std::to_string(p) + " Pa";
+    expectRelative(f.eos->LiquidPressure(s.bubble.T), p, 1e-6, "bubble line" + at);
+    expectRelative(f.eos->VaporPressure(s.dew.T), p, 1e-6, "dew line" + at);
+    EXPECT_GT(s.dew.T - s.bubble.T, 3) << "glide" << at;
+  }
+}
+
 TEST(CompiledSaturationTables, OnlyExactNamesLink) {
   Fluid r134a("R134A");
   EXPECT_TRUE(r134a.link("R134A"));
@@ -223,9 +243,9 @@ TEST(SaturationTableComputation, PureFluidTableIsTheCompiledOneAndEndsAtTheCriti
 }
 
 TEST(SaturationTableComputation, EveryDatabaseFluidGetsATable) {
-  // A coarse table per fluid (30 rows, 4 solver points per row) runs every
-  // step of the computation without the cost of the full resolution. The
-  // solver's line-search warnings below the triple point are expected.
+  // Every fluid at its own row count, without the spare points between rows
+  // (multiplier 1): every step of the computation at a sixth of its cost.
+  // The solver's line-search warnings below the triple point are expected.
   RecordingContext context;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
   CacheFor cache(context);
@@ -233,8 +253,18 @@ TEST(SaturationTableComputation, EveryDatabaseFluidGetsATable) {
     const char* name = helmholtzDatabase[i].fluidName;
     Fluid f(name, true);
     ASSERT_TRUE(f.eos->isInitialized()) << name;
-    EXPECT_TRUE(f.compute(30, 4, cache)) << name;
-    EXPECT_TRUE(context.take().empty()) << name;
+    const bool ok = f.compute(f.eos->coefficients.numberOfSatTablePoints, 30, cache);
+    const std::vector<std::string> messages = context.take();
+    if (std::string(name) == "SES36") {
+      // Its liquid-pressure line passes below the equation's liquid spinodal
+      // 1 K under the critical point: no liquid state has that pressure.
+      EXPECT_FALSE(ok);
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(messages[0].find("Precalculation of saturation table failed"), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(ok) << name;
+    for (const std::string& text : messages) ADD_FAILURE() << name << ": " << text;
     EXPECT_GE(f.table->DimArraySaturation, 3) << name;
   }
 }
@@ -340,6 +370,7 @@ TEST(SaturationTableFiles, CacheFileWrittenOnFirstUseLoadedOnTheSecond) {
   const char* paths[] = {dataPath.c_str()};
   Gb_setDataPaths(paths, 1);
   RecordingContext context;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
   CacheFor cache(context);
   Fluid first("PROPANE");
   ASSERT_TRUE(first.table->fillTable("PROPANE", "", false, "", cache));
@@ -368,7 +399,7 @@ TEST(SaturationTableFiles, CacheFileWrittenOnFirstUseLoadedOnTheSecond) {
   EXPECT_NE(first.table->cacheFileName("PROPANE", "a b"), first.table->cacheFileName("PROPANE", "a_b"));
   EXPECT_TRUE(first.table->cacheFileName("..", "").empty() || first.table->cacheFileName("..", "").find('/') == std::string::npos);
   EXPECT_TRUE(context.take().empty());
-  Gb_setDataPaths(nullptr, 0);
+  Gb_setDataPaths(nullptr, -1);
 }
 
 TEST(SaturationTableReferenceStates, ShiftEquationAndTableAlike) {

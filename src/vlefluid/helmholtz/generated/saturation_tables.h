@@ -15,26 +15,92 @@ extern double CO2SaturationData[21*181];
 		ArraySaturation = CO2SaturationData; \
 	}
 
-extern double R134ASaturationData[21*181];
+extern double ETHANOLSaturationData[21*381];
+#define SET_ETHANOL_TABLES \
+	if(mediumName == "ETHANOL") { \
+		IndexOfLastEntry = 380; \
+		IndexOfCricondenbar = 380; \
+		IndexOfCricondentherm = 380; \
+		IndexOfTriplePoint = 31; \
+		DimArraySaturation = 381; \
+		ArraySaturation = ETHANOLSaturationData; \
+	}
+
+extern double R134ASaturationData[21*281];
 #define SET_R134A_TABLES \
 	if(mediumName == "R134A") { \
-		IndexOfLastEntry = 180; \
-		IndexOfCricondenbar = 180; \
-		IndexOfCricondentherm = 180; \
+		IndexOfLastEntry = 280; \
+		IndexOfCricondenbar = 280; \
+		IndexOfCricondentherm = 280; \
 		IndexOfTriplePoint = 31; \
-		DimArraySaturation = 181; \
+		DimArraySaturation = 281; \
 		ArraySaturation = R134ASaturationData; \
 	}
 
-extern double WATERSaturationData[21*181];
+extern double R1234YFSaturationData[21*281];
+#define SET_R1234YF_TABLES \
+	if(mediumName == "R1234YF") { \
+		IndexOfLastEntry = 280; \
+		IndexOfCricondenbar = 280; \
+		IndexOfCricondentherm = 280; \
+		IndexOfTriplePoint = 31; \
+		DimArraySaturation = 281; \
+		ArraySaturation = R1234YFSaturationData; \
+	}
+
+extern double R404APPFSaturationData[21*242];
+#define SET_R404APPF_TABLES \
+	if(mediumName == "R404APPF") { \
+		IndexOfLastEntry = 241; \
+		IndexOfCricondenbar = 241; \
+		IndexOfCricondentherm = 241; \
+		IndexOfTriplePoint = 30; \
+		DimArraySaturation = 242; \
+		ArraySaturation = R404APPFSaturationData; \
+	}
+
+extern double R407CPPFSaturationData[21*339];
+#define SET_R407CPPF_TABLES \
+	if(mediumName == "R407CPPF") { \
+		IndexOfLastEntry = 338; \
+		IndexOfCricondenbar = 332; \
+		IndexOfCricondentherm = 335; \
+		IndexOfTriplePoint = 31; \
+		DimArraySaturation = 339; \
+		ArraySaturation = R407CPPFSaturationData; \
+	}
+
+extern double R410APPFSaturationData[21*226];
+#define SET_R410APPF_TABLES \
+	if(mediumName == "R410APPF") { \
+		IndexOfLastEntry = 225; \
+		IndexOfCricondenbar = 225; \
+		IndexOfCricondentherm = 225; \
+		IndexOfTriplePoint = 31; \
+		DimArraySaturation = 226; \
+		ArraySaturation = R410APPFSaturationData; \
+	}
+
+extern double R507APPFSaturationData[21*183];
+#define SET_R507APPF_TABLES \
+	if(mediumName == "R507APPF") { \
+		IndexOfLastEntry = 182; \
+		IndexOfCricondenbar = 182; \
+		IndexOfCricondentherm = 182; \
+		IndexOfTriplePoint = 31; \
+		DimArraySaturation = 183; \
+		ArraySaturation = R507APPFSaturationData; \
+	}
+
+extern double WATERSaturationData[21*731];
 #define SET_WATER_TABLES \
 	if(mediumName == "WATER") { \
-		IndexOfLastEntry = 180; \
-		IndexOfCricondenbar = 180; \
-		IndexOfCricondentherm = 180; \
+		IndexOfLastEntry = 730; \
+		IndexOfCricondenbar = 730; \
+		IndexOfCricondentherm = 730; \
 		IndexOfTriplePoint = 31; \
-		DimArraySaturation = 181; \
+		DimArraySaturation = 731; \
 		ArraySaturation = WATERSaturationData; \
 	}
 
-#define KORVELLA_COMPILED_SATURATION_TABLES(X) X(CO2) X(R134A) X(WATER)
+#define KORVELLA_COMPILED_SATURATION_TABLES(X) X(CO2) X(ETHANOL) X(R134A) X(R1234YF) X(R404APPF) X(R407CPPF) X(R410APPF) X(R507APPF) X(WATER)
