@@ -296,7 +296,7 @@ def convert_ideal_ph0(alpha0, name):
         else:
             raise SystemExit(f"{name}: ideal-gas term {kind} has no direct-form counterpart")
     tau_terms = lead + powers
-    return {"NPOLY": -1, "NLOG": 1, "NTAU": len(tau_terms), "NEXP": len(exps) or -1, "NCOSH": -1, "NSINH": -1,
+    return {"NPOLY": -1, "NLOG": 1, "NTAU": len(tau_terms), "NEXP": count(exps), "NCOSH": -1, "NSINH": -1,
             "a": [log_a] + [x[0] for x in tau_terms] + [x[0] for x in exps],
             "n": [1.0] + [x[1] for x in tau_terms] + [x[1] for x in exps]}
 
@@ -376,6 +376,11 @@ def convert_residual(alphar, name):
     return real, critical, saft
 
 
+def count(terms):
+    """A term count as the database stores it: -1 for none."""
+    return len(terms) or -1
+
+
 def header(model, reference, base, Tmin, Tmax, pmax, dmax):
     return {"ModelName": model, "LiteratureReference": reference, "BaseModel": base, "PrecisionComment": "",
             "TemperatureMin": float(Tmin), "TemperatureMax": float(Tmax), "PressureMax": float(pmax),
@@ -388,7 +393,7 @@ def ancillary(code, model, reference, Tmin, Tmax, Tr, pr, dr, groups):
                 "ReducingParameterForDensity": float(dr)})
     a, p = [], []
     for k, group in enumerate(groups + [[]] * (3 - len(groups))):
-        rec[f"N{k + 1}"] = len(group)
+        rec[f"N{k + 1}"] = count(group)
         a += [float(x[0]) for x in group]
         p += [float(x[1]) for x in group]
     rec["a"], rec["p"] = a, p
@@ -543,7 +548,8 @@ def convert_eos(src, name, eos_json, code):
         ideal = header("Ideal-gas part, cp0 form", eos_json.get("BibTeX_CP0") or lit, "CPP", Tmin, Tmax, pmax,
                        dmax)
         ideal.update({"CPP_ReducingParameterForTemperature": float(T_red), "CPP_ReducingParameterForCP0": float(R),
-                      "NPOLY": len(poly_a), "NLOG": 0, "NTAU": 0, "NEXP": len(exp_a), "NCOSH": 0, "NSINH": 0,
+                      "NPOLY": count(poly_a), "NLOG": -1, "NTAU": -1, "NEXP": count(exp_a), "NCOSH": -1,
+                      "NSINH": -1,
                       "a": [float(x) for x in lead] + poly_a + exp_a, "n": [0.0, 0.0] + poly_n + exp_n})
     real, critical, saft = convert_residual(eos_json["alphar"], name)
     rp = header("Helmholtz equation of state", lit, code, Tmin, Tmax, pmax, dmax)

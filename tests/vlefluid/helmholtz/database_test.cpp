@@ -93,6 +93,9 @@ TEST(HelmholtzDatabase, EquationCodesFormsAndSelection) {
       const bool ph0 = name == "HEAVYWATER" || name == "SES36";
       EXPECT_EQ(e.IdealPart.BaseModel, ph0 ? IDEAL_PH0 : IDEAL_CPP) << name << " " << eqCode;
       EXPECT_LE(idealTermCount(e.IdealPart), kMaxIdealTerms) << name;
+      // Term kinds a form does not use are counted -1, never 0.
+      const IdealPartCoefficients& ip = e.IdealPart;
+      for (int n : {ip.NPOLY, ip.NLOG, ip.NTAU, ip.NEXP, ip.NCOSH, ip.NSINH}) EXPECT_NE(n, 0) << name;
       EXPECT_LE(e.RealPart.N2 + e.CriticalPart.N3 + (e.SaftAssociating ? 1 : 0), kMaxResidualTerms) << name;
       EXPECT_EQ(e.SaftAssociating != nullptr, name == "METHANOL" && eqCode == "E1") << name;
       // Polynomial terms first: e is 0 exactly for the first N1 terms.
@@ -143,6 +146,13 @@ TEST(HelmholtzDatabase, PseudoPureFluidsAndSaturationTableSettings) {
       EXPECT_TRUE(a.VaporPressure && a.BubbleDensity && a.DewDensity && !a.LiquidPressure) << name;
     }
     EXPECT_EQ(a.SublimationPressure != nullptr, name == "WATER") << name;
+    AncillaryCoefficientsSet slots = a;
+    for (int k = 0; k < kNumberOfAncillaries; ++k)
+      if (const AncillaryCoefficients* x = *ancillarySlot(slots, k)) {
+        EXPECT_NE(x->N1, 0) << name << " " << kAncillaryNames[k];
+        EXPECT_NE(x->N2, 0) << name << " " << kAncillaryNames[k];
+        EXPECT_NE(x->N3, 0) << name << " " << kAncillaryNames[k];
+      }
     const bool noTransport = name == "ETHYLBENZENE" || name == "O-XYLENE" || name == "P-XYLENE" || name == "SES36";
     EXPECT_EQ(c.TransportProperties == nullptr, noTransport) << name;
     if (name == "ORTHOHYDROGEN") {
