@@ -4,5 +4,6 @@
 
 #include "korvella/common.h"
 #include "korvella/library.h"
+#include "korvella/vlefluid.h"
 
 #endif

@@ -1,0 +1,198 @@
+// Single properties by medium name: the model is looked up on every call and
+// computes on its own caches, which every by-name caller of the medium
+// shares; lock_vle makes the calls of the process run one at a time.
+#include <exception>
+
+#include "foundation/message.h"
+#include "korvella/vlefluid.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interface/vlefluid_function_table.h"
+#include "vlefluid/interface/vlefluid_interface.h"
+
+using Korvella::VLEFluidModel;
+
+namespace {
+
+constexpr double kFailed = -1.0;
+
+// A hold on lock_vle that can be given up before the end of the scope.
+class VLEHold {
+ public:
+  explicit VLEHold(CallbackFunctions* context) : context_(context) {
+    Korvella_takeLock(context_, KORVELLA_MUTEX_lock_vle);
+  }
+  ~VLEHold() { release(); }
+  void release() {
+    if (held_) Korvella_releaseLock(context_, KORVELLA_MUTEX_lock_vle);
+    held_ = false;
+  }
+  VLEHold(const VLEHold&) = delete;
+  VLEHold& operator=(const VLEHold&) = delete;
+
+ private:
+  CallbackFunctions* context_;
+  bool held_ = true;
+};
+
+class ModelVisit {
+ public:
+  ModelVisit(VLEFluidModel* model, CallbackFunctions* context) : model_(model), context_(context) {
+    model_->enterModel(context_);
+  }
+  ~ModelVisit() { model_->leaveModel(context_); }
+  ModelVisit(const ModelVisit&) = delete;
+  ModelVisit& operator=(const ModelVisit&) = delete;
+
+ private:
+  VLEFluidModel* model_;
+  CallbackFunctions* context_;
+};
+
+// componentOnly: the lookup gets neither mass fractions nor a component count.
+template <int N, class Getter>
+double byName(const char* functionName, const char* mediumName, int nc, const double (&inputs)[N],
+              const double* xi, bool componentOnly, bool indexed, int n, Getter getter) {
+  if (!mediumName) return 0.0;
+  korvella::StackContext context;
+  try {
+    VLEHold hold(context);
+    VLEFluidModel* model =
+        componentOnly ? Korvella_getVLEFluidModelForFunctions(mediumName, nullptr, 0, context)
+                      : Korvella_getVLEFluidModelForFunctions(mediumName, xi, nc, context);
+    if (!model) return kFailed;
+    if (indexed && (n < 0 || n >= model->nc)) {
+      // A host error function that never returns must not leave the lock held.
+      hold.release();
+      korvella::vle::indexInRange(n, model->nc, context, functionName);
+      return kFailed;
+    }
+    VLEFluidMixtureCache* cache = nc > 1 ? model->mixtureCache : model->pureCache;
+    if (!korvella::vle::inputsUsable(inputs, N, xi, !componentOnly, cache, context, functionName,
+                                     -2))
+      return kFailed;
+    ModelVisit visit(model, context);
+    return getter(model, cache);
+  } catch (const std::exception& e) {
+    korvella::vle::reportException(context, functionName, -2, e.what());
+  } catch (...) {
+    korvella::vle::reportException(context, functionName, -2, "unknown exception");
+  }
+  return kFailed;
+}
+
+}  // namespace
+
+Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediumName,
+                                                              const double* xi, int nc,
+                                                              CallbackFunctions* context) {
+  Korvella::ModelMap::instance();
+  VLEFluidModel* model = Korvella::ModelMap::getVLEFluidModel(mediumName, 7, xi, nc, nullptr,
+                                                              nullptr, context, 0);
+  if (!model || !model->mixtureCache || !model->pureCache) return nullptr;
+  if (xi && nc >= 2 && nc != model->nc) {
+    KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong");
+    return nullptr;
+  }
+  return model;
+}
+
+#define KORVELLA_BY_NAME(word, suffix) Korvella_VLEFluidFunctions_##word##_##suffix
+
+#define KORVELLA_BY_NAME_PAIR_0(pair, word, stem)                                              \
+  KORVELLA_API double KORVELLA_BY_NAME(word, pair)(double a, double b, const double* xi,       \
+                                                   const char* mediumName, int nc) {           \
+    const double inputs[2] = {a, b};                                                           \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, pair)), mediumName, nc, inputs, xi,      \
+                  false, false, 0, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {            \
+                    return m->stem##_##pair(a, b, xi, c);                                      \
+                  });                                                                          \
+  }
+#define KORVELLA_BY_NAME_PAIR_1(pair, word, stem)                                              \
+  KORVELLA_API double KORVELLA_BY_NAME(word, pair##n)(double a, double b, const double* xi,    \
+                                                      int n, const char* mediumName, int nc) { \
+    const double inputs[2] = {a, b};                                                           \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, pair##n)), mediumName, nc, inputs, xi,   \
+                  false, true, n, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {             \
+                    return m->stem##_##pair##n(a, b, xi, n, c);                                \
+                  });                                                                          \
+  }
+#define KORVELLA_BY_NAME_ONE_0(suffix, word, stem)                                             \
+  KORVELLA_API double KORVELLA_BY_NAME(word, suffix)(double v, const double* xi,               \
+                                                     const char* mediumName, int nc) {         \
+    const double inputs[1] = {v};                                                              \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, suffix)), mediumName, nc, inputs, xi,    \
+                  false, false, 0, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {            \
+                    return m->stem##_##suffix(v, xi, c);                                       \
+                  });                                                                          \
+  }
+#define KORVELLA_BY_NAME_ONE_1(suffix, word, stem)                                              \
+  KORVELLA_API double KORVELLA_BY_NAME(word, suffix##n)(double v, const double* xi, int n,      \
+                                                        const char* mediumName, int nc) {       \
+    const double inputs[1] = {v};                                                               \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, suffix##n)), mediumName, nc, inputs, xi,  \
+                  false, true, n, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {              \
+                    return m->stem##_##suffix##n(v, xi, n, c);                                  \
+                  });                                                                           \
+  }
+
+#define KORVELLA_VLE_PAIR_FN(pair, word, stem, idx) KORVELLA_BY_NAME_PAIR_##idx(pair, word, stem)
+#define KORVELLA_VLE_ONE_FN(suffix, word, stem, idx) KORVELLA_BY_NAME_ONE_##idx(suffix, word, stem)
+#define KORVELLA_VLE_COMP_FN(word, getter)                                                    \
+  KORVELLA_API double KORVELLA_BY_NAME(word, xi)(const double* xi, const char* mediumName,    \
+                                                 int nc) {                                    \
+    const double inputs[1] = {0.0};                                                           \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, xi)), mediumName, nc, inputs, xi, false, \
+                  false, 0,                                                                   \
+                  [&](VLEFluidModel* m, VLEFluidMixtureCache* c) { return m->getter(xi, c); }); \
+  }
+#define KORVELLA_VLE_COMPONENT_FN(word, getter)                                                \
+  KORVELLA_API double KORVELLA_BY_NAME(word, n)(int n, const char* mediumName, int nc) {       \
+    const double inputs[1] = {0.0};                                                            \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, n)), mediumName, nc, inputs, nullptr,    \
+                  true, true, n,                                                               \
+                  [&](VLEFluidModel* m, VLEFluidMixtureCache* c) { return m->getter(n, c); }); \
+  }
+
+extern "C" {
+
+KORVELLA_VLE_BY_NAME_ROWS
+
+KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, int nc) {
+  if (!mediumName) return 0;
+  korvella::StackContext context;
+  try {
+    VLEHold hold(context);
+    int count = 0;
+    if (!Korvella::ModelMap::isValidVLEFluid(mediumName, &count, nullptr, 0, context)) return 0;
+    if (nc >= 2 && nc != count) {
+      KORVELLA_ERROR(context, "Function Interface", -2,
+                     "The length of the mass fraction vector is wrong");
+      return 0;
+    }
+    return 1;
+  } catch (const std::exception& e) {
+    korvella::vle::reportException(context, "Korvella_VLEFluidFunctions_isValid_nc", -2, e.what());
+  } catch (...) {
+    korvella::vle::reportException(context, "Korvella_VLEFluidFunctions_isValid_nc", -2,
+                                   "unknown exception");
+  }
+  return 0;
+}
+
+}  // extern "C"
+
+#undef KORVELLA_VLE_PAIR_FN
+#undef KORVELLA_VLE_ONE_FN
+#undef KORVELLA_VLE_COMP_FN
+#undef KORVELLA_VLE_COMPONENT_FN
+
+#define KORVELLA_VLE_FUNCTION_NAME KORVELLA_BY_NAME
+#define KORVELLA_VLE_PAIR_FN KORVELLA_VLE_ENTRY_PAIR
+#define KORVELLA_VLE_ONE_FN KORVELLA_VLE_ENTRY_ONE
+#define KORVELLA_VLE_COMP_FN KORVELLA_VLE_ENTRY_COMP
+#define KORVELLA_VLE_COMPONENT_FN KORVELLA_VLE_ENTRY_COMPONENT
+
+const KorvellaVLEFunctionEntry Korvella_VLEFluidFunctionsTable[] = {KORVELLA_VLE_BY_NAME_ROWS};
+const int Korvella_VLEFluidFunctionsTableSize = static_cast<int>(
+    sizeof(Korvella_VLEFluidFunctionsTable) / sizeof(Korvella_VLEFluidFunctionsTable[0]));

@@ -1,0 +1,40 @@
+// What the exported VLE fluid functions share: the object check, the model
+// lookup of by-name calls and the checks of host inputs.
+#pragma once
+
+#include "foundation/callback_functions.h"
+#include "vlefluid/core/vlefluid_mixture_cache.h"
+
+namespace Korvella {
+class VLEFluidModel;
+}
+
+// 1 when object is a live VLE object. NULL gives 0 silently; a destroyed or
+// foreign pointer gives 0 and the invalid-pointer message naming
+// functionName.
+int Korvella_cacheHeaderIsValid(void* object, const char* functionName);
+
+// The shared model of a by-name call, or NULL (reported by the registry, or
+// the length message when xi is given with nc >= 2 that differs from the
+// medium). The caller holds lock_vle through context.
+Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediumName,
+                                                              const double* xi, int nc,
+                                                              CallbackFunctions* context);
+
+namespace korvella::vle {
+
+// False after the fatal index message (when enabled): n outside 0..nc-1.
+bool indexInRange(int n, int nc, CallbackFunctions* context, const char* functionName);
+
+// False after an error message: an input value or one of the nc-1 mass
+// fractions of a mixture cache is NaN or infinite, or a mixture cache gets no
+// mass fractions. xiUsed is false for functions that take no composition.
+bool inputsUsable(const double* inputs, int count, const double* xi, bool xiUsed,
+                  const VLEFluidMixtureCache* cache, CallbackFunctions* context,
+                  const char* functionName, int instanceId);
+
+// Reports an exception stopped at the boundary.
+void reportException(CallbackFunctions* context, const char* functionName, int instanceId,
+                     const char* what);
+
+}  // namespace korvella::vle
