@@ -169,6 +169,11 @@ KORVELLA_API void Korvella_VLEFluid_useModelMutex(int value);
  * *value stays unchanged when the object has no such counter. */
 KORVELLA_API void Korvella_VLEFluid_getPerformanceCounter_n(int n, void* object, int* value);
 
+/* The compiled-in fluid whose critical point lies nearest to the state
+ * (density d, pressure p, temperature T), or NULL when none is near; the text
+ * is owned by the library. */
+KORVELLA_API const char* Korvella_VLEFluid_getClosestMedium_dpT(double d, double p, double T);
+
 /* Properties by medium name. The model of the name is looked up on every
  * call and computes on a state shared by all by-name callers; calls run one
  * at a time. nc > 1 selects the mixture, nc of 0 or 1 the single-component

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/medium_information.h"
+#include "support/analytic_vle_fluid.h"
 
 namespace korvella::test {
 
@@ -19,14 +20,18 @@ namespace {
 // every other name.
 Korvella::VLEModelClass g_sharedSlot;
 
-bool isRecordingName(Korvella_CMediumMixtureInformation* info) {
+bool isOfLibrary(Korvella_CMediumMixtureInformation* info, const char* library) {
   if (Korvella_CMediumMixtureInformation_componentCount(info) != 1) return false;
   Korvella_CMediumInformation* only = info->get(info, 0);
-  return only && only->library && std::strcmp(only->library, "RECORDING") == 0;
+  return only && only->library && std::strcmp(only->library, library) == 0;
 }
 
 bool recordingApplicable(Korvella_CMediumMixtureInformation* info, CallbackFunctions* context) {
-  if (!isRecordingName(info))
+  if (isOfLibrary(info, "ANALYTIC")) {
+    info->ncAutodetect = 1;
+    return true;
+  }
+  if (!isOfLibrary(info, "RECORDING"))
     return g_sharedSlot.mightBeApplicable && g_sharedSlot.construct &&
            g_sharedSlot.mightBeApplicable(info, context);
   info->ncAutodetect = RecordingModel::kComponents;
@@ -35,7 +40,8 @@ bool recordingApplicable(Korvella_CMediumMixtureInformation* info, CallbackFunct
 
 Korvella::VLEFluidModel* recordingConstruct(Korvella_CMediumMixtureInformation* info,
                                             CallbackFunctions* context) {
-  if (!isRecordingName(info)) return g_sharedSlot.construct(info, context);
+  if (isOfLibrary(info, "ANALYTIC")) return new AnalyticVLEFluid(context);
+  if (!isOfLibrary(info, "RECORDING")) return g_sharedSlot.construct(info, context);
   auto* model = new RecordingModel(info, context);
   model->refuseObjects = RecordingClasses::refuseObjects;
   return model;

@@ -9,6 +9,7 @@
 #include "foundation/medium_mixture_information.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/core/vlefluid_model.h"
+#include "support/recording_host.h"
 #include "vlefluid/interface/vlefluid_function_table.h"
 
 namespace korvella::test {
@@ -109,7 +110,8 @@ class RecordingModel : public Korvella::VLEFluidModel {
 };
 
 // Installs a class table in which the recording model takes every name of
-// the library "RECORDING"; the built-in table returns when it goes.
+// the library "RECORDING" and the analytic test fluid every name of the
+// library "ANALYTIC"; the built-in table returns when it goes.
 class RecordingClasses {
  public:
   RecordingClasses();
@@ -125,5 +127,13 @@ class RecordingClasses {
  private:
   std::vector<Korvella::VLEModelClass> classes_;
 };
+
+// Number of recorded messages that contain text.
+inline size_t countContaining(const std::string& text) {
+  size_t n = 0;
+  for (const RecordedMessage& m : recordedMessages())
+    if (m.text.find(text) != std::string::npos) ++n;
+  return n;
+}
 
 }  // namespace korvella::test

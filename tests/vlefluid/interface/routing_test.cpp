@@ -196,13 +196,6 @@ double callByName(const KorvellaVLEFunctionEntry& e, double a, double b, const d
   return NAN;
 }
 
-size_t countContaining(const std::string& text) {
-  size_t n = 0;
-  for (const RecordedMessage& m : recordedMessages())
-    if (m.text.find(text) != std::string::npos) ++n;
-  return n;
-}
-
 class RoutingTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,124 @@
+// The shared library exports exactly the VLE fluid functions built so far,
+// each under its published name, and the public header declares each once.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "exported_names.h"
+#include "vlefluid/interface/vlefluid_function_table.h"
+
+namespace {
+
+std::set<std::string> expectedNames() {
+  std::set<std::string> names;
+  for (const std::string& name : korvella::test::vleFluidEntryNames()) names.insert(name);
+  for (int i = 0; i < Korvella_VLEFluidFunctionsTableSize; ++i)
+    names.insert(Korvella_VLEFluidFunctionsTable[i].name);
+  for (int i = 0; i < Korvella_VLEFluidObjectFunctionsTableSize; ++i)
+    names.insert(Korvella_VLEFluidObjectFunctionsTable[i].name);
+  return names;
+}
+
+bool isVLEFluidName(const std::string& name) { return name.find("VLEFluid") != std::string::npos; }
+
+std::set<std::string> exportedNames() {
+  std::set<std::string> names;
+  const std::string command = std::string("nm -D --defined-only ") + KORVELLA_SHARED_LIBRARY;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name && type == "T" && isVLEFluidName(name))
+      names.insert(name);
+  }
+  pclose(pipe);
+  return names;
+}
+
+// Name -> number of declarations in the public header.
+std::map<std::string, int> declaredNames() {
+  std::ifstream file(std::string(KORVELLA_TEST_SOURCE_DIR) + "/include/korvella/vlefluid.h");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string all = text.str();
+  std::map<std::string, int> names;
+  // A function declaration: KORVELLA_API, its type, its name right before "(".
+  auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = all.find("KORVELLA_API"); at != std::string::npos;
+       at = all.find("KORVELLA_API", at + 1)) {
+    size_t open = all.find('(', at);
+    if (open == std::string::npos) break;
+    size_t end = open;
+    while (end > at && std::isspace(static_cast<unsigned char>(all[end - 1]))) --end;
+    size_t begin = end;
+    while (begin > at && isNameChar(all[begin - 1])) --begin;
+    if (begin < end) ++names[all.substr(begin, end - begin)];
+  }
+  return names;
+}
+
+std::string listed(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += "  " + name + "\n";
+  return text;
+}
+
+std::set<std::string> difference(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> out;
+  for (const std::string& name : a)
+    if (!b.count(name)) out.insert(name);
+  return out;
+}
+
+size_t countWithPrefix(const std::set<std::string>& names, const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& name : names) n += name.rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST(ExportedSymbols, LibraryExportsExactlyTheVLEFluidFunctions) {
+  const std::set<std::string> expected = expectedNames();
+  const std::set<std::string> exported = exportedNames();
+  ASSERT_FALSE(exported.empty()) << "nm found no VLE fluid symbols in " << KORVELLA_SHARED_LIBRARY;
+  EXPECT_TRUE(difference(expected, exported).empty())
+      << "missing from the library:\n" << listed(difference(expected, exported));
+  EXPECT_TRUE(difference(exported, expected).empty())
+      << "exported but not expected:\n" << listed(difference(exported, expected));
+  EXPECT_EQ(countWithPrefix(exported, "Korvella_VLEFluidFunctions_"), 186u);
+  EXPECT_EQ(countWithPrefix(exported, "Korvella_VLEFluidObjectFunctions_"), 187u);
+  // Helpers of the interface stay inside the library.
+  EXPECT_EQ(exported.count("Korvella_getVLEFluidModelForFunctions"), 0u);
+  EXPECT_EQ(exported.count("Korvella_cacheHeaderIsValid"), 0u);
+}
+
+TEST(ExportedSymbols, PublicHeaderDeclaresEachFunctionOnce) {
+  const std::map<std::string, int> declared = declaredNames();
+  std::set<std::string> names;
+  for (const auto& [name, count] : declared) {
+    EXPECT_EQ(count, 1) << name;
+    names.insert(name);
+  }
+  const std::set<std::string> expected = expectedNames();
+  EXPECT_TRUE(difference(expected, names).empty())
+      << "not declared:\n" << listed(difference(expected, names));
+  EXPECT_TRUE(difference(names, expected).empty())
+      << "declared but not expected:\n" << listed(difference(names, expected));
+}
+
+TEST(ExportedSymbols, PublicHeaderIsUpToDateWithTheTables) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string command = std::string("python3 ") + KORVELLA_TEST_SOURCE_DIR +
+                              "/tools/generate_vlefluid_header.py --check";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
