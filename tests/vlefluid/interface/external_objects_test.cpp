@@ -109,6 +109,22 @@ TEST_F(ExternalObjects, ObjectsOfOneMediumShareTheModelAndCountIt) {
   Korvella_VLEFluid_destroyExternalObject(c);
 }
 
+TEST_F(ExternalObjects, ObjectsLeavingTheQuarantineDoNotTouchTheirModel) {
+  VLEFluidMixtureCache* oldest = create(kMedium);
+  ASSERT_NE(oldest, nullptr);
+  Korvella_VLEFluid_destroyExternalObject(oldest);
+  // The model goes first; the destroyed object still points at it.
+  Korvella_freeAllMemory();
+  ASSERT_TRUE(Korvella_isQuarantined(KORVELLA_OBJECT_VLEFLUID, oldest));
+  for (int i = 0; i < KORVELLA_QUARANTINE_SIZE; ++i) {
+    VLEFluidMixtureCache* o = create(kMedium);
+    ASSERT_NE(o, nullptr);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  EXPECT_FALSE(Korvella_isQuarantined(KORVELLA_OBJECT_VLEFLUID, oldest));
+  EXPECT_EQ(Korvella_quarantineCount(KORVELLA_OBJECT_VLEFLUID), KORVELLA_QUARANTINE_SIZE);
+}
+
 TEST_F(ExternalObjects, RefusedPointersAndTheMaskedFatalLevel) {
   clearRecordedMessages();
   Korvella_VLEFluid_destroyExternalObject(nullptr);
