@@ -296,6 +296,23 @@ TEST_F(ExternalObjects, InformationRecordByObjectAndByName) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+TEST_F(ExternalObjects, DebugLevelTracesCreationAndDestruction) {
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE |
+                           KORVELLA_DEBUG_MESSAGE);
+  VLEFluidMixtureCache* o = create("TESTMODEL.TRACED(COMPUTESURFACETENSION=true)", 0, "traced");
+  ASSERT_NE(o, nullptr);
+  const std::string created = "Created new medium object (mediumName=\"TRACED\", "
+                              "libraryName=\"TESTMODEL\", parameters=\"COMPUTESURFACETENSION=true\"";
+  EXPECT_EQ(countContaining(created), 1u);
+  EXPECT_EQ(countContaining("Korvella-Debug(traced, Korvella_VLEFluid_createExternalObject_errorInterface, "
+                            "mediumPointerID=" + std::to_string(o->mediumPointerID) + ")"),
+            1u);
+  Korvella_VLEFluid_destroyExternalObject(o);
+  EXPECT_EQ(countContaining("Korvella-Debug(traced, Korvella_VLEFluid_destroyExternalObject): "
+                            "destroying pointer (model="),
+            1u);
+}
+
 TEST_F(ExternalObjects, ModelMutexSwitch) {
   for (int value : {1, 0, 7, -3}) {
     Korvella_VLEFluid_useModelMutex(value);
