@@ -131,7 +131,7 @@ uint64_t saturationTableHash(const HelmholtzCoefficients& c) {
 }
 
 HelmholtzSplineInterpolationForSaturationProperties::HelmholtzSplineInterpolationForSaturationProperties(
-    HelmholtzEquationOfStateVLE* eos, SaturationTransport transport)
+    HelmholtzEquationOfStateVLE* eos, const BaseTransportProperties* transport)
     : SplineInterpolationForSaturationProperties(
           std::max(eos->coefficients.CriticalTemperatureCalc_SI, realPart(eos).ReducingParameterForTemperature),
           eos->coefficients.TripleTemperature, realPart(eos).ReducingParameterForDensity_SI,
@@ -181,14 +181,13 @@ void HelmholtzSplineInterpolationForSaturationProperties::calculatePureCompFreeE
 }
 
 namespace {
-void transportOf(const SaturationTransport& transport, StatePointData* r) {
-  if (!transport.present()) {
+void transportOf(const BaseTransportProperties* transport, StatePointData* r) {
+  if (transport == nullptr) {
     r->lambda = r->eta = kNoTransport;
     return;
   }
   const double cv = r->cp - r->beta * r->beta * r->T / (r->kappa * r->d);
-  transport.transportProperties(transport.object, r->d, r->T, r->cp, r->beta, r->kappa, cv, r->cp0_R, &r->eta,
-                                &r->lambda);
+  transport->TransportProperties(r->d, r->T, r->cp, r->beta, r->kappa, cv, r->cp0_R, &r->eta, &r->lambda);
 }
 }  // namespace
 

@@ -9,17 +9,9 @@
 
 #include "vlefluid/helmholtz/saturation_solver.h"
 #include "vlefluid/helmholtz/saturation_table.h"
+#include "vlefluid/helmholtz/transport.h"
 
 namespace Korvella::Helmholtz {
-
-// The fluid's transport models as the table uses them: viscosity and thermal
-// conductivity at (d, T) from the listed state values.
-struct SaturationTransport {
-  void* object = nullptr;
-  void (*transportProperties)(void* object, double d, double T, double cp, double beta, double kappa, double cv,
-                              double cp0_R, double* eta, double* lambda) = nullptr;
-  bool present() const { return object != nullptr && transportProperties != nullptr; }
-};
 
 // Fluids with compiled-in tables, in the order the rebuild tool visits them.
 inline constexpr const char* preCalculatedMediums[] = {"CO2",      "ETHANOL",  "R134A",    "R1234YF", "R404APPF",
@@ -39,8 +31,10 @@ enum SaturationReferenceState : int {
 
 class HelmholtzSplineInterpolationForSaturationProperties : public SplineInterpolationForSaturationProperties {
  public:
+  // Neither object is owned; without transport models (null) every viscosity
+  // and conductivity the table fills is 1e-20.
   HelmholtzSplineInterpolationForSaturationProperties(HelmholtzEquationOfStateVLE* eos,
-                                                      SaturationTransport transport = {});
+                                                      const BaseTransportProperties* transport = nullptr);
 
   void getOnePhaseState_dT(double d, double T, double* p, double* h, double* s, double* cp, double* beta,
                            double* kappa) override;
@@ -79,7 +73,7 @@ class HelmholtzSplineInterpolationForSaturationProperties : public SplineInterpo
   std::string cacheFileName(const char* medium, const char* parameters) const;
 
   HelmholtzEquationOfStateVLE* eos;
-  SaturationTransport transport;
+  const BaseTransportProperties* transport;
 };
 
 // A short hash of everything in a coefficient record that shapes its

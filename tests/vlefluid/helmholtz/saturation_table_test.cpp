@@ -425,3 +425,25 @@ TEST(SaturationTableReferenceStates, ShiftEquationAndTableAlike) {
   f.table->ReferenceState(42, 0, 0, 0, 0, nullptr);
   EXPECT_EQ(f.table->column(7, 5), before);
 }
+
+TEST(SaturationTableTransport, SaturatedStatesCarryTheFluidsTransportValues) {
+  HelmholtzEquationOfStateVLE eos("WATER", "", false, 150, nullptr);
+  TransportPropertiesWater transport(eos);
+  HelmholtzSplineInterpolationForSaturationProperties withTransport(&eos, &transport);
+  HelmholtzSplineInterpolationForSaturationProperties without(&eos);
+  // Published-equation values of saturated water at 280.64 K (viscosity Pa s,
+  // conductivity W/(m K)), liquid then vapour.
+  const double T = 280.64;
+  const double expected[2][2] = {{0.0014061658098587886, 0.57332674173868126},
+                                 {9.163620102177484e-06, 0.017246384915040259}};
+  Pair a, b;
+  a.bubble.d = a.dew.d = b.bubble.d = b.dew.d = 0;
+  ASSERT_EQ(withTransport.CalculateSaturationProperties(T, &a.bubble, &a.dew, nullptr), 1);
+  ASSERT_EQ(without.CalculateSaturationProperties(T, &b.bubble, &b.dew, nullptr), 1);
+  expectRelative(a.bubble.eta, expected[0][0], 1e-6, "eta'");
+  expectRelative(a.bubble.lambda, expected[0][1], 1e-6, "lambda'");
+  expectRelative(a.dew.eta, expected[1][0], 1e-6, "eta''");
+  expectRelative(a.dew.lambda, expected[1][1], 1e-6, "lambda''");
+  EXPECT_EQ(b.bubble.eta, 1e-20);
+  EXPECT_EQ(b.dew.lambda, 1e-20);
+}
