@@ -53,7 +53,7 @@ class ModelVisit {
 template <int N, class Getter>
 double byName(const char* functionName, const char* mediumName, int nc, const double (&inputs)[N],
               const double* xi, bool componentOnly, bool indexed, int n, Getter getter) {
-  if (!mediumName) return 0.0;
+  if (!mediumName) return kFailed;  // a missing name is a failure like any other
   korvella::StackContext context;
   try {
     VLEHold hold(context);

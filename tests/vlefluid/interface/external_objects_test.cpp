@@ -347,8 +347,8 @@ TEST_F(ExternalObjects, PerformanceCounters) {
 
 TEST_F(ExternalObjects, ByNameRefusals) {
   clearRecordedMessages();
-  EXPECT_EQ(Korvella_VLEFluidFunctions_density_phxi(1e5, 1e5, nullptr, nullptr, 1), 0.0);
-  EXPECT_EQ(Korvella_VLEFluidFunctions_molarMass_n(0, nullptr, 1), 0.0);
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_phxi(1e5, 1e5, nullptr, nullptr, 1), -1.0);
+  EXPECT_EQ(Korvella_VLEFluidFunctions_molarMass_n(0, nullptr, 1), -1.0);
   EXPECT_TRUE(recordedMessages().empty());
   EXPECT_EQ(Korvella_VLEFluidFunctions_density_phxi(1e5, 1e5, nullptr, "NOSUCHLIBRARY.X", 1), -1.0);
   EXPECT_EQ(countContaining("could not be instantiated"), 1u);
