@@ -29,6 +29,11 @@ inline bool startsWith(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
+template <class Record>
+Record* copyRecord(const Record* record) {
+  return record != nullptr ? new Record(*record) : nullptr;
+}
+
 bool isFinite(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 
 }  // namespace
@@ -48,6 +53,15 @@ void HelmholtzEquationOfState::copyDatabaseEntry(const HelmholtzCoefficients& en
     std::copy(entry.EOSArray[i]->IdealPart.a, entry.EOSArray[i]->IdealPart.a + m, a);
     e->IdealPart.a = a;
     coefficients.EOSArray[i] = e;
+  }
+  // The SI conversion writes twins into the transport records: the copy
+  // gets its own records (their arrays stay shared and are only read), so
+  // the compiled-in data is never written.
+  if (const TransportCoefficientsSet* t = entry.TransportProperties) {
+    coefficients.TransportProperties = new TransportCoefficientsSet{
+        copyRecord(t->Viscosity),           copyRecord(t->ThermalConductivity),
+        copyRecord(t->ViscosityReducedCrossSection), copyRecord(t->CriticalEnhancement),
+        copyRecord(t->ExtendedCorrespondingStates),  copyRecord(t->SurfaceTension)};
   }
   coefficients.Ancillaries = new AncillaryCoefficientsSet{};
   if (entry.Ancillaries != nullptr) {
@@ -122,6 +136,15 @@ HelmholtzEquationOfState::~HelmholtzEquationOfState() {
   delete[] c.EOSArray;
   for (int k = 0; k < kNumberOfAncillaries; ++k) delete *ancillarySlot(*c.Ancillaries, k);
   delete c.Ancillaries;
+  if (TransportCoefficientsSet* t = c.TransportProperties) {
+    delete t->Viscosity;
+    delete t->ThermalConductivity;
+    delete t->ViscosityReducedCrossSection;
+    delete t->CriticalEnhancement;
+    delete t->ExtendedCorrespondingStates;
+    delete t->SurfaceTension;
+    delete t;
+  }
 }
 
 // ---- ideal part ------------------------------------------------------------

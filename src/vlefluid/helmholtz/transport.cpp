@@ -602,9 +602,9 @@ void TransportPropertiesCData::build(CallbackFunctions* callbackFunctions, bool 
     dropEcs();
     return;
   }
-  auto reference = std::make_unique<HelmholtzEquationOfState>(ecs->mediumName != nullptr ? ecs->mediumName : "",
-                                                              ecs->eosModel != nullptr ? ecs->eosModel : "", false,
-                                                              300, callbackFunctions);
+  auto reference = std::make_unique<HelmholtzEquationOfStateVLE>(
+      ecs->mediumName != nullptr ? ecs->mediumName : "", ecs->eosModel != nullptr ? ecs->eosModel : "", false, 300,
+      callbackFunctions);
   if (!reference->isInitialized()) {
     dropEcs();
     return;

@@ -12,6 +12,7 @@
 #include "foundation/callback_functions.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/saturation_solver.h"
 
 namespace Korvella::Helmholtz {
 
@@ -126,7 +127,7 @@ class BaseTransportProperties {
   std::unique_ptr<HardCodedViscosityCoefficients> hardCodedViscosity;
   ViscosityCriticalFactor viscosityCriticalFactor = nullptr;
   std::unique_ptr<BaseTransportProperties> referenceTransport;
-  std::unique_ptr<HelmholtzEquationOfState> referenceEquationOfState;
+  std::unique_ptr<HelmholtzEquationOfStateVLE> referenceEquationOfState;
 
  protected:
   const TransportCoefficientsSet* transportSet() const { return eos->coefficients.TransportProperties; }

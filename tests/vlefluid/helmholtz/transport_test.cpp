@@ -342,3 +342,17 @@ TEST(HelmholtzTransport, AmmoniaUsesItsOwnEnhancement) {
   EXPECT_GT(near, far);
   EXPECT_GE(far, 0.0);
 }
+
+TEST(HelmholtzTransport, CompiledInRecordsAreNeverWritten) {
+  const HelmholtzCoefficients* entry = nullptr;
+  for (int i = 0; i < helmholtzDatabase_size; ++i)
+    if (std::strcmp(helmholtzDatabase[i].fluidName, "R134A") == 0) entry = &helmholtzDatabase[i];
+  ASSERT_NE(entry, nullptr);
+  HelmholtzEquationOfState eos("R134A", "", false, 150, nullptr);
+  TransportPropertiesWater water(eos);  // writes the water constants into its own entry
+  EXPECT_GT(eos.coefficients.TransportProperties->Viscosity->BackgroundReducingParameterForDensity_SI, 0.0);
+  EXPECT_EQ(entry->TransportProperties->Viscosity->BackgroundReducingParameterForDensity_SI, 0.0);
+  EXPECT_EQ(entry->TransportProperties->CriticalEnhancement->r0,
+            eos.coefficients.TransportProperties->CriticalEnhancement->r0);
+  EXPECT_NE(water.criticalEnhancement()->r0, entry->TransportProperties->CriticalEnhancement->r0);
+}
