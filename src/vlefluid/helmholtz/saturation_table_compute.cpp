@@ -16,6 +16,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxExtensionRows = 30;
 constexpr double kProbeStep = 0.1;  // K
+constexpr int kMaxTablePoints = 100000;
+constexpr int kMaxMultiplier = 1000;
 
 CallbackFunctions* contextOf(VLEFluidMixtureCache* cache) { return cache != nullptr ? cache->callbackFunctions : nullptr; }
 int idOf(VLEFluidMixtureCache* cache) { return cache != nullptr ? cache->mediumPointerID : -2; }
@@ -44,6 +46,12 @@ bool SplineInterpolationForSaturationProperties::TableSaturationProperties(doubl
                                                                            int Np, int Mp,
                                                                            VLEFluidMixtureCache* cache) {
   CallbackFunctions* context = contextOf(cache);
+  // Counts from a coefficient file: bounded before they size anything.
+  if (Np < 1 || Mp < 1 || Np > kMaxTablePoints || Mp > kMaxMultiplier) {
+    KORVELLA_ERROR(context, "SplineInterpolationForSaturationProperties", idOf(cache),
+                   "A saturation table of %d points with multiplier %d cannot be computed.\n", Np, Mp);
+    return false;
+  }
   StatePointData bubble, dew;
   setStatePointToUnset(bubble);
   setStatePointToUnset(dew);
@@ -82,7 +90,6 @@ bool SplineInterpolationForSaturationProperties::TableSaturationProperties(doubl
   // 4. Room for the extension rows, the main rows and the critical row.
   const int nExt = std::min(static_cast<int>(std::floor(2 * (TTriple - Tlow))), kMaxExtensionRows);
   const int n = nExt + Np + 1;
-  if (Np < 1 || n < 1) return false;
   allocateTable(n);
   IndexOfCricondenbar = nExt + Np;
   int rows = 0;

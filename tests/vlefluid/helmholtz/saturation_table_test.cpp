@@ -283,6 +283,19 @@ TEST(SaturationTableComputation, SolverFailureAtTheTriplePointLeavesNoRowsBelowI
       << messages.back();
 }
 
+TEST(SaturationTableComputation, PointCountsOutsideTheirRangeAreRefused) {
+  Fluid f("CO2", true);
+  RecordingContext context;
+  CacheFor cache(context);
+  for (auto [points, multiplier] : {std::pair{0, 30}, std::pair{150, 0}, std::pair{2000000000, 30}, std::pair{150, 5000}}) {
+    EXPECT_FALSE(f.table->TableSaturationProperties(1000, 10, 2, points, multiplier, cache));
+    EXPECT_FALSE(f.table->hasTable());
+    const std::vector<std::string> messages = context.take();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cannot be computed"), std::string::npos) << messages[0];
+  }
+}
+
 TEST(SaturationTableSelfTest, QuietForWaterCarbonDioxideAndR134a) {
   RecordingContext context;
   Korvella_set_debug_level(KORVELLA_ERROR_MESSAGE | KORVELLA_LOG_MESSAGE);
