@@ -128,6 +128,33 @@ TEST(CompiledSaturationTables, TellingRowsOfCarbonDioxideAndWater) {
   expectRelative(w.column(5, last), 322, 1e-7, "WATER last d");
 }
 
+TEST(CompiledSaturationTables, RowCountsAndIndicesOfTheNineTables) {
+  struct Expected {
+    const char* name;
+    int rows, cricondenbar, cricondentherm, last, triple;
+  };
+  // The published counts. With these coefficient files the probing below the
+  // triple point of R407CPPF, R410APPF and R507APPF reaches 15 K, so they
+  // carry 30 extension rows instead of 29 and every index is one higher.
+  const Expected expected[] = {{"CO2", 181, 180, 180, 180, 31},      {"ETHANOL", 381, 380, 380, 380, 31},
+                               {"R134A", 281, 280, 280, 280, 31},    {"R1234YF", 281, 280, 280, 280, 31},
+                               {"R404APPF", 242, 241, 241, 241, 30}, {"R407CPPF", 338 + 1, 331 + 1, 334 + 1, 337 + 1, 30 + 1},
+                               {"R410APPF", 225 + 1, 224 + 1, 224 + 1, 224 + 1, 30 + 1},
+                               {"R507APPF", 182 + 1, 181 + 1, 181 + 1, 181 + 1, 30 + 1},
+                               {"WATER", 731, 730, 730, 730, 31}};
+  for (const Expected& e : expected) {
+    Fluid f(e.name);
+    ASSERT_TRUE(f.link(e.name)) << e.name;
+    const auto& t = *f.table;
+    EXPECT_EQ(t.DimArraySaturation, e.rows) << e.name;
+    EXPECT_EQ(t.IndexOfCricondenbar, e.cricondenbar) << e.name;
+    EXPECT_EQ(t.IndexOfCricondentherm, e.cricondentherm) << e.name;
+    EXPECT_EQ(t.IndexOfLastEntry, e.last) << e.name;
+    EXPECT_EQ(t.IndexOfTriplePoint, e.triple) << e.name;
+    expectRelative(t.column(0, t.IndexOfTriplePoint), f.eos->coefficients.TripleTemperature, 1e-14, e.name);
+  }
+}
+
 TEST(CompiledSaturationTables, PseudoPureTableFollowsBothPressureLines) {
   // R407C has a glide: its table is rebuilt around the cricondenbar, the dew
   // line continuing beyond it.
