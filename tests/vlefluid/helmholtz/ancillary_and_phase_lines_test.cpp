@@ -9,6 +9,7 @@
 
 #include "vlefluid/helmholtz/ancillary.h"
 #include "vlefluid/helmholtz/melting_sublimation.h"
+#include "vlefluid/helmholtz/saturation_solver.h"
 
 using namespace Korvella::Helmholtz;
 
@@ -149,15 +150,14 @@ TEST(MeltingLine, GeneralFormsSumTheirThreeGroups) {
 }
 
 TEST(MeltingLine, ParahydrogenTwoBranchSimonLaw) {
-  // Published constants of the two branches (Pa, T in K): p = p0 + a T^c.
-  Ancillary mlp("MLP", 1, 1e6, 0, {-21.155737752, 0.125746643, -26.280332904, 0.248578596},
-                {0, 1.955, 0, 1.764739}, 4);
-  expectRelative(meltingPressure(&mlp.record, 20), -21155737.752 + 125746.643 * std::pow(20, 1.955), 1e-12,
-                 "below 22 K");
-  expectRelative(meltingPressure(&mlp.record, 22), -21155737.752 + 125746.643 * std::pow(22, 1.955), 1e-12,
-                 "at 22 K");
-  expectRelative(meltingPressure(&mlp.record, 40), -26280332.904 + 248578.596 * std::pow(40, 1.764739), 1e-12,
-                 "above 22 K");
+  // The published Simon laws p = p0 + a ((T/T0)^c - 1), T0 = 1 K, one up to
+  // 22 K and one above, through the database record.
+  HelmholtzEquationOfStateVLE eos("PARAHYDROGEN", "", false, 150, nullptr);
+  ASSERT_TRUE(eos.isInitialized());
+  const auto simon = [](double T, double p0, double a, double c) { return p0 + a * (std::pow(T, c) - 1); };
+  expectRelative(eos.MeltingPressure(20), simon(20, -21155737.752, 125746.643, 1.955), 1e-9, "20 K");
+  expectRelative(eos.MeltingPressure(22), simon(22, -21155737.752, 125746.643, 1.955), 1e-9, "22 K");
+  expectRelative(eos.MeltingPressure(40), simon(40, -26280332.904, 248578.596, 1.764739), 1e-9, "40 K");
 }
 
 TEST(SublimationLine, IceIhReleaseAndOverflowGuard) {
