@@ -176,3 +176,13 @@ TEST(SublimationLine, IceIhReleaseAndOverflowGuard) {
   expectRelative(sublimationPressure(&sb2.record, 50), 1e5 * std::exp(2 * std::log(0.5)), 1e-14, "SB2");
   EXPECT_EQ(sublimationPressure(nullptr, 50), 0.0);
 }
+
+TEST(AncillaryEquations, WaterRecordCarriesTheIapwsLines) {
+  HelmholtzEquationOfStateVLE water("WATER", "", false, 150, nullptr);
+  ASSERT_TRUE(water.isInitialized());
+  EXPECT_NEAR(water.VaporPressure(300), 3536.72, 0.005);
+  expectRelative(water.SublimationPressure(230), 8.94735, 5e-7, "sublimation at 230 K");
+  expectRelative(water.MeltingPressure(260) / 1e6, 138.268, 5e-6, "melting at 260 K");
+  expectRelative(water.BubbleDensity(450), 890.34125, 1e-3, "liquid density ancillary at 450 K");
+  expectRelative(water.DewDensity(450), 4.8120036, 1e-3, "vapour density ancillary at 450 K");
+}
