@@ -12,6 +12,7 @@
 #include "foundation/model_map.h"
 #include "vlefluid/core/test_models.h"
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
 
 namespace Korvella {
 
@@ -27,7 +28,8 @@ VLEFluidModel* constructAs(Korvella_CMediumMixtureInformation* information,
 // model subsystem fills in its hooks here when it arrives.
 const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"AdsorptionModel", VLE_CLASS_ALWAYS, true, nullptr, nullptr},
-    {"HelmholtzModel", VLE_CLASS_ALWAYS, false, nullptr, nullptr},
+    {"HelmholtzModel", VLE_CLASS_ALWAYS, false, &HelmholtzModel::ThisModelMightBeApplicable,
+     &constructAs<HelmholtzModel>},
     {"SplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},

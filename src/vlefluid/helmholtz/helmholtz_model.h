@@ -1,0 +1,194 @@
+// The VLE fluid model of one pure or pseudo-pure fluid described by a reduced
+// Helmholtz-energy equation of state: a fluid of the compiled-in database, a
+// user fluid USER_<x> (VLEFluid_<x>.json in the data folder) or PATH with
+// FILENAME=<file>. One-phase states come from the equation of state through
+// the density, temperature and (p,h)/(p,s) flashes; saturation states from
+// the saturation table; transport from the fluid's transport object.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numerics/brent.h"
+#include "numerics/broyden.h"
+#include "numerics/newton.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+struct Korvella_CMediumInformation;
+
+namespace Korvella::Helmholtz {
+class HelmholtzEquationOfStateVLE;
+class BaseTransportProperties;
+class HelmholtzSplineInterpolationForSaturationProperties;
+struct StatePointData;
+}  // namespace Korvella::Helmholtz
+
+namespace Korvella {
+
+class HelmholtzModel;
+
+// Work record of the flashes: the solver user data with the fixed temperature
+// of the (p,T) flash and what the (p,d) Newton residual needs.
+struct HelmholtzFlashRecord : BroydenUserData {
+  HelmholtzFlashRecord() : BroydenUserData(2) {}
+  double T_target = -1e300;
+  const HelmholtzModel* model = nullptr;
+  VLEFluidMixtureCache* cache = nullptr;
+};
+
+// The object of a Helmholtz medium: the common cache followed by the
+// equation-of-state values the flashes carry from one call to the next and
+// the flash work record, made once with the object so that a flash allocates
+// nothing. Unset values hold -1e300.
+struct HelmholtzModelCache {
+  VLEFluidMixtureCache base;
+  double muJT;
+  double cp0_R;
+  double dhdT_d;
+  double dhdd_T;
+  double dsdT_d;
+  double dsdd_T;
+  double dpdT_d;
+  double dpdd_T;
+  HelmholtzFlashRecord* work;
+  void (*baseClear)(VLEFluidMixtureCache* cache);
+};
+
+// The extension of a cache made by a HelmholtzModel.
+inline HelmholtzModelCache* helmholtzCacheOf(VLEFluidMixtureCache* cache) {
+  return reinterpret_cast<HelmholtzModelCache*>(cache);
+}
+
+// Performance counters of a Helmholtz object: equation-of-state evaluations of
+// the last flash, and failed flash attempts (5 after a flash gave up).
+enum HelmholtzPerformanceCounter : int { HELMHOLTZ_EVALUATIONS = 0, HELMHOLTZ_FAILED_ATTEMPTS = 1 };
+
+// Residual of the (p,d) Newton: ln p at T and its T derivative; context is
+// the HelmholtzFlashRecord.
+void HelmholtzModel_ResidualPressure_pd_newton(void* context, double* f, double* dfdT, double T);
+
+class HelmholtzModel : public VLEFluidModel {
+ public:
+  HelmholtzModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  ~HelmholtzModel() override;
+
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
+  // 1 when name (upper case) is a catalogue name.
+  static int mediumExists(const char* name);
+  static void InitializeNameList();
+  // The catalogue as listed and upper-cased; for the library-level list.
+  static std::vector<std::string> catalogue(bool capitalLetters);
+
+  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+  double meltingPressure_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  double sublimationPressure_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+#define KORVELLA_HELMHOLTZ_OVERRIDE(name, pair) \
+  void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_HELMHOLTZ_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi) X(name, pdxi)
+  KORVELLA_HELMHOLTZ_PAIRS(KORVELLA_HELMHOLTZ_OVERRIDE, compute1PProperties)
+  KORVELLA_HELMHOLTZ_PAIRS(KORVELLA_HELMHOLTZ_OVERRIDE, compute2PProperties)
+#undef KORVELLA_HELMHOLTZ_OVERRIDE
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+
+  // Flashes. rho_pT and T_pd return their result through the last argument
+  // (-1 on failure); Trho_ph and Trho_ps take start values in T and d and
+  // return true with the solution, false after three failed attempts (the
+  // cache's state then reads -1).
+  void rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache);
+  void T_pd(double p, double d, double* T, VLEFluidMixtureCache* cache);
+  bool Trho_ph(double p, double h, double* T, double* d, VLEFluidMixtureCache* cache);
+  bool Trho_ps(double p, double s, double* T, double* d, VLEFluidMixtureCache* cache);
+
+  // Solver members.
+  double ResidualPressure_pT(void* userData, double d);
+  double ResidualPressure_pd(void* userData, double T);
+  void OAE_ph(void* userData, double* x, double* f);
+  void OAE_ps(void* userData, double* x, double* f);
+  void JacobiMatrix_ph(void* userData, double* x, double* f, double** J);
+  void JacobiMatrix_ps(void* userData, double* x, double* f, double** J);
+
+  // Start values of the two-dimensional flashes.
+  void reset_dTforph(double p, double h, double T1, double T2, double d1, double d2, double h1,
+                     double h2, double* x, bool reset, bool skipVLE, VLEFluidMixtureCache* cache);
+  void reset_dTforps(double p, double s, double T1, double T2, double d1, double d2, double s1,
+                     double s2, double* x, bool reset, bool skipVLE, VLEFluidMixtureCache* cache);
+
+  bool hasEquationOfState() const;
+  // One full evaluation at (d, T) into the work record, which then holds that
+  // temperature and density.
+  void evaluate(BroydenUserData* w, double d, double T) const;
+  Helmholtz::HelmholtzEquationOfStateVLE* equationOfState() const { return eos.get(); }
+  Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const {
+    return satTable.get();
+  }
+  Helmholtz::BaseTransportProperties* transportObject() const { return transport.get(); }
+
+  // Options and derived settings, read at construction.
+  bool recalculate = false;
+  int transportKind = 0;
+  int numberOfSatTablePoints = 150;
+  std::string eosName;
+  bool rebuildPrecalculatedTables = false;
+  bool exportJsonFormat = false;
+  bool deactivateIteration = false;
+  int resetModel = 1;
+  int liquidExpansionPositive = 0;
+  std::string fileName;
+  Korvella_CMediumInformation* component = nullptr;
+
+ private:
+  void readOptions(CallbackFunctions* context);
+  void Initialize(VLEFluidMixtureCache* cache);
+  void applyReferenceState(VLEFluidMixtureCache* cache);
+  void InitializeBroyden();
+  void rebuildTables(VLEFluidMixtureCache* cache);
+  void exportJson(VLEFluidMixtureCache* cache);
+  // Name handed to the equation of state: a database name, or FILENAME= with
+  // the path of the coefficient file.
+  std::string equationSource(CallbackFunctions* context, int id) const;
+
+  // One full evaluation at (d, T) into the work record.
+  void seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const;
+  void copyWorkToCache(const BroydenUserData* w, VLEFluidMixtureCache* cache) const;
+  void invalidateEosState(VLEFluidMixtureCache* cache) const;
+  bool flash2D(bool enthalpy, double p, double y, double* T, double* d,
+               VLEFluidMixtureCache* cache);
+  int plausibilityFaults(const BroydenUserData* w, double T0, double p, double d1, double d2,
+                         VLEFluidMixtureCache* cache) const;
+  void finishOnePhase(double q, const char* pair, const char* what, double a, double b,
+                      VLEFluidMixtureCache* cache);
+  void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
+  void saturationFromTable(bool atTemperature, double value, VLEFluidMixtureCache* cache);
+  void mixTwoPhaseHelmholtz(int pair, double a, double b, VLEFluidMixtureCache* cache);
+  void tableSaturation_p(double p, Helmholtz::StatePointData* l,
+                         Helmholtz::StatePointData* v, VLEFluidMixtureCache* cache) const;
+  void tableSaturation_T(double T, Helmholtz::StatePointData* l,
+                         Helmholtz::StatePointData* v, VLEFluidMixtureCache* cache) const;
+
+  std::unique_ptr<Helmholtz::HelmholtzEquationOfStateVLE> eos;
+  std::unique_ptr<Helmholtz::BaseTransportProperties> transport;
+  std::unique_ptr<Helmholtz::HelmholtzSplineInterpolationForSaturationProperties> satTable;
+  std::unique_ptr<CBrent<HelmholtzModel>> brent_pT;
+  std::unique_ptr<CBrent<HelmholtzModel>> brent_pd;
+  std::unique_ptr<CBroyden<HelmholtzModel, 2>> broyden_ps;
+  std::unique_ptr<CBroyden<HelmholtzModel, 2>> broyden_ph;
+  Korvella_CNewton newton_pd{};
+  double triplePoint_[2] = {-1, -1};  // T, p
+};
+
+}  // namespace Korvella
+
+extern "C" {
+// Builds the Helmholtz fluid-name catalogue (data-folder user files first,
+// then the database names).
+KORVELLA_API void InitializeHelmholtzFluidNames();
+}

@@ -1,0 +1,766 @@
+// Inversions of the Helmholtz equation of state, which is explicit in density
+// and temperature: density from (p,T), temperature from (p,d), and
+// temperature and density from (p,h) or (p,s).
+#include <cmath>
+
+#include "foundation/message.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/saturation_solver.h"
+
+namespace Korvella {
+
+using Helmholtz::StatePointData;
+
+namespace {
+
+constexpr double kUnset = KORVELLA_NOT_COMPUTED;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+HelmholtzFlashRecord* workOf(VLEFluidMixtureCache* cache) { return helmholtzCacheOf(cache)->work; }
+
+void setCounters(VLEFluidMixtureCache* cache, int evaluations, int failures) {
+  if (cache->nPerformanceCounters < 2 || !cache->performanceCounters) return;
+  cache->performanceCounters[HELMHOLTZ_EVALUATIONS] = evaluations;
+  cache->performanceCounters[HELMHOLTZ_FAILED_ATTEMPTS] = failures;
+}
+
+void addCounters(VLEFluidMixtureCache* cache, int evaluations, int failures) {
+  if (cache->nPerformanceCounters < 2 || !cache->performanceCounters) return;
+  cache->performanceCounters[HELMHOLTZ_EVALUATIONS] += evaluations;
+  cache->performanceCounters[HELMHOLTZ_FAILED_ATTEMPTS] += failures;
+}
+
+}  // namespace
+
+void HelmholtzModel::evaluate(BroydenUserData* w, double d, double T) const {
+  w->T = T;
+  w->d = d;
+  if (!(T > 0) || !(d > 0)) {
+    // The equation has no state there; the solver sees non-finite residuals
+    // and steps back.
+    w->p = w->h = w->s = w->cp = w->beta = w->kappa = w->mu_JT = w->drhodh_p = w->drhodp_h =
+        w->cv = w->cp0_R = w->dhdT_d = w->dhdd_T = w->dsdT_d = w->dsdd_T = w->dpdT_d = w->dpdd_T =
+            kNaN;
+    return;
+  }
+  eos->getState(d, T, &w->p, &w->h, &w->s, &w->cp, &w->beta, &w->kappa, &w->mu_JT, &w->drhodh_p,
+                &w->drhodp_h, &w->cv, &w->cp0_R, &w->dhdT_d, &w->dhdd_T, &w->dsdT_d, &w->dsdd_T,
+                &w->dpdT_d, &w->dpdd_T);
+}
+
+void HelmholtzModel::seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const {
+  const HelmholtzModelCache* c = helmholtzCacheOf(cache);
+  const KorvellaFullState& st = cache->state;
+  w->d = st.d;
+  w->h = st.h;
+  w->p = st.p;
+  w->s = st.s;
+  w->T = st.T;
+  w->cp = st.cp;
+  w->cv = st.cv;
+  w->beta = st.beta;
+  w->kappa = st.kappa;
+  w->mu_JT = c->muJT;
+  w->drhodp_h = st.drhodp_hxi;
+  w->drhodh_p = st.drhodh_pxi;
+  w->cp0_R = c->cp0_R;
+  w->dhdT_d = c->dhdT_d;
+  w->dhdd_T = c->dhdd_T;
+  w->dsdT_d = c->dsdT_d;
+  w->dsdd_T = c->dsdd_T;
+  w->dpdT_d = c->dpdT_d;
+  w->dpdd_T = c->dpdd_T;
+  w->evaluations = 0;
+  w->p_target = w->h_target = w->s_target = w->d_target = kUnset;
+}
+
+void HelmholtzModel::copyWorkToCache(const BroydenUserData* w, VLEFluidMixtureCache* cache) const {
+  HelmholtzModelCache* c = helmholtzCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  st.cp = w->cp;
+  st.cv = w->cv;
+  st.beta = w->beta;
+  st.kappa = w->kappa;
+  st.s = w->s;
+  st.h = w->h;
+  st.p = w->p;
+  st.drhodp_hxi = w->drhodp_h;
+  st.drhodh_pxi = w->drhodh_p;
+  c->muJT = w->mu_JT;
+  c->cp0_R = w->cp0_R;
+  c->dhdT_d = w->dhdT_d;
+  c->dhdd_T = w->dhdd_T;
+  c->dsdT_d = w->dsdT_d;
+  c->dsdd_T = w->dsdd_T;
+  c->dpdT_d = w->dpdT_d;
+  c->dpdd_T = w->dpdd_T;
+}
+
+void HelmholtzModel::invalidateEosState(VLEFluidMixtureCache* cache) const {
+  HelmholtzModelCache* c = helmholtzCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  st.T = st.d = st.h = st.p = st.s = st.cp = st.cv = st.beta = st.kappa = KORVELLA_INVALID;
+  st.drhodp_hxi = st.drhodh_pxi = KORVELLA_INVALID;
+  c->muJT = c->cp0_R = c->dhdT_d = c->dhdd_T = c->dsdT_d = c->dsdd_T = c->dpdT_d = c->dpdd_T =
+      KORVELLA_INVALID;
+}
+
+void HelmholtzModel::tableSaturation_T(double T, StatePointData* l, StatePointData* v,
+                                       VLEFluidMixtureCache* cache) const {
+  Helmholtz::setStatePointToUnset(*l);
+  Helmholtz::setStatePointToUnset(*v);
+  satTable->SetSaturationProperties_T(T, l, v, cache);
+}
+
+void HelmholtzModel::tableSaturation_p(double p, StatePointData* l, StatePointData* v,
+                                       VLEFluidMixtureCache* cache) const {
+  Helmholtz::setStatePointToUnset(*l);
+  Helmholtz::setStatePointToUnset(*v);
+  satTable->SetSaturationProperties_p(p, l, v, cache);
+}
+
+// ---- residuals ---------------------------------------------------------------
+
+double HelmholtzModel::ResidualPressure_pT(void* userData, double d) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(userData);
+  ++r->evaluations;
+  double p = kNaN;
+  if (d > 0)
+    eos->getState(d, r->T_target, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr);
+  return p - r->p_target;
+}
+
+double HelmholtzModel::ResidualPressure_pd(void* userData, double T) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(userData);
+  ++r->evaluations;
+  double p = kNaN;
+  if (T > 0)
+    eos->getState(r->d_target, T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr);
+  return p - r->p_target;
+}
+
+void HelmholtzModel_ResidualPressure_pd_newton(void* context, double* f, double* dfdT, double T) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(context);
+  const HelmholtzModel* m = r->model;
+  ++r->evaluations;
+  double p, slope;
+  bool inside = false;
+  const auto* table = m->saturationTable();
+  if (T < table->CriticalState.T) {
+    StatePointData l, v;
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    table->SetSaturationProperties_T(T, &l, &v, r->cache);
+    if (r->d_target < l.d && r->d_target > v.d) {
+      // Inside the dome the one-phase pressure is meaningless; the flat
+      // saturation pressure keeps the Newton monotone.
+      inside = true;
+      p = l.p;
+      slope = l.dpdT;
+    }
+  }
+  if (!inside) {
+    if (T != r->T) m->evaluate(r, r->d_target, T);
+    p = r->p;
+    slope = r->dpdT_d;
+  }
+  *f = std::log(std::fmax(1.0, p));
+  *dfdT = slope / p;
+}
+
+void HelmholtzModel::OAE_ph(void* userData, double* x, double* f) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(userData);
+  ++r->evaluations;
+  if (x[1] != r->T || x[2] != r->d) evaluate(r, x[2], x[1]);
+  f[1] = r->h - r->h_target;
+  f[2] = r->p - r->p_target;
+}
+
+void HelmholtzModel::OAE_ps(void* userData, double* x, double* f) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(userData);
+  ++r->evaluations;
+  if (x[1] != r->T || x[2] != r->d) evaluate(r, x[2], x[1]);
+  f[1] = r->s - r->s_target;
+  f[2] = r->p - r->p_target;
+}
+
+void HelmholtzModel::JacobiMatrix_ph(void* userData, double* x, double*, double** J) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(userData);
+  if (x[1] < 0 || x[2] < 0) return;
+  J[1][1] = r->dhdT_d;
+  J[1][2] = r->dhdd_T;
+  J[2][1] = r->dpdT_d;
+  J[2][2] = r->dpdd_T;
+}
+
+void HelmholtzModel::JacobiMatrix_ps(void* userData, double* x, double*, double** J) {
+  auto* r = static_cast<HelmholtzFlashRecord*>(userData);
+  if (x[1] < 0 || x[2] < 0) return;
+  J[1][1] = r->dsdT_d;
+  J[1][2] = r->dsdd_T;
+  J[2][1] = r->dpdT_d;
+  J[2][2] = r->dpdd_T;
+}
+
+// ---- density from (p, T) ---------------------------------------------------------
+
+void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  const int id = cache->mediumPointerID;
+  const char* fn = "HelmholtzModel::rho_pT";
+  if (!(p > 0)) {
+    KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+    *d = -1;
+    return;
+  }
+  const auto& e = *eos->coefficients.selectedEquationOfState;
+  const double Tmin = e.RealPart.TemperatureMin, Tmax = e.RealPart.TemperatureMax;
+  const double Tc = satTable->CriticalState.T;
+  const double dVapour0 = satTable->column(6, 0);
+  // The equations' stated maximum densities are often the triple-point
+  // liquid's, below the density of liquids that are colder or compressed (water
+  // near 4 C); the bracket reaches at least 1.2 times the triple-point liquid.
+  const double dTable = satTable->DensityMax > 0
+                            ? satTable->DensityMax
+                            : 1.2 * satTable->column(5, satTable->IndexOfTriplePoint);
+  double dMax = e.RealPart.DensityMax_SI;
+  if (!(dMax > 0)) dMax = e.IdealPart.DensityMax_SI;
+  dMax = std::fmax(dMax, dTable);
+  double dMin, start;
+  if (T >= Tc) {
+    if (T > 10 * Tmax) {
+      // Computing at the clamped temperature would answer another state.
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * Tmax);
+      *d = -1;
+      return;
+    }
+    dMin = 5e-5 * dVapour0;
+    start = satTable->CriticalState.d;
+  } else if (T < 0.5 * Tmin) {
+    KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * Tmin);
+    *d = -1;
+    return;
+  } else {
+    StatePointData l, v;
+    tableSaturation_T(T, &l, &v, cache);
+    if (p >= l.p) {
+      dMin = 0.99 * l.d;
+      start = 1.1 * l.d;
+    } else {
+      dMin = 5e-5 * dVapour0;
+      dMax = 1.01 * v.d;
+      start = v.d / 1.1;
+    }
+  }
+  // A usable start value from the caller (the last state of this object).
+  if (*d > dMin && *d < dMax) start = *d;
+
+  HelmholtzFlashRecord* w = workOf(cache);
+  w->evaluations = 0;
+  w->p_target = p;
+  w->T_target = T;
+  const double fMin = ResidualPressure_pT(w, dMin);
+  const double fMax = ResidualPressure_pT(w, dMax);
+  const double slope = (fMax - fMin) / (dMax - dMin);
+  const bool iterating = cache->inIteration == 1 || cache->inIteration == 2;
+  if (fMin * slope > 0 && fMax * slope > 0) {
+    KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", dMin);
+    *d = iterating ? dMin : -1;
+    setCounters(cache, w->evaluations, 0);
+    return;
+  }
+  if (fMin * slope < 0 && fMax * slope < 0) {
+    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", dMax);
+    *d = iterating ? dMax : -1;
+    setCounters(cache, w->evaluations, 0);
+    return;
+  }
+  if (deactivateIteration) {
+    w->evaluations = 0;
+    ResidualPressure_pT(w, start);
+    setCounters(cache, 1, 0);
+    *d = start;
+    return;
+  }
+  w->evaluations = 0;
+  const double fStart = ResidualPressure_pT(w, start);
+  double root = start;
+  const int rc = brent_pT->zbrentStart(w, start, fStart, dMin, fMin, dMax, fMax, &root, ctx);
+  setCounters(cache, w->evaluations, 0);
+  if (rc != 0) {
+    KORVELLA_ERROR(ctx, fn, id,
+                   "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the "
+                   "closest result is rho=%g\n",
+                   dMin, dMax, root);
+    *d = -1;
+    return;
+  }
+  *d = root;
+}
+
+// ---- temperature from (p, d) --------------------------------------------------------
+
+void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* cache) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  const int id = cache->mediumPointerID;
+  const char* fn = "HelmholtzModel::T_pd";
+  HelmholtzFlashRecord* w = workOf(cache);
+  seedWork(w, cache);
+  const KorvellaFullState& st = cache->state;
+  if (helmholtzCacheOf(cache)->dpdT_d == kUnset || !(std::fabs(st.d - d) <= 0.01 * std::fabs(d)))
+    w->T = -1;
+  setCounters(cache, 0, 0);
+
+  double d1, T1, T2;
+  if (cache->skipVLE) {
+    StatePointData l, v;
+    tableSaturation_p(p, &l, &v, cache);
+    d1 = l.d;
+    T1 = l.T;
+    T2 = v.T;
+  } else {
+    d1 = cache->state_liq.d;
+    T1 = cache->state_liq.T;
+    T2 = cache->state_vap.T;
+  }
+  const bool stale = !std::isfinite(st.p) || !std::isfinite(st.d) || !std::isfinite(st.T) ||
+                     std::fabs(p - st.p) / std::fmax(1e-20, st.p) > 0.15 ||
+                     std::fabs(d - st.d) / std::fmax(1e-20, st.d) > 0.15;
+  if (!(d > 0)) {
+    KORVELLA_ERROR(ctx, fn, id, "Density rho=%g <= 0\n", d);
+    *T = -1;
+    return;
+  }
+  if (!(p > 0)) {
+    KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+    *T = -1;
+    return;
+  }
+  const auto& e = eos->coefficients.selectedEquationOfState->RealPart;
+  const double Tmin = e.TemperatureMin, Tmax = e.TemperatureMax;
+  double lo, hi, replacement;
+  if (p >= cache->state_ccb.p) {
+    if (d > 10 * e.DensityMax_SI && e.DensityMax_SI > 0) {
+      KORVELLA_ERROR(ctx, fn, id, "Temperature rho=%g above rho_max=%g\n", d, 10 * e.DensityMax_SI);
+      *T = -1;
+      setCounters(cache, 0, 5);
+      return;
+    }
+    lo = 0.9 * Tmin;
+    hi = 10 * Tmax;
+    replacement = satTable->CriticalState.T;
+  } else if (d <= d1) {
+    lo = 0.99 * T1;
+    hi = 10 * Tmax;
+    replacement = 1.1 * T1;
+  } else {
+    lo = 0.9 * Tmin;
+    hi = 1.01 * T2;
+    replacement = T2 / 1.1;
+  }
+  double start = *T;
+  if (start == kUnset || !(start <= hi) || !(start >= lo) || stale) start = replacement;
+  w->d_target = d;
+  w->p_target = p;
+  double root = start;
+  if (deactivateIteration) {
+    double f, g;
+    HelmholtzModel_ResidualPressure_pd_newton(w, &f, &g, start);
+  } else if (!Korvella_CNewton_getRoot(&newton_pd, w, &root, std::log(p), lo, hi, start)) {
+    double fLo, gLo, fHi, gHi;
+    HelmholtzModel_ResidualPressure_pd_newton(w, &fLo, &gLo, lo);
+    HelmholtzModel_ResidualPressure_pd_newton(w, &fHi, &gHi, hi);
+    fLo -= std::log(p);
+    fHi -= std::log(p);
+    if (fLo * gHi > 0 && fHi * gHi > 0)
+      KORVELLA_ERROR(ctx, fn, id, "Result is below T_min=%g\n", lo);
+    else if (fLo * gHi < 0 && fHi * gHi < 0)
+      KORVELLA_ERROR(ctx, fn, id, "Result is above T_max=%g\n", hi);
+    else
+      KORVELLA_ERROR(ctx, fn, id,
+                     "Result could not be found. The limits are T_min=%g, T_max=%g, and the "
+                     "closest result is T=%g\n",
+                     lo, hi, root);
+    addCounters(cache, w->evaluations, 0);
+    cache->performanceCounters[HELMHOLTZ_FAILED_ATTEMPTS] = 5;
+    *T = -1;
+    return;
+  }
+  // The last residual may have come from the saturation line; the state
+  // handed on is the equation's at the root.
+  if (w->T != root || w->d != d) evaluate(w, d, root);
+  copyWorkToCache(w, cache);
+  addCounters(cache, w->evaluations, 0);
+  *T = root;
+}
+
+// ---- temperature and density from (p, h) or (p, s) ---------------------------------
+
+int HelmholtzModel::plausibilityFaults(const BroydenUserData* w, double T0, double p, double d1,
+                                       double d2, VLEFluidMixtureCache* cache) const {
+  int faults = 0;
+  if (T0 < cache->state_cct.T && p < cache->state_cct.p && d1 != d2) {
+    const double q = 1.01 * (w->d - d2) / (d1 - d2) - 0.005;
+    if (q > 0 && q < 1) ++faults;
+  }
+  if (w->cv > w->cp) ++faults;
+  if (w->kappa < 0) ++faults;
+  if ((w->beta < 0 || w->dpdT_d < 0) && w->mu_JT > 0) ++faults;
+  if (resetModel != 0 && liquidExpansionPositive == 1) {
+    if (w->drhodp_h < 0) ++faults;
+    if (w->drhodh_p > 0) ++faults;
+  }
+  return faults;
+}
+
+bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, double* d,
+                             VLEFluidMixtureCache* cache) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  HelmholtzFlashRecord* w = workOf(cache);
+  seedWork(w, cache);
+  w->p_target = p;
+  (enthalpy ? w->h_target : w->s_target) = y;
+  setCounters(cache, 0, 0);
+  if (helmholtzCacheOf(cache)->dpdT_d == kUnset) w->d = -1;
+  const KorvellaFullState& bubble = cache->state_l_bubble;
+  const KorvellaFullState& dew = cache->state_v_dew;
+  const double T1 = bubble.T, T2 = dew.T, d1 = bubble.d, d2 = dew.d;
+  const double y1 = enthalpy ? bubble.h : bubble.s, y2 = enthalpy ? dew.h : dew.s;
+  const double T0 = *T;
+  double x[2] = {*T, *d};
+  CBroyden<HelmholtzModel, 2>* solver = enthalpy ? broyden_ph.get() : broyden_ps.get();
+  const bool skip = cache->skipVLE != 0;
+  auto reset = [&](bool simple) {
+    if (enthalpy)
+      reset_dTforph(p, y, T1, T2, d1, d2, y1, y2, x, simple, skip, cache);
+    else
+      reset_dTforps(p, y, T1, T2, d1, d2, y1, y2, x, simple, skip, cache);
+  };
+  auto attempt = [&]() {
+    int faults = -1;
+    if (p > 0 && !deactivateIteration) {
+      int check = 0;
+      solver->newt(w, x, 2, &check, ctx);
+      faults = check;
+    }
+    double xs[3] = {0, x[0], x[1]}, f[3];
+    if (w->T != x[0] || w->d != x[1]) (this->*(solver->residual))(w, xs, f);
+    return faults + 55 * plausibilityFaults(w, T0, p, d1, d2, cache);
+  };
+  reset(false);
+  if (deactivateIteration) {
+    double xs[3] = {0, x[0], x[1]}, f[3];
+    (this->*(solver->residual))(w, xs, f);
+  } else {
+    int faults = attempt();
+    for (int round = 0; round < 2 && faults != 0; ++round) {
+      addCounters(cache, w->evaluations, 1);
+      x[0] = x[1] = -1;
+      w->evaluations = 0;
+      reset(round == 1);
+      faults = attempt();
+    }
+    if (faults != 0) {
+      if (enthalpy)
+        KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,h)", cache->mediumPointerID,
+                       "Could not find T and rho. p=%g h=%g\n", p, y);
+      else
+        KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,s)", cache->mediumPointerID,
+                       "Could not find T and rho. p=%g s=%g\n", p, y);
+      invalidateEosState(cache);
+      addCounters(cache, w->evaluations, 0);
+      cache->performanceCounters[HELMHOLTZ_FAILED_ATTEMPTS] = 5;
+      return false;
+    }
+  }
+  copyWorkToCache(w, cache);
+  addCounters(cache, w->evaluations, 0);
+  *T = std::fmax(1e-10, x[0]);
+  *d = std::fmax(1e-10, x[1]);
+  return true;
+}
+
+bool HelmholtzModel::Trho_ph(double p, double h, double* T, double* d, VLEFluidMixtureCache* cache) {
+  return flash2D(true, p, h, T, d, cache);
+}
+
+bool HelmholtzModel::Trho_ps(double p, double s, double* T, double* d, VLEFluidMixtureCache* cache) {
+  return flash2D(false, p, s, T, d, cache);
+}
+
+// ---- start values --------------------------------------------------------------------
+
+namespace {
+
+// What the start rules read from the saturation table.
+struct TableView {
+  const Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* t;
+  int n, mid, last;
+  explicit TableView(const Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* table)
+      : t(table), n(table->DimArraySaturation), mid(n / 2), last(n - 1) {}
+  double T(int row) const { return t->column(0, row); }
+  double dl(int row) const { return t->column(5, row); }
+  double dv(int row) const { return t->column(6, row); }
+  double hl(int row) const { return t->column(7, row); }
+  double hv(int row) const { return t->column(8, row); }
+  double sl(int row) const { return t->column(9, row); }
+  double cpv(int row) const { return 1.0 / t->column(12, row); }
+};
+
+}  // namespace
+
+void HelmholtzModel::reset_dTforph(double p, double h, double T1, double T2, double d1, double d2,
+                                   double h1, double h2, double* x, bool reset, bool skipVLE,
+                                   VLEFluidMixtureCache* cache) {
+  const TableView tab(satTable.get());
+  const StatePointData& c = satTable->CriticalState;
+  const double Tc = c.T, pc = c.p, dc = c.d, hc = c.h;
+  const double TT = TTriple[0];
+  const double Tmin = eos->coefficients.selectedEquationOfState->RealPart.TemperatureMin;
+  const double T0 = x[0], d0 = x[1];
+  auto drhodhAt = [&](double d, double T, double* cp) {
+    double drhodh = 0;
+    eos->getState(d, T, nullptr, nullptr, nullptr, cp, nullptr, nullptr, nullptr, &drhodh, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return drhodh;
+  };
+  if (resetModel != 0) {
+    if (skipVLE) {
+      StatePointData l, v;
+      tableSaturation_p(p, &l, &v, cache);
+      T1 = l.T, d1 = l.d, h1 = l.h, T2 = v.T, d2 = v.d, h2 = v.h;
+    }
+    if (p == pc && h == hc) {
+      x[0] = Tc, x[1] = dc;
+      return;
+    }
+    if (p > pc) {
+      if (T0 >= Tmin && d0 > 1e-5) return;
+      if (reset) {
+        x[0] = 2.5 * Tc, x[1] = dc;
+        return;
+      }
+      const double r = p / pc, k = (pc / Tc) / c.dpdT;
+      if (h > hc) {
+        x[0] = (k * std::log(r) + 1) * Tc + 1 + (h - hc) / std::fmin(tab.cpv(tab.mid), 10000);
+        const double drhodh = drhodhAt(tab.dv(tab.mid), tab.T(tab.mid), nullptr);
+        x[1] = std::fmin(tab.dl(0), dc * (std::log(r) / std::log(100.0) +
+                                          std::exp(drhodh * (h - hc) / tab.dv(tab.mid))));
+      } else {
+        const double f = (h - h2) / (tab.hl(0) - h2);
+        x[0] = std::fmax(TT, (TT - Tc) * f * f * f + Tc);
+        x[1] = std::fmin(tab.dl(0), (tab.dl(0) - dc) * ((h - hc) / (tab.hl(0) - hc) +
+                                                        std::log(r) / std::log(100.0)) +
+                                        dc);
+      }
+      return;
+    }
+    if (h > 0.5 * (h1 + h2)) {
+      if (d0 < d2 && d0 > 1e-5 && T0 >= T2) return;
+      x[0] = T2, x[1] = d2;
+      if (reset) return;
+      double cp = 0;
+      const double drhodh = drhodhAt(d2, T2, &cp);
+      const double Tm = std::fmax(T2, TT), hx = std::fmax(h, h2);
+      x[0] = T0 < Tm ? Tm + 1 + (hx - h2) / std::fmin(std::fmin(cp, tab.cpv(tab.mid)), 10000) : T0;
+      const double dd = std::fmax(d2, 1e-8);
+      x[1] = (d0 >= 1e-5 && d0 <= dd) ? d0 : dd * std::exp(drhodh * (hx - h2) / dd);
+      return;
+    }
+    if (T0 >= Tmin && d0 >= d1) return;
+    if (reset) {
+      x[0] = T1, x[1] = d1;
+      return;
+    }
+    const double hx = std::fmax(h, tab.hl(0));
+    const double f = (hx - h1) / (tab.hl(0) - h1);
+    x[0] = std::fmax(TT, (TT - T1) * f * f + T1);
+    StatePointData l, v;
+    tableSaturation_T(x[0], &l, &v, cache);
+    x[1] = std::fmin(tab.dl(0), std::fmax((tab.dl(0) - l.d) * (hx - l.h) / (tab.hl(0) - l.h) + l.d,
+                                          (tab.dl(0) - d1) * f + d1));
+    return;
+  }
+
+  // The older rules.
+  if (p == pc) {
+    x[0] = Tc, x[1] = dc;
+    return;
+  }
+  if (p > pc) {
+    if (skipVLE || reset) {
+      x[0] = 2.5 * Tc, x[1] = dc;
+      return;
+    }
+    if (T0 >= Tmin && d0 > 1e-5) return;
+    const double r = p / pc;
+    if (r > 1.5) {
+      x[0] = (2 * std::log(r) + 2) * Tc, x[1] = dc;
+      return;
+    }
+    x[0] = 1.03 * Tc, x[1] = dc;
+    const auto& rec = eos->coefficients;
+    const double hx = std::fmax(h, tab.hl(0)), Tr = rec.CriticalTemperatureCalc_SI,
+                 dr = rec.CriticalDensityCalc_SI, hcc = cache->state_ccb.h;
+    const double Tn = 1.1 * Tr - 0.5 * Tr * std::tanh((hx - hcc) / (0.5 * (tab.hv(0) - tab.hl(0)))) +
+                      (hx - hcc) / tab.cpv(tab.mid);
+    if (Tn > rec.TripleTemperature) {
+      x[0] = Tn;
+      x[1] = 1.5 * dr * (1.1 - std::tanh((hx - 0.5 * (tab.hl(tab.mid) + hcc)) / (hcc - tab.hl(tab.mid))));
+    }
+    return;
+  }
+  if (skipVLE) {
+    h1 = tab.hl(tab.last), T1 = tab.T(tab.last), d1 = tab.dl(tab.last);
+    h2 = tab.hv(tab.mid), T2 = tab.T(tab.mid), d2 = tab.dv(tab.mid);
+  }
+  if (h > h1) {
+    if ((d0 < d2 && d0 > 1e-5) || h < h2) return;
+    x[0] = T2, x[1] = d2;
+    if (reset) return;
+    double cp = 0;
+    const double drhodh = drhodhAt(d2, T2, &cp);
+    const double Tm = std::fmax(T2, TT), hx = std::fmax(h, tab.hl(tab.last));
+    x[0] = T0 < Tm ? Tm + (hx - h2) / std::fmin(cp, 10000) : T0;
+    const double dd = std::fmax(d2, 1e-8);
+    x[1] = (d0 >= 1e-5 && d0 <= dd) ? d0 : dd * std::exp(drhodh * (hx - h2) / dd);
+    return;
+  }
+  if (T0 >= Tmin && d0 >= d1) return;
+  if (reset) {
+    x[0] = T1, x[1] = d1;
+    return;
+  }
+  x[0] = std::fmax(TT, T1 + 3);
+  StatePointData l, v;
+  tableSaturation_T(x[0], &l, &v, cache);
+  x[1] = std::fmax(l.d, 1.1 * d1);
+}
+
+void HelmholtzModel::reset_dTforps(double p, double s, double T1, double T2, double d1, double d2,
+                                   double s1, double s2, double* x, bool reset, bool skipVLE,
+                                   VLEFluidMixtureCache* cache) {
+  const TableView tab(satTable.get());
+  const StatePointData& c = satTable->CriticalState;
+  const double Tc = c.T, pc = c.p, dc = c.d, sc = c.s;
+  const double TT = TTriple[0];
+  const auto& e = *eos->coefficients.selectedEquationOfState;
+  const double Tmin = e.RealPart.TemperatureMin, Tx = e.IdealPart.TemperatureMax;
+  const double M = std::fmax(1e-3, M_i[0]);
+  const double dIdeal = p / ((8.314472 / M) * Tx);
+  const double T0 = x[0], d0 = x[1];
+  auto drhodhAt = [&](double d, double T) {
+    double drhodh = 0;
+    eos->getState(d, T, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &drhodh,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return drhodh;
+  };
+  if (resetModel != 0) {
+    if (skipVLE) {
+      StatePointData l, v;
+      tableSaturation_p(p, &l, &v, cache);
+      T1 = l.T, d1 = l.d, s1 = l.s, T2 = v.T, d2 = v.d, s2 = v.s;
+    }
+    if (p == pc && s == sc) {
+      x[0] = Tc, x[1] = dc;
+      return;
+    }
+    if (p > pc) {
+      if (T0 >= Tmin && d0 > 1e-5) return;
+      if (reset) {
+        x[0] = 2.5 * Tc, x[1] = dc;
+        return;
+      }
+      const double r = p / pc, k = (pc / Tc) / c.dpdT;
+      if (s > sc) {
+        x[0] = std::fmin(Tx - 10, T2 * std::exp((k * std::log(r) + 1) * (s - s2) * tab.T(tab.mid) /
+                                                (tab.cpv(0) * T2)));
+        const double drhodh = drhodhAt(tab.dv(tab.mid), tab.T(tab.mid));
+        const double ex = std::fmin(0.0, drhodh * tab.T(tab.mid) * (s - sc) / tab.dv(tab.mid));
+        x[1] = std::fmin(tab.dl(0), std::fmax(dIdeal, (dc - dIdeal) * std::exp(std::log(r) / std::log(1000.0) + ex) +
+                                                          dIdeal));
+      } else {
+        x[0] = (k * std::log(r) + 1) * Tc + 1;
+        x[1] = std::fmin(tab.dl(0), (std::log(r) / std::log(100.0) + (s - sc) / (tab.sl(0) - sc)) *
+                                            (tab.dl(0) - dc) +
+                                        dc);
+      }
+      return;
+    }
+    if (s > 0.5 * (s1 + s2)) {
+      if (d0 < d2 && d0 > 1e-5 && T0 >= T2) return;
+      x[0] = T2, x[1] = d2;
+      if (reset) return;
+      const double drhodh = drhodhAt(tab.dv(tab.mid), tab.T(tab.mid));
+      const double Tm = std::fmax(T2, TT), sx = std::fmax(s, s2);
+      x[0] = T0 < Tm ? std::fmin(Tx - 1, Tm * std::exp((sx - s2) * tab.T(tab.mid) / (tab.cpv(0) * Tm)))
+                     : T0;
+      const double dd = std::fmax(d2, 1e-8);
+      x[1] = (d0 >= 1e-5 && d0 <= dd)
+                 ? d0
+                 : std::fmax(dd * std::exp(drhodh * tab.T(tab.mid) * (sx - s2) / tab.dv(tab.mid)), dIdeal);
+      return;
+    }
+    if (T0 >= Tmin && d0 >= d1) return;
+    if (reset) {
+      x[0] = T1, x[1] = d1;
+      return;
+    }
+    const double sx = std::fmin(s, s2);
+    const double f = std::fmin(1.0, (sx - s1) / (tab.sl(0) - s1));
+    x[0] = std::fmax(TT, (TT - T1) * f * f * f + T1);
+    StatePointData l, v;
+    tableSaturation_T(x[0], &l, &v, cache);
+    x[1] = std::fmin(tab.dl(0), std::fmax((tab.dl(0) - l.d) * (sx - l.s) / (tab.sl(0) - l.s) + l.d,
+                                          (tab.dl(0) - d1) * f + d1));
+    return;
+  }
+
+  if (p == pc) {
+    x[0] = Tc, x[1] = dc;
+    return;
+  }
+  if (p > pc) {
+    if (skipVLE || reset) {
+      x[0] = 2.5 * Tc, x[1] = dc;
+      return;
+    }
+    if (T0 >= Tmin && d0 > 1e-5) return;
+    if (p / pc > 1.5) {
+      x[0] = (2 * std::log(p / pc) + 2) * Tc, x[1] = dc;
+      return;
+    }
+    x[0] = 1.03 * Tc;
+    x[1] = s > sc + 150 ? 0.25 * dc : s < sc - 350 ? 2 * dc : dc;
+    return;
+  }
+  if (skipVLE) {
+    s1 = tab.sl(tab.last), T1 = tab.T(tab.last), d1 = tab.dl(tab.last);
+    T2 = tab.T(tab.mid), d2 = tab.dv(tab.mid);
+  }
+  if (s > s1) {
+    if (reset) {
+      x[0] = T2, x[1] = d2;
+      return;
+    }
+    if (T0 <= T2) x[0] = T2 + 10;
+    x[1] = (d0 < d2 && d0 > 1e-5) ? d0 : 0.9 * d2;
+    return;
+  }
+  if (reset) {
+    x[0] = T1, x[1] = d1;
+    return;
+  }
+  if (T0 < Tmin) x[0] = T1 + 3;
+  if (d1 < d0) return;
+  StatePointData l, v;
+  tableSaturation_T(x[0], &l, &v, cache);
+  x[1] = std::fmax(l.d, 1.1 * d1);
+}
+
+}  // namespace Korvella
