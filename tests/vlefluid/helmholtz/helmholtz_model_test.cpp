@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/globals.h"
 #include "support/recording_context.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/helmholtz/generated/model_checks.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
@@ -22,6 +24,7 @@ using Korvella::VLEFluidModel;
 using korvella::test::kModelChecks;
 using korvella::test::ModelCheck;
 using korvella::test::RecordingContext;
+using korvella::test::TempFolder;
 
 // An object of a registry model, destroyed with the fixture.
 struct Object {
@@ -39,10 +42,27 @@ struct Object {
   }
 };
 
+// Models are built with a data folder of their own, so that the saturation
+// tables they compute are cached there and not in the source tree.
 class HelmholtzModelTest : public ::testing::Test {
  protected:
-  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
+  static void SetUpTestSuite() {
+    folder = new TempFolder();
+    dataPath = folder->path().string();
+    const char* paths[] = {dataPath.c_str()};
+    Gb_setDataPaths(paths, 1);
+  }
+  static void TearDownTestSuite() {
+    ModelMap::freeAllMemory();
+    Gb_setDataPaths(nullptr, -1);
+    delete folder;
+    folder = nullptr;
+  }
+  static TempFolder* folder;
+  static std::string dataPath;
 };
+TempFolder* HelmholtzModelTest::folder = nullptr;
+std::string HelmholtzModelTest::dataPath;
 
 void expectRelative(double actual, double expected, double tolerance, const char* what) {
   if (expected == -1.0) return;  // not defined in the table
@@ -51,7 +71,7 @@ void expectRelative(double actual, double expected, double tolerance, const char
 
 // Every published row of one fluid: one-phase states at (p,T) and (p,h),
 // saturated liquid and vapour at T; h and s as differences to the anchor.
-void checkFluid(const char* fluid, const char* mediumName, bool conductivity) {
+void checkFluid(const char* fluid, const char* mediumName, bool transport) {
   RecordingContext context;
   Object object(mediumName, context);
   ASSERT_NE(object.model, nullptr) << mediumName;
@@ -76,9 +96,9 @@ void checkFluid(const char* fluid, const char* mediumName, bool conductivity) {
       EXPECT_NEAR(c->state.h - h0, r.dh, 1e-6 * std::fabs(r.dh) + 1e-3) << "dh";
       EXPECT_NEAR(c->state.s - s0, r.ds, 1e-6 * std::fabs(r.ds) + 1e-6) << "ds";
       // Fluids whose record carries no transport forms yet give 1e-20.
-      if (m->transportPropertiesAvailable) {
+      if (transport && m->transportPropertiesAvailable) {
         expectRelative(c->state.eta, r.eta, 1e-4, "eta");
-        if (conductivity) expectRelative(c->state.lambda, r.lambda, 1e-4, "lambda");
+        expectRelative(c->state.lambda, r.lambda, 1e-4, "lambda");
       }
     } else if (section == "ph") {
       m->setState_phxi(r.p, h0 + r.dh, nullptr, c);
@@ -111,6 +131,8 @@ void checkFluid(const char* fluid, const char* mediumName, bool conductivity) {
 
 TEST_F(HelmholtzModelTest, WaterMatchesPublishedValues) { checkFluid("WATER", "Korvella.Water", true); }
 TEST_F(HelmholtzModelTest, R134aMatchesPublishedValues) { checkFluid("R134A", "Korvella.R134a", true); }
+// The table's CO2 transport values come from newer correlations than the
+// database's.
 TEST_F(HelmholtzModelTest, CO2MatchesPublishedValues) { checkFluid("CO2", "Korvella.CO2", false); }
 TEST_F(HelmholtzModelTest, PropaneMatchesPublishedValues) {
   checkFluid("PROPANE", "Korvella.Propane", true);
