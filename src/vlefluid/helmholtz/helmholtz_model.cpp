@@ -151,12 +151,6 @@ struct AtomicFile {
   }
 };
 
-void transportAdapter(void* object, double d, double T, double cp, double beta, double kappa,
-                      double cv, double cp0_R, double* eta, double* lambda) {
-  static_cast<Helmholtz::BaseTransportProperties*>(object)->TransportProperties(
-      d, T, cp, beta, kappa, cv, cp0_R, eta, lambda);
-}
-
 void clearHelmholtzCache(VLEFluidMixtureCache* cache) {
   HelmholtzModelCache* c = helmholtzCacheOf(cache);
   delete c->work;
@@ -398,9 +392,8 @@ void HelmholtzModel::Initialize(VLEFluidMixtureCache* cache) {
     cache->computeTransportProperties = 0;
   }
 
-  Helmholtz::SaturationTransport tableTransport;
-  if (transportPropertiesAvailable) tableTransport = {transport.get(), &transportAdapter};
-  satTable.reset(new HelmholtzSplineInterpolationForSaturationProperties(eos.get(), tableTransport));
+  satTable.reset(new HelmholtzSplineInterpolationForSaturationProperties(
+      eos.get(), transportPropertiesAvailable ? transport.get() : nullptr));
   if (!satTable->fillTable(component->medium, component->parameters, recalculate, eosName.c_str(),
                            cache) ||
       !satTable->hasTable()) {
