@@ -4,12 +4,14 @@
 // Fluids missing from the coefficient database are skipped with a note.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/callback_functions.h"
 #include "foundation/message.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/transport.h"
 
 using namespace Korvella::Helmholtz;
 
@@ -51,7 +53,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: not in the coefficient database, skipped\n", name.c_str());
       continue;
     }
-    HelmholtzSplineInterpolationForSaturationProperties table(&eos);
+    // Water's transport is its own formulation; every other fluid takes the
+    // forms its coefficient record names.
+    std::unique_ptr<BaseTransportProperties> transport;
+    if (name == "WATER")
+      transport = std::make_unique<TransportPropertiesWater>(eos);
+    else
+      transport = std::make_unique<TransportPropertiesCData>(eos, context);
+    HelmholtzSplineInterpolationForSaturationProperties table(&eos, transport.get());
     HelmholtzCoefficients& c = eos.coefficients;
     if (c.satTableStartLiquidDensity == 0) c.satTableStartLiquidDensity = eos.BubbleDensity(c.TripleTemperature);
     if (c.satTableStartVapourDensity == 0) c.satTableStartVapourDensity = eos.DewDensity(c.TripleTemperature);

@@ -33,10 +33,18 @@ void expectRelative(double actual, double expected, double tolerance, const std:
 // An equation of state with its table, as a fluid model holds them.
 struct Fluid {
   std::unique_ptr<HelmholtzEquationOfStateVLE> eos;
+  std::unique_ptr<BaseTransportProperties> transport;
   std::unique_ptr<HelmholtzSplineInterpolationForSaturationProperties> table;
-  explicit Fluid(const char* name, bool recalculate = false) {
+  // withTransport: the table fills viscosity and conductivity with the
+  // fluid's transport object, as the compiled-in tables were made.
+  explicit Fluid(const char* name, bool recalculate = false, bool withTransport = false) {
     eos = std::make_unique<HelmholtzEquationOfStateVLE>(name, "", recalculate, 150, nullptr);
-    if (eos->isInitialized()) table = std::make_unique<HelmholtzSplineInterpolationForSaturationProperties>(eos.get());
+    if (!eos->isInitialized()) return;
+    if (withTransport && std::string(name) == "WATER")
+      transport = std::make_unique<TransportPropertiesWater>(*eos);
+    else if (withTransport)
+      transport = std::make_unique<TransportPropertiesCData>(*eos, nullptr);
+    table = std::make_unique<HelmholtzSplineInterpolationForSaturationProperties>(eos.get(), transport.get());
   }
   bool link(const char* name) { return table->LinkSaturationData(name) && table->PrepareSaturationSplines(); }
   bool compute(int points, int multiplier, VLEFluidMixtureCache* cache = nullptr) {
@@ -248,7 +256,7 @@ TEST(SaturationTableEvaluation, EndsOfTheRange) {
 }
 
 TEST(SaturationTableComputation, PureFluidTableIsTheCompiledOneAndEndsAtTheCriticalPoint) {
-  Fluid computed("CO2", true);
+  Fluid computed("CO2", true, true);
   RecordingContext context;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
   CacheFor cache(context);

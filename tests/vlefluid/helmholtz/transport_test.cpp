@@ -10,6 +10,7 @@
 
 #include "support/recording_host.h"
 #include "vlefluid/helmholtz/generated/transport_checks.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
 #include "vlefluid/helmholtz/transport.h"
 
 using namespace Korvella::Helmholtz;
@@ -355,4 +356,28 @@ TEST(HelmholtzTransport, CompiledInRecordsAreNeverWritten) {
   EXPECT_EQ(entry->TransportProperties->CriticalEnhancement->r0,
             eos.coefficients.TransportProperties->CriticalEnhancement->r0);
   EXPECT_NE(water.criticalEnhancement()->r0, entry->TransportProperties->CriticalEnhancement->r0);
+}
+
+TEST(HelmholtzTransport, CompiledSaturationTablesCarryTransport) {
+  // The compiled-in tables were made with the fluids' transport objects:
+  // saturated states read from them match the published saturation rows.
+  for (const char* fluid : {"R134A", "WATER"}) {
+    HelmholtzEquationOfStateVLE eos(fluid, "", false, 150, nullptr);
+    HelmholtzSplineInterpolationForSaturationProperties table(&eos);
+    ASSERT_TRUE(table.LinkSaturationData(fluid) && table.PrepareSaturationSplines()) << fluid;
+    int rows = 0;
+    for (const auto& c : kFluidTransportChecks) {
+      const bool liquid = std::strcmp(c.section, "sat_liq") == 0;
+      if (std::strcmp(c.fluid, fluid) != 0 || (!liquid && std::strcmp(c.section, "sat_vap") != 0)) continue;
+      // Away from the critical point, where the table's splines are smooth.
+      if (c.T > 0.95 * eos.coefficients.CriticalTemperatureCalc_SI) continue;
+      ++rows;
+      StatePointData bubble{}, dew{};
+      table.SetSaturationProperties_T(c.T, &bubble, &dew, nullptr);
+      const StatePointData& s = liquid ? bubble : dew;
+      EXPECT_NEAR(s.eta, c.eta, 1e-4 * c.eta) << fluid << " " << c.section << " " << c.T;
+      EXPECT_NEAR(s.lambda, c.lambda, 1e-4 * c.lambda) << fluid << " " << c.section << " " << c.T;
+    }
+    EXPECT_GE(rows, 4) << fluid;
+  }
 }
