@@ -628,7 +628,10 @@ void TransportPropertiesCData::build(CallbackFunctions* callbackFunctions, bool 
   if (ecs->LJ_flag == 0) {
     const ViscosityCoefficients& rv = *refTransport->transportSet()->Viscosity;
     viscosity->epsilonOverK = reducingTemperature(*eos) / reducingTemperature(*reference) * rv.LJ_epskappa;
-    viscosity->sigma = rv.LJ_sigma * std::cbrt(reducingDensity(*reference) / reducingDensity(*eos));
+    // The molecular volume scales with the inverse molar density.
+    const double molarRatio = reference->coefficients.selectedEquationOfState->RealPart.ReducingParameterForDensity /
+                              eos->coefficients.selectedEquationOfState->RealPart.ReducingParameterForDensity;
+    viscosity->sigma = rv.LJ_sigma * std::cbrt(molarRatio);
   } else if (ecs->LJ_flag == 2) {
     KORVELLA_ERROR(callbackFunctions, kFunction, -2,
                    "Estimating the Lennard-Jones parameters of %s (LJ_flag 2) is not implemented; its "

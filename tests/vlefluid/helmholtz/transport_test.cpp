@@ -381,3 +381,23 @@ TEST(HelmholtzTransport, CompiledSaturationTablesCarryTransport) {
     EXPECT_GE(rows, 4) << fluid;
   }
 }
+
+TEST(HelmholtzTransport, LennardJonesParametersScaledFromTheReference) {
+  // R12 on R134A with the parameters estimated from R134A's: energy by the
+  // reducing temperatures, diameter by the cube root of the molar volumes.
+  SwappedSet s("R12");
+  ECSCoefficients ecs = *s.set.ExtendedCorrespondingStates;
+  ecs.LJ_flag = 0;
+  s.set.ExtendedCorrespondingStates = &ecs;
+  TransportPropertiesCData t(s.eos, nullptr);
+  ASSERT_NE(t.hardCodedViscosity, nullptr);
+  HelmholtzEquationOfState r134a("R134A", "", false, 150, nullptr);
+  const auto& own = s.eos.coefficients.selectedEquationOfState->RealPart;
+  const auto& ref = r134a.coefficients.selectedEquationOfState->RealPart;
+  const ViscosityCoefficients& rv = *r134a.coefficients.TransportProperties->Viscosity;
+  EXPECT_DOUBLE_EQ(t.hardCodedViscosity->epsilonOverK,
+                   own.ReducingParameterForTemperature / ref.ReducingParameterForTemperature * rv.LJ_epskappa);
+  EXPECT_DOUBLE_EQ(t.hardCodedViscosity->sigma,
+                   rv.LJ_sigma * std::cbrt(ref.ReducingParameterForDensity / own.ReducingParameterForDensity));
+  EXPECT_GT(transportAt(t, 1300, 300).eta, 0.0);
+}
