@@ -1,0 +1,239 @@
+// The Helmholtz model's names, options and failure behaviour: which media it
+// takes, user coefficient files, flashes that give up, the information
+// record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
+#include "support/recording_context.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+#include "vlefluid/helmholtz/helmholtz_json.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/saturation_solver.h"
+
+namespace {
+
+using Korvella::HelmholtzModel;
+using Korvella::ModelMap;
+using Korvella::VLEFluidModel;
+using korvella::test::RecordingContext;
+using korvella::test::TempFolder;
+
+class HelmholtzModelBehaviour : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dataPath_ = folder_.path().string();
+    const char* paths[] = {dataPath_.c_str()};
+    Gb_setDataPaths(paths, 1);
+  }
+  void TearDown() override {
+    ModelMap::freeAllMemory();
+    Gb_setDataPaths(nullptr, -1);
+  }
+  HelmholtzModel* model(const char* name, RecordingContext& context) {
+    return dynamic_cast<HelmholtzModel*>(
+        ModelMap::getVLEFluidModel(name, 1, nullptr, 1, nullptr, nullptr, context, 1));
+  }
+  bool applicable(const char* name, RecordingContext& context, int* state = nullptr) {
+    Korvella_CMediumMixtureInformation* info =
+        Korvella_CMediumMixtureInformation_construct(name, context);
+    if (!info) return false;
+    Korvella_CMediumMixtureInformation_processParameters(info, context);
+    const bool yes = HelmholtzModel::ThisModelMightBeApplicable(info, context);
+    if (state) *state = info->state;
+    Korvella_CMediumMixtureInformation_destroy(info);
+    return yes;
+  }
+  // The propane record written as a user coefficient file.
+  void writeUserFile(const std::string& fileName, RecordingContext& context) {
+    Korvella::Helmholtz::HelmholtzEquationOfState propane("PROPANE", "", false, 150, context);
+    ASSERT_TRUE(Korvella::Helmholtz::writeCoefficientsToJSONPath(
+        (folder_.path() / fileName).string().c_str(), propane.coefficients, context));
+  }
+  static bool contains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& t : texts)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  }
+  TempFolder folder_;
+  std::string dataPath_;
+};
+
+TEST_F(HelmholtzModelBehaviour, TakesOneComponentOfTheDatabaseAndNothingElse) {
+  RecordingContext context;
+  EXPECT_TRUE(applicable("Korvella.R134A", context));
+  EXPECT_TRUE(applicable("R134a", context));
+  EXPECT_FALSE(applicable("Korvella.R134A|Korvella.R134A", context));
+  EXPECT_FALSE(applicable("Refprop.R134A", context));
+  EXPECT_FALSE(applicable("Korvella.NOSUCHFLUID", context));
+  EXPECT_EQ(HelmholtzModel::mediumExists("WATER"), 1);
+  EXPECT_EQ(HelmholtzModel::mediumExists("water"), 0);
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(HelmholtzModelBehaviour, UserFilesAreFoundWhateverTheCaseOfTheName) {
+  RecordingContext context;
+  writeUserFile("VLEFluid_MyFluid.json", context);
+  HelmholtzModel* user = model("Korvella.USER_MyFluid", context);
+  ASSERT_NE(user, nullptr) << (context.take().empty() ? "" : "see messages");
+  EXPECT_EQ(HelmholtzModel::mediumExists("USER_MYFLUID"), 1);
+  // The user fluid is propane: its states are the database propane's.
+  HelmholtzModel* propane = model("Korvella.Propane", context);
+  ASSERT_NE(propane, nullptr);
+  double a = 0, b = 0;
+  user->rho_pT(1e5, 300, &a, user->mixtureCache);
+  propane->rho_pT(1e5, 300, &b, propane->mixtureCache);
+  EXPECT_DOUBLE_EQ(a, b);
+}
+
+TEST_F(HelmholtzModelBehaviour, AmbiguousAndMissingUserFilesAreRefused) {
+  RecordingContext context;
+  writeUserFile("VLEFluid_Twin.json", context);
+  writeUserFile("VLEFluid_TWIN.json", context);
+  int state = 0;
+  EXPECT_FALSE(applicable("Korvella.USER_TWIN", context, &state));
+  EXPECT_EQ(state, TCMMIS_X_error);
+  auto texts = context.take();
+  EXPECT_TRUE(contains(texts, "VLEFluid_Twin.json") && contains(texts, "VLEFluid_TWIN.json"));
+
+  EXPECT_FALSE(applicable("Korvella.USER_ABSENT", context, &state));
+  EXPECT_EQ(state, TCMMIS_X_error);
+  EXPECT_TRUE(contains(context.take(), "Failed to open \"" + dataPath_ + "/VLEFluid_ABSENT.json\""));
+}
+
+TEST_F(HelmholtzModelBehaviour, AFileThatIsNoCoefficientFileBuildsNoModel) {
+  RecordingContext context;
+  const std::string path = folder_.write("broken.json", "{\"fluidName\": 3}");
+  const std::string name = "Korvella.PATH(FILENAME=\"" + path + "\")";
+  EXPECT_EQ(model(name.c_str(), context), nullptr);
+  EXPECT_TRUE(contains(context.take(), "Failed to load property model!"));
+  EXPECT_EQ(ModelMap::size(), 0u);
+}
+
+TEST_F(HelmholtzModelBehaviour, AFlashThatGivesUpLeavesMinusOne) {
+  RecordingContext context;
+  HelmholtzModel* water = model("Korvella.Water", context);
+  ASSERT_NE(water, nullptr);
+  VLEFluidMixtureCache* c = water->mixtureCache;
+  double T = 0, d = 0;
+  EXPECT_FALSE(water->Trho_ph(-1, 1e5, &T, &d, c));
+  EXPECT_EQ(c->state.T, -1);
+  EXPECT_EQ(c->state.d, -1);
+  EXPECT_EQ(c->performanceCounters[Korvella::HELMHOLTZ_FAILED_ATTEMPTS], 5);
+  EXPECT_TRUE(contains(context.take(), "Could not find T and rho. p=-1 h=100000"));
+
+  double rho = 0;
+  water->rho_pT(0, 300, &rho, c);
+  EXPECT_EQ(rho, -1);
+  EXPECT_TRUE(contains(context.take(), "Pressure p=0 <= 0"));
+  // Beyond ten times the equation's highest temperature the flash does not
+  // answer for another state.
+  water->rho_pT(1e5, 25000, &rho, c);
+  EXPECT_EQ(rho, -1);
+  EXPECT_TRUE(contains(context.take(), "above Tmax"));
+
+  // Through the state machine the whole state reads -1.
+  water->setState_phxi(1e5, -1e9, nullptr, c);
+  EXPECT_EQ(c->state.T, -1);
+  EXPECT_EQ(c->state.d, -1);
+  EXPECT_EQ(c->state.w, -1);
+}
+
+TEST_F(HelmholtzModelBehaviour, FlashesAreRetriedFromOtherStartValues) {
+  RecordingContext context;
+  HelmholtzModel* water = model("Korvella.Water", context);
+  ASSERT_NE(water, nullptr);
+  VLEFluidMixtureCache* c = water->mixtureCache;
+  // A start inside the dome converges nowhere useful, or into the dome.
+  water->setState_pTxi(1e5, 350, nullptr, c);
+  const double h = c->state.h, s = c->state.s;
+  water->setState_pTxi(2e5, 500, nullptr, c);
+  double T = 372.0, d = 3.0;
+  ASSERT_TRUE(water->Trho_ph(1e5, h, &T, &d, c));
+  EXPECT_NEAR(T, 350, 1e-8);
+  T = 372.0, d = 3.0;
+  ASSERT_TRUE(water->Trho_ps(1e5, s, &T, &d, c));
+  EXPECT_NEAR(T, 350, 1e-8);
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(HelmholtzModelBehaviour, WithoutIterationTheStartValueIsTheAnswer) {
+  RecordingContext context;
+  HelmholtzModel* water = model("Korvella.Water(DEACTIVATEITERATION)", context);
+  ASSERT_NE(water, nullptr);
+  EXPECT_TRUE(water->deactivateIteration);
+  VLEFluidMixtureCache* c = water->mixtureCache;
+  double d = 0;
+  water->rho_pT(1e6, 300, &d, c);
+  Korvella::Helmholtz::StatePointData l, v;
+  water->saturationTable()->SetSaturationProperties_T(300, &l, &v, c);
+  EXPECT_DOUBLE_EQ(d, 1.1 * l.d);
+  EXPECT_EQ(c->performanceCounters[Korvella::HELMHOLTZ_EVALUATIONS], 1);
+}
+
+TEST_F(HelmholtzModelBehaviour, OptionsAreReadFromTheMediumName) {
+  RecordingContext context;
+  HelmholtzModel* m = model("Korvella.R134a(RECALCULATE_EXACTLY=60, RESETMODEL=0, EOS=FEQ)", context);
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->recalculate);
+  EXPECT_EQ(m->numberOfSatTablePoints, 60);
+  EXPECT_EQ(m->resetModel, 0);
+  EXPECT_EQ(m->eosName, "FEQ");
+  HelmholtzModel* plain = model("Korvella.R134a(RECALCULATE_EXACTLY=10000)", context);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->recalculate);
+  EXPECT_EQ(plain->numberOfSatTablePoints, 150);
+  // Recomputed tables are cached under the name's parameter text.
+  bool cached = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    cached |= entry.path().filename().string().rfind("Cache_HelmholtzModelSatData_R134A(", 0) == 0;
+  EXPECT_TRUE(cached);
+}
+
+TEST_F(HelmholtzModelBehaviour, TwoPhaseStatesMixTheSaturatedPhases) {
+  RecordingContext context;
+  HelmholtzModel* water = model("Korvella.Water", context);
+  ASSERT_NE(water, nullptr);
+  VLEFluidMixtureCache* c = water->mixtureCache;
+  water->setSaturationProperties_pxi(1e5, nullptr, c);
+  const double hl = c->state_l_bubble.h, hv = c->state_v_dew.h, Ts = c->state_l_bubble.T;
+  const double dl = c->state_l_bubble.d, dv = c->state_v_dew.d;
+  water->setState_phxi(1e5, 0.75 * hl + 0.25 * hv, nullptr, c);
+  EXPECT_NEAR(c->q, 0.25, 1e-12);
+  EXPECT_NEAR(c->state.T, Ts, 1e-9);
+  EXPECT_NEAR(1 / c->state.d, 0.75 / dl + 0.25 / dv, 1e-12);
+  EXPECT_GT(c->state.w, 0);
+  EXPECT_GT(c->state.eta, 1e-6);
+  // At and above the critical temperature both saturated states are the
+  // critical point.
+  water->setSaturationProperties_Txi(700, nullptr, c);
+  EXPECT_EQ(c->state_l_bubble.d, c->state_v_dew.d);
+  EXPECT_NEAR(c->state_l_bubble.p, 22.064e6, 1);
+}
+
+TEST_F(HelmholtzModelBehaviour, InformationRecordAndPhaseLines) {
+  RecordingContext context;
+  HelmholtzModel* water = model("Korvella.Water", context);
+  ASSERT_NE(water, nullptr);
+  const VLEFluidInfoStruct info = water->getVLEFluidInfoStruct(context);
+  EXPECT_STREQ(info.mediumName, "WATER");
+  EXPECT_STREQ(info.modelName, "Korvella Helmholtz Equation Of State Model 3.0.1");
+  EXPECT_STREQ(info.selectedEOS, "FEQ");
+  EXPECT_STREQ(info.availableEOS, "FEQ");
+  EXPECT_STREQ(info.referenceStateText, "Undefined");  // OTH in the record
+  EXPECT_DOUBLE_EQ(info.fluidConstants[3], 647.096);
+  EXPECT_NE(info.viscosityModel[0], '\0');
+  VLEFluidMixtureCache* c = water->mixtureCache;
+  EXPECT_DOUBLE_EQ(water->sublimationPressure_Txi(300, nullptr, c),
+                   water->sublimationPressure_Txi(273.16, nullptr, c));
+  EXPECT_NEAR(water->sublimationPressure_Txi(273.16, nullptr, c), 611.657, 0.1);
+  EXPECT_GT(water->meltingPressure_Txi(300, nullptr, c), 1e8);
+}
+
+}  // namespace
