@@ -207,13 +207,11 @@ bool HelmholtzModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformati
   {
     std::lock_guard<std::mutex> guard(c.lock);
     buildCatalogueLocked(c);
-    if (inCatalogueLocked(c, medium.c_str())) {
-      // A user name listed from the folder may since have become ambiguous;
-      // the loader checks that again.
-      return accept();
-    }
+    const bool listed = inCatalogueLocked(c, medium.c_str());
     const char* dataPath = Gb_getDataPath();
     if (startsWith(medium, kUserPrefix) && dataPath) {
+      // Files are matched without regard to case, so two of them may answer
+      // one name, listed or not.
       const std::string rest = medium.substr(std::strlen(kUserPrefix));
       const std::vector<std::string> files = userFilesFor(dataPath, rest);
       if (files.size() > 1) {
@@ -223,6 +221,7 @@ bool HelmholtzModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformati
         information->state = TCMMIS_X_error;
         return false;
       }
+      if (listed) return accept();
       if (files.empty()) {
         KORVELLA_FATAL(context, fn, -2, "Failed to open \"%s/%s%s%s\".\n\n", dataPath, kFilePrefix,
                        rest.c_str(), kFileSuffix);
@@ -241,6 +240,7 @@ bool HelmholtzModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformati
       information->state = TCMMIS_X_error;
       return false;
     }
+    if (listed) return accept();
   }
   if (medium == "PATH") {
     const char* file = only->getStringParameter(only, "FILENAME", 1, context);
