@@ -20,6 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROPERTIES = os.path.join(ROOT, "src", "vlefluid", "core", "vlefluid_properties.h")
 TABLE = os.path.join(ROOT, "src", "vlefluid", "interface", "vlefluid_function_table.h")
 INFO = os.path.join(ROOT, "src", "vlefluid", "core", "vlefluid_info.h")
+BLOCKS = os.path.join(ROOT, "src", "vlefluid", "interface", "vlefluid_blocks.h")
 OUT = os.path.join(ROOT, "include", "korvella", "vlefluid.h")
 
 PAIRS = ["dTxi", "phxi", "psxi", "pTxi"]
@@ -89,6 +90,101 @@ def info_record():
         ctype = "char" if kind == "TEXT" else "double"
         lines.append("  %s %s[%s];" % (ctype, field, count))
     return "\n".join(lines)
+
+
+PAIR_ARGS = {"dTxi": ("d", "T"), "phxi": ("p", "h"), "psxi": ("p", "s"), "pTxi": ("p", "T"),
+             "pdxi": ("p", "d"), "Thxi": ("T", "h"), "Tsxi": ("T", "s")}
+PHASE_OUT = "double* dl, double* hl, double* pl, double* sl, double* Tl"
+VAP_OUT = "double* dv, double* hv, double* pv, double* sv, double* Tv"
+VLE_OUT = PHASE_OUT + ", double* xil, " + VAP_OUT + ", double* xiv"
+
+
+def pointers(names):
+    return ", ".join("double* " + n for n in names.split())
+
+
+def blocks():
+    """(name, arguments) of the block calls, block forms of the der_ family
+    included."""
+    out = []
+    B = "Korvella_VLEFluid_"
+    for word in ["cricondenbar", "criticalDataRecord", "cricondentherm"]:
+        out.append((B + word + "_xi", "const double* xi, void* object, " + pointers("d h p s T")))
+    for pair, *outs in rows(BLOCKS, "KORVELLA_VLE_PROPERTIES_BLOCKS"):
+        a, b = PAIR_ARGS[pair]
+        out.append((B + "properties_" + pair, "double %s, double %s, const double* xi, void* object, %s"
+                    % (a, b, pointers(" ".join(outs)))))
+    additional = "double* q, double* cp, double* cv, double* beta, double* kappa, " \
+                 "double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph, double* w, double* gamma"
+    for pair, _writes in rows(BLOCKS, "KORVELLA_VLE_ADDITIONAL_BLOCKS"):
+        a, b = PAIR_ARGS[pair]
+        out.append((B + "additionalProperties_" + pair,
+                    "double %s, double %s, const double* xi, void* object, %s" % (a, b, additional)))
+    for suffix, v in [("pxi", "p"), ("Txi", "T"), ("dxi", "d")]:
+        out.append((B + "saturationProperties_" + suffix, "double %s, const double* xi, void* object, %s, %s"
+                    % (v, PHASE_OUT, VAP_OUT)))
+    for suffix, v in [("pxi", "p"), ("Txi", "T")]:
+        out.append(("_" + B + "saturationProperties_" + suffix,
+                    "double %s, const double* xi, void* object, double* dl, double* d_vbubble, "
+                    "double* xi_vbubble, double* hl, double* pl, double* sl, double* Tl, double* dv, "
+                    "double* d_ldew, double* xi_ldew, double* hv, double* pv, double* sv, double* Tv" % v))
+    for suffix, v, lo, hi in [("hpxi", "h", "pMin", "pMax"), ("spxi", "s", "pMin", "pMax"),
+                              ("sTxi", "s", "TMin", "TMax")]:
+        out.append((B + "saturationProperties_" + suffix,
+                    "double %s, double %s, double %s, const double* xi, void* object, %s"
+                    % (v, lo, hi, VLE_OUT)))
+    for pair in PAIRS:
+        a, b = PAIR_ARGS[pair]
+        head = "double %s, double %s, const double* xi, void* object, " % (a, b)
+        out.append((B + "VLEProperties_" + pair, head + VLE_OUT))
+        out.append((B + "VLEAdditionalProperties_" + pair, head + pointers("cpl betal kappal cpv betav kappav")))
+        out.append((B + "transportProperties_" + pair, head + pointers("Pr lambda eta sigma")))
+    for pair in ["dTxi", "phxi", "psxi"]:
+        a, b = PAIR_ARGS[pair]
+        out.append((B + "VLETransportProperties_" + pair,
+                    "double %s, double %s, const double* xi, void* object, %s"
+                    % (a, b, pointers("Prl Prv lambdal lambdav etal etav"))))
+    der = "double p, double h, const double* xi, void* object, double dp, double dh, const double* dxi, "
+    out.append((B + "der_additionalProperties_phxi", der + additional))
+    out.append((B + "der_VLEProperties_phxi", der + VLE_OUT))
+    out.append((B + "der_VLEAdditionalProperties_phxi", der + pointers("cpl betal kappal cpv betav kappav")))
+    out.append((B + "der_transportProperties_phxi", der + pointers("Pr lambda eta sigma")))
+    out.append((B + "der_VLETransportProperties_phxi", der + pointers("Prl Prv lambdal lambdav etal etav")))
+    return out
+
+
+def cached():
+    """(result type, name, arguments) of the cached family."""
+    C = "Korvella_VLEFluid_Cached_"
+    out = [("double", C + "triplePressure_n", "int n, void* object"),
+           ("double", C + "tripleTemperature_n", "int n, void* object"),
+           ("double", C + "molarMass_xi", "const double* xi, void* object"),
+           ("void", C + "molarMass", "void* object, double* M"),
+           ("void", C + "phase_dTxi", "double d, double T, const double* xi, void* object, int* phase"),
+           ("void", C + "phase_phxi", "double p, double h, const double* xi, void* object, int* phase")]
+    for word, pair, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_STATE_VALUES"):
+        a, b = PAIR_ARGS[pair]
+        out.append(("double", C + word + "_" + pair,
+                    "double %s, double %s, const double* xi, void* object" % (a, b)))
+    for word, pair, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_STATE_VALUES"):
+        a, b = PAIR_ARGS[pair]
+        out.append(("double", C + "der_" + word + "_" + pair,
+                    "double %s, double %s, const double* xi, double der_%s, double der_%s, "
+                    "const double* der_xi, void* object" % (a, b, a, b)))
+    out.append(("void", C + "specificEnthalpy_pqxi", "double p, double q, const double* xi, void* object, double* h"))
+    out.append(("void", C + "specificEnthalpy_Tqxi", "double T, double q, const double* xi, void* object, double* h"))
+    for word, suffix, _record, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_SATURATION_VALUES"):
+        v = ONE_INPUT[suffix]
+        out.append(("double", C + word + "_" + suffix, "double %s, const double* xi, void* object" % v))
+    for word, suffix, _record, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_SATURATION_VALUES"):
+        v = ONE_INPUT[suffix]
+        out.append(("double", C + "der_" + word + "_" + suffix,
+                    "double %s, const double* xi, double der_%s, const double* der_xi, void* object" % (v, v)))
+    return "\n".join("KORVELLA_API %s %s(%s);" % item for item in out)
+
+
+def void_declarations(items):
+    return "\n".join("KORVELLA_API void %s(%s);" % (name, args) for name, args in items)
 
 
 def declarations(items):
@@ -186,6 +282,20 @@ KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, i
  * used by two threads at a time. */
 %(on_object)s
 
+/* Blocks: one state of the object, several outputs in the order of the
+ * argument list. A refused object or input gives -1 in every scalar output;
+ * composition arrays (nc-1 entries) then keep their contents. The der_ forms
+ * give total time derivatives from the input rates dp and dh (dxi is not
+ * read) and serve spline-table media only. */
+%(blocks)s
+
+/* Cached single values: one state of the object, then one of its values.
+ * The der_ forms give the total time derivative from the input rates (der_xi
+ * is not read); those of dew and bubble values serve spline-table media
+ * only. The phase is 0 on the liquid side, 1 in the two-phase range, 2 on
+ * the vapour side, -1 when it cannot be computed. */
+%(cached)s
+
 KORVELLA_EXTERN_C_END
 
 #endif
@@ -197,7 +307,9 @@ def main():
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     text = HEAD % {"info": info_record(), "by_name": declarations(functions(False)),
-                   "on_object": declarations(functions(True))}
+                   "on_object": declarations(functions(True)),
+                   "blocks": void_declarations(blocks()),
+                   "cached": cached()}
     if args.check:
         current = open(OUT).read() if os.path.exists(OUT) else ""
         if current != text:

@@ -70,6 +70,26 @@ KORVELLA_API void Korvella_setDoubleVector(const double* values, int byteOffset,
 /* Asks a batch call running on object to stop after its current function. */
 KORVELLA_API void Korvella_batch_caller_abort(void* object);
 
+/* Batch calls. Each name becomes the number of the batch function of that
+ * exact name, or -1. */
+KORVELLA_API void Korvella_batch_get_function_uids(int numberOfNames, const char** names,
+                                                   int* functionIds);
+/* Runs the functions numbered in functionIds over numberOfPoints points of
+ * object, which must be of their kind. argumentColumns[l] lists, for each
+ * argument of function l, the column of realInputs (intInputs for an int
+ * argument) it is read from; a composition argument is the row of nc-1
+ * values at point i * (nc-1). Outputs fill the columns of realOutputs and
+ * intOutputs in order, arrays as rows. Unknown numbers are skipped; a
+ * refused function writes -1 into its columns. Korvella_batch_caller_abort
+ * from another thread stops the call after the function running. */
+KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int** intInputs,
+                                        int numberOfPoints, int numberOfFunctions,
+                                        const int* functionIds, int** argumentColumns,
+                                        double** realOutputs, int** intOutputs);
+/* The point a batch call on object is computing or computed last; -1 for an
+ * object that is not alive. */
+KORVELLA_API int Korvella_batch_caller_currentPoint(void* object);
+
 KORVELLA_EXTERN_C_END
 
 #endif

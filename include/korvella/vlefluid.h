@@ -492,6 +492,100 @@ KORVELLA_API double Korvella_VLEFluidObjectFunctions_cricondenbarPressure_xi(con
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_cricondenthermPressure_xi(const double* xi, void* object);
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_molarMass_n(int n, void* object);
 
+/* Blocks: one state of the object, several outputs in the order of the
+ * argument list. A refused object or input gives -1 in every scalar output;
+ * composition arrays (nc-1 entries) then keep their contents. The der_ forms
+ * give total time derivatives from the input rates dp and dh (dxi is not
+ * read) and serve spline-table media only. */
+KORVELLA_API void Korvella_VLEFluid_cricondenbar_xi(const double* xi, void* object, double* d, double* h, double* p, double* s, double* T);
+KORVELLA_API void Korvella_VLEFluid_criticalDataRecord_xi(const double* xi, void* object, double* d, double* h, double* p, double* s, double* T);
+KORVELLA_API void Korvella_VLEFluid_cricondentherm_xi(const double* xi, void* object, double* d, double* h, double* p, double* s, double* T);
+KORVELLA_API void Korvella_VLEFluid_properties_dTxi(double d, double T, const double* xi, void* object, double* h, double* p, double* s);
+KORVELLA_API void Korvella_VLEFluid_properties_phxi(double p, double h, const double* xi, void* object, double* d, double* s, double* T);
+KORVELLA_API void Korvella_VLEFluid_properties_psxi(double p, double s, const double* xi, void* object, double* d, double* h, double* T);
+KORVELLA_API void Korvella_VLEFluid_properties_pTxi(double p, double T, const double* xi, void* object, double* d, double* h, double* s);
+KORVELLA_API void Korvella_VLEFluid_properties_pdxi(double p, double d, const double* xi, void* object, double* h, double* s, double* T);
+KORVELLA_API void Korvella_VLEFluid_properties_Thxi(double T, double h, const double* xi, void* object, double* d, double* p, double* s);
+KORVELLA_API void Korvella_VLEFluid_properties_Tsxi(double T, double s, const double* xi, void* object, double* d, double* h, double* p);
+KORVELLA_API void Korvella_VLEFluid_additionalProperties_dTxi(double d, double T, const double* xi, void* object, double* q, double* cp, double* cv, double* beta, double* kappa, double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph, double* w, double* gamma);
+KORVELLA_API void Korvella_VLEFluid_additionalProperties_phxi(double p, double h, const double* xi, void* object, double* q, double* cp, double* cv, double* beta, double* kappa, double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph, double* w, double* gamma);
+KORVELLA_API void Korvella_VLEFluid_additionalProperties_psxi(double p, double s, const double* xi, void* object, double* q, double* cp, double* cv, double* beta, double* kappa, double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph, double* w, double* gamma);
+KORVELLA_API void Korvella_VLEFluid_additionalProperties_pTxi(double p, double T, const double* xi, void* object, double* q, double* cp, double* cv, double* beta, double* kappa, double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph, double* w, double* gamma);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_pxi(double p, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* dv, double* hv, double* pv, double* sv, double* Tv);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_Txi(double T, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* dv, double* hv, double* pv, double* sv, double* Tv);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double d, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* dv, double* hv, double* pv, double* sv, double* Tv);
+KORVELLA_API void _Korvella_VLEFluid_saturationProperties_pxi(double p, const double* xi, void* object, double* dl, double* d_vbubble, double* xi_vbubble, double* hl, double* pl, double* sl, double* Tl, double* dv, double* d_ldew, double* xi_ldew, double* hv, double* pv, double* sv, double* Tv);
+KORVELLA_API void _Korvella_VLEFluid_saturationProperties_Txi(double T, const double* xi, void* object, double* dl, double* d_vbubble, double* xi_vbubble, double* hl, double* pl, double* sl, double* Tl, double* dv, double* d_ldew, double* xi_ldew, double* hv, double* pv, double* sv, double* Tv);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_hpxi(double h, double pMin, double pMax, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_spxi(double s, double pMin, double pMax, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_sTxi(double s, double TMin, double TMax, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_VLEProperties_dTxi(double d, double T, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_VLEAdditionalProperties_dTxi(double d, double T, const double* xi, void* object, double* cpl, double* betal, double* kappal, double* cpv, double* betav, double* kappav);
+KORVELLA_API void Korvella_VLEFluid_transportProperties_dTxi(double d, double T, const double* xi, void* object, double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_VLEFluid_VLEProperties_phxi(double p, double h, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_VLEAdditionalProperties_phxi(double p, double h, const double* xi, void* object, double* cpl, double* betal, double* kappal, double* cpv, double* betav, double* kappav);
+KORVELLA_API void Korvella_VLEFluid_transportProperties_phxi(double p, double h, const double* xi, void* object, double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_VLEFluid_VLEProperties_psxi(double p, double s, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_VLEAdditionalProperties_psxi(double p, double s, const double* xi, void* object, double* cpl, double* betal, double* kappal, double* cpv, double* betav, double* kappav);
+KORVELLA_API void Korvella_VLEFluid_transportProperties_psxi(double p, double s, const double* xi, void* object, double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_VLEFluid_VLEProperties_pTxi(double p, double T, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_VLEAdditionalProperties_pTxi(double p, double T, const double* xi, void* object, double* cpl, double* betal, double* kappal, double* cpv, double* betav, double* kappav);
+KORVELLA_API void Korvella_VLEFluid_transportProperties_pTxi(double p, double T, const double* xi, void* object, double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_VLEFluid_VLETransportProperties_dTxi(double d, double T, const double* xi, void* object, double* Prl, double* Prv, double* lambdal, double* lambdav, double* etal, double* etav);
+KORVELLA_API void Korvella_VLEFluid_VLETransportProperties_phxi(double p, double h, const double* xi, void* object, double* Prl, double* Prv, double* lambdal, double* lambdav, double* etal, double* etav);
+KORVELLA_API void Korvella_VLEFluid_VLETransportProperties_psxi(double p, double s, const double* xi, void* object, double* Prl, double* Prv, double* lambdal, double* lambdav, double* etal, double* etav);
+KORVELLA_API void Korvella_VLEFluid_der_additionalProperties_phxi(double p, double h, const double* xi, void* object, double dp, double dh, const double* dxi, double* q, double* cp, double* cv, double* beta, double* kappa, double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph, double* w, double* gamma);
+KORVELLA_API void Korvella_VLEFluid_der_VLEProperties_phxi(double p, double h, const double* xi, void* object, double dp, double dh, const double* dxi, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiv);
+KORVELLA_API void Korvella_VLEFluid_der_VLEAdditionalProperties_phxi(double p, double h, const double* xi, void* object, double dp, double dh, const double* dxi, double* cpl, double* betal, double* kappal, double* cpv, double* betav, double* kappav);
+KORVELLA_API void Korvella_VLEFluid_der_transportProperties_phxi(double p, double h, const double* xi, void* object, double dp, double dh, const double* dxi, double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_VLEFluid_der_VLETransportProperties_phxi(double p, double h, const double* xi, void* object, double dp, double dh, const double* dxi, double* Prl, double* Prv, double* lambdal, double* lambdav, double* etal, double* etav);
+
+/* Cached single values: one state of the object, then one of its values.
+ * The der_ forms give the total time derivative from the input rates (der_xi
+ * is not read); those of dew and bubble values serve spline-table media
+ * only. The phase is 0 on the liquid side, 1 in the two-phase range, 2 on
+ * the vapour side, -1 when it cannot be computed. */
+KORVELLA_API double Korvella_VLEFluid_Cached_triplePressure_n(int n, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_tripleTemperature_n(int n, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_molarMass_xi(const double* xi, void* object);
+KORVELLA_API void Korvella_VLEFluid_Cached_molarMass(void* object, double* M);
+KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const double* xi, void* object, int* phase);
+KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const double* xi, void* object, int* phase);
+KORVELLA_API double Korvella_VLEFluid_Cached_specificEnthalpy_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_density_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_specificEntropy_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_density_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_specificEntropy_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_temperature_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_specificEnthalpy_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_density_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_temperature_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_pressure_dTxi(double d, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_specificEnthalpy_dTxi(double d, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_specificEntropy_dTxi(double d, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEnthalpy_pTxi(double p, double T, const double* xi, double der_p, double der_T, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_density_pTxi(double p, double T, const double* xi, double der_p, double der_T, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEntropy_pTxi(double p, double T, const double* xi, double der_p, double der_T, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_density_phxi(double p, double h, const double* xi, double der_p, double der_h, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEntropy_phxi(double p, double h, const double* xi, double der_p, double der_h, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_temperature_phxi(double p, double h, const double* xi, double der_p, double der_h, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEnthalpy_psxi(double p, double s, const double* xi, double der_p, double der_s, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_density_psxi(double p, double s, const double* xi, double der_p, double der_s, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_temperature_psxi(double p, double s, const double* xi, double der_p, double der_s, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_pressure_dTxi(double d, double T, const double* xi, double der_d, double der_T, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEnthalpy_dTxi(double d, double T, const double* xi, double der_d, double der_T, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEntropy_dTxi(double d, double T, const double* xi, double der_d, double der_T, const double* der_xi, void* object);
+KORVELLA_API void Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(double p, double q, const double* xi, void* object, double* h);
+KORVELLA_API void Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(double T, double q, const double* xi, void* object, double* h);
+KORVELLA_API double Korvella_VLEFluid_Cached_dewTemperature_pxi(double p, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_bubbleTemperature_pxi(double p, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_dewPressure_Txi(double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_bubblePressure_Txi(double T, const double* xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_dewTemperature_pxi(double p, const double* xi, double der_p, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_bubbleTemperature_pxi(double p, const double* xi, double der_p, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_dewPressure_Txi(double T, const double* xi, double der_T, const double* der_xi, void* object);
+KORVELLA_API double Korvella_VLEFluid_Cached_der_bubblePressure_Txi(double T, const double* xi, double der_T, const double* der_xi, void* object);
+
 KORVELLA_EXTERN_C_END
 
 #endif

@@ -183,6 +183,6 @@ KORVELLA_API void Korvella_batch_caller_abort(void* object) {
   if (!object || head->magicNumber != KORVELLA_OBJECT_ALIVE ||
       head->objectKind == KORVELLA_OBJECT_REALMIXTURE)
     return;
-  head->batchAbort = 1;
+  Korvella_setBatchAbort(head, 1);
 }
 }

@@ -2,6 +2,8 @@
 // object is used, and the quarantine that keeps destroyed objects readable.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/callback_functions.h"
 
 inline constexpr int KORVELLA_OBJECT_ALIVE = 1967;
@@ -36,6 +38,21 @@ struct KorvellaExternalObjectHeader {
   void* cModel;
   int mediumPointerID;
 };
+
+// The batch abort flag and current point are written by one thread and read
+// by another while a batch runs, so they are only touched atomically.
+inline int Korvella_batchAbortRequested(KorvellaExternalObjectHeader* head) {
+  return std::atomic_ref<int>(head->batchAbort).load();
+}
+inline void Korvella_setBatchAbort(KorvellaExternalObjectHeader* head, int value) {
+  std::atomic_ref<int>(head->batchAbort).store(value);
+}
+inline int Korvella_batchCurrentPoint(KorvellaExternalObjectHeader* head) {
+  return std::atomic_ref<int>(head->batchCurrentPoint).load();
+}
+inline void Korvella_setBatchCurrentPoint(KorvellaExternalObjectHeader* head, int point) {
+  std::atomic_ref<int>(head->batchCurrentPoint).store(point);
+}
 
 enum KorvellaObjectCheck : int {
   KORVELLA_OBJECT_NULL = 0,    // NULL pointer: refused without a message

@@ -1,0 +1,320 @@
+// The batch caller: a list of numbered property functions run over many
+// points of one object, inputs and outputs in host columns. Numbers and
+// names come from one fixed table; the column use of every number is in the
+// same table, so a refused entry still moves the later outputs to their
+// places.
+#include <cstring>
+
+#include "foundation/external_object.h"
+#include "foundation/message.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "vlefluid/core/vlefluid_mixture_cache.h"
+
+namespace {
+
+constexpr int kMaxInputs = 6;
+constexpr int kMaxOutputs = 14;
+
+// Arguments of one call at one point: scalar inputs point to the point's
+// element, composition inputs to its row; the same for outputs.
+struct BatchArgs {
+  const double* in[kMaxInputs];
+  const int* intIn;
+  double* out[kMaxOutputs];
+  int* intOut;
+};
+
+using BatchHandler = void (*)(void* object, const BatchArgs& a);
+
+// inputs: s scalar, x mass-fraction row (nc-1), g dry-gas row (nc-2), i int.
+// outputs: s scalar, x row of nc-1, g row of nc-2, c row of nc, i int.
+struct BatchFunction {
+  int uid;
+  const char* name;
+  int kind;
+  const char* inputs;
+  const char* outputs;
+  BatchHandler handler;  // NULL: the family is not available in this library
+};
+
+#define IN(k) (*a.in[k])
+#define ROW(k) (a.in[k])
+#define OUT(k) (a.out[k])
+
+// Handlers by argument shape of the VLE functions.
+#define ONE_INT(fn) [](void* o, const BatchArgs& a) { fn(IN(0), IN(1), ROW(2), o, a.intOut); }
+#define XI_5(fn) \
+  [](void* o, const BatchArgs& a) { fn(ROW(0), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4)); }
+#define PAIR_3(fn) \
+  [](void* o, const BatchArgs& a) { fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2)); }
+#define PAIR_VLE(fn)                                                                         \
+  [](void* o, const BatchArgs& a) {                                                          \
+    fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4), OUT(5), OUT(6),      \
+       OUT(7), OUT(8), OUT(9), OUT(10), OUT(11));                                            \
+  }
+#define ONE_SAT(fn)                                                                           \
+  [](void* o, const BatchArgs& a) {                                                           \
+    fn(IN(0), ROW(1), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4), OUT(5), OUT(6), OUT(7),      \
+       OUT(8), OUT(9), OUT(10), OUT(11), OUT(12), OUT(13));                                   \
+  }
+#define PAIR_10(fn)                                                                          \
+  [](void* o, const BatchArgs& a) {                                                          \
+    fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4), OUT(5), OUT(6),      \
+       OUT(7), OUT(8), OUT(9));                                                              \
+  }
+#define PAIR_4(fn) \
+  [](void* o, const BatchArgs& a) { fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2), OUT(3)); }
+#define PAIR_6(fn)                                                                        \
+  [](void* o, const BatchArgs& a) {                                                       \
+    fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4), OUT(5));          \
+  }
+#define ONE_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), ROW(1), o); }
+#define PAIR_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), o); }
+
+constexpr int VLE = KORVELLA_OBJECT_VLEFLUID;
+constexpr int LIQ = KORVELLA_OBJECT_LIQUID;
+constexpr int GAS = KORVELLA_OBJECT_GAS;
+
+const BatchFunction kFunctions[] = {
+    {4097, "Korvella_VLEFluid_Cached_phase_phxi", VLE, "ssx", "i",
+     ONE_INT(Korvella_VLEFluid_Cached_phase_phxi)},
+    {4098, "Korvella_VLEFluid_Cached_phase_dTxi", VLE, "ssx", "i",
+     ONE_INT(Korvella_VLEFluid_Cached_phase_dTxi)},
+    {4099, "Korvella_VLEFluid_criticalDataRecord_xi", VLE, "x", "sssss",
+     XI_5(Korvella_VLEFluid_criticalDataRecord_xi)},
+    {4100, "Korvella_VLEFluid_cricondentherm_xi", VLE, "x", "sssss",
+     XI_5(Korvella_VLEFluid_cricondentherm_xi)},
+    {4101, "Korvella_VLEFluid_cricondenbar_xi", VLE, "x", "sssss",
+     XI_5(Korvella_VLEFluid_cricondenbar_xi)},
+    {4102, "Korvella_VLEFluid_properties_phxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_phxi)},
+    {4103, "Korvella_VLEFluid_properties_pTxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_pTxi)},
+    {4104, "Korvella_VLEFluid_properties_psxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_psxi)},
+    {4105, "Korvella_VLEFluid_properties_dTxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_dTxi)},
+    {4106, "Korvella_VLEFluid_properties_pdxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_pdxi)},
+    {4107, "Korvella_VLEFluid_properties_Thxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_Thxi)},
+    {4108, "Korvella_VLEFluid_properties_Tsxi", VLE, "ssx", "sss",
+     PAIR_3(Korvella_VLEFluid_properties_Tsxi)},
+    {4109, "Korvella_VLEFluid_VLEProperties_phxi", VLE, "ssx", "sssssxsssssx",
+     PAIR_VLE(Korvella_VLEFluid_VLEProperties_phxi)},
+    {4110, "Korvella_VLEFluid_VLEProperties_psxi", VLE, "ssx", "sssssxsssssx",
+     PAIR_VLE(Korvella_VLEFluid_VLEProperties_psxi)},
+    {4111, "Korvella_VLEFluid_VLEProperties_pTxi", VLE, "ssx", "sssssxsssssx",
+     PAIR_VLE(Korvella_VLEFluid_VLEProperties_pTxi)},
+    {4112, "Korvella_VLEFluid_VLEProperties_dTxi", VLE, "ssx", "sssssxsssssx",
+     PAIR_VLE(Korvella_VLEFluid_VLEProperties_dTxi)},
+    {4113, "_Korvella_VLEFluid_saturationProperties_Txi", VLE, "sx", "ssxssssssxssss",
+     ONE_SAT(_Korvella_VLEFluid_saturationProperties_Txi)},
+    {4114, "_Korvella_VLEFluid_saturationProperties_pxi", VLE, "sx", "ssxssssssxssss",
+     ONE_SAT(_Korvella_VLEFluid_saturationProperties_pxi)},
+    {4115, "Korvella_VLEFluid_additionalProperties_phxi", VLE, "ssx", "sssssssxss",
+     PAIR_10(Korvella_VLEFluid_additionalProperties_phxi)},
+    {4116, "Korvella_VLEFluid_additionalProperties_dTxi", VLE, "ssx", "sssssssxss",
+     PAIR_10(Korvella_VLEFluid_additionalProperties_dTxi)},
+    {4117, "Korvella_VLEFluid_transportProperties_phxi", VLE, "ssx", "ssss",
+     PAIR_4(Korvella_VLEFluid_transportProperties_phxi)},
+    {4118, "Korvella_VLEFluid_transportProperties_dTxi", VLE, "ssx", "ssss",
+     PAIR_4(Korvella_VLEFluid_transportProperties_dTxi)},
+    {4119, "Korvella_VLEFluid_VLEAdditionalProperties_phxi", VLE, "ssx", "ssssss",
+     PAIR_6(Korvella_VLEFluid_VLEAdditionalProperties_phxi)},
+    {4120, "Korvella_VLEFluid_VLETransportProperties_phxi", VLE, "ssx", "ssssss",
+     PAIR_6(Korvella_VLEFluid_VLETransportProperties_phxi)},
+    {4121, "Korvella_VLEFluid_VLEAdditionalProperties_dTxi", VLE, "ssx", "ssssss",
+     PAIR_6(Korvella_VLEFluid_VLEAdditionalProperties_dTxi)},
+    {4122, "Korvella_VLEFluid_VLETransportProperties_dTxi", VLE, "ssx", "ssssss",
+     PAIR_6(Korvella_VLEFluid_VLETransportProperties_dTxi)},
+    {4123, "Korvella_VLEFluid_getPerformanceCounter_n", VLE, "i", "i",
+     [](void* o, const BatchArgs& a) {
+       Korvella_VLEFluid_getPerformanceCounter_n(*a.intIn, o, a.intOut);
+     }},
+    {4124, "Korvella_VLEFluidObjectFunctions_meltingPressure_Txi", VLE, "sx", "s",
+     ONE_RESULT(Korvella_VLEFluidObjectFunctions_meltingPressure_Txi)},
+    {4125, "Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi", VLE, "sx", "s",
+     ONE_RESULT(Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi)},
+    {4126, "Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi", VLE, "ssx", "s",
+     PAIR_RESULT(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi)},
+    // Liquids and gases are wired in by their families; until then their
+    // entries are refused.
+    {3073, "Korvella_Liquid_minimalTemperature_xi_", LIQ, "x", "s", nullptr},
+    {3074, "Korvella_Liquid_maximalTemperature_xi_", LIQ, "x", "s", nullptr},
+    {3075, "Korvella_Liquid_properties_hxi", LIQ, "sx", "sss", nullptr},
+    {3076, "Korvella_Liquid_properties_Txi", LIQ, "sx", "sss", nullptr},
+    {3077, "Korvella_LiquidObjectFunctions_temperature_hxi", LIQ, "sx", "s", nullptr},
+    {3078, "Korvella_LiquidObjectFunctions_specificEnthalpy_Txi", LIQ, "sx", "s", nullptr},
+    {3079, "Korvella_Liquid_transportProperties_Txi", LIQ, "sx", "ssss", nullptr},
+    {3080, "Korvella_Liquid_specificEntropy_pTxi", LIQ, "ssx", "s", nullptr},
+    {2049, "Korvella_MoistAir_humRatio_pTphixidg", GAS, "sssg", "s", nullptr},
+    {2050, "Korvella_Gas_xi_humRatioxidg_", GAS, "sg", "x", nullptr},
+    {2051, "Korvella_Gas_humRatioxidg_xi_", GAS, "x", "sg", nullptr},
+    {2052, "Korvella_Gas_saturationHumidityRatio_pTxidg", GAS, "ssg", "s", nullptr},
+    {2053, "Korvella_GasObjectFunctions_temperature_psxi", GAS, "ssx", "s", nullptr},
+    {2054, "Korvella_GasObjectFunctions_temperature_phxi", GAS, "ssx", "s", nullptr},
+    {2055, "Korvella_Gas_pureComponentProperties_T", GAS, "s", "sssc", nullptr},
+    {2056, "Korvella_Gas_simpleCondensingProperties_pTxi", GAS, "ssx", "ssss", nullptr},
+    {2057, "Korvella_Gas_additionalProperties_pTxi", GAS, "ssx", "ssssxcs", nullptr},
+    {2058, "Korvella_Gas_transportProperties_pTxi", GAS, "ssx", "ssss", nullptr},
+    {2059, "Korvella_GasObjectFunctions_specificEnthalpy_pTxi", GAS, "ssx", "s", nullptr},
+    {2060, "Korvella_GasObjectFunctions_specificEntropy_pTxi", GAS, "ssx", "s", nullptr},
+    {2061, "Korvella_GasObjectFunctions_saturationMassFraction_pTxi", GAS, "ssx", "s", nullptr},
+    {2062, "Korvella_GasObjectFunctions_relativeHumidity_pTxi", GAS, "ssx", "s", nullptr},
+    {2063, "Korvella_GasObjectFunctions_specificEnthalpy1px_pTxi", GAS, "ssx", "s", nullptr},
+    {2064, "Korvella_GasObjectFunctions_wetBulbTemperature_pTxi", GAS, "ssx", "s", nullptr},
+    {2065, "Korvella_GasObjectFunctions_iceBulbTemperature_pTxi", GAS, "ssx", "s", nullptr},
+    {2066, "Korvella_GasObjectFunctions_dewTemperature_pTphixidg", GAS, "sssg", "s", nullptr},
+    {2067, "Korvella_MoistAir_properties_phumRatiophixidg", GAS, "sssg", "sssss", nullptr},
+    {2068, "Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi", GAS, "ssxssx", "s", nullptr},
+    {2069, "Korvella_GasObjectFunctions_der_specificEntropy_pTxi", GAS, "ssxssx", "s", nullptr},
+    {2070, "Korvella_Gas_der_simpleCondensingProperties_pTxi", GAS, "ssxssx", "ssss", nullptr},
+    {2071, "Korvella_Gas_der_transportProperties_pTxi", GAS, "ssxssx", "ssss", nullptr},
+};
+
+#undef IN
+#undef ROW
+#undef OUT
+
+constexpr int kFunctionCount = sizeof(kFunctions) / sizeof(kFunctions[0]);
+static_assert(kFunctionCount == 61);
+
+const BatchFunction* findFunction(int uid) {
+  // Numbers are family*1024 + position within the family, so the entry is
+  // found without a search.
+  int first;
+  switch (uid >> 10) {
+    case 4: first = 0; break;
+    case 3: first = 30; break;
+    case 2: first = 38; break;
+    default: return nullptr;
+  }
+  for (int i = first; i < kFunctionCount && kFunctions[i].uid >> 10 == uid >> 10; ++i)
+    if (kFunctions[i].uid == uid) return &kFunctions[i];
+  return nullptr;
+}
+
+int rowWidth(char code, int nc) {
+  switch (code) {
+    case 'x': return nc > 1 ? nc - 1 : 0;
+    case 'g': return nc > 2 ? nc - 2 : 0;
+    case 'c': return nc > 0 ? nc : 0;
+    default: return 1;
+  }
+}
+
+// Components of the object the rows are sized by. The liquid and gas
+// families are not part of this library yet; their objects get no rows.
+int componentCount(void* object, int kind) {
+  if (kind == KORVELLA_OBJECT_VLEFLUID) return static_cast<VLEFluidMixtureCache*>(object)->nc;
+  return 1;
+}
+
+bool isBatchKind(int kind) {
+  return kind == KORVELLA_OBJECT_VLEFLUID || kind == KORVELLA_OBJECT_LIQUID ||
+         kind == KORVELLA_OBJECT_GAS;
+}
+
+void reportRefused(void* object, const BatchFunction& f, int kind) {
+  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+  if (!f.handler)
+    KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                   "Function %d (%s) is not available in this library; its outputs are -1.\n",
+                   f.uid, f.name);
+  else
+    KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                   "Function %d (%s) needs an object of another kind than the one given (%d); "
+                   "its outputs are -1.\n",
+                   f.uid, f.name, kind);
+}
+
+}  // namespace
+
+extern "C" {
+
+KORVELLA_API void Korvella_batch_get_function_uids(int numberOfNames, const char** names,
+                                                   int* functionIds) {
+  if (numberOfNames <= 0 || !functionIds) return;
+  for (int n = 0; n < numberOfNames; ++n) {
+    functionIds[n] = -1;
+    if (!names || !names[n]) continue;
+    for (const BatchFunction& f : kFunctions)
+      if (std::strcmp(f.name, names[n]) == 0) {
+        functionIds[n] = f.uid;
+        break;
+      }
+  }
+}
+
+KORVELLA_API int Korvella_batch_caller_currentPoint(void* object) {
+  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+  if (!head || head->magicNumber != KORVELLA_OBJECT_ALIVE || !isBatchKind(head->objectKind))
+    return -1;
+  return Korvella_batchCurrentPoint(head);
+}
+
+KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int** intInputs,
+                                        int numberOfPoints, int numberOfFunctions,
+                                        const int* functionIds, int** argumentColumns,
+                                        double** realOutputs, int** intOutputs) {
+  if (!object) return;
+  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+  if (head->magicNumber != KORVELLA_OBJECT_ALIVE || !isBatchKind(head->objectKind)) {
+    Korvella_checkObject(object, isBatchKind(head->objectKind) ? head->objectKind : VLE,
+                         "Korvella_batch_caller");
+    return;
+  }
+  const int kind = head->objectKind;
+  Korvella_setBatchAbort(head, 0);
+  if (numberOfPoints <= 0) return;
+  if (numberOfFunctions > 0 && !functionIds) {
+    KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                   "No list of function numbers was given; nothing was computed.\n");
+    return;
+  }
+  const int nc = componentCount(object, kind);
+  for (int i = 0; i < numberOfPoints; ++i) {
+    Korvella_setBatchCurrentPoint(head, i);
+    int j = 0, k = 0;
+    for (int l = 0; l < numberOfFunctions; ++l) {
+      const BatchFunction* f = findFunction(functionIds[l]);
+      if (f) {
+        BatchArgs a{};
+        const int* columns = argumentColumns[l];
+        for (int m = 0; f->inputs[m]; ++m) {
+          const char code = f->inputs[m];
+          if (code == 'i')
+            a.intIn = intInputs[columns[m]] + i;
+          else
+            a.in[m] = realInputs[columns[m]] + static_cast<long>(i) * rowWidth(code, nc);
+        }
+        for (int m = 0; f->outputs[m]; ++m) {
+          const char code = f->outputs[m];
+          if (code == 'i')
+            a.intOut = intOutputs[k++] + i;
+          else
+            a.out[m] = realOutputs[j++] + static_cast<long>(i) * rowWidth(code, nc);
+        }
+        if (f->handler && f->kind == kind) {
+          f->handler(object, a);
+        } else {
+          if (i == 0) reportRefused(object, *f, kind);
+          for (int m = 0; f->outputs[m]; ++m) {
+            if (f->outputs[m] == 'i') {
+              *a.intOut = -1;
+              continue;
+            }
+            const int w = rowWidth(f->outputs[m], nc);
+            for (int e = 0; e < w; ++e) a.out[m][e] = -1.0;
+          }
+        }
+      }
+      if (Korvella_batchAbortRequested(head)) return;
+    }
+    if (numberOfFunctions <= 0 && Korvella_batchAbortRequested(head)) return;
+  }
+}
+
+}  // extern "C"

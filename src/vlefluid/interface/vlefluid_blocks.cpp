@@ -1,0 +1,323 @@
+// Block calls: one set step on the object, then several fields of its cache
+// in a fixed order, so a host that needs many values of one state pays for one
+// state computation. A refused object or input gives -1 in every scalar
+// output and leaves composition arrays as they were.
+#include <cmath>
+
+#include "korvella/vlefluid.h"
+#include "numerics/correlations.h"
+#include "vlefluid/interface/object_call.h"
+#include "vlefluid/interface/vlefluid_blocks.h"
+#include "vlefluid/interpolation/spline_interpolation_model.h"
+
+using namespace korvella::vle;
+using Korvella::SplineInterpolationModel;
+
+namespace {
+
+template <class Body>
+void runBlock(void* object, const char* name, std::initializer_list<double*> outputs, Body body) {
+  VLEFluidMixtureCache* cache = liveObject(object, name);
+  if (!cache || !runOnObject(cache, name, [&] { return body(cache); })) fail(outputs);
+}
+
+inline int rowLength(const VLEFluidMixtureCache* cache) { return cache->nc - 1; }
+
+void putRecord(const KorvellaFullState& r, double* d, double* h, double* p, double* s, double* T) {
+  put(d, r.d);
+  put(h, r.h);
+  put(p, r.p);
+  put(s, r.s);
+  put(T, r.T);
+}
+
+// Values of the cricondentherm the model did not compute come from the
+// cricondenbar: for a pure fluid the two coincide.
+double cricondenthermValue(double cct, double ccb) { return isMarker(cct) ? ccb : cct; }
+
+// Prandtl numbers a host can integrate: no negative, huge or invalid value.
+double boundedPrandtl(double Pr) {
+  return (Pr > 1e20 || Pr < 0 || Korvella_isInvalid(Pr)) ? 1e20 : Pr;
+}
+
+void criticalBlock(bool cricondentherm, const double* xi, void* object, const char* name,
+                   double* d, double* h, double* p, double* s, double* T) {
+  runBlock(object, name, {d, h, p, s, T}, [&](VLEFluidMixtureCache* c) {
+    if (!usable(c, name, {}, xi)) return false;
+    {
+      ModelBracket bracket(c);
+      if (cricondentherm)
+        c->vleFluidModel->setCricondentherm_xi(xi, c);
+      else
+        c->vleFluidModel->setCricondenbar_xi(xi, c);
+    }
+    if (!cricondentherm) {
+      putRecord(c->state_ccb, d, h, p, s, T);
+      return true;
+    }
+    const KorvellaFullState &cct = c->state_cct, &ccb = c->state_ccb;
+    putRecord(cct, d, h, p, s, T);
+    put(d, cricondenthermValue(cct.d, ccb.d));
+    put(h, cricondenthermValue(cct.h, ccb.h));
+    put(s, cricondenthermValue(cct.s, ccb.s));
+    return true;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+KORVELLA_API void Korvella_VLEFluid_cricondenbar_xi(const double* xi, void* object, double* d,
+                                                    double* h, double* p, double* s, double* T) {
+  criticalBlock(false, xi, object, "Korvella_VLEFluid_cricondenbar_xi", d, h, p, s, T);
+}
+KORVELLA_API void Korvella_VLEFluid_criticalDataRecord_xi(const double* xi, void* object,
+                                                          double* d, double* h, double* p,
+                                                          double* s, double* T) {
+  criticalBlock(false, xi, object, "Korvella_VLEFluid_criticalDataRecord_xi", d, h, p, s, T);
+}
+KORVELLA_API void Korvella_VLEFluid_cricondentherm_xi(const double* xi, void* object, double* d,
+                                                      double* h, double* p, double* s,
+                                                      double* T) {
+  criticalBlock(true, xi, object, "Korvella_VLEFluid_cricondentherm_xi", d, h, p, s, T);
+}
+
+// The three of d, h, p, s, T that are not inputs, in that order.
+#define KORVELLA_PROPERTIES_BLOCK(pair, o1, o2, o3)                                            \
+  KORVELLA_API void Korvella_VLEFluid_properties_##pair(double a, double b, const double* xi,   \
+                                                        void* object, double* o1, double* o2,  \
+                                                        double* o3) {                          \
+    const char* name = "Korvella_VLEFluid_properties_" #pair;                                  \
+    runBlock(object, name, {o1, o2, o3}, [&](VLEFluidMixtureCache* c) {                        \
+      if (!usable(c, name, {a, b}, xi)) return false;                                          \
+      {                                                                                        \
+        ModelBracket bracket(c);                                                               \
+        c->vleFluidModel->setState_##pair(a, b, xi, c);                                        \
+      }                                                                                        \
+      put(o1, c->state.o1);                                                                    \
+      put(o2, c->state.o2);                                                                    \
+      put(o3, c->state.o3);                                                                    \
+      return true;                                                                             \
+    });                                                                                        \
+  }
+KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
+#undef KORVELLA_PROPERTIES_BLOCK
+
+#define KORVELLA_ADDITIONAL_BLOCK(pair, writesRow)                                               \
+  KORVELLA_API void Korvella_VLEFluid_additionalProperties_##pair(                               \
+      double a, double b, const double* xi, void* object, double* q, double* cp, double* cv,     \
+      double* beta, double* kappa, double* drhodp_hxi, double* drhodh_pxi, double* drhodxi_ph,   \
+      double* w, double* gamma) {                                                                \
+    const char* name = "Korvella_VLEFluid_additionalProperties_" #pair;                          \
+    runBlock(object, name, {q, cp, cv, beta, kappa, drhodp_hxi, drhodh_pxi, w, gamma},           \
+             [&](VLEFluidMixtureCache* c) {                                                      \
+               if (!usable(c, name, {a, b}, xi)) return false;                                   \
+               {                                                                                 \
+                 ModelBracket bracket(c);                                                        \
+                 c->vleFluidModel->setState_##pair(a, b, xi, c);                                 \
+               }                                                                                 \
+               const KorvellaFullState& st = c->state;                                           \
+               put(q, c->q);                                                                     \
+               put(cp, st.cp);                                                                   \
+               put(cv, st.cv);                                                                   \
+               put(beta, st.beta);                                                               \
+               put(kappa, st.kappa);                                                             \
+               put(drhodp_hxi, st.drhodp_hxi);                                                   \
+               put(drhodh_pxi, st.drhodh_pxi);                                                   \
+               if (writesRow) putRow(drhodxi_ph, st.drhodxi_ph, rowLength(c));                   \
+               put(w, st.w);                                                                     \
+               put(gamma, st.gamma);                                                             \
+               return true;                                                                      \
+             });                                                                                 \
+  }
+KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
+#undef KORVELLA_ADDITIONAL_BLOCK
+
+#define KORVELLA_SATURATION_BLOCK(in)                                                            \
+  KORVELLA_API void Korvella_VLEFluid_saturationProperties_##in(                                 \
+      double v, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl,  \
+      double* Tl, double* dv, double* hv, double* pv, double* sv, double* Tv) {                  \
+    const char* name = "Korvella_VLEFluid_saturationProperties_" #in;                            \
+    runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) { \
+      if (!usable(c, name, {v}, xi)) return false;                                               \
+      {                                                                                          \
+        ModelBracket bracket(c);                                                                 \
+        c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
+      }                                                                                          \
+      putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                          \
+      putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                             \
+      return true;                                                                               \
+    });                                                                                          \
+  }                                                                                              \
+  KORVELLA_API void _Korvella_VLEFluid_saturationProperties_##in(                                \
+      double v, const double* xi, void* object, double* dl, double* d_vbubble,                   \
+      double* xi_vbubble, double* hl, double* pl, double* sl, double* Tl, double* dv,            \
+      double* d_ldew, double* xi_ldew, double* hv, double* pv, double* sv, double* Tv) {         \
+    const char* name = "_Korvella_VLEFluid_saturationProperties_" #in;                           \
+    runBlock(object, name, {dl, d_vbubble, hl, pl, sl, Tl, dv, d_ldew, hv, pv, sv, Tv},          \
+             [&](VLEFluidMixtureCache* c) {                                                      \
+               if (!usable(c, name, {v}, xi)) return false;                                      \
+               {                                                                                 \
+                 ModelBracket bracket(c);                                                        \
+                 c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                       \
+               }                                                                                 \
+               putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                 \
+               put(d_vbubble, c->d_vbubble);                                                     \
+               putRow(xi_vbubble, c->xi_vbubble, rowLength(c));                                  \
+               putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                    \
+               put(d_ldew, c->d_ldew);                                                           \
+               putRow(xi_ldew, c->xi_ldew, rowLength(c));                                        \
+               return true;                                                                      \
+             });                                                                                 \
+  }
+KORVELLA_SATURATION_BLOCK(pxi)
+KORVELLA_SATURATION_BLOCK(Txi)
+#undef KORVELLA_SATURATION_BLOCK
+
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const double* xi,
+                                                             void* object, double* dl, double* hl,
+                                                             double* pl, double* sl, double* Tl,
+                                                             double* dv, double* hv, double* pv,
+                                                             double* sv, double* Tv) {
+  const char* name = "Korvella_VLEFluid_saturationProperties_dxi";
+  runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) {
+    if (!usable(c, name, {v}, xi)) return false;
+    {
+      ModelBracket bracket(c);
+      c->vleFluidModel->setSaturationProperties_dxi(v, xi, c);
+    }
+    putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);
+    putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);
+    return true;
+  });
+}
+
+// The saturation state whose bubble liquid has the given h or s, searched
+// between two bounds. Every value comes from the bubble and dew records of
+// this search.
+#define KORVELLA_SATURATION_SEARCH_BLOCK(suffix, search, startField)                               \
+  KORVELLA_API void Korvella_VLEFluid_saturationProperties_##suffix(                               \
+      double v, double lower, double upper, const double* xi, void* object, double* dl,            \
+      double* hl, double* pl, double* sl, double* Tl, double* xil, double* dv, double* hv,         \
+      double* pv, double* sv, double* Tv, double* xiv) {                                           \
+    const char* name = "Korvella_VLEFluid_saturationProperties_" #suffix;                          \
+    runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) { \
+      if (!usable(c, name, {v, lower, upper}, xi)) return false;                                   \
+      double found = c->state_liq.startField;                                                      \
+      int ok;                                                                                      \
+      {                                                                                            \
+        ModelBracket bracket(c);                                                                   \
+        ok = c->vleFluidModel->search(v, lower, upper, xi, c, &found);                             \
+      }                                                                                            \
+      if (!ok) return false;                                                                       \
+      putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                            \
+      putRow(xil, c->state_l_bubble.xi, rowLength(c));                                             \
+      putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                               \
+      putRow(xiv, c->state_v_dew.xi, rowLength(c));                                                \
+      return true;                                                                                 \
+    });                                                                                            \
+  }
+KORVELLA_SATURATION_SEARCH_BLOCK(hpxi, computeSaturationValues_hp, p)
+KORVELLA_SATURATION_SEARCH_BLOCK(spxi, computeSaturationValues_sp, p)
+KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
+#undef KORVELLA_SATURATION_SEARCH_BLOCK
+
+#define KORVELLA_VLE_BLOCK(pair)                                                                   \
+  KORVELLA_API void Korvella_VLEFluid_VLEProperties_##pair(                                        \
+      double a, double b, const double* xi, void* object, double* dl, double* hl, double* pl,      \
+      double* sl, double* Tl, double* xil, double* dv, double* hv, double* pv, double* sv,         \
+      double* Tv, double* xiv) {                                                                   \
+    const char* name = "Korvella_VLEFluid_VLEProperties_" #pair;                                   \
+    runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) { \
+      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      {                                                                                            \
+        ModelBracket bracket(c);                                                                   \
+        c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
+      }                                                                                            \
+      putRecord(c->state_liq, dl, hl, pl, sl, Tl);                                                 \
+      putRow(xil, c->state_liq.xi, rowLength(c));                                                  \
+      putRecord(c->state_vap, dv, hv, pv, sv, Tv);                                                 \
+      putRow(xiv, c->state_vap.xi, rowLength(c));                                                  \
+      return true;                                                                                 \
+    });                                                                                            \
+  }                                                                                                \
+  KORVELLA_API void Korvella_VLEFluid_VLEAdditionalProperties_##pair(                              \
+      double a, double b, const double* xi, void* object, double* cpl, double* betal,              \
+      double* kappal, double* cpv, double* betav, double* kappav) {                                \
+    const char* name = "Korvella_VLEFluid_VLEAdditionalProperties_" #pair;                         \
+    runBlock(object, name, {cpl, betal, kappal, cpv, betav, kappav}, [&](VLEFluidMixtureCache* c) { \
+      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      VLEFluidMixtureCache_requestVLEAdditionalProperties(c);                                      \
+      {                                                                                            \
+        ModelBracket bracket(c);                                                                   \
+        c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
+      }                                                                                            \
+      put(cpl, c->state_liq.cp);                                                                   \
+      put(betal, c->state_liq.beta);                                                               \
+      put(kappal, c->state_liq.kappa);                                                             \
+      put(cpv, c->state_vap.cp);                                                                   \
+      put(betav, c->state_vap.beta);                                                               \
+      put(kappav, c->state_vap.kappa);                                                             \
+      return true;                                                                                 \
+    });                                                                                            \
+  }                                                                                                \
+  KORVELLA_API void Korvella_VLEFluid_transportProperties_##pair(                                  \
+      double a, double b, const double* xi, void* object, double* Pr, double* lambda,              \
+      double* eta, double* sigma) {                                                                \
+    const char* name = "Korvella_VLEFluid_transportProperties_" #pair;                             \
+    runBlock(object, name, {Pr, lambda, eta, sigma}, [&](VLEFluidMixtureCache* c) {                \
+      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      VLEFluidMixtureCache_requestTransportProperties(c);                                          \
+      {                                                                                            \
+        ModelBracket bracket(c);                                                                   \
+        c->vleFluidModel->setState_##pair(a, b, xi, c);                                            \
+      }                                                                                            \
+      put(Pr, c->Pr);                                                                              \
+      put(lambda, c->state.lambda);                                                                \
+      put(eta, c->state.eta);                                                                      \
+      put(sigma, c->sigma);                                                                        \
+      return true;                                                                                 \
+    });                                                                                            \
+  }
+KORVELLA_VLE_BLOCK(dTxi)
+KORVELLA_VLE_BLOCK(phxi)
+KORVELLA_VLE_BLOCK(psxi)
+KORVELLA_VLE_BLOCK(pTxi)
+#undef KORVELLA_VLE_BLOCK
+
+// Liquid and vapour transport values. Pure fluids take them from the
+// coexisting phases of a VLE step; mixtures (and the psxi form) from the
+// state computation, which fills the phases of a two-phase state itself.
+#define KORVELLA_VLE_TRANSPORT_BLOCK(pair, vleForPure, bounded)                                     \
+  KORVELLA_API void Korvella_VLEFluid_VLETransportProperties_##pair(                               \
+      double a, double b, const double* xi, void* object, double* Prl, double* Prv,                \
+      double* lambdal, double* lambdav, double* etal, double* etav) {                              \
+    const char* name = "Korvella_VLEFluid_VLETransportProperties_" #pair;                          \
+    runBlock(object, name, {Prl, Prv, lambdal, lambdav, etal, etav}, [&](VLEFluidMixtureCache* c) { \
+      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      VLEFluidMixtureCache_requestVLETransportProperties(c);                                       \
+      {                                                                                            \
+        ModelBracket bracket(c);                                                                   \
+        if (vleForPure && c->nc == 1)                                                              \
+          c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                            \
+        else                                                                                       \
+          c->vleFluidModel->setState_##pair(a, b, xi, c);                                          \
+      }                                                                                            \
+      const KorvellaFullState &l = c->state_liq, &v = c->state_vap;                                \
+      const double pl = l.eta * l.cp / l.lambda, pv = v.eta * v.cp / v.lambda;                     \
+      put(Prl, bounded ? boundedPrandtl(pl) : pl);                                                 \
+      put(Prv, bounded ? boundedPrandtl(pv) : pv);                                                 \
+      put(lambdal, l.lambda);                                                                      \
+      put(lambdav, v.lambda);                                                                      \
+      put(etal, l.eta);                                                                            \
+      put(etav, v.eta);                                                                            \
+      return true;                                                                                 \
+    });                                                                                            \
+  }
+KORVELLA_VLE_TRANSPORT_BLOCK(dTxi, true, true)
+KORVELLA_VLE_TRANSPORT_BLOCK(phxi, true, false)
+KORVELLA_VLE_TRANSPORT_BLOCK(psxi, false, false)
+#undef KORVELLA_VLE_TRANSPORT_BLOCK
+
+}  // extern "C"

@@ -1,0 +1,267 @@
+// Cached single values: one set step of the object's model, then a field of
+// the object, or a total time derivative from the fields the step left there.
+#include "korvella/vlefluid.h"
+#include "vlefluid/interface/object_call.h"
+#include "vlefluid/interface/vlefluid_blocks.h"
+#include "vlefluid/interpolation/spline_interpolation_model.h"
+
+using namespace korvella::vle;
+using Korvella::SplineInterpolationModel;
+using Korvella::VLEFluidModel;
+
+namespace {
+
+// value(cache) after the object passed its checks; -1 otherwise.
+template <class Body>
+double cachedValue(void* object, const char* name, Body body) {
+  VLEFluidMixtureCache* cache = liveObject(object, name);
+  if (!cache) return kFailed;
+  double result = kFailed;
+  if (!runOnObject(cache, name, [&] {
+        result = body(cache);
+        return true;
+      }))
+    return kFailed;
+  return result;
+}
+
+// What the derivative formulas read: the main state after the set step; the
+// two inputs of dTxi replace its density and temperature.
+struct Slopes {
+  double rho, T, cp, beta, kappa, drdp, drdh;
+  bool twoPhase;
+  const SplineInterpolationCache* spline;
+};
+
+Slopes slopesOf(VLEFluidMixtureCache* c) {
+  const KorvellaFullState& st = c->state;
+  return {st.d,         st.T, st.cp, st.beta, st.kappa, st.drhodp_hxi, st.drhodh_pxi,
+          c->twoPhase != 0, SplineInterpolationModel::splineCache(c)};
+}
+
+// A formula on -1 markers gives -1.
+bool slopesUsable(const Slopes& x) {
+  return !anyMarker({x.rho, x.T, x.cp, x.beta, x.kappa, x.drdp, x.drdh});
+}
+
+inline double over(double a, double b) { return quotient(a, b); }
+
+// The rate of a saturation temperature along its line: dT/dh * dh_sat/dp +
+// dT/dp of the saturated phase.
+double lineSlope(const SplineInterpolationCache* c, bool dew) {
+  const KorvellaFullState& byH = dew ? c->ddew_dh : c->dbubble_dh;
+  const KorvellaFullState& byP = dew ? c->ddew_dp : c->dbubble_dp;
+  const double slope = c->saturationDerivatives[dew ? KORVELLA_SATDER_dhdp_vap_sat
+                                                    : KORVELLA_SATDER_dhdp_liq_sat];
+  return byH.T * slope + byP.T;
+}
+
+}  // namespace
+
+extern "C" {
+
+KORVELLA_API double Korvella_VLEFluid_Cached_triplePressure_n(int n, void* object) {
+  const char* name = "Korvella_VLEFluid_Cached_triplePressure_n";
+  return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
+    if (!indexInRange(n, c->vleFluidModel->nc, c->callbackFunctions, name)) return kFailed;
+    ModelBracket bracket(c);
+    return c->vleFluidModel->pT_n(n, c);
+  });
+}
+
+KORVELLA_API double Korvella_VLEFluid_Cached_tripleTemperature_n(int n, void* object) {
+  const char* name = "Korvella_VLEFluid_Cached_tripleTemperature_n";
+  return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
+    if (!indexInRange(n, c->vleFluidModel->nc, c->callbackFunctions, name)) return kFailed;
+    ModelBracket bracket(c);
+    return c->vleFluidModel->TT_n(n, c);
+  });
+}
+
+KORVELLA_API double Korvella_VLEFluid_Cached_molarMass_xi(const double* xi, void* object) {
+  const char* name = "Korvella_VLEFluid_Cached_molarMass_xi";
+  return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
+    if (!usable(c, name, {}, xi)) return kFailed;
+    ModelBracket bracket(c);
+    return c->vleFluidModel->M_xi(xi, c);
+  });
+}
+
+KORVELLA_API void Korvella_VLEFluid_Cached_molarMass(void* object, double* M) {
+  const char* name = "Korvella_VLEFluid_Cached_molarMass";
+  VLEFluidMixtureCache* cache = liveObject(object, name);
+  if (!cache || !M) return;
+  runOnObject(cache, name, [&] {
+    ModelBracket bracket(cache);
+    for (int i = 0; i < cache->nc; ++i) M[i] = cache->vleFluidModel->M_i_n(i, cache);
+    return true;
+  });
+}
+
+// 0 liquid side, 1 two-phase range, 2 vapour side.
+KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const double* xi,
+                                                      void* object, int* phase) {
+  const char* name = "Korvella_VLEFluid_Cached_phase_dTxi";
+  const double code = cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
+    if (!usable(c, name, {d, T}, xi)) return kFailed;
+    {
+      ModelBracket bracket(c);
+      c->vleFluidModel->setState_dTxi(d, T, xi, c);
+    }
+    return double((d < c->state_liq.d) + (d < c->state_vap.d));
+  });
+  if (phase) *phase = static_cast<int>(code);
+}
+
+KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const double* xi,
+                                                      void* object, int* phase) {
+  const char* name = "Korvella_VLEFluid_Cached_phase_phxi";
+  const double code = cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
+    if (!usable(c, name, {p, h}, xi)) return kFailed;
+    {
+      ModelBracket bracket(c);
+      c->vleFluidModel->setState_phxi(p, h, xi, c);
+    }
+    return double((h > c->state_liq.h) + (h > c->state_vap.h));
+  });
+  if (phase) *phase = static_cast<int>(code);
+}
+
+#define KORVELLA_CACHED_STATE_VALUE(word, pair, field)                                          \
+  KORVELLA_API double Korvella_VLEFluid_Cached_##word##_##pair(double a, double b,               \
+                                                               const double* xi, void* object) { \
+    const char* name = "Korvella_VLEFluid_Cached_" #word "_" #pair;                              \
+    return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
+      if (!usable(c, name, {a, b}, xi)) return kFailed;                                          \
+      {                                                                                          \
+        ModelBracket bracket(c);                                                                 \
+        c->vleFluidModel->setState_##pair(a, b, xi, c);                                          \
+      }                                                                                          \
+      return c->state.field;                                                                     \
+    });                                                                                          \
+  }
+KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
+#undef KORVELLA_CACHED_STATE_VALUE
+
+// The total time derivative of a state value: the set step with derivatives
+// switched on, then formula(x, a, b, da, db) on the slopes x of the state.
+#define KORVELLA_CACHED_STATE_DERIVATIVE(word, pair, formula)                                    \
+  KORVELLA_API double Korvella_VLEFluid_Cached_der_##word##_##pair(                              \
+      double a, double b, const double* xi, double da, double db, const double*, void* object) { \
+    const char* name = "Korvella_VLEFluid_Cached_der_" #word "_" #pair;                          \
+    return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
+      if (!usable(c, name, {a, b, da, db}, xi)) return kFailed;                                  \
+      VLEFluidMixtureCache_requestDerivatives(c);                                                \
+      {                                                                                          \
+        ModelBracket bracket(c);                                                                 \
+        c->vleFluidModel->setState_##pair(a, b, xi, c);                                          \
+      }                                                                                          \
+      Slopes x = slopesOf(c);                                                                    \
+      if (KORVELLA_STR_EQ_dTxi_##pair) {                                                         \
+        x.rho = a;                                                                               \
+        x.T = b;                                                                                 \
+      }                                                                                          \
+      if (!slopesUsable(x)) return kFailed;                                                      \
+      return double(formula);                                                                    \
+    });                                                                                          \
+  }
+#define KORVELLA_STR_EQ_dTxi_dTxi true
+#define KORVELLA_STR_EQ_dTxi_pTxi false
+#define KORVELLA_STR_EQ_dTxi_phxi false
+#define KORVELLA_STR_EQ_dTxi_psxi false
+
+// Inputs of pTxi: a = p, b = T; phxi: p, h; psxi: p, s; dTxi: d, T.
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, pTxi,
+                                 x.cp* db + over(1 - x.beta * x.T, x.rho) * da)
+KORVELLA_CACHED_STATE_DERIVATIVE(density, pTxi, x.rho* x.kappa* da - x.rho * x.beta * db)
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, pTxi,
+                                 over(x.cp, x.T) * db - over(x.beta, x.rho) * da)
+KORVELLA_CACHED_STATE_DERIVATIVE(density, phxi, x.drdp* da + x.drdh * db)
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, phxi,
+                                 x.spline ? x.spline->dstate_dp.s * da + x.spline->dstate_dh.s * db
+                                          : over(db - over(da, x.rho), x.T))
+KORVELLA_CACHED_STATE_DERIVATIVE(temperature, phxi,
+                                 x.spline     ? x.spline->dstate_dp.T * da + x.spline->dstate_dh.T * db
+                                 : x.twoPhase ? -x.T * over(x.drdh, x.rho * x.rho) * da
+                                              : over(db, x.cp) -
+                                                    over(1 - x.T * x.beta, x.rho * x.cp) * da)
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, psxi, over(da, x.rho) + x.T * db)
+KORVELLA_CACHED_STATE_DERIVATIVE(density, psxi,
+                                 x.drdh*(over(da, x.rho) + x.T * db) + x.drdp * da)
+KORVELLA_CACHED_STATE_DERIVATIVE(temperature, psxi,
+                                 x.twoPhase ? -x.T * over(x.drdh, x.rho * x.rho) * da
+                                            : over(x.T * x.beta, x.rho * x.cp) * da +
+                                                  over(x.T, x.cp) * db)
+KORVELLA_CACHED_STATE_DERIVATIVE(pressure, dTxi,
+                                 over(x.beta, x.kappa) * db + over(da, x.kappa * x.rho))
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, dTxi,
+                                 (x.cp + over(x.beta * (1 - x.T * x.beta), x.rho * x.kappa)) * db +
+                                     over(1 - x.T * x.beta, x.rho * x.rho * x.kappa) * da)
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, dTxi,
+                                 (over(x.cp, x.T) - over(x.beta * x.beta, x.rho * x.kappa)) * db -
+                                     over(x.beta, x.rho * x.rho * x.kappa) * da)
+#undef KORVELLA_CACHED_STATE_DERIVATIVE
+
+// Vapour quality inputs; the state also gets its derivatives from now on.
+#define KORVELLA_CACHED_QUALITY(pair)                                                           \
+  KORVELLA_API void Korvella_VLEFluid_Cached_specificEnthalpy_##pair(                           \
+      double a, double q, const double* xi, void* object, double* h) {                          \
+    const char* name = "Korvella_VLEFluid_Cached_specificEnthalpy_" #pair;                      \
+    put(h, cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                             \
+          if (!usable(c, name, {a, q}, xi)) return kFailed;                                     \
+          VLEFluidMixtureCache_requestDerivatives(c);                                           \
+          ModelBracket bracket(c);                                                              \
+          c->vleFluidModel->setState_##pair(a, q, xi, c);                                       \
+          return c->state.h;                                                                    \
+        }));                                                                                    \
+  }
+KORVELLA_CACHED_QUALITY(pqxi)
+KORVELLA_CACHED_QUALITY(Tqxi)
+#undef KORVELLA_CACHED_QUALITY
+
+#define KORVELLA_CACHED_SATURATION_VALUE(word, in, record, field)                                \
+  KORVELLA_API double Korvella_VLEFluid_Cached_##word##_##in(double v, const double* xi,         \
+                                                             void* object) {                     \
+    const char* name = "Korvella_VLEFluid_Cached_" #word "_" #in;                                \
+    return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
+      if (!usable(c, name, {v}, xi)) return kFailed;                                             \
+      {                                                                                          \
+        ModelBracket bracket(c);                                                                 \
+        c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
+      }                                                                                          \
+      return c->record.field;                                                                    \
+    });                                                                                          \
+  }
+KORVELLA_VLE_CACHED_SATURATION_VALUES(KORVELLA_CACHED_SATURATION_VALUE)
+#undef KORVELLA_CACHED_SATURATION_VALUE
+
+// Rates along the saturation lines need the spline's derivative records.
+#define KORVELLA_CACHED_SATURATION_DERIVATIVE(word, in, dew, byTemperature)                      \
+  KORVELLA_API double Korvella_VLEFluid_Cached_der_##word##_##in(                                \
+      double v, const double* xi, double dv, const double*, void* object) {                      \
+    const char* name = "Korvella_VLEFluid_Cached_der_" #word "_" #in;                            \
+    return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
+      SplineInterpolationCache* spline = SplineInterpolationModel::splineCache(c);               \
+      if (!spline) {                                                                             \
+        reportNoDerivatives(c, name);                                                            \
+        return kFailed;                                                                          \
+      }                                                                                          \
+      if (!usable(c, name, {v, dv}, xi)) return kFailed;                                         \
+      VLEFluidMixtureCache_requestDerivatives(c);                                                \
+      {                                                                                          \
+        ModelBracket bracket(c);                                                                 \
+        c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
+      }                                                                                          \
+      const KorvellaFullState& phase = dew ? c->state_v_dew : c->state_l_bubble;                 \
+      if (isMarker(phase.T) || isMarker(phase.p)) return kFailed;                                \
+      const double slope = lineSlope(spline, dew);                                               \
+      return byTemperature ? quotient(dv, slope) : slope * dv;                                   \
+    });                                                                                          \
+  }
+KORVELLA_CACHED_SATURATION_DERIVATIVE(dewTemperature, pxi, true, false)
+KORVELLA_CACHED_SATURATION_DERIVATIVE(bubbleTemperature, pxi, false, false)
+KORVELLA_CACHED_SATURATION_DERIVATIVE(dewPressure, Txi, true, true)
+KORVELLA_CACHED_SATURATION_DERIVATIVE(bubblePressure, Txi, false, true)
+#undef KORVELLA_CACHED_SATURATION_DERIVATIVE
+
+}  // extern "C"
