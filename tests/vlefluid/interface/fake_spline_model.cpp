@@ -121,8 +121,12 @@ FakeSplineModel::~FakeSplineModel() {
 
 void FakeSplineModel::setState_phxi(double p, double h, const double*,
                                     VLEFluidMixtureCache* cache) {
+  if (onState) onState(cache, p, h);
   auto* c = static_cast<SplineInterpolationCache*>(cache);
   fillState(c->state, p, h);
+  // Composition derivatives that tell the components apart.
+  if (c->state.drhodxi_ph)
+    for (int k = 0; k < c->nc - 1; ++k) c->state.drhodxi_ph[k] = k + 1e-6 * p;
   fillState(c->state_liq, p, hl(p));
   fillState(c->state_vap, p, hv(p));
   KorvellaFullState_copyPhaseValues(&c->state_l_bubble, &c->state_liq);
@@ -247,6 +251,7 @@ const char* libraryOf(Korvella_CMediumMixtureInformation* info) {
 int componentsOf(const char* library) {
   if (!std::strcmp(library, "ANALYTICFULL") || !std::strcmp(library, "FAKESPLINE")) return 1;
   if (!std::strcmp(library, "FAKESPLINE2") || !std::strcmp(library, "FAKESORPTION")) return 2;
+  if (!std::strcmp(library, "FAKESPLINE3")) return 3;
   return 0;
 }
 
@@ -265,6 +270,7 @@ Korvella::VLEFluidModel* construct(Korvella_CMediumMixtureInformation* info,
   if (!std::strcmp(library, "ANALYTICFULL")) return new AnalyticFullFluid(context);
   if (!std::strcmp(library, "FAKESPLINE")) return new FakeSplineModel(info, context, 1);
   if (!std::strcmp(library, "FAKESPLINE2")) return new FakeSplineModel(info, context, 2);
+  if (!std::strcmp(library, "FAKESPLINE3")) return new FakeSplineModel(info, context, 3);
   if (!std::strcmp(library, "FAKESORPTION")) return new FakeSorptionModel(info, context);
   return g_sharedSlot.construct(info, context);
 }

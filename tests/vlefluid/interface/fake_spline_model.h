@@ -39,6 +39,8 @@ class FakeSplineModel : public Korvella::SplineInterpolationModel {
                                    VLEFluidMixtureCache* cache) override;
   void setSaturationProperties_Txi(double T, const double* xi,
                                    VLEFluidMixtureCache* cache) override;
+  // Called at the start of every (p, h) state, when set.
+  static inline void (*onState)(VLEFluidMixtureCache* cache, double p, double h) = nullptr;
   // Temperature of the saturated phases at p, and its inverse.
   static double saturationTemperature(double p) { return F(&KorvellaFullState::T, p, hl(p)); }
 };

@@ -1,0 +1,188 @@
+// The batch caller runs numbered functions over host columns: outputs keep
+// their columns when entries are unknown or refused, rows of compositions
+// do not overlap, and an abort from another thread stops the call at the
+// point it was computing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_spline_model.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_host.h"
+
+using namespace korvella::test;
+
+namespace {
+
+class BatchCallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+    Korvella_redirectModelicaFormatError(recordFormatError);
+    clearRecordedMessages();
+  }
+  void TearDown() override {
+    FakeSplineModel::onState = nullptr;
+    for (void* object : objects_) Korvella_VLEFluid_destroyExternalObject(object);
+    Korvella_freeAllMemory();
+  }
+  VLEFluidMixtureCache* make(const char* medium, int nc = 1, const double* xi = nullptr) {
+    void* object = Korvella_VLEFluid_createExternalObject_errorInterface(
+        medium, 0, xi, nc, "batch", recordFormatMessage, recordFormatError, nullptr, nullptr);
+    EXPECT_NE(object, nullptr) << medium;
+    if (object) objects_.push_back(object);
+    return static_cast<VLEFluidMixtureCache*>(object);
+  }
+
+  MessageStateGuard guard_;
+  InterfaceTestClasses classes_;
+  std::vector<void*> objects_;
+};
+
+int uidOf(const char* name) {
+  int id = 0;
+  Korvella_batch_get_function_uids(1, &name, &id);
+  return id;
+}
+
+TEST(BatchFunctionNumbers, NamesGiveTheirFixedNumbers) {
+  EXPECT_EQ(uidOf("Korvella_VLEFluid_properties_phxi"), 4102);
+  EXPECT_EQ(uidOf("Korvella_VLEFluid_Cached_phase_phxi"), 4097);
+  EXPECT_EQ(uidOf("Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi"), 4126);
+  EXPECT_EQ(uidOf("Korvella_Liquid_minimalTemperature_xi_"), 3073);
+  EXPECT_EQ(uidOf("Korvella_Liquid_specificEntropy_pTxi"), 3080);
+  EXPECT_EQ(uidOf("Korvella_MoistAir_humRatio_pTphixidg"), 2049);
+  EXPECT_EQ(uidOf("Korvella_Gas_der_transportProperties_pTxi"), 2071);
+  EXPECT_EQ(uidOf("korvella_VLEFluid_properties_phxi"), -1);
+  EXPECT_EQ(uidOf("Korvella_VLEFluid_properties_phx"), -1);
+  const char* names[] = {"nothing", "Korvella_VLEFluid_properties_pTxi"};
+  int ids[2] = {0, 0};
+  Korvella_batch_get_function_uids(2, names, ids);
+  EXPECT_EQ(ids[0], -1);
+  EXPECT_EQ(ids[1], 4103);
+  Korvella_batch_get_function_uids(0, names, ids);  // nothing to do
+}
+
+TEST_F(BatchCallerTest, OutputsKeepTheirColumnsPastUnknownAndRefusedEntries) {
+  VLEFluidMixtureCache* object = make("ANALYTICFULL.FLUID");
+  constexpr int n = 100000;
+  std::vector<double> p(n), T(n);
+  for (int i = 0; i < n; ++i) {
+    p[i] = 1e5 + (i % 100) * 1e3;
+    T[i] = 380 + (i % 37);  // gas throughout
+  }
+  double* realInputs[] = {p.data(), T.data(), nullptr};
+  // properties_pTxi, an unknown number, a gas function refused on a VLE
+  // object, specificEnthalpy_pTxi.
+  const int ids[] = {4103, -1, 2056, 4126};
+  int pT[] = {0, 1, 2};
+  int* columns[] = {pT, pT, pT, pT};
+  std::vector<std::vector<double>> out(8, std::vector<double>(n, 9.0));
+  double* realOutputs[8];
+  for (int c = 0; c < 8; ++c) realOutputs[c] = out[c].data();
+  Korvella_batch_caller(object, realInputs, nullptr, n, 4, ids, columns, realOutputs, nullptr);
+  EXPECT_EQ(Korvella_batch_caller_currentPoint(object), n - 1);
+  for (int i : {0, 1, 4321, n - 1}) {
+    SCOPED_TRACE(i);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(p[i], T[i], nullptr, object, &d, &h, &s);
+    EXPECT_EQ(out[0][i], d);
+    EXPECT_EQ(out[1][i], h);
+    EXPECT_EQ(out[2][i], s);
+    for (int c = 3; c < 7; ++c) EXPECT_EQ(out[c][i], -1) << c;
+    EXPECT_EQ(out[7][i], h);
+  }
+  // The refused entry is reported once per call, not once per point.
+  int refusals = 0;
+  for (const std::string& text : recordedTexts())
+    refusals += text.find("Korvella_Gas_simpleCondensingProperties_pTxi") != std::string::npos;
+  EXPECT_EQ(refusals, 1);
+}
+
+TEST_F(BatchCallerTest, AbortFromAnotherThreadStopsAtThePointBeingComputed) {
+  VLEFluidMixtureCache* object = make("FAKESPLINE.A");
+  constexpr int n = 100000, stopAt = 54321;
+  std::vector<double> p(n, 1e6), h(n);
+  for (int i = 0; i < n; ++i) h[i] = 1e5 + i;
+  double* realInputs[] = {p.data(), h.data(), nullptr};
+  const int ids[] = {4102, 4102};
+  int ph[] = {0, 1, 2};
+  int* columns[] = {ph, ph};
+  std::vector<std::vector<double>> out(6, std::vector<double>(n, 9.0));
+  double* realOutputs[6];
+  for (int c = 0; c < 6; ++c) realOutputs[c] = out[c].data();
+  static void* running;
+  static int calls;
+  running = object;
+  calls = 0;
+  // The first function of point stopAt asks another thread to abort.
+  FakeSplineModel::onState = [](VLEFluidMixtureCache*, double, double hh) {
+    if (hh != 1e5 + stopAt || calls++ > 0) return;
+    std::thread([] { Korvella_batch_caller_abort(running); }).join();
+  };
+  Korvella_batch_caller(object, realInputs, nullptr, n, 2, ids, columns, realOutputs, nullptr);
+  EXPECT_EQ(Korvella_batch_caller_currentPoint(object), stopAt);
+  EXPECT_NE(out[0][stopAt], 9.0) << "the entry running at the abort finishes";
+  EXPECT_EQ(out[3][stopAt], 9.0) << "the next entry of that point is skipped";
+  EXPECT_NE(out[3][stopAt - 1], 9.0);
+  EXPECT_EQ(out[0][stopAt + 1], 9.0);
+  EXPECT_EQ(out[0][n - 1], 9.0);
+
+  // A new call clears the flag: the whole run completes.
+  FakeSplineModel::onState = nullptr;
+  Korvella_batch_caller(object, realInputs, nullptr, n, 2, ids, columns, realOutputs, nullptr);
+  EXPECT_EQ(Korvella_batch_caller_currentPoint(object), n - 1);
+  EXPECT_NE(out[3][n - 1], 9.0);
+}
+
+TEST_F(BatchCallerTest, CompositionRowsOfConsecutivePointsDoNotOverlap) {
+  const double xi0[2] = {0.3, 0.3};
+  VLEFluidMixtureCache* object = make("FAKESPLINE3.ABC", 3, xi0);
+  constexpr int n = 3;
+  double p[n] = {1e6, 2e6, 3e6}, h[n] = {1e5, 2e5, 3e5};
+  double xi[2 * n] = {0.3, 0.3, 0.3, 0.3, 0.3, 0.3};
+  double* realInputs[] = {p, h, xi};
+  const int ids[] = {4115};
+  int args[] = {0, 1, 2};
+  int* columns[] = {args};
+  std::vector<std::vector<double>> out(10, std::vector<double>(2 * n, 9.0));
+  double* realOutputs[10];
+  for (int c = 0; c < 10; ++c) realOutputs[c] = out[c].data();
+  Korvella_batch_caller(object, realInputs, nullptr, n, 1, ids, columns, realOutputs, nullptr);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(out[7][2 * i], 1e-6 * p[i]) << i;
+    EXPECT_EQ(out[7][2 * i + 1], 1 + 1e-6 * p[i]) << i;
+    EXPECT_EQ(out[8][i], FakeSplineModel::F(&KorvellaFullState::w, p[i], h[i])) << i;
+  }
+  EXPECT_EQ(out[8][n], 9.0) << "scalar columns hold one value per point";
+}
+
+TEST_F(BatchCallerTest, RefusedCallsAndEmptyRuns) {
+  VLEFluidMixtureCache* object = make("ANALYTICFULL.FLUID");
+  Korvella_batch_caller(nullptr, nullptr, nullptr, 10, 1, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Korvella_batch_caller_currentPoint(nullptr), -1);
+  EXPECT_TRUE(recordedTexts().empty());
+
+  Korvella_batch_caller_abort(object);
+  EXPECT_EQ(object->batchAbort, 1);
+  Korvella_batch_caller(object, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(object->batchAbort, 0) << "every call starts by clearing the flag";
+
+  Korvella_batch_caller(object, nullptr, nullptr, 5, 2, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_FALSE(recordedTexts().empty());
+  EXPECT_NE(recordedTexts().back().find("No list of function numbers"), std::string::npos);
+
+  void* destroyed = Korvella_VLEFluid_createExternalObject("ANALYTICFULL.FLUID", 0, nullptr, 1, "x");
+  Korvella_VLEFluid_destroyExternalObject(destroyed);
+  clearRecordedMessages();
+  Korvella_batch_caller(destroyed, nullptr, nullptr, 5, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_FALSE(recordedTexts().empty());
+  EXPECT_NE(recordedTexts().back().find("Korvella_batch_caller! Most likely"), std::string::npos);
+  EXPECT_EQ(Korvella_batch_caller_currentPoint(destroyed), -1);
+}
+
+}  // namespace
