@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_spline_model.h"
+#include "interface_fixture.h"
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_host.h"
@@ -18,30 +18,7 @@ using namespace korvella::test;
 
 namespace {
 
-class BatchCallerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Korvella_redirectModelicaFormatMessage(recordFormatMessage);
-    Korvella_redirectModelicaFormatError(recordFormatError);
-    clearRecordedMessages();
-  }
-  void TearDown() override {
-    FakeSplineModel::onState = nullptr;
-    for (void* object : objects_) Korvella_VLEFluid_destroyExternalObject(object);
-    Korvella_freeAllMemory();
-  }
-  VLEFluidMixtureCache* make(const char* medium, int nc = 1, const double* xi = nullptr) {
-    void* object = Korvella_VLEFluid_createExternalObject_errorInterface(
-        medium, 0, xi, nc, "batch", recordFormatMessage, recordFormatError, nullptr, nullptr);
-    EXPECT_NE(object, nullptr) << medium;
-    if (object) objects_.push_back(object);
-    return static_cast<VLEFluidMixtureCache*>(object);
-  }
-
-  MessageStateGuard guard_;
-  InterfaceTestClasses classes_;
-  std::vector<void*> objects_;
-};
+using BatchCallerTest = InterfaceTest;
 
 int uidOf(const char* name) {
   int id = 0;

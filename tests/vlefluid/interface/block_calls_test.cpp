@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_spline_model.h"
+#include "interface_fixture.h"
 #include "foundation/message.h"
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
@@ -19,35 +19,7 @@ using namespace korvella::test;
 
 namespace {
 
-bool messageContains(const std::string& part) {
-  for (const std::string& text : recordedTexts())
-    if (text.find(part) != std::string::npos) return true;
-  return false;
-}
-
-class BlockCallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Korvella_redirectModelicaFormatMessage(recordFormatMessage);
-    Korvella_redirectModelicaFormatError(recordFormatError);
-    clearRecordedMessages();
-  }
-  void TearDown() override {
-    for (void* object : objects_) Korvella_VLEFluid_destroyExternalObject(object);
-    Korvella_freeAllMemory();
-  }
-  VLEFluidMixtureCache* make(const char* medium, int nc = 1, const double* xi = nullptr) {
-    void* object = Korvella_VLEFluid_createExternalObject_errorInterface(
-        medium, 0, xi, nc, "blocks", recordFormatMessage, recordFormatError, nullptr, nullptr);
-    EXPECT_NE(object, nullptr) << medium;
-    if (object) objects_.push_back(object);
-    return static_cast<VLEFluidMixtureCache*>(object);
-  }
-
-  MessageStateGuard guard_;
-  InterfaceTestClasses classes_;
-  std::vector<void*> objects_;
-};
+using BlockCallTest = InterfaceTest;
 
 using Fluid = AnalyticVLEFluid;
 using Block3 = void (*)(double, double, const double*, void*, double*, double*, double*);

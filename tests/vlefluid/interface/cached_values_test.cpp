@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_spline_model.h"
+#include "interface_fixture.h"
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_host.h"
@@ -18,35 +18,7 @@ namespace {
 
 using Fluid = AnalyticVLEFluid;
 
-bool messageContains(const std::string& part) {
-  for (const std::string& text : recordedTexts())
-    if (text.find(part) != std::string::npos) return true;
-  return false;
-}
-
-class CachedValueTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Korvella_redirectModelicaFormatMessage(recordFormatMessage);
-    Korvella_redirectModelicaFormatError(recordFormatError);
-    clearRecordedMessages();
-  }
-  void TearDown() override {
-    for (void* object : objects_) Korvella_VLEFluid_destroyExternalObject(object);
-    Korvella_freeAllMemory();
-  }
-  VLEFluidMixtureCache* make(const char* medium) {
-    void* object = Korvella_VLEFluid_createExternalObject_errorInterface(
-        medium, 0, nullptr, 1, "cached", recordFormatMessage, recordFormatError, nullptr, nullptr);
-    EXPECT_NE(object, nullptr) << medium;
-    if (object) objects_.push_back(object);
-    return static_cast<VLEFluidMixtureCache*>(object);
-  }
-
-  MessageStateGuard guard_;
-  InterfaceTestClasses classes_;
-  std::vector<void*> objects_;
-};
+using CachedValueTest = InterfaceTest;
 
 using Value = double (*)(double, double, const double*, void*);
 using Rate = double (*)(double, double, const double*, double, double, const double*, void*);
