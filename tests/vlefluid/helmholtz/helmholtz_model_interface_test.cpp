@@ -1,0 +1,141 @@
+// The five tabulated fluids end to end through the exported VLE functions, by
+// medium name and on objects, against published property tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "foundation/globals.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "vlefluid/helmholtz/generated/model_checks.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+
+namespace {
+
+using korvella::test::kModelChecks;
+using korvella::test::ModelCheck;
+
+using ByName = double (*)(double, double, const double*, const char*, int);
+using ByObject = double (*)(double, double, const double*, void*);
+
+// One property at (p, T) both ways, with its published value.
+struct PTProperty {
+  const char* what;
+  ByName byName;
+  ByObject byObject;
+  double ModelCheck::*expected;
+  bool transport;
+};
+
+#define KORVELLA_PT(word, member, transport)                                                  \
+  PTProperty {                                                                                \
+    #word, &Korvella_VLEFluidFunctions_##word##_pTxi, &Korvella_VLEFluidObjectFunctions_##word##_pTxi, \
+        &ModelCheck::member, transport                                                        \
+  }
+const PTProperty kPTProperties[] = {
+    KORVELLA_PT(density, rho, false),
+    KORVELLA_PT(specificIsobaricHeatCapacity, cp, false),
+    KORVELLA_PT(specificIsochoricHeatCapacity, cv, false),
+    KORVELLA_PT(speedOfSound, w, false),
+    KORVELLA_PT(dynamicViscosity, eta, true),
+    KORVELLA_PT(thermalConductivity, lambda, true),
+};
+#undef KORVELLA_PT
+
+bool near(double actual, double expected, double tolerance) {
+  return std::fabs(actual - expected) <= tolerance * std::fabs(expected);
+}
+
+void checkThroughInterface(const char* fluid, const char* medium, bool transport) {
+  void* object = Korvella_VLEFluid_createExternalObject(medium, 1, nullptr, 1, "check");
+  ASSERT_NE(object, nullptr) << medium;
+  const double h0 = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(101325, 298.15, nullptr, object);
+  const double s0 = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(101325, 298.15, nullptr, object);
+  const double h0ByName = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(101325, 298.15, nullptr, medium, 1);
+  EXPECT_DOUBLE_EQ(h0ByName, h0);
+  int rows = 0;
+  for (const ModelCheck& r : kModelChecks) {
+    if (std::strcmp(r.fluid, fluid) != 0) continue;
+    SCOPED_TRACE(std::string(fluid) + " " + r.section + " T=" + std::to_string(r.T) +
+                 " p=" + std::to_string(r.p));
+    const std::string section = r.section;
+    if (section == "pT") {
+      ++rows;
+      for (const PTProperty& property : kPTProperties) {
+        if (property.transport && !transport) continue;
+        const double expected = r.*property.expected;
+        const double tolerance = property.transport ? 1e-4 : 1e-6;
+        const double a = property.byName(r.p, r.T, nullptr, medium, 1);
+        const double b = property.byObject(r.p, r.T, nullptr, object);
+        EXPECT_TRUE(near(a, expected, tolerance)) << property.what << " by name " << a << " vs " << expected;
+        EXPECT_TRUE(near(b, expected, tolerance)) << property.what << " on the object " << b << " vs " << expected;
+      }
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, r.T, nullptr, object);
+      const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(r.p, r.T, nullptr, object);
+      EXPECT_NEAR(h - h0, r.dh, 1e-6 * std::fabs(r.dh) + 1e-3);
+      EXPECT_NEAR(s - s0, r.ds, 1e-6 * std::fabs(r.ds) + 1e-6);
+    } else if (section == "ph" && !(r.q > 0 && r.q < 1)) {
+      ++rows;
+      const double h = h0 + r.dh;
+      EXPECT_TRUE(near(Korvella_VLEFluidFunctions_temperature_phxi(r.p, h, nullptr, medium, 1), r.T, 1e-6));
+      EXPECT_TRUE(near(Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, h, nullptr, object), r.T, 1e-6));
+      EXPECT_TRUE(near(Korvella_VLEFluidObjectFunctions_density_phxi(r.p, h, nullptr, object), r.rho, 1e-6));
+    } else if (section == "sat_liq" || section == "sat_vap") {
+      ++rows;
+      const bool liquid = section == "sat_liq";
+      const double tolerance = r.p < 1 ? 1e-3 : 1e-5;
+      const double p = liquid ? Korvella_VLEFluidFunctions_bubblePressure_Txi(r.T, nullptr, medium, 1)
+                              : Korvella_VLEFluidFunctions_dewPressure_Txi(r.T, nullptr, medium, 1);
+      const double d = liquid ? Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(r.T, nullptr, object)
+                              : Korvella_VLEFluidObjectFunctions_dewDensity_Txi(r.T, nullptr, object);
+      EXPECT_TRUE(near(p, r.p, tolerance)) << p;
+      EXPECT_TRUE(near(d, r.rho, std::fabs(r.T - Korvella_VLEFluidFunctions_criticalTemperature_xi(nullptr, medium, 1)) < 2 ? 1e-3 : tolerance)) << d;
+    }
+  }
+  EXPECT_GT(rows, 20);
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+// Saturation tables computed here are cached in a folder of the test's own.
+class HelmholtzInterface : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new korvella::test::TempFolder();
+    dataPath = folder->path().string();
+    const char* paths[] = {dataPath.c_str()};
+    Gb_setDataPaths(paths, 1);
+  }
+  static void TearDownTestSuite() {
+    Korvella_freeAllMemory();
+    Gb_setDataPaths(nullptr, -1);
+    delete folder;
+  }
+  static korvella::test::TempFolder* folder;
+  static std::string dataPath;
+};
+korvella::test::TempFolder* HelmholtzInterface::folder = nullptr;
+std::string HelmholtzInterface::dataPath;
+
+TEST_F(HelmholtzInterface, Water) { checkThroughInterface("WATER", "Korvella.Water", true); }
+TEST_F(HelmholtzInterface, R134a) { checkThroughInterface("R134A", "Korvella.R134a", true); }
+TEST_F(HelmholtzInterface, CO2) { checkThroughInterface("CO2", "Korvella.CO2", false); }
+TEST_F(HelmholtzInterface, Propane) { checkThroughInterface("PROPANE", "Korvella.Propane", true); }
+TEST_F(HelmholtzInterface, Nitrogen) { checkThroughInterface("NITROGEN", "Korvella.Nitrogen", true); }
+
+TEST_F(HelmholtzInterface, FailedStatesReadMinusOneAndCountersShowTheWork) {
+  void* object = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "counters");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(1e5, -1e9, nullptr, object), -1);
+  int failed = 0;
+  Korvella_VLEFluid_getPerformanceCounter_n(2, object, &failed);
+  EXPECT_EQ(failed, 5);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(1e5, 4e5, nullptr, object), 0);
+  int evaluations = 0;
+  Korvella_VLEFluid_getPerformanceCounter_n(1, object, &evaluations);
+  EXPECT_GT(evaluations, 0);
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+}  // namespace
