@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "foundation/globals.h"
 #include "foundation/medium_mixture_information.h"
@@ -234,6 +235,38 @@ TEST_F(HelmholtzModelBehaviour, InformationRecordAndPhaseLines) {
                    water->sublimationPressure_Txi(273.16, nullptr, c));
   EXPECT_NEAR(water->sublimationPressure_Txi(273.16, nullptr, c), 611.657, 0.1);
   EXPECT_GT(water->meltingPressure_Txi(300, nullptr, c), 1e8);
+}
+
+TEST_F(HelmholtzModelBehaviour, ReferenceStatesOfTheMediumName) {
+  RecordingContext context;
+  for (const auto& [name, p, T] : {std::tuple{"Korvella.R134a(REF=STP)", 1e5, 273.15},
+                                   std::tuple{"Korvella.R134a(REF=SATP)", 101300.0, 298.15}}) {
+    HelmholtzModel* m = model(name, context);
+    ASSERT_NE(m, nullptr) << name;
+    VLEFluidMixtureCache* c = m->mixtureCache;
+    m->setState_pTxi(p, T, nullptr, c);
+    EXPECT_NEAR(c->state.h, 0, 1e-6) << name;
+    EXPECT_NEAR(c->state.s, 0, 1e-9) << name;
+  }
+  // IIR: saturated liquid at 0 C at 200 kJ/kg and 1 kJ/(kg K).
+  HelmholtzModel* iir = model("Korvella.R134a(REF=IIR)", context);
+  ASSERT_NE(iir, nullptr);
+  iir->setSaturationProperties_Txi(273.15, nullptr, iir->mixtureCache);
+  EXPECT_NEAR(iir->mixtureCache->state_l_bubble.h, 200000, 1e-6);
+  EXPECT_NEAR(iir->mixtureCache->state_l_bubble.s, 1000, 1e-9);
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(HelmholtzModelBehaviour, ExportWritesTheCoefficientFileIntoTheDataFolder) {
+  RecordingContext context;
+  ASSERT_NE(model("Korvella.Nitrogen(EXPORTJSONFORMAT)", context), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "VLEFluid_NITROGEN.json"));
+  // The exported file is a user fluid of its own.
+  HelmholtzModel* user = model("Korvella.USER_NITROGEN", context);
+  ASSERT_NE(user, nullptr);
+  double d = 0;
+  user->rho_pT(1e5, 300, &d, user->mixtureCache);
+  EXPECT_NEAR(d, 1.1233, 1e-3);
 }
 
 }  // namespace
