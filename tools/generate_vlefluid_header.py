@@ -183,6 +183,29 @@ def cached():
     return "\n".join("KORVELLA_API %s %s(%s);" % item for item in out)
 
 
+EXTRAS = [
+    ("void", "Korvella_VLEFluid_meanDensity_phAhB",
+     "double p, double hA, double hB, const double* xi, void* objectA, void* objectB, "
+     "double* mean, double* dmean_dp, double* dmean_dhA, double* dmean_dhB, double* outsideShare"),
+    ("void", "Korvella_VLEFluid_der_meanDensity_phAhB",
+     "double p, double hA, double hB, const double* xi, void* objectA, void* objectB, "
+     "double der_p, double der_hA, double der_hB, const double* der_xi, double* der_mean, "
+     "double* der_dmean_dp, double* der_dmean_dhA, double* der_dmean_dhB, "
+     "double* der_outsideShare"),
+    ("void", "Korvella_VLEFluid_saturationProperties_pT",
+     "double p, double T, void* object, " + PHASE_OUT + ", double* xiVapourAtBubble, " + VAP_OUT +
+     ", double* xiLiquidAtDew"),
+    ("void", "Korvella_VLEFluid_outerSaturationPropertyBounds",
+     "void* object, double* xiMin, double* xiMax, double* pMin, double* pMax, double* TMin, "
+     "double* TMax"),
+    ("void", "Korvella_VLEFluid_saturationPropertyBounds_xi",
+     "const double* xi, void* object, double* pMin, double* pMax, double* TMin, double* TMax"),
+    ("void", "Korvella_VLEFluid_saturationPropertyBounds_p",
+     "double p, void* object, double* TMin, double* TMax"),
+    ("int", "Korvella_VLEFluid_isValidAdsorptionMedium", "void* object"),
+]
+
+
 def void_declarations(items):
     return "\n".join("KORVELLA_API void %s(%s);" % (name, args) for name, args in items)
 
@@ -296,6 +319,15 @@ KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, i
  * the vapour side, -1 when it cannot be computed. */
 %(cached)s
 
+/* Mean density over the enthalpy interval [hA, hB] at p, objectA at (p, hA)
+ * and objectB at (p, hB): the mean, its derivatives by p, hA and hB, and the
+ * share of the interval outside the two-phase range. The der_ form gives
+ * their time derivatives and serves spline-table media only.
+ * Two-component mixtures: the bubble and dew states at (p, T), the bounds of
+ * the mixture's tables, the range for a composition or a pressure, and
+ * whether the medium is a sorption pair (1) or not (0). */
+%(extras)s
+
 KORVELLA_EXTERN_C_END
 
 #endif
@@ -309,7 +341,8 @@ def main():
     text = HEAD % {"info": info_record(), "by_name": declarations(functions(False)),
                    "on_object": declarations(functions(True)),
                    "blocks": void_declarations(blocks()),
-                   "cached": cached()}
+                   "cached": cached(),
+                   "extras": "\n".join("KORVELLA_API %s %s(%s);" % e for e in EXTRAS)}
     if args.check:
         current = open(OUT).read() if os.path.exists(OUT) else ""
         if current != text:

@@ -586,6 +586,21 @@ KORVELLA_API double Korvella_VLEFluid_Cached_der_bubbleTemperature_pxi(double p,
 KORVELLA_API double Korvella_VLEFluid_Cached_der_dewPressure_Txi(double T, const double* xi, double der_T, const double* der_xi, void* object);
 KORVELLA_API double Korvella_VLEFluid_Cached_der_bubblePressure_Txi(double T, const double* xi, double der_T, const double* der_xi, void* object);
 
+/* Mean density over the enthalpy interval [hA, hB] at p, objectA at (p, hA)
+ * and objectB at (p, hB): the mean, its derivatives by p, hA and hB, and the
+ * share of the interval outside the two-phase range. The der_ form gives
+ * their time derivatives and serves spline-table media only.
+ * Two-component mixtures: the bubble and dew states at (p, T), the bounds of
+ * the mixture's tables, the range for a composition or a pressure, and
+ * whether the medium is a sorption pair (1) or not (0). */
+KORVELLA_API void Korvella_VLEFluid_meanDensity_phAhB(double p, double hA, double hB, const double* xi, void* objectA, void* objectB, double* mean, double* dmean_dp, double* dmean_dhA, double* dmean_dhB, double* outsideShare);
+KORVELLA_API void Korvella_VLEFluid_der_meanDensity_phAhB(double p, double hA, double hB, const double* xi, void* objectA, void* objectB, double der_p, double der_hA, double der_hB, const double* der_xi, double* der_mean, double* der_dmean_dp, double* der_dmean_dhA, double* der_dmean_dhB, double* der_outsideShare);
+KORVELLA_API void Korvella_VLEFluid_saturationProperties_pT(double p, double T, void* object, double* dl, double* hl, double* pl, double* sl, double* Tl, double* xiVapourAtBubble, double* dv, double* hv, double* pv, double* sv, double* Tv, double* xiLiquidAtDew);
+KORVELLA_API void Korvella_VLEFluid_outerSaturationPropertyBounds(void* object, double* xiMin, double* xiMax, double* pMin, double* pMax, double* TMin, double* TMax);
+KORVELLA_API void Korvella_VLEFluid_saturationPropertyBounds_xi(const double* xi, void* object, double* pMin, double* pMax, double* TMin, double* TMax);
+KORVELLA_API void Korvella_VLEFluid_saturationPropertyBounds_p(double p, void* object, double* TMin, double* TMax);
+KORVELLA_API int Korvella_VLEFluid_isValidAdsorptionMedium(void* object);
+
 KORVELLA_EXTERN_C_END
 
 #endif

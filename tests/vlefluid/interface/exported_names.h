@@ -113,6 +113,13 @@ inline std::vector<std::string> vleFluidEntryNames() {
       "Korvella_VLEFluid_Cached_der_bubblePressure_Txi",
       // Extra interfaces.
       "Korvella_VLEFluid_getClosestMedium_dpT",
+      "Korvella_VLEFluid_meanDensity_phAhB",
+      "Korvella_VLEFluid_der_meanDensity_phAhB",
+      "Korvella_VLEFluid_saturationProperties_pT",
+      "Korvella_VLEFluid_outerSaturationPropertyBounds",
+      "Korvella_VLEFluid_saturationPropertyBounds_xi",
+      "Korvella_VLEFluid_saturationPropertyBounds_p",
+      "Korvella_VLEFluid_isValidAdsorptionMedium",
   };
 }
 
