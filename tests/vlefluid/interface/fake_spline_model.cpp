@@ -1,6 +1,7 @@
 #include "fake_spline_model.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/medium_mixture_information.h"
@@ -165,6 +166,127 @@ void FakeSplineModel::setSaturationProperties_Txi(double T, const double*,
   fillRecords(c->ddew_dp, c->ddew_dh, pDew, hv(pDew));
 }
 
+double LinearDensityModel::density(double p, double h) {
+  if (h <= hl(p)) return rhol(p) - 1e-3 * (h - hl(p));
+  if (h >= hv(p)) return rhov(p) - 1e-5 * (h - hv(p));
+  const double share = (h - hl(p)) / (hv(p) - hl(p));
+  return 1 / ((1 - share) / rhol(p) + share / rhov(p));
+}
+
+LinearDensityModel::LinearDensityModel(Korvella_CMediumMixtureInformation* information,
+                                       CallbackFunctions* context)
+    : SplineInterpolationModel(information, context) {
+  nc = 1;
+  mixtureCache = pureCache = ConstructProperties(0, 1, context, true);
+}
+
+LinearDensityModel::~LinearDensityModel() {
+  DestroyProperties(mixtureCache);
+  mixtureCache = pureCache = nullptr;
+}
+
+void LinearDensityModel::setState_phxi(double p, double h, const double*,
+                                       VLEFluidMixtureCache* cache) {
+  auto* c = static_cast<SplineInterpolationCache*>(cache);
+  // Derivatives by central differences of the closed form: exact for the
+  // linear pieces.
+  const double ep = 1.0, eh = 1e-2;
+  const auto byH = [&](double pp, double hh) {
+    return (density(pp, hh + eh) - density(pp, hh - eh)) / (2 * eh);
+  };
+  const auto byP = [&](double pp, double hh) {
+    return (density(pp + ep, hh) - density(pp - ep, hh)) / (2 * ep);
+  };
+  c->state.p = p;
+  c->state.h = h;
+  c->state.d = density(p, h);
+  c->state.drhodh_pxi = byH(p, h);
+  c->state.drhodp_hxi = byP(p, h);
+  c->twoPhase = p < pc && h > hl(p) && h < hv(p);
+  const struct {
+    KorvellaFullState* st;
+    double d, h, cp, beta, kappa;
+  } phases[] = {{&c->state_liq, rhol(p), hl(p), 2000, 1e-3, 1e-9},
+                {&c->state_vap, rhov(p), hv(p), 1000, 3e-3, 1e-5}};
+  for (const auto& ph : phases) {
+    ph.st->p = p;
+    ph.st->d = ph.d;
+    ph.st->h = ph.h;
+    ph.st->T = 300 + 1e-5 * p;
+    ph.st->cp = ph.cp;
+    ph.st->beta = ph.beta;
+    ph.st->kappa = ph.kappa;
+  }
+  c->state_ccb.p = pc;
+  c->saturationDerivatives[KORVELLA_SATDER_dhdp_liq_sat] = 0.02;
+  c->saturationDerivatives[KORVELLA_SATDER_dhdp_vap_sat] = -0.01;
+  if (!c->derivativesRequested) return;
+  c->dstate_dh.d = c->state.drhodh_pxi;
+  c->dstate_dh.drhodh_pxi = (byH(p, h + eh) - byH(p, h - eh)) / (2 * eh);
+  c->dstate_dh.drhodp_hxi = (byP(p, h + eh) - byP(p, h - eh)) / (2 * eh);
+  c->dstate_dp.d = c->state.drhodp_hxi;
+  c->dstate_dp.drhodh_pxi = c->dstate_dh.drhodp_hxi;
+  c->dstate_dp.drhodp_hxi = (byP(p + ep, h) - byP(p - ep, h)) / (2 * ep);
+}
+
+void LinearDensityModel::setVLE_phxi(double p, double h, const double* xi,
+                                     VLEFluidMixtureCache* cache) {
+  setState_phxi(p, h, xi, cache);
+}
+
+void LinearDensityModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+  cache->state_ccb.p = pc;
+}
+
+namespace {
+
+// ln p_i = A - B_i / T.
+const double kA = std::log(1e5) + 10.0;
+const double kB[2] = {3000.0, 3500.0};
+
+double vapourPressure(int i, double T) { return std::exp(kA - kB[i] / T); }
+
+}  // namespace
+
+double RaoultBinary::Tsat(int i, double p) { return kB[i] / (kA - std::log(p)); }
+
+RaoultBinary::RaoultBinary(Korvella_CMediumMixtureInformation* information,
+                           CallbackFunctions* context)
+    : SplineMixtureModel(information, context) {
+  nc = 2;
+  mixtureCache = pureCache = ConstructProperties(0, 2, context, true);
+  pCritical = static_cast<double*>(std::calloc(2, sizeof(double)));
+  pCritical[0] = pCritical[1] = 5e6;
+  calcSplineData(pMin, pMax, 12, 30, 15, 2, mixtureCache);
+}
+
+RaoultBinary::~RaoultBinary() {
+  DestroyProperties(mixtureCache);
+  mixtureCache = pureCache = nullptr;
+  std::free(pCritical);
+  pCritical = nullptr;
+}
+
+void RaoultBinary::bubblePoint_pxi(double p, double* xL, double* xV, double* dL, double* hL,
+                                   double* sL, double* dV, double* hV, double* sV, double* T,
+                                   VLEFluidMixtureCache*) {
+  double lo = Tsat(0, p), hi = Tsat(1, p);
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    const double f = xL[0] * vapourPressure(0, mid) + (1 - xL[0]) * vapourPressure(1, mid) - p;
+    (f > 0 ? hi : lo) = mid;
+  }
+  *T = 0.5 * (lo + hi);
+  xV[0] = xL[0] * vapourPressure(0, *T) / p;
+  xV[1] = 1 - xV[0];
+  *dL = 800;
+  *dV = p * 0.05 / (8.314462618 * *T);
+  *hL = 2000 * (*T - 300);
+  *hV = *hL + 3e5;
+  *sL = *hL / *T;
+  *sV = *hV / *T;
+}
+
 FakeSorptionModel::FakeSorptionModel(Korvella_CMediumMixtureInformation* information,
                                      CallbackFunctions* context)
     : AdsorptionModel(information, context) {
@@ -252,6 +374,8 @@ int componentsOf(const char* library) {
   if (!std::strcmp(library, "ANALYTICFULL") || !std::strcmp(library, "FAKESPLINE")) return 1;
   if (!std::strcmp(library, "FAKESPLINE2") || !std::strcmp(library, "FAKESORPTION")) return 2;
   if (!std::strcmp(library, "FAKESPLINE3")) return 3;
+  if (!std::strcmp(library, "LINEARDENSITY")) return 1;
+  if (!std::strcmp(library, "RAOULT")) return 2;
   return 0;
 }
 
@@ -272,6 +396,8 @@ Korvella::VLEFluidModel* construct(Korvella_CMediumMixtureInformation* info,
   if (!std::strcmp(library, "FAKESPLINE2")) return new FakeSplineModel(info, context, 2);
   if (!std::strcmp(library, "FAKESPLINE3")) return new FakeSplineModel(info, context, 3);
   if (!std::strcmp(library, "FAKESORPTION")) return new FakeSorptionModel(info, context);
+  if (!std::strcmp(library, "LINEARDENSITY")) return new LinearDensityModel(info, context);
+  if (!std::strcmp(library, "RAOULT")) return new RaoultBinary(info, context);
   return g_sharedSlot.construct(info, context);
 }
 

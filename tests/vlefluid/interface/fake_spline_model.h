@@ -45,6 +45,40 @@ class FakeSplineModel : public Korvella::SplineInterpolationModel {
   static double saturationTemperature(double p) { return F(&KorvellaFullState::T, p, hl(p)); }
 };
 
+// A spline-table stand-in whose density is linear in h on each one-phase
+// side and whose specific volume is linear in h across the two-phase range
+// ("LINEARDENSITY.*"): the mean density over any interval is known exactly.
+class LinearDensityModel : public Korvella::SplineInterpolationModel {
+ public:
+  static constexpr double pc = 40e5;
+  static double hl(double p) { return FakeSplineModel::hl(p); }
+  static double hv(double p) { return FakeSplineModel::hv(p); }
+  static double rhol(double p) { return 900 - 1e-5 * p; }
+  static double rhov(double p) { return 5 + 1e-5 * p; }
+  static double density(double p, double h);
+
+  LinearDensityModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  ~LinearDensityModel() override;
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setVLE_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+};
+
+// An ideal binary of two components of equal molar mass with Clausius-
+// Clapeyron vapour pressures (component 0 boils at 300 K, component 1 at
+// 350 K at 1 bar), tabulated by the mixture spline base ("RAOULT.*").
+class RaoultBinary : public Korvella::SplineMixtureModel {
+ public:
+  static constexpr double pMin = 5e4, pMax = 2e6;
+  static double Tsat(int component, double p);
+  RaoultBinary(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  ~RaoultBinary() override;
+  void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache*) override { *T = Tsat(n, p); }
+  void bubblePoint_pxi(double p, double* xL, double* xV, double* dL, double* hL, double* sL,
+                       double* dV, double* hV, double* sV, double* T,
+                       VLEFluidMixtureCache*) override;
+};
+
 class FakeSorptionModel : public Korvella::AdsorptionModel {
  public:
   FakeSorptionModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
