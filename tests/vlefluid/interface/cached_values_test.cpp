@@ -192,3 +192,25 @@ TEST_F(CachedValueTest, SaturationRatesOfASplineModelFollowTheLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CachedValueTest, RatesThatWouldDivideByZeroAreUnbounded) {
+  void* object = make("FAKESPLINE.A");
+  // A dew line along which the temperature does not move.
+  FakeSplineModel::onFilled = [](SplineInterpolationCache* c) {
+    c->ddew_dh.T = 0;
+    c->ddew_dp.T = 0;
+    c->state.lambda = 0;
+  };
+  EXPECT_EQ(Korvella_VLEFluid_Cached_der_dewPressure_Txi(300, nullptr, 0.5, nullptr, object), 1e30);
+  EXPECT_EQ(Korvella_VLEFluid_Cached_der_dewTemperature_pxi(1e6, nullptr, 1e3, nullptr, object), 0);
+  double v[4];
+  Korvella_VLEFluid_der_transportProperties_phxi(1e6, 3e5, nullptr, object, 1e3, 10, nullptr,
+                                                 &v[0], &v[1], &v[2], &v[3]);
+  // Each partial of the Prandtl number is the bound; no infinity reaches the host.
+  EXPECT_EQ(v[0], 1e30 * 1e3 + 1e30 * 10);
+  EXPECT_TRUE(std::isfinite(v[1]) && std::isfinite(v[2]));
+}
+
+}  // namespace

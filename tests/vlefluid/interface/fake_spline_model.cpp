@@ -142,6 +142,7 @@ void FakeSplineModel::setState_phxi(double p, double h, const double*,
   fillRecords(c->dstate_dp, c->dstate_dh, p, h);
   fillRecords(c->dbubble_dp, c->dbubble_dh, p, hl(p));
   fillRecords(c->ddew_dp, c->ddew_dh, p, hv(p));
+  if (onFilled) onFilled(c);
 }
 
 void FakeSplineModel::setVLE_phxi(double p, double h, const double* xi,
@@ -164,6 +165,7 @@ void FakeSplineModel::setSaturationProperties_Txi(double T, const double*,
   if (!c->derivativesRequested) return;
   fillRecords(c->dbubble_dp, c->dbubble_dh, pBubble, hl(pBubble));
   fillRecords(c->ddew_dp, c->ddew_dh, pDew, hv(pDew));
+  if (onFilled) onFilled(c);
 }
 
 double LinearDensityModel::density(double p, double h) {

@@ -41,6 +41,8 @@ class FakeSplineModel : public Korvella::SplineInterpolationModel {
                                    VLEFluidMixtureCache* cache) override;
   // Called at the start of every (p, h) state, when set.
   static inline void (*onState)(VLEFluidMixtureCache* cache, double p, double h) = nullptr;
+  // Called when a state or saturation step has filled the object, when set.
+  static inline void (*onFilled)(SplineInterpolationCache* cache) = nullptr;
   // Temperature of the saturated phases at p, and its inverse.
   static double saturationTemperature(double p) { return F(&KorvellaFullState::T, p, hl(p)); }
 };

@@ -23,6 +23,7 @@ class InterfaceTest : public ::testing::Test {
   }
   void TearDown() override {
     FakeSplineModel::onState = nullptr;
+    FakeSplineModel::onFilled = nullptr;
     for (void* object : objects_) Korvella_VLEFluid_destroyExternalObject(object);
     Korvella_freeAllMemory();
   }
