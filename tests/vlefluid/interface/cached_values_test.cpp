@@ -87,6 +87,23 @@ TEST_F(CachedValueTest, TimeDerivativesAreTheRatesOfTheValues) {
   EXPECT_TRUE(recordedTexts().empty()) << recordedTexts()[0];
 }
 
+TEST_F(CachedValueTest, SplineModelsTakeStateRatesFromTheirRecords) {
+  void* rates = make("FAKESPLINE.A");
+  void* values = make("FAKESPLINE.A");
+  // Inside and outside the two-phase range of the fake model.
+  for (double h : {3e5, 1.2e5}) {
+    const double p = 1e6, dp = 2e4, dh = -3e3, e = 1e-2;
+    for (const Member& member : kPhxi) {
+      SCOPED_TRACE(std::string(member.name) + " h=" + std::to_string(h));
+      const double rate = member.rate(p, h, nullptr, dp, dh, nullptr, rates);
+      const double difference = (member.value(p + dp * e, h + dh * e, nullptr, values) -
+                                 member.value(p - dp * e, h - dh * e, nullptr, values)) /
+                                (2 * e);
+      EXPECT_NEAR(rate, difference, 1e-6 * std::fabs(difference));
+    }
+  }
+}
+
 TEST_F(CachedValueTest, TwoPhaseTemperatureRateIgnoresTheEnthalpyRate) {
   void* object = make("ANALYTICFULL.FLUID");
   const double p = 1e5, Ts = Fluid::saturationTemperature(p);
