@@ -269,4 +269,16 @@ TEST_F(HelmholtzModelBehaviour, ExportWritesTheCoefficientFileIntoTheDataFolder)
   EXPECT_NEAR(d, 1.1233, 1e-3);
 }
 
+TEST_F(HelmholtzModelBehaviour, RebuildingTablesNeedsADataFolder) {
+  RecordingContext context;
+  const char* nowhere[] = {"/nonexistent/korvella/data"};
+  Gb_setDataPaths(nowhere, 1);
+  HelmholtzModel* water = model("Korvella.Water(REBUILDPRECALCULATEDTABLES)", context);
+  ASSERT_NE(water, nullptr);  // the model itself is complete
+  EXPECT_TRUE(contains(context.take(), "Cannot rebuild tables, because the data path is not available!"));
+  double d = 0;
+  water->rho_pT(1e5, 300, &d, water->mixtureCache);
+  EXPECT_GT(d, 990);
+}
+
 }  // namespace
