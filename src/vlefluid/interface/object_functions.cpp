@@ -7,6 +7,7 @@
 #include "foundation/message.h"
 #include "korvella/vlefluid.h"
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interface/object_call.h"
 #include "vlefluid/interface/vlefluid_function_table.h"
 #include "vlefluid/interface/vlefluid_interface.h"
 
@@ -14,31 +15,8 @@ using Korvella::VLEFluidModel;
 
 namespace {
 
-constexpr double kFailed = -1.0;
-
-inline VLEFluidMixtureCache* liveObject(void* object, const char* functionName) {
-  auto* cache = static_cast<VLEFluidMixtureCache*>(object);
-  if (cache && cache->magicNumber == KORVELLA_OBJECT_ALIVE &&
-      cache->objectKind == KORVELLA_OBJECT_VLEFLUID)
-    return cache->vleFluidModel ? cache : nullptr;
-  Korvella_cacheHeaderIsValid(object, functionName);
-  return nullptr;
-}
-
-// Leaves the model on every way out once it was entered.
-class ModelVisit {
- public:
-  ModelVisit(VLEFluidModel* model, VLEFluidMixtureCache* cache) : model_(model), cache_(cache) {
-    model_->enterModel(cache_->callbackFunctions);
-  }
-  ~ModelVisit() { model_->leaveModel(cache_->callbackFunctions); }
-  ModelVisit(const ModelVisit&) = delete;
-  ModelVisit& operator=(const ModelVisit&) = delete;
-
- private:
-  VLEFluidModel* model_;
-  VLEFluidMixtureCache* cache_;
-};
+using korvella::vle::kFailed;
+using korvella::vle::liveObject;
 
 // index < 0 with indexed false: no component index.
 template <int N, class Getter>
@@ -54,7 +32,7 @@ inline double onObject(void* object, const char* functionName, const double (&in
     if (!korvella::vle::inputsUsable(inputs, N, xi, xiUsed, cache, cache->callbackFunctions,
                                      functionName, cache->mediumPointerID))
       return kFailed;
-    ModelVisit visit(model, cache);
+    korvella::vle::ModelBracket visit(cache);
     return getter(model, cache);
   } catch (const std::exception& e) {
     korvella::vle::reportException(cache->callbackFunctions, functionName, cache->mediumPointerID,
