@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/globals.h"
 #include "korvella/library.h"
@@ -136,6 +138,28 @@ TEST_F(HelmholtzInterface, FailedStatesReadMinusOneAndCountersShowTheWork) {
   Korvella_VLEFluid_getPerformanceCounter_n(1, object, &evaluations);
   EXPECT_GT(evaluations, 0);
   Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+// Objects of one model on two threads: each flash works in its own object.
+TEST_F(HelmholtzInterface, TwoObjectsOfOneModelOnTwoThreads) {
+  auto sweep = [](void* object, std::vector<double>* out) {
+    for (int i = 0; i < 200; ++i) {
+      const double p = 1e5 + 5e4 * (i % 20), h = 2e5 + 1.5e4 * i;
+      out->push_back(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, object));
+    }
+  };
+  void* a = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "a");
+  void* b = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "b");
+  void* c = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "c");
+  ASSERT_TRUE(a && b && c);
+  std::vector<double> alone, first, second;
+  sweep(c, &alone);
+  std::thread t1(sweep, a, &first), t2(sweep, b, &second);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(first, alone);
+  EXPECT_EQ(second, alone);
+  for (void* o : {a, b, c}) Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 }  // namespace
