@@ -1,5 +1,5 @@
 // The five tabulated fluids end to end through the exported VLE functions, by
-// medium name and on objects, against published property tables.
+// medium name, on objects and in block calls, against published property tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +53,9 @@ bool near(double actual, double expected, double tolerance) {
 void checkThroughInterface(const char* fluid, const char* medium, bool transport) {
   void* object = Korvella_VLEFluid_createExternalObject(medium, 1, nullptr, 1, "check");
   ASSERT_NE(object, nullptr) << medium;
+  // Block calls on an object of their own, so they make their own set steps.
+  void* blocks = Korvella_VLEFluid_createExternalObject(medium, 1, nullptr, 1, "blocks");
+  ASSERT_NE(blocks, nullptr) << medium;
   const double h0 = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(101325, 298.15, nullptr, object);
   const double s0 = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(101325, 298.15, nullptr, object);
   const double h0ByName = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(101325, 298.15, nullptr, medium, 1);
@@ -78,12 +81,21 @@ void checkThroughInterface(const char* fluid, const char* medium, bool transport
       const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(r.p, r.T, nullptr, object);
       EXPECT_NEAR(h - h0, r.dh, 1e-6 * std::fabs(r.dh) + 1e-3);
       EXPECT_NEAR(s - s0, r.ds, 1e-6 * std::fabs(r.ds) + 1e-6);
+      double d = 0, hBlock = 0, sBlock = 0;
+      Korvella_VLEFluid_properties_pTxi(r.p, r.T, nullptr, blocks, &d, &hBlock, &sBlock);
+      EXPECT_TRUE(near(d, r.rho, 1e-6)) << "block density " << d;
+      EXPECT_NEAR(hBlock - h0, r.dh, 1e-6 * std::fabs(r.dh) + 1e-3);
+      EXPECT_NEAR(sBlock - s0, r.ds, 1e-6 * std::fabs(r.ds) + 1e-6);
     } else if (section == "ph" && !(r.q > 0 && r.q < 1)) {
       ++rows;
       const double h = h0 + r.dh;
       EXPECT_TRUE(near(Korvella_VLEFluidFunctions_temperature_phxi(r.p, h, nullptr, medium, 1), r.T, 1e-6));
       EXPECT_TRUE(near(Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, h, nullptr, object), r.T, 1e-6));
       EXPECT_TRUE(near(Korvella_VLEFluidObjectFunctions_density_phxi(r.p, h, nullptr, object), r.rho, 1e-6));
+      double d = 0, sBlock = 0, T = 0;
+      Korvella_VLEFluid_properties_phxi(r.p, h, nullptr, blocks, &d, &sBlock, &T);
+      EXPECT_TRUE(near(T, r.T, 1e-6)) << "block temperature " << T;
+      EXPECT_TRUE(near(d, r.rho, 1e-6)) << "block density " << d;
     } else if (section == "sat_liq" || section == "sat_vap") {
       ++rows;
       const bool liquid = section == "sat_liq";
@@ -98,6 +110,7 @@ void checkThroughInterface(const char* fluid, const char* medium, bool transport
   }
   EXPECT_GT(rows, 20);
   Korvella_VLEFluid_destroyExternalObject(object);
+  Korvella_VLEFluid_destroyExternalObject(blocks);
 }
 
 // Saturation tables computed here are cached in a folder of the test's own.
