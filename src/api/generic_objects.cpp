@@ -8,6 +8,7 @@
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "korvella/library.h"
+#include "korvella/vlefluid.h"
 
 namespace {
 
@@ -110,12 +111,14 @@ extern "C" {
 KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
     const char* objectType, const char* mediumName, int flags, const double* xi, int nc,
     int condensingIndex, const char* instanceName, CallbackFunctions* context) {
-  (void)mediumName;
   (void)condensingIndex;
   if (!objectType) return nullptr;
+  if (std::strcmp(objectType, "VLEFluid") == 0)
+    return Korvella_VLEFluid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
   if (std::strcmp(objectType, "calloc") == 0)
     return createRawMemoryObject(flags, xi, nc, instanceName, context, 0);
-  // The medium families join here as they arrive; an unknown kind text is NULL.
+  // The gas, liquid and real-mixture families join here as they arrive; an
+  // unknown kind text is NULL.
   return nullptr;
 }
 
@@ -124,9 +127,13 @@ KORVELLA_API void* Korvella_createExternalObject_errorInterface(
     int condensingIndex, const char* instanceName, TPrintFormatMessageFunction formatMessageFunction,
     TPrintFormatMessageFunction formatErrorFunction, TCustomErrorMessageFunction customMessageFunction,
     void* messageUserData) {
-  (void)mediumName;
   (void)condensingIndex;
-  if (!objectType || std::strcmp(objectType, "calloc") != 0) return nullptr;
+  if (!objectType) return nullptr;
+  if (std::strcmp(objectType, "VLEFluid") == 0)
+    return Korvella_VLEFluid_createExternalObject_errorInterface(
+        mediumName, flags, xi, nc, instanceName, formatMessageFunction, formatErrorFunction,
+        customMessageFunction, messageUserData);
+  if (std::strcmp(objectType, "calloc") != 0) return nullptr;
   CallbackFunctions* context = CallbackFunctions_construct();
   if (!context) return nullptr;
   context->setCallbackFunctions(context, formatMessageFunction, formatErrorFunction,
@@ -147,6 +154,10 @@ KORVELLA_API void* Korvella_createExternalObject(const char* objectType, const c
 }
 
 KORVELLA_API void Korvella_destroyExternalObject(void* object) {
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_VLEFLUID) == KORVELLA_OBJECT_VALID) {
+    Korvella_VLEFluid_destroyExternalObject(object);
+    return;
+  }
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) != KORVELLA_OBJECT_VALID) return;
   auto* raw = static_cast<RawMemoryObject*>(object);
   if (raw->head.ownsCallbackFunctions && raw->head.callbackFunctions)

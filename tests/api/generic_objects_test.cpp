@@ -117,3 +117,30 @@ TEST(GenericObjects, StalePointerIsRecognisedAndWrongKindReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenericObjects, VLEFluidKindReachesTheVLEFamily) {
+  MessageStateGuard guard;
+  void* object = Korvella_createExternalObject_errorInterface(
+      "VLEFluid", "TESTMODEL.Fluid", 0, nullptr, 1, -1, "generic", recordFormatMessage,
+      recordFormatError, nullptr, nullptr);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(static_cast<KorvellaObjectHead*>(object)->objectKind, KORVELLA_OBJECT_VLEFLUID);
+  double value = -7;
+  Korvella_getDoubleVector(0, 1, object, &value);  // not a memory block
+  EXPECT_EQ(value, -7);
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_NE(recordedMessages()[0].text.find("External Object type is wrong!"), std::string::npos);
+  Korvella_destroyExternalObject(object);
+  EXPECT_EQ(static_cast<KorvellaObjectHead*>(object)->magicNumber, KORVELLA_OBJECT_DESTROYED);
+
+  CallbackFunctions* lent = CallbackFunctions_construct();
+  void* lentObject = Korvella_createExternalObject_callbackFunctions("VLEFluid", "TESTMODEL.Fluid", 0,
+                                                                     nullptr, 1, -1, nullptr, lent);
+  ASSERT_NE(lentObject, nullptr);
+  Korvella_destroyExternalObject(lentObject);
+  lent->destroy(lent);
+}
+
+}  // namespace
