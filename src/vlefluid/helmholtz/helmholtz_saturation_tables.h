@@ -41,6 +41,7 @@ class HelmholtzSplineInterpolationForSaturationProperties : public SplineInterpo
   void getOnePhaseTransportProperties_dT(double d, double T, StatePointData* record) override;
   int CalculateSaturationProperties(double T, StatePointData* bubble, StatePointData* dew,
                                     CallbackFunctions* callbackFunctions) override;
+  bool LiquidLineEndedBeforeCriticalPoint() const override { return eos->liquidLineMissedEquation(); }
   void ReferenceState(int code, double T, double d, double h, double s, VLEFluidMixtureCache* cache) override;
   double getIdealGasHeatCapacityRatio_dT(double d, double T) override;
 

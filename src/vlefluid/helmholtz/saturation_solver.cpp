@@ -179,6 +179,7 @@ bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubb
   const bool bubbleOk = solve(bubble, true);
   const bool dewOk = solve(dew, false);
   solved = bubbleOk && dewOk;
+  liquidRootMissing = !bubbleOk && dewOk;
   return true;
 }
 
@@ -221,6 +222,7 @@ int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePo
                                                                StatePointData* dew,
                                                                CallbackFunctions* callbackFunctions) {
   bubble->T = dew->T = T;
+  liquidRootMissing = false;
   // A density that is not positive cannot start a solve: take the ancillaries.
   const bool noStart = !(bubble->d > 0) || !(dew->d > 0);
   if ((coefficients.PseudoPureFluid || noStart) &&

@@ -30,6 +30,10 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   // converged pair, 0 otherwise (the records then hold the last iterate).
   int CalculateSaturationProperties(double T, StatePointData* bubble, StatePointData* dew,
                                     CallbackFunctions* callbackFunctions);
+  // True when the last call failed only because a pseudo-pure fluid's liquid
+  // pressure line found no liquid state of the equation while its vapour line
+  // did (near the critical point the published lines leave the equation).
+  bool liquidLineMissedEquation() const { return liquidRootMissing; }
 
   // Residuals and Jacobian of phase equilibrium in x[1] = liquid density,
   // x[2] = vapour density; user data is a BroydenUserData whose T is set.
@@ -52,6 +56,7 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
 
   CBroyden<HelmholtzEquationOfStateVLE>* broyden = nullptr;
   Korvella_CNewton newton{};
+  bool liquidRootMissing = false;
 };
 
 }  // namespace Korvella::Helmholtz

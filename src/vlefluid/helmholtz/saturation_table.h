@@ -39,6 +39,10 @@ class SplineInterpolationForSaturationProperties {
   virtual int CalculateSaturationProperties(double T, StatePointData* bubble, StatePointData* dew,
                                             CallbackFunctions* callbackFunctions) = 0;
   virtual void ReferenceState(int code, double T, double d, double h, double s, VLEFluidMixtureCache* cache) = 0;
+  // True when the last failed saturation call found the vapour but no liquid
+  // state on the fluid's own liquid line: the saturation line the fluid
+  // publishes ends there, short of the critical point.
+  virtual bool LiquidLineEndedBeforeCriticalPoint() const { return false; }
   // cp0/R at (d, T), an input of the conductivity models; -1 when unknown.
   virtual double getIdealGasHeatCapacityRatio_dT(double d, double T) {
     (void)d;

@@ -146,6 +146,13 @@ bool SplineInterpolationForSaturationProperties::TableSaturationProperties(doubl
     const bool ok = solve(T);
     const bool regular = i % Mp == 0;
     if (regular && !ok) {
+      // A fluid whose published liquid line leaves the equation's liquid
+      // states short of the critical point, while that line still rises to
+      // it, ends its table at the last good row: the critical row closes it.
+      if (x > 0.95 && rows > 0 && rows == iMax && LiquidLineEndedBeforeCriticalPoint()) {
+        SetSaturationProperties(rows - 1, &bubble, &dew);
+        break;
+      }
       if (x > 0.95)
         fail(completeName(cache), T);
       else

@@ -199,3 +199,53 @@ TEST_F(HelmholtzModelTest, DISABLED_RoundTripsOnAGridOfEveryFluid) {
 }
 
 }  // namespace
+
+namespace {
+
+// SES36's published vapour-pressure line (its liquid line is the same), fitted
+// to the equation's saturation pressure to 0.011 %.
+double ses36VapourPressure(double T) {
+  const double n[] = {0.0074229398001144425, -8.947924311081916, 2.4455850233209473,
+                      -6.449704516156368,    13.607518741300712, -27.19167556046972};
+  const double t[] = {0.383, 1.0, 1.1666666666666667, 3.0, 4.333333333333333, 18.5};
+  const double Tc = 450.7, theta = 1 - T / Tc;
+  double sum = 0;
+  for (int i = 0; i < 6; ++i) sum += n[i] * std::pow(theta, t[i]);
+  return 2849000.0 * std::exp(Tc / T * sum);
+}
+
+// SES36's liquid line leaves the equation's liquid states about 1 K below the
+// critical point; its table ends there and closes at the critical point.
+TEST_F(HelmholtzModelTest, SES36FollowsItsPublishedLinesUpToTheCriticalPoint) {
+  RecordingContext context;
+  Object o("Korvella.SES36", context, 0);  // the fluid has no transport models
+  ASSERT_NE(o.model, nullptr);
+  // Only the note that the record carries no transport models.
+  for (const std::string& text : context.take())
+    if (text.find("Transport properties are not available for SES36") == std::string::npos) ADD_FAILURE() << text;
+  VLEFluidMixtureCache* c = o.cache;
+  constexpr double M = 0.18485;
+  EXPECT_NEAR(c->state_ccb.T, 450.7, 1e-9);
+  // The table's critical row is the equation's own critical state, whose
+  // pressure lies 0.29 % above the published lines' end point.
+  EXPECT_NEAR(c->state_ccb.p, 2849000.0, 3e-3 * 2849000.0);
+  for (double T : {205.0, 300.0, 400.0, 445.0, 449.5, 450.0, 450.5}) {
+    o.model->setSaturationProperties_Txi(T, nullptr, c);
+    const double p = ses36VapourPressure(T);
+    // In the last kelvin the table runs from its last solved row to that
+    // critical state.
+    const double tolerance = T <= 449.5 ? 1.1e-4 : 1.1e-3;
+    EXPECT_NEAR(c->state_l_bubble.p, p, tolerance * p) << T;
+    EXPECT_NEAR(c->state_v_dew.p, p, tolerance * p) << T;
+    EXPECT_GT(c->state_l_bubble.d, c->state_v_dew.d) << T;
+  }
+  // Published states of the equation: the saturated liquid at the triple
+  // point and a supercritical state.
+  o.model->setSaturationProperties_Txi(200, nullptr, c);
+  EXPECT_NEAR(c->state_l_bubble.d, 8604.642607036263 * M, 1e-5 * 8604.642607036263 * M);
+  o.model->setState_pTxi(4973463.003872624, 495.77, nullptr, c);
+  EXPECT_NEAR(c->state.d, 2520.0 * M, 1e-7 * 2520.0 * M);
+  for (const std::string& text : context.take()) ADD_FAILURE() << text;
+}
+
+}  // namespace

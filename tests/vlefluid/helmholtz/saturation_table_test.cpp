@@ -290,17 +290,34 @@ TEST(SaturationTableComputation, EveryDatabaseFluidGetsATable) {
     ASSERT_TRUE(f.eos->isInitialized()) << name;
     const bool ok = f.compute(f.eos->coefficients.numberOfSatTablePoints, 30, cache);
     const std::vector<std::string> messages = context.take();
-    if (std::string(name) == "SES36") {
-      // Its liquid-pressure line passes below the equation's liquid spinodal
-      // 1 K under the critical point: no liquid state has that pressure.
-      EXPECT_FALSE(ok);
-      ASSERT_EQ(messages.size(), 1u);
-      EXPECT_NE(messages[0].find("Precalculation of saturation table failed"), std::string::npos);
-      continue;
-    }
     EXPECT_TRUE(ok) << name;
     for (const std::string& text : messages) ADD_FAILURE() << name << ": " << text;
     EXPECT_GE(f.table->DimArraySaturation, 3) << name;
+  }
+}
+
+TEST(SaturationTableComputation, SES36EndsWhereItsLiquidLineLeavesTheEquation) {
+  // Above about 449.6 K the published liquid pressure lies below every
+  // liquid state of the equation (under its liquid spinodal).
+  Fluid f("SES36", true);
+  RecordingContext context;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+  CacheFor cache(context);
+  ASSERT_TRUE(f.compute(f.eos->coefficients.numberOfSatTablePoints, 30, cache));
+  EXPECT_TRUE(context.take().empty());
+  const auto& t = *f.table;
+  const int last = t.DimArraySaturation - 1;
+  EXPECT_EQ(t.IndexOfLastEntry, last);
+  EXPECT_EQ(t.IndexOfCricondenbar, last);
+  EXPECT_EQ(t.IndexOfCricondentherm, last);
+  // The critical row closes the table right after the last solved row.
+  EXPECT_NEAR(t.column(0, last), 450.7, 1e-9);
+  EXPECT_EQ(t.column(5, last), t.column(6, last));
+  EXPECT_LT(t.column(0, last - 1), 449.76);
+  EXPECT_GT(t.column(0, last - 1), 449);
+  for (int i = 1; i <= last; ++i) {
+    EXPECT_GT(t.column(0, i), t.column(0, i - 1)) << i;
+    EXPECT_GT(t.column(1, i), t.column(1, i - 1)) << i;
   }
 }
 
