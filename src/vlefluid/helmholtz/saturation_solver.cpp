@@ -138,6 +138,9 @@ void HelmholtzEquationOfStateVLE::fillSaturatedState(StatePointData& state) cons
            nullptr, nullptr, &state.cp0_R, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Largest relative pressure residual a pseudo-pure saturated density may leave.
+constexpr double kPseudoPureRelativeResidual = 1e-6;
+
 // Bubble and dew densities of a pseudo-pure fluid from its two pressure
 // lines. Without a liquid (bubble) line there is no saturation to find.
 bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubble, StatePointData& dew,
@@ -155,6 +158,11 @@ bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubb
   // Near the critical point an isotherm meets a pressure up to three times;
   // a root where the pressure falls with density is the unstable middle one,
   // so the solve restarts from the far end of the bracket on its own side.
+  // A bracket can also collapse at the bottom of an isotherm that never reaches
+  // the target pressure; only a density that reproduces it is a root.
+  auto reachesTarget = [](double f, double target) {
+    return std::fabs(f - target) <= kPseudoPureRelativeResidual * std::fabs(target);
+  };
   auto solveIn = [&](double rho0, double target, double low, double high, bool liquid, double& root) {
     root = rho0;
     int ok = Korvella_CNewton_getRoot(&newton, &context, &root, target, low, high, rho0);
@@ -166,7 +174,7 @@ bool HelmholtzEquationOfStateVLE::solvePseudoPure(double T, StatePointData& bubb
       newtonResidualFunction(&context, &f, &slope, root);
       ok = ok && slope > 0;
     }
-    return ok != 0;
+    return ok != 0 && reachesTarget(f, target);
   };
   auto solve = [&](StatePointData& state, bool liquid) {
     const double rho0 = state.d;

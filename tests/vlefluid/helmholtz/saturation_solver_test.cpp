@@ -143,3 +143,12 @@ TEST(SaturationSolver, AboveTheCriticalTemperatureNoPairIsFound) {
   EXPECT_EQ(s.result, 0);
   EXPECT_TRUE(std::isfinite(s.bubble.d));
 }
+
+TEST(SaturationSolver, PseudoPureLiquidLineBelowTheLiquidBranchIsNoSolution) {
+  // SES36's published liquid line lies below every liquid pressure of its
+  // equation in its last kelvin: no liquid density reproduces it there.
+  HelmholtzEquationOfStateVLE eos("SES36", "", false, 150, nullptr);
+  ASSERT_TRUE(eos.isInitialized());
+  // A bracket that collapses at the bottom of the isotherm is no root.
+  EXPECT_EQ(saturate(eos, 450.2, 600, 430).result, 0);
+}
