@@ -23,10 +23,7 @@ char* copyText(const char* text, size_t length) {
 
 char* copyText(const char* text) { return copyText(text, text ? std::strlen(text) : 0); }
 
-void upcase(char* text, size_t from, size_t to) {
-  for (size_t i = from; i < to && text[i]; ++i)
-    text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-}
+void upcase(char* text, size_t from, size_t to) { Gb_toUpcase(text, from, to); }
 
 void upcase(char* text) {
   if (text) upcase(text, 0, std::strlen(text));

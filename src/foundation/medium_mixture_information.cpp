@@ -13,14 +13,6 @@ namespace {
 
 constexpr const char* kSetXiOperation = "Korvella_CMediumMixtureInformation::setXiUserDefined";
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  char* copy = static_cast<char*>(std::malloc(n + 1));
-  if (copy) std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 double* copyDoubles(const double* x, size_t n) {
   if (!x || n == 0 || n == KORVELLA_NPOS) return nullptr;
   auto* copy = static_cast<double*>(std::malloc(n * sizeof(double)));
@@ -179,10 +171,10 @@ Korvella_CMediumMixtureInformation* Korvella_CMediumMixtureInformation_construct
   }
   Korvella_CMediumMixtureInformation* info = allocateRecord();
   if (!info) return nullptr;
-  info->completeMediumName = copyText(completeName);
+  info->completeMediumName = Gb_strdup(completeName);
   info->components = Korvella_CList_construct();
   info->customModelInfo = Korvella_CMap_construct();
-  char* work = copyText(completeName);
+  char* work = Gb_strdup(completeName);
   bool ok = info->completeMediumName && info->components && info->customModelInfo && work;
   char* position = nullptr;
   for (char* piece = ok ? Gb_localStrTok(work, "|", &position) : nullptr; piece;
@@ -450,7 +442,7 @@ Korvella_CMediumMixtureInformation* Korvella_CMediumMixtureInformation_deepCopy(
   if (!info) return nullptr;
   Korvella_CMediumMixtureInformation* copy = allocateRecord();
   if (!copy) return nullptr;
-  copy->completeMediumName = copyText(info->completeMediumName);
+  copy->completeMediumName = Gb_strdup(info->completeMediumName);
   copy->isShortName = info->isShortName;
   copy->isFixedMixingRatio = info->isFixedMixingRatio;
   copy->isArbitraryXiDefault = info->isArbitraryXiDefault;
