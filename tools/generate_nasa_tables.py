@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Generates the compiled-in NASA Glenn species and transport tables of the
+gas subsystem from the published database files:
+
+    tools/generate_nasa_tables.py [--data DIR]
+
+reads DIR/nasa/thermo.inp (nine-coefficient polynomials) and DIR/nasa/trans.inp
+(viscosity and conductivity fits, interaction viscosities) and writes
+src/gas/generated/:
+
+  nasa_species.cpp        the 2024 species records (nasaData)
+  nasa_intervals_<k>.cpp  their interval tables, split for build time
+  nasa_transport.cpp      the four pure-species fits (nasaDataTransp) and the
+                          six interaction pairs (nasaMixData)
+
+Table order: the records of the products section in file order, gases first,
+then the condensed phases, then "Air", the first record after END PRODUCTS.
+Records with no interval are not rows. Only the first two transport intervals
+are kept; water's boundaries are 373.2/1075 K (viscosity) and 372.2/1075 K
+(conductivity) in place of the file's 1073.2 K.
+"""
+import argparse
+import os
+import re
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "src", "gas", "generated")
+INTERVAL_FILES = 4
+
+TRANSPORT_SPECIES = ["H2", "N2", "O2", "H2O"]
+MIX_PAIRS = [("H2", "H2O"), ("H2", "N2"), ("H2", "O2"), ("H2O", "N2"), ("H2O", "O2"), ("N2", "O2")]
+# Boundaries the library uses for water in place of the file's 1073.2 K.
+WATER_BOUNDS = {"V": [(373.2, 1075.0), (1075.0, 5000.0)], "C": [(372.2, 1075.0), (1075.0, 5000.0)]}
+
+
+def fortran_number(text):
+    text = text.strip().replace("D", "E").replace("d", "e").replace("E ", "E+")
+    return float(text) if text else 0.0
+
+
+def parse_thermo(lines):
+    i = 0
+    while i < len(lines) and not lines[i].lower().startswith("thermo"):
+        i += 1
+    i += 2  # the line 'thermo' and the default-range/date line
+    records, section = [], "products"
+    while i < len(lines):
+        line = lines[i].rstrip("\r\n")
+        if not line.strip() or line.startswith("!"):
+            i += 1
+            continue
+        if line.startswith("END PRODUCTS"):
+            section = "reactants"
+            i += 1
+            continue
+        if line.startswith("END REACTANTS"):
+            break
+        second = lines[i + 1].rstrip("\r\n").ljust(80)
+        record = {
+            "name": line[:18].strip(),
+            "info": line[18:80].rstrip(),
+            "section": section,
+            "intervals": [],
+            "count": int(second[0:2]),
+            "phase": int(second[51]) if second[51].strip() else 0,
+            "M": fortran_number(second[52:65]),
+            "Hf": fortran_number(second[65:80]),
+        }
+        i += 2
+        if record["count"] == 0:
+            i += 1  # one line with the single temperature
+        for _ in range(record["count"]):
+            a, b, c = (lines[i + k].rstrip("\r\n").ljust(80) for k in range(3))
+            exponents = [fortran_number(a[23 + 5 * k:28 + 5 * k]) for k in range(7)]
+            if a[22] != "7" or exponents != [-2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0]:
+                raise SystemExit("unexpected polynomial form in %s" % record["name"])
+            coefficients = [fortran_number(b[16 * k:16 * k + 16]) for k in range(5)]
+            coefficients += [fortran_number(c[0:16]), fortran_number(c[16:32])]
+            record["intervals"].append(
+                [fortran_number(a[0:11]), fortran_number(a[11:22]), fortran_number(a[65:80])]
+                + coefficients + [fortran_number(c[48:64]), fortran_number(c[64:80])])
+            i += 3
+        records.append(record)
+    return records
+
+
+def parse_transport(lines):
+    entries, i = [], 1
+    while i < len(lines):
+        head = lines[i].rstrip("\r\n")
+        if not head.strip() or head.strip().lower() in ("end", "last"):
+            break
+        tag = head[34:38]
+        nv, nc = int(tag[1]), int(tag[3])
+        entry = {"a": head[0:16].strip(), "b": head[16:32].strip(), "V": [], "C": []}
+        for line in lines[i + 1:i + 1 + nv + nc]:
+            line = line.rstrip("\r\n").ljust(80)
+            entry[line[1]].append([fortran_number(line[2:11]), fortran_number(line[11:20])]
+                                  + [fortran_number(line[20 + 15 * k:35 + 15 * k]) for k in range(4)])
+        entries.append(entry)
+        i += 1 + nv + nc
+    return entries
+
+
+def capitalized(name):
+    return name.upper().replace("(", "[").replace(")", "]").replace(",", "_")
+
+
+def identifier(name, index):
+    text = name.replace("+", "Plus").replace("-", "Minus")
+    text = re.sub(r"[^A-Za-z0-9_]", "_", text)
+    return "NASA_temperatureTable_%s_%d" % (text, index)
+
+
+def c_string(text):
+    out = []
+    for ch in text:
+        if ch in "\\\"":
+            out.append("\\" + ch)
+        elif 32 <= ord(ch) < 127:
+            out.append(ch)
+        else:
+            out.append("\\%03o" % (ord(ch) & 0xFF))
+    return '"' + "".join(out) + '"'
+
+
+def number(value):
+    return repr(float(value))
+
+
+HEAD = ("// Generated by tools/generate_nasa_tables.py from the NASA Glenn thermodynamic\n"
+        "// and transport databases (thermo.inp of 9/09/04, trans.inp). Do not edit.\n"
+        "// clang-format off\n")
+
+
+def write(name, text):
+    os.makedirs(OUT, exist_ok=True)
+    path = os.path.join(OUT, name)
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+def species_table(records):
+    products = [r for r in records if r["section"] == "products" and r["count"] > 0]
+    gases = [r for r in products if r["phase"] == 0]
+    condensed = [r for r in products if r["phase"] != 0]
+    air = [r for r in records if r["name"] == "Air"]
+    table = gases + condensed + air[:1]
+    if len(table) != 2024 or len(gases) != 1262 or table[-1]["name"] != "Air":
+        raise SystemExit("unexpected table layout: %d rows, %d gases" % (len(table), len(gases)))
+    return table
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", default="/work/shared/data")
+    args = parser.parse_args()
+    with open(os.path.join(args.data, "nasa", "thermo.inp"), encoding="latin-1") as f:
+        table = species_table(parse_thermo(f.read().splitlines()))
+    with open(os.path.join(args.data, "nasa", "trans.inp"), encoding="latin-1") as f:
+        transport = parse_transport(f.read().splitlines())
+
+    # Interval tables, split in contiguous blocks of species.
+    per_file = (len(table) + INTERVAL_FILES - 1) // INTERVAL_FILES
+    for k in range(INTERVAL_FILES):
+        out = [HEAD, '#include "gas/nasa_data.h"\n\n', "namespace Korvella::Gas::Nasa {\n\n"]
+        for index in range(k * per_file, min(len(table), (k + 1) * per_file)):
+            record = table[index]
+            rows = ",\n".join("    {" + ", ".join(number(v) for v in interval) + "}"
+                              for interval in record["intervals"])
+            out.append("extern const double %s[%d][12] = {\n%s};\n" % (
+                identifier(record["name"], index), len(record["intervals"]), rows))
+        out.append("\n}  // namespace Korvella::Gas::Nasa\n")
+        write("nasa_intervals_%d.cpp" % k, "".join(out))
+
+    out = [HEAD, '#include "gas/nasa_data.h"\n\n', "namespace Korvella::Gas::Nasa {\n"]
+    for index, record in enumerate(table):
+        out.append("extern const double %s[%d][12];\n" % (identifier(record["name"], index),
+                                                          len(record["intervals"])))
+    out.append("}  // namespace Korvella::Gas::Nasa\n\n")
+    out.append("const NasaSpeciesRecord nasaData[NASA_NUMBER_OF_SPECIES] = {\n")
+    for index, record in enumerate(table):
+        out.append("    {%s, %s, %s, %d, %d, %s, %s, Korvella::Gas::Nasa::%s},\n" % (
+            c_string(record["name"]), c_string(record["info"]), c_string(capitalized(record["name"])),
+            len(record["intervals"]), record["phase"], number(record["M"]), number(record["Hf"]),
+            identifier(record["name"], index)))
+    out.append("};\n")
+    write("nasa_species.cpp", "".join(out))
+
+    pure = {e["a"]: e for e in transport if not e["b"]}
+    pairs = {frozenset((e["a"], e["b"])): e for e in transport if e["b"]}
+
+    def intervals(rows, bounds=None):
+        rows = [list(r) for r in rows[:2]]
+        if bounds:
+            for row, (low, high) in zip(rows, bounds):
+                row[0], row[1] = low, high
+        rows += [[0.0] * 6] * (6 - len(rows))
+        return "{" + ", ".join("{" + ", ".join(number(v) for v in r) + "}" for r in rows) + "}"
+
+    out = [HEAD, '#include "gas/nasa_data.h"\n\n',
+           "const NasaTransportRecord nasaDataTransp[NASA_NUMBER_OF_TRANSPORT_SPECIES] = {\n"]
+    for name in TRANSPORT_SPECIES:
+        entry = pure[name]
+        water = name == "H2O"
+        out.append("    {%s, %s, \"\", 2, 0,\n     %s,\n     %s},\n" % (
+            c_string(name), c_string(name),
+            intervals(entry["V"], WATER_BOUNDS["V"] if water else None),
+            intervals(entry["C"], WATER_BOUNDS["C"] if water else None)))
+    out.append("};\n\n")
+    out.append("const NasaMixRecord nasaMixData[NASA_NUMBER_OF_MIX_PAIRS] = {\n")
+    for a, b in MIX_PAIRS:
+        entry = pairs[frozenset((a, b))]
+        out.append("    {%s, %s, 2,\n     %s},\n" % (c_string(entry["a"]), c_string(entry["b"]),
+                                                     intervals(entry["V"])))
+    out.append("};\n")
+    write("nasa_transport.cpp", "".join(out))
+
+
+if __name__ == "__main__":
+    main()
