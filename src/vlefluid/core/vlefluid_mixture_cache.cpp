@@ -214,6 +214,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->computeFailed = 0;
   cache->failedStep = KORVELLA_FAILED_NONE;
   cache->failedInput1 = cache->failedInput2 = KORVELLA_NOT_COMPUTED;
+  cache->inputChoiceReported = 0;
   cache->inversionCache = nullptr;
   return 1;
 }

@@ -151,6 +151,9 @@ struct _VLEFluidMixtureCache {
   int failedStep;
   double failedInput1;
   double failedInput2;
+  // An input pair the model refuses was reported for this object already, so
+  // a host loop is not flooded with the same message.
+  int inputChoiceReported;
 
   // Work cache of the base inversions, made at the first inversion and reused,
   // so that an object call allocates nothing once it is warm; owned.

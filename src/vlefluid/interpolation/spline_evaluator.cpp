@@ -1,0 +1,156 @@
+// Evaluator records and caches, and the cell searches with their soft limits.
+#include "vlefluid/interpolation/spline_evaluator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/medium_information.h"
+#include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
+#include "vlefluid/interpolation/spline_search.h"
+#include "vlefluid/interpolation/spline_table_registry.h"
+
+int SplineInterpolationCache_initialize(SplineInterpolationCache* cache, void* record, int nc,
+                                        int instanceId) {
+  const size_t arrays = nc > 0 ? static_cast<size_t>(nc) : 0;
+  if (!VLEFluidMixtureCache_initialize(cache, record, nc, arrays, instanceId)) return 0;
+  cache->satIndex = -1;
+  cache->cellRow = cache->cellColumn = 0;
+  cache->dewCellRow = cache->dewCellColumn = 0;
+  cache->bubbleCellRow = cache->bubbleCellColumn = 0;
+  for (KorvellaFullState* r : {&cache->dstate_dp, &cache->dbubble_dp, &cache->ddew_dh,
+                               &cache->dstate_dh, &cache->dbubble_dh, &cache->ddew_dp})
+    KorvellaFullState_initialize(r, false, false, false, nullptr, 0);
+  return 1;
+}
+
+SplineInterpolationCache* SplineInterpolationCache_construct(void* record,
+                                                             Korvella::VLEFluidModel* model,
+                                                             int nc, int instanceId) {
+  // Zeroed, so that a failed layout leaves nothing dangling to release.
+  auto* cache =
+      static_cast<SplineInterpolationCache*>(std::calloc(1, sizeof(SplineInterpolationCache)));
+  if (!cache) return nullptr;
+  if (!SplineInterpolationCache_initialize(cache, record, nc, instanceId)) {
+    cache->destroy(cache);
+    return nullptr;
+  }
+  cache->vleFluidModel = model;
+  return cache;
+}
+
+VLEFluidMixtureCache* VLEFluid_SplineInterpolation_constructProperties(
+    Korvella_CVLEFluidModel* record, int instanceId, int nc, CallbackFunctions* context,
+    bool copy) {
+  SplineInterpolationCache* cache = SplineInterpolationCache_construct(record, nullptr, nc, instanceId);
+  if (!cache) return nullptr;
+  VLEFluidMixtureCache_setMessageFunctions_Class(cache, context, copy);
+  cache->interpolateTransportProperties = 1;
+  cache->computeTransportProperties = 1;
+  return cache;
+}
+
+void VLEFluid_SplineInterpolation_destroyProperties(VLEFluidMixtureCache* cache) {
+  if (cache) cache->destroy(cache);
+}
+
+void Korvella_CSplineInterpolationModel_baseInitialize(Korvella_CVLEFluidModel* r) {
+  r->constructProperties = VLEFluid_SplineInterpolation_constructProperties;
+  r->prepareProperties = VLEFluid_SplineInterpolation_preareProperties;
+  r->destroyProperties = VLEFluid_SplineInterpolation_destroyProperties;
+  r->compute1PProperties_dTxi = VLEFluid_SplineInterpolation_compute1PProperties_dTxi;
+  r->compute1PProperties_phxi = VLEFluid_SplineInterpolation_compute1PProperties_phxi;
+  r->compute1PProperties_psxi = VLEFluid_SplineInterpolation_compute1PProperties_psxi;
+  r->compute1PProperties_pTxi = VLEFluid_SplineInterpolation_compute1PProperties_pTxi;
+  r->compute1PProperties_pdxi = VLEFluid_SplineInterpolation_compute1PProperties_pdxi;
+}
+
+CSplineInterpolationModel* SplineInterpolation_InterfaceConstructor(
+    Korvella_CMediumMixtureInformation* information, CallbackFunctions* context) {
+  static const char* const kFunction = "SplineInterpolation_InterfaceConstructor";
+  const char* file =
+      information ? information->getStringParameter(information, 0, "FILENAME", 0, context)
+                  : nullptr;
+  SplineInterpolConfigStructure* table = file ? createSplineInterpolConfigStructure(file) : nullptr;
+  if (!table) {
+    KORVELLA_ERROR(context, kFunction, -2, "Medium name is not valid.\n");
+    return nullptr;
+  }
+  auto* record =
+      static_cast<CSplineInterpolationModel*>(std::calloc(1, sizeof(CSplineInterpolationModel)));
+  if (!record) {
+    KORVELLA_ERROR(context, kFunction, -2, "Out of memory.\n");
+    return nullptr;
+  }
+  record->stateLimitation = 1;
+  Korvella_CVLEFluidModel_initialize(record, information, context);
+  record->modelTag = 1;
+  record->modelData = table;
+  Korvella_CSplineInterpolationModel_baseInitialize(record);
+  record->useOldOnePhaseGamma =
+      SplineInterpolation_flagOption(information, "USEOLDONEPHASEGAMMA", context) ? 1 : 0;
+  ++SplineCacheCounter;
+  Korvella_SMI_countRecord(table);
+  const int nc = information->ncAutodetect == KORVELLA_NPOS
+                     ? 1
+                     : static_cast<int>(information->ncAutodetect);
+  VLEFluidMixtureCache* own = record->constructProperties(record, 0, nc, context, true);
+  record->mixtureCache = record->pureCache = own;
+  if (!own) {
+    KORVELLA_ERROR(context, kFunction, -2, "Out of memory.\n");
+    Korvella_CVLEFluidModel_destroy(record);
+    return nullptr;
+  }
+  context->copyAllButLocks(context, own->callbackFunctions);
+  record->prepareProperties(record, own);
+  record->molarMass = table->molar_mass;
+  record->criticalPressure = own->state_ccb.p;
+  record->criticalTemperature = own->state_ccb.T;
+  record->triplePressure = table->p_min_actualBounds;
+  record->tripleTemperature = table->TSatLow;
+  return record;
+}
+
+bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,
+                                   const char* key, CallbackFunctions* context) {
+  if (!information) return false;
+  if (information->getBooleanParameter(information, 0, key, 0, context))
+    return information->getBooleanParameterValue(information, 0, key, 0, context) == 1;
+  const char* text = information->getStringParameter(information, 0, key, 0, context);
+  return text && *text;
+}
+
+// ---- searches ----------------------------------------------------------------
+
+double SplineInterpolation_softLimit(double x, double a, double b) {
+  return Korvella::spline::softLimit(x, a, b);
+}
+
+void VLEFluid_SplineInterpolation_getPressureIndex(const CSplineInterpolationModel* record,
+                                                   double* p, int* hint,
+                                                   const SplineInterpolConfigStructure* t) {
+  Korvella::spline::pressureIndex(record->stateLimitation, p, hint, t);
+}
+
+void VLEFluid_SplineInterpolation_getEnthalpyIndex(const CSplineInterpolationModel* record,
+                                                   double* h, int* hint,
+                                                   const SplineInterpolConfigStructure* t) {
+  Korvella::spline::enthalpyIndex(record->stateLimitation, h, hint, t);
+}
+
+void VLEFluid_SplineInterpolation_getSatPressureIndex(const CSplineInterpolationModel* record,
+                                                      double* p, int* hint,
+                                                      const SplineInterpolConfigStructure* t) {
+  if (record->stateLimitation && t->nStepp > 2 && *p < t->Knotsp[1])
+    *p = Korvella::spline::softLimit(*p, t->Knotsp[1], t->p_min_actualBounds);
+  *hint = Korvella::spline::bisect(t->KnotspSat, t->nStepSat, *p, *hint);
+}
+
+void VLEFluid_SplineInterpolation_getSatTemperatureIndex(const CSplineInterpolationModel* record,
+                                                         double* T, int* hint,
+                                                         const SplineInterpolConfigStructure* t) {
+  if (record->stateLimitation && t->nStepSat > 2 && *T < t->KnotsTSat[1])
+    *T = Korvella::spline::softLimit(*T, t->KnotsTSat[1], t->TSatLow);
+  *hint = Korvella::spline::bisect(t->KnotsTSat, t->nStepSat, *T, *hint);
+}

@@ -1,0 +1,105 @@
+// The spline evaluator: plain functions that compute the states of a spline
+// table (SplineInterpolConfigStructure) for a plain model record and a
+// SplineInterpolationCache. The spline model, the compiled-table wrapper and
+// the bicubic model all evaluate through it.
+//
+// Nothing here allocates during an evaluation, and nothing changes but the
+// cache passed in, so caches of one table may run on different threads.
+#pragma once
+
+#include "vlefluid/core/c_vlefluid_model.h"
+#include "vlefluid/interpolation/spline_interpol_config.h"
+#include "vlefluid/interpolation/spline_interpolation_cache.h"
+
+// The evaluator record: the plain model record and the soft-limit switch.
+// record.modelData is the table.
+struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
+  // 1: inputs beyond the second-outermost knots are bent back onto the grid.
+  unsigned char stateLimitation;
+};
+typedef struct _CSplineInterpolationModel CSplineInterpolationModel;
+
+inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_CVLEFluidModel* r) {
+  return static_cast<SplineInterpolConfigStructure*>(r->modelData);
+}
+
+// ---- records and caches ------------------------------------------------------
+
+// Stores the evaluator's operations in a record after its base initialisation.
+void Korvella_CSplineInterpolationModel_baseInitialize(Korvella_CVLEFluidModel* record);
+// A heap record for the compiled-in table named (in part) by FILENAME, with
+// its own prepared cache; NULL with a message when no table matches or the
+// medium cannot be served.
+CSplineInterpolationModel* SplineInterpolation_InterfaceConstructor(
+    Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+
+VLEFluidMixtureCache* VLEFluid_SplineInterpolation_constructProperties(
+    Korvella_CVLEFluidModel* record, int instanceId, int nc, CallbackFunctions* context, bool copy);
+void VLEFluid_SplineInterpolation_destroyProperties(VLEFluidMixtureCache* cache);
+// Sets the critical (and cricondentherm) state and the molar mass of a new cache.
+void VLEFluid_SplineInterpolation_preareProperties(Korvella_CVLEFluidModel* record,
+                                                  VLEFluidMixtureCache* cache);
+
+// A flag option of component 0: given bare or true, or as a non-empty text.
+bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,
+                                   const char* key, CallbackFunctions* context);
+
+// ---- index searches ----------------------------------------------------------
+// Each may bend its input onto the grid (when the record limits states) and
+// sets hint to the cell that holds it; a valid hint is checked first.
+
+void VLEFluid_SplineInterpolation_getPressureIndex(const CSplineInterpolationModel* record,
+                                                   double* p, int* hint,
+                                                   const SplineInterpolConfigStructure* table);
+void VLEFluid_SplineInterpolation_getEnthalpyIndex(const CSplineInterpolationModel* record,
+                                                   double* h, int* hint,
+                                                   const SplineInterpolConfigStructure* table);
+void VLEFluid_SplineInterpolation_getSatPressureIndex(const CSplineInterpolationModel* record,
+                                                      double* p, int* hint,
+                                                      const SplineInterpolConfigStructure* table);
+void VLEFluid_SplineInterpolation_getSatTemperatureIndex(const CSplineInterpolationModel* record,
+                                                         double* T, int* hint,
+                                                         const SplineInterpolConfigStructure* table);
+
+// x bent toward b once it lies beyond a (b beyond a): equal to x at a with
+// slope 1, approaching b without reaching it.
+double SplineInterpolation_softLimit(double x, double a, double b);
+
+// ---- evaluation --------------------------------------------------------------
+
+// All nine tables at (p, h): properties, and with derivatives != 0 their
+// partial derivatives by p (constant h) and by h (constant p). Callers that
+// want no output of a kind may pass one scratch double for all of them. The
+// hints receive the cell; p and h are not changed.
+void VLEFluid_SplineInterpolation_Values(
+    const CSplineInterpolationModel* record, double* T, double* s, double* d, double* cp,
+    double* beta, double p, double h, double* kappa, double* w, double* eta, double* lambda,
+    double* drhodp_hxi, double* drhodh_pxi, double* dsdp, double* dsdh, double* dTdp,
+    double* dTdh, double* dcpdp, double* dcpdh, double* dbetadp, double* dbetadh,
+    double* dkappadp, double* dkappadh, double* d2ddhdp, double* d2ddh2, double* d2ddp2,
+    double* d2ddpdh, double* dwdp, double* dwdh, double* detadp, double* detadh,
+    double* dlambdadp, double* dlambdadh, int* row, int* column, int derivatives,
+    const SplineInterpolConfigStructure* table);
+
+// One-phase states; xi is not used (one component).
+void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double h, const double* xi,
+                                                           VLEFluidMixtureCache* cache);
+void VLEFluid_SplineInterpolation_compute1PProperties_psxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double s, const double* xi,
+                                                           VLEFluidMixtureCache* cache);
+void VLEFluid_SplineInterpolation_compute1PProperties_pTxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double T, const double* xi,
+                                                           VLEFluidMixtureCache* cache);
+void VLEFluid_SplineInterpolation_compute1PProperties_pdxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double d, const double* xi,
+                                                           VLEFluidMixtureCache* cache);
+// (d, T) is refused: a fatal message once per cache, and the state fails.
+void VLEFluid_SplineInterpolation_compute1PProperties_dTxi(Korvella_CVLEFluidModel* record,
+                                                           double d, double T, const double* xi,
+                                                           VLEFluidMixtureCache* cache);
+
+// The heat-capacity-ratio weight of cp/cv against the form from the density
+// derivatives: 1 below 0.8 pc, 0 above 0.9 pc, linear between (0 with the
+// old one-phase form).
+double SplineInterpolation_gammaWeight(double p, double pc, bool oldOnePhaseGamma);

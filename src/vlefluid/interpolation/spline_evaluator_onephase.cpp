@@ -1,0 +1,473 @@
+// One-phase states of the spline evaluator: the nine tables at a point, the
+// (p, h) state with its derivatives, and the inversions for (p, s), (p, T) and
+// (p, d).
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/message.h"
+#include "numerics/bicubic.h"
+#include "numerics/preconditioning.h"
+#include "vlefluid/interpolation/spline_cell.h"
+#include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_search.h"
+
+using Korvella::spline::CellGradient;
+using Korvella::spline::CellHessian;
+using Korvella::spline::CellPoint;
+
+namespace {
+
+constexpr double kLimit = 1e20;
+// A value in a missing cell.
+constexpr double kNoCell = BICUBIC_NO_PATCH;
+// Tables made without transport properties hold eta = 1e-20 and 1/lambda =
+// 1e20; such values mean "not available".
+constexpr double kNoViscosity = 1e-15;
+constexpr double kNoConductivityInverse = 1e20;
+
+bool limited(double y) {
+  return limitiationInPropertyPreconditioning.load(std::memory_order_relaxed) &&
+         (!(y <= kLimit) || y < 0.0);
+}
+
+double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }
+
+bool noConductivity(double y) { return std::fabs(y - kNoConductivityInverse) <= 1e16; }
+bool noViscosity(double eta) { return eta > kNoCell && eta < kNoViscosity; }
+
+// A stored quantity at the point: value and first derivatives (zero when only
+// the value was evaluated).
+struct Stored {
+  double v = -1.0, dp = 0.0, dh = 0.0;
+  bool present = false;
+};
+
+[[gnu::always_inline]] inline Stored evaluate(double**** table, int i, int j, const CellPoint& x,
+                                              bool gradient) {
+  Stored r;
+  if (!table) return r;
+  r.present = true;
+  double* const* c = table[i][j];
+  if (!c) {
+    r.v = kNoCell;
+    return r;
+  }
+  if (gradient) {
+    const CellGradient g = Korvella::spline::cellGradient(c, x);
+    r.v = g.v;
+    r.dp = g.dp;
+    r.dh = g.dh;
+  } else {
+    r.v = Korvella::spline::cellValue(c, x);
+  }
+  return r;
+}
+
+void setAll(double value, std::initializer_list<double*> outputs) {
+  for (double* o : outputs) *o = value;
+}
+
+// (1/X)' = -X^2 y' for X = 1/y, and the derivatives of beta = 1/y - 0.1.
+void reciprocalDerivatives(const Stored& y, double X, double* dp, double* dh) {
+  *dp = -X * X * y.dp;
+  *dh = -X * X * y.dh;
+}
+
+}  // namespace
+
+double SplineInterpolation_gammaWeight(double p, double pc, bool oldOnePhaseGamma) {
+  if (oldOnePhaseGamma) return 0.0;
+  const double w = 10.0 * ((pc - p) / pc - 0.1);
+  return w < 0.0 ? 0.0 : (w > 1.0 ? 1.0 : w);
+}
+
+void VLEFluid_SplineInterpolation_Values(
+    const CSplineInterpolationModel* record, double* T, double* s, double* d, double* cp,
+    double* beta, double p, double h, double* kappa, double* w, double* eta, double* lambda,
+    double* drhodp_hxi, double* drhodh_pxi, double* dsdp, double* dsdh, double* dTdp,
+    double* dTdh, double* dcpdp, double* dcpdh, double* dbetadp, double* dbetadh,
+    double* dkappadp, double* dkappadh, double* d2ddhdp, double* d2ddh2, double* d2ddp2,
+    double* d2ddpdh, double* dwdp, double* dwdh, double* detadp, double* detadh,
+    double* dlambdadp, double* dlambdadh, int* row, int* column, int derivatives,
+    const SplineInterpolConfigStructure* t) {
+#define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
+  {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
+   d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
+  if (!t || !t->sCMatrix) {
+    setAll(-1.0, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
+    setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
+    return;
+  }
+  double pl = p, hl = h;
+  Korvella::spline::pressureIndex(record->stateLimitation, &pl, row, t);
+  Korvella::spline::enthalpyIndex(record->stateLimitation, &hl, column, t);
+  const int i = *row, j = *column;
+  const bool all = derivatives != 0;
+  const CellPoint x = Korvella::spline::cellPoint(t->Knotsp, t->Knotsh, i, j, pl, hl, all);
+
+  if (t->sphFundamental) {
+    double* const* sc = t->sCMatrix[i][j];
+    setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
+    if (!sc) {
+      setAll(kNoCell, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
+      return;
+    }
+    // ds = dh/T - v dp/T: the caloric state follows from s(p, h) alone.
+    const CellHessian S = Korvella::spline::cellHessian(sc, x);  // needs no weights
+    const double s1 = S.dp, s2 = S.dh, s11 = S.dpp, s22 = S.dhh, s12 = S.dph;
+    *s = S.v;
+    *T = 1.0 / s2;
+    *cp = -s2 * s2 / s22;
+    *d = -s2 / s1;
+    *beta = s2 - s2 * s12 * s2 / (s22 * s1);
+    *kappa = (s12 * s12 / s22 - s11) / s1;
+    const double w2 = -s1 * s1 * s2 / (2.0 * s12 * s2 * s1 - s2 * s2 * s11 - s22 * s1 * s1);
+    *w = std::sqrt(w2 > 1e-10 ? w2 : 1e-10);
+    *drhodp_hxi = -*T * *beta * *beta / *cp + *beta / *cp + *d * *kappa;
+    *drhodh_pxi = -*d * *beta / *cp;
+    const Stored e = evaluate(t->etaCMatrix, i, j, x, false);
+    *eta = noViscosity(e.v) ? -1.0 : e.v;
+    const Stored l = evaluate(t->lambdainvCMatrix, i, j, x, false);
+    *lambda = !l.present || noConductivity(l.v) ? -1.0 : inverse(l.v);
+    return;
+  }
+
+#undef KORVELLA_DERIVATIVE_OUTPUTS
+  if (!all && !t->sCMatrix[i][j]) {
+    setAll(kNoCell, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
+    return;
+  }
+  const Stored S = evaluate(t->sCMatrix, i, j, x, all);
+  const Stored Ts = evaluate(t->TCMatrix, i, j, x, all);
+  const Stored Cp = evaluate(t->cpinvCMatrix, i, j, x, all);
+  const Stored B = evaluate(t->betainvoffsetCMatrix, i, j, x, all);
+  const Stored K = evaluate(t->kappainvCMatrix, i, j, x, all);
+  const Stored W = evaluate(t->wCMatrix, i, j, x, all);
+  const Stored E = evaluate(t->etaCMatrix, i, j, x, all);
+  const Stored L = evaluate(t->lambdainvCMatrix, i, j, x, all);
+  CellHessian V{-1.0, 0, 0, 0, 0, 0};
+  const bool haveV = t->vCMatrix != nullptr;
+  if (haveV) {
+    double* const* vc = t->vCMatrix[i][j];
+    if (!vc) {
+      V = {kNoCell, 0, 0, 0, 0, 0};
+    } else if (all) {
+      V = Korvella::spline::cellHessian(vc, x);
+    } else {
+      const CellGradient g = Korvella::spline::cellGradientScalar(vc, x);
+      V = {g.v, g.dp, g.dh, 0, 0, 0};
+    }
+  }
+
+  *s = S.v;
+  *T = Ts.present ? Ts.v : -1.0;
+  *w = W.present ? W.v : -1.0;
+  *eta = !E.present || noViscosity(E.v) ? -1.0 : E.v;
+  *cp = Cp.present ? inverse(Cp.v) : -1.0;
+  *kappa = K.present ? inverse(K.v) : -1.0;
+  *lambda = !L.present || noConductivity(L.v) ? -1.0 : inverse(L.v);
+  *beta = B.present ? (limited(B.v) ? kLimit : 1.0 / B.v - 0.1) : -1.0;
+  double dd = -1.0;
+  if (haveV) {
+    double factor;
+    if (limited(V.v)) {
+      dd = kLimit;
+      factor = -1e40;
+    } else {
+      dd = 1.0 / V.v;
+      factor = -dd * dd;
+    }
+    *drhodp_hxi = factor * V.dp;
+    *drhodh_pxi = -dd * dd * V.dh;
+  } else {
+    *drhodp_hxi = *drhodh_pxi = -1.0;
+  }
+  *d = dd;
+  if (!all) return;
+
+  *dsdp = S.dp;
+  *dsdh = S.dh;
+  *dTdp = Ts.present ? Ts.dp : -1.0;
+  *dTdh = Ts.present ? Ts.dh : -1.0;
+  *dwdp = W.present ? W.dp : -1.0;
+  *dwdh = W.present ? W.dh : -1.0;
+  *detadp = E.present ? E.dp : -1.0;
+  *detadh = E.present ? E.dh : -1.0;
+  if (Cp.present)
+    reciprocalDerivatives(Cp, *cp, dcpdp, dcpdh);
+  else
+    *dcpdp = *dcpdh = -1.0;
+  if (K.present)
+    reciprocalDerivatives(K, *kappa, dkappadp, dkappadh);
+  else
+    *dkappadp = *dkappadh = -1.0;
+  if (L.present)
+    reciprocalDerivatives(L, inverse(L.v), dlambdadp, dlambdadh);
+  else
+    *dlambdadp = *dlambdadh = -1.0;
+  if (B.present) {
+    *dbetadp = -B.dp / (B.v * B.v);
+    *dbetadh = -B.dh / (B.v * B.v);
+  } else {
+    *dbetadp = *dbetadh = -1.0;
+  }
+  if (haveV) {
+    const double d2 = dd * dd, d3 = d2 * dd;
+    *d2ddp2 = 2.0 * d3 * V.dp * V.dp - d2 * V.dpp;
+    *d2ddh2 = 2.0 * d3 * V.dh * V.dh - d2 * V.dhh;
+    *d2ddpdh = *d2ddhdp = 2.0 * d3 * V.dp * V.dh - d2 * V.dph;
+  } else {
+    *d2ddp2 = *d2ddh2 = *d2ddpdh = *d2ddhdp = -1.0;
+  }
+}
+
+namespace {
+
+const CSplineInterpolationModel* splineRecord(const Korvella_CVLEFluidModel* r) {
+  return static_cast<const CSplineInterpolationModel*>(r);
+}
+
+// Inputs the set-state layer passes for "unknown".
+void replacePressureMarker(double& p, const SplineInterpolConfigStructure* t) {
+  if (p == DBL_MAX || std::isnan(p))
+    p = 2.0 * t->p_max;
+  else if (p == -DBL_MAX)
+    p = 0.5 * t->p_min;
+}
+void replaceValueMarker(double& x) {
+  if (x == DBL_MAX || std::isnan(x))
+    x = 1e200;
+  else if (x == -DBL_MAX)
+    x = -1e200;
+}
+
+// Values into a full state and, with derivatives, into two derivative records.
+void valuesInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* st,
+                KorvellaFullState* dp, KorvellaFullState* dh, int* row, int* column,
+                int derivatives, const SplineInterpolConfigStructure* t) {
+  VLEFluid_SplineInterpolation_Values(
+      r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &st->eta,
+      &st->lambda, &st->drhodp_hxi, &st->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
+      &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
+      &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
+      &dh->lambda, row, column, derivatives, t);
+}
+
+int clampIndex(int i, int n) { return i < 0 ? 0 : (i > n ? n : i); }
+
+}  // namespace
+
+void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double h, const double*,
+                                                           VLEFluidMixtureCache* c) {
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  KorvellaFullState& st = cache->state;
+  st.h = h;
+  st.p = p;
+  replacePressureMarker(p, t);
+  replaceValueMarker(h);
+  int row = clampIndex(cache->cellRow, t->nStepp - 1);
+  int column = clampIndex(cache->cellColumn, t->nSteph - 1);
+  const int derivatives = cache->derivativesRequested;
+  KorvellaFullState* dp = &cache->dstate_dp;
+  KorvellaFullState* dh = &cache->dstate_dh;
+  valuesInto(r, p, h, &st, dp, dh, &row, &column, derivatives, t);
+  if (r->stateLimitation &&
+      (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
+    KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,
+                     "The given input {p=%g Pa, h=%g J/kg} is in the extrapolation region.\n", p,
+                     h);
+  cache->cellRow = row;
+  cache->cellColumn = column;
+
+  cache->nu = st.eta > 0.0 && st.d > 0.0 ? st.eta / st.d : -1.0;
+  st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
+  const double pc = cache->state_ccb.p;
+  const double w1 = SplineInterpolation_gammaWeight(st.p, pc, record->useOldOnePhaseGamma);
+  const double D = st.d * st.drhodp_hxi + st.drhodh_pxi;
+  const double g1 = st.cp / st.cv;
+  const double g2 = st.kappa * st.d * st.d / D;
+  st.gamma = w1 * g1 + (1.0 - w1) * g2;
+  cache->q = record->qualitySinglePhase_phxi(cache);
+
+  if (!derivatives) return;
+  if (t->sphFundamental)
+    KORVELLA_FATAL(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_phxi",
+                   cache->mediumPointerID,
+                   "The s(p,h) mode does not provide the requested derivatives!");
+  const double b = st.beta, k = st.kappa, d = st.d, T = st.T;
+  const double pre = b / (k * d);
+  dp->cv = dp->cp - pre * ((dp->T - (T / k) * dp->kappa - (T / d) * st.drhodp_hxi) * b +
+                           2.0 * T * dp->beta);
+  dh->cv = dh->cp - pre * (2.0 * T * dh->beta +
+                           b * (dh->T - (T / k) * dh->kappa - (T / d) * st.drhodh_pxi));
+  const double g1p = (dp->cp - g1 * dp->cv) / st.cv;
+  const double g1h = (dh->cp - g1 * dh->cv) / st.cv;
+  const double g2p = (dp->kappa * d * d + 2.0 * k * d * st.drhodp_hxi -
+                      g2 * (st.drhodp_hxi * st.drhodp_hxi + d * dp->drhodp_hxi + dp->drhodh_pxi)) /
+                     D;
+  const double g2h = (dh->kappa * d * d + 2.0 * k * d * st.drhodh_pxi -
+                      g2 * (d * dh->drhodp_hxi + st.drhodp_hxi * st.drhodh_pxi + dh->drhodh_pxi)) /
+                     D;
+  const double ratio = st.p / pc;
+  const double c10 = !record->useOldOnePhaseGamma && ratio > 0.8 && ratio < 0.9 ? 10.0 / pc : 0.0;
+  dh->gamma = w1 * g1h + (1.0 - w1) * g2h;
+  dp->gamma = w1 * g1p + (1.0 - w1) * g2p + c10 * (g2 - g1);
+}
+
+namespace {
+
+enum class Inverted { entropy, temperature, volume };
+
+void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, double y,
+                    VLEFluidMixtureCache* c) {
+  static const char* const kFunctions[] = {"SplineInterpolationModel::compute1PProperties_psxi",
+                                           "SplineInterpolationModel::compute1PProperties_pTxi",
+                                           "SplineInterpolationModel::compute1PProperties_pdxi"};
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  replacePressureMarker(p, t);
+  replaceValueMarker(y);
+  if (!t->_flagInitialized) return;
+  int row = clampIndex(cache->cellRow, t->nStepp - 2);
+  VLEFluid_SplineInterpolation_getPressureIndex(r, &p, &row, t);
+  cache->cellRow = row;
+
+  double**** table;
+  double target;
+  bool liquidSide;
+  const KorvellaFullState& liq = cache->state_liq;
+  switch (what) {
+    case Inverted::entropy:
+      table = t->sCMatrix;
+      target = y;
+      liquidSide = y <= liq.s;
+      break;
+    case Inverted::temperature:
+      table = t->TCMatrix;
+      target = y;
+      liquidSide = y <= liq.T;
+      break;
+    default:
+      table = t->vCMatrix;
+      target = 1.0 / y;
+      liquidSide = y >= liq.d;
+      break;
+  }
+  int start = 0, end = t->nSteph - 1;
+  if (p < cache->state_ccb.p) {
+    // The search ends one node behind the liquid side's last cell, so that
+    // that cell can be found too.
+    if (liquidSide)
+      end = t->iBubble[row] + 1;
+    else
+      start = t->iDew[row];
+  }
+  int column = 0;
+  NR_getIndexAtX1(t->Knotsp, t->Knotsh, table, t->nStepp, t->nSteph, start, p, target, end, row,
+                  &column, 1);
+  column = clampIndex(column, t->nSteph - 2);
+  cache->cellColumn = column;
+  double h = t->Knotsh[column];
+  if (NR_bcu_invert(t->Knotsp, t->Knotsh, table, row, column, p, target, &h) != 1) {
+    static const char* const kTexts[] = {
+        "could not calculate h from s with p=%g and s=%g, inversion failed due to numerical "
+        "inaccuracy, using closest result.\n",
+        "could not calculate h from T with p=%g and T=%g, inversion failed due to numerical "
+        "inaccuracy, using closest result.\n",
+        "could not calculate h from T with p=%g and d=%g, inversion failed due to numerical "
+        "inaccuracy, using closest result.\n"};
+    const int k = static_cast<int>(what);
+    KORVELLA_ERROR(cache->callbackFunctions, kFunctions[k], cache->mediumPointerID, kTexts[k], p,
+                   y);
+  }
+  record->compute1PProperties_phxi(record, p, h, nullptr, cache);
+  cache->state.p = p;
+  switch (what) {
+    case Inverted::entropy:
+      cache->state.s = y;
+      break;
+    case Inverted::temperature:
+      cache->state.T = y;
+      break;
+    default:
+      cache->state.d = y;
+      break;
+  }
+}
+
+}  // namespace
+
+void VLEFluid_SplineInterpolation_compute1PProperties_psxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double s, const double*,
+                                                           VLEFluidMixtureCache* cache) {
+  invertOnePhase(record, Inverted::entropy, p, s, cache);
+}
+
+void VLEFluid_SplineInterpolation_compute1PProperties_pTxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double T, const double*,
+                                                           VLEFluidMixtureCache* cache) {
+  invertOnePhase(record, Inverted::temperature, p, T, cache);
+}
+
+void VLEFluid_SplineInterpolation_compute1PProperties_pdxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double d, const double*,
+                                                           VLEFluidMixtureCache* cache) {
+  invertOnePhase(record, Inverted::volume, p, d, cache);
+}
+
+void VLEFluid_SplineInterpolation_compute1PProperties_dTxi(Korvella_CVLEFluidModel*, double d,
+                                                           double T, const double*,
+                                                           VLEFluidMixtureCache* cache) {
+  cache->state.d = d;
+  cache->state.T = T;
+  // The fatal message gives up the thread's lock holds around the host call
+  // itself; releasing the caller's hold here as well would unbalance it.
+  if (!cache->inputChoiceReported) {
+    cache->inputChoiceReported = 1;
+    KORVELLA_FATAL(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_dTxi",
+                   cache->mediumPointerID,
+                   "InputChoice dT is not implemented in SplineInterpolationModel\n");
+  }
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+void VLEFluid_SplineInterpolation_preareProperties(Korvella_CVLEFluidModel* record,
+                                                  VLEFluidMixtureCache* c) {
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  KorvellaFullState& ccb = cache->state_ccb;
+  ccb.p = t->Knotsp[t->_pcIndex + 1];
+  if (t->bubbleEnthalpy) {
+    ccb.h = t->bubbleEnthalpy[t->nStepSat - 1];
+    double scratch;
+    int row = clampIndex(cache->cellRow, t->nStepp - 2);
+    int column = clampIndex(cache->cellColumn, t->nSteph - 2);
+    double* x = &scratch;
+    VLEFluid_SplineInterpolation_Values(r, &ccb.T, &ccb.s, &ccb.d, &ccb.cp, &ccb.beta, ccb.p,
+                                        ccb.h, &ccb.kappa, x, &ccb.eta, &ccb.lambda, x, x, x, x,
+                                        x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x,
+                                        &row, &column, 0, t);
+  } else {
+    ccb.h = ccb.T = ccb.s = ccb.d = ccb.cp = ccb.beta = ccb.kappa = ccb.eta = ccb.lambda = -1.0;
+  }
+  // The table holds no speed of sound at the critical point.
+  ccb.w = -1.0;
+  KorvellaFullState& cct = cache->state_cct;
+  cct.d = ccb.d;
+  cct.h = ccb.h;
+  cct.p = ccb.p;
+  cct.s = ccb.s;
+  cct.T = ccb.T;
+  cct.cp = ccb.cp;
+  cct.beta = ccb.beta;
+  cct.kappa = ccb.kappa;
+  cct.w = ccb.w;
+  cct.eta = ccb.eta;
+  cct.lambda = ccb.lambda;
+  cache->state.M = t->molar_mass;
+}

@@ -1,0 +1,65 @@
+// The cell searches of the spline evaluator, inline so that a state's
+// evaluation pays no call for them. Inputs beyond the second-outermost knots
+// are bent softly back onto the grid while states are limited.
+#pragma once
+
+#include <cmath>
+
+#include "vlefluid/interpolation/spline_interpol_config.h"
+
+namespace Korvella::spline {
+
+inline double softLimit(double x, double a, double b) {
+  constexpr double kHalfPi = 1.5707963267948966;
+  return a + (a - b) * (1.0 / kHalfPi) * std::atan(kHalfPi * (x - a) / (a - b));
+}
+
+// Cell of x among n increasing knots (a valid hint first), by bisection; 0
+// for NaN.
+inline int bisect(const double* knots, int n, double x, int hint) {
+  if (hint >= 0 && hint < n - 1 && knots[hint] <= x && x <= knots[hint + 1]) return hint;
+  int lo = 0, hi = n - 1;
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    if (x - knots[mid] >= 0.0)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+inline void pressureIndex(bool limit, double* p, int* hint, const SplineInterpolConfigStructure* t) {
+  const double* k = t->Knotsp;
+  const int n = t->nStepp;
+  if (limit && n > 2) {
+    if (*p < k[1])
+      *p = softLimit(*p, k[1], t->p_min_actualBounds);
+    else if (*p > k[n - 2])
+      *p = softLimit(*p, k[n - 2], t->p_max_actualBounds);
+  }
+  *hint = bisect(k, n, *p, *hint);
+}
+
+inline void enthalpyIndex(bool limit, double* h, int* hint, const SplineInterpolConfigStructure* t) {
+  const double* k = t->Knotsh;
+  const int n = t->nSteph;
+  if (limit && n > 2) {
+    if (*h < k[1])
+      *h = softLimit(*h, k[1], t->h_min_actualBounds);
+    else if (*h > k[n - 2])
+      *h = softLimit(*h, k[n - 2], t->h_max_actualBounds);
+  }
+  // The last cell's hint is always recomputed; the result is the same cell.
+  if (*hint >= 0 && *hint < n - 2 && k[*hint] <= *h && *h <= k[*hint + 1]) return;
+  const double cell = std::floor((*h - t->h_min_actualBounds) / t->h_stepsize);
+  // Clamped as a double: a NaN or huge quotient must not reach the int cast.
+  if (!(cell > 0.0))
+    *hint = 0;
+  else if (cell > n - 2)
+    *hint = n - 2;
+  else
+    *hint = static_cast<int>(cell);
+}
+
+}  // namespace Korvella::spline
