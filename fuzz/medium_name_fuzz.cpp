@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the medium-name parser and everything built on its
 // records: tokenizer, component and mixture records, cross-component queries,
-// compositions, renaming, keys and the model map's lookups.
+// compositions, renaming, keys and the model map's lookups, and the gas
+// factory's shortcuts, pure-gas tests and model construction.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
+#include "gas/gas_mixture_model.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE |
                              KORVELLA_WARNING_MESSAGE | KORVELLA_LOG_MESSAGE | KORVELLA_DEBUG_MESSAGE);
     Korvella_CModelMap_setLiquidFactory(&kFactory);
+    GasModelFactory_register();
     return true;
   }();
   (void)initialised;
@@ -127,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double xi[] = {0.5};
   getLiquidModel(name.c_str(), 5, xi, 2, &context);
   getLiquidModel(name.c_str(), 5, nullptr, 0, &context);
+  for (int condensing : {0, 1, -1, 3}) getGasModel(name.c_str(), 5, xi, 2, condensing, &context);
+  getGasModel(name.c_str(), 5, nullptr, 0, 0, &context);
   Korvella_CModelMap_destroy();
   return 0;
 }

@@ -15,12 +15,6 @@ using namespace korvella::test;
 
 namespace {
 
-bool contains(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
-
 TEST(PureGasFactory, FamiliesAreAskedInTheirFixedOrder) {
   int count = 0;
   const PureGasFamily* families = PureGasModelFactory_families(&count);

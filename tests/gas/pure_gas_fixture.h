@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/medium_mixture_information.h"
 #include "gas/pure_gas_factory.h"
@@ -62,10 +63,43 @@ inline PureGas buildOne(const std::string& name, CallbackFunctions* context) {
   return one;
 }
 
+// Whether any recorded message contains part.
+inline bool contains(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // Central difference of f at x with step h.
 template <typename F>
 double centralDifference(F f, double x, double h) {
   return (f(x + h) - f(x - h)) / (2.0 * h);
+}
+
+}  // namespace korvella::test
+
+#include "foundation/model_map.h"
+#include "gas/gas_cache.h"
+#include "gas/gas_mixture_model.h"
+
+namespace korvella::test {
+
+// The shared model of a name from the C model map (host condensing index
+// counted from 1, as the host passes it); NULL when refused.
+inline GM_GasMixtureModel* gasModel(const std::string& name, CallbackFunctions* context, int condensing = 0,
+                                    const double* xi = nullptr, int nc = 0) {
+  GasModelFactory_register();
+  return getGasModel(name.c_str(), 0, xi, nc, condensing, context);
+}
+
+struct GasCacheDeleter {
+  void operator()(GasCache* cache) const { GasCache_destroy(cache); }
+};
+using GasCacheHandle = std::unique_ptr<GasCache, GasCacheDeleter>;
+
+// A cache over all of the model's components.
+inline GasCacheHandle gasCache(GM_GasMixtureModel* model, CallbackFunctions* context, int nc = -1) {
+  return GasCacheHandle(GasCache_construct(nc < 0 ? model->nc : nc, model, context));
 }
 
 }  // namespace korvella::test

@@ -17,12 +17,6 @@ namespace {
 double h(PureGasModel* m, double T) { return m->specificEnthalpy(m, T); }
 double s(PureGasModel* m, double p, double T) { return m->specificEntropy(m, p, T); }
 
-bool contains(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
-
 // A record with simple water's correlations whose range and data the cases vary.
 PureGas water(CallbackFunctions* context) { return buildOne("KORVELLA.SIMPLEWATER", context); }
 

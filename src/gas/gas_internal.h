@@ -1,0 +1,55 @@
+// Helpers shared by the state computations of the gas mixture model.
+#pragma once
+
+#include <cmath>
+
+#include "foundation/message.h"
+#include "gas/gas_cache.h"
+#include "gas/gas_mixture_model.h"
+
+namespace korvella::gas {
+
+constexpr double Ru = GM_UNIVERSAL_GAS_CONSTANT;
+
+inline bool hasCondensing(const GM_GasMixtureModel* m) { return m->condensingIndex >= 0; }
+inline bool hasAsh(const GM_GasMixtureModel* m) { return m->ashIndex >= 0; }
+inline double componentR(const GM_GasMixtureModel* m, int i) { return Ru / m->molarMass[i]; }
+inline PureGasModel* condensingModel(const GM_GasMixtureModel* m) {
+  return m->pureGasModels[m->condensingIndex];
+}
+
+// Phase-change enthalpy of the condensate at the cached T and its
+// temperature derivative: vaporisation above T_freeze, desublimation below,
+// on the T_freeze isotherm blended with the solid share.
+inline void phaseChangeEnthalpy(const GasCache* c, const GM_GasMixtureModel* m, double* Dh, double* dDh) {
+  if (c->T > m->T_freeze) {
+    *Dh = c->deltaHv;
+    *dDh = c->ddeltaHv_dT;
+  } else if (c->T < m->T_freeze) {
+    *Dh = c->deltaHd;
+    *dDh = c->ddeltaHd_dT;
+  } else {
+    const double f = c->fractionSolid;
+    *Dh = (1.0 - f) * c->deltaHv + f * c->deltaHd;
+    *dDh = (1.0 - f) * c->ddeltaHv_dT + f * c->ddeltaHd_dT;
+  }
+}
+
+// Entries of the derivative with respect to the first N-1 mass fractions
+// when the last one is 1 minus their sum.
+inline void reduceFractions(const double* all, double* reduced, int N) {
+  for (int i = 0; i + 1 < N; ++i) reduced[i] = all[i] - all[N - 1];
+}
+
+// Reports a range limit once per excursion; the caller's state stays at the
+// limit. Quiet solves (inner iterations) report nothing.
+void reportRangeLimit(GasCache* c, unsigned level, const char* function, const char* format, ...)
+    KORVELLA_PRINTF_LIKE(4, 5);
+
+// The solve of a temperature on [lo, hi] towards target with the model's
+// Newton solver, then, should it not converge, a bracketed Brent solve on the
+// same residual. True when a root was found (written to *T).
+bool solveTemperature(GasCache* c, Korvella_CNewton* solver, double target, double lo, double hi, double start,
+                      double* T);
+
+}  // namespace korvella::gas
