@@ -4,6 +4,7 @@
 
 #include "korvella/common.h"
 #include "korvella/library.h"
+#include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
 
 #endif

@@ -8,6 +8,7 @@
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "korvella/library.h"
+#include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
 
 namespace {
@@ -115,6 +116,8 @@ KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
   if (!objectType) return nullptr;
   if (std::strcmp(objectType, "VLEFluid") == 0)
     return Korvella_VLEFluid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
+  if (std::strcmp(objectType, "Liquid") == 0)
+    return Korvella_Liquid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
   if (std::strcmp(objectType, "calloc") == 0)
     return createRawMemoryObject(flags, xi, nc, instanceName, context, 0);
   // The gas, liquid and real-mixture families join here as they arrive; an
@@ -131,6 +134,10 @@ KORVELLA_API void* Korvella_createExternalObject_errorInterface(
   if (!objectType) return nullptr;
   if (std::strcmp(objectType, "VLEFluid") == 0)
     return Korvella_VLEFluid_createExternalObject_errorInterface(
+        mediumName, flags, xi, nc, instanceName, formatMessageFunction, formatErrorFunction,
+        customMessageFunction, messageUserData);
+  if (std::strcmp(objectType, "Liquid") == 0)
+    return Korvella_Liquid_createExternalObject_errorInterface(
         mediumName, flags, xi, nc, instanceName, formatMessageFunction, formatErrorFunction,
         customMessageFunction, messageUserData);
   if (std::strcmp(objectType, "calloc") != 0) return nullptr;
@@ -156,6 +163,10 @@ KORVELLA_API void* Korvella_createExternalObject(const char* objectType, const c
 KORVELLA_API void Korvella_destroyExternalObject(void* object) {
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_VLEFLUID) == KORVELLA_OBJECT_VALID) {
     Korvella_VLEFluid_destroyExternalObject(object);
+    return;
+  }
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_LIQUID) == KORVELLA_OBJECT_VALID) {
+    Korvella_Liquid_destroyExternalObject(object);
     return;
   }
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) != KORVELLA_OBJECT_VALID) return;

@@ -8,7 +8,9 @@
 #include "foundation/external_object.h"
 #include "foundation/message.h"
 #include "korvella/library.h"
+#include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
+#include "liquid/liquid_models.h"
 #include "vlefluid/core/vlefluid_mixture_cache.h"
 
 namespace {
@@ -70,6 +72,10 @@ struct BatchFunction {
     fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4), OUT(5));          \
   }
 #define ONE_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), ROW(1), o); }
+#define XI_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(ROW(0), o); }
+#define ONE_3(fn) [](void* o, const BatchArgs& a) { fn(IN(0), ROW(1), o, OUT(0), OUT(1), OUT(2)); }
+#define ONE_4(fn) \
+  [](void* o, const BatchArgs& a) { fn(IN(0), ROW(1), o, OUT(0), OUT(1), OUT(2), OUT(3)); }
 #define PAIR_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), o); }
 
 constexpr int VLE = KORVELLA_OBJECT_VLEFLUID;
@@ -139,16 +145,21 @@ const BatchFunction kFunctions[] = {
      ONE_RESULT(Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi)},
     {4126, "Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi", VLE, "ssx", "s",
      PAIR_RESULT(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi)},
-    // Liquids and gases are wired in by their families; until then their
-    // entries are refused.
-    {3073, "Korvella_Liquid_minimalTemperature_xi_", LIQ, "x", "s", nullptr},
-    {3074, "Korvella_Liquid_maximalTemperature_xi_", LIQ, "x", "s", nullptr},
-    {3075, "Korvella_Liquid_properties_hxi", LIQ, "sx", "sss", nullptr},
-    {3076, "Korvella_Liquid_properties_Txi", LIQ, "sx", "sss", nullptr},
-    {3077, "Korvella_LiquidObjectFunctions_temperature_hxi", LIQ, "sx", "s", nullptr},
-    {3078, "Korvella_LiquidObjectFunctions_specificEnthalpy_Txi", LIQ, "sx", "s", nullptr},
-    {3079, "Korvella_Liquid_transportProperties_Txi", LIQ, "sx", "ssss", nullptr},
-    {3080, "Korvella_Liquid_specificEntropy_pTxi", LIQ, "ssx", "s", nullptr},
+    {3073, "Korvella_Liquid_minimalTemperature_xi_", LIQ, "x", "s",
+     XI_RESULT(Korvella_Liquid_minimalTemperature_xi_)},
+    {3074, "Korvella_Liquid_maximalTemperature_xi_", LIQ, "x", "s",
+     XI_RESULT(Korvella_Liquid_maximalTemperature_xi_)},
+    {3075, "Korvella_Liquid_properties_hxi", LIQ, "sx", "sss", ONE_3(Korvella_Liquid_properties_hxi)},
+    {3076, "Korvella_Liquid_properties_Txi", LIQ, "sx", "sss", ONE_3(Korvella_Liquid_properties_Txi)},
+    {3077, "Korvella_LiquidObjectFunctions_temperature_hxi", LIQ, "sx", "s",
+     ONE_RESULT(Korvella_LiquidObjectFunctions_temperature_hxi)},
+    {3078, "Korvella_LiquidObjectFunctions_specificEnthalpy_Txi", LIQ, "sx", "s",
+     ONE_RESULT(Korvella_LiquidObjectFunctions_specificEnthalpy_Txi)},
+    {3079, "Korvella_Liquid_transportProperties_Txi", LIQ, "sx", "ssss",
+     ONE_4(Korvella_Liquid_transportProperties_Txi)},
+    {3080, "Korvella_Liquid_specificEntropy_pTxi", LIQ, "ssx", "s",
+     PAIR_RESULT(Korvella_Liquid_specificEntropy_pTxi)},
+    // Gases are wired in by their family; until then their entries are refused.
     {2049, "Korvella_MoistAir_humRatio_pTphixidg", GAS, "sssg", "s", nullptr},
     {2050, "Korvella_Gas_xi_humRatioxidg_", GAS, "sg", "x", nullptr},
     {2051, "Korvella_Gas_humRatioxidg_xi_", GAS, "x", "sg", nullptr},
@@ -205,10 +216,12 @@ int rowWidth(char code, int nc) {
   }
 }
 
-// Components of the object the rows are sized by. The liquid and gas
-// families are not part of this library yet; their objects get no rows.
+// Components of the object the rows are sized by. The gas family is not
+// part of this library yet; its objects get no rows.
 int componentCount(void* object, int kind) {
   if (kind == KORVELLA_OBJECT_VLEFLUID) return static_cast<VLEFluidMixtureCache*>(object)->nc;
+  if (kind == KORVELLA_OBJECT_LIQUID)
+    return LiquidBasePropertyCache_model(static_cast<LiquidBasePropertyCache*>(object))->nc;
   return 1;
 }
 

@@ -2,17 +2,16 @@
 // each under its published name, and the public header declares each once.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "exported_names.h"
+#include "support/symbol_listing.h"
 #include "vlefluid/interface/vlefluid_function_table.h"
+
+using namespace korvella::test;
 
 namespace {
 
@@ -27,50 +26,6 @@ std::set<std::string> expectedNames() {
 }
 
 bool isVLEFluidName(const std::string& name) { return name.find("VLEFluid") != std::string::npos; }
-
-std::set<std::string> exportedNames() {
-  std::set<std::string> names;
-  const std::string command = std::string("nm -D --defined-only ") + KORVELLA_SHARED_LIBRARY;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name && type == "T" && isVLEFluidName(name))
-      names.insert(name);
-  }
-  pclose(pipe);
-  return names;
-}
-
-// Name -> number of declarations in the public header.
-std::map<std::string, int> declaredNames() {
-  std::ifstream file(std::string(KORVELLA_TEST_SOURCE_DIR) + "/include/korvella/vlefluid.h");
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string all = text.str();
-  std::map<std::string, int> names;
-  // A function declaration: KORVELLA_API, its type, its name right before "(".
-  auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  for (size_t at = all.find("KORVELLA_API"); at != std::string::npos;
-       at = all.find("KORVELLA_API", at + 1)) {
-    size_t open = all.find('(', at);
-    if (open == std::string::npos) break;
-    size_t end = open;
-    while (end > at && std::isspace(static_cast<unsigned char>(all[end - 1]))) --end;
-    size_t begin = end;
-    while (begin > at && isNameChar(all[begin - 1])) --begin;
-    if (begin < end) ++names[all.substr(begin, end - begin)];
-  }
-  return names;
-}
-
-std::string listed(const std::set<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += "  " + name + "\n";
-  return text;
-}
 
 std::set<std::string> difference(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::set<std::string> out;
@@ -87,12 +42,12 @@ size_t countWithPrefix(const std::set<std::string>& names, const std::string& pr
 
 TEST(ExportedSymbols, LibraryExportsExactlyTheVLEFluidFunctions) {
   const std::set<std::string> expected = expectedNames();
-  const std::set<std::string> exported = exportedNames();
+  const std::set<std::string> exported = exportedSymbols(KORVELLA_SHARED_LIBRARY, isVLEFluidName);
   ASSERT_FALSE(exported.empty()) << "nm found no VLE fluid symbols in " << KORVELLA_SHARED_LIBRARY;
   EXPECT_TRUE(difference(expected, exported).empty())
-      << "missing from the library:\n" << listed(difference(expected, exported));
+      << "missing from the library:\n" << namesMissingFrom(expected, exported);
   EXPECT_TRUE(difference(exported, expected).empty())
-      << "exported but not expected:\n" << listed(difference(exported, expected));
+      << "exported but not expected:\n" << namesMissingFrom(exported, expected);
   EXPECT_EQ(countWithPrefix(exported, "Korvella_VLEFluidFunctions_"), 186u);
   EXPECT_EQ(countWithPrefix(exported, "Korvella_VLEFluidObjectFunctions_"), 187u);
   // Helpers of the interface stay inside the library.
@@ -101,7 +56,8 @@ TEST(ExportedSymbols, LibraryExportsExactlyTheVLEFluidFunctions) {
 }
 
 TEST(ExportedSymbols, PublicHeaderDeclaresEachFunctionOnce) {
-  const std::map<std::string, int> declared = declaredNames();
+  const std::map<std::string, int> declared =
+      declaredFunctions(std::string(KORVELLA_TEST_SOURCE_DIR) + "/include/korvella/vlefluid.h");
   std::set<std::string> names;
   for (const auto& [name, count] : declared) {
     EXPECT_EQ(count, 1) << name;
@@ -109,9 +65,9 @@ TEST(ExportedSymbols, PublicHeaderDeclaresEachFunctionOnce) {
   }
   const std::set<std::string> expected = expectedNames();
   EXPECT_TRUE(difference(expected, names).empty())
-      << "not declared:\n" << listed(difference(expected, names));
+      << "not declared:\n" << namesMissingFrom(expected, names);
   EXPECT_TRUE(difference(names, expected).empty())
-      << "declared but not expected:\n" << listed(difference(names, expected));
+      << "declared but not expected:\n" << namesMissingFrom(names, expected);
 }
 
 TEST(ExportedSymbols, PublicHeaderIsUpToDateWithTheTables) {
