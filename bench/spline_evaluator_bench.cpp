@@ -60,3 +60,49 @@ BENCHMARK(BM_SplineInversion<VLEFluid_SplineInterpolation_compute1PProperties_pT
     ->Name("BM_SplineOnePhase_pTxi");
 
 }  // namespace
+
+namespace {
+
+using korvella::test::TwoPhaseFluid;
+using korvella::test::twoPhaseGrid;
+
+// The saturation step at p: two saturation splines and two evaluations of
+// the nine tables; warm (hints from the previous, nearby pressure) or cold.
+void BM_SplineSaturation_pxi(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  SyntheticTable t(TwoPhaseFluid(), twoPhaseGrid());
+  SplineInterpolationCache* c = t.newCache();
+  double p = 3e5;
+  for (auto _ : state) {
+    p = p < 3.5e5 ? p * 1.001 : 3e5;
+    if (cold) {
+      c->satIndex = -1;
+      c->bubbleCellRow = c->bubbleCellColumn = c->dewCellRow = c->dewCellColumn = 0;
+    }
+    VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&t.record, p, nullptr, c);
+    benchmark::DoNotOptimize(c->state_v_dew.d);
+  }
+}
+BENCHMARK(BM_SplineSaturation_pxi)->Arg(0)->Arg(1);
+
+// A two-phase (p, h) state at an unchanged pressure: the mixing and the
+// transport step, without or with the partial derivatives.
+void BM_SplineTwoPhase_phxi(benchmark::State& state) {
+  SyntheticTable t(TwoPhaseFluid(), twoPhaseGrid());
+  SplineInterpolationCache* c = t.newCache();
+  const double p = 3e5;
+  c->derivativesRequested = static_cast<unsigned char>(state.range(0));
+  VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&t.record, p, nullptr, c);
+  VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(c);
+  c->twoPhase = 1;
+  double h = 3e5;
+  for (auto _ : state) {
+    h = h < 8e5 ? h + 1e3 : 3e5;
+    VLEFluid_SplineInterpolation_compute2PProperties_phxi(&t.record, p, h, nullptr, c);
+    VLEFluid_SplineInterpolation_computeTransportProperties(&t.record, c);
+    benchmark::DoNotOptimize(c->state.gamma);
+  }
+}
+BENCHMARK(BM_SplineTwoPhase_phxi)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -64,6 +64,15 @@ void Korvella_CSplineInterpolationModel_baseInitialize(Korvella_CVLEFluidModel* 
   r->compute1PProperties_psxi = VLEFluid_SplineInterpolation_compute1PProperties_psxi;
   r->compute1PProperties_pTxi = VLEFluid_SplineInterpolation_compute1PProperties_pTxi;
   r->compute1PProperties_pdxi = VLEFluid_SplineInterpolation_compute1PProperties_pdxi;
+#define KORVELLA_X(pair)                                                                     \
+  r->compute2PProperties_##pair = VLEFluid_SplineInterpolation_compute2PProperties_##pair;   \
+  r->computeVLEAdditionalProperties_##pair =                                                 \
+      VLEFluid_SplineInterpolation_computeVLEAdditionalProperties_##pair;
+  KORVELLA_CVLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+  r->computeSaturationProperties_Txi = VLEFluid_SplineInterpolation_computeSaturationProperties_Txi;
+  r->computeSaturationProperties_pxi = VLEFluid_SplineInterpolation_computeSaturationProperties_pxi;
+  r->computeTransportProperties = VLEFluid_SplineInterpolation_computeTransportProperties;
 }
 
 CSplineInterpolationModel* SplineInterpolation_InterfaceConstructor(

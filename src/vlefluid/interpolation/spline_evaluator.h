@@ -99,6 +99,49 @@ void VLEFluid_SplineInterpolation_compute1PProperties_dTxi(Korvella_CVLEFluidMod
                                                            double d, double T, const double* xi,
                                                            VLEFluidMixtureCache* cache);
 
+// ---- saturation and two-phase states ---------------------------------------
+
+// Bubble and dew enthalpy at p, with their slopes along the line in the
+// cache's saturation derivatives; -1 for a table without the line.
+double VLEFluid_SplineInterpolation_h_bubble_pxi(Korvella_CVLEFluidModel* record, const double* xi,
+                                                 VLEFluidMixtureCache* cache, double p);
+double VLEFluid_SplineInterpolation_h_dew_pxi(Korvella_CVLEFluidModel* record, const double* xi,
+                                              VLEFluidMixtureCache* cache, double p);
+// The saturated liquid and vapour at p or at T (critical values at and above
+// the critical point); a table without a saturation line fails the state.
+void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEFluidModel* record,
+                                                                  double p, const double* xi,
+                                                                  VLEFluidMixtureCache* cache);
+void VLEFluid_SplineInterpolation_computeSaturationProperties_Txi(Korvella_CVLEFluidModel* record,
+                                                                  double T, const double* xi,
+                                                                  VLEFluidMixtureCache* cache);
+// Copies the saturated states into the liquid and vapour states.
+void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(VLEFluidMixtureCache* cache);
+#define KORVELLA_X(pair)                                                                  \
+  void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties_##pair(                \
+      double a, double b, const double* xi, VLEFluidMixtureCache* cache);                 \
+  void VLEFluid_SplineInterpolation_compute2PProperties_##pair(                           \
+      Korvella_CVLEFluidModel* record, double a, double b, const double* xi,              \
+      VLEFluidMixtureCache* cache);
+KORVELLA_CVLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+// Two-phase viscosity and conductivity, surface tension and Prandtl number.
+void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidModel* record,
+                                                             VLEFluidMixtureCache* cache);
+
+// Partial derivatives of a two-phase state by p and h into the cache's
+// records: a = dp/dT along the line, the saturated densities' slopes, the
+// state's volume derivatives, the beta/kappa mixing terms and the parts of
+// the heat-capacity ratio.
+void SplineInterpolationModel_compute2PPartialDerivatives(
+    double a, double ddl, double ddv, double vp, double vh, double deltaB, double B, double V,
+    bool useOldOnePhaseGamma, bool useOldTwoPhaseGamma, int twoPhaseViscosityModel,
+    Korvella_CVLEFluidModel* record, VLEFluidMixtureCache* cache, double oneMinusW1,
+    double g21l, double gammaL, double g21v, double gammaV);
+void SplineInterpolationModel_computeTwoPhaseViscosityDerivatives(double ddl, double ddv,
+                                                                  int model,
+                                                                  VLEFluidMixtureCache* cache);
+
 // The heat-capacity-ratio weight of cp/cv against the form from the density
 // derivatives: 1 below 0.8 pc, 0 above 0.9 pc, linear between (0 with the
 // old one-phase form).

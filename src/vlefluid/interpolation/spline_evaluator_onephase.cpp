@@ -9,6 +9,7 @@
 #include "numerics/preconditioning.h"
 #include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_evaluator_internal.h"
 #include "vlefluid/interpolation/spline_search.h"
 
 using Korvella::spline::CellGradient;
@@ -241,21 +242,21 @@ void replaceValueMarker(double& x) {
     x = -1e200;
 }
 
-// Values into a full state and, with derivatives, into two derivative records.
-void valuesInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* st,
-                KorvellaFullState* dp, KorvellaFullState* dh, int* row, int* column,
-                int derivatives, const SplineInterpolConfigStructure* t) {
-  VLEFluid_SplineInterpolation_Values(
-      r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &st->eta,
-      &st->lambda, &st->drhodp_hxi, &st->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
-      &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
-      &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
-      &dh->lambda, row, column, derivatives, t);
-}
-
 int clampIndex(int i, int n) { return i < 0 ? 0 : (i > n ? n : i); }
 
 }  // namespace
+
+void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, double h,
+                                  KorvellaFullState* st, KorvellaFullState* tr,
+                                  KorvellaFullState* dp, KorvellaFullState* dh, int* row,
+                                  int* column, int derivatives) {
+  VLEFluid_SplineInterpolation_Values(
+      r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &tr->eta,
+      &tr->lambda, &tr->drhodp_hxi, &tr->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
+      &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
+      &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
+      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r));
+}
 
 void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,
                                                            double p, double h, const double*,
@@ -273,7 +274,7 @@ void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidMod
   const int derivatives = cache->derivativesRequested;
   KorvellaFullState* dp = &cache->dstate_dp;
   KorvellaFullState* dh = &cache->dstate_dh;
-  valuesInto(r, p, h, &st, dp, dh, &row, &column, derivatives, t);
+  Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives);
   if (r->stateLimitation &&
       (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
     KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,

@@ -8,8 +8,12 @@ namespace korvella::test {
 
 EvaluatorTestModel::EvaluatorTestModel(Korvella_CMediumMixtureInformation* information,
                                        CallbackFunctions* context)
-    : SplineInterpolationModel(information, context),
-      table(std::make_unique<SyntheticTable>(CovolumeGas(), SyntheticGrid())) {
+    : SplineInterpolationModel(information, context) {
+  Korvella_CMediumInformation* first = information->get(information, 0);
+  if (first && std::strcmp(first->medium, "TWOPHASE") == 0)
+    table = std::make_unique<SyntheticTable>(TwoPhaseFluid(), twoPhaseGrid());
+  else
+    table = std::make_unique<SyntheticTable>(CovolumeGas(), SyntheticGrid());
   transportPropertiesAvailable = 1;
   mixtureCache = pureCache = ConstructProperties(0, 1, context, true);
   if (mixtureCache) prepareProperties(mixtureCache);
@@ -40,6 +44,33 @@ void EvaluatorTestModel::prepareProperties(VLEFluidMixtureCache* cache) {
   }
 KORVELLA_X(dTxi) KORVELLA_X(phxi) KORVELLA_X(psxi) KORVELLA_X(pTxi) KORVELLA_X(pdxi)
 #undef KORVELLA_X
+
+#define KORVELLA_X(pair)                                                                   \
+  void EvaluatorTestModel::compute2PProperties_##pair(double a, double b, const double* xi, \
+                                                      VLEFluidMixtureCache* cache) {       \
+    table->record.compute2PProperties_##pair(&table->record, a, b, xi, cache);             \
+  }
+KORVELLA_X(dTxi) KORVELLA_X(phxi) KORVELLA_X(psxi) KORVELLA_X(pTxi) KORVELLA_X(pdxi)
+#undef KORVELLA_X
+
+void EvaluatorTestModel::computeSaturationProperties_pxi(double p, const double* xi,
+                                                         VLEFluidMixtureCache* cache) {
+  table->record.computeSaturationProperties_pxi(&table->record, p, xi, cache);
+}
+
+void EvaluatorTestModel::computeSaturationProperties_Txi(double T, const double* xi,
+                                                         VLEFluidMixtureCache* cache) {
+  table->record.computeSaturationProperties_Txi(&table->record, T, xi, cache);
+}
+
+void EvaluatorTestModel::computeVLEProperties_dTxi(double, double, const double*,
+                                                   VLEFluidMixtureCache* cache) {
+  VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);
+}
+
+void EvaluatorTestModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  table->record.computeTransportProperties(&table->record, cache);
+}
 
 namespace {
 

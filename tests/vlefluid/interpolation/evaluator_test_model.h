@@ -1,6 +1,7 @@
 // A spline-table model class for tests: it serves a synthetic table through
-// the spline evaluator ("EVALTEST.GAS"), so that the evaluator can be driven
-// through the model registry and the exported functions.
+// the spline evaluator ("EVALTEST.GAS" over the covolume gas, "EVALTEST.TWOPHASE"
+// over the two-phase fluid), so that the evaluator can be driven through the
+// model registry and the exported functions.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,20 @@ class EvaluatorTestModel : public Korvella::SplineInterpolationModel {
                                   VLEFluidMixtureCache* cache) override;
   KORVELLA_X(dTxi) KORVELLA_X(phxi) KORVELLA_X(psxi) KORVELLA_X(pTxi) KORVELLA_X(pdxi)
 #undef KORVELLA_X
+#define KORVELLA_X(pair)                                                    \
+  void compute2PProperties_##pair(double a, double b, const double* xi,     \
+                                  VLEFluidMixtureCache* cache) override;    \
+  void computeVLEAdditionalProperties_##pair(double, double, const double*, \
+                                             VLEFluidMixtureCache*) override {}
+  KORVELLA_X(dTxi) KORVELLA_X(phxi) KORVELLA_X(psxi) KORVELLA_X(pTxi) KORVELLA_X(pdxi)
+#undef KORVELLA_X
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_dTxi(double d, double T, const double* xi,
+                                 VLEFluidMixtureCache* cache) override;
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
   std::unique_ptr<SyntheticTable> table;
 };

@@ -1,0 +1,16 @@
+// Pieces the parts of the spline evaluator share among themselves.
+#pragma once
+
+#include "vlefluid/interpolation/spline_evaluator.h"
+
+namespace Korvella::spline {
+
+// The nine tables at (p, h): T, s, d, cp, beta, kappa and w into state; eta,
+// lambda and the density derivatives into transport (the same record for a
+// main state, the phase record for a saturated state); with derivatives their
+// partials into the two records.
+void valuesInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
+                KorvellaFullState* transport, KorvellaFullState* byP, KorvellaFullState* byH,
+                int* row, int* column, int derivatives);
+
+}  // namespace Korvella::spline

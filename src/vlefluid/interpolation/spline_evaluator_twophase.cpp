@@ -1,0 +1,237 @@
+// The saturation line and the two-phase region of the spline evaluator: the
+// bubble and dew enthalpies over pressure, the saturated states, transport and
+// the two-phase states of all five input pairs.
+#include <cmath>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "numerics/bicubic.h"
+#include "numerics/splines.h"
+#include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_evaluator_internal.h"
+
+namespace {
+
+const CSplineInterpolationModel* splineRecord(const Korvella_CVLEFluidModel* r) {
+  return static_cast<const CSplineInterpolationModel*>(r);
+}
+
+double lin(double w, double a, double b) { return (1.0 - w) * a + w * b; }
+
+// Saturated enthalpy at p of the bubble (dew == false) or the dew line, with
+// its first and second derivatives along the line into the cache.
+double saturationEnthalpy(const CSplineInterpolationModel* r, SplineInterpolationCache* cache,
+                          double p, bool dew) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const double* H = dew ? t->dewEnthalpy : t->bubbleEnthalpy;
+  const double* H2 = dew ? t->dewEnthalpy_2 : t->bubbleEnthalpy_2;
+  double* slope = &cache->saturationDerivatives[dew ? KORVELLA_SATDER_dhdp_vap_sat
+                                                    : KORVELLA_SATDER_dhdp_liq_sat];
+  double* curvature = slope + 1;
+  if (!H || !H2 || !t->KnotspSat) return -1.0;
+  const int n = t->nStepSat;
+  if (p >= cache->state_ccb.p) {
+    *slope = 0.0;
+    return t->bubbleEnthalpy[n - 1];
+  }
+  const double* P = t->KnotspSat;
+  double x = p;
+  VLEFluid_SplineInterpolation_getSatPressureIndex(r, &x, &cache->satIndex, t);
+  const int m = n / 80 > 3 ? n / 80 : 3;
+  const int c = n - m - 1;
+  double value;
+  if (cache->satIndex < c) {
+    NR_splint_index_1st_and_2nd(P, H, H2, cache->satIndex, &value, slope, x, curvature);
+    return value;
+  }
+  // Close to the critical point a power law with the spline's value and slope
+  // magnitude at P[c] ends the line on the critical enthalpy.
+  double atC, S;
+  NR_splint_index_1st(P, H, H2, c, &atC, &S, P[c]);
+  S = std::fabs(S);
+  const double dh = H[n - 1] - H[c];
+  const double dp = P[n - 1] - P[c];
+  const double tt = (P[n - 1] - x) / dp;
+  const double e = (dew ? -S : S) * dp / dh;
+  value = H[n - 1] - dh * std::pow(tt, e);
+  *slope = dh * e * std::pow(tt, e - 1.0) / dp;
+  *curvature = -dh * e * (e - 1.0) * std::pow(tt, e - 2.0) / (dp * dp);
+  return value;
+}
+
+// A saturated state at (p, h): the state record's caloric values, the phase
+// record's transport values and density derivatives, and the derivative
+// records.
+void saturatedState(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
+                    double h, KorvellaFullState* sat, KorvellaFullState* phase, KorvellaFullState* dp,
+                    KorvellaFullState* dh, int* row, int* column) {
+  sat->h = h;
+  Korvella::spline::valuesInto(r, p, h, sat, phase, dp, dh, row, column,
+                               cache->derivativesRequested);
+  sat->drhodp_hxi = phase->drhodp_hxi;
+  sat->drhodh_pxi = phase->drhodh_pxi;
+}
+
+void setCv(KorvellaFullState* s) { s->cv = s->cp - s->beta * s->beta * s->T / (s->kappa * s->d); }
+
+// The saturated liquid at (pb, hb) and the saturated vapour at (pd, hd).
+void saturatedStates(const CSplineInterpolationModel* r, SplineInterpolationCache* cache,
+                     double pb, double hb, double pd, double hd) {
+  saturatedState(r, cache, pb, hb, &cache->state_l_bubble, &cache->state_liq, &cache->dbubble_dp,
+                 &cache->dbubble_dh, &cache->bubbleCellRow, &cache->bubbleCellColumn);
+  saturatedState(r, cache, pd, hd, &cache->state_v_dew, &cache->state_vap, &cache->ddew_dp,
+                 &cache->ddew_dh, &cache->dewCellRow, &cache->dewCellColumn);
+  setCv(&cache->state_l_bubble);
+  setCv(&cache->state_v_dew);
+}
+
+void zeroRecords(SplineInterpolationCache* cache) {
+  for (KorvellaFullState* rec :
+       {&cache->dbubble_dp, &cache->dbubble_dh, &cache->ddew_dp, &cache->ddew_dh})
+    KorvellaFullState_fill(rec, false, false, false, 0, 0.0);
+}
+
+bool noSaturationLine(const SplineInterpolConfigStructure* t, SplineInterpolationCache* cache,
+                      const char* function) {
+  if (t->bubbleEnthalpy && t->dewEnthalpy && t->KnotspSat && t->bubbleEnthalpy_2 &&
+      t->dewEnthalpy_2)
+    return false;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "The table has no saturation line.\n");
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
+}  // namespace
+
+double VLEFluid_SplineInterpolation_h_bubble_pxi(Korvella_CVLEFluidModel* record, const double*,
+                                                 VLEFluidMixtureCache* cache, double p) {
+  return saturationEnthalpy(splineRecord(record), static_cast<SplineInterpolationCache*>(cache), p,
+                            false);
+}
+
+double VLEFluid_SplineInterpolation_h_dew_pxi(Korvella_CVLEFluidModel* record, const double*,
+                                              VLEFluidMixtureCache* cache, double p) {
+  return saturationEnthalpy(splineRecord(record), static_cast<SplineInterpolationCache*>(cache), p,
+                            true);
+}
+
+void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEFluidModel* record,
+                                                                  double p, const double*,
+                                                                  VLEFluidMixtureCache* c) {
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  KorvellaFullState& bubble = cache->state_l_bubble;
+  KorvellaFullState& dew = cache->state_v_dew;
+  bubble.p = dew.p = p;
+  if (p < cache->state_ccb.p) {
+    if (noSaturationLine(t, cache, "SplineInterpolationModel::computeSaturationProperties_pxi"))
+      return;
+    const double hb = saturationEnthalpy(r, cache, p, false);
+    const double hd = saturationEnthalpy(r, cache, p, true);
+    saturatedStates(r, cache, p, hb, p, hd);
+    return;
+  }
+  KorvellaFullState_copy(&bubble, false, false, false, 0, &cache->state_ccb);
+  KorvellaFullState_copy(&dew, false, false, false, 0, &cache->state_ccb);
+  cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;
+  cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
+  if (cache->derivativesRequested) zeroRecords(cache);
+}
+
+void VLEFluid_SplineInterpolation_computeSaturationProperties_Txi(Korvella_CVLEFluidModel* record,
+                                                                  double T, const double*,
+                                                                  VLEFluidMixtureCache* c) {
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  KorvellaFullState& bubble = cache->state_l_bubble;
+  KorvellaFullState& dew = cache->state_v_dew;
+  if (T < cache->state_cct.T) {
+    if (noSaturationLine(t, cache, "SplineInterpolationModel::computeSaturationProperties_Txi"))
+      return;
+    if (!t->KnotsTSat || !t->bubblePressure || !t->dewPressure || !t->bubblePressure_2 ||
+        !t->dewPressure_2) {
+      KORVELLA_ERROR(cache->callbackFunctions,
+                     "SplineInterpolationModel::computeSaturationProperties_Txi",
+                     cache->mediumPointerID, "The table has no saturation pressures.\n");
+      VLEFluidMixtureCache_markFailed(cache);
+      return;
+    }
+    double x = T;
+    VLEFluid_SplineInterpolation_getSatTemperatureIndex(r, &x, &cache->satIndex, t);
+    double slope;
+    NR_splint_index_1st(t->KnotsTSat, t->bubblePressure, t->bubblePressure_2, cache->satIndex,
+                        &bubble.p, &slope, x);
+    NR_splint_index_1st(t->KnotsTSat, t->dewPressure, t->dewPressure_2, cache->satIndex, &dew.p,
+                        &slope, x);
+    const double pb = bubble.p, pd = dew.p;
+    const double hb = saturationEnthalpy(r, cache, pb, T >= cache->state_ccb.T);
+    cache->bubbleCellRow = cache->bubbleCellColumn = 0;
+    cache->dewCellRow = cache->dewCellColumn = 0;
+    const double hd = saturationEnthalpy(r, cache, pd, true);
+    saturatedStates(r, cache, pb, hb, pd, hd);
+  } else {
+    const KorvellaFullState& cct = cache->state_cct;
+    for (KorvellaFullState* s : {&bubble, &dew}) {
+      s->d = cct.d;
+      s->h = cct.h;
+      s->p = cct.p;
+      s->s = cct.s;
+      s->cp = cct.cp;
+      s->beta = cct.beta;
+      s->kappa = cct.kappa;
+    }
+    cache->state_liq.eta = cache->state_vap.eta = cct.eta;
+    cache->state_liq.lambda = cache->state_vap.lambda = cct.lambda;
+    if (cache->derivativesRequested) zeroRecords(cache);
+  }
+  // The saturated temperatures are the input, not the table's value there.
+  bubble.T = dew.T = T;
+}
+
+void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(VLEFluidMixtureCache* cache) {
+  KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);
+  KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
+}
+
+#define KORVELLA_X(pair)                                                                     \
+  void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties_##pair(                   \
+      double, double, const double*, VLEFluidMixtureCache* cache) {                          \
+    VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);                      \
+  }
+KORVELLA_CVLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+
+void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidModel* record,
+                                                             VLEFluidMixtureCache* c) {
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  KorvellaFullState& st = cache->state;
+  if (cache->twoPhase && cache->interpolateTransportProperties) {
+    const bool available = cache->state_liq.eta > 0.0 && cache->state_vap.eta > 0.0;
+    if (available) {
+      Korvella_CVLEFluidModel_computeTwoPhaseViscosity(record->twoPhaseViscosityModel, cache);
+    } else {
+      st.eta = cache->nu = -1.0;
+    }
+    const double ll = cache->state_liq.lambda, lv = cache->state_vap.lambda;
+    st.lambda = ll > 0.0 && lv > 0.0 ? lin(cache->q, ll, lv) : -1.0;
+  }
+  cache->sigma = -1.0;
+  if (t->sigmaBubble && t->sigmaBubble_2 && t->KnotsTSat) {
+    double T = st.T < cache->state_cct.T ? st.T : cache->state_cct.T;
+    int hint = 0;
+    VLEFluid_SplineInterpolation_getSatTemperatureIndex(r, &T, &hint, t);
+    double sigma, slope;
+    NR_splint_index_1st(t->KnotsTSat, t->sigmaBubble, t->sigmaBubble_2, hint, &sigma, &slope, T);
+    // Tables made without surface tension hold 1e-20.
+    if (sigma > 1e-15) cache->sigma = sigma;
+  }
+  cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0
+                  ? st.cp * st.eta / (st.lambda > 1e-12 ? st.lambda : 1e-12)
+                  : -1.0;
+}
