@@ -1,0 +1,220 @@
+// The water, ice and dry-air equations of the moist-air model against the
+// published check tables, and against values computed from the published
+// coefficients in the model's own variants where it departs from them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "published_checks.h"
+#include "realmixture/dry_air.h"
+#include "realmixture/ice_ih.h"
+#include "realmixture/water_if97.h"
+
+namespace {
+
+using namespace korvella::realmixture;
+using namespace korvella::test::iapws;
+
+// The quantities of the IF97 tables in their units (kJ, MPa).
+std::vector<double> tableQuantities(const WaterBaseProperties& w) {
+  const double v = 1.0 / w.rho;
+  const double speed = std::sqrt(w.cp / w.cv * w.dpRho);
+  return {v, w.h / 1e3, (w.h - w.p * v) / 1e3, w.s / 1e3, w.cp / 1e3, w.cv / 1e3, speed, w.p / 1e6};
+}
+const std::vector<std::string> kTableNames = {"v", "h", "u", "s", "cp", "cv", "w", "p"};
+
+TEST(IF97, GibbsRegionsAgreeWithTheirTables) {
+  struct Case {
+    const char* set;
+    int region;
+    double relative;  // for sets of full double-precision values
+  } cases[] = {{"if97_region1", 1, 0}, {"if97_region5_1997", 5, 0}, {"if97_region2_spec_ideal", 2, 1e-11}};
+  for (const Case& c : cases) {
+    const auto points = pointsOf(c.set);
+    ASSERT_FALSE(points.empty()) << c.set;
+    for (const CheckPoint* point : points) {
+      const WaterBaseProperties w = IF97_waterBaseProp_pT(point->in2 * 1e6, point->in1, c.region);
+      EXPECT_EQ(w.region, c.region);
+      expectPoint(*point, kTableNames, tableQuantities(w), c.relative);
+    }
+  }
+}
+
+// The model keeps its own region 2 ideal-gas coefficients; the release's
+// table still holds to the size of that difference.
+TEST(IF97, Region2StaysWithinTwoTenMillionthsOfTheRelease) {
+  for (const CheckPoint* point : pointsOf("if97_region2")) {
+    const std::vector<double> computed =
+        tableQuantities(IF97_waterBaseProp_pT(point->in2 * 1e6, point->in1, 2));
+    for (int q = 0; q < point->count; ++q)
+      for (size_t k = 0; k < kTableNames.size(); ++k)
+        if (kTableNames[k] == point->out[q].name) {
+          EXPECT_NEAR(computed[k], point->out[q].value, 2e-7 * std::fabs(point->out[q].value))
+              << point->in1 << " K " << point->in2 << " MPa " << point->out[q].name;
+        }
+  }
+}
+
+TEST(IF97, Region3AtDensityAndTemperatureAndItsInverse) {
+  const auto points = pointsOf("if97_region3");
+  ASSERT_EQ(points.size(), 3u);
+  for (const CheckPoint* point : points) {
+    const double rho = point->in1, T = point->in2;
+    const WaterBaseProperties w = IF97_region3Prop_dT(rho, T);
+    expectPoint(*point, kTableNames, tableQuantities(w), 0);
+    int notConverged = -1;
+    EXPECT_NEAR(IF97_Inverses_dofpt3(w.p, T, 1e-10, &notConverged), rho, 1e-8 * rho) << T;
+    EXPECT_EQ(notConverged, 0);
+  }
+}
+
+TEST(IF97, SaturationLineAndRegionBoundary) {
+  for (const CheckPoint* point : pointsOf("if97_region4_psat"))
+    expectPoint(*point, {"p_s"}, {IF97_Basic_psat(point->in1) / 1e6}, 0);
+  for (const CheckPoint* point : pointsOf("if97_region4_tsat"))
+    expectPoint(*point, {"T_s"}, {IF97_Basic_tsat(point->in1 * 1e6)}, 0);
+  // At the critical temperature eq. 30 gives the critical pressure to 1.5e-11.
+  for (const CheckPoint* point : pointsOf("if97_region4_extra_T"))
+    expectPoint(*point, {"p_s"}, {IF97_Basic_psat(point->in1)}, 2e-11);
+  for (const CheckPoint* point : pointsOf("if97_region4_extra_p"))
+    expectPoint(*point, {"T_s"}, {Water95_Tsat(point->in1)}, 1e-14);
+  for (const CheckPoint* point : pointsOf("if97_b23"))
+    expectPoint(*point, {"p"}, {IF97_Basic_pB23(point->in1) / 1e6}, 0);
+  for (const CheckPoint* point : pointsOf("if97_b23_inverse"))
+    expectPoint(*point, {"T"}, {IF97_Basic_tB23(point->in1 * 1e6)}, 0);
+
+  // The liquid line is held at its 553 K value above 553 K.
+  EXPECT_DOUBLE_EQ(Water95_psat(600.0), Water95_psat(553.0));
+  EXPECT_NEAR(Water95_psat(553.0), 6401953.27, 0.005);
+  EXPECT_NEAR(Water95_psat(300.0), 3536.59, 0.005);
+  EXPECT_EQ(IF97_Basic_psat(700.0), 22.064e6);
+  EXPECT_NEAR(IF97_Basic_tsat(3e7), 647.096, 1e-8);
+}
+
+TEST(IF97, AutomaticRegionChoice) {
+  struct Case {
+    double p, T;
+    int region;
+  } cases[] = {{1e6, 300, 1}, {1e6, 500, 2}, {1e6, 1200, 5}, {25e6, 650, 3}, {25e6, 800, 2}};
+  for (const Case& c : cases) {
+    int notConverged = -1;
+    const WaterBaseProperties w = IF97_waterBaseProp_pT(c.p, c.T, 0, &notConverged);
+    EXPECT_EQ(w.region, c.region) << c.p << " Pa " << c.T << " K";
+    EXPECT_EQ(notConverged, 0);
+    // The chosen region's own answer, not a neighbour's.
+    EXPECT_DOUBLE_EQ(w.rho, IF97_waterBaseProp_pT(c.p, c.T, c.region).rho);
+  }
+  // Region 3 by its inverse gives back the pressure it was asked for.
+  const WaterBaseProperties w3 = IF97_waterBaseProp_pT(25e6, 650, 0);
+  EXPECT_NEAR(IF97_region3Prop_dT(w3.rho, 650).p, 25e6, 25e6 * 1e-7);
+
+  // A region the equations do not cover gives no properties.
+  const WaterBaseProperties none = IF97_waterBaseProp_pT(1e6, 400, 4);
+  EXPECT_EQ(none.region, 4);
+  EXPECT_EQ(none.p, 1e6);
+  EXPECT_EQ(none.T, 400);
+  EXPECT_EQ(none.rho, 0);
+  EXPECT_EQ(none.h, 0);
+  EXPECT_EQ(none.cp, 0);
+}
+
+// g, h, f and u depend on g00, which the model takes from the 2006 release;
+// every other quantity is that of the 2009 revision's table.
+TEST(IceIh, GibbsFunctionAgreesWithTheRelease) {
+  const auto values = [](const IceGibbsDerivatives& g) {
+    return std::vector<double>{g.g,
+                               g.g_p,
+                               g.g_T,
+                               g.g_pp,
+                               g.g_Tp,
+                               g.g_TT,
+                               g.g - g.T * g.g_T,
+                               g.g - g.p * g.g_p,
+                               g.g - g.T * g.g_T - g.p * g.g_p,
+                               -g.g_T,
+                               -g.T * g.g_TT,
+                               1.0 / g.g_p,
+                               g.g_Tp / g.g_p,
+                               -g.g_Tp / g.g_pp,
+                               -g.g_pp / g.g_p,
+                               (g.g_Tp * g.g_Tp - g.g_TT * g.g_pp) / (g.g_p * g.g_TT)};
+  };
+  const std::vector<std::string> all = {"g",   "g_p", "g_T", "g_pp", "g_Tp",  "g_TT",    "h",      "f",
+                                        "u",   "s",   "cp",  "rho",  "alpha", "beta",    "kappa_T", "kappa_s"};
+  const std::vector<std::string> independentOfG00 = {"g_p", "g_T", "g_pp", "g_Tp",  "g_TT",    "s",
+                                                      "cp",  "rho", "alpha", "beta", "kappa_T", "kappa_s"};
+  for (const CheckPoint* point : pointsOf("ice_ih_2009")) {
+    const std::vector<double> computed = values(Ice_Basic_Gibbs(point->in2, point->in1));
+    std::vector<std::string> names;
+    std::vector<double> picked;
+    for (size_t k = 0; k < all.size(); ++k)
+      for (const std::string& name : independentOfG00)
+        if (all[k] == name) {
+          names.push_back(name);
+          picked.push_back(computed[k]);
+        }
+    expectPoint(*point, names, picked, 0);
+  }
+  for (const CheckPoint* point : pointsOf("ice_ih_spec_g00")) {
+    const IceGibbsDerivatives g = Ice_Basic_Gibbs(point->in2, point->in1);
+    const std::vector<double> computed = values(g);
+    for (int q = 0; q < point->count; ++q)
+      for (size_t k = 0; k < all.size(); ++k)
+        if (all[k] == point->out[q].name) {
+          EXPECT_NEAR(computed[k], point->out[q].value, 1e-7) << point->in1 << " K " << all[k];
+        }
+    EXPECT_DOUBLE_EQ(Ice_rho_pT(point->in2, point->in1), 1.0 / g.g_p);
+    EXPECT_DOUBLE_EQ(Ice_h_pT(point->in2, point->in1), g.g - g.T * g.g_T);
+  }
+}
+
+TEST(IceIh, SublimationLine) {
+  for (const CheckPoint* point : pointsOf("sublimation_2011"))
+    expectPoint(*point, {"p"}, {Ice_Basic_psub(point->in1)}, 1e-14);
+  EXPECT_NEAR(Ice_Basic_Tsub(611.657), 273.16, 1e-8);
+  EXPECT_NEAR(Ice_Basic_Tsub(Ice_Basic_psub(230.0)), 230.0, 1e-8);
+  // No sublimation temperature exists for these: NaN, not a guess.
+  EXPECT_TRUE(std::isnan(Ice_Basic_Tsub(0.0)));
+  EXPECT_TRUE(std::isnan(Ice_Basic_Tsub(-5.0)));
+  EXPECT_TRUE(std::isnan(Ice_Basic_Tsub(1e12)));
+}
+
+TEST(DryAir, PropertiesInTheModelsForm) {
+  const auto points = pointsOf("dry_air_spec_form");
+  ASSERT_EQ(points.size(), 6u);
+  for (const CheckPoint* point : points) {
+    const double p = point->in1, T = point->in2;
+    int notConverged = -1;
+    const AirBaseProperties a = Air_airBaseProp_pT(p, T, &notConverged);
+    EXPECT_EQ(notConverged, 0);
+    expectPoint(*point, {"rho", "s", "cp", "cv"}, {a.rho, a.s, a.cp, a.cv}, 1e-10);
+    for (int q = 0; q < point->count; ++q)
+      if (std::string(point->out[q].name) == "h") {
+        EXPECT_NEAR(a.h, point->out[q].value, 1e-6) << T;
+      }
+    EXPECT_DOUBLE_EQ(Air_rho_pT(p, T), a.rho);
+    EXPECT_DOUBLE_EQ(Air_h_pT(p, T), a.h);
+  }
+}
+
+TEST(DryAir, ResidualPartAndDensitiesOfThePaper) {
+  for (const CheckPoint* point : pointsOf("dry_air_2000_helmholtz")) {
+    const double tau = 132.6312 / point->in1, delta = point->in2 / kAirReducingDensityMolPerLitre;
+    const HelmholtzDerivatives r = Air_residualHelmholtz(delta, tau);
+    expectPoint(*point, {"phir", "phir_d", "phir_dd", "phir_t", "phir_tt", "phir_dt"},
+                {r.phi, r.phi_d, r.phi_dd, r.phi_t, r.phi_tt, r.phi_dt}, 1e-12);
+  }
+  // Densities along isobars, dilute to 500 MPa, in mol/dm3.
+  const auto points = pointsOf("dry_air_2000");
+  ASSERT_EQ(points.size(), 5u);
+  for (const CheckPoint* point : points) {
+    int notConverged = -1;
+    const AirBaseProperties a = Air_airBaseProp_pT(point->in2 * 1e6, point->in1, &notConverged);
+    EXPECT_EQ(notConverged, 0) << point->in1;
+    expectPoint(*point, {"rho"}, {a.rho / kAirMolarMassGramPerMol}, 0);
+  }
+}
+
+}  // namespace
