@@ -1,0 +1,46 @@
+// Humid air as a real mixture of water and dry air: density and specific
+// enthalpy at (p, T, water mass fraction), unsaturated or with the surplus
+// water as liquid fog (T >= 273.16 K) or ice fog (below). Pure functions.
+#pragma once
+
+namespace korvella::realmixture {
+
+// Molar mass ratio of water to dry air.
+inline constexpr double kMoistAirMolarMassRatio = 0.6221042453709779;
+// Vapour is taken as an ideal gas with this gas constant below the triple point.
+inline constexpr double kMoistAirSteamGasConstant = 461.51805;
+inline constexpr double kMoistAirTriplePointTemperature = 273.16;
+// At and above this temperature the dissociation enthalpy joins the unsaturated state.
+inline constexpr double kMoistAirDissociationTemperature = 773.15;
+// Humidity ratio standing for "cannot saturate".
+inline constexpr double kMoistAirNoSaturation = 1e60;
+
+// Why a state could not be computed; each sub-solve says whether it met its
+// test, so a failure is never passed on as a value.
+enum MoistAirFailure : int {
+  kMoistAirSolved = 0,
+  kMoistAirDryAirNotConverged = 1,     // density iteration of dry air ran out of steps
+  kMoistAirWaterNotConverged = 2,      // region 3 density iteration of liquid water
+  kMoistAirNoSublimationTemperature = 3,  // no sublimation temperature for p
+  kMoistAirNotFinite = 4,              // a non-finite density or enthalpy
+};
+
+struct MoistAirState {
+  double rho;  // kg/m3
+  double h;    // J/kg of humid air
+  int failure;  // MoistAirFailure
+  int saturated;  // 0 unsaturated, 1 liquid fog, 2 ice fog
+};
+
+// Both values from one set of sub-results (one dry-air solve, one steam and one
+// condensate evaluation). xa[0] is the water mass fraction X, 0 <= X < 1;
+// p > 0, T > 0 (the caller checks).
+MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T);
+
+double MoistAir_rho_pTxmass(const double* xa, double p, double T);
+double MoistAir_h_pTxmass(const double* xa, double p, double T);
+// Enthalpy of the dissociation of water, oxygen and nitrogen at high
+// temperature, per kg of humid air; the dry-air mass fraction is 1 - xa[0].
+double MoistAir_h_dis_pTxmass(const double* xa, double p, double T);
+
+}  // namespace korvella::realmixture
