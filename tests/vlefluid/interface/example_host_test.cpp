@@ -3,26 +3,20 @@
 // call with a destroyed object, without a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "support/host_programs.h"
 
 namespace {
 
 TEST(VLEFluidExampleHost, RunsAndRefusesTheDestroyedObject) {
   const std::string program = std::string(KORVELLA_TEST_BINARY_DIR) + "/examples/korvella_vlefluid_host";
   if (!std::filesystem::exists(program)) GTEST_SKIP() << "examples not built";
-  FILE* pipe = popen((program + " 2>&1").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  const korvella::test::ProgramRun run = korvella::test::runProgram(program);
+  const std::string& output = run.output;
+  ASSERT_TRUE(run.exited) << output;
+  EXPECT_EQ(run.status, 0) << output;
   EXPECT_NE(output.find("[host error] Korvella-Fatal-Error(CacheHeaderCheck): An INVALID POINTER"),
             std::string::npos)
       << output;
