@@ -5,6 +5,7 @@
 #include "korvella/common.h"
 #include "korvella/library.h"
 #include "korvella/liquid.h"
+#include "korvella/realmixture.h"
 #include "korvella/vlefluid.h"
 
 #endif

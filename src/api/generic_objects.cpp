@@ -9,7 +9,9 @@
 #include "foundation/message.h"
 #include "korvella/library.h"
 #include "korvella/liquid.h"
+#include "korvella/realmixture.h"
 #include "korvella/vlefluid.h"
+#include "realmixture/realmixture_records.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ CallbackFunctions* contextOf(void* object) {
     case KORVELLA_OBJECT_LIQUID:
     case KORVELLA_OBJECT_GAS:
       return head->callbackFunctions;
+    case KORVELLA_OBJECT_REALMIXTURE:
+      return static_cast<RealMixtureCache*>(object)->callbackFunctions;
     default:
       return nullptr;
   }
@@ -116,12 +120,15 @@ KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
   if (!objectType) return nullptr;
   if (std::strcmp(objectType, "VLEFluid") == 0)
     return Korvella_VLEFluid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
+  // xi holds the component masses.
+  if (std::strcmp(objectType, "RealMixture") == 0)
+    return Korvella_RealMixture_createExternalObject_callbackFunctions(mediumName, nc, flags, xi, 3, 1,
+                                                                       context);
   if (std::strcmp(objectType, "Liquid") == 0)
     return Korvella_Liquid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
   if (std::strcmp(objectType, "calloc") == 0)
     return createRawMemoryObject(flags, xi, nc, instanceName, context, 0);
-  // The gas, liquid and real-mixture families join here as they arrive; an
-  // unknown kind text is NULL.
+  // The gas family joins here when it arrives; an unknown kind text is NULL.
   return nullptr;
 }
 
@@ -135,6 +142,10 @@ KORVELLA_API void* Korvella_createExternalObject_errorInterface(
   if (std::strcmp(objectType, "VLEFluid") == 0)
     return Korvella_VLEFluid_createExternalObject_errorInterface(
         mediumName, flags, xi, nc, instanceName, formatMessageFunction, formatErrorFunction,
+        customMessageFunction, messageUserData);
+  if (std::strcmp(objectType, "RealMixture") == 0)
+    return Korvella_RealMixture_createExternalObject_errorInterface(
+        mediumName, nc, flags, xi, 3, instanceName, 1, formatMessageFunction, formatErrorFunction,
         customMessageFunction, messageUserData);
   if (std::strcmp(objectType, "Liquid") == 0)
     return Korvella_Liquid_createExternalObject_errorInterface(
@@ -163,6 +174,10 @@ KORVELLA_API void* Korvella_createExternalObject(const char* objectType, const c
 KORVELLA_API void Korvella_destroyExternalObject(void* object) {
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_VLEFLUID) == KORVELLA_OBJECT_VALID) {
     Korvella_VLEFluid_destroyExternalObject(object);
+    return;
+  }
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_REALMIXTURE) == KORVELLA_OBJECT_VALID) {
+    Korvella_RealMixture_destroyExternalObject(object);
     return;
   }
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_LIQUID) == KORVELLA_OBJECT_VALID) {

@@ -351,7 +351,7 @@ RealMixtureModel* getRealMixtureModel(const char* name, int nc, int flags, const
   if (auto* model = findModel<RealMixtureModel>(key.get(), TCDT_realMixtureModel)) return model;
   RealMixtureModel* model = nullptr;
   if (g_realMixtureFactory.isMediumValid && g_realMixtureFactory.construct &&
-      g_realMixtureFactory.isMediumValid(media, libraries, nc, context, b))
+      g_realMixtureFactory.isMediumValid(media, libraries, count, nc, context, b))
     model = g_realMixtureFactory.construct(media, libraries, parameters, count, nc, flags, xi, a,
                                            context, b);
   if (!model) {

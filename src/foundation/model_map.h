@@ -36,7 +36,10 @@ struct Korvella_CLiquidModelFactory {
 };
 
 struct Korvella_CRealMixtureModelFactory {
-  int (*isMediumValid)(char** media, char** libraries, int nc, CallbackFunctions* context, int b);
+  // media and libraries hold the count components of the name; nc is the
+  // caller's component count.
+  int (*isMediumValid)(char** media, char** libraries, int count, int nc, CallbackFunctions* context,
+                       int b);
   RealMixtureModel* (*construct)(char** media, char** libraries, char** parameters, int count,
                                  int nc, int flags, const double* xi, int a,
                                  CallbackFunctions* context, int b);

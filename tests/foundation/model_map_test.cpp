@@ -80,8 +80,8 @@ const Korvella_CLiquidModelFactory kLiquidFactory = {
 };
 
 const Korvella_CRealMixtureModelFactory kRealMixtureFactory = {
-    [](char** media, char** libraries, int nc, CallbackFunctions*, int) {
-      return std::strcmp(libraries[0], "REALMOISTAIR") == 0 && nc == 2 &&
+    [](char** media, char** libraries, int count, int nc, CallbackFunctions*, int) {
+      return count >= 1 && std::strcmp(libraries[0], "REALMOISTAIR") == 0 && nc == 2 &&
                      std::strcmp(media[0], "WATER") == 0
                  ? 1
                  : 0;

@@ -1,0 +1,197 @@
+// Moist air through its objects: the dry-air limit, independent values of
+// unsaturated air, liquid fog and ice fog, continuity where the surplus water
+// appears, the branch switches, and the refused inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "published_checks.h"
+#include "realmixture/dry_air.h"
+#include "realmixture/moist_air.h"
+#include "realmixture_fixture.h"
+
+namespace {
+
+using namespace korvella::realmixture;
+using korvella::test::MoistAirObjects;
+
+using MoistAir = MoistAirObjects;
+
+TEST_F(MoistAir, DryAirLimit) {
+  for (const auto* point : korvella::test::iapws::pointsOf("dry_air_spec_form")) {
+    const double p = point->in1, T = point->in2;
+    const auto s = state(object_, p, T, 0.0);
+    EXPECT_EQ(s.rho, Air_rho_pT(p, T));
+    EXPECT_EQ(s.h, Air_h_pT(p, T));
+    korvella::test::iapws::expectPoint(*point, {"rho"}, {s.rho}, 1e-10);
+    for (int q = 0; q < point->count; ++q)
+      if (std::string(point->out[q].name) == "h") {
+        EXPECT_NEAR(s.h, point->out[q].value, 1e-6);
+      }
+  }
+  EXPECT_EQ(messages(), "");
+}
+
+// Computed for this model from the published coefficients with the model's
+// own forms, independently of this code.
+TEST_F(MoistAir, IndependentValues) {
+  struct Case {
+    double p, T, X, rho, h;  // h NAN: not given
+  } cases[] = {{101325, 293.15, 0.005, 1.20064061, 32715.1990},
+               {101325, 293.15, 0.03, 1.21285734, NAN},
+               {101325, 263.15, 0.01, 1.35213233, -9004.8270}};
+  for (const Case& c : cases) {
+    const auto s = state(object_, c.p, c.T, c.X);
+    EXPECT_NEAR(s.rho, c.rho, 1e-8 * c.rho) << c.T << " K, X = " << c.X;
+    if (!std::isnan(c.h)) {
+      EXPECT_NEAR(s.h, c.h, 1e-7 * std::fabs(c.h)) << c.T << " K, X = " << c.X;
+    }
+  }
+  const double xa[2] = {0.005, 0.995};
+  EXPECT_EQ(MoistAir_state_pTxmass(xa, 101325, 293.15).saturated, 0);
+  const double fog[2] = {0.03, 0.97};
+  EXPECT_EQ(MoistAir_state_pTxmass(fog, 101325, 293.15).saturated, 1);
+  const double iceFog[2] = {0.01, 0.99};
+  EXPECT_EQ(MoistAir_state_pTxmass(iceFog, 101325, 263.15).saturated, 2);
+  EXPECT_EQ(messages(), "");
+}
+
+// At the saturation water content pd = pds, so the unsaturated and the fog
+// formulas meet.
+TEST_F(MoistAir, ContinuousWhereTheSurplusWaterAppears) {
+  const double p = 101325;
+  for (double T : {293.15, 263.15, 300.0, 250.0}) {
+    // Saturation water content from the line the model uses at T.
+    double lo = 1e-6, hi = 0.5;
+    for (int i = 0; i < 200; ++i) {  // bisection on the branch flag
+      const double mid = 0.5 * (lo + hi);
+      const double xa[2] = {mid, 1 - mid};
+      (MoistAir_state_pTxmass(xa, p, T).saturated ? hi : lo) = mid;
+    }
+    const double Xs = 0.5 * (lo + hi);
+    const auto below = state(object_, p, T, Xs * (1 - 1e-9));
+    const auto above = state(object_, p, T, Xs * (1 + 1e-9));
+    EXPECT_NEAR(above.rho, below.rho, 1e-9 * below.rho) << T;
+    EXPECT_NEAR(above.h, below.h, 1e-3) << T;
+    // Both sides of the switch are the branches they claim to be.
+    const double xb[2] = {Xs * (1 - 1e-6), 1}, xf[2] = {Xs * (1 + 1e-6), 1};
+    EXPECT_EQ(MoistAir_state_pTxmass(xb, p, T).saturated, 0);
+    EXPECT_NE(MoistAir_state_pTxmass(xf, p, T).saturated, 0);
+  }
+}
+
+TEST_F(MoistAir, BranchSwitches) {
+  const double p = 101325;
+  // The triple point itself belongs to the liquid side.
+  const double xa[2] = {0.05, 0.95};
+  EXPECT_EQ(MoistAir_state_pTxmass(xa, p, 273.16).saturated, 1);
+  EXPECT_EQ(MoistAir_state_pTxmass(xa, p, std::nextafter(273.16, 0.0)).saturated, 2);
+
+  // Above the saturation temperature of p no water content saturates; the
+  // mixture is then close to an ideal-gas mixture of its two parts (steam
+  // itself departs by about 1 % at 400 K and 1 atm).
+  for (double X : {0.2, 0.9, 0.999}) {
+    const double wet[2] = {X, 1 - X};
+    EXPECT_EQ(MoistAir_state_pTxmass(wet, p, 400.0).saturated, 0) << X;
+    const double ideal = p / (400.0 * (X * 461.52 + (1 - X) * 287.117));
+    EXPECT_NEAR(state(object_, p, 400.0, X).rho, ideal, 0.015 * ideal) << X;
+  }
+
+  // The dissociation enthalpy joins at 773.15 K exactly, not below.
+  const double hot[2] = {0.02, 0.98};
+  const double hDis = MoistAir_h_dis_pTxmass(hot, p, 773.15);
+  EXPECT_GT(hDis, 0.0);
+  EXPECT_LT(hDis, 100.0);
+  const double below = state(object_, p, std::nextafter(773.15, 0.0), 0.02).h;
+  const double at = state(object_, p, 773.15, 0.02).h;
+  EXPECT_NEAR(at - below, hDis, 1e-6);
+  EXPECT_EQ(messages(), "");
+}
+
+TEST_F(MoistAir, InputKindsAddingUpToThree) {
+  const auto reference = state(object_, 101325, 293.15, 0.005);
+  struct Kinds {
+    int x1Id, x2Id;
+  } accepted[] = {{1, 2}, {2, 1}, {0, 3}};
+  for (const Kinds& k : accepted) {
+    const auto s = state(object_, 101325, 293.15, 0.005, k.x1Id, k.x2Id);
+    EXPECT_EQ(s.rho, reference.rho) << k.x1Id << "," << k.x2Id;
+    EXPECT_EQ(s.h, reference.h);
+  }
+  EXPECT_EQ(messages(), "");
+  const auto refused = state(object_, 101325, 293.15, 0.005, 1, 1);
+  EXPECT_EQ(refused.rho, -1.0);
+  EXPECT_EQ(refused.h, -1.0);
+  EXPECT_TRUE(said("Korvella-Fatal-Error(probe, RealMixture_MoistAir_computeState_x1x2xa, mediumPointerID="));
+  EXPECT_TRUE(said("Requested type of computeState_x1x2xa has not been implemented yet!"));
+}
+
+// Neither a stale nor an invalid value: each refused request gives -1 and says
+// why, and the next good request computes again.
+TEST_F(MoistAir, RefusedInputs) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double p, T, X;
+    const char* message;
+  } cases[] = {{nan, 293.15, 0.01, "The inputs must be finite"},
+               {101325, inf, 0.01, "The inputs must be finite"},
+               {101325, 293.15, nan, "The inputs must be finite"},
+               {0.0, 293.15, 0.01, "Pressure and temperature must be positive"},
+               {-1.0, 293.15, 0.01, "Pressure and temperature must be positive"},
+               {101325, 0.0, 0.01, "Pressure and temperature must be positive"},
+               {101325, 293.15, 1.0, "lies outside [0, 1)"},
+               {101325, 293.15, -0.01, "lies outside [0, 1)"},
+               // Ice fog at a pressure with no sublimation temperature.
+               {1e12, 263.15, 0.01, "there is no sublimation temperature of ice"}};
+  for (const Case& c : cases) {
+    ASSERT_GT(state(object_, 101325, 293.15, 0.005).rho, 0.0);
+    korvella::test::clearRecordedMessages();
+    const auto s = state(object_, c.p, c.T, c.X);
+    EXPECT_EQ(s.rho, -1.0) << c.message;
+    EXPECT_EQ(s.h, -1.0) << c.message;
+    EXPECT_TRUE(said(c.message)) << messages();
+    EXPECT_TRUE(said("Korvella-Error(probe, RealMixture_MoistAir_computeState_x1x2xa")) << messages();
+  }
+  korvella::test::clearRecordedMessages();
+  const int ids[2] = {2, 3};
+  double values[2] = {0, 0};
+  Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, 1, nullptr, object_, 0, 101325, 293.15, 2, ids, values);
+  EXPECT_EQ(values[0], -1.0);
+  EXPECT_EQ(values[1], -1.0);
+  EXPECT_TRUE(said("The composition xa was not given."));
+}
+
+// One object per thread, no locks: each gives what a single thread gives.
+TEST_F(MoistAir, ObjectsOnSeveralThreadsGiveTheSerialResults) {
+  std::vector<double> grid;
+  for (double T : {250.0, 263.15, 280.0, 293.15, 330.0, 500.0, 800.0})
+    for (double X : {0.0, 0.001, 0.01, 0.05}) grid.insert(grid.end(), {T, X});
+  std::vector<double> serial;
+  for (size_t i = 0; i < grid.size(); i += 2) {
+    const auto s = state(object_, 101325, grid[i], grid[i + 1]);
+    serial.insert(serial.end(), {s.rho, s.h});
+  }
+  constexpr int kThreads = 4;
+  std::vector<void*> objects;
+  for (int t = 0; t < kThreads; ++t) objects.push_back(create(korvella::test::kMoistAir));
+  std::vector<std::vector<double>> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int repeat = 0; repeat < 20; ++repeat) {
+        results[t].clear();
+        for (size_t i = 0; i < grid.size(); i += 2) {
+          const auto s = state(objects[t], 101325, grid[i], grid[i + 1]);
+          results[t].insert(results[t].end(), {s.rho, s.h});
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(results[t], serial) << "thread " << t;
+}
+
+}  // namespace
