@@ -19,6 +19,7 @@ struct Saturation {
   double pl;   // partial pressure of the dry air
   bool unsaturated;
   bool noSublimationTemperature;
+  bool saturationPressureHeld;
 };
 
 Saturation saturation(double X, double p, double T) {
@@ -34,6 +35,7 @@ Saturation saturation(double X, double p, double T) {
     s.noSublimationTemperature = std::isnan(Ts);
   }
   const double pds = T <= Ts ? ps : p;
+  s.saturationPressureHeld = T > 553.0 && T <= Ts;
   s.xws = p > pds ? k * pds / (p - pds) : kMoistAirNoSaturation;
   s.xw = X / (1.0 - X);
   s.unsaturated = s.xw <= s.xws;
@@ -43,9 +45,9 @@ Saturation saturation(double X, double p, double T) {
 }
 
 // The first failure a sub-result reported, else a check of the values.
-MoistAirState finish(double rho, double h, int saturated, int failure) {
+MoistAirState finish(double rho, double h, int saturated, int failure, bool held = false) {
   if (failure == kMoistAirSolved && (!std::isfinite(rho) || !std::isfinite(h))) failure = kMoistAirNotFinite;
-  return {rho, h, failure, saturated};
+  return {rho, h, failure, saturated, held ? 1 : 0};
 }
 
 }  // namespace
@@ -101,7 +103,7 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   if (s.unsaturated) {
     double h = (air.h + s.xw * hSteam) / (1.0 + s.xw);
     if (T >= kMoistAirDissociationTemperature) h += MoistAir_h_dis_pTxmass(xa, p, T);
-    return finish(rhoGas, h, 0, failure);
+    return finish(rhoGas, h, 0, failure, s.saturationPressureHeld);
   }
   double rhoCondensate, hCondensate;
   if (ice) {
@@ -118,7 +120,7 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   const double surplus = s.xw - s.xws;
   const double rho = (1.0 + s.xw) / (surplus / rhoCondensate + (1.0 + s.xws) / rhoGas);
   const double h = (air.h + s.xws * hSteam + surplus * hCondensate) / (1.0 + s.xw);
-  return finish(rho, h, ice ? 2 : 1, failure);
+  return finish(rho, h, ice ? 2 : 1, failure, s.saturationPressureHeld);
 }
 
 double MoistAir_rho_pTxmass(const double* xa, double p, double T) {

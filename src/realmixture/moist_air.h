@@ -30,6 +30,9 @@ struct MoistAirState {
   double h;    // J/kg of humid air
   int failure;  // MoistAirFailure
   int saturated;  // 0 unsaturated, 1 liquid fog, 2 ice fog
+  // 1 when the saturation pressure over liquid water was taken at 553 K, the
+  // top of its range, for a higher temperature.
+  int saturationPressureHeld;
 };
 
 // Both values from one set of sub-results (one dry-air solve, one steam and one

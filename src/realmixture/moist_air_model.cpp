@@ -135,6 +135,15 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
                    failureText(state.failure));
     return;
   }
+  if (!state.saturationPressureHeld) {
+    object->rangeWarningGiven = 0;
+  } else if (!object->rangeWarningGiven) {
+    object->rangeWarningGiven = 1;
+    KORVELLA_WARNING(context, kCompute, id,
+                     "Above 553 K the saturation pressure of water is held at its 553 K value "
+                     "(T = %g K, p = %g Pa); reported once until T returns below.\n",
+                     T, p);
+  }
   object->main.value[KORVELLA_REALMIXTURE_DENSITY] = state.rho;
   object->main.value[KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY] = state.h;
 }

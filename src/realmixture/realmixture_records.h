@@ -66,6 +66,9 @@ struct RealMixtureCache {
   CallbackFunctions* callbackFunctions;
   int ownsCallbackFunctions;
   RealMixtureModel* model;
+  // Set while the requests stay outside the range of one of the model's
+  // equations, so that the warning comes once per excursion.
+  int rangeWarningGiven;
 };
 
 typedef RealMixtureCache* (*RealMixtureObjectConstructor)(RealMixtureModel* model, int instanceId,

@@ -111,6 +111,27 @@ TEST_F(MoistAir, BranchSwitches) {
   EXPECT_EQ(messages(), "");
 }
 
+// The liquid saturation line is held at 553 K: states above it keep that
+// value, with one warning per excursion.
+TEST_F(MoistAir, HeldSaturationPressureIsReportedOncePerExcursion) {
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  const char* warning = "Above 553 K the saturation pressure of water is held at its 553 K value";
+  const auto hot = state(object_, 20e6, 600.0, 0.5);
+  EXPECT_GT(hot.rho, 0.0);
+  EXPECT_TRUE(said(warning)) << messages();
+  korvella::test::clearRecordedMessages();
+  EXPECT_EQ(state(object_, 20e6, 610.0, 0.5).h, state(object_, 20e6, 610.0, 0.5).h);
+  EXPECT_FALSE(said(warning));
+  state(object_, 20e6, 500.0, 0.5);
+  state(object_, 20e6, 600.0, 0.5);
+  EXPECT_TRUE(said(warning));
+  // Above the saturation temperature of p the line is not used at all.
+  korvella::test::clearRecordedMessages();
+  state(object_, 101325, 600.0, 0.5);
+  state(object_, 101325, 500.0, 0.5);
+  EXPECT_EQ(messages(), "");
+}
+
 TEST_F(MoistAir, InputKindsAddingUpToThree) {
   const auto reference = state(object_, 101325, 293.15, 0.005);
   struct Kinds {
