@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/message.h"
+#include "liquid/liquid_database.h"
 #include "liquid/liquid_kinds.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr PureKind kPureKinds[] = {
     {"Heat Atlas", nullptr},
     {"XTR", nullptr},
     {"user liquid", nullptr},
-    {"liquid database", nullptr},
+    {"liquid database", PLM_KorvellaLiquid_thisModelMightBeApplicable},
     {"simple oil", PLM_SimpleOil_thisModelMightBeApplicable},
 };
 
@@ -30,6 +31,14 @@ PureConstructor constructorOf(int identifier) {
   switch (identifier) {
     case PLM_ID_SIMPLEOIL:
       return PLM_SimpleOil_construct;
+    case PLM_ID_DATABASE:
+    case PLM_ID_DATABASE_MIXTURES:
+    case PLM_ID_IIRSWF:
+    case PLM_ID_BRANAN_PURE:
+    case PLM_ID_BRANAN_MIXTURES:
+    case PLM_ID_BAACK_PURE:
+    case PLM_ID_BAACK_MIXTURES:
+      return PLM_KorvellaLiquid_construct;
     default:
       return nullptr;
   }
