@@ -69,6 +69,8 @@ GasCache* GasCache_construct(int nc, GM_GasMixtureModel* model, CallbackFunction
   c->model = model;
   c->nc = nc;
   c->computeTransportProperties = 1;
+  c->heatCapacityDerivativesAvailable = 1;
+  c->transportDerivativesAvailable = 1;
   c->validityLevel = -1;
   c->xiSat = 0.0;
   if (context) context->copyAllButLocks(context, own);
@@ -98,16 +100,22 @@ void GasCache_destroy(GasCache* c) {
   std::free(c);
 }
 
-void GasCache_markFailed(GasCache* c, GasStateKind kind, double a, double b, const double* xi) {
+void GasCache_markFailedInputs(GasCache* c, GasStateKind kind, double a, double b, double cc,
+                               const double* composition, int count) {
   c->stateFailed = 1;
   c->failedKind = kind;
   c->failedA = a;
   c->failedB = b;
-  const int n = c->nc >= 2 && xi ? c->nc - 1 : 0;
-  for (int i = 0; i < n; ++i) c->failedXi[i] = xi[i];
+  c->failedC = cc;
+  const int n = composition ? count : 0;
+  for (int i = 0; i < n; ++i) c->failedXi[i] = composition[i];
   c->validityLevel = -1;
   // No value of the failed computation may be taken for a state.
   c->T = c->p = c->h = c->s = c->d = -1.0;
+}
+
+void GasCache_markFailed(GasCache* c, GasStateKind kind, double a, double b, const double* xi) {
+  GasCache_markFailedInputs(c, kind, a, b, 0.0, xi, c->nc >= 2 ? c->nc - 1 : 0);
 }
 
 namespace {
@@ -115,16 +123,27 @@ namespace {
 bool sameInput(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 }  // namespace
 
-int GasCache_isSameFailure(const GasCache* c, GasStateKind kind, double a, double b, const double* xi) {
+int GasCache_isSameFailedInputs(const GasCache* c, GasStateKind kind, double a, double b, double cc,
+                                const double* composition, int count) {
   if (!c->stateFailed || c->failedKind != kind) return 0;
-  if (!sameInput(a, c->failedA) || !sameInput(b, c->failedB)) return 0;
-  const int n = c->nc >= 2 && xi ? c->nc - 1 : 0;
+  if (!sameInput(a, c->failedA) || !sameInput(b, c->failedB) || !sameInput(cc, c->failedC)) return 0;
+  const int n = composition ? count : 0;
   for (int i = 0; i < n; ++i)
-    if (!sameInput(xi[i], c->failedXi[i])) return 0;
+    if (!sameInput(composition[i], c->failedXi[i])) return 0;
   return 1;
+}
+
+int GasCache_isSameFailure(const GasCache* c, GasStateKind kind, double a, double b, const double* xi) {
+  return GasCache_isSameFailedInputs(c, kind, a, b, 0.0, xi, c->nc >= 2 ? c->nc - 1 : 0);
 }
 
 void GasCache_clearFailure(GasCache* c) {
   c->stateFailed = 0;
   c->failedKind = GAS_STATE_NONE;
+}
+
+void GasCache_requestDerivatives(GasCache* c) {
+  if (c->computeDerivatives) return;
+  c->computeDerivatives = 1;
+  if (c->validityLevel > 0) c->validityLevel = 0;
 }

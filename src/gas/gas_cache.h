@@ -72,10 +72,11 @@ inline constexpr double GAS_UNBOUNDED_HUMIDITY_RATIO = 1e300;
   X(dy_dT_pxi, NC) X(dy_dp_Txi, NC)                                                              \
   X(dpPartial_dT_pxi, NC) X(dpPartial_dp_Txi, NC) X(dpPartial_dh_pxi, NC) X(dpPartial_dp_hxi, NC) \
   X(d2v_dTdxi_all, NC) X(d2v_dpdxi_T_all, NC) X(d2v_dhdxi_all, NC) X(d2v_dpdxi_h_all, NC)        \
-  X(d2T_dpdxi_h, NC) X(d2T_dhdxi, NC) X(d2h_dTdxi, NC) X(d2h_dTdxi_dTdh, NC) X(d2h_dTdxi_dTdp, NC) \
+  X(d2T_dpdxi_h, NC) X(d2T_dhdxi, NC) X(d2h_dTdxi, NC) X(d2h_dpdxi, NC) X(d2h_dTdxi_dTdh, NC)        \
+  X(d2h_dTdxi_dTdp, NC)                                                                          \
   X(d2R_dTdxi, NC) X(d2R_dpdxi, NC) X(d2humRatioSat_dTdxi, NC) X(d2humRatioSat_dpdxi, NC)        \
   X(d2xiCondensed_dTdxi, NC) X(d2xiCondensed_dpdxi, NC)                                          \
-  X(transportWork1, NC) X(transportWork2, NC) X(dryGasWork, NC) X(inputWork, NC)                 \
+  X(transportWork1, NC) X(transportWork2, NC) X(dryGasWork, NC) X(inputWork, NC) X(humidityWork, NC) \
   /* [N-1] */                                                                                    \
   X(dcp_dxi_pT, NC1) X(dcp_dxi_ph, NC1) X(dcv_dxi_pT, NC1) X(dcv_dxi_ph, NC1) X(dbeta_dxi_ph, NC1) \
   X(dw_dxi_pT, NC1) X(dw_dxi_ph, NC1) X(deta_dxi_pT, NC1) X(dlambda_dxi_pT, NC1) X(dPr_dxi_pT, NC1) \
@@ -111,6 +112,14 @@ enum GasStateKind : int {
   GAS_STATE_hsxi,
   GAS_STATE_SIMPLE_pTxi,
   GAS_STATE_SIMPLE_phxi,
+  GAS_STATE_pTphixidg,
+  GAS_STATE_pThumRatioxidg,
+  GAS_STATE_pTxiVaporxidg,
+  GAS_STATE_phxiVaporxidg,
+  GAS_STATE_pdhumRatioxidg,
+  GAS_STATE_phumRatiophixidg,
+  GAS_STATE_SATURATION_HUMRATIO,
+  GAS_STATE_SATURATION_MASSFRACTION,
   GAS_STATE_COUNT_,
 };
 
@@ -129,6 +138,7 @@ struct GasCache {
   int failedKind;
   double failedA;
   double failedB;
+  double failedC;
 
   // Range limits are reported once per excursion: set while the state stays
   // at a limit, cleared by the next state inside the range.
@@ -138,6 +148,11 @@ struct GasCache {
 
   // Complete states computed since construction (diagnostic).
   long computeCount;
+  // Derivatives that cannot be had for this state: a component without the
+  // temperature derivative of its cp, or a transport rule without
+  // derivatives (or no transport data).
+  char heatCapacityDerivativesAvailable;
+  char transportDerivativesAvailable;
 
 #define KORVELLA_GAS_CACHE_SCALAR_FIELD(name) double name;
   KORVELLA_GAS_CACHE_SCALARS(KORVELLA_GAS_CACHE_SCALAR_FIELD)
@@ -161,11 +176,18 @@ void GasCache_releaseContents(GasCache* cache);
 // Entries of an array of the given length for a model of N components.
 int GasCache_arrayLength(GasCacheArrayLength length, int N);
 
-// Marks the state failed for the given operation and inputs; every state
-// value reads -1 until a later state succeeds.
+// Marks the state failed for the given operation and inputs (a composition
+// of count entries); every state value reads -1 until a later state succeeds.
 void GasCache_markFailed(GasCache* cache, GasStateKind kind, double a, double b, const double* xi);
+void GasCache_markFailedInputs(GasCache* cache, GasStateKind kind, double a, double b, double c,
+                               const double* composition, int count);
 // 1 when the last set-state failed for this operation with exactly these inputs.
 int GasCache_isSameFailure(const GasCache* cache, GasStateKind kind, double a, double b, const double* xi);
+int GasCache_isSameFailedInputs(const GasCache* cache, GasStateKind kind, double a, double b, double c,
+                                const double* composition, int count);
+// Switches the derivative blocks on for good; the first request makes the
+// next state computation start from the beginning.
+void GasCache_requestDerivatives(GasCache* cache);
 void GasCache_clearFailure(GasCache* cache);
 
 // The instance id shown in messages of this cache.

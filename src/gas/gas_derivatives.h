@@ -7,6 +7,10 @@
 
 // Second derivatives of the composition quantities.
 void GasDerivatives_composition(GasCache* c, GM_GasMixtureModel* m);
+// Derivatives of the mass fractions with respect to the humidity ratio x
+// and to the independent dry-gas fractions, at the cached composition of
+// humidity ratio x and ash ratio g.
+void GasDerivatives_humidityConversion(GasCache* c, GM_GasMixtureModel* m, double x, double g);
 // Temperature derivatives of the pure-component heat capacities.
 void GasDerivatives_pureComponents(GasCache* c, GM_GasMixtureModel* m);
 // Derivatives of cp, cv, beta, w and the saturation quantities of the simple step.

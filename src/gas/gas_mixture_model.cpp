@@ -3,6 +3,7 @@
 #include "gas/gas_mixture_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,14 +26,28 @@ const GM_GasMixtureOperations kOperations = {
     .setPureComponentProperties_pT = GM_GasMixtureModel_setPureComponentProperties_pT,
     .setSimpleCondensingProperties_pTxi = GM_GasMixtureModel_setSimpleCondensingProperties_pTxi,
     .setSimpleCondensingProperties_phxi = GM_GasMixtureModel_setSimpleCondensingProperties_phxi,
+    .setSaturationHumRatio_pTxidg = GM_GasMixtureModel_setSaturationHumRatio_pTxidg,
+    .setSaturationWaterMassFraction_pTxidg = GM_GasMixtureModel_setSaturationWaterMassFraction_pTxidg,
     .liquidDensity_T = GM_GasMixtureModel_liquidDensity_T,
     .setState_pdxi = GM_GasMixtureModel_setState_pdxi,
     .setState_pTxi = GM_GasMixtureModel_setState_pTxi,
     .setState_phxi = GM_GasMixtureModel_setState_phxi,
     .setState_hsxi = GM_GasMixtureModel_setState_hsxi,
     .setState_psxi = GM_GasMixtureModel_setState_psxi,
+    .setState_pTphixidg = GM_GasMixtureModel_setState_pTphixidg,
+    .setState_phumRatiophixidg = GM_GasMixtureModel_setState_phumRatiophixidg,
+    .setState_pThumRatioxidg = GM_GasMixtureModel_setState_pThumRatioxidg,
+    .setState_pTxiVaporxidg = GM_GasMixtureModel_setState_pTxiVaporxidg,
+    .setState_phxiVaporxidg = GM_GasMixtureModel_setState_phxiVaporxidg,
+    .setState_pdhumRatioxidg = GM_GasMixtureModel_setState_pdhumRatioxidg,
     .specificEnthalpy_pTxi = GM_GasMixtureModel_specificEnthalpy_pTxi,
     .massFractionDryGas_xi = GM_GasMixtureModel_massFractionDryGas_xi,
+    .computeHumidityRatio_pTphixidg = GM_GasMixtureModel_computeHumidityRatio_pTphixidg,
+    .computeSaturationHumRatio_pTxidg = GM_GasMixtureModel_computeSaturationHumRatio_pTxidg,
+    .computeSaturationWaterMassFraction_pTxidg = GM_GasMixtureModel_computeSaturationWaterMassFraction_pTxidg,
+    .computeMassFraction_pTphixidg = GM_GasMixtureModel_computeMassFraction_pTphixidg,
+    .computeMassFraction_humRatioxidg = GM_GasMixtureModel_computeMassFraction_humRatioxidg,
+    .computeState_phumRatiophixidg = GM_GasMixtureModel_computeState_phumRatiophixidg,
     .computeTransportProperties = GM_GasMixtureModel_computeTransportProperties,
     .computeMixtureProperties_xi = GM_GasMixtureModel_computeMixtureProperties_xi,
     .computePureComponentProperties_T = GM_GasMixtureModel_computePureComponentProperties_T,
@@ -181,6 +196,24 @@ void informationOfOneComponent(GasInfoStruct* destination, GM_GasMixtureModel* m
   *destination = info;
 }
 
+// The NASA rule where a component asks for it with MIX=NASA and every pair
+// has interaction data; the generic rule otherwise.
+void transportRule(GM_GasMixtureModel* m, Korvella_CMediumMixtureInformation* info, CallbackFunctions* context) {
+  const size_t n = Korvella_CMediumMixtureInformation_componentCount(info);
+  for (size_t i = 0; i < n; ++i) {
+    Korvella_CMediumInformation* component = info->get(info, i);
+    const char* mix = component->getStringParameterValue(component, "MIX", nullptr);
+    if (!mix || std::strcmp(mix, "NASA") != 0) continue;
+    if (GM_GasMixtureModel_setupTransportPropertiesNASA(m)) {
+      m->operations.computeTransportProperties = GM_GasMixtureModel_computeTransportPropertiesNASA;
+      return;
+    }
+    KORVELLA_ERROR(context, kConstruct, -2,
+                   "Unable to use specific NASA mixing-rule for transport properites, switching to generic "
+                   "mixing-rule.\n");
+  }
+}
+
 // Gas-model hooks of the C model map.
 GM_GasMixtureModel* factoryConstruct(Korvella_CMediumMixtureInformation* info, const double* xi, int nc,
                                      CallbackFunctions* context) {
@@ -294,10 +327,13 @@ GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformat
   const int N = m->nc;
   if (!defaultComposition(m, info, context)) return fail();
   m->molarMass = newArray(N, 0.0);
+  m->transportMassRoot = newArray(N * N, 0.0);
+  m->transportScale = newArray(N * N, 0.0);
   m->hAtTriplePoint = newArray(N, -1.0);
   m->hAtTmin = newArray(N, 0.0);
   m->hAtTmax = newArray(N, 0.0);
-  if (!m->molarMass || !m->hAtTriplePoint || !m->hAtTmin || !m->hAtTmax) {
+  if (!m->molarMass || !m->hAtTriplePoint || !m->hAtTmin || !m->hAtTmax || !m->transportMassRoot ||
+      !m->transportScale) {
     KORVELLA_FATAL(context, kConstruct, -2, "Out of memory building the gas model.\n");
     return fail();
   }
@@ -320,6 +356,13 @@ GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformat
     m->newtonTolerance[0] = std::max(m->newtonTolerance[0], g->residualTolerance);
     m->newtonTolerance[1] = std::max(m->newtonTolerance[1], g->temperatureTolerance);
   }
+  for (int i = 0; i < N; ++i) {
+    for (int j = 0; j < N; ++j) {
+      const double ratio = m->molarMass[j] / m->molarMass[i];
+      m->transportMassRoot[i * N + j] = std::pow(ratio, 0.25);
+      m->transportScale[i * N + j] = 1.0 / std::sqrt(8.0 * (1.0 + 1.0 / ratio));
+    }
+  }
   m->T_freeze = -1.0;
   m->deltaHvAtTriplePoint = m->deltaHdAtTriplePoint = m->pSatAtTriplePoint = -1.0;
   m->deltaHAtTmin = m->pSatAtTmin = m->deltaHAtTmax = m->pSatAtTmax = -1.0;
@@ -336,12 +379,14 @@ GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformat
     m->hAtTmax[j] = g->specificEnthalpy(g, m->T_max);
   }
   const KorvellaNewtonCallback residuals[GM_SOLVER_COUNT] = {GM_GasMixtureModel_specificEnthalpyResiduum_Newton2,
-                                                             GM_GasMixtureModel_specificEntropyResiduum_Newton2};
+                                                             GM_GasMixtureModel_specificEntropyResiduum_Newton2,
+                                                             GM_GasMixtureModel_phihumRatioxidgResiduum};
   for (int k = 0; k < GM_SOLVER_COUNT; ++k)
     Korvella_CNewton_initialize(&m->solvers[k], residuals[k], m->newtonTolerance[1], m->newtonTolerance[0]);
   m->byNameCache = GasCache_construct(N, m, context);
   m->defaultCompositionCache = GasCache_construct(1, m, context);
   if (!m->byNameCache || !m->defaultCompositionCache) return fail();
+  transportRule(m, info, context);
   m->info = info->deepCopy(info);
   if (!m->info) {
     KORVELLA_FATAL(context, kConstruct, -2, "Out of memory building the gas model.\n");
@@ -361,6 +406,8 @@ void GM_GasMixtureModel_destroy(GM_GasMixtureModel* m) {
   std::free(m->hAtTmin);
   std::free(m->hAtTmax);
   std::free(m->nasaTransport);
+  std::free(m->transportMassRoot);
+  std::free(m->transportScale);
   GasCache_destroy(m->byNameCache);
   GasCache_destroy(m->defaultCompositionCache);
   std::free(m);

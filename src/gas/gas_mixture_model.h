@@ -41,30 +41,55 @@ typedef void (*GM_DryGas)(const double* xi, GasCache* cache, GM_GasMixtureModel*
 typedef double (*GM_ValueT)(GM_GasMixtureModel* model, double T);
 typedef void (*GM_Transport)(GasCache* cache, GM_GasMixtureModel* model);
 
+typedef int (*GM_SetXidgAB)(const double* xidg, GasCache* cache, GM_GasMixtureModel* model, double a, double b);
+typedef int (*GM_SetXidgABC)(const double* xidg, GasCache* cache, GM_GasMixtureModel* model, double a, double b,
+                             double c);
+typedef int (*GM_SetXidgA)(const double* xidg, GasCache* cache, GM_GasMixtureModel* model, double a);
+typedef double (*GM_ValueXidgAB)(const double* xidg, GasCache* cache, GM_GasMixtureModel* model, double a,
+                                 double b);
+typedef double (*GM_ValueXidgABC)(const double* xidg, GasCache* cache, GM_GasMixtureModel* model, double a,
+                                  double b, double c);
+
+// The table in the order of its entries; rows of operations other gas
+// functions add fill in between.
 struct GM_GasMixtureOperations {
-  GM_SetXi setMixtureProperties_xi;
-  GM_SetT setPureComponentProperties_T;
-  GM_SetpT setPureComponentProperties_pT;
-  GM_SetXiAB setSimpleCondensingProperties_pTxi;
-  GM_SetXiAB setSimpleCondensingProperties_phxi;
-  GM_ValueT liquidDensity_T;
-  GM_SetXiAB setState_pdxi;
-  GM_SetXiAB setState_pTxi;
-  GM_SetXiAB setState_phxi;
-  GM_SetXiAB setState_hsxi;
-  GM_SetXiAB setState_psxi;
-  GM_ValueXiAB specificEnthalpy_pTxi;
-  GM_DryGas massFractionDryGas_xi;
-  GM_Transport computeTransportProperties;
-  GM_SetXi computeMixtureProperties_xi;
-  GM_SetT computePureComponentProperties_T;
-  GM_SetpT computePureComponentProperties_pT;
-  GM_SetXiABC computeSimpleCondensingProperties_pTxi;
-  GM_SetXiAB computeSimpleCondensingProperties_phxi;
-  GM_SetXiABC computeState_pTxi;
-  GM_SetXiAB computeState_phxi;
-  GM_SetXiAB computeState_hsxi;
-  GM_SetXiAB computeState_psxi;
+  GM_SetXi setMixtureProperties_xi;                           // 1
+  GM_SetT setPureComponentProperties_T;                       // 2
+  GM_SetpT setPureComponentProperties_pT;                     // 3
+  GM_SetXiAB setSimpleCondensingProperties_pTxi;              // 4
+  GM_SetXiAB setSimpleCondensingProperties_phxi;              // 5
+  GM_SetXidgAB setSaturationHumRatio_pTxidg;                  // 6
+  GM_SetXidgAB setSaturationWaterMassFraction_pTxidg;         // 7
+  GM_ValueT liquidDensity_T;                                  // 20
+  GM_SetXiAB setState_pdxi;                                   // 21
+  GM_SetXiAB setState_pTxi;                                   // 22
+  GM_SetXiAB setState_phxi;                                   // 23
+  GM_SetXiAB setState_hsxi;                                   // 24
+  GM_SetXiAB setState_psxi;                                   // 25
+  GM_SetXidgABC setState_pTphixidg;                           // 26
+  GM_SetXidgABC setState_phumRatiophixidg;                    // 29
+  GM_SetXidgABC setState_pThumRatioxidg;                      // 30
+  GM_SetXidgABC setState_pTxiVaporxidg;                       // 31
+  GM_SetXidgABC setState_phxiVaporxidg;                       // 32
+  GM_SetXidgABC setState_pdhumRatioxidg;                      // 33
+  GM_ValueXiAB specificEnthalpy_pTxi;                         // 34
+  GM_DryGas massFractionDryGas_xi;                            // 35
+  GM_ValueXidgABC computeHumidityRatio_pTphixidg;             // 36
+  GM_ValueXidgAB computeSaturationHumRatio_pTxidg;            // 37
+  GM_ValueXidgAB computeSaturationWaterMassFraction_pTxidg;   // 38
+  GM_SetXidgABC computeMassFraction_pTphixidg;                // 39
+  GM_SetXidgA computeMassFraction_humRatioxidg;               // 40
+  GM_SetXidgABC computeState_phumRatiophixidg;                // 42
+  GM_Transport computeTransportProperties;                    // 43
+  GM_SetXi computeMixtureProperties_xi;                       // 44
+  GM_SetT computePureComponentProperties_T;                   // 45
+  GM_SetpT computePureComponentProperties_pT;                 // 46
+  GM_SetXiABC computeSimpleCondensingProperties_pTxi;         // 47
+  GM_SetXiAB computeSimpleCondensingProperties_phxi;          // 48
+  GM_SetXiABC computeState_pTxi;                              // 49
+  GM_SetXiAB computeState_phxi;                               // 50
+  GM_SetXiAB computeState_hsxi;                               // 51
+  GM_SetXiAB computeState_psxi;                               // 52
   GM_SetXiAB computeState_pdxi;
 };
 
@@ -106,6 +131,10 @@ struct GM_GasMixtureModel {
   double newtonTolerance[2];  // residual, temperature
   int ashIndex;               // -1 none
   int* nasaTransport;         // [nc*nc] rows of the interaction table, or NULL
+  // Constant factors of the generic transport weights, [nc*nc]:
+  // (M_j/M_i)^(1/4) and 1/sqrt(8 (1 + M_i/M_j)).
+  double* transportMassRoot;
+  double* transportScale;
   void (*getInfoStruct)(GasInfoStruct* destination, GM_GasMixtureModel* model);
   void (*destroy)(GM_GasMixtureModel* model);
 };
@@ -168,6 +197,46 @@ void GM_GasMixtureModel_massFractionDryGas_xi(const double* xi, GasCache* cache,
                                               double* xidg);
 double GM_GasMixtureModel_liquidDensity_T(GM_GasMixtureModel* model, double T);
 void GM_GasMixtureModel_computeTransportProperties(GasCache* cache, GM_GasMixtureModel* model);
+void GM_GasMixtureModel_computeTransportPropertiesNASA(GasCache* cache, GM_GasMixtureModel* model);
+// 1 when every pair of components has interaction data (the matrix is then
+// kept in the model), else 0.
+int GM_GasMixtureModel_setupTransportPropertiesNASA(GM_GasMixtureModel* model);
+
+// Humidity quantities; xidg holds the first nc-2 dry-gas fractions.
+int GM_GasMixtureModel_computeMassFraction_humRatioxidg(const double* xidg, GasCache* cache,
+                                                        GM_GasMixtureModel* model, double humRatio);
+double GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(const double* xidg, GasCache* cache,
+                                                           GM_GasMixtureModel* model, double p, double T);
+double GM_GasMixtureModel_computeSaturationWaterMassFraction_pTxidg(const double* xidg, GasCache* cache,
+                                                                    GM_GasMixtureModel* model, double p, double T);
+int GM_GasMixtureModel_setSaturationHumRatio_pTxidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                                    double p, double T);
+int GM_GasMixtureModel_setSaturationWaterMassFraction_pTxidg(const double* xidg, GasCache* cache,
+                                                             GM_GasMixtureModel* model, double p, double T);
+double GM_GasMixtureModel_computeHumidityRatio_pTphixidg(const double* xidg, GasCache* cache,
+                                                         GM_GasMixtureModel* model, double p, double T, double phi);
+int GM_GasMixtureModel_computeMassFraction_pTphixidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                                     double p, double T, double phi);
+// The temperature at which humRatio has the relative humidity phi; *ok is 0
+// when no temperature could be found (then -1).
+double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg, GasCache* cache,
+                                                              GM_GasMixtureModel* model, double p, double humRatio,
+                                                              double phi, int* ok);
+void GM_GasMixtureModel_phihumRatioxidgResiduum(void* cache, double* f, double* dfdx, double T);
+int GM_GasMixtureModel_computeState_phumRatiophixidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                                     double p, double humRatio, double phi);
+int GM_GasMixtureModel_setState_pTphixidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model, double p,
+                                          double T, double phi);
+int GM_GasMixtureModel_setState_pThumRatioxidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                               double p, double T, double humRatio);
+int GM_GasMixtureModel_setState_pTxiVaporxidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                              double p, double T, double xiVapour);
+int GM_GasMixtureModel_setState_phxiVaporxidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                              double p, double h, double xiVapour);
+int GM_GasMixtureModel_setState_pdhumRatioxidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                               double p, double d, double humRatio);
+int GM_GasMixtureModel_setState_phumRatiophixidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
+                                                 double p, double humRatio, double phi);
 
 // Newton residuals; the cache is the solver's object.
 void GM_GasMixtureModel_specificEnthalpyResiduum_Newton2(void* cache, double* f, double* dfdx, double T);
