@@ -49,3 +49,54 @@ void BM_MixtureLiquidDensityRoot(benchmark::State& state) {
 BENCHMARK(BM_MixtureLiquidDensityRoot);
 
 }  // namespace
+
+// The older water-ammonia model through its registry model: (p,h) states of
+// a liquid moving slowly (the flash starts from the last state) and of a
+// two-phase mixture (table flash and Brent search, no equation of state in
+// the search).
+#include "foundation/globals.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace {
+
+struct MixtureBenchObject {
+  Korvella::VLEFluidModel* model;
+  VLEFluidMixtureCache* cache;
+  explicit MixtureBenchObject(const char* name) {
+    const double xi[2] = {0.7, 0.3};
+    model = Korvella::ModelMap::getVLEFluidModel(name, 0, xi, 2, nullptr, nullptr, nullptr, 0);
+    cache = model ? model->ConstructProperties(1, 2, nullptr, true) : nullptr;
+    if (cache) model->prepareProperties(cache);
+  }
+  ~MixtureBenchObject() {
+    if (cache) model->DestroyProperties(cache);
+  }
+};
+
+void runPh(benchmark::State& state, const char* name, double p, double h0, double dh, bool warm) {
+  MixtureBenchObject object(name);
+  if (!object.cache) {
+    state.SkipWithError("no model (is the data folder with AmWa.dat found?)");
+    return;
+  }
+  const double xi[1] = {0.7};
+  double h = h0;
+  int i = 0;
+  for (auto _ : state) {
+    if (!warm) object.cache->state.T = object.cache->state.d = 0;
+    object.model->setState_phxi(p, h, xi, object.cache);
+    benchmark::DoNotOptimize(object.cache->state.d);
+    h = h0 + dh * (++i % 100);
+  }
+}
+
+const char* const kOldMixture = "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA";
+
+void BM_OldMixturePhLiquidWarm(benchmark::State& state) { runPh(state, kOldMixture, 2e6, 1e5, 10, true); }
+BENCHMARK(BM_OldMixturePhLiquidWarm);
+
+void BM_OldMixturePhTwoPhase(benchmark::State& state) { runPh(state, kOldMixture, 1e6, 8e5, 100, true); }
+BENCHMARK(BM_OldMixturePhTwoPhase);
+
+}  // namespace

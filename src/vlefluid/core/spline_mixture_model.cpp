@@ -544,6 +544,23 @@ double SplineMixtureModel::TernowscherpDew_Txi(double T, const double* xi, doubl
                        dLout, dVout, xiLout, cache);
 }
 
+void SplineMixtureModel::TernowscherFlashMixing(double p, double T, const double* xi, bool entropy, double* q,
+                                                double* yL, double* yV) {
+  if (!pressureLevels) {
+    *q = *yL = *yV = -1;
+    return;
+  }
+  const double Tmin = TSatMin_p(p), Tmax = TSatMax_p(p);
+  const double Tn = (T - Tmin) / (Tmax - Tmin);
+  const double xl = overLevels(*this, TnBubble, xiL, xiL2, Tn, p, false).value;
+  const double xv = overLevels(*this, TnDew, xiV, xiV2, Tn, p, false).value;
+  *yL = entropy ? overLevels(*this, TnBubble, sL, sL2, Tn, p, false).value
+                : overLevels(*this, TnBubble, hL, hL2, Tn, p, false).value;
+  *yV = entropy ? overLevels(*this, TnDew, sV, sV2, Tn, p, false).value
+                : overLevels(*this, TnDew, hV, hV2, Tn, p, false).value;
+  *q = (xi[0] - xl) / (xv - xl);
+}
+
 void SplineMixtureModel::TernowscherFlash(double p, double T, const double* xi, double* q,
                                           double* xiLout, double* xiVout, double* dLout,
                                           double* dVout, double* hLout, double* hVout,

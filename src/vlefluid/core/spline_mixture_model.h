@@ -61,6 +61,12 @@ class SplineMixtureModel : public VLEFluidModel {
                         double* = nullptr, double* = nullptr, double* = nullptr,
                         double* = nullptr, double* = nullptr, double* = nullptr,
                         double* = nullptr);
+  // The quality and both phases' specific enthalpies (or entropies) of the
+  // flash at (p, T): what a search for the temperature of a given h or s
+  // needs, at a fraction of the full flash's cost. Every output -1 without
+  // tables.
+  void TernowscherFlashMixing(double p, double T, const double* xi, bool entropy, double* q, double* yL,
+                              double* yV);
   double TernowscherTBubble_pxi(double p, const double* xi, double* dL, double* dV, double* xiV,
                                 VLEFluidMixtureCache* cache);
   double TernowscherTDew_pxi(double p, const double* xi, double* dL, double* dV, double* xiL,

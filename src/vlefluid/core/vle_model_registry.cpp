@@ -13,6 +13,7 @@
 #include "vlefluid/core/test_models.h"
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/old_mixture_model.h"
 
 namespace Korvella {
 
@@ -40,7 +41,9 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"HelmholtzCavestriModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
-    {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true,
+     &HelmholtzMixture::Old_HelmholtzMixtureModel::ThisModelMightBeApplicable,
+     &constructAs<HelmholtzMixture::Old_HelmholtzMixtureModel>},
     {"HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"TestModel", VLE_CLASS_NOT_INTERPOLATION, false, &TestModel::ThisModelMightBeApplicable,
      &constructAs<TestModel>},

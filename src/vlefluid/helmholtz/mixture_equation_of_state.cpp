@@ -25,7 +25,6 @@ const int e_AMWA[kDepartureTerms] = {0, 1, 1, 1, 1, 2, 1, 1, 1, 1, 2, 2, 2, 2};
 namespace {
 
 constexpr const char* kPureNames[2] = {"WATER", "AMMONIA"};
-constexpr double kResidualTolerance = 1e-6;
 constexpr double kLiquidStepTolerance = 1e-9;
 constexpr double kVapourStepTolerance = 1e-12;
 
@@ -353,9 +352,16 @@ double HelmholtzMixtureEquationOfState::dpdd_Txi(DensitySolver* solver, double r
 
 bool HelmholtzMixtureEquationOfState::solveDensity(MixtureEvaluation& e, double T, double p, const double* xi,
                                                    double lower, double upper, double start,
-                                                   double stepTolerance, double* rho) const {
+                                                   double stepTolerance, double* rho,
+                                                   double residualTolerance) const {
   DensitySolver& s = e.solver;
-  s.residualTolerance = kResidualTolerance;
+  // A state the equation cannot evaluate would cost the solver all its steps.
+  if (!std::isfinite(T) || !std::isfinite(p) || !std::isfinite(xi[0]) || !std::isfinite(xi[1]) ||
+      !std::isfinite(lower) || !std::isfinite(upper) || T <= 0 || !(p > 0) || !(upper > lower)) {
+    if (!std::isfinite(*rho)) *rho = start;
+    return false;
+  }
+  s.residualTolerance = residualTolerance;
   s.bracketTolerance = stepTolerance;
   s.start = start;
   s.fields = DensityTarget{p, T, xi, &e};
@@ -365,12 +371,36 @@ bool HelmholtzMixtureEquationOfState::solveDensity(MixtureEvaluation& e, double 
   s.object = const_cast<HelmholtzMixtureEquationOfState*>(this);
   s.residual = &HelmholtzMixtureEquationOfState::residualPressure;
   s.derivative = &HelmholtzMixtureEquationOfState::dpdd_Txi;
-  const double root = s.GetRoot();
-  *rho = root;
-  // The iterate's residual is the last evaluation: free.
+  double root = s.GetRoot();
+  // The iterate's residual and slope are the last evaluation: free.
   const double r = s.object->residualPressure(&s, root);
-  return std::isfinite(root) && (std::fabs(r) / std::fabs(p) <= kResidualTolerance ||
-                                 (s.xmax - s.xmin) / std::fabs(root) <= stepTolerance);
+  const bool converged = std::isfinite(root) && (std::fabs(r) / std::fabs(p) <= residualTolerance ||
+                                                 (s.xmax - s.xmin) / std::fabs(root) <= stepTolerance);
+  // One more Newton step on those values squares the remaining error at no
+  // cost; the state then matches its pressure far below the stopping test.
+  const double polished = root + r / s.object->dpdd_Txi(&s, root);
+  if (converged && std::isfinite(polished) && polished >= s.xmin && polished <= s.xmax) root = polished;
+  *rho = root;
+  return converged;
+}
+
+bool HelmholtzMixtureEquationOfState::solveBranch(bool liquid, MixtureEvaluation& e, double T, double p,
+                                                  const double* xi, double lower, double upper, double start,
+                                                  double stepTolerance, double* rho, double residualTolerance) const {
+  bool ok = solveDensity(e, T, p, xi, lower, upper, start, stepTolerance, rho, residualTolerance);
+  if (e.solver.object->dpdd_Txi(&e.solver, *rho) < 0) return ok;  // -(dp/drho) < 0: a stable root
+  const double root = *rho;
+  const DensitySolver kept = e.solver;
+  if (liquid)
+    ok = solveDensity(e, T, p, xi, root, upper, upper, stepTolerance, rho, residualTolerance);
+  else
+    ok = solveDensity(e, T, p, xi, lower, root, lower, stepTolerance, rho, residualTolerance);
+  if (!(e.solver.object->dpdd_Txi(&e.solver, *rho) < 0)) {
+    e.solver = kept;
+    *rho = root;
+    return false;
+  }
+  return ok;
 }
 
 namespace {
@@ -378,7 +408,8 @@ bool outsideFinalBracket(const DensitySolver& s, double rho) { return rho < s.xm
 }  // namespace
 
 bool HelmholtzMixtureEquationOfState::rhoBubble(MixtureEvaluation& e, double T, double p, const double* xi,
-                                                double rhoMax, double* rho, VLEFluidMixtureCache* cache) const {
+                                                double rhoMax, double* rho, VLEFluidMixtureCache* cache,
+                                                double residualTolerance) const {
   double lower = cache ? cache->state_l_bubble.d : -1;
   if (!usable(lower) || lower >= rhoMax) {
     // No saturation record to start from: the pure fluids' liquids bound it.
@@ -388,14 +419,16 @@ bool HelmholtzMixtureEquationOfState::rhoBubble(MixtureEvaluation& e, double T, 
   }
   double start = *rho;
   if (!(start <= 1.5 * rhoMax && start >= lower)) start = 0.5 * (lower + rhoMax);
-  const bool ok = solveDensity(e, T, p, xi, lower, rhoMax, start, kLiquidStepTolerance, rho);
+  const bool ok =
+      solveBranch(true, e, T, p, xi, lower, rhoMax, start, kLiquidStepTolerance, rho, residualTolerance);
   if (outsideFinalBracket(e.solver, *rho))
     KORVELLA_LOG(contextOf(cache), "HelmholtzMixtureEquationOfState::rhoBubble", idOf(cache), "%f\n", *rho);
   return ok;
 }
 
 bool HelmholtzMixtureEquationOfState::rhoDew(MixtureEvaluation& e, double T, double p, const double* xi,
-                                             double rhoMin, double* rho, VLEFluidMixtureCache* cache) const {
+                                             double rhoMin, double* rho, VLEFluidMixtureCache* cache,
+                                             double residualTolerance) const {
   double upper = cache ? cache->state_v_dew.d : -1;
   if (!usable(upper) || upper <= rhoMin) {
     double liquid[2], vapour[2];
@@ -404,7 +437,8 @@ bool HelmholtzMixtureEquationOfState::rhoDew(MixtureEvaluation& e, double T, dou
   }
   double start = *rho;
   if (!(start <= upper && start >= 0.8 * rhoMin)) start = 0.5 * (rhoMin + upper);
-  const bool ok = solveDensity(e, T, p, xi, rhoMin, upper, start, kVapourStepTolerance, rho);
+  const bool ok =
+      solveBranch(false, e, T, p, xi, rhoMin, upper, start, kVapourStepTolerance, rho, residualTolerance);
   if (outsideFinalBracket(e.solver, *rho))
     KORVELLA_LOG(contextOf(cache), "HelmholtzMixtureEquationOfState::rhoDew", idOf(cache), "%f\n", *rho);
   return ok;
@@ -531,27 +565,31 @@ void Old_HelmholtzMixtureEquationOfState::Fugacity_(MixtureEvaluation& e, double
 }
 
 bool Old_HelmholtzMixtureEquationOfState::rhoBubble(MixtureEvaluation& e, double T, double p, const double* xi,
-                                                    double* rho, VLEFluidMixtureCache* cache) const {
+                                                    double* rho, VLEFluidMixtureCache* cache,
+                                                    double residualTolerance) const {
   double liquid[2], vapour[2];
   eos_->pureSaturatedDensities(p, liquid, vapour, cache);
   const double least = std::min(liquid[0], liquid[1]);
   double start = *rho == KORVELLA_NOT_COMPUTED ? std::max(liquid[0], liquid[1]) : *rho;
   const Pair x(xi);
   // The pair's values are read during the solve: keep them alive here.
-  const bool ok = eos_->solveDensity(e, T, p, x.v, 0.7 * least, 1050, start, kLiquidStepTolerance, rho);
+  const bool ok =
+      eos_->solveBranch(true, e, T, p, x.v, 0.7 * least, 1050, start, kLiquidStepTolerance, rho, residualTolerance);
   if (*rho < 0.8 * least)
     KORVELLA_LOG(contextOf(cache), "Old_HelmholtzMixtureEquationOfState::rhoBubble", idOf(cache), "%f\n", *rho);
   return ok;
 }
 
 bool Old_HelmholtzMixtureEquationOfState::rhoDew(MixtureEvaluation& e, double T, double p, const double* xi,
-                                                 double* rho, VLEFluidMixtureCache* cache) const {
+                                                 double* rho, VLEFluidMixtureCache* cache,
+                                                 double residualTolerance) const {
   double liquid[2], vapour[2];
   eos_->pureSaturatedDensities(p, liquid, vapour, cache);
   const double most = std::max(vapour[0], vapour[1]);
   double start = *rho == KORVELLA_NOT_COMPUTED ? std::min(vapour[0], vapour[1]) : *rho;
   const Pair x(xi);
-  const bool ok = eos_->solveDensity(e, T, p, x.v, 0.1, 1.2 * most, start, kVapourStepTolerance, rho);
+  const bool ok =
+      eos_->solveBranch(false, e, T, p, x.v, 0.1, 1.2 * most, start, kVapourStepTolerance, rho, residualTolerance);
   if (*rho > 1.1 * most)
     KORVELLA_LOG(contextOf(cache), "Old_HelmholtzMixtureEquationOfState::rhoDew", idOf(cache), "%f\n", *rho);
   return ok;

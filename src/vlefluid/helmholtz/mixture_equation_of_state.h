@@ -138,14 +138,26 @@ class HelmholtzMixtureEquationOfState {
   // saturation record and rhoMax, and on the vapour branch between rhoMin and
   // its dew density. rho is start value and result. False when the root met
   // neither its residual nor its bracket tolerance.
+  // The phase-equilibrium iterations ask for a tighter pressure residual
+  // than the one-phase states (their fugacities must be consistent to 1e-8).
+  static constexpr double kResidualTolerance = 1e-6;
   bool rhoBubble(MixtureEvaluation& e, double T, double p, const double* xi, double rhoMax,
-                 double* rho, VLEFluidMixtureCache* cache) const;
+                 double* rho, VLEFluidMixtureCache* cache,
+                 double residualTolerance = kResidualTolerance) const;
   bool rhoDew(MixtureEvaluation& e, double T, double p, const double* xi, double rhoMin,
-              double* rho, VLEFluidMixtureCache* cache) const;
+              double* rho, VLEFluidMixtureCache* cache,
+              double residualTolerance = kResidualTolerance) const;
   // The root of p(T, rho, xi) = p in [lower, upper] from start; the common
   // core of every branch solve. Returns convergence.
   bool solveDensity(MixtureEvaluation& e, double T, double p, const double* xi, double lower,
-                    double upper, double start, double stepTolerance, double* rho) const;
+                    double upper, double start, double stepTolerance, double* rho,
+                    double residualTolerance = kResidualTolerance) const;
+  // solveDensity on one branch: a root where the pressure falls with density
+  // lies inside the two-phase loop and is no state, so the solve is repeated
+  // from the bracket's far end (the dense end for a liquid), past that root.
+  bool solveBranch(bool liquid, MixtureEvaluation& e, double T, double p, const double* xi, double lower,
+                   double upper, double start, double stepTolerance, double* rho,
+                   double residualTolerance = kResidualTolerance) const;
 
   // Saturation temperature, or pressure, of pure water [0] and pure ammonia [1].
   void GetTSat(double p, double* T, VLEFluidMixtureCache* cache) const;
@@ -214,9 +226,11 @@ class Old_HelmholtzMixtureEquationOfState {
   // rho -1e300 starts at the larger pure saturated-liquid (smaller
   // saturated-vapour) density at p. False when the root did not converge.
   bool rhoBubble(MixtureEvaluation& e, double T, double p, const double* xi, double* rho,
-                 VLEFluidMixtureCache* cache) const;
+                 VLEFluidMixtureCache* cache,
+                 double residualTolerance = HelmholtzMixtureEquationOfState::kResidualTolerance) const;
   bool rhoDew(MixtureEvaluation& e, double T, double p, const double* xi, double* rho,
-              VLEFluidMixtureCache* cache) const;
+              VLEFluidMixtureCache* cache,
+              double residualTolerance = HelmholtzMixtureEquationOfState::kResidualTolerance) const;
   void GetTSat(double p, double* T, VLEFluidMixtureCache* cache) const;
   void GetpSat(double T, double* p, VLEFluidMixtureCache* cache) const;
   void GetTmax(double* T) const;

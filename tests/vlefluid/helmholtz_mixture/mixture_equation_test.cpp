@@ -274,10 +274,10 @@ TEST(MixtureEquation, BranchDensities) {
   cache->state_l_bubble.d = 600;
   cache->state_v_dew.d = 20;
   MixtureEvaluation e;
-  for (double start : {1e6, 700.0, -5.0}) {
+  for (double start : {1e6, 900.0, -5.0}) {
     double rho = start;
     ASSERT_TRUE(eos().rhoBubble(e, 320, 2e6, xi.data(), 1000, &rho, cache)) << start;
-    EXPECT_EQ(e.solver.start, start == 700.0 ? 700.0 : 800.0);
+    EXPECT_EQ(e.solver.start, start == 900.0 ? 900.0 : 800.0);
     double p = 0;
     MixtureStateOutputs out;
     out.p = &p;
@@ -297,6 +297,20 @@ TEST(MixtureEquation, BranchDensities) {
     EXPECT_LT(rho, 20);
   }
   cache->destroy(cache);
+}
+
+// From a start inside the two-phase loop Newton finds the root where the
+// pressure falls with density (719 kg/m3 here); the liquid lies beyond it.
+// The value is the published equation's, computed for this check.
+TEST(MixtureEquation, LiquidRootIsTheStableOne) {
+  const double xi[2] = {0.7116734998, 1 - 0.7116734998};
+  MixtureEvaluation e;
+  double rho = 794.9;
+  EXPECT_TRUE(eos().solveBranch(true, e, 300, 2e6, xi, 400, 1050, 794.9, 1e-9, &rho));
+  EXPECT_NEAR(rho, 894.136965, 1e-6 * 894.136965);
+  double unstable = 0;
+  eos().solveDensity(e, 300, 2e6, xi, 400, 1050, 794.9, 1e-9, &unstable);
+  EXPECT_LT(unstable, 800);
 }
 
 TEST(MixtureEquation, OlderFormGivesTheSameStates) {
@@ -342,7 +356,6 @@ TEST(MixtureEquation, OlderFormGivesTheSameStates) {
 }
 
 TEST(MixtureEquation, TwoThreadsWithTheirOwnEvaluationsGiveOneThreadResults) {
-  std::vector<double> expected;
   auto sweep = [](std::vector<double>& out) {
     MixtureEvaluation e;
     for (int i = 0; i < 200; ++i) {
@@ -353,14 +366,7 @@ TEST(MixtureEquation, TwoThreadsWithTheirOwnEvaluationsGiveOneThreadResults) {
       out.push_back(stateAt(e, rho, 300 + 0.2 * i, xi.data(), 1).phi[1]);
     }
   };
-  sweep(expected);
-  std::vector<double> a, b;
-  std::thread t1([&] { sweep(a); });
-  std::thread t2([&] { sweep(b); });
-  t1.join();
-  t2.join();
-  EXPECT_EQ(a, expected);
-  EXPECT_EQ(b, expected);
+  korvella::test::expectOneThreadResults(sweep);
 }
 
 }  // namespace

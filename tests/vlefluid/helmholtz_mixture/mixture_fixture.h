@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/globals.h"
 #include "vlefluid/core/vle_model_registry.h"
@@ -42,6 +44,19 @@ inline const Korvella::HelmholtzMixture::HelmholtzMixtureEquationOfState& shared
     return new Korvella::HelmholtzMixture::HelmholtzMixtureEquationOfState("WATERAMMONIA", nullptr, false);
   }();
   return *eos;
+}
+
+// sweep(out) run on two threads at once gives what it gives on one.
+template <class Sweep>
+void expectOneThreadResults(Sweep sweep) {
+  std::vector<double> expected, a, b;
+  sweep(expected);
+  std::thread t1([&] { sweep(a); });
+  std::thread t2([&] { sweep(b); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, expected);
+  EXPECT_EQ(b, expected);
 }
 
 inline double relativeDifference(double a, double b) {

@@ -1,0 +1,1076 @@
+#include "vlefluid/helmholtz/mixture_model_common.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/saturation_solver.h"
+
+namespace Korvella::HelmholtzMixture {
+
+namespace {
+
+// Step of the composition derivative of density.
+constexpr double kCompositionStep = 1e-4;
+// Warm starts of the (p,h) and (p,s) flashes: how far the inputs may move.
+constexpr double kWarmPressureH = 0.03, kWarmEnthalpy = 50000;
+constexpr double kWarmPressureS = 0.05, kWarmEntropy = 100;
+
+void clearMixtureCache(VLEFluidMixtureCache* cache) {
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  delete c->flash;
+  c->flash = nullptr;
+  delete c->eos;
+  c->eos = nullptr;
+  if (c->baseClear) c->baseClear(cache);
+}
+
+void destroyMixtureCache(VLEFluidMixtureCache* cache) {
+  if (!cache) return;
+  clearMixtureCache(cache);
+  std::free(cache);
+}
+
+MixtureEvaluation& evaluationOf(VLEFluidMixtureCache* cache) { return *mixtureCacheOf(cache)->eos; }
+
+void clampToPure(double* xi) {
+  if (xi[0] > 1) {
+    xi[0] = 1;
+    xi[1] = 0;
+  } else if (xi[0] < 0) {
+    xi[0] = 0;
+    xi[1] = 1;
+  }
+}
+
+bool pure(const double* w) { return w[0] == 0 || w[0] == 1; }
+
+void phaseDensityDerivatives(KorvellaFullState& s) {
+  const double v = s.d > 1e-12 ? 1 / s.d : 1e12;
+  s.drhodp_hxi = -s.d * s.d * (s.T * s.beta * s.beta * v * v - s.beta * v * v - v * s.kappa * s.cp) / s.cp;
+  s.drhodh_pxi = -s.d * s.d * s.beta * v / s.cp;
+}
+
+double mixedDensity(double q, double dl, double dv) {
+  const double v = (1 - q) * Korvella_calculateVolume(dl) + q * Korvella_calculateVolume(dv);
+  return v < 1e-12 ? 1e12 : 1 / v;
+}
+
+void setDrhodxi(VLEFluidMixtureCache* cache, double value) {
+  if (cache->nc > 1 && cache->state.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) cache->state.drhodxi_ph[i] = value;
+}
+
+}  // namespace
+
+// ---- construction and caches ------------------------------------------------------
+
+WaterAmmoniaModel::WaterAmmoniaModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context)
+    : SplineMixtureModel(information, context) {
+  transportPropertiesAvailable = 0;
+  pCritical = pCritical_;
+  TCritical = TCritical_;
+  pTriple = pTriple_;
+  TTriple = TTriple_;
+  brentEnthalpy.reset(
+      new CBrent<WaterAmmoniaModel>{this, &WaterAmmoniaModel::specificEnthalpyResiduum, 50, 1e-12, 1e-12});
+  brentEntropy.reset(
+      new CBrent<WaterAmmoniaModel>{this, &WaterAmmoniaModel::specificEntropyResiduum, 50, 1e-12, 1e-12});
+  if (mediumInformation && Korvella_CMediumMixtureInformation_componentCount(mediumInformation) >= 2)
+    key = std::string(mediumInformation->get(mediumInformation, 0)->medium) +
+          mediumInformation->get(mediumInformation, 1)->medium;
+}
+
+WaterAmmoniaModel::~WaterAmmoniaModel() {
+  if (mixtureCache) DestroyProperties(mixtureCache);
+  if (pureCache) DestroyProperties(pureCache);
+  mixtureCache = pureCache = nullptr;
+  pCritical = TCritical = pTriple = TTriple = nullptr;
+}
+
+double WaterAmmoniaModel::defaultComposition() const {
+  if (xiDefault && std::isfinite(xiDefault[0]) && xiDefault[0] >= 0 && xiDefault[0] <= 1) return xiDefault[0];
+  return 0.5;
+}
+
+VLEFluidMixtureCache* WaterAmmoniaModel::makeCache(int ncCache, int arrays, int instanceId, int depth,
+                                                  CallbackFunctions* context, bool copy) {
+  auto* c = static_cast<MixtureModelCache*>(std::calloc(1, sizeof(MixtureModelCache)));
+  if (!c) return nullptr;
+  if (!VLEFluidMixtureCache_initialize_CPP(&c->base, this, ncCache, static_cast<size_t>(arrays), instanceId)) {
+    std::free(c);
+    return nullptr;
+  }
+  c->baseClear = c->base.clear;
+  c->base.clear = clearMixtureCache;
+  c->base.destroy = destroyMixtureCache;
+  c->muJT = KORVELLA_NOT_COMPUTED;
+  c->flashMode = 1;
+  c->lastFlashCache = &c->base;
+  c->eos = new (std::nothrow) MixtureEvaluation();
+  c->flash = new (std::nothrow) MixtureFlashRecord();
+  bool ok = c->eos && c->flash;
+  if (ok) c->flash->eos = c->eos;
+  VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
+  CallbackFunctions* own = c->base.callbackFunctions;
+  // The sub-cache (the composition derivative's state) and the two work
+  // caches of the two-phase searches; a sub-cache has work caches of its own.
+  if (ok && depth < 2) {
+    c->base.auxCache1 = makeCache(ncCache, arrays, instanceId, 2, own, false);
+    c->base.auxCache2 = makeCache(ncCache, arrays, instanceId, 2, own, false);
+    ok = c->base.auxCache1 && c->base.auxCache2;
+  }
+  if (ok && depth == 0) {
+    c->base.subCaches = static_cast<VLEFluidMixtureCache**>(std::calloc(1, sizeof(VLEFluidMixtureCache*)));
+    ok = c->base.subCaches != nullptr;
+    if (ok) {
+      c->base.nSubCaches = 1;
+      c->base.subCaches[0] = makeCache(ncCache, arrays, instanceId, 1, own, false);
+      ok = c->base.subCaches[0] != nullptr;
+    }
+  }
+  if (depth > 0) c->base.computeDrhodxi = 0;
+  if (!ok) {
+    destroyMixtureCache(&c->base);
+    return nullptr;
+  }
+  return &c->base;
+}
+
+VLEFluidMixtureCache* WaterAmmoniaModel::ConstructProperties(int instanceId, int ncCache, CallbackFunctions* context,
+                                                            bool copy) {
+  return makeCache(ncCache, std::max(ncCache, std::max(nc, 2)), instanceId, 0, context, copy);
+}
+
+void WaterAmmoniaModel::DestroyProperties(VLEFluidMixtureCache* cache) {
+  if (cache) cache->destroy(cache);
+}
+
+void WaterAmmoniaModel::giveComposition(VLEFluidMixtureCache* cache, double w0) {
+  VLEFluidMixtureCache* all[] = {cache, cache->auxCache1, cache->auxCache2,
+                                 cache->nSubCaches > 0 ? cache->subCaches[0] : nullptr};
+  for (VLEFluidMixtureCache* c : all)
+    if (c && c->state.xi) {
+      c->state.xi[0] = w0;
+      c->state.xi[1] = 1 - w0;
+    }
+  if (mix && mix->isReady()) computeCricondenbar_xi(cache->state.xi, cache);
+}
+
+void WaterAmmoniaModel::prepareProperties(VLEFluidMixtureCache* cache) {
+  if (!cache) return;
+  if (cache->nc == 1 || prepareEveryCache()) giveComposition(cache, defaultComposition());
+  // The model computes no transport properties and no surface tension.
+  for (KorvellaFullState* s : {&cache->state, &cache->state_liq, &cache->state_vap, &cache->state_ccb,
+                               &cache->state_cct})
+    s->eta = s->lambda = KORVELLA_INVALID;
+  cache->sigma = cache->sigmac = cache->nu = cache->Pr = KORVELLA_INVALID;
+}
+
+bool WaterAmmoniaModel::createModelCaches(CallbackFunctions* context) {
+  mixtureCache = ConstructProperties(0, nc, context, true);
+  pureCache = ConstructProperties(0, 1, context, true);
+  if (mixtureCache && pureCache) return true;
+  KORVELLA_FATAL(context, className(), -2, "No memory for the model caches.\n");
+  markConstructionFailed();
+  return false;
+}
+
+bool WaterAmmoniaModel::finishConstruction(CallbackFunctions* context) {
+  if (!mix || !mix->isReady()) {
+    KORVELLA_FATAL(context, className(), -2, "The equations of state of water and ammonia could not be built.\n");
+    markConstructionFailed();
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const Helmholtz::HelmholtzEquationOfStateVLE* pureFluid = mix->pureEquation(i);
+    const Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* table = mix->saturationTable(i);
+    M_i[i] = pureFluid->coefficients.MolarMass_SI;
+    pCritical_[i] = pureFluid->coefficients.CriticalPressureCalc_SI;
+    TCritical_[i] = pureFluid->coefficients.CriticalTemperatureCalc_SI;
+    pTriple_[i] = table->pTriple;
+    TTriple_[i] = table->TTriple;
+  }
+  prepareProperties(mixtureCache);
+  prepareProperties(pureCache);
+  return true;
+}
+
+void WaterAmmoniaModel::InitializeBroyden(double hScale, double hPressureScale, double sScale,
+                                          double sPressureScale) {
+  broydenPh.reset(new CBroyden<WaterAmmoniaModel, 2>(2, &WaterAmmoniaModel::OAE_ph,
+                                                     &WaterAmmoniaModel::JacobiMatrix_ph, hScale, hPressureScale,
+                                                     this));
+  broydenPs.reset(new CBroyden<WaterAmmoniaModel, 2>(2, &WaterAmmoniaModel::OAE_ps,
+                                                     &WaterAmmoniaModel::JacobiMatrix_ps, sScale, sPressureScale,
+                                                     this));
+}
+
+bool WaterAmmoniaModel::tabulate(Korvella_CMediumMixtureInformation* info, const std::string& file,
+                                 CallbackFunctions* context) {
+  auto number = [&](const char* name, double fallback) {
+    return info->getDoubleParameterValue(info, KORVELLA_PARAMETER_AT_ONE_COMPONENT, name, fallback, context);
+  };
+  const double pMin = number("PMIN", 5e4), pMax = number("PMAX", 1e7);
+  const int levels = static_cast<int>(number("STEPSP", 50));
+  const int saturationNodes = static_cast<int>(number("STEPSPSAT", 50));
+  const int compositionNodes = static_cast<int>(number("STEPSTREL", 50));
+  // Water has the upper saturation curve.
+  if (!calcSplineData(pMin, pMax, levels, saturationNodes, compositionNodes, 1, mixtureCache)) return false;
+  return saveData(file, mixtureCache);
+}
+
+bool WaterAmmoniaModel::loadTable(const std::string& file, CallbackFunctions* context) {
+  if (loadData(file, mixtureCache, true)) return true;
+  // Without its phase boundaries the model would report wrong phases.
+  KORVELLA_FATAL(context, className(), -2, "The mixture table \"%s\" could not be loaded.\n",
+                 resolveTableFile(file).c_str());
+  markConstructionFailed();
+  return false;
+}
+
+// ---- composition and critical point ------------------------------------------------
+
+double WaterAmmoniaModel::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  const double w0 = cache->nc > 1 && xi ? xi[0] : cache->state.xi[0];
+  const double w[2] = {w0, 1 - w0};
+  cache->state.M = mix->MM(w);
+  return cache->state.M;
+}
+
+double WaterAmmoniaModel::M_i_n(int n, VLEFluidMixtureCache* cache) {
+  if (cache->nc > 1) return M_i[n];
+  return M_xi(nullptr, cache);
+}
+
+void WaterAmmoniaModel::stateAt(MixtureEvaluation& e, double d, double T, const double* xi,
+                                KorvellaFullState& state) {
+  MixtureStateOutputs out;
+  out.h = &state.h;
+  out.s = &state.s;
+  out.cp = &state.cp;
+  out.cv = &state.cv;
+  out.beta = &state.beta;
+  out.kappa = &state.kappa;
+  mix->getState(e, d, T, xi, out, 0);
+}
+
+// The reducing point of the equation stands for the critical point; both
+// records hold it in full, so that either step serves every later use.
+void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCache* cache) {
+  const double w[2] = {xi[0], 1 - xi[0]};
+  MixtureEvaluation& e = evaluationOf(cache);
+  const double Tc = mix->Tcn(w), dc = mix->rhoc(w);
+  KorvellaFullState& ccb = cache->state_ccb;
+  stateAt(e, dc, Tc, w, ccb);
+  MixtureStateOutputs out;
+  out.p = &ccb.p;
+  mix->getState(e, dc, Tc, w, out, 0);
+  ccb.T = Tc;
+  ccb.d = dc;
+  ccb.eta = ccb.lambda = KORVELLA_INVALID;
+  KorvellaFullState_copyPhaseValues(&cache->state_cct, &ccb);
+  cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_INVALID;
+  M_xi(w, cache);
+}
+
+void WaterAmmoniaModel::computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  criticalPoint(true, xi ? xi : cache->state.xi, cache);
+}
+
+void WaterAmmoniaModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  criticalPoint(false, xi ? xi : cache->state.xi, cache);
+}
+
+double WaterAmmoniaModel::pc(const double* xi, VLEFluidMixtureCache* cache) {
+  const double w[2] = {xi[0], 1 - xi[0]};
+  double p = -1;
+  MixtureStateOutputs out;
+  out.p = &p;
+  mix->getState(evaluationOf(cache), mix->rhoc(w), mix->Tcn(w), w, out, 0);
+  return p;
+}
+
+double WaterAmmoniaModel::Tmin(const double*) const {
+  return std::min(mix->pureEquation(0)->coefficients.selectedEquationOfState->RealPart.TemperatureMin,
+                  mix->pureEquation(1)->coefficients.selectedEquationOfState->RealPart.TemperatureMin);
+}
+
+double WaterAmmoniaModel::Tmax(const double*) const {
+  return std::max(mix->pureEquation(0)->coefficients.selectedEquationOfState->RealPart.TemperatureMax,
+                  mix->pureEquation(1)->coefficients.selectedEquationOfState->RealPart.TemperatureMax);
+}
+
+double WaterAmmoniaModel::dmax(const double* xi) const {
+  const double d0 = mix->pureEquation(0)->coefficients.selectedEquationOfState->RealPart.DensityMax_SI;
+  const double d1 = mix->pureEquation(1)->coefficients.selectedEquationOfState->RealPart.DensityMax_SI;
+  return 1 / (xi[0] / d0 + (1 - xi[0]) / d1);
+}
+
+// ---- messages and failures ---------------------------------------------------------
+
+void WaterAmmoniaModel::fail(VLEFluidMixtureCache* cache, const char* operation, const char* format, double a,
+                             double b) {
+  if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
+    char function[96];
+    std::snprintf(function, sizeof function, "%s::%s", className(), operation);
+    Korvella_error_message_function(cache->callbackFunctions, function, cache->mediumPointerID, format, a, b);
+  }
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+bool WaterAmmoniaModel::pressureIsValid(double, VLEFluidMixtureCache*) { return true; }
+
+// The pressure test of a table-based step: a pressure the step may not use
+// fails it, with what the step would have delivered invalidated.
+bool WaterAmmoniaModel::usablePressure(double p, VLEFluidMixtureCache* cache, bool saturation, bool state) {
+  if (pressureIsValid(p, cache)) return true;
+  if (saturation) {
+    VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+    VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(cache);
+  }
+  if (state) VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
+void WaterAmmoniaModel::warnOutsideTable(double p, double clamped, VLEFluidMixtureCache* cache) {
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  if (p == clamped) {
+    c->outsideTable = 0;
+    return;
+  }
+  if (c->outsideTable) return;
+  c->outsideTable = 1;
+  if (Korvella_get_debug_level(KORVELLA_WARNING_MESSAGE)) {
+    char function[96];
+    std::snprintf(function, sizeof function, "%s::computeSaturationProperties_pxi", className());
+    Korvella_warning_message_function(cache->callbackFunctions, function, cache->mediumPointerID,
+                                      "Pressure p=%g Pa is outside the mixture table (%g to %g Pa); the saturation "
+                                      "states are those at p=%g Pa.\n",
+                                      p, pressureLevels[0], pressureLevels[nPressureLevels - 1], clamped);
+  }
+}
+
+// ---- saturation ----------------------------------------------------------------------
+
+void WaterAmmoniaModel::computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!pressureIsValid(p, cache)) {
+    VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+    return VLEFluidMixtureCache_markFailed(cache);
+  }
+  KorvellaFullState& lb = cache->state_l_bubble;
+  KorvellaFullState& vd = cache->state_v_dew;
+  copyMassFaction_xi(xi, cache);
+  double w[2];
+  compositionOf(cache, w);
+  const double pt = std::min(std::max(p, pressureLevels[0]), pressureLevels[nPressureLevels - 1]);
+  warnOutsideTable(p, pt, cache);
+  lb.p = vd.p = pt;
+  if (lb.d == KORVELLA_NOT_COMPUTED || !(lb.d > 0)) {
+    cache->d_vbubble = 0.5;
+    lb.d = 1000;
+  }
+  lb.T = TernowscherTBubble_pxi(pt, w, &lb.d, &cache->d_vbubble, cache->xi_vbubble, cache);
+  clampToPure(cache->xi_vbubble);
+  if (cache->d_ldew == KORVELLA_NOT_COMPUTED || !(cache->d_ldew > 0)) {
+    cache->d_ldew = 1000;
+    vd.d = 0.5;
+  }
+  vd.T = TernowscherTDew_pxi(pt, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
+  clampToPure(cache->xi_ldew);
+  if (p < cache->state_ccb.p) {
+    lb.p = vd.p = p;
+    MixtureEvaluation& e = evaluationOf(cache);
+    stateAt(e, lb.d, lb.T, w, lb);
+    stateAt(e, vd.d, vd.T, w, vd);
+  } else {
+    KorvellaFullState_copyPhaseValues(&lb, &cache->state_ccb);
+    KorvellaFullState_copyPhaseValues(&vd, &cache->state_ccb);
+    cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;
+    cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
+  }
+}
+
+void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& lb = cache->state_l_bubble;
+  KorvellaFullState& vd = cache->state_v_dew;
+  copyMassFaction_xi(xi, cache);
+  for (int i = 0; i < 2; ++i) cache->state.xi[i] = std::min(1.0, std::max(0.0, cache->state.xi[i]));
+  double w[2];
+  compositionOf(cache, w);
+  lb.T = vd.T = T;
+  if (lb.d == KORVELLA_NOT_COMPUTED || !(lb.d > 0)) {
+    cache->d_vbubble = 0.5;
+    lb.d = 1000;
+  }
+  if (cache->d_ldew == KORVELLA_NOT_COMPUTED || !(cache->d_ldew > 0)) {
+    cache->d_ldew = 1000;
+    vd.d = 0.5;
+  }
+  if (T >= cache->state_ccb.T) {
+    // No saturation above the pseudo-critical temperature: the critical point.
+    for (KorvellaFullState* s : {&lb, &vd}) {
+      KorvellaFullState_copyPhaseValues(s, &cache->state_cct);
+      s->T = T;
+    }
+    return;
+  }
+  lb.p = TernowscherpBubble_Txi(T, w, &lb.d, &cache->d_vbubble, cache->xi_vbubble, cache);
+  vd.p = TernowscherpDew_Txi(T, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
+  if (lb.p < 0 || vd.p < 0) {
+    // The saturation pressure lies outside the table's pressures: there are
+    // no saturation states to give (they read -1), and a state at this
+    // temperature is taken as one phase. Said once per excursion.
+    VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+    MixtureModelCache* c = mixtureCacheOf(cache);
+    if (!c->outsideTable && Korvella_get_debug_level(KORVELLA_WARNING_MESSAGE)) {
+      char function[96];
+      std::snprintf(function, sizeof function, "%s::computeSaturationProperties_Txi", className());
+      Korvella_warning_message_function(cache->callbackFunctions, function, cache->mediumPointerID,
+                                        "No saturation pressure at T=%g K and xi=%g within the mixture table.\n", T,
+                                        w[0]);
+    }
+    c->outsideTable = 1;
+    return;
+  }
+  mixtureCacheOf(cache)->outsideTable = 0;
+  MixtureEvaluation& e = evaluationOf(cache);
+  stateAt(e, lb.d, T, w, lb);
+  stateAt(e, vd.d, T, w, vd);
+}
+
+void WaterAmmoniaModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& lb = cache->state_l_bubble;
+  KorvellaFullState& vd = cache->state_v_dew;
+  double w[2], derivatives[3];
+  compositionOf(cache, w);
+  // Filled by phase here: the liquid's composition where the bubble point
+  // keeps its incipient vapour, the vapour's where the dew point keeps its
+  // incipient liquid.
+  TernowscherFlash(p, T, w, &cache->q, cache->xi_vbubble, cache->xi_ldew, &lb.d, &vd.d, &lb.h, &vd.h, &lb.s,
+                   &vd.s, &derivatives[0], &derivatives[1], &derivatives[2]);
+  lb.T = vd.T = T;
+  lb.p = vd.p = p;
+}
+
+void WaterAmmoniaModel::Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) {
+  double Ts[2];
+  mix->GetTSat(p, Ts, cache);
+  *T = Ts[n];
+}
+
+// ---- VLE states ------------------------------------------------------------------------
+
+void WaterAmmoniaModel::incipientPhases(bool liquidSide, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  MixtureEvaluation& e = evaluationOf(cache);
+  double w[2];
+  compositionOf(cache, w);
+  if (liquidSide) {
+    KorvellaFullState_copyPhaseValues(&l, &lb);
+    l.xi[0] = w[0];
+    l.xi[1] = w[1];
+    v.d = cache->d_vbubble;
+    stateAt(e, v.d, lb.T, cache->xi_vbubble, v);
+    v.p = lb.p;
+    v.T = lb.T;
+    v.xi[0] = cache->xi_vbubble[0];
+    v.xi[1] = cache->xi_vbubble[1];
+  } else {
+    l.d = cache->d_ldew;
+    stateAt(e, l.d, vd.T, cache->xi_ldew, l);
+    l.p = vd.p;
+    l.T = vd.T;
+    l.xi[0] = cache->xi_ldew[0];
+    l.xi[1] = cache->xi_ldew[1];
+    KorvellaFullState_copyPhaseValues(&v, &vd);
+    v.xi[0] = w[0];
+    v.xi[1] = w[1];
+  }
+}
+
+namespace {
+double flashOnWork(WaterAmmoniaModel& model, const TwoPhaseSearch& search, double T, bool enthalpy) {
+  VLEFluidMixtureCache* work = search.work;
+  mixtureCacheOf(search.owner)->lastFlashCache = work;
+  work->state.T = T;
+  double w[2];
+  compositionOf(work, w);
+  KorvellaFullState& st = work->state;
+  KorvellaFullState& l = work->state_liq;
+  KorvellaFullState& v = work->state_vap;
+  model.TernowscherFlash(search.p, T, w, &work->q, l.xi, v.xi, &l.d, &v.d, &l.h, &v.h, &l.s, &v.s, &st.drhodp_hxi,
+                         &st.drhodh_pxi, st.drhodxi_ph);
+  l.T = v.T = T;
+  const double q = work->q;
+  return enthalpy ? search.target - ((1 - q) * l.h + q * v.h) : search.target - ((1 - q) * l.s + q * v.s);
+}
+}  // namespace
+
+// The VLE states of (p, h) and (p, s): the saturated states for a single
+// component, the incipient phases outside the band, the search inside it.
+void WaterAmmoniaModel::vleStates(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
+  if (!usablePressure(p, cache, true, false)) return;
+  if (cache->nc == 1) {
+    KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);
+    KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
+    return;
+  }
+  if (!cache->twoPhase)
+    return incipientPhases(y < (enthalpy ? cache->state_l_bubble.h : cache->state_l_bubble.s), cache);
+  twoPhaseSearch(enthalpy, p, y, cache);
+}
+
+void WaterAmmoniaModel::computeVLEProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  vleStates(true, p, h, cache);
+}
+
+void WaterAmmoniaModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  vleStates(false, p, s, cache);
+}
+
+// The two-phase temperature at (p, h) or (p, s) by Brent on the table flash
+// of a work cache, then the equation of state at the phases' densities.
+void WaterAmmoniaModel::twoPhaseSearch(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  double w[2];
+  compositionOf(cache, w);
+  const double pc = enthalpy ? std::min(std::max(p, pressureLevels[0]), pressureLevels[nPressureLevels - 1]) : p;
+  st.p = pc;
+  if (enthalpy)
+    st.h = y;
+  else
+    st.s = y;
+  if (pure(w)) {
+    // One component: the saturated states are the phases, no search.
+    KorvellaFullState_copyPhaseValues(&l, &lb);
+    KorvellaFullState_copyPhaseValues(&v, &vd);
+    cache->q = enthalpy ? (y - lb.h) / (vd.h - lb.h) : (y - lb.s) / (vd.s - lb.s);
+    return;
+  }
+  VLEFluidMixtureCache* work = enthalpy ? cache->auxCache1 : cache->auxCache2;
+  double T = st.T;
+  int code;
+  if (enthalpy) {
+    double dv, hv, sv, dl, hl, sl;
+    code = dhs2p_phxi(pc, y, w, lb.T, vd.T, lb.h, vd.h, &dv, &hv, &sv, &dl, &hl, &sl, &T, cache);
+  } else {
+    if (!(lb.T <= T && T <= vd.T)) T = 0.5 * (lb.T + vd.T);
+    TwoPhaseSearch search{p, lb.T, vd.T, y, work, cache};
+    copyMassFaction_xi(w, work);
+    const double fStart = specificEntropyResiduum(&search, T);
+    code = brentEntropy->zbrentStart(&search, T, fStart, lb.T, y - lb.s, vd.T, y - vd.s, &T, cache->callbackFunctions);
+    flashOnWork(*this, search, T, false);
+  }
+  if (code != 0)
+    return fail(cache, enthalpy ? "computeVLEProperties_phxi" : "computeVLEProperties_psxi",
+                "No two-phase temperature found at p=%g Pa for the given %g.\n", p, y);
+  st.T = T;
+  MixtureEvaluation& e = evaluationOf(cache);
+  for (int phase = 0; phase < 2; ++phase) {
+    KorvellaFullState& target = phase == 0 ? l : v;
+    const KorvellaFullState& source = phase == 0 ? work->state_liq : work->state_vap;
+    target.d = source.d;
+    target.xi[0] = source.xi[0];
+    target.xi[1] = source.xi[1];
+    target.p = pc;
+    target.T = T;
+    if (enthalpy) {
+      target.h = source.h;
+      target.s = source.s;
+    }
+    stateAt(e, target.d, T, target.xi, target);
+    if (enthalpy) {  // the table's h and s stay; the equation adds the rest
+      target.h = source.h;
+      target.s = source.s;
+    }
+    target.eta = target.lambda = KORVELLA_INVALID;
+  }
+  cache->q = enthalpy ? (y - l.h) / (v.h - l.h) : work->q;
+}
+
+int WaterAmmoniaModel::dhs2p_phxi(double p, double h, const double* xi, double Tb, double Td, double hb, double hd,
+                                  double* dv, double* hv, double* sv, double* dl, double* hl, double* sl, double* T,
+                                  VLEFluidMixtureCache* cache) {
+  double start = *T;
+  if (!(Tb <= start && start <= Td)) start = 0.5 * (Tb + Td);
+  VLEFluidMixtureCache* work = cache->auxCache1;
+  TwoPhaseSearch search{p, Tb, Td, h, work, cache};
+  copyMassFaction_xi(xi, work);
+  const double fStart = specificEnthalpyResiduum(&search, start);
+  double root = start;
+  const int code = brentEnthalpy->zbrentStart(&search, start, fStart, Tb, h - hb, Td, h - hd, &root,
+                                              cache->callbackFunctions);
+  flashOnWork(*this, search, root, true);
+  *T = root;
+  *dv = work->state_vap.d;
+  *hv = work->state_vap.h;
+  *sv = work->state_vap.s;
+  *dl = work->state_liq.d;
+  *hl = work->state_liq.h;
+  *sl = work->state_liq.s;
+  return code;
+}
+
+void WaterAmmoniaModel::computeVLEhs_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  copyMassFaction_xi(xi, cache);
+  double w[2];
+  compositionOf(cache, w);
+  KorvellaFullState& st = cache->state;
+  TernowscherFlash(p, T, w, &cache->q, cache->state_liq.xi, cache->state_vap.xi, &cache->state_liq.d,
+                   &cache->state_vap.d, &cache->state_liq.h, &cache->state_vap.h, &cache->state_liq.s,
+                   &cache->state_vap.s, &st.drhodp_hxi, &st.drhodh_pxi, st.drhodxi_ph);
+  cache->state_liq.T = cache->state_vap.T = T;
+}
+
+
+// The searches need only the quality and the phases' h or s; the full flash
+// runs once at the root.
+double WaterAmmoniaModel::specificEnthalpyResiduum(void* userData, double T) {
+  const auto& search = *static_cast<const TwoPhaseSearch*>(userData);
+  double w[2], q, hl, hv;
+  compositionOf(search.work, w);
+  TernowscherFlashMixing(search.p, T, w, false, &q, &hl, &hv);
+  return search.Tdew - search.Tbubble > 1e-12 ? search.target - ((1 - q) * hl + q * hv) : 0;
+}
+
+double WaterAmmoniaModel::specificEntropyResiduum(void* userData, double T) {
+  const auto& search = *static_cast<const TwoPhaseSearch*>(userData);
+  double w[2], q, sl, sv;
+  compositionOf(search.work, w);
+  TernowscherFlashMixing(search.p, T, w, true, &q, &sl, &sv);
+  return search.target - ((1 - q) * sl + q * sv);
+}
+
+double WaterAmmoniaModel::specificEnthalpy_pTxi(double p, double T, VLEFluidMixtureCache* cache) {
+  TwoPhaseSearch search{p, 0, 1, 0, cache->auxCache1, cache};
+  return -flashOnWork(*this, search, T, true);
+}
+
+double WaterAmmoniaModel::specificEntropy_pTxi(double p, double T, VLEFluidMixtureCache* cache) {
+  TwoPhaseSearch search{p, 0, 1, 0, cache->auxCache2, cache};
+  return -flashOnWork(*this, search, T, false);
+}
+
+void WaterAmmoniaModel::computeVLEProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!usablePressure(p, cache, true, false)) return;
+  (void)xi;
+  if (cache->nc == 1) {
+    KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);
+    KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
+    return;
+  }
+  if (!cache->twoPhase) return incipientPhases(T <= cache->state_l_bubble.T, cache);
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  KorvellaFullState& st = cache->state;
+  double w[2];
+  compositionOf(cache, w);
+  mixtureCacheOf(cache)->lastFlashCache = cache;
+  TernowscherFlash(p, T, w, &cache->q, l.xi, v.xi, &l.d, &v.d, &l.h, &v.h, &l.s, &v.s, &st.drhodp_hxi,
+                   &st.drhodh_pxi, st.drhodxi_ph);
+  MixtureEvaluation& e = evaluationOf(cache);
+  stateAt(e, l.d, T, l.xi, l);
+  stateAt(e, v.d, T, v.xi, v);
+  l.T = v.T = T;
+  v.p = cache->state_v_dew.p;
+  l.p = cache->state_l_bubble.p;
+}
+
+void WaterAmmoniaModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+  // The tables give no phase split at a density: the phases are unknown.
+  for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})
+    s->d = s->h = s->p = s->s = s->T = s->cp = s->cv = s->beta = s->kappa = KORVELLA_INVALID;
+}
+
+// ---- two-phase states ------------------------------------------------------------------
+
+// Density, compressibility and expansion of the mixed phases at the quality q.
+void WaterAmmoniaModel::mixPhases(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double q = cache->q;
+  st.d = mixedDensity(q, l.d, v.d);
+  const double vl = 1 / l.d, vv = 1 / v.d, vm = 1 / st.d;
+  const double K = (1 - q) * vl / l.kappa + q * vv / v.kappa;
+  st.kappa = vm / K;
+  st.beta = vm * ((1 - q) * l.beta / l.kappa + q * v.beta / v.kappa) / K;
+  st.cp = (1 - q) * l.cp + q * v.cp;
+  st.w = 0;
+  mixtureCacheOf(cache)->muJT = KORVELLA_INVALID;
+}
+
+// Density derivatives and cv along the saturation line, from the two phases.
+void WaterAmmoniaModel::saturationLineDerivatives(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double q = cache->q, p = st.p, h = st.h;
+  const double vl = 1 / l.d, vv = 1 / v.d, dv = vv - vl, dh = v.h - l.h;
+  const double vm = 1 / st.d;
+  const double sigma = v.T * dv / dh;
+  const double dvl = vl * l.beta * sigma - vl * l.kappa, dvv = vv * v.beta * sigma - vv * v.kappa;
+  const double dhl = (1 - l.T * l.beta) * vl + l.cp * sigma, dhv = (1 - v.T * v.beta) * vv + v.cp * sigma;
+  st.drhodp_hxi = -(1 / (vm * vm)) * (dvl + q * (dvv - dvl) + dv * (-(dhl * dh) - (h - l.h) * (dhv - dhl)) / (dh * dh));
+  st.drhodh_pxi = -(1 / (vm * vm)) * dv / dh;
+  const double dul = (dhl - vl - p * dvl) / sigma, duv = (dhv - vv - p * dvv) / sigma;
+  st.cv = dul + q * (duv - dul) - ((v.h - p * vv) - (l.h - p * vl)) * (dvl + q * (dvv - dvl)) / (sigma * dv);
+  st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+}
+
+// Two-phase (p, h) and (p, s): the phases mixed at the quality, the density
+// derivatives of a mixture from the table flash at the state's temperature
+// ((p, h)) or along the saturation line ((p, s) and pure fluids).
+void WaterAmmoniaModel::twoPhaseState(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
+  if (!usablePressure(p, cache, true, true)) return;
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  if (cache->nc == 1) cache->q = enthalpy ? (y - l.h) / (v.h - l.h) : (y - l.s) / (v.s - l.s);
+  const double q = cache->q;
+  st.p = p;
+  if (enthalpy) {
+    st.h = y;
+    st.s = (1 - q) * l.s + q * v.s;
+  } else {
+    st.s = y;
+    st.h = (1 - q) * l.h + q * v.h;
+  }
+  st.T = (1 - q) * l.T + q * v.T;
+  mixPhases(cache);
+  saturationLineDerivatives(cache);
+  double w[2];
+  compositionOf(cache, w);
+  if (!enthalpy || pure(w)) return setDrhodxi(cache, KORVELLA_INVALID);
+  VLEFluidMixtureCache* work = cache->auxCache1;
+  if (cache->nc == 1) copyMassFaction_xi(w, work);
+  // The search of the VLE step ended with this flash already, unless the
+  // phases came from elsewhere.
+  if (!(work->state.T == st.T && work->state.xi[0] == w[0] && work->state_liq.d == l.d)) {
+    TwoPhaseSearch search{p, 0, 1, 0, work, cache};
+    flashOnWork(*this, search, st.T, true);
+  }
+  st.drhodp_hxi = work->state.drhodp_hxi;
+  st.drhodh_pxi = work->state.drhodh_pxi;
+  st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+  if (cache->nc > 1 && st.drhodxi_ph) st.drhodxi_ph[0] = cache->computeDrhodxi ? work->state.drhodxi_ph[0] : -1;
+}
+
+void WaterAmmoniaModel::compute2PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  twoPhaseState(true, p, h, cache);
+}
+
+void WaterAmmoniaModel::compute2PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  twoPhaseState(false, p, s, cache);
+}
+
+void WaterAmmoniaModel::compute2PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!usablePressure(p, cache, true, true)) return;
+  (void)xi;
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  double w[2];
+  compositionOf(cache, w);
+  const double q = (w[0] - l.xi[0]) / (v.xi[0] - l.xi[0]);
+  cache->q = q;
+  st.p = p;
+  st.T = T;
+  st.h = q * v.h + (1 - q) * l.h;
+  st.s = q * v.s + (1 - q) * l.s;
+  mixPhases(cache);
+  // The flash of the VLE step left its density derivatives; cv along the
+  // saturation line as for the other inputs.
+  const double drhodp = st.drhodp_hxi, drhodh = st.drhodh_pxi;
+  saturationLineDerivatives(cache);
+  st.drhodp_hxi = drhodp;
+  st.drhodh_pxi = drhodh;
+  st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+  if (!cache->computeDrhodxi) setDrhodxi(cache, KORVELLA_INVALID);
+}
+
+void WaterAmmoniaModel::compute2PProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+  if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
+    char function[96];
+    std::snprintf(function, sizeof function, "%s::computeVLEProperties_dTxi", className());
+    Korvella_error_message_function(cache->callbackFunctions, function, cache->mediumPointerID,
+                                    "Not implemented for mixtures\n");
+  }
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+void WaterAmmoniaModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
+  cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
+}
+
+// ---- one-phase states -------------------------------------------------------------------
+
+// The main state's properties at its (d, T) from one evaluation: the inputs'
+// complements (p, h, s as asked), heat capacities, expansion,
+// compressibility, speed of sound, Joule-Thomson coefficient, the density
+// derivatives.
+void WaterAmmoniaModel::completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy,
+                                         bool entropy) {
+  KorvellaFullState& st = cache->state;
+  MixtureStateOutputs out;
+  out.p = pressure ? &st.p : nullptr;
+  out.h = enthalpy ? &st.h : nullptr;
+  out.s = entropy ? &st.s : nullptr;
+  out.cp = &st.cp;
+  out.cv = &st.cv;
+  out.beta = &st.beta;
+  out.kappa = &st.kappa;
+  out.w = &st.w;
+  out.muJT = &mixtureCacheOf(cache)->muJT;
+  mix->getState(evaluationOf(cache), st.d, st.T, w, out, 0);
+  st.gamma = st.cp / st.cv;
+  phaseDensityDerivatives(st);
+}
+
+void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  (void)xi;
+  KorvellaFullState& st = cache->state;
+  double w[2];
+  compositionOf(cache, w);
+  st.d = d;
+  st.T = T;
+  cache->q = qualitySinglePhase_dTxi(cache);
+  completeOnePhase(cache, w, true, true, true);
+  setDrhodxi(cache, KORVELLA_INVALID);
+}
+
+void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!usablePressure(p, cache, false, true)) return;
+  (void)xi;
+  KorvellaFullState& st = cache->state;
+  double w[2];
+  compositionOf(cache, w);
+  st.p = p;
+  st.T = T;
+  cache->q = qualitySinglePhase_pTxi(cache);
+  MixtureEvaluation& e = evaluationOf(cache);
+  const bool liquid = T < cache->state_l_bubble.T;
+  if (!onePhaseDensity(e, liquid, T, p, w, &st.d, cache)) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    st.p = p;
+    st.T = T;
+    return fail(cache, "compute1PProperties_pTxi", "No density found at p=%g Pa and T=%g K.\n", p, T);
+  }
+  completeOnePhase(cache, w, false, true, true);
+  setDrhodxi(cache, KORVELLA_INVALID);
+}
+
+int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, double Td, double db, double dd,
+                            double hb, double hd, double sb, double sd, double Tcct, double pcct, double* T, double* d,
+                            VLEFluidMixtureCache* cache) {
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  const bool enthalpy = c->flashMode == 1;
+  double Ts, ds;
+  if (!flashStart(p, y, xi, Tb, Td, db, dd, enthalpy ? hb : sb, enthalpy ? hd : sd, Tcct, pcct, *T, *d, &Ts, &ds)) {
+    if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
+      char function[96];
+      std::snprintf(function, sizeof function, "%s::Trho", className());
+      Korvella_error_message_function(cache->callbackFunctions, function, cache->mediumPointerID,
+                                      "State is in two phase region. This function is intended to calculation "
+                                      "properties in one phase region only.\n");
+    }
+    return -1;
+  }
+  MixtureFlashRecord& r = *c->flash;
+  r.xi[0] = xi[0];
+  r.xi[1] = 1 - xi[0];
+  r.p_target = p;
+  if (enthalpy)
+    r.h_target = y;
+  else
+    r.s_target = y;
+  double x[2] = {Ts, ds};
+  int check = 0;
+  CBroyden<WaterAmmoniaModel, 2>& solver = enthalpy ? *broydenPh : *broydenPs;
+  solver.newt(&r, x, 2, &check, cache->callbackFunctions);
+  *T = x[0];
+  *d = x[1];
+  // Converged means both scaled residuals within 1 at the result (the
+  // equation answers the result's evaluation from its last-input check).
+  double xs[3] = {0, x[0], x[1]}, f[3] = {0, 0, 0};
+  (this->*(enthalpy ? &WaterAmmoniaModel::OAE_ph : &WaterAmmoniaModel::OAE_ps))(&r, xs, f);
+  return std::fabs(f[1]) / solver.scale1 <= 1 && std::fabs(f[2]) / solver.scale2 <= 1 ? 1 : 0;
+}
+
+int WaterAmmoniaModel::flashInMode(int mode, double p, double y, const double* xi, double* T, double* d,
+                                   VLEFluidMixtureCache* cache) {
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  const int previous = c->flashMode;
+  c->flashMode = mode;
+  double t = *T, r = *d;
+  const KorvellaFullState &lb = cache->state_l_bubble, &vd = cache->state_v_dew, &cct = cache->state_cct;
+  const int result = Trho(p, y, xi, lb.T, vd.T, lb.d, vd.d, lb.h, vd.h, lb.s, vd.s, cct.T, cct.p, &t, &r, cache);
+  c->flashMode = previous;
+  *T = t;
+  *d = r;
+  return result;
+}
+
+int WaterAmmoniaModel::Trho_ph(double p, double h, const double* xi, double* T, double* d,
+                               VLEFluidMixtureCache* cache) {
+  return flashInMode(1, p, h, xi, T, d, cache);
+}
+
+int WaterAmmoniaModel::Trho_ps(double p, double s, const double* xi, double* T, double* d,
+                               VLEFluidMixtureCache* cache) {
+  return flashInMode(0, p, s, xi, T, d, cache);
+}
+
+// f[1] the enthalpy (entropy) residual, f[2] the pressure residual at
+// x[1] = T, x[2] = d.
+void WaterAmmoniaModel::flashResiduals(bool enthalpy, void* userData, double* x, double* f) {
+  auto* r = static_cast<MixtureFlashRecord*>(userData);
+  ++r->evaluations;
+  MixtureStateOutputs out;
+  out.p = &r->p;
+  if (enthalpy)
+    out.h = &r->h;
+  else
+    out.s = &r->s;
+  mix->getState(*r->eos, x[2], x[1], r->xi, out, 0);
+  f[1] = enthalpy ? r->h - r->h_target : r->s - r->s_target;
+  f[2] = r->p - r->p_target;
+}
+
+void WaterAmmoniaModel::flashJacobian(bool enthalpy, void* userData, double* x, double** fjac) {
+  if (x[1] < 0 || x[2] < 0) return;
+  auto* r = static_cast<MixtureFlashRecord*>(userData);
+  MixtureStateOutputs out;
+  out.dhdT_d = enthalpy ? &fjac[1][1] : nullptr;
+  out.dhdd_T = enthalpy ? &fjac[1][2] : nullptr;
+  out.dsdT_d = enthalpy ? nullptr : &fjac[1][1];
+  out.dsdd_T = enthalpy ? nullptr : &fjac[1][2];
+  out.dpdT_d = &fjac[2][1];
+  out.dpdd_T = &fjac[2][2];
+  mix->getState(*r->eos, x[2], x[1], r->xi, out, 0);
+}
+
+void WaterAmmoniaModel::OAE_ph(void* userData, double* x, double* f) { flashResiduals(true, userData, x, f); }
+void WaterAmmoniaModel::OAE_ps(void* userData, double* x, double* f) { flashResiduals(false, userData, x, f); }
+void WaterAmmoniaModel::JacobiMatrix_ph(void* userData, double* x, double*, double** fjac) {
+  flashJacobian(true, userData, x, fjac);
+}
+void WaterAmmoniaModel::JacobiMatrix_ps(void* userData, double* x, double*, double** fjac) {
+  flashJacobian(false, userData, x, fjac);
+}
+
+void WaterAmmoniaModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
+  const char* operation = enthalpy ? "compute1PProperties_phxi" : "compute1PProperties_psxi";
+  if (!usablePressure(p, cache, false, true)) return;
+  KorvellaFullState& st = cache->state;
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  const double previous = enthalpy ? st.h : st.s;
+  const bool warm = std::fabs(st.p - p) / p <= (enthalpy ? kWarmPressureH : kWarmPressureS) &&
+                    std::fabs(previous - y) <= (enthalpy ? kWarmEnthalpy : kWarmEntropy);
+  if (!warm) st.T = st.d = 0;
+  st.p = p;
+  if (enthalpy)
+    st.h = y;
+  else
+    st.s = y;
+  double w[2];
+  compositionOf(cache, w);
+  const KorvellaFullState &lb = cache->state_l_bubble, &vd = cache->state_v_dew, &cct = cache->state_cct;
+  const int mode = c->flashMode;
+  c->flashMode = enthalpy ? 1 : 0;
+  const int result = Trho(p, y, w, lb.T, vd.T, lb.d, vd.d, lb.h, vd.h, lb.s, vd.s, cct.T, cct.p, &st.T, &st.d, cache);
+  c->flashMode = mode;
+  if (result != 1) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    return fail(cache, operation,
+                result < 0 ? "The state at p=%g Pa and %g lies in the two-phase band.\n"
+                           : "The one-phase flash did not converge at p=%g Pa and %g.\n",
+                p, y);
+  }
+  completeOnePhase(cache, w, false, !enthalpy, enthalpy);
+  cache->q = enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
+  if (enthalpy)
+    compositionDerivative(p, y, cache);
+  else
+    setDrhodxi(cache, KORVELLA_INVALID);
+}
+
+void WaterAmmoniaModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  onePhaseFromFlash(true, p, h, cache);
+}
+
+void WaterAmmoniaModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  onePhaseFromFlash(false, p, s, cache);
+}
+
+// d(rho)/d(xi) at constant p and h, by a one-sided difference on the
+// sub-cache; near the saturation band the perturbed mixture gets saturation
+// states of its own, and a step that lands in the band goes the other way.
+void WaterAmmoniaModel::compositionDerivative(double p, double h, VLEFluidMixtureCache* cache) {
+  if (cache->nc < 2 || !cache->state.drhodxi_ph) return;
+  if (!cache->computeDrhodxi || cache->nSubCaches < 1) return setDrhodxi(cache, KORVELLA_INVALID);
+  VLEFluidMixtureCache* sub = cache->subCaches[0];
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  const double xi0 = cache->state.xi[0];
+  // A forward step past pure water would leave the composition range.
+  double step = xi0 + kCompositionStep <= 1 ? kCompositionStep : -kCompositionStep;
+  double* work = c->xiWork;
+  work[0] = xi0 + step;
+  work[1] = 1 - work[0];
+  const double D = 1.01 * (vd.h - lb.h);
+  const bool nearBand = h < lb.h + D && h > vd.h - D;
+  const KorvellaFullState* b = &lb;
+  const KorvellaFullState* dw = &vd;
+  const KorvellaFullState* ct = &cache->state_cct;
+  if (nearBand) {
+    setVLE_phxi(p, h, work, sub);
+    if (sub->failedStep == KORVELLA_FAILED_NONE && sub->twoPhase) {
+      step = -step;
+      work[0] = xi0 + step;
+      work[1] = 1 - work[0];
+      setVLE_phxi(p, h, work, sub);
+    }
+    if (sub->failedStep != KORVELLA_FAILED_NONE || sub->twoPhase) return setDrhodxi(cache, KORVELLA_INVALID);
+    b = &sub->state_l_bubble;
+    dw = &sub->state_v_dew;
+    ct = &sub->state_cct;
+  } else if (sub->state.xi[0] != work[0]) {
+    copyMassFaction_xi(work, sub);
+    // Its saturation records belong to another composition now.
+    sub->validityLevel = 0;
+  }
+  MixtureModelCache* s = mixtureCacheOf(sub);
+  s->flashMode = 1;
+  double ws[2] = {work[0], work[1]};
+  const int result = Trho(p, h, ws, b->T, dw->T, b->d, dw->d, b->h, dw->h, b->s, dw->s, ct->T, ct->p,
+                          &sub->state.T, &sub->state.d, sub);
+  if (result != 1) return setDrhodxi(cache, KORVELLA_INVALID);
+  const double derivative = (sub->state.d - cache->state.d) / step;
+  cache->state.drhodxi_ph[0] = derivative;
+  if ((std::isnan(derivative) || std::fabs(derivative) > 1e12) && Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
+    char function[96];
+    std::snprintf(function, sizeof function, "%s::compute1PProperties_phxi", className());
+    Korvella_error_message_function(cache->callbackFunctions, function, cache->mediumPointerID,
+                                    "calculation of derivative of density w.r.t. mass fraction failed.\n");
+  }
+}
+
+}  // namespace Korvella::HelmholtzMixture
