@@ -107,6 +107,7 @@ TEST(MixtureEquation, PureEndsEqualThePureFluidModels) {
     EXPECT_NEAR(m.w, std::sqrt(ratio) * Korvella_VLEFluidFunctions_speedOfSound_dTxi(c.rho, c.T, nullptr, n, 1),
                 1e-10 * m.w) << n << " " << c.T;
   }
+  Korvella::ModelMap::freeAllMemory();
 }
 
 // Computed for this check from the published equation in 40-digit arithmetic.

@@ -31,6 +31,7 @@ const char* const kOld = "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA";
 class OldMixtureModel : public ::testing::Test {
  protected:
   void SetUp() override { korvella::test::useMixtureDataFolder(); }
+  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
 };
 
 bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
