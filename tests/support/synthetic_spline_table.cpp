@@ -295,6 +295,7 @@ SyntheticTable::SyntheticTable(const SyntheticFluid& fluid, const SyntheticGrid&
   c.sphFundamental = g.entropyOnly ? 1 : 0;
   // Cells inside the two-phase gap are absent.
   for (const Quantity& q : kQuantities) {
+    if (!g.nullGapCells) break;
     double**** table = c.*q.table;
     if (!table) continue;
     for (int i = 0; i < g.nP - 1; ++i)

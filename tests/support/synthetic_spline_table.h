@@ -82,6 +82,9 @@ struct SyntheticGrid {
   // that patches do not ring across the two-phase gap.
   bool nodeDerivativesOfPhase = false;
   int nSat = 4;  // saturation knots (from pMin to the critical pressure)
+  // Cells inside the two-phase gap absent, as in compiled-in tables; tables
+  // built at run time keep them.
+  bool nullGapCells = false;
 };
 
 // The grid of a table over TwoPhaseFluid.

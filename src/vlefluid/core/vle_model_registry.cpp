@@ -14,6 +14,7 @@
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
+#include "vlefluid/interpolation/spline_interpolation_model.h"
 
 namespace Korvella {
 
@@ -31,7 +32,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"AdsorptionModel", VLE_CLASS_ALWAYS, true, nullptr, nullptr},
     {"HelmholtzModel", VLE_CLASS_ALWAYS, false, &HelmholtzModel::ThisModelMightBeApplicable,
      &constructAs<HelmholtzModel>},
-    {"SplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"SplineInterpolationModel", VLE_CLASS_INTERPOLATION, false,
+     &SplineInterpolationModel::ThisModelMightBeApplicable, &constructAs<SplineInterpolationModel>},
     {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},

@@ -8,8 +8,37 @@
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
+#include "numerics/arrays.h"
 #include "vlefluid/interpolation/spline_search.h"
 #include "vlefluid/interpolation/spline_table_registry.h"
+
+void SplineInterpolation_releaseTable(SplineInterpolConfigStructure* c) {
+  using Table = double**** SplineInterpolConfigStructure::*;
+  using Array = double* SplineInterpolConfigStructure::*;
+  for (Table t :
+       {&SplineInterpolConfigStructure::TCMatrix, &SplineInterpolConfigStructure::vCMatrix,
+        &SplineInterpolConfigStructure::sCMatrix, &SplineInterpolConfigStructure::cpinvCMatrix,
+        &SplineInterpolConfigStructure::betainvoffsetCMatrix,
+        &SplineInterpolConfigStructure::kappainvCMatrix, &SplineInterpolConfigStructure::wCMatrix,
+        &SplineInterpolConfigStructure::etaCMatrix,
+        &SplineInterpolConfigStructure::lambdainvCMatrix, &SplineInterpolConfigStructure::qq2pCMatrix,
+        &SplineInterpolConfigStructure::qT2pCMatrix, &SplineInterpolConfigStructure::qv2pCMatrix,
+        &SplineInterpolConfigStructure::qs2pCMatrix})
+    NR_FreeMatrix4D(c->*t, 0, 0);
+  for (Array a :
+       {&SplineInterpolConfigStructure::bubbleEnthalpy, &SplineInterpolConfigStructure::dewEnthalpy,
+        &SplineInterpolConfigStructure::bubblePressure, &SplineInterpolConfigStructure::dewPressure,
+        &SplineInterpolConfigStructure::Knotsp, &SplineInterpolConfigStructure::Knotsh,
+        &SplineInterpolConfigStructure::sigmaBubble, &SplineInterpolConfigStructure::dewEnthalpy_2,
+        &SplineInterpolConfigStructure::bubbleEnthalpy_2, &SplineInterpolConfigStructure::KnotspSat,
+        &SplineInterpolConfigStructure::KnotsTSat, &SplineInterpolConfigStructure::sigmaBubble_2,
+        &SplineInterpolConfigStructure::bubblePressure_2,
+        &SplineInterpolConfigStructure::dewPressure_2, &SplineInterpolConfigStructure::Knotsh2p})
+    std::free(c->*a);
+  std::free(c->iBubble);
+  std::free(c->iDew);
+  *c = SplineInterpolConfigStructure{};
+}
 
 int SplineInterpolationCache_initialize(SplineInterpolationCache* cache, void* record, int nc,
                                         int instanceId) {

@@ -23,6 +23,10 @@ inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_C
   return static_cast<SplineInterpolConfigStructure*>(r->modelData);
 }
 
+// Releases every array and coefficient table of a table built or loaded at
+// run time (heap arrays, tables of NR_NewMatrix4D) and zeroes the record.
+void SplineInterpolation_releaseTable(SplineInterpolConfigStructure* table);
+
 // ---- records and caches ------------------------------------------------------
 
 // Stores the evaluator's operations in a record after its base initialisation.

@@ -1,26 +1,177 @@
-// The spline-table VLE model and its object. The table model itself is built
-// elsewhere; what is here is what the derivative functions of the interface
-// rely on: the class (tested by run-time type) and the object with its
-// derivative records.
+// The spline-table VLE model: a pure medium served from bicubic patches over
+// the pressure-enthalpy plane (INTERPOLATION.CREATESPLINE, which samples a
+// source medium, and INTERPOLATION.LOADSPLINE, which reads a table file). The
+// class owns the table, reads the options, runs the build steps in order and
+// forwards the state computations to the spline evaluator embedded in it; it
+// answers the critical data, saturation values at a pressure, transport
+// additions and its information record itself.
 #pragma once
 
+#include <string>
+
+#include "numerics/preconditioning.h"
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
+#include "vlefluid/interpolation/spline_reference_derivatives.h"
 
 namespace Korvella {
 
+// How a table file is loaded with respect to REBUILD_ keys: the tables they
+// name are left for a re-tabulation that follows, taken over from one that
+// ran, or, when none will run, built from the file after all.
+enum class SplineRebuild { retabulationFollows, afterRetabulation, noRetabulation };
+
 class SplineInterpolationModel : public VLEFluidModel {
  public:
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
   SplineInterpolationModel(Korvella_CMediumMixtureInformation* information,
                            CallbackFunctions* context);
   ~SplineInterpolationModel() override;
 
-  // Objects of this model are SplineInterpolationCache records.
+  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  // NULL while the model holds no table.
   VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
                                             bool copy) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+
+  // Saturation values at p from the table; the critical values at p >= pc.
+#define KORVELLA_SPLINE_SATURATION_GETTERS(X) \
+  X(d) X(s) X(T) X(cp) X(beta) X(kappa)
+#define KORVELLA_X(q)                                                                         \
+  double q##_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;       \
+  double q##_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  KORVELLA_SPLINE_SATURATION_GETTERS(KORVELLA_X)
+#undef KORVELLA_X
+  double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  // The same for quantities the model class has no getter slot for.
+  double w_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double w_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double eta_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double eta_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double lambda_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double lambda_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  // Surface tension at T (at most the cricondentherm temperature); -1 without
+  // surface-tension data.
+  double sigma_T(double T, VLEFluidMixtureCache* cache);
+
+#define KORVELLA_SPLINE_CRITICAL_GETTERS(X) \
+  X(dc) X(hc) X(pc) X(sc) X(Tc) X(cpc) X(betac) X(kappac) X(lambdac) X(etac)
+#define KORVELLA_X(q) double q##_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  KORVELLA_SPLINE_CRITICAL_GETTERS(KORVELLA_X)
+#undef KORVELLA_X
+  double sigmac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+#define KORVELLA_X(pair)                                                                 \
+  void compute1PProperties_##pair(double a, double b, const double* xi,                  \
+                                  VLEFluidMixtureCache* cache) override;                 \
+  void compute2PProperties_##pair(double a, double b, const double* xi,                  \
+                                  VLEFluidMixtureCache* cache) override;
+  KORVELLA_CVLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_dTxi(double d, double T, const double* xi,
+                                 VLEFluidMixtureCache* cache) override;
+#define KORVELLA_X(pair)                                                                      \
+  void computeVLEAdditionalProperties_##pair(double a, double b, const double* xi,            \
+                                             VLEFluidMixtureCache* cache) override;
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+
+  // The tabulated quantity of one property at (p, h), in its stored form.
+  double Value(double p, double h, int unused, PredefinedPropertyPreconditioning type);
+
+  // Table files.
+  bool loadData(const std::string& path, CallbackFunctions* context,
+                SplineRebuild rebuild = SplineRebuild::noRetabulation);
+  bool saveData(const std::string& path, CallbackFunctions* context);
+  bool saveData_v7(const std::string& path, CallbackFunctions* context);
+  bool saveData_v6(const std::string& path, CallbackFunctions* context);
+  bool saveData_v4(const std::string& path, CallbackFunctions* context);
+
+  // Builds the table by sampling the named source medium; false when no
+  // table was built.
+  virtual bool tabulateData(const std::string& sourceName, CallbackFunctions* context,
+                            VLEFluidMixtureCache* cache);
+  // Refits the tables the OPTIMIZE_ keys name against the source medium.
+  virtual void OptimizeSplines(CallbackFunctions* context);
+  // Writes the table as C source into folder.
+  virtual void export_code_C(const std::string& folder, const std::string& tableName, int kind);
+
+  bool hasTable() const { return config._flagInitialized == 1 && config.nStepp > 0; }
 
   // The object of a spline model, or NULL when model is none.
   static SplineInterpolationCache* splineCache(VLEFluidMixtureCache* cache);
+
+  // ---- fields --------------------------------------------------------------
+  void* sourceMedium = nullptr;
+  double xi[20] = {};
+  double hcSource = KORVELLA_NOT_COMPUTED;
+  double TSatLow = 0.0;
+  double logpStep = 0.0, logpMin = 0.0, logpMax = 0.0;
+  double reserved[2] = {0.0, 0.0};
+  int lastTwoPhaseRow = -1;
+  // Two-phase fix node tables of the older file layouts ((_pcIndex + 2) x nSteph2p).
+  double** qq2pNodes = nullptr;
+  double** qT2pNodes = nullptr;
+  double** qv2pNodes = nullptr;
+  double** qs2pNodes = nullptr;
+  SaturationReferenceDeriative satReference[9];
+  double pc = KORVELLA_NOT_COMPUTED, Tc = KORVELLA_NOT_COMPUTED;
+  double pCricondentherm = KORVELLA_NOT_COMPUTED, TCricondentherm = KORVELLA_NOT_COMPUTED;
+  double hc = KORVELLA_NOT_COMPUTED, sc = KORVELLA_NOT_COMPUTED, dc = KORVELLA_NOT_COMPUTED;
+  double cpc = KORVELLA_NOT_COMPUTED, betac = KORVELLA_NOT_COMPUTED;
+  double kappac = KORVELLA_NOT_COMPUTED, lambdac = KORVELLA_NOT_COMPUTED;
+  double etac = KORVELLA_NOT_COMPUTED;
+  int fileVersion = -1;
+  std::string originalMediumName;
+  std::string originalInterpolationParameters;
+  std::string createDateTime;
+  std::string createVersion;
+  std::string createRevision;
+  std::string loadFileName;
+  std::string saveFileName;
+  bool useOldOnePhaseGamma = false;
+  SplineInterpolConfigStructure config{};
+  CSplineInterpolationModel evaluator{};
+
+ protected:
+  // For derived test models that serve states of their own: the model is
+  // built without reading options or a table, and makeCache gives them
+  // objects although the model holds no table. Every operation of such a
+  // model that needs the table keeps the base behaviour.
+  struct NoTable {};
+  SplineInterpolationModel(Korvella_CMediumMixtureInformation* information,
+                           CallbackFunctions* context, NoTable);
+  VLEFluidMixtureCache* makeCache(int instanceId, int nc, CallbackFunctions* context, bool copy);
+
+  // The model's own object; messages of the build steps use its context.
+  VLEFluidMixtureCache* ownCache() const { return mixtureCache; }
+  CallbackFunctions* messageContext() const {
+    return mixtureCache ? mixtureCache->callbackFunctions : nullptr;
+  }
+  int messageId() const { return mixtureCache ? mixtureCache->mediumPointerID : -2; }
+
+  // Releases every array and table of config and of the model's tables.
+  void releaseTable();
+
+ private:
+  void initializeFields(CallbackFunctions* context);
+  void construct(CallbackFunctions* context);
+  bool checkSettings(const Korvella_CMediumInformation* component, bool complete);
+  void saveAndExport(CallbackFunctions* context);
+  void finish(CallbackFunctions* context);
+  double saturationValue(double p, VLEFluidMixtureCache* cache, bool dew,
+                         double**** SplineInterpolConfigStructure::*table, double critical,
+                         int transform);
+  double criticalNodeValue(double**** table) const;
+  bool writeLayout(const std::string& path, CallbackFunctions* context, int typeCode);
 };
 
 }  // namespace Korvella

@@ -108,7 +108,7 @@ double FakeSplineModel::Fh(Field f, double p, double h) {
 
 FakeSplineModel::FakeSplineModel(Korvella_CMediumMixtureInformation* information,
                                  CallbackFunctions* context, int components)
-    : SplineInterpolationModel(information, context) {
+    : SplineInterpolationModel(information, context, NoTable{}) {
   nc = components;
   mixtureCache = ConstructProperties(0, components, context, true);
   pureCache = ConstructProperties(0, 1, context, true);
@@ -177,7 +177,7 @@ double LinearDensityModel::density(double p, double h) {
 
 LinearDensityModel::LinearDensityModel(Korvella_CMediumMixtureInformation* information,
                                        CallbackFunctions* context)
-    : SplineInterpolationModel(information, context) {
+    : SplineInterpolationModel(information, context, NoTable{}) {
   nc = 1;
   mixtureCache = pureCache = ConstructProperties(0, 1, context, true);
 }

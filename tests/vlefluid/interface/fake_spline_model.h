@@ -32,6 +32,10 @@ class FakeSplineModel : public Korvella::SplineInterpolationModel {
   FakeSplineModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context,
                   int components);
   ~FakeSplineModel() override;
+  VLEFluidMixtureCache* ConstructProperties(int id, int n, CallbackFunctions* context,
+                                            bool copy) override {
+    return makeCache(id, n, context, copy);
+  }
 
   void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void setVLE_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -61,6 +65,10 @@ class LinearDensityModel : public Korvella::SplineInterpolationModel {
 
   LinearDensityModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
   ~LinearDensityModel() override;
+  VLEFluidMixtureCache* ConstructProperties(int id, int n, CallbackFunctions* context,
+                                            bool copy) override {
+    return makeCache(id, n, context, copy);
+  }
   void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void setVLE_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;

@@ -8,7 +8,7 @@ namespace korvella::test {
 
 EvaluatorTestModel::EvaluatorTestModel(Korvella_CMediumMixtureInformation* information,
                                        CallbackFunctions* context)
-    : SplineInterpolationModel(information, context) {
+    : SplineInterpolationModel(information, context, NoTable{}) {
   Korvella_CMediumInformation* first = information->get(information, 0);
   if (first && std::strcmp(first->medium, "TWOPHASE") == 0)
     table = std::make_unique<SyntheticTable>(TwoPhaseFluid(), twoPhaseGrid());

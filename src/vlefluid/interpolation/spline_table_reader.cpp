@@ -1,0 +1,176 @@
+#include "vlefluid/interpolation/spline_table_reader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "numerics/arrays.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr int kMaxKnots = kSplineFileMaxKnots;
+
+bool readIntInRange(FILE* f, int* value, int lo, int hi) {
+  int32_t v;
+  if (!readInt32(f, &v) || v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+bool readArray(FILE* f, std::vector<double>& v, int n) {
+  v.resize(n);
+  return readDoubles(f, v.data(), n);
+}
+
+// Matrices as count-prefixed row matrices (the older layouts), each of exactly
+// rows x columns, appended to out.
+bool readRowMatrices(FILE* f, std::vector<double>& out, int count, int rows, int columns) {
+  for (int k = 0; k < count; ++k) {
+    double** m = nullptr;
+    if (!readDoubleMatrix(f, m, rows, columns)) {
+      NR_FreeMatrix2D(&m);
+      return false;
+    }
+    out.insert(out.end(), m[0], m[0] + static_cast<size_t>(rows) * columns);
+    NR_FreeMatrix2D(&m);
+  }
+  return true;
+}
+
+// The shifted knot form: 7 filler bytes, then all but the last 7 bytes of the
+// array; the last element is replaced later.
+bool readShifted(FILE* f, std::vector<double>& v, int n) {
+  std::vector<unsigned char> bytes(8 * static_cast<size_t>(n));
+  if (readData(f, bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
+    return false;
+  v.assign(n, 0.0);
+  std::memcpy(v.data(), bytes.data() + 7, bytes.size() - 7);
+  return true;
+}
+
+// The body behind the head; why it was refused, or an empty text.
+std::string readBody(FILE* f, SplineTableFile& t) {
+  const int code = t.code;
+  t.nP = t.head.p_steps;
+  t.nH = t.head.h_steps;
+  if (t.nP < 2 || t.nP > kMaxKnots || t.nH < 2 || t.nH > kMaxKnots) return "grid counts out of range";
+  t.pcIndex = t.head.criticalIndex - (code <= 6 ? 1 : 0);
+  if (t.pcIndex < 0 || t.pcIndex > t.nP - 2) return "critical index out of range";
+  if (!readIntInRange(f, &t.cei, 0, t.nH - 2)) return "critical enthalpy index out of range";
+  if (!readDouble(f, &t.hMinAB) || !readDouble(f, &t.hMaxAB) || !readDouble(f, &t.hStep))
+    return "file too short";
+  if (!(t.hStep > 0.0) || !std::isfinite(t.hStep)) return "enthalpy step not positive";
+  if (!readIntInRange(f, &t.nSat, 4, kMaxKnots)) return "saturation knot count out of range";
+  if (!readDouble(f, &t.pMinAB) || !readDouble(f, &t.pMaxAB)) return "file too short";
+  const long long nSat = t.nSat, nP = t.nP, nH = t.nH;
+  if (code != 3) {
+    int32_t fix;
+    if (!readInt32(f, &fix)) return "file too short";
+    t.fix = fix != 0;
+    // nSteph2p and sphFundamental stand behind the knots; the body's size
+    // depends on them.
+    const long position = std::ftell(f);
+    if (!skipBytes(f, 16 * nSat)) return "file too short";
+    if (t.fix && !readIntInRange(f, &t.nSteph2p, 3, kMaxKnots)) return "two-phase knot count out of range";
+    if (code >= 5) {
+      int32_t sph;
+      if (!readInt32(f, &sph)) return "file too short";
+      t.sph = sph != 0;
+    }
+    if (std::fseek(f, position, SEEK_SET) != 0) return "file not readable";
+  }
+  t.K = t.sph ? 4 : 36;
+  const long long n2p = t.nSteph2p, rows2 = t.pcIndex + 2;
+  long long body = 0;
+  if (code != 3) body += 16 * nSat + (t.fix ? 4 : 0) + (code >= 5 ? 4 : 0);
+  body += 16 * nSat + 8 * nP + 24 * nSat + 8 + 8 * nP + 8 * nH;
+  if (code == 8 || code == 11)
+    body += 8 * t.K * nP * nH;
+  else
+    body += t.K * (4 + nP * (4 + 8 * nH));
+  if (t.fix) {
+    if (code == 11)
+      t.fixTables = 4, t.fixRows = t.pcIndex + 2, body += 8 * 4 * rows2 * n2p;
+    else if (code == 8)
+      t.fixTables = 3, t.fixRows = t.pcIndex + 2, body += 8 * 3 * rows2 * n2p;
+    else
+      t.fixTables = 3, t.fixRows = t.pcIndex + (code >= 6 ? 2 : 1),
+      body += 3 * (4 + t.fixRows * (4 + 8 * n2p));
+  }
+  const long long rest = remainingBytes(f);
+  if (rest < 0 || body > rest) return "file shorter than its counts say";
+
+  if (code != 3) {
+    const bool shifted = code >= 4 && code <= 6;
+    if (shifted ? !(readShifted(f, t.KnotspSat, t.nSat) && readShifted(f, t.KnotsTSat, t.nSat))
+                : !(readArray(f, t.KnotspSat, t.nSat) && readArray(f, t.KnotsTSat, t.nSat)))
+      return "file too short";
+    const int checked = shifted ? t.nSat - 1 : t.nSat;
+    if (!finiteIncreasing(t.KnotspSat.data(), checked) ||
+        !finiteIncreasing(t.KnotsTSat.data(), checked))
+      return "saturation knots not increasing";
+    if (t.fix && !skipBytes(f, 4)) return "file too short";
+    if (code >= 5 && !skipBytes(f, 4)) return "file too short";
+  }
+  if (!readArray(f, t.bubbleH, t.nSat) || !readArray(f, t.dewH, t.nSat)) return "file too short";
+  for (std::vector<int>* index : {&t.iBubble, &t.iDew}) {
+    index->assign(t.nP, 0);
+    const int first = code >= 7 ? 0 : 1;
+    if (first && !skipBytes(f, 4)) return "file too short";
+    for (int i = 0; i < t.nP - first; ++i) {
+      int32_t v;
+      if (!readInt32(f, &v)) return "file too short";
+      (*index)[i] = v - first;
+    }
+    (*index)[t.nP - 1] = (*index)[t.nP - 2];
+    for (int v : *index)
+      if (v < 0 || v > t.nH - 1) return "cell index out of range";
+  }
+  if (!readArray(f, t.bubbleP, t.nSat) || !readArray(f, t.dewP, t.nSat) ||
+      !readArray(f, t.sigma, t.nSat) || !readDouble(f, &t.TSatLow) ||
+      !readArray(f, t.Knotsp, t.nP) || !readArray(f, t.Knotsh, t.nH))
+    return "file too short";
+  if (!finiteIncreasing(t.Knotsp.data(), t.nP) || !finiteIncreasing(t.Knotsh.data(), t.nH))
+    return "grid knots not increasing";
+  if (code == 8 || code == 11) {
+    if (!readArray(f, t.nodes, t.K * t.nP * t.nH)) return "file too short";
+  } else if (!readRowMatrices(f, t.nodes, t.K, t.nP, t.nH)) {
+    return "node matrices do not match the grid";
+  }
+  if (t.fix) {
+    if (code == 8 || code == 11) {
+      if (!readArray(f, t.fixNodes, t.fixTables * t.fixRows * t.nSteph2p)) return "file too short";
+    } else if (!readRowMatrices(f, t.fixNodes, t.fixTables, t.fixRows, t.nSteph2p)) {
+      return "two-phase matrices do not match the grid";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool finiteIncreasing(const double* x, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) return false;
+    if (i > 0 && !(x[i] > x[i - 1])) return false;
+  }
+  return true;
+}
+
+bool writeShiftedKnots(FILE* f, const double* v, int n) {
+  std::vector<unsigned char> bytes(8 * static_cast<size_t>(n), 0);
+  std::memcpy(bytes.data() + 7, v, bytes.size() - 7);
+  return writeData(f, bytes.data(), static_cast<int>(bytes.size())) ==
+         static_cast<int>(bytes.size());
+}
+
+std::string readSplineTableFile(FILE* f, SplineTableFile& t) {
+  if (!readTableFileHead(f, &t.head)) return "file too short";
+  t.code = t.head.typeCode;
+  if (!((t.code >= 3 && t.code <= 8) || t.code == 11)) return "not a spline table";
+  return readBody(f, t);
+}
+
+}  // namespace Korvella

@@ -1,0 +1,265 @@
+// The spline model class: the checks of its creation options, tables loaded
+// from files through the exported functions, its own answers (critical and
+// saturation values, information record).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/medium_mixture_information.h"
+#include "korvella/korvella.h"
+#include "support/recording_context.h"
+#include "support/synthetic_spline_table.h"
+#include "support/temp_folder.h"
+#include "table_model.h"
+#include "vlefluid/core/vle_model_registry.h"
+
+namespace korvella::test {
+namespace {
+
+using Korvella::SplineInterpolationModel;
+
+std::unique_ptr<SplineInterpolationModel> construct(const std::string& name,
+                                                    CallbackFunctions* context) {
+  Korvella_CMediumMixtureInformation* info =
+      Korvella_CMediumMixtureInformation_construct(name.c_str(), context);
+  info->processParameters(info, context);
+  EXPECT_TRUE(SplineInterpolationModel::ThisModelMightBeApplicable(info, context)) << name;
+  auto model = std::make_unique<SplineInterpolationModel>(info, context);
+  info->destroy(info);
+  return model;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST(SplineModelOptions, CreationSettingsAreCheckedInOrder) {
+  RecordingContext host;
+  const std::string ok = "MEDIUMNAME=R134a, NSTEPSAT=300";
+  const struct {
+    std::string parameters, message;
+  } cases[] = {
+      {"P=[-1, 2e6, 10], H=[-2e7, 5e5, 10], " + ok, "low pressure = -1 < 0"},
+      {"P=[1e5, -1, 10], H=[1e5, 5e5, 10], " + ok, "high pressure = -1 < 0"},
+      {"P=[1e5, 2e6, 4], H=[-2e7, 5e5, 2], " + ok, "number of steps = 4 < 5"},
+      {"P=[2e10, 2e10, 10], H=[1e5, 5e5, 10], " + ok, "low pressure = 2e+10 > 1e10"},
+      {"P=[1e5, 2e10, 10], H=[1e5, 5e5, 10], " + ok, "high pressure = 2e+10 > 1e10"},
+      {"P=[1e5, 2e6, 10001], H=[1e5, 5e5, 10], " + ok, "number of steps = 10001 > 10000"},
+      {"P=[1e5, 2e6, 10], H=[-2e7, 5e5, 10], " + ok, "low enthalpy = -2e+07 < -1e7"},
+      {"P=[1e5, 2e6, 10], H=[1e5, -2e7, 10], " + ok, "high enthalpy = -2e+07 < -1e7"},
+      {"P=[1e5, 2e6, 10], H=[1e5, 5e5, 4], " + ok, "number of steps = 4 < 5"},
+      {"P=[1e5, 2e6, 10], H=[2e7, 2e7, 10], " + ok, "low enthalpy = 2e+07 > 1e7"},
+      {"P=[1e5, 2e6, 10], H=[1e5, 2e7, 10], " + ok, "high enthalpy = 2e+07 > 1e7"},
+      {"P=[1e5, 2e6, 10], H=[5e5, 1e5, 10], " + ok, "high enthalpy = 100000 < low enthalpy = 500000"},
+      {"P=[2e6, 1e5, 10], H=[1e5, 5e5, 10], " + ok, "high pressure = 100000 < low pressure = 2e+06"},
+      {"P=[1e5, 2e6, 10], H=[1e5, 5e5, 10001], " + ok, "number of steps = 10001 > 10000"},
+      {"P=[1e5, 2e6, 10], H=[1e5, 5e5, 10], MEDIUMNAME=R134a, NSTEPSAT=4",
+       "Number of saturation property steps is invalid (nStepSat=4)"},
+      {"P=[1e5, 2e6, 10], H=[1e5, 5e5, 10], MEDIUMNAME=R134a, NSTEPSAT=10001",
+       "Number of saturation property steps is invalid (nStepSat=10001)"},
+      {"P=[1e5, 2e6, 10], NSTEPSAT=300, MEDIUMNAME=R134a",
+       "The settings are incomplete. No data was generated."},
+      {"P=[1e5, 2e6], H=[1e5, 5e5, 10], NSTEPSAT=300, MEDIUMNAME=R134a",
+       "The settings are incomplete. No data was generated."},
+      {"P=[1e5, 2e6, 10], H=[1e5, 5e5, 10], NSTEPSAT=300",
+       "The settings are incomplete. No data was generated."},
+  };
+  for (const auto& k : cases) {
+    const std::string name = "INTERPOLATION.CREATESPLINE(" + k.parameters + ")";
+    host.take();
+    auto model = construct(name, host);
+    const std::vector<std::string> texts = host.take();
+    ASSERT_FALSE(texts.empty()) << name;
+    EXPECT_NE(texts[0].find(k.message), std::string::npos) << name << ": " << texts[0];
+    EXPECT_EQ(model->config.nStepp, 0);
+    EXPECT_EQ(model->config.nSteph, 0);
+    EXPECT_EQ(model->config.nStepSat, 0);
+    EXPECT_FALSE(model->constructionSucceeded());
+    EXPECT_EQ(model->ConstructProperties(1, 1, host, true), nullptr);
+  }
+  // Settings at their limits pass every check (and reach the tabulation).
+  for (const char* parameters :
+       {"P=[1e5, 1e5, 5], H=[2e5, 2e5, 5], NSTEPSAT=5, MEDIUMNAME=R134a",
+        "P=[1e5, 2e6, 10], H=[1e5, 5e5, 10], NSTEPSAT=10000, MEDIUMNAME=R134a"}) {
+    host.take();
+    construct(std::string("INTERPOLATION.CREATESPLINE(") + parameters + ")", host);
+    for (const std::string& text : host.take()) {
+      EXPECT_EQ(text.find("SplineInterpolationModel::SplineInterpolationModel"), std::string::npos)
+          << parameters << ": " << text;
+    }
+  }
+  // The registry keeps nothing of a model without a table.
+  const size_t models = Korvella::ModelMap::size();
+  EXPECT_EQ(Korvella_VLEFluid_createExternalObject(
+                "INTERPOLATION.CREATESPLINE(P=[1e5, 2e6, 4], H=[1e5, 5e5, 10], NSTEPSAT=300, "
+                "MEDIUMNAME=R134a)",
+                0, nullptr, 1, "t"),
+            nullptr);
+  EXPECT_EQ(Korvella::ModelMap::size(), models);
+  Korvella_freeAllMemory();
+}
+
+// A table saved into a data folder of its own and loaded through the
+// exported functions.
+struct LoadedTable : testing::Test {
+  RecordingContext host;
+  TempFolder folder;
+  DataFolder data{folder};
+  SyntheticTable source{TwoPhaseFluid(), twoPhaseGrid()};
+  SplineInterpolationCache* reference = source.newCache();
+  void SetUp() override {
+    TableModel model(source, host);
+    model.originalMediumName = "TWOPHASE.SOURCE";
+    ASSERT_TRUE(model.saveData(folder.file("t.dat"), host));
+  }
+  void TearDown() override { Korvella_freeAllMemory(); }
+};
+
+TEST_F(LoadedTable, EvaluatesLikeTheTableInMemory) {
+  void* object =
+      Korvella_VLEFluid_createExternalObject("INTERPOLATION.LOADSPLINE(FILENAME=\"t.dat\")", 0,
+                                             nullptr, 1, "loaded");
+  ASSERT_NE(object, nullptr);
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fabs(b) + 1e-300; };
+  for (const auto& [p, h] : {std::pair{2e5, 8e4}, std::pair{2e5, 6e5}, std::pair{7e5, 1.2e6},
+                             std::pair{2.5e6, 1e6}}) {
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, object, &d, &s, &T);
+    // The same state from the table in memory.
+    reference->derivativesRequested = 0;
+    VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&source.record,
+                                                                 std::fmin(p, reference->state_ccb.p),
+                                                                 nullptr, reference);
+    VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(reference);
+    const bool twoPhase = p < reference->state_ccb.p && h > reference->state_liq.h &&
+                          h < reference->state_vap.h;
+    if (twoPhase)
+      VLEFluid_SplineInterpolation_compute2PProperties_phxi(&source.record, p, h, nullptr, reference);
+    else
+      VLEFluid_SplineInterpolation_compute1PProperties_phxi(&source.record, p, h, nullptr, reference);
+    EXPECT_TRUE(near(d, reference->state.d)) << p << " " << h << ": " << d << " " << reference->state.d;
+    EXPECT_TRUE(near(s, reference->state.s)) << p << " " << h;
+    EXPECT_TRUE(near(T, reference->state.T)) << p << " " << h;
+  }
+  double sat[10];
+  Korvella_VLEFluid_saturationProperties_pxi(3e5, nullptr, object, &sat[0], &sat[1], &sat[2],
+                                             &sat[3], &sat[4], &sat[5], &sat[6], &sat[7], &sat[8],
+                                             &sat[9]);
+  VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&source.record, 3e5, nullptr, reference);
+  const KorvellaFullState& b = reference->state_l_bubble;
+  const KorvellaFullState& w = reference->state_v_dew;
+  const double expected[10] = {b.d, b.h, b.p, b.s, b.T, w.d, w.h, w.p, w.s, w.T};
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(near(sat[k], expected[k])) << k;
+  double crit[5];
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, object, &crit[0], &crit[1], &crit[2], &crit[3],
+                                          &crit[4]);
+  const KorvellaFullState& c = reference->state_ccb;
+  const double critical[5] = {c.d, c.h, c.p, c.s, c.T};
+  for (int k = 0; k < 5; ++k) EXPECT_TRUE(near(crit[k], critical[k])) << k;
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+TEST_F(LoadedTable, ANewFileNameWithQuotesIsSavedWithoutThem) {
+  void* object = Korvella_VLEFluid_createExternalObject(
+      "INTERPOLATION.LOADSPLINE(FILENAME=\"t.dat\", NEWFILENAME='\"Copy.dat\"')", 0, nullptr, 1,
+      "copy");
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder.file("Copy.dat")));
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+TEST_F(LoadedTable, MissingAndEmptyFileNamesAreRefused) {
+  Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(
+      "INTERPOLATION.LOADSPLINE(FILENAME=\"none.dat\")", host);
+  info->processParameters(info, host);
+  host.take();
+  EXPECT_FALSE(SplineInterpolationModel::ThisModelMightBeApplicable(info, host));
+  EXPECT_EQ(info->state, TCMMIS_X_error);
+  const std::vector<std::string> texts = host.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("none.dat not found. Check if the data path is correct!"), std::string::npos);
+  info->destroy(info);
+  info = Korvella_CMediumMixtureInformation_construct("INTERPOLATION.LOADSPLINE(FILENAME=\"\")", host);
+  info->processParameters(info, host);
+  EXPECT_FALSE(SplineInterpolationModel::ThisModelMightBeApplicable(info, host));
+  info->destroy(info);
+}
+
+TEST_F(LoadedTable, ARebuildKeyWithoutASourceBuildsEveryTableAndWarns) {
+  host.take();
+  auto model = construct("INTERPOLATION.LOADSPLINE(FILENAME=\"t.dat\", REBUILD_T)", host);
+  ASSERT_TRUE(model->hasTable());
+  EXPECT_NE(model->config.TCMatrix, nullptr);
+  EXPECT_TRUE(contains(host.take(), "REBUILD_ keys take effect only"));
+}
+
+TEST(SplineModelAnswers, CriticalValuesAtAndAboveTheCriticalPressure) {
+  RecordingContext host;
+  for (int pcIndex : {26, 28}) {  // the critical knot inside the grid and the last one
+    SyntheticGrid grid = twoPhaseGrid();
+    grid.pcIndex = pcIndex;
+    SyntheticTable source(TwoPhaseFluid(), grid);
+    TableModel model(source, host);
+    VLEFluidMixtureCache* c = model.own();
+    const double pc = model.pc_xi(nullptr, c);
+    EXPECT_EQ(pc, source.Knotsp[pcIndex + 1]);
+    // The node value at the critical knot (pc, Knotsh[critical_enthalpy_index]),
+    // where a tabulated grid places hc, against the patches.
+    const double h = source.Knotsh[source.config.critical_enthalpy_index];
+    double sNode, x;
+    int row = pcIndex, column = 0;
+    CSplineInterpolationModel unbent = model.evaluator;
+    unbent.stateLimitation = 0;
+    VLEFluid_SplineInterpolation_Values(&unbent, &x, &sNode, &x, &x, &x, pc, h, &x, &x, &x,
+                                        &x, &x, &x, &x, &x, &x, &x, &x, &x, &x, &x, &x, &x, &x, &x,
+                                        &x, &x, &x, &x, &x, &x, &x, &x, &row, &column, 0,
+                                        &model.config);
+    for (double p : {pc, 1.5 * pc}) {
+      EXPECT_EQ(model.T_dew_pxi(p, nullptr, c), model.Tc_xi(nullptr, c));
+      EXPECT_EQ(model.d_bubble_pxi(p, nullptr, c), model.dc_xi(nullptr, c));
+      EXPECT_EQ(model.lambda_dew_pxi(p, nullptr, c), model.lambdac_xi(nullptr, c));
+      EXPECT_NEAR(model.s_dew_pxi(p, nullptr, c), sNode, 1e-9 * std::fabs(sNode));
+    }
+    EXPECT_EQ(model.sigmac_xi(nullptr, c), 0.0);
+  }
+}
+
+TEST(SplineModelAnswers, SaturationValuesBelowTheCriticalPressureAndTheRecord) {
+  RecordingContext host;
+  SyntheticTable source(TwoPhaseFluid(), twoPhaseGrid());
+  TableModel model(source, host);
+  VLEFluidMixtureCache* c = model.own();
+  SplineInterpolationCache* reference = source.newCache();
+  for (double p : {1e5, 6e5}) {
+    VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&source.record, p, nullptr, reference);
+    const double slopes = c->saturationDerivatives[KORVELLA_SATDER_dhdp_vap_sat];
+    EXPECT_NEAR(model.T_dew_pxi(p, nullptr, c), reference->state_v_dew.T, 1e-9);
+    EXPECT_NEAR(model.d_bubble_pxi(p, nullptr, c), reference->state_l_bubble.d, 1e-9);
+    EXPECT_NEAR(model.h_dew_pxi(p, nullptr, c), reference->state_v_dew.h, 1e-6);
+    EXPECT_NEAR(model.cp_bubble_pxi(p, nullptr, c), reference->state_l_bubble.cp, 1e-9);
+    EXPECT_NEAR(model.eta_dew_pxi(p, nullptr, c), reference->state_vap.eta, 1e-15);
+    // The object's saturation slopes are not touched by the getters.
+    EXPECT_EQ(std::memcmp(&slopes, &c->saturationDerivatives[KORVELLA_SATDER_dhdp_vap_sat],
+                          sizeof slopes),
+              0);
+  }
+  EXPECT_GT(model.sigma_T(320.0, c), 0.0);
+  const VLEFluidInfoStruct info = model.getVLEFluidInfoStruct(host);
+  EXPECT_STREQ(info.modelName, "Korvella Bicubic Spline Interpolation Model v1.0.6");
+  EXPECT_STREQ(info.mediumName, "LOADSPLINE");
+  EXPECT_STREQ(info.modelType, "Interpolation based method");
+  EXPECT_STREQ(info.eosModel, "Bicubic spline interpolation of each property");
+  EXPECT_NE(std::string(info.eosComment).find("is not active."), std::string::npos);
+  EXPECT_EQ(info.fluidConstants[4], model.pc);
+}
+
+}  // namespace
+}  // namespace korvella::test
