@@ -63,19 +63,22 @@ namespace {
 struct MixtureBenchObject {
   Korvella::VLEFluidModel* model;
   VLEFluidMixtureCache* cache;
-  explicit MixtureBenchObject(const char* name) {
+  // flags 16: no density derivative by the mass fraction.
+  MixtureBenchObject(const char* name, int flags) {
     const double xi[2] = {0.7, 0.3};
-    model = Korvella::ModelMap::getVLEFluidModel(name, 0, xi, 2, nullptr, nullptr, nullptr, 0);
+    model = Korvella::ModelMap::getVLEFluidModel(name, flags, xi, 2, nullptr, nullptr, nullptr, 0);
     cache = model ? model->ConstructProperties(1, 2, nullptr, true) : nullptr;
-    if (cache) model->prepareProperties(cache);
+    if (!cache) return;
+    Korvella::VLEFluidMixtureCache_applyCreationFlags(cache, flags, model, nullptr);
+    model->prepareProperties(cache);
   }
   ~MixtureBenchObject() {
     if (cache) model->DestroyProperties(cache);
   }
 };
 
-void runPh(benchmark::State& state, const char* name, double p, double h0, double dh, bool warm) {
-  MixtureBenchObject object(name);
+void runPh(benchmark::State& state, const char* name, double p, double h0, double dh, bool warm, int flags = 0) {
+  MixtureBenchObject object(name, flags);
   if (!object.cache) {
     state.SkipWithError("no model (is the data folder with AmWa.dat found?)");
     return;
@@ -98,5 +101,41 @@ BENCHMARK(BM_OldMixturePhLiquidWarm);
 
 void BM_OldMixturePhTwoPhase(benchmark::State& state) { runPh(state, kOldMixture, 1e6, 8e5, 100, true); }
 BENCHMARK(BM_OldMixturePhTwoPhase);
+
+// The current model, with the composition derivative (argument 0) and
+// without it (16).
+const char* const kMixture = "KORVELLA.WATER|KORVELLA.AMMONIA";
+
+void BM_MixturePhLiquidWarm(benchmark::State& state) {
+  runPh(state, kMixture, 2e6, 1e5, 10, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_MixturePhLiquidWarm)->Arg(0)->Arg(16);
+
+void BM_MixturePhLiquidCold(benchmark::State& state) {
+  runPh(state, kMixture, 2e6, 1e5, 10, false, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_MixturePhLiquidCold)->Arg(0)->Arg(16);
+
+void BM_MixturePhTwoPhase(benchmark::State& state) {
+  runPh(state, kMixture, 1e6, 8e5, 100, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_MixturePhTwoPhase)->Arg(0)->Arg(16);
+
+void BM_MixturePTLiquid(benchmark::State& state) {
+  MixtureBenchObject object(kMixture, static_cast<int>(state.range(0)));
+  if (!object.cache) {
+    state.SkipWithError("no model (is the data folder with AmWa.dat found?)");
+    return;
+  }
+  const double xi[1] = {0.7};
+  double T = 300;
+  int i = 0;
+  for (auto _ : state) {
+    object.model->setState_pTxi(2e6, T, xi, object.cache);
+    benchmark::DoNotOptimize(object.cache->state.d);
+    T = 300 + 0.01 * (++i % 100);
+  }
+}
+BENCHMARK(BM_MixturePTLiquid)->Arg(0)->Arg(16);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "vlefluid/core/test_models.h"
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 
@@ -46,7 +47,9 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true,
      &HelmholtzMixture::Old_HelmholtzMixtureModel::ThisModelMightBeApplicable,
      &constructAs<HelmholtzMixture::Old_HelmholtzMixtureModel>},
-    {"HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true,
+     &HelmholtzMixture::HelmholtzMixtureModel::ThisModelMightBeApplicable,
+     &constructAs<HelmholtzMixture::HelmholtzMixtureModel>},
     {"TestModel", VLE_CLASS_NOT_INTERPOLATION, false, &TestModel::ThisModelMightBeApplicable,
      &constructAs<TestModel>},
     {"TestCachingModel", VLE_CLASS_NOT_INTERPOLATION, true,

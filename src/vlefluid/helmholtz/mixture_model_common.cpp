@@ -313,6 +313,17 @@ double WaterAmmoniaModel::dmax(const double* xi) const {
   return 1 / (xi[0] / d0 + (1 - xi[0]) / d1);
 }
 
+// The equations' stated maximum densities are their triple-point liquids'
+// (water's 999.79 kg/m3 lies below liquid water near 4 C), too low to bound
+// a compressed or cold liquid.
+double WaterAmmoniaModel::liquidDensityBound(const double* xi) const {
+  double d[2];
+  for (int i = 0; i < 2; ++i)
+    d[i] = std::max(mix->pureEquation(i)->coefficients.selectedEquationOfState->RealPart.DensityMax_SI,
+                    mix->saturationTable(i)->DensityMax);
+  return 1 / (xi[0] / d[0] + (1 - xi[0]) / d[1]);
+}
+
 // ---- messages and failures ---------------------------------------------------------
 
 void WaterAmmoniaModel::fail(VLEFluidMixtureCache* cache, const char* operation, const char* format, double a,
@@ -900,17 +911,74 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
     r.h_target = y;
   else
     r.s_target = y;
-  double x[2] = {Ts, ds};
+  if (newtonFlash(enthalpy, Ts, ds, T, d, cache)) return 1;
+  // A last, bracketed attempt on the side of the band the target lies on.
+  const double yb = enthalpy ? hb : sb, yd = enthalpy ? hd : sd;
+  if (p < pcct && (y <= yb || y >= yd)) {
+    const bool liquid = y <= yb;
+    double Tr = 0, dr = 0;
+    if (bracketedFlash(enthalpy, liquid, p, y, xi, liquid ? Tmin(xi) : Td, liquid ? Tb : Tmax(xi), &Tr, &dr, cache) &&
+        newtonFlash(enthalpy, Tr, dr, T, d, cache))
+      return 1;
+  }
+  return 0;
+}
+
+// Newton from (T0, d0) on the flash record the cache holds; the result in T
+// and d, true when both scaled residuals end within 1 (the equation answers
+// the result's evaluation from its last-input check).
+bool WaterAmmoniaModel::newtonFlash(bool enthalpy, double T0, double d0, double* T, double* d,
+                                    VLEFluidMixtureCache* cache) {
+  MixtureFlashRecord& r = *mixtureCacheOf(cache)->flash;
+  double x[2] = {T0, d0};
   int check = 0;
   CBroyden<WaterAmmoniaModel, 2>& solver = enthalpy ? *broydenPh : *broydenPs;
   solver.newt(&r, x, 2, &check, cache->callbackFunctions);
   *T = x[0];
   *d = x[1];
-  // Converged means both scaled residuals within 1 at the result (the
-  // equation answers the result's evaluation from its last-input check).
   double xs[3] = {0, x[0], x[1]}, f[3] = {0, 0, 0};
-  (this->*(enthalpy ? &WaterAmmoniaModel::OAE_ph : &WaterAmmoniaModel::OAE_ps))(&r, xs, f);
-  return std::fabs(f[1]) / solver.scale1 <= 1 && std::fabs(f[2]) / solver.scale2 <= 1 ? 1 : 0;
+  flashResiduals(enthalpy, &r, xs, f);
+  return std::fabs(f[1]) / solver.scale1 <= 1 && std::fabs(f[2]) / solver.scale2 <= 1;
+}
+
+namespace {
+struct BracketedFlashData {
+  bool enthalpy, liquid;
+  double p, target;
+  const double* xi;
+  double d;
+  VLEFluidMixtureCache* cache;
+};
+}  // namespace
+
+double WaterAmmoniaModel::flashTemperatureResidual(void* userData, double T) {
+  auto& f = *static_cast<BracketedFlashData*>(userData);
+  MixtureEvaluation& e = *mixtureCacheOf(f.cache)->eos;
+  if (!iterationDensity(e, f.liquid, T, f.p, f.xi, &f.d, f.cache)) return NAN;
+  double y = 0;
+  MixtureStateOutputs out;
+  if (f.enthalpy)
+    out.h = &y;
+  else
+    out.s = &y;
+  mix->getState(e, f.d, T, f.xi, out, 0);
+  return y - f.target;
+}
+
+// h (or s) rises with T along an isobar of one phase: Brent over the phase's
+// temperatures, each with its (p, T) density root.
+bool WaterAmmoniaModel::bracketedFlash(bool enthalpy, bool liquid, double p, double y, const double* xi, double Tlow,
+                                       double Thigh, double* T, double* d, VLEFluidMixtureCache* cache) {
+  const double w[2] = {xi[0], 1 - xi[0]};
+  BracketedFlashData data{enthalpy, liquid, p, y, w, KORVELLA_NOT_COMPUTED, cache};
+  CBrent<WaterAmmoniaModel> brent{this, &WaterAmmoniaModel::flashTemperatureResidual, 200, 1e-15, 1e-12};
+  double root = 0;
+  if (brent.zbrent(&data, Tlow, Thigh, &root, cache->callbackFunctions) != 0) return false;
+  data.d = KORVELLA_NOT_COMPUTED;
+  if (!std::isfinite(flashTemperatureResidual(&data, root))) return false;
+  *T = root;
+  *d = data.d;
+  return true;
 }
 
 int WaterAmmoniaModel::flashInMode(int mode, double p, double y, const double* xi, double* T, double* d,

@@ -103,6 +103,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
                  VLEFluidMixtureCache* cache);
   double specificEnthalpyResiduum(void* userData, double T);
   double specificEntropyResiduum(void* userData, double T);
+  // h (or s) at T on one branch at the pressure of a bracketed flash, less the target.
+  double flashTemperatureResidual(void* userData, double T);
   // Two-phase values of a table flash at (p, T) on a work cache.
   void computeVLEhs_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache);
   double specificEnthalpy_pTxi(double p, double T, VLEFluidMixtureCache* cache);
@@ -113,6 +115,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   double Tmin(const double* xi) const;
   double Tmax(const double* xi) const;
   double dmax(const double* xi) const;
+  // Upper end of liquid density brackets: dmax, or 1.2 times the pure
+  // fluids' triple-point liquids where that is denser.
+  double liquidDensityBound(const double* xi) const;
   double Tcn(const double* xi) const { return mix->Tcn(xi); }
   double rhoc(const double* xi) const { return mix->rhoc(xi); }
   double pc(const double* xi, VLEFluidMixtureCache* cache);
@@ -174,6 +179,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void stateAt(MixtureEvaluation& e, double d, double T, const double* xi, KorvellaFullState& state);
   void incipientPhases(bool liquidSide, VLEFluidMixtureCache* cache);
   bool usablePressure(double p, VLEFluidMixtureCache* cache, bool saturation, bool state);
+  bool newtonFlash(bool enthalpy, double T0, double d0, double* T, double* d, VLEFluidMixtureCache* cache);
+  bool bracketedFlash(bool enthalpy, bool liquid, double p, double y, const double* xi, double Tlow, double Thigh,
+                      double* T, double* d, VLEFluidMixtureCache* cache);
   int flashInMode(int mode, double p, double y, const double* xi, double* T, double* d, VLEFluidMixtureCache* cache);
   void flashResiduals(bool enthalpy, void* userData, double* x, double* f);
   void flashJacobian(bool enthalpy, void* userData, double* x, double** fjac);
@@ -185,6 +193,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
   void compositionDerivative(double p, double h, VLEFluidMixtureCache* cache);
+  void bubbleStart(const double* xi, const double* Ts, double* T, double* y);
+  int bubbleIteration(double p, const double* xi, double* dl, double* dv, double* xiV, double* T, bool flag,
+                      VLEFluidMixtureCache* cache);
   void evaluatePhase(MixtureEvaluation& e, bool liquid, double T, double p, const double* xi, double* d,
                      double* phi, double* cp, double* kappa, VLEFluidMixtureCache* cache);
   void warnOutsideTable(double p, double clamped, VLEFluidMixtureCache* cache);

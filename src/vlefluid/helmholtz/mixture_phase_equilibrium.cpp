@@ -32,6 +32,20 @@ void normalise(double* v) {
 
 }  // namespace
 
+// A fresh start of the bubble iteration: between the two saturation
+// temperatures, weighted with the square of water's mole fraction (water and
+// ammonia boil far below Raoult's line), and ammonia vapour. Started at
+// ammonia's saturation temperature, a water-rich liquid at low pressure would
+// lie below water's triple point; on Raoult's line, an ammonia-rich one at
+// high pressure far above its bubble point.
+void WaterAmmoniaModel::bubbleStart(const double* xi, const double* Ts, double* T, double* y) {
+  double x[2];
+  mix->Mole(xi, x);
+  *T = Ts[1] + x[0] * x[0] * (Ts[0] - Ts[1]);
+  y[0] = xi[0] == 1 ? 1 : 0;
+  y[1] = 1 - y[0];
+}
+
 // Density root, fugacity coefficients, cp and kappa of one phase; a root whose
 // coefficients are not physical is solved again from the standard start.
 void WaterAmmoniaModel::evaluatePhase(MixtureEvaluation& e, bool liquid, double T, double p, const double* xi,
@@ -54,19 +68,21 @@ void WaterAmmoniaModel::evaluatePhase(MixtureEvaluation& e, bool liquid, double 
 
 int WaterAmmoniaModel::TBubble_xi(double p, double* dl, double* dv, double* xiV, double* T, bool flag,
                                   VLEFluidMixtureCache* cache) {
-  MixtureEvaluation& e = evaluationOf(cache);
-  double xi[2], x[2], y[2] = {0, 1};
+  double xi[2];
   compositionOf(cache, xi);
+  return bubbleIteration(p, xi, dl, dv, xiV, T, flag, cache);
+}
+
+int WaterAmmoniaModel::bubbleIteration(double p, const double* xi, double* dl, double* dv, double* xiV, double* T,
+                                       bool flag, VLEFluidMixtureCache* cache) {
+  MixtureEvaluation& e = evaluationOf(cache);
+  double x[2], y[2] = {0, 1};
   const bool fresh = *T == KORVELLA_NOT_COMPUTED || !std::isfinite(*T);
   if (fresh) {
     double Ts[2];
     mix->GetTSat(p, Ts, cache);
     *dl = *dv = KORVELLA_NOT_COMPUTED;
-    // Pure water boils at its own saturation temperature into pure water
-    // vapour (ammonia vapour at ammonia's would not tell).
-    const bool water = xi[0] == 1;
-    *T = Ts[water ? 0 : 1];
-    if (water) mix->Mole(xi, y);
+    bubbleStart(xi, Ts, T, y);
   } else {
     mix->Mole(xi, x);
     mix->Mole(xiV, y);
@@ -129,7 +145,7 @@ int WaterAmmoniaModel::TBubble_xi(double p, double* dl, double* dv, double* xiV,
   if (converged && std::isfinite(S) && std::isfinite(*T)) return 1;
   if (!fresh && !(std::fabs(S - 1) <= 3e-6)) {
     *T = KORVELLA_NOT_COMPUTED;
-    return TBubble_xi(p, dl, dv, xiV, T, flag, cache);
+    return bubbleIteration(p, xi, dl, dv, xiV, T, flag, cache);
   }
   if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
     char function[96];
@@ -165,34 +181,13 @@ void WaterAmmoniaModel::bubblePoint_pxi(double p, double* xiL, double* xiV, doub
   mix->getState(e, *dV, *T, xiV, out, 0);
 }
 
+// The bubble temperature from a fresh start: the restartable iteration, whose
+// step control holds also close to the critical line.
 double WaterAmmoniaModel::TBubble_xi(double p, const double* xi, double* dl, double* dv, double* xiV,
                                      VLEFluidMixtureCache* cache) {
-  MixtureEvaluation& e = evaluationOf(cache);
   const double w[2] = {xi[0], 1 - xi[0]};
-  double x[2], y[2] = {0, 1}, Ts[2];
-  mix->GetTSat(p, Ts, cache);
-  double T = Ts[1], a = 0.25, Sprev = 0;
-  double phiL[2], phiV[2], cp, kappa;
-  for (int counter = 1; counter <= kMaxIterations; ++counter) {
-    mix->Mass(y, xiV);
-    evaluatePhase(e, true, T, p, w, dl, phiL, &cp, &kappa, cache);
-    evaluatePhase(e, false, T, p, xiV, dv, phiV, &cp, &kappa, cache);
-    mix->Mole(w, x);
-    const double g[2] = {phiL[0] / phiV[0] * x[0], phiL[1] / phiV[1] * x[1]};
-    const double S = g[0] + g[1];
-    if (!std::isfinite(S) || std::fabs(S - 1) <= 3e-11) break;
-    if (counter == 1 || (S - 1) * (Sprev - 1) >= 0)
-      a *= 1.5;
-    else
-      a *= 0.8 * std::fabs((Sprev - 1) / (S - Sprev));
-    a = std::max(a, 0.001);
-    const double f = limitedFactor(a * (S - 1) + 1, 1.25);
-    T /= f;
-    y[0] = (g[0] / f + y[0]) / 2;
-    y[1] = (g[1] / f + y[1]) / 2;
-    normalise(y);
-    Sprev = S;
-  }
+  double T = KORVELLA_NOT_COMPUTED;
+  bubbleIteration(p, w, dl, dv, xiV, &T, false, cache);
   return T;
 }
 

@@ -21,7 +21,7 @@ namespace {
 using Korvella::ModelMap;
 using Korvella::HelmholtzMixture::Old_HelmholtzMixtureModel;
 using Korvella::HelmholtzMixture::WaterAmmoniaModel;
-using korvella::test::GridState;
+using korvella::test::anyContains;
 using korvella::test::MixtureObject;
 using korvella::test::RecordingContext;
 using korvella::test::TempFolder;
@@ -33,12 +33,6 @@ class OldMixtureModel : public ::testing::Test {
   void SetUp() override { korvella::test::useMixtureDataFolder(); }
   static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
 };
-
-bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // Every node of the committed table is a converged bubble point of the
 // equation: the iteration started at the node stays there.
@@ -129,50 +123,7 @@ TEST_F(OldMixtureModel, IndependentValues) {
   Korvella_VLEFluid_destroyExternalObject(handle);
 }
 
-// (p, T) gives h, s and d; (p, h) and (p, s) must give T and d back.
-void roundTrips(const char* name, double oneTolerance, double twoPhaseKelvin) {
-  RecordingContext context;
-  // Forward states on one object, their inversions on another, so that no
-  // inversion starts from the state it is to find.
-  MixtureObject object(name, 0.5, context), inverse(name, 0.5, context);
-  ASSERT_NE(object.cache, nullptr);
-  Korvella::VLEFluidModel* m = object.model;
-  VLEFluidMixtureCache* c = object.cache;
-  VLEFluidMixtureCache* ci = inverse.cache;
-  const std::vector<double> pressures = {6e4, 3e5, 2e6, 8e6};
-  const std::vector<double> compositions = {0.0, 0.1, 0.5, 0.9, 1.0};
-  double worst[2] = {0, 0};
-  int count = 0;
-  for (bool twoPhase : {false, true}) {
-    for (const GridState& g : korvella::test::roundTripGrid(m, c, pressures, compositions, twoPhase)) {
-      const double xi[2] = {g.w, 1 - g.w};
-      m->setState_pTxi(g.p, g.T, xi, c);
-      ASSERT_EQ(c->twoPhase, twoPhase ? 1 : 0) << g.p << " " << g.T << " " << g.w;
-      const double y[2] = {c->state.h, c->state.s}, d = c->state.d;
-      ASSERT_GT(d, 0) << g.p << " " << g.T << " " << g.w;
-      for (int pair = 0; pair < 2; ++pair) {
-        if (pair == 0)
-          m->setState_phxi(g.p, y[0], xi, ci);
-        else
-          m->setState_psxi(g.p, y[1], xi, ci);
-        ++count;
-        const double dT = std::fabs(ci->state.T - g.T);
-        if (twoPhase) {
-          EXPECT_LE(dT, twoPhaseKelvin) << pair << " " << g.p << " " << g.T << " " << g.w;
-          worst[1] = std::max(worst[1], dT);
-        } else {
-          const double deviation = std::max(dT / g.T, std::fabs(ci->state.d - d) / d);
-          EXPECT_LE(deviation, oneTolerance) << pair << " " << g.p << " " << g.T << " " << g.w;
-          worst[0] = std::max(worst[0], deviation);
-        }
-      }
-    }
-  }
-  std::printf("[ round trips ] %d flashes: one phase %.1e relative, two phases %.1e K\n", count, worst[0], worst[1]);
-  EXPECT_GT(count, 100);
-}
-
-TEST_F(OldMixtureModel, RoundTrips) { roundTrips(kOld, 1e-7, 0.01); }
+TEST_F(OldMixtureModel, RoundTrips) { korvella::test::expectRoundTrips(kOld, 1e-7, 0.01); }
 
 }  // namespace
 
