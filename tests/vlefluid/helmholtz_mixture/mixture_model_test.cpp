@@ -32,6 +32,7 @@ const char* const kOlder = "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA";
 class MixtureModel : public ::testing::Test {
  protected:
   void SetUp() override { korvella::test::useMixtureDataFolder(); }
+  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
 };
 
 // Computed for this check from the published equation (40 digits).
