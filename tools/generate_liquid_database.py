@@ -4,9 +4,12 @@ liquid fits (shared/data/liquids) and the library's own water fit:
 
     tools/generate_liquid_database.py [--data DIR]
 
-Writes src/liquid/generated/liquid_database_data.cpp (the seven data sets, in
-the order of mapping.json) and src/liquid/generated/liquid_database_report.md
-(where each record comes from and how well its refits agree).
+Writes src/liquid/generated/liquid_database_data.cpp (the seven data sets of
+pure and fixed-concentration liquids, in the order of mapping.json),
+src/liquid/generated/liquid_concentration_data.cpp (the three data sets of
+concentration mixtures built from those levels) and
+src/liquid/generated/liquid_database_report.md (where each record comes from
+and how well its refits agree).
 
 A record is filled only from a public fit of the same product (or, for water,
 of the same fluid): pure fits are re-expanded exactly about the record's
@@ -342,6 +345,91 @@ def build(entry, data, report):
     return r
 
 
+# ---- concentration mixtures of the data sets ----------------------------------------
+
+def steps(first, last, step):
+    return list(range(first, last + 1, step))
+
+# (array, count variable, level library identifier, records) with records
+# (key, display name, level unit, level percentages, pairs the data set holds).
+MIXTURE_SETS = [
+    ("LM_LCMM_KorvellaLiquidDB_data", "LM_LCMM_KorvellaLiquidDB_numberOfMixtureMediums", 6, [
+        ("ANTIFROGEN_GEO", "Antifrogen_GEO", "VOL", [25, 30, 35, 40], 0),
+        ("ANTIFROGEN_KF", "Antifrogen_KF", "VOL", steps(50, 100, 5), 0),
+        ("ANTIFROGEN_N", "Antifrogen_N", "VOL", steps(20, 60, 5), 0),
+        ("DYNALENE_CALCIUM_CHLORIDE", "Dynalene_Calcium_Chloride", "WT", [15, 20, 25, 28, 30, 32], 0),
+        ("DYNALENE_EG", "Dynalene_EG", "VOL", steps(20, 60, 5), 38),
+        ("DYNALENE_EG-V1", "Dynalene_EG-V1", "VOL", steps(20, 60, 5), 49),
+        ("DYNALENE_LC-BIO", "Dynalene_LC-Bio", "VOL", steps(20, 60, 5), 0),
+        ("DYNALENE_LC-EG", "Dynalene_LC-EG", "VOL", steps(20, 60, 5), 37),
+        ("DYNALENE_LC-PG", "Dynalene_LC-PG", "VOL", steps(20, 60, 5), 37),
+        ("DYNALENE_PG", "Dynalene_PG", "VOL", steps(20, 60, 5), 38),
+        ("DYNALENE_PG-V1", "Dynalene_PG-V1", "VOL", steps(20, 60, 5), 49),
+        ("DYNALENE_TEG", "Dynalene_TEG", "VOL", steps(20, 60, 5), 38),
+        ("GLYSANTIN", "Glysantin", "VOL", steps(0, 80, 5), 17),
+        ("TYFOCOR", "Tyfocor", "VOL", steps(20, 55, 5) + [57], 0),
+        ("TYFOCOR_L", "Tyfocor_L", "VOL", steps(25, 60, 5), 0),
+        ("TYFOXIT", "Tyfoxit", "VOL", steps(60, 96, 4), 0),
+    ]),
+    ("LM_LCMM_KorvellaLiquidDBBranansRulesOfThumb_data",
+     "LM_LCMM_KorvellaLiquidDBBranansRulesOfThumb_numberOfMixtureMediums", 9, [
+        ("DOWCAL_10DOWTHERM_10", "DOWCAL_10DOWTHERM_10", "VOL", [30, 40, 50], 0),
+        ("DOWCAL_20DOWFROST_20", "DOWCAL_20DOWFROST_20", "VOL", [30, 40, 50], 0),
+        ("DOWCAL_NDOWFROST", "DOWCAL_NDOWFROST", "VOL", [30, 40, 50], 0),
+        ("DOWFROST", "DOWFROST", "VOL", [30, 40, 50], 0),
+        ("DOWFROST_HD", "DOWFROST_HD", "VOL", [30, 40, 50], 0),
+        ("DOWTHERM_4000", "DOWTHERM_4000", "VOL", [30, 40, 50], 0),
+        ("DOWTHERM_SR_1", "DOWTHERM_SR_1", "VOL", [30, 40, 50], 0),
+        ("DYNALENE_EG", "Dynalene_EG", "VOL", [20, 40, 60], 0),
+        ("DYNALENE_PG", "Dynalene_PG", "VOL", [20, 40, 60, 80], 0),
+    ]),
+    ("LM_LCMM_KorvellaLiquidDBBaack2020_data", "LM_LCMM_KorvellaLiquidDBBaack2020_numberOfMixtureMediums",
+     11, [
+        ("ANTIFROGEN_N", "Antifrogen_N", "VOL", [20, 25, 30, 35, 40], 0),
+        ("TYFOCOR_L", "Tyfocor_L", "VOL", [25, 30, 35, 40], 0),
+    ]),
+]
+
+# The ethylene-glycol conversion pairs printed with the glycol mixtures, very
+# likely the same product's table (both map 0.5 by volume to 0.523 by mass).
+GLYSANTIN_PAIRS = ([0, 0.05, 0.10, 0.15, 0.20, 0.25, 0.30, 0.35, 0.40, 0.45, 0.50, 0.55, 0.60, 0.65,
+                    0.70, 0.75, 1.0],
+                   [0, 0.056, 0.111, 0.165, 0.218, 0.270, 0.322, 0.373, 0.424, 0.474, 0.523, 0.572,
+                    0.620, 0.668, 0.716, 0.764, 1.0])
+
+
+def mixture_records(level_sets, data):
+    """C text of the three data sets; level_sets maps identifier -> built records by key."""
+    out = []
+    for array, count, identifier, records in MIXTURE_SETS:
+        levels = level_sets[identifier]
+        out.append("const LiquidConcentrationRecord %s[] = {" % array)
+        for key, display, unit, percentages, pairs in records:
+            names = ["%s_%d%s" % (key, p, unit) for p in percentages]
+            for name in names:
+                if name not in levels:
+                    sys.exit("%s: level %s is not in its data set" % (key, name))
+            missing = [n for n in names if not levels[n]["available"]]
+            volumes, masses = GLYSANTIN_PAIRS if key == "GLYSANTIN" else ([], [])
+            if missing:
+                description = ("Levels without public data (%s); the mixture cannot be built."
+                               % ", ".join(missing))
+                source = ""
+            else:
+                first = levels[names[0]]
+                description = first["description"].split(",")[0] + ", blended linearly between its levels"
+                source = first["source"]
+            out.append("  {%s, %s, %s, %s, %d, %s, %s, %d, {%s}, %s, %d, %d}," % (
+                c_string(key), c_string(display), c_string(description), c_string(source), len(volumes),
+                c_array(volumes, 50), c_array(masses, 50), len(names),
+                ", ".join(c_string(n) for n in names),
+                c_array([p / 100 for p in percentages], 20), 3 if unit == "VOL" else 1, pairs))
+        out.append("};")
+        out.append("const int %s = %d;" % (count, len(records)))
+        out.append("")
+    return out
+
+
 # ---- output -------------------------------------------------------------------------
 
 def c_string(text):
@@ -384,12 +472,14 @@ def main():
            "// fits and the library's own water fit; do not edit.",
            '#include "liquid/liquid_database.h"', ""]
     available = 0
+    level_sets = {}
     for array, count, identifier in SETS:
         records = [e for e in entries if e["identifier"] == identifier]
         records.sort(key=lambda e: e["index"])
         if [e["index"] for e in records] != list(range(len(records))):
             sys.exit("%s: indices are not 0..n-1" % array)
         built = [build(e, args.data, report) for e in records]
+        level_sets[identifier] = {r["key"]: r for r in built}
         available += sum(r["available"] for r in built)
         out.append("const LiquidDatabaseRecord %s[] = {" % array)
         out.extend(c_record(r) for r in built)
@@ -403,6 +493,14 @@ def main():
         f.write("\n".join(out))
     os.replace(os.path.join(OUT_DIR, "liquid_database_data.cpp.tmp"),
                os.path.join(OUT_DIR, "liquid_database_data.cpp"))
+    mixtures = ["// Generated by tools/generate_liquid_database.py from the data-set tables of the",
+                "// concentration mixtures; do not edit.",
+                '#include "liquid/liquid_concentration_database.h"', ""]
+    mixtures += mixture_records(level_sets, args.data)
+    with open(os.path.join(OUT_DIR, "liquid_concentration_data.cpp.tmp"), "w") as f:
+        f.write("\n".join(mixtures))
+    os.replace(os.path.join(OUT_DIR, "liquid_concentration_data.cpp.tmp"),
+               os.path.join(OUT_DIR, "liquid_concentration_data.cpp"))
     with open(os.path.join(OUT_DIR, "liquid_database_report.md.tmp"), "w") as f:
         f.write("\n".join(head + report) + "\n")
     os.replace(os.path.join(OUT_DIR, "liquid_database_report.md.tmp"),

@@ -15,8 +15,6 @@ namespace {
 constexpr const char* kStateOperation = "LM_LiquidIdealModel::computeState_Txi";
 constexpr const char* kCompositionOperation = "LM_LiquidIdealModel::computeState_xi";
 constexpr const char* kEnthalpyOperation = "LM_LiquidIdealModel::computeState_hxi";
-// An inversion is accepted when h(T) misses h by at most this share of cp*T.
-constexpr double kInversionTolerance = 1e-9;
 
 // The cache: the common part, then the per-component values of the last state.
 struct IdealCache {
@@ -127,8 +125,9 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
   PureLiquidModel** components = componentsOf(model);
   const int nc = model->nc;
   const double* w = base->xi;
-  const double Te = LiquidRange_evaluationTemperature(&cache->rangeState, T, base->T_min, base->T_max,
-                                                      contextOf(cache), kStateOperation, idOf(cache));
+  const double Te = LiquidRange_evaluationTemperature(&cache->rangeState, T, base->T, base->T_min,
+                                                      base->T_max, contextOf(cache), kStateOperation,
+                                                      idOf(cache));
 
   double cp = 0, h = 0, s = 0, v = 0, dv = 0;
   for (int i = 0; i < nc; ++i) {
@@ -209,63 +208,9 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
   return LIQUID_OK;
 }
 
-// Temperature of h by Newton on the model's record; a bisection finishes
-// what Newton leaves short of the inversion tolerance.
-double invertEnthalpy(LiquidBasePropertyCache* base, LiquidBaseModel* model, double h) {
-  const double lo = base->T_min;
-  const double hi = base->T_max;
-  double start = base->T;
-  if (!std::isfinite(start) || start < lo || start > hi) {
-    start = 0.5 * (lo + hi);
-    base->T = start;
-  }
-  double T = start;
-  Korvella_CNewton_getRoot(model->newton, base, &T, h, lo, hi, start);
-  double f = 0, cp = 0;
-  enthalpyResidual(base, &f, &cp, T);
-  if (std::fabs(f - h) <= kInversionTolerance * std::fabs(cp * T)) return T;
-  double a = lo, b = hi;
-  for (int i = 0; i < 200 && b - a > 1e-15 * b; ++i) {
-    T = 0.5 * (a + b);
-    enthalpyResidual(base, &f, &cp, T);
-    if (f < h)
-      a = T;
-    else
-      b = T;
-    if (std::fabs(f - h) <= kInversionTolerance * std::fabs(cp * T)) break;
-  }
-  return T;
-}
-
 int computeEnthalpyState(const double* xi, LiquidBasePropertyCache* base, LiquidBaseModel* model,
                          double h) {
-  IdealCache* cache = idealCache(base);
-  double T;
-  double hBound = 0, cpBound = 0;
-  if (h < base->h_Tmin) {
-    mixedEnthalpy(model, base->xi, base->T_min, &hBound, &cpBound);
-    T = base->T_min - (base->h_Tmin - h) / cpBound;
-  } else if (h > base->h_Tmax) {
-    mixedEnthalpy(model, base->xi, base->T_max, &hBound, &cpBound);
-    T = base->T_max + (h - base->h_Tmax) / cpBound;
-  } else {
-    T = invertEnthalpy(base, model, h);
-  }
-  if (!(T > 0) || !std::isfinite(T)) {
-    KORVELLA_ERROR(contextOf(cache), kEnthalpyOperation, idOf(cache),
-                   "The specific enthalpy %g J/kg gives no positive temperature.\n", h);
-    return LIQUID_FAILED;
-  }
-  if (!computeTemperatureState(xi, base, model, T)) return LIQUID_FAILED;
-  if (!(std::fabs(base->h - h) <= kInversionTolerance * std::fabs(base->cp * T))) {
-    KORVELLA_ERROR(contextOf(cache), kEnthalpyOperation, idOf(cache),
-                   "No temperature was found for the specific enthalpy %g J/kg (h(%.15g K) = %.15g "
-                   "J/kg).\n",
-                   h, T, base->h);
-    return LIQUID_FAILED;
-  }
-  base->h = h;
-  return LIQUID_OK;
+  return LiquidBaseModel_stateFromEnthalpy(xi, base, model, h, kEnthalpyOperation);
 }
 
 bool usable(double x) { return x > 0 && std::isfinite(x); }

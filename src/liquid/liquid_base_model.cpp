@@ -332,3 +332,74 @@ void LiquidBasePropertyCache_requestDerivatives(LiquidBasePropertyCache* cache) 
   cache->computeDerivatives = 1;
   dropTemperatureState(cache);
 }
+
+// ---- temperature from enthalpy ----------------------------------------------------------
+
+namespace {
+
+// An inversion is accepted when h(T) misses h by at most this share of cp*T.
+constexpr double kInversionTolerance = 1e-9;
+
+bool closeEnough(double hT, double h, double cp, double T) {
+  return std::fabs(hT - h) <= kInversionTolerance * std::fabs(cp * T);
+}
+
+double invertInside(LiquidBasePropertyCache* cache, LiquidBaseModel* model, double h) {
+  const double lo = cache->T_min;
+  const double hi = cache->T_max;
+  double start = cache->T;
+  if (!std::isfinite(start) || start < lo || start > hi || start == KORVELLA_LIQUID_UNKNOWN) {
+    start = 0.5 * (lo + hi);
+    cache->T = start;
+  }
+  double T = start;
+  Korvella_CNewton_getRoot(model->newton, cache, &T, h, lo, hi, start);
+  double f = 0, cp = 0;
+  model->computeSpecificEnthalpyResiduum_T(cache, &f, &cp, T);
+  if (closeEnough(f, h, cp, T)) return T;
+  // h rises with T: halve the range until the residual is small enough.
+  double a = lo, b = hi;
+  for (int i = 0; i < 200 && b - a > 1e-15 * b; ++i) {
+    T = 0.5 * (a + b);
+    model->computeSpecificEnthalpyResiduum_T(cache, &f, &cp, T);
+    if (closeEnough(f, h, cp, T)) break;
+    if (f < h)
+      a = T;
+    else
+      b = T;
+  }
+  return T;
+}
+
+}  // namespace
+
+int LiquidBaseModel_stateFromEnthalpy(const double* xi, LiquidBasePropertyCache* cache,
+                                      LiquidBaseModel* model, double h, const char* operation) {
+  CallbackFunctions* context = LiquidBasePropertyCache_context(cache);
+  const int id = LiquidBasePropertyCache_instanceId(cache);
+  double T;
+  double hLimit = 0, cpLimit = 0;
+  if (h < cache->h_Tmin) {
+    model->computeSpecificEnthalpyResiduum_T(cache, &hLimit, &cpLimit, cache->T_min);
+    T = cache->T_min - (cache->h_Tmin - h) / cpLimit;
+  } else if (h > cache->h_Tmax) {
+    model->computeSpecificEnthalpyResiduum_T(cache, &hLimit, &cpLimit, cache->T_max);
+    T = cache->T_max + (h - cache->h_Tmax) / cpLimit;
+  } else {
+    T = invertInside(cache, model, h);
+  }
+  if (!(T > 0) || !std::isfinite(T)) {
+    KORVELLA_ERROR(context, operation, id, "The specific enthalpy %g J/kg gives no positive temperature.\n",
+                   h);
+    return LIQUID_FAILED;
+  }
+  if (!model->computeState_Txi(xi, cache, model, T)) return LIQUID_FAILED;
+  if (!closeEnough(cache->h, h, cache->cp, T)) {
+    KORVELLA_ERROR(context, operation, id,
+                   "No temperature was found for the specific enthalpy %g J/kg (h(%.15g K) = %.15g J/kg).\n", h,
+                   T, cache->h);
+    return LIQUID_FAILED;
+  }
+  cache->h = h;
+  return LIQUID_OK;
+}

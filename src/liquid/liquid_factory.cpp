@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/message.h"
+#include "liquid/liquid_concentration.h"
 #include "liquid/liquid_database.h"
 #include "liquid/liquid_kinds.h"
 
@@ -55,7 +56,8 @@ struct MixtureKind {
   MixtureConstructor construct;
 };
 constexpr MixtureKind kMixtureKinds[] = {
-    {LIQUID_KIND_CONCENTRATION, nullptr, nullptr},
+    {LIQUID_KIND_CONCENTRATION, LM_LiquidConcentrationMixtureModel_thisModelMightBeApplicable,
+     LM_LiquidConcentrationMixtureModel_construct},
     {LIQUID_KIND_IDEAL, LM_LiquidIdealModel_thisModelMightBeApplicable, LM_LiquidIdealModel_construct},
     {LIQUID_KIND_NANO, nullptr, nullptr},
 };

@@ -168,6 +168,15 @@ void LiquidBaseModel_setState_Txi(const double* xi, LiquidBasePropertyCache* cac
 void LiquidBaseModel_setState_xi(const double* xi, LiquidBasePropertyCache* cache,
                                  LiquidBaseModel* model);
 
+// The temperature state at specific enthalpy h, for kinds that bracket their
+// search with the enthalpies at the cache's limits: beyond them T follows from
+// cp at the limit, inside from the model's Newton record on its residual,
+// finished by a bisection where Newton falls short. The kind's temperature
+// step then runs at T; a state whose h misses the target by more than
+// 1e-9 cp T fails. On success the cache's h is the target itself.
+int LiquidBaseModel_stateFromEnthalpy(const double* xi, LiquidBasePropertyCache* cache,
+                                      LiquidBaseModel* model, double h, const char* operation);
+
 // Validity levels of a cache.
 enum LiquidValidityLevel : int {
   LIQUID_LEVEL_FAILED = -2,  // the last request failed; every value is -1

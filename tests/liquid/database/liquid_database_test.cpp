@@ -330,13 +330,15 @@ TEST(LiquidDatabase, RecordsWithoutDataAreFoundButNotBuilt) {
   RecordingContext context;
   Korvella_redirectModelicaFormatMessage(recordFormatMessage);
   Korvella_redirectModelicaFormatError(recordFormatError);
+  // A level record of a mixture is named as the mixture, which needs levels
+  // with data; a pure record without data is refused with its reason.
   EXPECT_EQ(Korvella_Liquid_isValid("KORVELLA.GLYSANTIN_30VOL"), 0);
-  void* object = Korvella_Liquid_createExternalObject("KORVELLA.GLYSANTIN_30VOL", 1, nullptr, 1, "x");
+  void* object = Korvella_Liquid_createExternalObject("KORVELLA.THERMINOL_54", 1, nullptr, 1, "x");
   EXPECT_EQ(object, nullptr);
   const std::vector<std::string> texts = context.take();
   bool found = false;
   for (const std::string& t : texts)
-    if (t.find("The pure liquid GLYSANTIN_30VOL is not available.\nNo public data for this product") !=
+    if (t.find("The pure liquid THERMINOL_54 is not available.\nNo public data for this product") !=
         std::string::npos)
       found = true;
   EXPECT_TRUE(found);

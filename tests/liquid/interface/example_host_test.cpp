@@ -19,7 +19,7 @@ TEST(LiquidExampleHost, RunsAndRefusesTheDestroyedObject) {
   EXPECT_EQ(run.status, 0) << output;
   EXPECT_NE(output.find("by name: oil density at 288.15 K: 994 kg/m3"), std::string::npos) << output;
   EXPECT_NE(output.find("coolant: T from h(300 K): 300 K"), std::string::npos) << output;
-  EXPECT_NE(output.find("information record: 4656 bytes; ANTIFROGEN_N_30VOL (Korvella)"), std::string::npos)
+  EXPECT_NE(output.find("information record: 4656 bytes; Antifrogen_N (Korvella)"), std::string::npos)
       << output;
   EXPECT_NE(output.find("passed to function Korvella_LiquidObjectFunctions_density_Txi! Most likely the "
                         "instance was already deleted!"),
