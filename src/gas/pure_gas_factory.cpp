@@ -5,13 +5,14 @@
 
 #include "foundation/message.h"
 #include "gas/builtin_gases.h"
+#include "gas/vdiwa2006_gas.h"
 
 namespace {
 
 // Asked in this order; the first that accepts a component builds it. The
 // data-set families have their rows here and decline until they are built.
 const PureGasFamily kFamilies[] = {
-    {PGM_ID_VDIWA2006, "VDI Heat Atlas", nullptr, nullptr},
+    {PGM_ID_VDIWA2006, "VDI Heat Atlas", PGM_VDIWA2006_thisModelMightBeApplicable, PGM_VDIWA2006_construct},
     {PGM_ID_NASA, "NASA", nullptr, nullptr},
     {PGM_ID_VDI4670, "VDI 4670 on NASA data", nullptr, nullptr},
     {PGM_ID_VDI4670_ORIGINAL, "VDI 4670 polynomials", nullptr, nullptr},

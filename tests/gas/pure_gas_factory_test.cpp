@@ -141,7 +141,7 @@ TEST(PureGasFactory, RefusedComponents) {
        "There is no suitable property model implemented to describe the condensation of \"KORVELLA.DRYAIR\""},
       {"KORVELLA.DIESELEXHAUSTGAS", KORVELLA_NPOS, "DieselExhaustGas has to end with a _Lambda"},
       {"KORVELLA.DRYAIR|KORVELLA.NOSUCHGAS", KORVELLA_NPOS, ""},
-      {"NASA.H2O", KORVELLA_NPOS, ""},  // a data-set family that is not built yet declines
+      {"VDIWA2006.NOSUCHSUBSTANCE", KORVELLA_NPOS, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
