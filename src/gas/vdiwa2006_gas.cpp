@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <string>
+
+#include "gas/condensate_liquid_model.h"
 #include "gas/nasa_data.h"
 #include "gas/pure_gas_factory.h"
 #include "gas/vdiwa2006.h"
@@ -76,6 +79,23 @@ void condensation(PureGasModel* m, double T, int second, double* p, double* dp, 
   *dhd_dT = *dhv_dT;
 }
 
+// With a condensate liquid the enthalpies come from the gas and liquid
+// records, the vapour pressure still from the data set.
+void condensationWithLiquid(PureGasModel* m, double T, int second, double* p, double* dp, double* d2p, double* hv,
+                            double* hd, double* dhv_dT, double* dhd_dT, double* d2hv, double* d2hd) {
+  double curvature = 0.0;
+  PGM_condensateVaporization(m, T, hv, dhv_dT, &curvature);
+  if (second) {
+    *d2p = 0.0;
+    VDIWA2006_vaporPressurePlusDerAndDer2(substance(m), p, dp, d2p, T);
+    *d2hv = *d2hd = curvature;
+  } else {
+    VDIWA2006_vaporPressurePlusDer(substance(m), p, dp, T);
+  }
+  *hd = *hv;
+  *dhd_dT = *dhv_dT;
+}
+
 void info(PureGasInfoStruct* destination, PureGasModel* m) {
   PureGasInfoStruct record{};
   const int i = substance(m);
@@ -108,7 +128,7 @@ int PGM_VDIWA2006_thisModelMightBeApplicable(Korvella_CMediumInformation* compon
   return 1;
 }
 
-PureGasModel* PGM_VDIWA2006_construct(Korvella_CMediumInformation* component, CallbackFunctions*) {
+PureGasModel* PGM_VDIWA2006_construct(Korvella_CMediumInformation* component, CallbackFunctions* context) {
   Korvella_CMap* keys = component ? component->customModelInfo : nullptr;
   const double index = keys ? keys->getDouble(keys, PGM_VDIWA2006_ID_KEY, -1.0) : -1.0;
   if (!(index >= 0.0 && index < VDIWA2006_NUMBER_OF_MEDIUMS)) return nullptr;
@@ -168,6 +188,15 @@ PureGasModel* PGM_VDIWA2006_construct(Korvella_CMediumInformation* component, Ca
       m->ddensityLiquiddT = drhoL;
       m->d2densityLiquiddT2 = d2rhoL;
     }
+  }
+  // A liquid model as condensate, when asked for and buildable; otherwise
+  // the data set's correlations above stay.
+  if (m->condensationProperties_T && std::isfinite(m->T_freeze) && m->T_freeze > 0.0 &&
+      component->getBooleanParameterValue(component, "USELIQUIDMODEL", 0)) {
+    const std::string liquidName = std::string("VDIWA2006.") + VDIWA2006_capitalMediumNames[i];
+    if (PGM_attachCondensateLiquidModel(m, liquidName.c_str(), m->T_freeze,
+                                        VDIWA2006_enthalpyOfVaporization(i, m->T_freeze), context))
+      m->condensationProperties_T = condensationWithLiquid;
   }
   m->getInfoStruct = info;
   return m;

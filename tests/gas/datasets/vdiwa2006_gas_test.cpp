@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "gas/gas_mixture_model.h"
 #include "gas/nasa_data.h"
 #include "gas/pure_gas_fixture.h"
 #include "gas/vdiwa2006.h"
 #include "gas/vdiwa2006_gas.h"
 #include "dataset_fixture.h"
+#include "generated/vdiwa2006_checks.h"
+#include "support/fake_condensate_liquid.h"
 #include "support/recording_context.h"
 
 using namespace korvella::test;
@@ -137,6 +140,73 @@ TEST(VdiwaGas, SubstanceWithoutCondensationData) {
   buildModels(models, "VDIWA2006.WATER|VDIWA2006.NITROGEN", context, 1);
   ASSERT_EQ(models.nc, 2);
   EXPECT_EQ(models[1]->componentKind, PGM_KIND_CONDENSING);
+}
+
+TEST(VdiwaGas, CondensateLiquidModel) {
+  RecordingContext context;
+  AnalyticLiquidParameters liquid;
+  liquid.Tmin = 273.0;
+  liquid.Tmax = 400.0;
+  FakeCondensateLiquid fake(liquid);
+  PureGas m = buildOne("VDIWA2006.WATER(USELIQUIDMODEL)", context);
+  ASSERT_TRUE(m);
+  PureGasModel* g = m.get();
+  ASSERT_NE(g->liquidModel, nullptr);
+  const double Tf = g->T_freeze;
+  const double dhvTf = VDIWA2006_enthalpyOfVaporization(kWater, Tf);
+  EXPECT_NEAR(g->enthalpyOfVaporization(g, Tf), dhvTf, 1e-8 * dhvTf);
+  // Inside both ranges the slope is the difference of the heat capacities.
+  const double T = 330.0;
+  EXPECT_NEAR(g->dEnthalpyOfVaporizationdT(g, T),
+              g->isobaricSpecificHeatCapacity(g, T) - (liquid.c0 + liquid.c1 * (T - 273.15)), 1e-9);
+  EXPECT_NEAR(g->dEnthalpyOfVaporizationdT(g, T),
+              centralDifference([&](double t) { return g->enthalpyOfVaporization(g, t); }, T, 1e-3), 1e-6);
+  // Beyond the liquid's range: the value at its limit, no slope.
+  EXPECT_EQ(g->enthalpyOfVaporization(g, 450.0), g->enthalpyOfVaporization(g, liquid.Tmax));
+  EXPECT_EQ(g->dEnthalpyOfVaporizationdT(g, 450.0), 0.0);
+  EXPECT_EQ(g->d2EnthalpyOfVaporizationdT2(g, 450.0), 0.0);
+  double out[9];
+  g->condensationProperties_T(g, T, 1, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7],
+                              &out[8]);
+  EXPECT_EQ(out[0], VDIWA2006_vaporPressure(kWater, T));
+  EXPECT_EQ(out[3], g->enthalpyOfVaporization(g, T));
+  EXPECT_EQ(out[4], out[3]);
+  // Reference states go to the liquid as well and leave dh_v as it is.
+  for (int state : {1, 3, 5}) {
+    g->SetReferenceState(state, g, context);
+    EXPECT_EQ(FakeCondensateLiquid::lastReferenceState(), state);
+    EXPECT_NEAR(g->enthalpyOfVaporization(g, Tf), dhvTf, 1e-8 * dhvTf) << state;
+  }
+  EXPECT_EQ(g->referenceState, 5);
+  EXPECT_NEAR(g->specificEnthalpy(g, 298.15), 0.0, 1e-6);
+}
+
+TEST(VdiwaGas, CondensateLiquidModelFallsBack) {
+  RecordingContext context;
+  NoCondensateLiquid none;
+  PureGas m = buildOne("VDIWA2006.WATER(USELIQUIDMODEL)", context);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->liquidModel, nullptr);
+  EXPECT_EQ(m->enthalpyOfVaporization(m.get(), 300.0), VDIWA2006_enthalpyOfVaporization(kWater, 300.0));
+  EXPECT_EQ(m->componentKind, PGM_KIND_CONDENSING);
+}
+
+TEST(VdiwaGas, SaturationHumidityOfWaterInNitrogen) {
+  RecordingContext context;
+  GM_GasMixtureModel* model = gasModel("VDIWA2006.WATER|VDIWA2006.NITROGEN", context, 1);
+  ASSERT_TRUE(model);
+  GasCacheHandle cache = gasCache(model, context);
+  const double epsilon = model->molarMass[0] / model->molarMass[1];
+  const double p = 101325.0;
+  int checked = 0;
+  for (const VdiwaWaterSaturation& c : kVdiwaWaterSaturation) {
+    if (c.T > 323.15) continue;
+    const double xi[] = {0.001};
+    ASSERT_TRUE(model->operations.setState_pTxi(xi, cache.get(), model, p, c.T)) << c.T;
+    EXPECT_NEAR(cache->humRatioSat / (epsilon * c.p / (p - c.p)), 1.0, 5e-3) << c.T;
+    ++checked;
+  }
+  EXPECT_GE(checked, 10);
 }
 
 }  // namespace
