@@ -1,7 +1,10 @@
 // Data-set evaluations in the innermost loops of the gas and liquid models:
-// the Heat Atlas vapour pressure with both derivatives.
+// the Heat Atlas vapour pressure with both derivatives, the enthalpy and cp
+// of the VDI 4670 gases.
 #include <benchmark/benchmark.h>
 
+#include "foundation/medium_mixture_information.h"
+#include "gas/pure_gas_factory.h"
 #include "gas/vdiwa2006.h"
 
 namespace {
@@ -19,5 +22,27 @@ void BM_VdiwaVaporPressurePlusDerAndDer2(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VdiwaVaporPressurePlusDerAndDer2);
+
+// h and cp of one component in one call, as the mixture model asks for them.
+void temperatureDependentProperties(benchmark::State& state, const char* name) {
+  Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(name, nullptr);
+  info->processParameters(info, nullptr);
+  info->ncAutodetect = 1;
+  PureGasModel** models = PureGasModelFactory_constructModels(info, nullptr);
+  PureGasModel* gas = models[0];
+  double T = 300.0;
+  double h = 0.0;
+  double cp = 0.0;
+  for (auto _ : state) {
+    gas->temperatureDependentProperties_T(&h, &cp, gas, T);
+    benchmark::DoNotOptimize(h);
+    benchmark::DoNotOptimize(cp);
+    T += 1e-7;
+  }
+  PureGasModel_releaseArray(models, 1);
+  Korvella_CMediumMixtureInformation_destroy(info);
+}
+BENCHMARK_CAPTURE(temperatureDependentProperties, VDI4670_Water, "VDI4670.WATER");
+BENCHMARK_CAPTURE(temperatureDependentProperties, VDI4670_ORIGINAL_Water, "VDI4670_ORIGINAL.WATER");
 
 }  // namespace

@@ -33,6 +33,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fitting import golden_section, grid, minimax  # noqa: E402
 from generate_nasa_tables import c_string  # noqa: E402
+from generated_output import write_atomically  # noqa: E402
 from helmholtz_json import Equation, UnsupportedEquation  # noqa: E402
 import vdi_public_sources as src  # noqa: E402
 
@@ -743,11 +744,7 @@ def array(name, values, kind="double"):
 
 
 def write(name, text):
-    os.makedirs(OUT, exist_ok=True)
-    path = os.path.join(OUT, name)
-    with open(path + ".tmp", "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(path + ".tmp", path)
+    write_atomically(os.path.join(OUT, name), text)
 
 
 SCALARS = [("molarMass", "M"), ("criticalTemperature", "Tc"), ("criticalPressure", "pc"),

@@ -18,6 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generated_output import write_atomically  # noqa: E402
 import vdi_public_sources as src  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -148,10 +149,7 @@ inline constexpr VdiwaWaterSaturation kVdiwaWaterSaturation[] = {
 // IAPWS-95 liquid water at 300 K and 0.0992 MPa, kg/m3.
 inline constexpr double kIapwsWaterDensity300K = %r;
 """ % ("\n".join(curves), "\n".join(copies), "\n".join(water), rho300)
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    with open(OUT + ".tmp", "w") as f:
-        f.write(text)
-    os.replace(OUT + ".tmp", OUT)
+    write_atomically(OUT, text)
 
 
 if __name__ == "__main__":
