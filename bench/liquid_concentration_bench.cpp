@@ -1,13 +1,14 @@
 // Concentration mixtures on objects: a state at a new temperature and from
 // the enthalpy, for a data-set mixture between two levels and for potassium
-// hydroxide.
+// hydroxide, a secondary working fluid and propylene glycol.
 #include <benchmark/benchmark.h>
 
 #include "korvella/korvella.h"
 
 namespace {
 
-const char* kMixtures[] = {"KORVELLA.ANTIFROGEN_N_32.5VOL", "KORVELLA.POTASSIUMHYDROXIDE_30"};
+const char* kMixtures[] = {"KORVELLA.ANTIFROGEN_N_32.5VOL", "KORVELLA.POTASSIUMHYDROXIDE_30",
+                           "IIR_SWF.ETHYLENEGLYCOL-WATER_30", "KORVELLA.PROPYLENEGLYCOL_45"};
 
 // Argument: the mixture.
 void BM_LiquidConcentration_newTemperature(benchmark::State& state) {
@@ -19,7 +20,7 @@ void BM_LiquidConcentration_newTemperature(benchmark::State& state) {
   }
   Korvella_Liquid_destroyExternalObject(object);
 }
-BENCHMARK(BM_LiquidConcentration_newTemperature)->Arg(0)->Arg(1);
+BENCHMARK(BM_LiquidConcentration_newTemperature)->DenseRange(0, 3);
 
 void BM_LiquidConcentration_fromEnthalpy(benchmark::State& state) {
   void* object = Korvella_Liquid_createExternalObject(kMixtures[state.range(0)], 0, nullptr, 1, "bench");
@@ -33,6 +34,6 @@ void BM_LiquidConcentration_fromEnthalpy(benchmark::State& state) {
   }
   Korvella_Liquid_destroyExternalObject(object);
 }
-BENCHMARK(BM_LiquidConcentration_fromEnthalpy)->Arg(0)->Arg(1);
+BENCHMARK(BM_LiquidConcentration_fromEnthalpy)->DenseRange(0, 3);
 
 }  // namespace

@@ -430,6 +430,101 @@ def mixture_records(level_sets, data):
     return out
 
 
+# ---- secondary working fluids -------------------------------------------------------
+
+SWF_PAIRS = [(0, 0), (0, 1), (0, 2), (0, 3), (1, 0), (1, 1), (1, 2), (1, 3), (2, 0), (2, 1), (2, 2), (2, 3),
+             (3, 0), (3, 1), (3, 2), (4, 0), (4, 1), (5, 0)]
+# Natural logarithm of 1000 as the fits subtracted it: their ln(Pa s) back to ln(mPa s).
+LN_MPAS = 6.907755
+SWF_LITERATURE = ("A. Melinder, Properties of Secondary Working Fluids for Indirect Systems, 2010, "
+                  "International Institute of Refrigeration, Paris")
+# The handbook's description of magnesium chloride names its formula.
+SWF_DESCRIPTIONS = {"MMG": "Magnesium Chloride (MgCl2) - aq"}
+
+
+def swf_terms(A, scale_concentration=True):
+    """The 18 coefficients of the handbook's form from a fit matrix A[T power][x power]."""
+    out = []
+    for i, j in SWF_PAIRS:
+        value = Fraction(A[j][i]) / Fraction(100) ** i if scale_concentration else Fraction(A[j][i])
+        out.append(value)
+    return out
+
+
+def swf_records(data):
+    swf = json.load(open(os.path.join(data, "mapping.json")))["secondary_working_fluids"]
+    rows = []
+    for r in sorted(swf["records"], key=lambda r: r["index"]):
+        fit = json.load(open(os.path.join(data, r["file"])))
+        density = [float(c) for c in swf_terms(fit["density"]["coeffs"])]
+        cp = [float(c) for c in swf_terms(fit["specific_heat"]["coeffs"])]
+        conductivity = [float(c) for c in swf_terms(fit["conductivity"]["coeffs"])]
+        viscosity = swf_terms(fit["viscosity"]["coeffs"])
+        viscosity[0] += Fraction(LN_MPAS).limit_denominator(10 ** 6)
+        viscosity = [float(c) for c in viscosity]
+        row = fit["T_freeze"]["coeffs"][0]
+        freezing = [float(Fraction(row[i]) / Fraction(100) ** i) if j == 0 else 0.0 for i, j in SWF_PAIRS]
+        freezing[0] -= 273.15
+        code = os.path.splitext(r["file"])[0]
+        description = SWF_DESCRIPTIONS.get(code, fit["description"])
+        rows.append("  {%s, %s, %s, %s, %s,\n   %.17g, %.17g, %.17g, %.17g, %.17g, %.17g,\n   %s,\n   %s,\n"
+                    "   %s,\n   %s,\n   %s}," % (
+                        c_string(r["key"]), c_string(r["display_name"]), c_string(code), c_string(description),
+                        c_string(fit["reference"]), fit["xmin"], fit["xmax"], fit["Tmin"], fit["Tmax"],
+                        fit["Tbase"], fit["xbase"], c_array(freezing, 18), c_array(density, 18),
+                        c_array(cp, 18), c_array(conductivity, 18), c_array(viscosity, 18)))
+    pairs = ", ".join(str(i) for i, _ in SWF_PAIRS), ", ".join(str(j) for _, j in SWF_PAIRS)
+    return (["const IIRSWFRecord LM_LCMM_IIRSWF_mixCoeffs[] = {"] + rows + ["};",
+            "const int LM_LCMM_IIRSWF_numberOfMixtureMediums = %d;" % len(rows),
+            "const IIRSWFExponents LM_LCMM_IIRSWF_globalCoeffs = {18, {%s}, {%s}};" % pairs,
+            "const char* const LM_LCMM_IIRSWF_literature = %s;" % c_string(SWF_LITERATURE), ""])
+
+
+# ---- propylene glycol, the nodes 0.4, 0.5, 0.6 from the handbook's fluid -------------------
+
+PG_NODE_03 = {  # as printed for the glycol family, about 273.15 K
+    "cp": [3850.0, 1.54, 0.0041667, 0, 0], "rho": [1038.1, -0.35607, -0.0027679, 0, 0],
+    "ln_nu": [2.0675, -0.04826, 0.00024601, 0, 0], "lambda": [0.45, 0.0005225, -7.5e-7, 0, 0]}
+PG_TMIN_NODES = [263.15, 254.85, 242.65, 223.15]
+PG_TMAX = 373.15
+
+
+def pg_nodes(data, report):
+    """The 101-value data array of the propylene-glycol family: node 0.3 as printed, nodes
+    0.4 to 0.6 collapsed from the handbook's fit (cp, rho, lambda exact; ln nu in mm2/s refitted)."""
+    fit = json.load(open(os.path.join(data, "MPG.json")))
+    nodes = [PG_NODE_03]
+    for x, Tmin in zip([0.4, 0.5, 0.6], PG_TMIN_NODES[1:]):
+        block = {}
+        for name, key in (("cp", "specific_heat"), ("rho", "density"), ("lambda", "conductivity")):
+            cubic = reexpand(collapse(fit[key]["coeffs"], x, fit["xbase"]), fit["Tbase"], 273.15)
+            block[name] = cubic + [0.0] * (5 - len(cubic))
+        eta = collapse(fit["viscosity"]["coeffs"], x, fit["xbase"])
+        rho = collapse(fit["density"]["coeffs"], x, fit["xbase"])
+
+        def ln_nu(T):  # kinematic viscosity of the handbook's fit, mm2/s
+            t = T - fit["Tbase"]
+            e = sum(c * t ** i for i, c in enumerate(eta))
+            r = sum(c * t ** i for i, c in enumerate(rho))
+            return e - math.log(r) + math.log(1e6)
+
+        Ts = [Tmin + (PG_TMAX - Tmin) * k / 200 for k in range(201)]
+        rows_ = [[((T - 273.15) / 100) ** i for i in range(5)] for T in Ts]
+        a = least_squares(rows_, [ln_nu(T) for T in Ts])
+        block["ln_nu"] = [a[i] / 100 ** i for i in range(5)]
+        dev = max(abs(sum(c * (T - 273.15) ** i for i, c in enumerate(block["ln_nu"])) - ln_nu(T)) for T in Ts)
+        report.append("| propylene glycol | node %.1f | MPG.json | cp, density, conductivity re-expanded "
+                      "exactly; ln(kinematic viscosity) refitted with 5 coefficients over %.2f-%.2f K, "
+                      "largest deviation %.1e |" % (x, Tmin, PG_TMAX, dev))
+        nodes.append(block)
+    values = [273.15]
+    for name in ("cp", "rho", "ln_nu", "lambda"):
+        for node in nodes:
+            values += node[name]
+    values += [0.0] * (101 - len(values))
+    return ["const double propylenGlycol_data[101] = %s;" % c_array(values, 101), ""]
+
+
 # ---- output -------------------------------------------------------------------------
 
 def c_string(text):
@@ -497,6 +592,8 @@ def main():
                 "// concentration mixtures; do not edit.",
                 '#include "liquid/liquid_concentration_database.h"', ""]
     mixtures += mixture_records(level_sets, args.data)
+    mixtures += swf_records(args.data)
+    mixtures += pg_nodes(args.data, report)
     with open(os.path.join(OUT_DIR, "liquid_concentration_data.cpp.tmp"), "w") as f:
         f.write("\n".join(mixtures))
     os.replace(os.path.join(OUT_DIR, "liquid_concentration_data.cpp.tmp"),

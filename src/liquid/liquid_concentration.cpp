@@ -440,15 +440,21 @@ const LiquidRangeVariant kPreviousBeyondRange = {KORVELLA_LIQUID_FAR_BELOW, KORV
    LM_LCMM_KorvellaLiquidDB_getInfoStruct, LM_LCMM_KorvellaLiquidDB_volumeToMassFraction, limits,     \
    &kLiquidRangeDefault, false, true, true, true}
 
+#define KORVELLA_LCD_GLYCOL_ROW(row, prefix, slots, name, range)                                        \
+  {row, prefix, slots, slots, "LM_LCMM_" #name, nullptr, LM_LCMM_##name##_construct,                    \
+   LM_LCMM_Glycol_destroyExtension, LM_LCMM_Glycol_enthalpy, LM_LCMM_Glycol_evaluate,                   \
+   LM_LCMM_Glycol_transport, LM_LCMM_Glycol_limits, LM_LCMM_Glycol_bounds, LM_LCMM_##name##_getInfoStruct, \
+   LM_LCMM_##name##_volumeToMassFraction, LM_LCMM_##name##_getConcentrationLimits, range, false, true,    \
+   true, true}
+
 const LiquidConcentrationFamily LCD[7] = {
-    // The glycols from maker data and the secondary working fluids are not
-    // part of this build: their rows decline every name.
-    {0, "OBSOLETE_GLYSANTIN", 0, 0, "LM_LCMM_Glysantin", nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kGlysantinRange, false, true, true, true},
-    {1, "PROPYLENEGLYCOL", 1, 1, "LM_LCMM_PropyleneGlycol", nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kLiquidRangeDefault, false, true, true, true},
-    {2, "", 1, 1, "LM_LCMM_IIRSWF", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, &kPreviousBeyondRange, true, false, false, false},
+    KORVELLA_LCD_GLYCOL_ROW(0, "OBSOLETE_GLYSANTIN", 0, Glysantin, &kGlysantinRange),
+    KORVELLA_LCD_GLYCOL_ROW(1, "PROPYLENEGLYCOL", 1, PropyleneGlycol, &kLiquidRangeDefault),
+    // The handbook's fluids give no temperature derivatives.
+    {2, "", 1, 1, "LM_LCMM_IIRSWF", LM_LCMM_IIRSWF_test, LM_LCMM_IIRSWF_construct, nullptr,
+     LM_LCMM_IIRSWF_enthalpy, LM_LCMM_IIRSWF_evaluate, LM_LCMM_IIRSWF_transport, LM_LCMM_IIRSWF_limits,
+     LM_LCMM_IIRSWF_bounds, LM_LCMM_IIRSWF_getInfoStruct, nullptr, LM_LCMM_IIRSWF_getConcentrationLimits,
+     &kPreviousBeyondRange, true, false, false, false},
     KORVELLA_LCD_DATABASE_ROW(3, LM_LCMM_KorvellaLiquidDB_getConcentrationLimits),
     KORVELLA_LCD_DATABASE_ROW(4, LM_LCMM_KorvellaLiquidDBBranansRulesOfThumb_getConcentrationLimits),
     KORVELLA_LCD_DATABASE_ROW(5, LM_LCMM_KorvellaLiquidDBBaack2020_getConcentrationLimits),
@@ -458,3 +464,4 @@ const LiquidConcentrationFamily LCD[7] = {
      false, true, false},
 };
 #undef KORVELLA_LCD_DATABASE_ROW
+#undef KORVELLA_LCD_GLYCOL_ROW
