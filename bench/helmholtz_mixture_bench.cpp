@@ -44,7 +44,8 @@ void BM_MixtureLiquidDensityRoot(benchmark::State& state) {
     benchmark::DoNotOptimize(rho);
     p += 1e-3;
   }
-  state.counters["evaluations"] = benchmark::Counter(static_cast<double>(e.evaluations), benchmark::Counter::kAvgIterations);
+  state.counters["evaluations"] =
+      benchmark::Counter(static_cast<double>(e.evaluations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MixtureLiquidDensityRoot);
 
@@ -137,5 +138,71 @@ void BM_MixturePTLiquid(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MixturePTLiquid)->Arg(0)->Arg(16);
+
+}  // namespace
+
+// The para/ortho-hydrogen model: (p, h) of a gas moving slowly (warm: the
+// inversion starts from the last state; cold: from the start rules), (p, T)
+// and two-phase (p, h), with the composition derivative (argument 0) and
+// without it (16).
+namespace {
+
+const char* const kHydrogen = "KORVELLA.PARAHYDROGEN|KORVELLA.ORTHOHYDROGEN";
+
+// h of (p, T) on the object, as the start of a (p, h) series.
+double hydrogenEnthalpy(MixtureBenchObject& object, double p, double T) {
+  const double xi[1] = {0.7};
+  object.model->setState_pTxi(p, T, xi, object.cache);
+  return object.cache->state.h;
+}
+
+void runHydrogenPh(benchmark::State& state, double p, double T, bool warm) {
+  MixtureBenchObject object(kHydrogen, static_cast<int>(state.range(0)));
+  if (!object.cache) {
+    state.SkipWithError("no model");
+    return;
+  }
+  const double h0 = hydrogenEnthalpy(object, p, T);
+  runPh(state, kHydrogen, p, h0, 10, warm, static_cast<int>(state.range(0)));
+}
+
+void BM_HydrogenPhGasWarm(benchmark::State& state) { runHydrogenPh(state, 1e6, 60, true); }
+BENCHMARK(BM_HydrogenPhGasWarm)->Arg(0)->Arg(16);
+
+void BM_HydrogenPhGasCold(benchmark::State& state) { runHydrogenPh(state, 1e6, 60, false); }
+BENCHMARK(BM_HydrogenPhGasCold)->Arg(0)->Arg(16);
+
+void BM_HydrogenPhLiquidWarm(benchmark::State& state) { runHydrogenPh(state, 1e6, 20, true); }
+BENCHMARK(BM_HydrogenPhLiquidWarm)->Arg(0)->Arg(16);
+
+void BM_HydrogenPhTwoPhase(benchmark::State& state) {
+  MixtureBenchObject object(kHydrogen, static_cast<int>(state.range(0)));
+  if (!object.cache) {
+    state.SkipWithError("no model");
+    return;
+  }
+  const double xi[2] = {0.7, 0.3};
+  object.model->setSaturationProperties_pxi(3e5, xi, object.cache);
+  const double hl = object.cache->state_l_bubble.h, hv = object.cache->state_v_dew.h;
+  runPh(state, kHydrogen, 3e5, hl + 0.3 * (hv - hl), 0.001 * (hv - hl), true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_HydrogenPhTwoPhase)->Arg(0)->Arg(16);
+
+void BM_HydrogenPT(benchmark::State& state) {
+  MixtureBenchObject object(kHydrogen, static_cast<int>(state.range(0)));
+  if (!object.cache) {
+    state.SkipWithError("no model");
+    return;
+  }
+  const double xi[1] = {0.7};
+  double T = 60;
+  int i = 0;
+  for (auto _ : state) {
+    object.model->setState_pTxi(1e6, T, xi, object.cache);
+    benchmark::DoNotOptimize(object.cache->state.d);
+    T = 60 + 0.01 * (++i % 100);
+  }
+}
+BENCHMARK(BM_HydrogenPT)->Arg(0)->Arg(16);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "vlefluid/core/test_models.h"
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/hydrogen_mix_model.h"
 #include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
@@ -41,7 +42,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, nullptr, nullptr},
     {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"RefpropModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
-    {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true,
+     &HelmholtzHydrogenMixModel::ThisModelMightBeApplicable, &constructAs<HelmholtzHydrogenMixModel>},
     {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"HelmholtzCavestriModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true,

@@ -1,0 +1,460 @@
+// Mixtures of para- and ortho-hydrogen (KORVELLA.PARAHYDROGEN|KORVELLA.ORTHOHYDROGEN,
+// xi = para-hydrogen mass fraction): the mixing rule against an independent
+// value, the common reference state, the pure limits, saturation, round
+// trips of the inversions, their counters and start values, the options,
+// the composition derivative and two threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/medium_mixture_information.h"
+#include "korvella/vlefluid.h"
+#include "vlefluid/helmholtz/hydrogen_mix_model.h"
+#include "vlefluid/helmholtz_mixture/mixture_model_fixture.h"
+
+namespace {
+
+using Korvella::HelmholtzHydrogenMixModel;
+using Korvella::ModelMap;
+using korvella::test::anyContains;
+using korvella::test::MixtureObject;
+using korvella::test::RecordingContext;
+using korvella::test::relativeDifference;
+
+const char* const kName = "KORVELLA.PARAHYDROGEN|KORVELLA.ORTHOHYDROGEN";
+const char* const kPure[2] = {"KORVELLA.PARAHYDROGEN", "KORVELLA.ORTHOHYDROGEN"};
+
+class HydrogenMix : public ::testing::Test {
+ protected:
+  void SetUp() override { korvella::test::useMixtureDataFolder(); }
+  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
+};
+
+HelmholtzHydrogenMixModel* hydrogen(const MixtureObject& o) {
+  return dynamic_cast<HelmholtzHydrogenMixModel*>(o.model);
+}
+
+// Computed for this check from the two published equations and the mixing
+// rule (independent code, 30 digits).
+TEST_F(HydrogenMix, MixingRuleAgainstAnIndependentValue) {
+  const double xi[1] = {0.5};
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(2e5, 25, xi, kName, 2), 2.18628614, 1e-7 * 2.18628614);
+  void* handle = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "hydrogen");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(2e5, 25, xi, handle), 2.18628614, 1e-7 * 2.18628614);
+  Korvella_VLEFluid_destroyExternalObject(handle);
+}
+
+// Ideal gas at 25 K and 100 Pa: the molar h and s each modification was
+// assigned. The component records use the pure equations' gas constant
+// (exact); the mixture records the mixture's, 1.4e-6 apart.
+TEST_F(HydrogenMix, CommonReferenceState) {
+  RecordingContext context;
+  const double expectedH[2] = {519.654, 1937.1}, expectedS[2] = {123.5089, 141.7777};
+  for (int i = 0; i < 2; ++i) {
+    MixtureObject object(kName, i == 0 ? 1.0 : 0.0, context);
+    ASSERT_NE(object.cache, nullptr);
+    HelmholtzHydrogenMixModel* m = hydrogen(object);
+    const Korvella::PropertiesStruct_Main& own = Korvella::hydrogenCacheOf(object.cache)->composition.component[i];
+    const double rho = 100 / (own.Rs * 25), M = own.M;
+    Korvella::PropertiesTriple triple{};
+    triple.mixture = Korvella::hydrogenCacheOf(object.cache)->composition.mixture;
+    for (int k = 0; k < 2; ++k) {
+      m->calculateFreeEnergy_PureComps(rho, 25, k, false, triple, object.cache);
+      // Ideal gas: no residual part.
+      double* ar = &triple.component[k].ar;
+      for (int j = 0; j < 6; ++j) ar[j] = 0;
+      Korvella::HelmholtzHydrogenMixModel::calculateAllProps_dTAlpha(triple.component[k]);
+    }
+    EXPECT_NEAR(triple.component[i].h * M, expectedH[i], 1e-9 * expectedH[i]);
+    EXPECT_NEAR(triple.component[i].s * M, expectedS[i], 1e-9 * expectedS[i]);
+    triple.mixture.T = 25;
+    triple.mixture.d = rho;
+    m->calculateFreeEnergy_IdealMixture(triple);
+    Korvella::HelmholtzHydrogenMixModel::calculateAllProps_dTAlpha(triple.mixture);
+    EXPECT_NEAR(triple.mixture.h * M, expectedH[i], 2e-6 * expectedH[i]);
+    EXPECT_NEAR(triple.mixture.s * M, expectedS[i], 2e-6 * expectedS[i]);
+  }
+}
+
+// At xi = 1 and 0 the mixture is the pure fluid on the model's reference
+// scale: densities, and h and s differences between states, agree within the
+// gas constants' 1.4e-6 (states away from the critical point and the
+// saturated vapour, where the compressibility amplifies it).
+TEST_F(HydrogenMix, PureLimits) {
+  struct State {
+    double p, T;
+  };
+  const State states[] = {{1e4, 15}, {5e6, 15}, {2e5, 20}, {1e5, 25}, {1e6, 50}, {1e4, 300}, {5e6, 300}};
+  for (int i = 0; i < 2; ++i) {
+    const double xi[1] = {i == 0 ? 1.0 : 0.0};
+    double h0[2] = {0, 0}, s0[2] = {0, 0};
+    for (const State& st : states) {
+      const double d = Korvella_VLEFluidFunctions_density_pTxi(st.p, st.T, xi, kName, 2);
+      const double dPure = Korvella_VLEFluidFunctions_density_pTxi(st.p, st.T, nullptr, kPure[i], 1);
+      EXPECT_LE(relativeDifference(d, dPure), 2e-6) << kPure[i] << " " << st.p << " " << st.T;
+      const double h[2] = {Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(st.p, st.T, xi, kName, 2),
+                           Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(st.p, st.T, nullptr, kPure[i], 1)};
+      const double s[2] = {Korvella_VLEFluidFunctions_specificEntropy_pTxi(st.p, st.T, xi, kName, 2),
+                           Korvella_VLEFluidFunctions_specificEntropy_pTxi(st.p, st.T, nullptr, kPure[i], 1)};
+      if (&st == &states[0]) {
+        for (int k = 0; k < 2; ++k) {
+          h0[k] = h[k];
+          s0[k] = s[k];
+        }
+        continue;
+      }
+      EXPECT_LE(relativeDifference(h[0] - h0[0], h[1] - h0[1]), 2e-6) << kPure[i] << " " << st.p << " " << st.T;
+      EXPECT_LE(relativeDifference(s[0] - s0[0], s[1] - s0[1]), 2e-6) << kPure[i] << " " << st.p << " " << st.T;
+    }
+    // (d, T) is evaluated directly: the pressures differ by the gas constants.
+    const double p = Korvella_VLEFluidFunctions_pressure_dTxi(70, 20, xi, kName, 2);
+    EXPECT_LE(relativeDifference(p, Korvella_VLEFluidFunctions_pressure_dTxi(70, 20, nullptr, kPure[i], 1)), 2e-6);
+  }
+  // Saturation: the pure table itself at the equal reduced pressure p_i; the
+  // logarithmic mixing multiplies by p_i/p, which at a pure limit is the
+  // ratio of the gas constants (the pseudo-critical pressure carries the
+  // mixture's).
+  RecordingContext context;
+  for (int i = 0; i < 2; ++i) {
+    MixtureObject object(kName, i == 0 ? 1.0 : 0.0, context);
+    ASSERT_NE(object.cache, nullptr);
+    VLEFluidMixtureCache* c = object.cache;
+    const Korvella::PropertiesTriple& critical = Korvella::hydrogenCacheOf(c)->critical;
+    const double ratio = critical.component[i].p / critical.mixture.p;
+    EXPECT_NEAR(ratio, 8.314472 / 8.31446, 1e-12);
+    const double xi[2] = {i == 0 ? 1.0 : 0.0, i == 0 ? 0.0 : 1.0};
+    for (double p : {2e4, 3e5, 1e6}) {
+      object.model->setSaturationProperties_pxi(p, xi, c);
+      const double pi = p * ratio;
+      const double T = ratio * Korvella_VLEFluidFunctions_bubbleTemperature_pxi(pi, nullptr, kPure[i], 1);
+      EXPECT_NEAR(c->state_l_bubble.T, T, 1e-10 * T) << p;
+      EXPECT_NEAR(c->state_v_dew.T, T, 1e-10 * T) << p;
+      const double dl = ratio * Korvella_VLEFluidFunctions_bubbleDensity_pxi(pi, nullptr, kPure[i], 1);
+      const double dv = ratio * Korvella_VLEFluidFunctions_dewDensity_pxi(pi, nullptr, kPure[i], 1);
+      EXPECT_NEAR(c->state_l_bubble.d, dl, 1e-10 * dl) << p;
+      EXPECT_NEAR(c->state_v_dew.d, dv, 1e-10 * dv) << p;
+    }
+  }
+}
+
+TEST_F(HydrogenMix, Saturation) {
+  RecordingContext context;
+  MixtureObject object(kName, 0.5, context);
+  ASSERT_NE(object.cache, nullptr);
+  VLEFluidMixtureCache* c = object.cache;
+  const double xi[2] = {0.5, 0.5};
+  // At T: one pressure for bubble and dew, and the bubble point at T; 33.05 K
+  // lies above the para-hydrogen critical temperature, below the
+  // pseudo-critical one.
+  for (double T : {16.0, 22.0, 30.0, 33.05}) {
+    object.model->setSaturationProperties_Txi(T, xi, c);
+    ASSERT_GT(c->state_l_bubble.p, 0) << T;
+    EXPECT_EQ(c->state_l_bubble.p, c->state_v_dew.p) << T;
+    EXPECT_NEAR(c->state_l_bubble.T, T, 1e-7) << T;
+    const double p = c->state_l_bubble.p;
+    object.model->setSaturationProperties_pxi(p, xi, c);
+    EXPECT_NEAR(c->state_l_bubble.T, T, 1e-7) << T;
+  }
+  EXPECT_TRUE(context.take().empty());
+  // Below the saturation states of 1e4 Pa there is no saturation pressure:
+  // -1 and a message, and no (p, T) state that would need it.
+  object.model->setSaturationProperties_Txi(13, xi, c);
+  EXPECT_EQ(c->state_l_bubble.p, -1);
+  EXPECT_EQ(c->state_v_dew.p, -1);
+  EXPECT_TRUE(anyContains(context.take(), "Root finding (for saturation temperature of mixture) was unsuccessful"));
+  object.model->setState_pTxi(2e5, 13, xi, c);
+  EXPECT_EQ(c->state.d, -1);
+  context.take();
+  // Below 1e4 Pa the states are those of 1e4 Pa.
+  object.model->setSaturationProperties_pxi(1e4, xi, c);
+  const double T4 = c->state_l_bubble.T, d4 = c->state_v_dew.d;
+  object.model->setSaturationProperties_pxi(5e3, xi, c);
+  EXPECT_EQ(c->state_l_bubble.T, T4);
+  EXPECT_EQ(c->state_v_dew.d, d4);
+  // At and above the pseudo-critical pressure both are the pseudo-critical state.
+  const double pc = c->state_cct.p;
+  for (double p : {pc, 2 * pc}) {
+    object.model->setSaturationProperties_pxi(p, xi, c);
+    for (const KorvellaFullState* s : {&c->state_l_bubble, &c->state_v_dew}) {
+      EXPECT_EQ(s->T, c->state_cct.T) << p;
+      EXPECT_EQ(s->d, c->state_cct.d) << p;
+      EXPECT_EQ(s->h, c->state_cct.h) << p;
+    }
+  }
+  // The pseudo-critical temperature is the mole-fraction mean of the pure ones.
+  const double* x = c->state.x;
+  EXPECT_NEAR(c->state_cct.T, x[0] * 32.938 + x[1] * 33.22, 1e-9);
+  EXPECT_TRUE(context.take().empty());
+}
+
+// (p, T) gives h, s and d; (p, h) and (p, s) on another object must give T
+// and d back, over the range of the model, near the pseudo-critical point,
+// and for each start-value strategy. Two-phase states go (p, h) -> s ->
+// (p, s) and must come back to the same quality.
+void expectRoundTrips(const char* name, const std::vector<double>& compositions) {
+  RecordingContext context;
+  MixtureObject object(name, 0.5, context), inverse(name, 0.5, context);
+  ASSERT_NE(object.cache, nullptr);
+  Korvella::VLEFluidModel* m = object.model;
+  VLEFluidMixtureCache* c = object.cache;
+  VLEFluidMixtureCache* ci = inverse.cache;
+  double worst = 0, worstQ = 0;
+  int count = 0;
+  for (double w : compositions) {
+    const double xi[2] = {w, 1 - w};
+    m->setSaturationProperties_pxi(2e5, xi, c);  // composition step
+    const double Tc = c->state_cct.T, pc = c->state_cct.p;
+    std::vector<std::pair<double, double>> states;
+    for (double T : {15.0, 18.0, 25.0, 31.0, 40.0, 80.0, 150.0, 300.0})
+      for (double p : {1e4, 1e5, 6e5, 1.2e6, 2e6, 5e6}) states.push_back({p, T});
+    for (double fp : {0.9, 1.02, 1.1, 1.5})
+      for (double fT : {0.97, 1.01, 1.03, 1.2}) states.push_back({fp * pc, fT * Tc});
+    for (const auto& [p, T] : states) {
+      m->setState_pTxi(p, T, xi, c);
+      if (c->twoPhase) continue;  // exactly at a saturation temperature
+      ASSERT_GT(c->state.d, 0) << name << " " << w << " " << p << " " << T;
+      const double h = c->state.h, s = c->state.s, d = c->state.d;
+      for (int pair = 0; pair < 2; ++pair) {
+        if (pair == 0)
+          m->setState_phxi(p, h, xi, ci);
+        else
+          m->setState_psxi(p, s, xi, ci);
+        ++count;
+        const double deviation = std::max(std::fabs(ci->state.T - T) / T, std::fabs(ci->state.d - d) / d);
+        EXPECT_LE(deviation, 1e-8) << name << " pair " << pair << " xi " << w << " p " << p << " T " << T;
+        worst = std::max(worst, deviation);
+      }
+    }
+    for (double p : {2e4, 3e5, 1e6}) {
+      m->setSaturationProperties_pxi(p, xi, c);
+      const double hl = c->state_l_bubble.h, hv = c->state_v_dew.h;
+      for (double q : {0.1, 0.5, 0.9}) {
+        m->setState_phxi(p, hl + q * (hv - hl), xi, c);
+        ASSERT_EQ(c->twoPhase, 1) << w << " " << p << " " << q;
+        EXPECT_NEAR(c->q, q, 1e-12);
+        EXPECT_NEAR(c->state.T, c->state_l_bubble.T, 1e-9);
+        const double v = q / c->state_v_dew.d + (1 - q) / c->state_l_bubble.d;
+        EXPECT_NEAR(c->state.d, 1 / v, 1e-12 / v);
+        m->setState_psxi(p, c->state.s, xi, ci);
+        ++count;
+        EXPECT_NEAR(ci->q, q, 1e-12) << w << " " << p;
+        worstQ = std::max(worstQ, std::fabs(ci->q - q));
+      }
+    }
+  }
+  std::printf("[ round trips ] %s: %d flashes, one phase %.1e relative, two phases %.1e in q\n", name, count, worst,
+              worstQ);
+  // Nothing may have been reported on the way.
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(HydrogenMix, RoundTrips) { expectRoundTrips(kName, {0.0, 0.25, 0.5, 0.75, 1.0}); }
+
+TEST_F(HydrogenMix, RoundTripsWithTheOtherStartStrategies) {
+  expectRoundTrips("KORVELLA.PARAHYDROGEN(RESETMODEL=0)|KORVELLA.ORTHOHYDROGEN", {0.3});
+  expectRoundTrips("KORVELLA.PARAHYDROGEN(RESETMODEL=2)|KORVELLA.ORTHOHYDROGEN", {0.3});
+}
+
+// Counter 0 holds the residual evaluations of an inversion, counter 1 its
+// restarts (5 after a failure). A repeated call at the stored solution
+// converges on the stored values without evaluating the equation.
+TEST_F(HydrogenMix, CountersAndTheStoredSolution) {
+  RecordingContext context;
+  MixtureObject object(kName, 0.5, context);
+  ASSERT_NE(object.cache, nullptr);
+  VLEFluidMixtureCache* c = object.cache;
+  const double xi[2] = {0.5, 0.5};
+  object.model->setState_pTxi(1e6, 60, xi, c);
+  const double h = c->state.h;
+  MixtureObject fresh(kName, 0.5, context);
+  fresh.model->setState_phxi(1e6, h, xi, fresh.cache);
+  EXPECT_NEAR(fresh.cache->state.T, 60, 1e-8);
+  EXPECT_GT(fresh.cache->performanceCounters[0], 1);
+  EXPECT_EQ(fresh.cache->performanceCounters[1], 0);
+  // The inversion again from the stored solution: one residual, at the
+  // stored state, whose values are returned as they were stored (a marker
+  // in cp shows that nothing was evaluated).
+  const KorvellaFullState before = fresh.cache->state;
+  fresh.cache->state.cp = 12345.5;
+  double T = before.T, d = before.d;
+  EXPECT_TRUE(hydrogen(fresh)->Trho_ph(1e6, h, &T, &d, fresh.cache));
+  EXPECT_EQ(fresh.cache->performanceCounters[0], 1);
+  EXPECT_EQ(fresh.cache->performanceCounters[1], 0);
+  EXPECT_EQ(fresh.cache->state.cp, 12345.5);
+  EXPECT_EQ(T, before.T);
+  EXPECT_EQ(d, before.d);
+  // A failure: every attempt fails, counter 1 reads 5 and the state -1.
+  EXPECT_FALSE(hydrogen(fresh)->Trho_ph(-1, h, &T, &d, fresh.cache));
+  EXPECT_EQ(fresh.cache->performanceCounters[1], 5);
+  EXPECT_EQ(fresh.cache->state.T, -1);
+  EXPECT_EQ(fresh.cache->state.cp, -1);
+  EXPECT_TRUE(anyContains(context.take(), "Could not find T and rho. p=-1"));
+  // Afterwards the object solves again from scratch.
+  fresh.model->setState_phxi(1e6, h, xi, fresh.cache);
+  EXPECT_NEAR(fresh.cache->state.T, 60, 1e-8);
+}
+
+// With DEACTIVATEITERATION the inversion returns its start pair and the
+// properties there.
+TEST_F(HydrogenMix, DeactivatedIterationReturnsTheStartPair) {
+  RecordingContext context;
+  MixtureObject object("KORVELLA.PARAHYDROGEN(DEACTIVATEITERATION=true)|KORVELLA.ORTHOHYDROGEN", 0.5, context),
+      solving(kName, 0.5, context);
+  ASSERT_NE(object.cache, nullptr);
+  HelmholtzHydrogenMixModel* m = hydrogen(object);
+  ASSERT_TRUE(m->deactivateIteration);
+  VLEFluidMixtureCache* c = object.cache;
+  const double xi[2] = {0.5, 0.5};
+  struct Case {
+    double p, T;
+  };
+  for (const Case& k : {Case{2e5, 18}, Case{2e5, 80}, Case{3e6, 45}}) {
+    solving.model->setState_pTxi(k.p, k.T, xi, solving.cache);
+    const double h = solving.cache->state.h;
+    // A new object: no stored state to start from.
+    MixtureObject probe("KORVELLA.PARAHYDROGEN(DEACTIVATEITERATION=true)|KORVELLA.ORTHOHYDROGEN", 0.5, context);
+    probe.model->setState_phxi(k.p, h, xi, probe.cache);
+    const KorvellaFullState& lb = probe.cache->state_l_bubble;
+    const KorvellaFullState& vd = probe.cache->state_v_dew;
+    double x[2] = {0, 0};
+    m->reset_dTforph(k.p, h, lb.T, vd.T, lb.d, vd.d, lb.h, vd.h, x, false, false, c);
+    EXPECT_EQ(probe.cache->state.T, x[0]) << k.T;
+    EXPECT_EQ(probe.cache->state.d, x[1]) << k.T;
+    EXPECT_NE(probe.cache->state.T, k.T);
+    double cp = 0;
+    m->getState(x[1], x[0], xi, nullptr, nullptr, nullptr, &cp, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(probe.cache->state.cp, cp);
+  }
+}
+
+TEST_F(HydrogenMix, NamesAndOptions) {
+  RecordingContext context;
+  struct Case {
+    const char* name;
+    bool accepted;
+    bool recalculate;
+    int points;
+    int resetModel;
+  };
+  const Case cases[] = {
+      {kName, true, false, 150, 1},
+      {"KORVELLA.PARAHYDROGEN(RECALCULATE_EXACTLY=5)|KORVELLA.ORTHOHYDROGEN", true, false, 150, 1},
+      {"KORVELLA.PARAHYDROGEN(RECALCULATE_EXACTLY=11)|KORVELLA.ORTHOHYDROGEN", true, true, 11, 1},
+      {"KORVELLA.PARAHYDROGEN(RECALCULATE_EXACTLY=true)|KORVELLA.ORTHOHYDROGEN", true, true, 2500, 1},
+      {"KORVELLA.PARAHYDROGEN(RECALCULATE=true)|KORVELLA.ORTHOHYDROGEN", true, true, 150, 1},
+      {"KORVELLA.PARAHYDROGEN(RESETMODEL=0)|KORVELLA.ORTHOHYDROGEN", true, false, 150, 0},
+      {"KORVELLA.PARAHYDROGEN(RESETMODEL=2)|KORVELLA.ORTHOHYDROGEN", true, false, 150, 2},
+      {"KORVELLA.PARAHYDROGEN(RESETMODEL=10000)|KORVELLA.ORTHOHYDROGEN", true, false, 150, 1},
+      {"KORVELLA.PARAHYDROGEN(RESETMODEL=-1)|KORVELLA.ORTHOHYDROGEN", true, false, 150, 1},
+      {"KORVELLA.ORTHOHYDROGEN|KORVELLA.PARAHYDROGEN", false, false, 0, 0},
+      {"KORVELLAOLD.PARAHYDROGEN|KORVELLAOLD.ORTHOHYDROGEN", false, false, 0, 0},
+      {"KORVELLA.PARAHYDROGEN|KORVELLA.ORTHOHYDROGEN|KORVELLA.PARAHYDROGEN", false, false, 0, 0},
+      {"KORVELLA.PARAHYDROGEN|KORVELLA.HYDROGEN", false, false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(k.name, context);
+    ASSERT_NE(info, nullptr) << k.name;
+    Korvella_CMediumMixtureInformation_processParameters(info, context);
+    EXPECT_EQ(HelmholtzHydrogenMixModel::ThisModelMightBeApplicable(info, context), k.accepted) << k.name;
+    if (k.accepted) {
+      const Korvella::HydrogenMixOptions o = HelmholtzHydrogenMixModel::readOptions(info, context);
+      EXPECT_EQ(o.recalculate, k.recalculate) << k.name;
+      EXPECT_EQ(o.numberOfSatTablePoints, k.points) << k.name;
+      EXPECT_EQ(o.resetModel, k.resetModel) << k.name;
+    }
+    Korvella_CMediumMixtureInformation_destroy(info);
+    EXPECT_TRUE(context.take().empty()) << k.name;
+  }
+  // A model of recalculated 11-point tables still gives states.
+  const double xi[1] = {0.5};
+  const double d = Korvella_VLEFluidFunctions_density_pTxi(
+      2e5, 25, xi, "KORVELLA.PARAHYDROGEN(RECALCULATE_EXACTLY=11)|KORVELLA.ORTHOHYDROGEN", 2);
+  EXPECT_NEAR(d, 2.18628614, 1e-7 * 2.18628614);
+  // The comparison with the outside library: one message, then off.
+  MixtureObject compared("KORVELLA.PARAHYDROGEN(DEBUGWITHREFPROP=true)|KORVELLA.ORTHOHYDROGEN", 0.5, context);
+  ASSERT_NE(compared.cache, nullptr);
+  EXPECT_FALSE(hydrogen(compared)->debugWithRefprop);
+  EXPECT_TRUE(anyContains(context.take(), "DEBUGWITHREFPROP"));
+}
+
+// Values the model cannot give read -1 with a message, never a stale value.
+TEST_F(HydrogenMix, Refusals) {
+  RecordingContext context;
+  MixtureObject object(kName, 0.5, context);
+  ASSERT_NE(object.cache, nullptr);
+  VLEFluidMixtureCache* c = object.cache;
+  const double xi[2] = {0.5, 0.5};
+  object.model->setState_pTxi(2e5, 25, xi, c);
+  ASSERT_GT(c->state.d, 0);
+  object.model->setState_pTxi(1e5, 5, xi, c);
+  EXPECT_EQ(c->state.d, -1);
+  EXPECT_EQ(c->state.h, -1);
+  EXPECT_TRUE(anyContains(context.take(), "below minimum"));
+  // No transport properties.
+  void* handle = Korvella_VLEFluid_createExternalObject(kName, 1, xi, 2, "transport");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi(2e5, 25, xi, handle), -1);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi(2e5, 25, xi, handle), -1);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(2e5, 25, xi, handle), 0);
+  Korvella_VLEFluid_destroyExternalObject(handle);
+}
+
+// d(rho)/d(xi) at constant p and h against central differences of rho(p, h,
+// xi), a backward one at xi = 1; without the flag the density derivatives
+// read -1 while w and gamma are still computed.
+TEST_F(HydrogenMix, CompositionDerivative) {
+  RecordingContext context;
+  struct Case {
+    double xi0, p, T;
+  };
+  const Case cases[] = {{0.5, 2e5, 18}, {0.5, 2e5, 60}, {0.5, 3e6, 40}, {1.0, 2e5, 60}, {1.0, 3e6, 20}};
+  for (const Case& k : cases) {
+    MixtureObject object(kName, k.xi0, context), probe(kName, k.xi0, context), off(kName, k.xi0, context, 16);
+    ASSERT_NE(off.cache, nullptr);
+    const double xi[2] = {k.xi0, 1 - k.xi0};
+    object.model->setState_pTxi(k.p, k.T, xi, object.cache);
+    const double h = object.cache->state.h;
+    const double step = 1e-5;
+    auto rhoAt = [&](double w) {
+      const double wk[2] = {w, 1 - w};
+      probe.model->setState_phxi(k.p, h, wk, probe.cache);
+      return probe.cache->state.d;
+    };
+    const double difference = k.xi0 < 1 ? (rhoAt(k.xi0 + step) - rhoAt(k.xi0 - step)) / (2 * step)
+                                         : (object.cache->state.d - rhoAt(k.xi0 - step)) / step;
+    object.model->setState_phxi(k.p, h, xi, object.cache);
+    EXPECT_NEAR(object.cache->state.drhodxi_ph[0], difference, 2e-2 * std::fabs(difference) + 1e-9)
+        << k.xi0 << " " << k.p << " " << k.T;
+    off.model->setState_phxi(k.p, h, xi, off.cache);
+    const KorvellaFullState& o = off.cache->state;
+    EXPECT_EQ(o.drhodxi_ph[0], -1);
+    EXPECT_EQ(o.drhodp_hxi, -1);
+    EXPECT_EQ(o.drhodh_pxi, -1);
+    EXPECT_NEAR(o.w, object.cache->state.w, 1e-8 * o.w);
+    EXPECT_NEAR(o.gamma, object.cache->state.gamma, 1e-8 * o.gamma);
+    EXPECT_GT(o.w, 0);
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(HydrogenMix, TwoObjectsOnTwoThreadsGiveOneThreadResults) {
+  RecordingContext context;
+  korvella::test::expectOneThreadResults([&](std::vector<double>& out) {
+    MixtureObject object(kName, 0.5, context);
+    for (int i = 0; i < 40; ++i) {
+      const double xi[2] = {0.2 + 0.015 * i, 0};
+      object.model->setState_pTxi(1e5 + 1e5 * i, 16 + 2 * i, xi, object.cache);
+      out.push_back(object.cache->state.d);
+      object.model->setState_phxi(1e5 + 1e5 * i, object.cache->state.h + 1e4, xi, object.cache);
+      out.push_back(object.cache->state.T);
+      out.push_back(object.cache->state.drhodxi_ph[0]);
+    }
+  });
+}
+
+}  // namespace
