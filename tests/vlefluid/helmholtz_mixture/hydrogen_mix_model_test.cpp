@@ -29,7 +29,14 @@ const char* const kPure[2] = {"KORVELLA.PARAHYDROGEN", "KORVELLA.ORTHOHYDROGEN"}
 
 class HydrogenMix : public ::testing::Test {
  protected:
-  void SetUp() override { korvella::test::useMixtureDataFolder(); }
+  // The model is built before a test records messages: construction may
+  // warn of stalled line searches it recovers from, which is not what the
+  // tests below look at.
+  void SetUp() override {
+    korvella::test::useMixtureDataFolder();
+    const double xi[1] = {0.5};
+    Korvella_VLEFluidFunctions_density_pTxi(2e5, 25, xi, kName, 2);
+  }
   static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
 };
 
