@@ -4,6 +4,12 @@ Helmholtz coefficient files (VLEFluid_<NAME>.json) and generates the C++
 source of the compiled-in database from those files.
 
     tools/generate_helmholtz_fluids.py [--data DIR] [NAME ...]
+    tools/generate_helmholtz_fluids.py --out DIR [--data DIR] STEM=NAME ...
+
+The second form converts fluids outside the database (file STEM.json as NAME)
+into DIR only, for tools that load them by file name; it leaves the database
+alone and drops ideal-gas terms the coefficient format has no form for (the
+generalized Planck-Einstein term of Air.json), saying so on stderr.
 
 Writes src/vlefluid/helmholtz/generated/fluids/VLEFluid_<NAME>.json and the
 database sources src/vlefluid/helmholtz/generated/helmholtz_database.cpp (the
@@ -91,6 +97,11 @@ FIRST_CODE = {"R125": "FE4"}
 SECOND_CODE = {"METHANOL": "E1"}
 SELECTED = {"METHANOL": "E1", "R125": "FE4"}
 
+# Ideal-gas terms without a form in the coefficient record that a conversion
+# outside the database (--out) may leave out; its users add them themselves.
+# Such a conversion also folds power terms tau^0 and tau^1 into the lead.
+DROPPABLE_IDEAL_TERMS = set()
+
 # Fluids whose published ideal part is stored in the direct form (PH0).
 PH0_FLUIDS = {"HEAVYWATER", "SES36"}
 
@@ -101,6 +112,7 @@ SAT_TABLE_START = {
     "R507APPF": (1400.0, 1.2),
     "R407CPPF": (1500.0, 0.6),
     "SES36": (1590.56818591065, 0.0638020918951183),
+    "AIR": (959.0, 0.05),
 }
 SAT_TABLE_POINTS = {"ETHANOL": 350, "R1234YF": 250, "R134A": 250, "WATER": 700, "R404APPF": 212,
                     "R407CPPF": 307, "SES36": 307, "R410APPF": 195, "R507APPF": 152}
@@ -242,6 +254,9 @@ def convert_ideal(alpha0, T_red, R, name):
             poly_n.append(0.0)
         elif kind == "IdealGasHelmholtzPower":
             for n, k in zip(term["n"], term["t"]):
+                if k in (0, 1) and DROPPABLE_IDEAL_TERMS:
+                    lead[int(k)] += n  # a constant or linear term of the lead
+                    continue
                 if k in (0, 1):
                     raise SystemExit(f"{name}: power term tau^{k} belongs to the lead constants")
                 poly_a.append(n * k * (1 - k))
@@ -269,6 +284,8 @@ def convert_ideal(alpha0, T_red, R, name):
             dropped_constants = True
         elif kind == "IdealGasHelmholtzEnthalpyEntropyOffset":
             pass  # a reference-state convention of the public collection
+        elif kind in DROPPABLE_IDEAL_TERMS:
+            print(f"ideal: {name}: {kind} left out", file=sys.stderr)
         else:
             raise SystemExit(f"{name}: ideal-gas term {kind} is not converted yet")
     return lead, poly_a, poly_n, exp_a, exp_n, dropped_constants
@@ -917,12 +934,37 @@ def emit_database(records):
     return files
 
 
+def convert_outside_database(args, names):
+    """--out: the STEM=NAME fluids into args.out, the database untouched."""
+    DROPPABLE_IDEAL_TERMS.add("IdealGasHelmholtzPlanckEinsteinGeneralized")
+    iapws_dir = os.path.join(os.path.dirname(os.path.abspath(args.data)), "iapws")
+    os.makedirs(args.out, exist_ok=True)
+    for stem, name in names.items():
+        info = json.load(open(os.path.join(args.data, stem + ".json")))["INFO"]
+        for alias in [stem, info.get("NAME", "")] + info.get("ALIASES", []):
+            REFERENCE_NAMES.setdefault(alias.upper(), name)
+    for item in args.names:
+        stem, _, name = item.partition("=")
+        if not name:
+            raise SystemExit(f"{item}: expected STEM=NAME")
+        rec = convert(os.path.join(args.data, stem + ".json"), name, iapws_dir)
+        path = os.path.join(args.out, f"VLEFluid_{name}.json")
+        with open(path + ".tmp", "w") as f:
+            json.dump(rec, f, indent=1)
+            f.write("\n")
+        os.replace(path + ".tmp", path)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--data", default=DEFAULT_DATA)
+    ap.add_argument("--out", help="convert STEM=NAME fluids into this folder only")
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     names = json.load(open(os.path.join(args.data, "database_names.json")))
+    if args.out:
+        convert_outside_database(args, names)
+        return
     files = {v: k for k, v in names.items()}
     wanted = args.names or sorted(files)
     iapws_dir = os.path.join(os.path.dirname(os.path.abspath(args.data)), "iapws")

@@ -8,18 +8,18 @@
 #include "gas/nasa_gas.h"
 #include "gas/vdi4670_gas.h"
 #include "gas/vdiwa2006_gas.h"
+#include "gas/xtr_gas.h"
 
 namespace {
 
-// Asked in this order; the first that accepts a component builds it. The
-// data-set families have their rows here and decline until they are built.
+// Asked in this order; the first that accepts a component builds it.
 const PureGasFamily kFamilies[] = {
     {PGM_ID_VDIWA2006, "VDI Heat Atlas", PGM_VDIWA2006_thisModelMightBeApplicable, PGM_VDIWA2006_construct},
     {PGM_ID_NASA, "NASA", PGM_NASA_thisModelMightBeApplicable, PGM_NASA_construct},
     {PGM_ID_VDI4670, "VDI 4670 on NASA data", PGM_VDI4670_thisModelMightBeApplicable, PGM_VDI4670_construct},
     {PGM_ID_VDI4670_ORIGINAL, "VDI 4670 polynomials", PGM_VDI4670_original_thisModelMightBeApplicable,
      PGM_VDI4670_original_construct},
-    {PGM_ID_KORVELLAXTR, "XTR", nullptr, nullptr},
+    {PGM_ID_KORVELLAXTR, "XTR", PGM_KorvellaXTR_thisModelMightBeApplicable, PGM_KorvellaXTR_construct},
     {PGM_ID_ASH, "Ash", PGM_Korvella_Ash_thisModelMightBeApplicable, PGM_Korvella_Ash_construct},
     {PGM_ID_DRYAIR, "Dry air", PGM_Korvella_DryAir_thisModelMightBeApplicable, PGM_Korvella_DryAir_construct},
     {PGM_ID_OBSOLETE_DRYAIR, "Obsolete dry air", PGM_Korvella_Obsolete_DryAir_thisModelMightBeApplicable,

@@ -71,8 +71,15 @@ struct LogPressure {
   double g, L1, L2;
 };
 
-LogPressure logPressure(double T) {
+LogPressure logPressure(double T, bool liquidAtTriple = false) {
   const double theta = T / kTriple;
+  if (liquidAtTriple && T == kTriple) {
+    // The liquid curve's curvature grows without bound at the triple point
+    // ((T - 273.16)^-0.5); the ice side's finite one stands in for it there.
+    LogPressure ice = logPressure(T);
+    ice.L1 = kLiquidA / kTriple;
+    return ice;
+  }
   if (T > kTriple) {
     const double u = theta - 1.0;
     const double su = std::sqrt(u);
@@ -153,6 +160,13 @@ double der_VDI4670_MoistAir_saturationPartialWaterPressure_TpS(double T, double 
 double der2_VDI4670_MoistAir_saturationPartialWaterPressure_TpS(double T, double b, double c) {
   const LogPressure g = logPressure(T);
   return c * g.L1 + b * g.L2;
+}
+
+void VDI4670_waterLogPressure(double T, bool liquidAtTriple, double* g, double* dg, double* d2g) {
+  const LogPressure l = logPressure(T, liquidAtTriple);
+  *g = l.g;
+  *dg = l.L1;
+  *d2g = l.L2;
 }
 
 double VDI4670_MoistAir_specificEnthalpyOfEvaporation_T(double T) {

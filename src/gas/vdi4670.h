@@ -50,6 +50,11 @@ void VDI4670_MoistAir_saturationPartialWaterPressurePlusDerAndDer2(double* ps, d
 double der_VDI4670_MoistAir_saturationPartialWaterPressure_TpS(double T, double ps, double p, double derT);
 // c L1(T) + b L2(T), L2 = d2 ln ps/dT2.
 double der2_VDI4670_MoistAir_saturationPartialWaterPressure_TpS(double T, double b, double c);
+// ln(ps/p_triple) of the two equations and its first and second temperature
+// derivatives: over liquid above 273.16 K (at 273.16 K too when
+// liquidAtTriple), over ice below. The XTR simple water uses them with its
+// own triple-point pressure.
+void VDI4670_waterLogPressure(double T, bool liquidAtTriple, double* g, double* dg, double* d2g);
 double VDI4670_MoistAir_specificEnthalpyOfEvaporation_T(double T);   // J/kg
 double VDI4670_MoistAir_specificEnthalpyOfSublimation_T(double T);   // J/kg
 double der_VDI4670_MoistAir_specificEnthalpyOfEvaporation_T(double T, double derT);
