@@ -14,11 +14,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCurveSamples = 41;
 constexpr int kTransportSamples = 41;
-// Relative distance of the last subcritical isobar below the critical one
-// (the printed R744 pair 7377164.17312512 / 7377300 Pa) and the weight of the
-// crowding term of the subcritical pressure rule.
-constexpr double kLastGap = (7377300.0 - 7377164.17312512) / 7377300.0;
-constexpr double kCrowding = 0.5;
+// Relative distance of the last subcritical isobar below the critical one of
+// the printed R744 pair 7377164.17312512 / 7377300 Pa.
+constexpr double kR744LastGap = (7377300.0 - 7377164.17312512) / 7377300.0;
 
 const char* const kZoneNames[RT_ZONES] = {"R1", "R2", "L1", "L2"};
 const char* const kQuantityNames[RT_QUANTITIES] = {"T", "v", "s", "Nu", "kappa", "Lambda"};
@@ -545,17 +543,23 @@ double targetOf(int q, const SourceState& st) {
 
 std::vector<double> pressureTable(const FluidSpec& spec, double p0, double pc) {
   const int ci = spec.general.criticalIndex, n = spec.general.numberOfIsobars;
+  const SubcriticalRule& rule = spec.subcritical;
   std::vector<double> P(n);
-  // Subcritical entries uniform in z = ln p + w ln(p_c / (p_c - p)): even
-  // steps in ln p at low pressure (saturation values vary with ln p), and
-  // steps shrinking in proportion to the distance from p_c near it, where the
-  // saturation lines have an infinite slope.
-  auto z = [&](double p) { return std::log(p) + kCrowding * std::log(pc / (pc - p)); };
-  const double last = pc * (1.0 - kLastGap);
-  const double z0 = z(p0), z1 = z(last);
+  // Subcritical entries uniform in z = ln(p + floor) + w ln(p_c / (p_c - p)):
+  // even steps in ln p above the floor (the vapour entropy, interpolated
+  // linearly in p, misses by R (step in ln p)^2 / 8), and steps shrinking in
+  // proportion to the distance from p_c near it, where the saturation lines
+  // have an infinite slope. Entry 1 sits just above entry 0: below entry 1
+  // the curves are extrapolated from entries 1 and 2.
+  auto z = [&](double p) {
+    return std::log(p + rule.floor) + rule.crowding * std::log(pc / (pc - p));
+  };
+  const double last = pc * (1.0 - rule.lastGap);
   P[0] = p0;
-  for (int i = 1; i < ci - 1; ++i) {
-    const double target = z0 + (z1 - z0) * i / (ci - 1);
+  P[1] = 1.02 * p0;
+  const double z0 = z(P[1]), z1 = z(last);
+  for (int i = 2; i < ci - 1; ++i) {
+    const double target = z0 + (z1 - z0) * (i - 1) / (ci - 2);
     double lo = P[i - 1], hi = last;
     for (int it = 0; it < 200; ++it) {
       const double mid = 0.5 * (lo + hi);
@@ -581,11 +585,13 @@ std::vector<double> pressureTable(const FluidSpec& spec, double p0, double pc) {
 // The pseudo-pure blends glide between their bubble and dew lines.
 bool isBlend(const FluidSpec& spec) { return std::strstr(spec.source, "PPF") != nullptr; }
 
+// Plain text without quotes or backslashes: it goes into a string literal.
 std::string modelsText(const FluidSpec& spec, bool co2Correlation) {
-  std::string text = std::string("Korvella.") + spec.source + " (library default reference state)";
+  std::string text = std::string("the Helmholtz model Korvella.") + spec.source +
+                     " with its default reference state";
   if (co2Correlation)
-    text += "; thermal conductivity by the 2016 CO2 correlation (Huber et al., J. Phys. Chem. Ref. "
-            "Data 45, 013102) on its states";
+    text += ", its thermal conductivity by the 2016 CO2 correlation (Huber et al., J. Phys. Chem. "
+            "Ref. Data 45, 013102) on its states";
   return text;
 }
 
@@ -603,31 +609,35 @@ const std::vector<FluidSpec>& fluidSpecs() {
     const double kappaLoose = 6e-3;
     s.push_back({"R744", "CO2", "r744",
                  {95, 160, 0.0440098, 0, 100000, 1, 700000, 0, 700000, 0.25, 2, 5.0 / 12.0, 2, 80000},
-                 true, 6, true, 518031.917298395, 0, 7377300, 0,
+                 true, 6, true, 518031.917298395, 0, 7377300, {0, 0.5, kR744LastGap}, 0,
                  {{5000, 8}, {82700, 1}, {75000, 20}, {150000, 10}, {300000, 15}, {500000, 10}},
                  {{RT_Q_KAPPA, RT_ZONE_R1, kappaLoose}}});
     s.push_back({"R134a", "R134a", "r134a",
                  {49, 70, 0.102032, slope, 500000, 0, 850000, 0, 850000, 0, 2, 0.5, 2, 50000},
-                 false, 10, false, 0, 0, 0, 4059280, {{100000, 6}, {200000, 6}, {500000, 8}},
+                 false, 10, false, 0, 0, 0, {0, 0.25, 1e-3}, 4059280,
+                 {{100000, 6}, {200000, 6}, {500000, 8}},
                  {{RT_Q_KAPPA, RT_ZONE_R1, kappaLoose}, {RT_Q_KAPPA, RT_ZONE_L1, 1.5e-2}}});
     s.push_back({"R1234yf", "R1234yf", "r1234yf",
                  {49, 70, 0.1140415928, slope, 350000, 0, 585000, 0, 585000, 0, 2, 0.5, 2, -27000},
-                 false, 10, false, 0, 0, 0, 0, {{100000, 6}, {200000, 6}, {500000, 8}},
+                 false, 10, false, 0, 0, 0, {0, 0.5, 1e-3}, 0,
+                 {{100000, 6}, {200000, 6}, {500000, 8}},
                  {{RT_Q_T, RT_ZONE_L1, 0.15},
                   {RT_Q_KAPPA, RT_ZONE_R2, 1.5e-2},
                   {RT_Q_KAPPA, RT_ZONE_L1, 2e-2}}});
     s.push_back({"R410A", "R410APPF", "r410a",
                  {52, 73, 0.0725854, slope, 440000, 0, 650000, 0, 650000, 0, 2, 0.5, 2, 100000},
-                 false, 10, false, 0, 0, 0, 0, {{100000, 6}, {200000, 6}, {500000, 8}},
+                 false, 10, false, 0, 0, 0, {0, 0.4, 1e-4}, 0,
+                 {{100000, 6}, {200000, 6}, {500000, 8}},
                  {{RT_Q_KAPPA, RT_ZONE_L1, kappaLoose}}});
     s.push_back({"R407C", "R407CPPF", "r407c",
                  {97, 136, 0.0862036, slope, 500000, 0, 700000, 0, 700000, 0, 2, 0.5, 2, 105000},
-                 false, 6, true, 0, 230, 0, 0, {{100000, 14}, {200000, 12}, {500000, 12}},
+                 false, 6, true, 0, 230, 0, {0, 0.5, kR744LastGap}, 0,
+                 {{100000, 14}, {200000, 12}, {500000, 12}},
                  {{RT_Q_KAPPA, RT_ZONE_L1, kappaLoose}}});
     s.push_back({"R718", "Water", "r718",
                  {95, 160, 0.018015268, 0, 500000, 1, 4000000, 0, 4000000, 1.0 / 3.0, 2, 1.0 / 3.0, 2,
                   0},
-                 true, 6, false, 0, 0, 0, 0,
+                 true, 6, false, 0, 0, 0, {0, 0.2, 1e-3}, 0,
                  {{50000, 10}, {100000, 20}, {200000, 20}, {450000, 13}, {235000, 1}},
                  {{RT_Q_KAPPA, RT_ZONE_R1, kappaLoose}, {RT_Q_KAPPA, RT_ZONE_L1, kappaLoose}}});
     return s;
@@ -647,6 +657,80 @@ int FluidTables::rows(int q) const {
 }
 
 // ---- generation ---------------------------------------------------------------------
+
+namespace {
+
+// The core's one-phase states halfway between neighbouring isobars against
+// the source: what a host sees, interpolation in pressure included.
+void checkBetweenIsobars(FluidTables& t, Source& source, const std::vector<IsobarLines>& lines,
+                         double pc, double TTriple) {
+  RTCurveArrayTables view{};
+  view.fluid = t.spec->table;
+  view.sources = "";
+  view.general = &t.spec->general;
+  view.pressure = t.pressure.data();
+  view.sat = t.sat.data();
+  for (int i = 0; i < RT_QUANTITIES * RT_ZONES; ++i)
+    view.fit[i] = t.fit[i].empty() ? nullptr : t.fit[i].data();
+  view.nuRows = t.spec->nuRows;
+  RTRefrigerant* r = createRTRefrigerantFromTables(&view, nullptr);
+  if (!r) return;
+  const std::vector<double>& P = t.pressure;
+  const double hMax = t.spec->general.hMax;
+  // The outermost intervals are extrapolated from their inner neighbours by
+  // design; they are left out.
+  for (size_t k = 1; k + 2 < P.size(); ++k) {
+    const double p = std::sqrt(P[k] * P[k + 1]);
+    const double lo = std::max(lines[k].hLow, lines[k + 1].hLow);
+    if (!(lo < hMax)) continue;
+    const bool near = p >= 0.95 * pc && p <= 1.2 * pc;
+    for (int j = 0; j <= 40; ++j) {
+      const double h = lo + (hMax - lo) * j / 40.0;
+      const SourceState st = source.at(p, h);
+      if (!st.ok || st.T < TTriple) continue;
+      double q;
+      RTCurveArrayCoreModel_steamMassFraction(&q, r, p, h);
+      if (q >= 0 && q <= 1) continue;
+      // Below the second liquid switch transport continues along a tangent,
+      // not a fit: those states are reported apart.
+      const bool tangent = h <= RTCurveArrayCoreModel_switchEnthalpy(
+                                    t.spec->general.liquidSwitch2, t.spec->general.liquidSwitch2Mode,
+                                    lines[k].r1l, t.spec->general.hMin) ||
+                           h <= RTCurveArrayCoreModel_switchEnthalpy(
+                                    t.spec->general.liquidSwitch2, t.spec->general.liquidSwitch2Mode,
+                                    lines[k + 1].r1l, t.spec->general.hMin);
+      double T, cp, v, dvdh, dvdp, s, kappa, lambda, nu;
+      RTCurveArrayCoreModel_Temperature_specificHeatCapacity(&T, &cp, r, p, h);
+      RTCurveArrayCoreModel_specificVolume_dvdh_dvdp(&v, &dvdh, &dvdp, r, p, h);
+      RTCurveArrayCoreModel_specificEntropy(&s, r, p, h);
+      RTCurveArrayCoreModel_compressibility(&kappa, r, p, h);
+      RTCurveArrayCoreModel_thermalConductivity(&lambda, r, p, h);
+      RTCurveArrayCoreModel_kinematicViscosity(&nu, r, p, h);
+      const double miss[7] = {std::fabs(T - st.T),
+                              std::fabs(1 / v - st.d) / st.d,
+                              std::fabs(s - st.s),
+                              std::fabs(kappa - st.kappa) / st.kappa,
+                              std::fabs(cp - st.cp) / st.cp,
+                              st.transportOk ? std::fabs(nu / v - st.eta) / st.eta : 0.0,
+                              st.transportOk ? std::fabs(lambda - st.lambda) / st.lambda : 0.0};
+      for (int m = 0; m < 7; ++m) {
+        const double e = std::isfinite(miss[m]) ? miss[m] : HUGE_VAL;
+        if (m >= 5 && tangent) {
+          t.tangentWorst[m - 5] = std::max(t.tangentWorst[m - 5], e);
+        } else if (near) {
+          t.midWorstNearCritical[m] = std::max(t.midWorstNearCritical[m], e);
+        } else if (e > t.midWorst[m]) {
+          t.midWorst[m] = e;
+          t.midWorstP[m] = p;
+          t.midWorstH[m] = h;
+        }
+      }
+    }
+  }
+  destroyRTRefrigerant(r);
+}
+
+}  // namespace
 
 bool generateFluid(const FluidSpec& spec, _CallbackFunctions* context, FluidTables& t,
                    std::string* why, const std::vector<int>& only) {
@@ -878,6 +962,7 @@ bool generateFluid(const FluidSpec& spec, _CallbackFunctions* context, FluidTabl
       }
     }
   }
+  if (only.empty()) checkBetweenIsobars(t, source, lines, pc, TTriple);
   // A zone with no samples at an isobar and its neighbours is never evaluated
   // there; it takes the next zone's curve so its values stay finite.
   for (int q = 0; q < RT_QUANTITIES; ++q)
@@ -1030,8 +1115,8 @@ void writeFluidSource(const FluidTables& t, FILE* out) {
     }
   std::fprintf(out, "extern const RTCurveArrayTables %sTables;\nconst RTCurveArrayTables %sTables = {\n",
                prefix.c_str(), prefix.c_str());
-  std::fprintf(out, "    \"%s\", &%sGeneralData, %sPressureData, %sSatData,\n    {", spec.table,
-               prefix.c_str(), prefix.c_str(), prefix.c_str());
+  std::fprintf(out, "    \"%s\",\n    \"%s\",\n    &%sGeneralData, %sPressureData, %sSatData,\n    {",
+               spec.table, t.sourceModels.c_str(), prefix.c_str(), prefix.c_str(), prefix.c_str());
   for (int q = 0; q < RT_QUANTITIES; ++q) {
     std::fprintf(out, "\n     ");
     for (int z = 0; z < RT_ZONES; ++z) {

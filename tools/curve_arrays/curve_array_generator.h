@@ -15,6 +15,13 @@ struct _CallbackFunctions;
 
 namespace curvearrays {
 
+// How the subcritical isobars are laid out (see pressureTable).
+struct SubcriticalRule {
+  double floor;     // Pa: below it the isobars thin out
+  double crowding;  // weight of the crowding towards p_c
+  double lastGap;   // distance of the last subcritical isobar below p_c, relative
+};
+
 struct PressureSteps {
   double step;
   int count;
@@ -38,6 +45,7 @@ struct FluidSpec {
   double firstPressure;          // > 0: entry 0 as given
   double firstBubbleTemperature; // > 0: entry 0 is the bubble pressure at this temperature
   double criticalPressure;       // > 0: entry criticalIndex as given, else the source's
+  SubcriticalRule subcritical;
   double stepBase;               // supercritical steps count from here (0: from p_c)
   std::vector<PressureSteps> steps;  // supercritical entries
   std::vector<LooserBound> looser;
@@ -76,6 +84,12 @@ struct FluidTables {
   // Largest miss of each saturation row, interpolated as the core does,
   // against the source between the columns: below 0.95 p_c, and above.
   std::array<double, RT_SAT_ROWS> satWorst{}, satWorstNearCritical{};
+  // Largest miss of the core's one-phase states halfway between isobars (in
+  // ln p) against the source: T (K), d, s (J/(kg K)), kappa, cp, eta, lambda
+  // (relative); outside 0.95 to 1.2 p_c, and inside. Where they occur.
+  std::array<double, 7> midWorst{}, midWorstNearCritical{};
+  std::array<double, 7> midWorstP{}, midWorstH{};
+  std::array<double, 2> tangentWorst{};  // eta, lambda below the second liquid switch
   int criticalIndex() const { return spec->general.criticalIndex; }
   int isobars() const { return spec->general.numberOfIsobars; }
   int rows(int q) const;

@@ -62,6 +62,15 @@ int main(int argc, char** argv) {
       if (r != RT_SAT_SIGMA_LIQ && r != RT_SAT_SIGMA_VAP)
         std::printf(" %d: %.2g/%.2g", r, tables.satWorst[r], tables.satWorstNearCritical[r]);
     std::printf("\n");
+    const char* const mid[] = {"T", "d", "s", "kappa", "cp", "eta", "lambda"};
+    std::printf("  between isobars (beyond 0.95-1.2 p_c):");
+    for (int k = 0; k < 7; ++k)
+      std::printf(" %s %.2g (p %.4g h %.4g)", mid[k], tables.midWorst[k], tables.midWorstP[k],
+                  tables.midWorstH[k]);
+    std::printf("\n  between isobars (0.95-1.2 p_c):");
+    for (int k = 0; k < 7; ++k) std::printf(" %s %.2g", mid[k], tables.midWorstNearCritical[k]);
+    std::printf("\n  transport below the second liquid switch (tangent): eta %.2g lambda %.2g\n",
+                tables.tangentWorst[0], tables.tangentWorst[1]);
     for (const std::string& note : tables.notes) std::printf("  note: %s\n", note.c_str());
     if (!report.ok) {
       std::fprintf(stderr, "%s: curves miss their samples beyond the bounds\n", name.c_str());

@@ -17,6 +17,7 @@
 #include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
+#include "vlefluid/interpolation/rt_model.h"
 
 namespace Korvella {
 
@@ -39,7 +40,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
-    {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, nullptr, nullptr},
+    {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, &RTModel::ThisModelMightBeApplicable,
+     &constructAs<RTModel>},
     {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"RefpropModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true,

@@ -2,8 +2,17 @@
 #include "vlefluid/interpolation/rt_curve_array_core.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
+
+constexpr double kNever = -1e300;
+
+void resetMemory(RTValueMemory& m) {
+  m.p = m.h = kNever;
+  m.hint = 0;
+}
+
 
 // The curve of one column: value and slope at h.
 inline void curveOf(const double* table, int stride, int k, double h, double* y, double* dydh) {
@@ -47,6 +56,52 @@ inline double rowAt(const double* P, const double* table, int stride, int r, dou
 }
 
 }  // namespace
+
+RTRefrigerant* createRTRefrigerantFromTables(const RTCurveArrayTables* tables,
+                                             CallbackFunctions* context) {
+  auto* r = static_cast<RTRefrigerant*>(std::calloc(1, sizeof(RTRefrigerant)));
+  if (!r) return nullptr;
+  r->tables = tables;
+  r->general = tables->general;
+  r->pressure = tables->pressure;
+  r->sat = tables->sat;
+  for (int q = 0; q < RT_QUANTITIES; ++q)
+    for (int z = 0; z < RT_ZONES; ++z) {
+      const double* table = tables->fit[q * RT_ZONES + z];
+      if (!table && z == RT_ZONE_L2) table = tables->fit[q * RT_ZONES + RT_ZONE_L1];
+      r->fit[q * RT_ZONES + z] = table;
+    }
+  r->hBubble = r->hDew = r->pSaturationEnthalpies = kNever;
+  r->inverseHint = 0;
+  r->satP = r->satT = kNever;
+  r->addP = r->addT = kNever;
+  r->temperature.p = r->temperature.h = kNever;
+  r->temperature.hint = 0;
+  r->volume.p = r->volume.h = kNever;
+  r->volume.hint = 0;
+  resetMemory(r->entropy);
+  resetMemory(r->compressibility);
+  resetMemory(r->conductivity);
+  resetMemory(r->viscosity);
+
+  const int ci = r->general->criticalIndex;
+  const int n = ci + 1;
+  const double* S = r->sat;
+  r->Tc = S[RT_SAT_T_DEW * n + ci];
+  r->pc = r->pressure[ci];
+  r->dc = 1.0 / S[RT_SAT_V_LIQ * n + ci];
+  r->sc = S[RT_SAT_S_BUBBLE * n + ci];
+  r->hc = S[RT_SAT_H_BUBBLE * n + ci];
+  r->pTriple = r->pressure[0];
+  r->TTriple = S[RT_SAT_T_DEW * n];
+  r->context = context;
+
+  int top = 0;
+  for (int i = 1; i <= ci; ++i)
+    if (S[RT_SAT_T_DEW * n + i] >= S[RT_SAT_T_DEW * n + top]) top = i;
+  r->dewSearchCount = top < ci ? top + 1 : ci;
+  return r;
+}
 
 double Neville3(const double* x, const double* y, double x0) {
   double c[4] = {y[0], y[1], y[2], y[3]};

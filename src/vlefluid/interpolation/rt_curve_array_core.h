@@ -78,6 +78,10 @@ extern const RTFluidName RTCurveArrayCoreModel_fluids[RT_FLUID_COUNT];
 // other name. flags are not read; context is kept for the core's messages.
 RTRefrigerant* createRTRefrigerant(const char* name, int flags, CallbackFunctions* context);
 void destroyRTRefrigerant(RTRefrigerant* record);
+// A record over any table set of the layout (the generator checks its tables
+// before they are compiled in).
+RTRefrigerant* createRTRefrigerantFromTables(const RTCurveArrayTables* tables,
+                                             CallbackFunctions* context);
 // The table set a name selects, or null.
 const RTCurveArrayTables* RTCurveArrayCoreModel_tablesOf(const char* name);
 

@@ -165,11 +165,15 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
     }
   }
   int step = 0;
+  // The accepted trial point's values serve the next step at that point.
+  bool known = false;
+  double v = 0, beta = 0, T = 0, cp = 0;
   for (; step < kMaxOuterSteps; ++step) {
-    double kappa, v, beta, T, cp;
+    double kappa;
     RTCurveArrayCoreModel_compressibility(&kappa, r, p, h);
-    RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &T, &cp,
-                                                                              r, p, h);
+    if (!known)
+      RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &T, &cp,
+                                                                                r, p, h);
     const double dpdv = -1.0 / (kappa * v), dpdT = beta / kappa;
     const double dhdv = (T * beta - 1.0) / kappa;
     const double dhdT = cp + v * beta * (1.0 - T * beta) / kappa;
@@ -177,6 +181,7 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
     const double Dh = dhdv * (v - vt) + dhdT * (T - Tt);
     const double e0 = volumeTemperatureError(v, T, vt, Tt);
     double pNext = p, hNext = h;
+    double vNext = v, betaNext = beta, TNext = T, cpNext = cp;
     for (int k = 0; k <= kHalvings; ++k) {
       const double scale = std::ldexp(1.0, -k);
       pNext = p - Dp * scale;
@@ -194,7 +199,6 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
         inside = hb < hNext && hNext < hd;
       }
       if (pNext < r->pressure[0]) pNext = r->pressure[0];
-      double vNext, betaNext, TNext, cpNext;
       RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(
           &vNext, &betaNext, &TNext, &cpNext, r, pNext, hNext);
       const double e1 = volumeTemperatureError(vNext, TNext, vt, Tt);
@@ -207,6 +211,11 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
     const bool hStill = std::fabs(hNext - h) <= 1e-12 * std::fabs(h);
     p = pNext;
     h = hNext;
+    v = vNext;
+    beta = betaNext;
+    T = TNext;
+    cp = cpNext;
+    known = true;
     if (pStill && hStill) break;
   }
   if (step >= kMaxOuterSteps)

@@ -73,7 +73,8 @@ inline constexpr int RT_LAMBDA_DEGREE = 9;
 // Everything one fluid's generated source provides. fit[q * 4 + zone]; the
 // L2 entries are null for a fluid without L2 tables.
 struct RTCurveArrayTables {
-  const char* fluid;  // table-set name (R744, R134a, ...)
+  const char* fluid;    // table-set name (R744, R134a, ...)
+  const char* sources;  // the models the tables were fitted to
   const RTGeneralData* general;
   const double* pressure;
   const double* sat;

@@ -1,0 +1,381 @@
+#include "vlefluid/interpolation/rt_model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/medium_information.h"
+#include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
+#include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/rt_curve_array_core.h"
+#include "vlefluid/interpolation/rt_vlefluid_cache.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr const char* kPrefix = "ZarnFLUID_";
+constexpr const char* kModelName = "Korvella Curve Array Model v2.0.2";
+constexpr const char* kModelLiterature =
+    "Curve-array method: for each isobar of a fixed list every property is a fitted curve of the "
+    "specific enthalpy, side by side of the two-phase region and in two zones per side; states "
+    "between isobars are combined linearly in pressure, saturation data by four-point "
+    "interpolation in pressure or temperature. Korvella documentation, curve-array refrigerants.";
+constexpr const char* kEosLiterature =
+    "Korvella documentation, curve-array refrigerants, section on the fitted curves: "
+    "y = c0 + c1 x + c2 x^2 + c3 x^3 + c4 atan(c5 x), x = h - h0, for T, v, s and 1/kappa; "
+    "polynomials of the enthalpy difference for 1/nu (degree 5) and 1/lambda (degree 9).";
+
+Korvella_CMediumInformation* onlyComponent(Korvella_CMediumMixtureInformation* information) {
+  if (!information || Korvella_CMediumMixtureInformation_componentCount(information) != 1)
+    return nullptr;
+  return information->get(information, 0);
+}
+
+RTRefrigerant* coreOf(VLEFluidMixtureCache* cache) {
+  return static_cast<RTRefrigerant*>(RTVLEFluidCache_of(cache)->core);
+}
+
+void releaseCore(void* core) { destroyRTRefrigerant(static_cast<RTRefrigerant*>(core)); }
+
+void copyText(char* field, size_t capacity, const char* text) {
+  std::snprintf(field, capacity, "%s", text ? text : "");
+}
+
+}  // namespace
+
+bool RTModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context) {
+  Korvella_CMediumInformation* only = onlyComponent(information);
+  if (!only || !only->library || !only->medium || std::strcmp(only->library, "VIVADIDAZA") != 0)
+    return false;
+  const std::string name = std::string(kPrefix) + only->medium;
+  RTRefrigerant* probe = createRTRefrigerant(name.c_str(), 1, context);
+  if (!probe) {
+    KORVELLA_FATAL(context, "RTModel", -2, "The medium %s is unknown", only->medium);
+    return false;
+  }
+  destroyRTRefrigerant(probe);
+  information->ncAutodetect = 1;
+  information->state = TCMMIS_D_ncAndMaybeNameCompositionWereSet;
+  return true;
+}
+
+RTModel::RTModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context)
+    : VLEFluidModel(information, context) {
+  transportPropertiesAvailable = 1;
+  Korvella_CMediumInformation* only = onlyComponent(mediumInformation);
+  coreName = std::string(kPrefix) + (only && only->medium ? only->medium : "");
+  if (!constructionSucceeded()) return;
+  mixtureCache = ConstructProperties(0, nc, context, true);
+  pureCache = mixtureCache;
+  pTriple = static_cast<double*>(std::malloc(sizeof(double)));
+  TTriple = static_cast<double*>(std::malloc(sizeof(double)));
+  if (!mixtureCache || !pTriple || !TTriple) {
+    KORVELLA_ERROR(context, "RTModel::RTModel", -2, "The model of %s could not be built.\n",
+                   coreName.c_str());
+    markConstructionFailed();
+    return;
+  }
+  prepareProperties(mixtureCache);
+  RTCurveArrayCoreModel_triplePoint_(pTriple, TTriple, coreOf(mixtureCache));
+}
+
+RTModel::~RTModel() {
+  std::free(pTriple);
+  std::free(TTriple);
+  pTriple = TTriple = nullptr;
+  if (mixtureCache) DestroyProperties(mixtureCache);
+  mixtureCache = pureCache = nullptr;
+}
+
+VLEFluidMixtureCache* RTModel::ConstructProperties(int instanceId, int ncCache,
+                                                   CallbackFunctions* context, bool copy) {
+  const size_t arrays = ncCache > 0 ? static_cast<size_t>(ncCache) : 0;
+  RTVLEFluidCache* c = RTVLEFluidCache_construct_CPP(this, ncCache, arrays, instanceId);
+  if (!c) return nullptr;
+  c->core = createRTRefrigerant(coreName.c_str(), 1, context);
+  c->coreRelease = releaseCore;
+  if (!c->core) {
+    c->base.destroy(&c->base);
+    return nullptr;
+  }
+  VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
+  return &c->base;
+}
+
+void RTModel::DestroyProperties(VLEFluidMixtureCache* cache) {
+  if (cache && cache->destroy) cache->destroy(cache);
+}
+
+void RTModel::prepareProperties(VLEFluidMixtureCache* cache) {
+  RTRefrigerant* r = coreOf(cache);
+  KorvellaFullState& c = cache->state_ccb;
+  RTCurveArrayCoreModel_criticalDataRecord_(&c.d, &c.h, &c.p, &c.s, &c.T, r);
+  // cp, beta, kappa and lambda diverge at the critical point; the tables hold
+  // only their values beside it. The viscosity is finite there.
+  c.cp = c.cv = c.beta = c.kappa = c.w = c.gamma = c.lambda = KORVELLA_INVALID;
+  c.drhodp_hxi = c.drhodh_pxi = KORVELLA_INVALID;
+  {
+    double cp_l, cp_v, cv_l, cv_v, beta_l, beta_v, kappa_l, kappa_v, lambda_l, lambda_v, nu_l, nu_v;
+    RTCurveArrayCoreModel_additionalSaturationProperties_T(
+        &cp_l, &cp_v, &cv_l, &cv_v, &beta_l, &beta_v, c.T, &kappa_l, &kappa_v, &lambda_l,
+        &lambda_v, &nu_l, &nu_v, r);
+    c.eta = c.d * nu_l;
+  }
+  c.M = RTCurveArrayCoreModel_molarMass(r);
+  r->context = cache->callbackFunctions;
+  cache->state_cct.p = c.p;
+  cache->state_cct.T = c.T;
+  cache->sigmac = KORVELLA_INVALID;
+  cache->state.M = RTCurveArrayCoreModel_molarMass(r);
+  M_i[0] = RTCurveArrayCoreModel_molarMass(r);
+}
+
+bool RTModel::refuse(const char* operation, const char* what, double value,
+                     VLEFluidMixtureCache* cache) {
+  if (value > 0) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
+                 "The %s %g is not positive.\n", what, value);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
+// ---- saturation -----------------------------------------------------------------
+
+namespace {
+void saturationInto(VLEFluidMixtureCache* cache, RTRefrigerant* r) {
+  KorvellaFullState& l = cache->state_l_bubble;
+  KorvellaFullState& v = cache->state_v_dew;
+  l.p = r->pBubble;
+  v.p = r->pDew;
+  l.T = r->TBubble;
+  v.T = r->TDew;
+  l.d = r->dBubble;
+  v.d = r->dDew;
+  l.h = r->hBubble;
+  v.h = r->hDew;
+  l.s = r->sBubble;
+  v.s = r->sDew;
+  l.cp = r->cp_l;
+  v.cp = r->cp_v;
+  l.cv = r->cv_l;
+  v.cv = r->cv_v;
+  l.beta = r->beta_l;
+  v.beta = r->beta_v;
+  l.kappa = r->kappa_l;
+  v.kappa = r->kappa_v;
+  cache->state_liq.lambda = r->lambda_l;
+  cache->state_vap.lambda = r->lambda_v;
+  cache->state_liq.eta = r->dBubble * r->nu_l;
+  cache->state_vap.eta = r->dDew * r->nu_v;
+}
+}  // namespace
+
+void RTModel::computeSaturationProperties_pxi(double p, const double*,
+                                              VLEFluidMixtureCache* cache) {
+  if (refuse("RTModel::computeSaturationProperties_pxi", "pressure", p, cache)) return;
+  RTRefrigerant* r = coreOf(cache);
+  computeSat_p(r, p);
+  computeSatAdditional_p(r, p);
+  saturationInto(cache, r);
+}
+
+void RTModel::computeSaturationProperties_Txi(double T, const double*,
+                                              VLEFluidMixtureCache* cache) {
+  if (refuse("RTModel::computeSaturationProperties_Txi", "temperature", T, cache)) return;
+  RTRefrigerant* r = coreOf(cache);
+  computeSat_T(r, T);
+  computeSatAdditional_T(r, T);
+  saturationInto(cache, r);
+}
+
+// ---- one-phase states --------------------------------------------------------------
+
+void RTModel::compute1PProperties_phxi(double p, double h, const double*,
+                                       VLEFluidMixtureCache* cache) {
+  if (refuse("RTModel::compute1PProperties_phxi", "pressure", p, cache)) return;
+  cache->state.p = p;
+  cache->state.h = h;
+  onePhase(Pair::ph, cache);
+}
+
+void RTModel::compute1PProperties_psxi(double p, double s, const double*,
+                                       VLEFluidMixtureCache* cache) {
+  const char* fn = "RTModel::compute1PProperties_psxi";
+  if (refuse(fn, "pressure", p, cache)) return;
+  RTRefrigerant* r = coreOf(cache);
+  cache->state.p = p;
+  cache->state.s = s;
+  double h;
+  // At the critical point the two-phase formula would divide zero by zero.
+  if (p == r->pc && s == r->sc)
+    h = r->hc;
+  else
+    RTCurveArrayCoreModel_specificEnthalpy_ps(&h, r, p, s);
+  double reached;
+  RTCurveArrayCoreModel_specificEntropy(&reached, r, p, h);
+  if (!(std::fabs(reached - s) <= 1e-4)) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No state with p = %g Pa and s = %g J/(kg K) found (last h = %g J/kg gives "
+                   "s = %g J/(kg K)).\n",
+                   p, s, h, reached);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  cache->state.h = h;
+  onePhase(Pair::ps, cache);
+}
+
+void RTModel::compute1PProperties_pTxi(double p, double T, const double*,
+                                       VLEFluidMixtureCache* cache) {
+  const char* fn = "RTModel::compute1PProperties_pTxi";
+  if (refuse(fn, "pressure", p, cache) || refuse(fn, "temperature", T, cache)) return;
+  RTRefrigerant* r = coreOf(cache);
+  cache->state.p = p;
+  cache->state.T = T;
+  double h;
+  RTCurveArrayCoreModel_specificEnthalpy_pT(&h, r, p, T);
+  const double reached = RTCurveArrayCoreModel_Temperature(r, p, h);
+  if (!(std::fabs(reached - T) <= 1e-4)) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No state with p = %g Pa and T = %g K found (last h = %g J/kg gives T = %g K).\n",
+                   p, T, h, reached);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  cache->state.h = h;
+  onePhase(Pair::pT, cache);
+}
+
+void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
+                                       VLEFluidMixtureCache* cache) {
+  const char* fn = "RTModel::compute1PProperties_dTxi";
+  if (refuse(fn, "density", d, cache) || refuse(fn, "temperature", T, cache)) return;
+  RTRefrigerant* r = coreOf(cache);
+  KorvellaFullState& st = cache->state;
+  // The search starts from the object's previous state.
+  double p = st.p, h = st.h;
+  st.d = d;
+  st.T = T;
+  RTVLEFluidCache_of(cache)->v = 1.0 / d;
+  const int steps = RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(&h, &p, r, 1.0 / d, T);
+  double v, beta, Treached, cp;
+  RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &Treached,
+                                                                            &cp, r, p, h);
+  const double missV = std::fabs(v * d - 1.0), missT = std::fabs(Treached - T) / T;
+  if (steps >= 5000 || !(missV <= 1e-6 && missT <= 1e-6)) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No state with d = %g kg/m3 and T = %g K found (last p = %g Pa, h = %g J/kg "
+                   "gives d = %g kg/m3, T = %g K).\n",
+                   d, T, p, h, 1.0 / v, Treached);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  st.p = p;
+  st.h = h;
+  onePhase(Pair::dT, cache);
+}
+
+void RTModel::onePhase(Pair pair, VLEFluidMixtureCache* cache) {
+  RTRefrigerant* r = coreOf(cache);
+  RTVLEFluidCache* rc = RTVLEFluidCache_of(cache);
+  KorvellaFullState& st = cache->state;
+  const double p = st.p, h = st.h;
+  double q;
+  RTCurveArrayCoreModel_steamMassFraction(&q, r, p, h);
+  RTCurveArrayCoreModel_Temperature_specificHeatCapacity(&st.T, &st.cp, r, p, h);
+  if (q > 0 && q < 1) {
+    cache->twoPhase = 1;
+  } else {
+    cache->twoPhase = 0;
+    switch (pair) {
+      case Pair::dT:
+        q = qualitySinglePhase_dTxi(cache);
+        break;
+      case Pair::ph:
+        q = qualitySinglePhase_phxi(cache);
+        break;
+      case Pair::ps:
+        q = qualitySinglePhase_psxi(cache);
+        break;
+      case Pair::pT:
+        q = qualitySinglePhase_pTxi(cache);
+        break;
+    }
+  }
+  RTCurveArrayCoreModel_specificVolume_dvdh_dvdp(&rc->v, &rc->dvdh, &rc->dvdp, r, p, h);
+  if (pair != Pair::ps) RTCurveArrayCoreModel_specificEntropy(&st.s, r, p, h);
+  if (pair == Pair::dT)
+    RTCurveArrayCoreModel_beta_interpolation(&st.beta, r, p, h);
+  else
+    st.beta = st.cp * rc->dvdh / rc->v;
+  RTCurveArrayCoreModel_compressibility(&st.kappa, r, p, h);
+  double d2;
+  if (pair == Pair::dT) {
+    d2 = st.d * st.d;
+    st.drhodh_pxi = -d2 * st.beta * rc->v / st.cp;
+  } else {
+    st.d = 1.0 / rc->v;
+    if (!(st.d > 1e-12)) st.d = 1e-12;
+    d2 = st.d * st.d;
+    st.drhodh_pxi = -d2 * rc->dvdh;
+  }
+  st.drhodp_hxi = -d2 * rc->dvdp;
+  st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
+  st.gamma = st.kappa * d2 / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+  const double radicand = 1.0 / (st.drhodh_pxi / st.d + st.drhodp_hxi);
+  if (radicand > 0) {
+    st.w = std::sqrt(radicand);
+  } else {
+    st.w = KORVELLA_INVALID;
+    KORVELLA_ERROR(cache->callbackFunctions, "RTModel::speedOfSound", cache->mediumPointerID,
+                   "No speed of sound at p = %g Pa, h = %g J/kg: 1/w^2 = %g is not positive.\n",
+                   p, h, 1.0 / radicand);
+  }
+  cache->q = q > 0 ? (q < 1 ? q : 1.0) : 0.0;
+}
+
+void RTModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  if (cache->twoPhase && cache->interpolateTransportProperties) {
+    Korvella_CVLEFluidModel_computeTwoPhaseViscosity(twoPhaseViscosityModel, cache);
+    st.lambda = (1 - cache->q) * cache->state_liq.lambda + cache->q * cache->state_vap.lambda;
+  } else {
+    RTRefrigerant* r = coreOf(cache);
+    RTCurveArrayCoreModel_thermalConductivity(&st.lambda, r, st.p, st.h);
+    RTCurveArrayCoreModel_kinematicViscosity(&cache->nu, r, st.p, st.h);
+    st.eta = cache->nu * st.d;
+  }
+  cache->sigma = KORVELLA_INVALID;
+  cache->Pr = st.eta * st.cp / std::fmax(1e-12, st.lambda);
+}
+
+VLEFluidInfoStruct RTModel::getVLEFluidInfoStruct(CallbackFunctions*) {
+  VLEFluidInfoStruct info = VLEFluidInfoStruct_default();
+  copyText(info.modelName, sizeof info.modelName, kModelName);
+  copyText(info.modelLiterature, sizeof info.modelLiterature, kModelLiterature);
+  Korvella_CMediumInformation* only = onlyComponent(mediumInformation);
+  if (only) copyText(info.mediumName, sizeof info.mediumName, only->medium);
+  if (!mixtureCache) return info;
+  const RTRefrigerant* r = coreOf(mixtureCache);
+  const RTGeneralData& g = *r->general;
+  copyText(info.modelType, sizeof info.modelType, "Interpolation based method");
+  copyText(info.eosModel, sizeof info.eosModel, "Interpolation based on a curve array");
+  copyText(info.eosLiterature, sizeof info.eosLiterature, kEosLiterature);
+  std::snprintf(info.eosComment, sizeof info.eosComment,
+                "Fit region: p_min = %g, p_steps = %d, p_max = %g, h_min = %g, h_max = %g. The "
+                "minimum specific enthalpy is dependent on the pressure, h_min is only reached at "
+                "p_min. The curves were fitted to %s.",
+                r->pressure[0], g.numberOfIsobars, r->pressure[g.numberOfIsobars - 1], g.hMin,
+                g.hMax, r->tables->sources);
+  info.fluidConstants[0] = g.molarMass;
+  info.fluidConstants[1] = r->TTriple;
+  info.fluidConstants[3] = r->Tc;
+  info.fluidConstants[4] = r->pc;
+  return info;
+}
+
+}  // namespace Korvella

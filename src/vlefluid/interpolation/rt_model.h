@@ -1,0 +1,47 @@
+// The curve-array refrigerants as a VLE fluid model: VIVADIDAZA.<fluid> for
+// CO2, R134a, R1234yf, R410A, R407C and Water. Every object owns its own
+// curve-array record, whose memories follow that object's recent states; the
+// (p, h) properties come without iteration, the other input pairs with one
+// search in the curve tables.
+#pragma once
+
+#include <string>
+
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+class RTModel : public VLEFluidModel {
+ public:
+  RTModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  ~RTModel() override;
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
+
+  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
+  void DestroyProperties(VLEFluidMixtureCache* cache) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_dTxi(double d, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_psxi(double p, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pTxi(double p, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+
+ private:
+  enum class Pair { dT, ph, ps, pT };
+  void onePhase(Pair pair, VLEFluidMixtureCache* cache);
+  bool refuse(const char* operation, const char* what, double value, VLEFluidMixtureCache* cache);
+  std::string coreName;  // "ZarnFLUID_" + the medium
+};
+
+}  // namespace Korvella

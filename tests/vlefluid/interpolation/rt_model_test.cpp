@@ -1,0 +1,428 @@
+// VIVADIDAZA media end to end: names and records, the input pairs and their
+// failures, transport, and the properties of all six refrigerants against the
+// Helmholtz models their curves were fitted to, through the exported
+// functions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "generated/co2_conductivity_data.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_context.h"
+#include "vlefluid/core/vlefluid_mixture_cache.h"
+#include "vlefluid/interpolation/rt_curve_array_core.h"
+#include "vlefluid/interpolation/rt_vlefluid_cache.h"
+
+namespace korvella::test {
+namespace {
+
+// An object of a medium, destroyed with the test.
+class Object {
+ public:
+  explicit Object(const char* name, int flags = 1)
+      : object_(Korvella_VLEFluid_createExternalObject(name, flags, nullptr, 1, "rt test")) {}
+  ~Object() {
+    if (object_) Korvella_VLEFluid_destroyExternalObject(object_);
+  }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  void* get() const { return object_; }
+  VLEFluidMixtureCache* cache() const { return static_cast<VLEFluidMixtureCache*>(object_); }
+  RTRefrigerant* core() const {
+    return static_cast<RTRefrigerant*>(Korvella::RTVLEFluidCache_of(cache())->core);
+  }
+
+ private:
+  void* object_;
+};
+
+bool mentions(const std::vector<std::string>& texts, const char* part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+double relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// ---- names and records ------------------------------------------------------------
+
+TEST(CurveArrayModel, NamesOfTheSixRefrigerants) {
+  RecordingContext context;
+  for (const char* name : {"VIVADIDAZA.CO2", "VIVADIDAZA.r134a", "VIVADIDAZA.R1234yf",
+                           "VIVADIDAZA.R410A", "VIVADIDAZA.R407C", "VIVADIDAZA.Water"})
+    EXPECT_EQ(Korvella_VLEFluidFunctions_isValid_nc(name, 1), 1) << name;
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluidFunctions_isValid_nc("VIVADIDAZA.CO2|VIVADIDAZA.R134a", 2), 0);
+  EXPECT_FALSE(mentions(context.take(), "unknown"));
+  EXPECT_EQ(Object("VIVADIDAZA.R32").get(), nullptr);
+  EXPECT_TRUE(mentions(context.take(), "The medium R32 is unknown"));
+}
+
+TEST(CurveArrayModel, ObjectsStartWithTheCriticalAndTriplePoints) {
+  Object co2("VIVADIDAZA.CO2");
+  ASSERT_NE(co2.get(), nullptr);
+  const KorvellaFullState& c = co2.cache()->state_ccb;
+  EXPECT_EQ(c.p, 7377300.0);
+  EXPECT_LT(relative(c.T, 304.128209661834), 1e-5);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, co2.get()), 7377300.0);
+  const RTCurveArrayTables& t = RTCurveArrayCoreModel_R744Tables;
+  EXPECT_EQ(Korvella_VLEFluid_Cached_triplePressure_n(0, co2.get()), t.pressure[0]);
+  EXPECT_EQ(Korvella_VLEFluid_Cached_tripleTemperature_n(0, co2.get()),
+            t.sat[RT_SAT_T_DEW * (t.general->criticalIndex + 1)]);
+  EXPECT_EQ(Korvella_VLEFluid_Cached_molarMass_xi(nullptr, co2.get()), 0.0440098);
+  // Every object has a record of its own.
+  Object other("VIVADIDAZA.CO2");
+  EXPECT_NE(other.core(), co2.core());
+}
+
+TEST(CurveArrayModel, InformationRecord) {
+  Object co2("VIVADIDAZA.CO2");
+  const KorvellaVLEFluidInformation info = Korvella_getVLEFluidInformation_pointer(co2.get());
+  EXPECT_STREQ(info.modelName, "Korvella Curve Array Model v2.0.2");
+  EXPECT_STREQ(info.mediumName, "CO2");
+  EXPECT_STREQ(info.eosModel, "Interpolation based on a curve array");
+  const std::string comment = info.eosComment;
+  EXPECT_NE(comment.find("Fit region: p_min = 518032, p_steps = 160, p_max = 2e+07, h_min = 80000, "
+                         "h_max = 700000."),
+            std::string::npos)
+      << comment;
+  EXPECT_NE(comment.find("Korvella.CO2"), std::string::npos) << comment;
+  EXPECT_EQ(comment.find("Refprop"), std::string::npos);
+  EXPECT_EQ(info.fluidConstants[4], 7377300.0);
+}
+
+// ---- input pairs ----------------------------------------------------------------------
+
+TEST(CurveArrayModel, TemperatureInputsFallOnTheRightSideOfTheDome) {
+  Object r407c("VIVADIDAZA.R407C");
+  void* o = r407c.get();
+  const double p = 1e6;
+  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o);
+  const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o);
+  const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, o);
+  EXPECT_LT(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, Tb - 0.5, nullptr, o), hb);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, Td + 0.5, nullptr, o), hd);
+  // Inside the glide the state is two-phase.
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 0.5 * (Tb + Td), nullptr, o);
+  EXPECT_GT(h, hb);
+  EXPECT_LT(h, hd);
+}
+
+TEST(CurveArrayModel, EntropyBetweenTheSaturatedEntropiesNeedsNoSearch) {
+  Object co2("VIVADIDAZA.CO2");
+  RTRefrigerant* r = co2.core();
+  const double p = 3e6;
+  double pb, pd, Tb, Td, db, dd, hb, hd, sb, sd;
+  RTCurveArrayCoreModel_saturationProperties_p(&pb, &pd, &Tb, &Td, &db, &dd, p, &hb, &hd, &sb, &sd, r);
+  const double s = sb + 0.3 * (sd - sb);
+  double h;
+  r->entropy.h = -1e300;  // a search would start from (and write) this block
+  RTCurveArrayCoreModel_specificEnthalpy_ps(&h, r, p, s);
+  EXPECT_DOUBLE_EQ(h, hb + 0.3 * (hd - hb));
+  EXPECT_EQ(r->entropy.h, -1e300);
+  // At the critical point the result is h_c.
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi(r->pc, r->sc, nullptr, co2.get()),
+            r->hc);
+}
+
+TEST(CurveArrayModel, RoundTripsOfTheSearches) {
+  Object r134a("VIVADIDAZA.R134a");
+  void* o = r134a.get();
+  for (double p : {2e4, 5e5, 3e6, 7e6})
+    for (double T : {200.0, 260.0, 330.0, 420.0}) {
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+      const double Tsat = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o);
+      if (std::fabs(T - Tsat) < 1e-3) continue;
+      ASSERT_GT(h, -1) << p << " " << T;
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-6);
+      const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, o);
+      const double h2 = Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi(p, s, nullptr, o);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h2, nullptr, o), s, 1e-6);
+      const double d = Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-5 * p);
+    }
+}
+
+TEST(CurveArrayModel, VolumeTemperatureSearchStartsAndEnds) {
+  Object co2("VIVADIDAZA.CO2");
+  RTRefrigerant* r = co2.core();
+  // From a previous state of zero pressure the search starts at 1.1 p_c and
+  // 1.1 h_c: a target there is met without a step.
+  double v, beta, T, cp;
+  RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &T, &cp, r,
+                                                                            1.1 * r->pc, 1.1 * r->hc);
+  double p = 0, h = 2e5;
+  EXPECT_EQ(RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(&h, &p, r, v, T), 0);
+  EXPECT_EQ(p, 1.1 * r->pc);
+  EXPECT_EQ(h, 1.1 * r->hc);
+  // A target inside the dome ends next to the saturation line.
+  double pb, pd, Tb, Td, db, dd, hb, hd, sb, sd;
+  RTCurveArrayCoreModel_saturationProperties_T(&pb, &pd, &Tb, &Td, &db, &dd, 270, &hb, &hd, &sb, &sd, r);
+  p = -1;
+  h = -1;
+  RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(&h, &p, r, 0.5 * (1 / db + 1 / dd), 270);
+  double hbAt, hdAt;
+  RTCurveArrayCoreModel_saturationEnthalpies(r, p, &hbAt, &hdAt);
+  EXPECT_TRUE(h == hbAt || h == hdAt) << h << " " << hbAt << " " << hdAt;
+}
+
+TEST(CurveArrayModel, RefusedAndFailedStatesGiveMinusOneAndAMessage) {
+  RecordingContext context;
+  Object co2("VIVADIDAZA.CO2");
+  void* o = co2.get();
+  struct Case {
+    double (*call)(void*);
+    const char* text;
+  } cases[] = {
+      {[](void* o) { return Korvella_VLEFluidObjectFunctions_temperature_phxi(0, 3e5, nullptr, o); },
+       "not positive"},
+      {[](void* o) {
+         return Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(-1e5, 300, nullptr, o);
+       },
+       "not positive"},
+      {[](void* o) { return Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(-2, 300, nullptr, o); },
+       "not positive"},
+      {[](void* o) { return Korvella_VLEFluidObjectFunctions_pressure_dTxi(1e-6, 300, nullptr, o); },
+       "No state with d"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(o), -1);
+    EXPECT_TRUE(mentions(context.take(), c.text)) << c.text;
+  }
+  // The object recovers with the next good state.
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(3e6, 4.5e5, nullptr, o), 0);
+}
+
+// A state whose curves give a non-positive 1/w^2 has no speed of sound: -1
+// and a message, the rest of the state stays.
+TEST(CurveArrayModel, NoSpeedOfSoundWhereItsRadicandIsNotPositive) {
+  RecordingContext context;
+  Object co2("VIVADIDAZA.CO2");
+  const RTCurveArrayTables& t = RTCurveArrayCoreModel_R744Tables;
+  const int n = t.general->numberOfIsobars;
+  // v growing with p at constant h on the vapour side.
+  std::vector<double> v(t.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2],
+                        t.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2] + RT_CURVE_ROWS * n);
+  for (int k = 0; k < n; ++k) {
+    v[k] = 0;
+    v[n + k] = 0.01 + 1e-9 * t.pressure[k];
+    for (int r = 2; r < RT_CURVE_ROWS; ++r) v[r * n + k] = 0;
+  }
+  RTCurveArrayTables crafted = t;
+  crafted.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2] = v.data();
+  Korvella::RTVLEFluidCache* c = Korvella::RTVLEFluidCache_of(co2.cache());
+  RTRefrigerant* own = static_cast<RTRefrigerant*>(c->core);
+  c->core = createRTRefrigerantFromTables(&crafted, own->context);
+  destroyRTRefrigerant(own);
+  void* o = co2.get();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(5e6, 6e5, nullptr, o), -1);
+  EXPECT_TRUE(mentions(context.take(), "No speed of sound"));
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(5e6, 6e5, nullptr, o), 0);
+}
+
+TEST(CurveArrayModel, TwoPhaseTransportWithoutInterpolationComesFromTheCore) {
+  Object co2("VIVADIDAZA.CO2", 1 | 4);
+  RTRefrigerant* r = co2.core();
+  void* o = co2.get();
+  const double p = 3e6;
+  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o);
+  const double h = hb + 0.4 * (hd - hb);
+  const double lambda = Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(p, h, nullptr, o);
+  const double eta = Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(p, h, nullptr, o);
+  const double d = Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o);
+  computeSat_p(r, p);
+  computeSatAdditional_p(r, p);
+  EXPECT_NEAR(lambda, r->lambda_l + 0.4 * (r->lambda_v - r->lambda_l), 1e-12 * lambda);
+  EXPECT_NEAR(eta, d * (r->nu_l + 0.4 * (r->nu_v - r->nu_l)), 1e-12 * eta);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(p, h, nullptr, o), -1);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), 0.4, 1e-12);
+}
+
+// ---- against the source models -------------------------------------------------------
+
+struct FluidCase {
+  const char* name;
+  const char* source;
+  const RTCurveArrayTables* tables;
+  double pLow;  // lowest pressure of the grid
+  // tolerances: T (K), d, s (J/(kg K)), kappa, cp, eta and lambda
+  double T, d, s, kappa, cp, transport;
+};
+
+// The tolerances, with two exceptions the isobar spacing imposes
+// (linear interpolation in p misses R (step in ln p)^2 / 8 in the vapour's
+// entropy): R1234yf, whose table reaches down to 0.4 Pa, and water.
+const FluidCase kFluids[] = {
+    {"VIVADIDAZA.CO2", "CO2", &RTCurveArrayCoreModel_R744Tables, 0, 0.1, 6e-3, 0.6, 0.02, 0.05, 0.02},
+    {"VIVADIDAZA.R134a", "R134a", &RTCurveArrayCoreModel_R134aTables, 0, 0.1, 6e-3, 0.6, 0.02, 0.05,
+     0.02},
+    {"VIVADIDAZA.R1234yf", "R1234yf", &RTCurveArrayCoreModel_R1234yfTables, 1000, 0.1, 1e-2, 2.0, 0.02,
+     0.05, 0.02},
+    {"VIVADIDAZA.R410A", "R410APPF", &RTCurveArrayCoreModel_R410ATables, 0, 0.1, 6e-3, 0.6, 0.02, 0.05,
+     0.02},
+    {"VIVADIDAZA.R407C", "R407CPPF", &RTCurveArrayCoreModel_R407CTables, 0, 0.1, 6e-3, 0.6, 0.02, 0.05,
+     0.02},
+    {"VIVADIDAZA.Water", "Water", &RTCurveArrayCoreModel_R718Tables, 0, 0.1, 6e-3, 1.0, 0.02, 0.05,
+     0.02},
+};
+
+class CurveArrayAgainstSource : public ::testing::TestWithParam<FluidCase> {};
+
+// One-phase (p, h) states away from 0.95 to 1.2 p_c and 3 K away from the
+// saturation lines, on pressures between the second and the second-last
+// isobar (the outer intervals extrapolate by design).
+TEST_P(CurveArrayAgainstSource, OnePhaseStates) {
+  const FluidCase& f = GetParam();
+  Object rt(f.name, 1), src(f.source, 1);
+  ASSERT_NE(rt.get(), nullptr);
+  ASSERT_NE(src.get(), nullptr);
+  const RTGeneralData& g = *f.tables->general;
+  const double* P = f.tables->pressure;
+  const int n = g.numberOfIsobars;
+  const double pc = P[g.criticalIndex];
+  const double Tt = Korvella_VLEFluid_Cached_tripleTemperature_n(0, src.get());
+  std::vector<double> pressures;
+  const double pLow = std::max(P[1], f.pLow), pHigh = P[n - 2];
+  for (int k = 0; k <= 24; ++k) {
+    const double p = pLow * std::pow(pHigh / pLow, (k + 0.37) / 25.0);
+    if (p < 0.95 * pc || p > 1.2 * pc) pressures.push_back(p);
+  }
+  double worst[7] = {};
+  int states = 0;
+  for (double p : pressures) {
+    const double hLow = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, Tt + 5, nullptr, src.get());
+    const double Tb = p < pc ? Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, src.get()) : -1;
+    const double Td = p < pc ? Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, src.get()) : -1;
+    const double r1 = RTCurveArrayCoreModel_switchEnthalpy(
+        g.liquidSwitch1, g.liquidSwitch1Mode,
+        p < pc ? Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, rt.get())
+               : rt.core()->hc + (p - pc) * g.supercriticalSlope,
+        g.hMin);
+    const double r2 = RTCurveArrayCoreModel_switchEnthalpy(g.liquidSwitch2, g.liquidSwitch2Mode, r1, g.hMin);
+    for (int j = 0; j <= 30; ++j) {
+      const double h = hLow + (g.hMax - hLow) * (j + 0.5) / 31.0;
+      double d, s, T;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, src.get(), &d, &s, &T);
+      if (!(T > 0) || (p < pc && T > Tb - 3 && T < Td + 3)) continue;
+      ++states;
+      double dr, sr, Tr;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, rt.get(), &dr, &sr, &Tr);
+      const double miss[7] = {
+          std::fabs(Tr - T), relative(dr, d), std::fabs(sr - s),
+          relative(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi(p, h, nullptr, rt.get()),
+                   Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi(p, h, nullptr, src.get())),
+          relative(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, rt.get()),
+                   Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, src.get())),
+          0, 0};
+      double m[7];
+      std::copy(miss, miss + 7, m);
+      // Transport where the tables hold fitted curves (above the second liquid
+      // switch, where it continues along a tangent) and the source has values.
+      const double etaSrc = Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(p, h, nullptr, src.get());
+      const double lambdaSrc = Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(p, h, nullptr, src.get());
+      // CO2's own model has no conductivity: the reference-table test covers it.
+      if (h > r2 && etaSrc > 1e-6)
+        m[5] = relative(Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(p, h, nullptr, rt.get()), etaSrc);
+      if (h > r2 && lambdaSrc > 2e-3 && std::strcmp(f.source, "CO2") != 0)
+        m[6] = relative(Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(p, h, nullptr, rt.get()),
+                        lambdaSrc);
+      const double bound[7] = {f.T, f.d, f.s, f.kappa, f.cp, f.transport, f.transport};
+      for (int k = 0; k < 7; ++k) {
+        EXPECT_LE(m[k], bound[k]) << f.name << " quantity " << k << " p=" << p << " h=" << h;
+        worst[k] = std::max(worst[k], m[k]);
+      }
+    }
+  }
+  EXPECT_GT(states, 200);
+  const char* names[7] = {"T", "d", "s", "kappa", "cp", "eta", "lambda"};
+  for (int k = 0; k < 7; ++k) RecordProperty(names[k], std::to_string(worst[k]));
+  // By name too.
+  const double p = pressures[pressures.size() / 3], h = 0.5 * (g.hMax + rt.core()->hc);
+  EXPECT_EQ(Korvella_VLEFluidFunctions_temperature_phxi(p, h, nullptr, f.name, 1),
+            Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, rt.get()));
+}
+
+TEST_P(CurveArrayAgainstSource, SaturationAndTwoPhaseStates) {
+  const FluidCase& f = GetParam();
+  Object rt(f.name, 1), src(f.source, 1);
+  void* o = rt.get();
+  void* s = src.get();
+  const double* P = f.tables->pressure;
+  const double pc = P[f.tables->general->criticalIndex];
+  const bool blend = f.tables->sat[RT_SAT_T_DEW * (f.tables->general->criticalIndex + 1)] !=
+                     f.tables->sat[RT_SAT_T_BUBBLE * (f.tables->general->criticalIndex + 1)];
+  for (int k = 0; k < 12; ++k) {
+    const double p = std::max(P[1], f.pLow) * std::pow(0.95 * pc / std::max(P[1], f.pLow), (k + 0.5) / 12);
+    // Saturation at p.
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, o);
+    EXPECT_NEAR(Tb, Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, s), 0.1) << p;
+    EXPECT_NEAR(Td, Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, s), 0.1) << p;
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o);
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o);
+    const double hbS = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, s);
+    const double hdS = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, s);
+    EXPECT_NEAR(hb, hbS, 2e-3 * (hdS - hbS)) << p;
+    EXPECT_NEAR(hd, hdS, 2e-3 * (hdS - hbS)) << p;
+    EXPECT_LT(relative(Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, o),
+                       Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, s)), 5e-3) << p;
+    EXPECT_LT(relative(Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, o),
+                       Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, s)), 2e-2) << p;
+    // Two-phase states: the quality from the saturation enthalpies, exactly,
+    // and T along the glide.
+    for (double q : {0.1, 0.5, 0.9}) {
+      const double h = hb + q * (hd - hb);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), q, 1e-12);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), Tb + q * (Td - Tb),
+                  1e-9 * Tb);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o),
+                  Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, s), 0.2)
+          << p << " " << q;
+    }
+    // Saturation at T.
+    const double T = 0.5 * (Tb + Td);
+    const double pb = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o);
+    const double pd = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, o);
+    EXPECT_LT(relative(pb, Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, s)), 3e-3) << T;
+    EXPECT_LT(relative(pd, Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, s)), 3e-3) << T;
+    if (blend)
+      EXPECT_GT(pb, pd) << T;
+    else
+      EXPECT_EQ(pb, pd) << T;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fluids, CurveArrayAgainstSource, ::testing::ValuesIn(kFluids),
+                         [](const ::testing::TestParamInfo<FluidCase>& info) {
+                           return std::string(info.param.source);
+                         });
+
+// R744's conductivity against the independent reference table, away from
+// the critical region.
+TEST(CurveArrayModel, R744ConductivityAgainstTheReferenceTable) {
+  Object co2("VIVADIDAZA.CO2", 1);
+  const RTCurveArrayTables& t = RTCurveArrayCoreModel_R744Tables;
+  const double pMax = t.pressure[t.general->numberOfIsobars - 2];
+  int compared = 0;
+  double worst = 0;
+  for (const auto& row : curvearrays::kCo2ReferenceRows) {
+    if (!(row.T > 1.2 * 304.1282 || row.d < 0.3 * 467.6) || row.p < t.pressure[1] || row.p > pMax)
+      continue;
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(row.p, row.T, nullptr, co2.get());
+    if (!(h > t.general->hMin && h < t.general->hMax)) continue;
+    const double lambda = Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi(row.p, row.T, nullptr, co2.get());
+    EXPECT_LT(relative(lambda, row.lambda), 0.02) << row.T << " K " << row.p << " Pa";
+    worst = std::max(worst, relative(lambda, row.lambda));
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+  RecordProperty("worstLambda", std::to_string(worst));
+}
+
+}  // namespace
+}  // namespace korvella::test
