@@ -16,8 +16,8 @@
 #include "vlefluid/helmholtz/hydrogen_mix_model.h"
 #include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
-#include "vlefluid/interpolation/spline_interpolation_model.h"
 #include "vlefluid/interpolation/rt_model.h"
+#include "vlefluid/interpolation/spline_interpolation_model.h"
 
 namespace Korvella {
 
