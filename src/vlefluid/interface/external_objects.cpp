@@ -14,6 +14,7 @@
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/core/vlefluid_info.h"
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/external/refprop_model.h"
 #include "vlefluid/interface/vlefluid_interface.h"
 
 using Korvella::ModelMap;
@@ -175,6 +176,10 @@ KORVELLA_API void Korvella_VLEFluid_destroyExternalObject_callbackFunctions(
     // context that may be gone by then.
     if (!cache->ownsCallbackFunctions) cache->callbackFunctions = nullptr;
     VLEFluidMixtureCache_retire(cache);
+    // A REFPROP model holds the library's set-up and handle: it goes with
+    // its last object.
+    if (model && model->cacheCount == 0 && dynamic_cast<Korvella::RefpropModel*>(model))
+      dropModel(model, callbackFunctions);
   } catch (const std::exception& e) {
     reportStopped(callbackFunctions, kDestroy, e.what());
   } catch (...) {
