@@ -1,0 +1,36 @@
+# Test libraries that take the place of the outside property libraries the
+# bridges load at run time: built from tests/support/<name>/ with the
+# library's own equation-of-state, saturation and transport code linked in.
+# A version script exports only their entry points, so each binds to its own
+# copy of that code.
+function(korvella_stand_in target folder output)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/*.cpp)
+  add_library(${target} MODULE ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+  target_link_libraries(${target} PRIVATE korvella_internal)
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/exports.map)
+  set_target_properties(${target} PROPERTIES PREFIX "lib" OUTPUT_NAME ${output}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${target}
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/exports.map)
+endfunction()
+
+korvella_stand_in(korvella_refprop_double refprop_double refprop)
+# The same library as an older release that lacks the optional PHFL1Nuvdll.
+korvella_stand_in(korvella_refprop_double_nonuv refprop_double refprop)
+target_compile_definitions(korvella_refprop_double_nonuv PRIVATE REFPROP_DOUBLE_WITHOUT_PHFL1NUV)
+
+if(TARGET test_vlefluid_external)
+  target_compile_definitions(test_vlefluid_external PRIVATE
+    KORVELLA_REFPROP_DOUBLE="$<TARGET_FILE:korvella_refprop_double>"
+    KORVELLA_REFPROP_DOUBLE_NONUV="$<TARGET_FILE:korvella_refprop_double_nonuv>")
+  add_dependencies(test_vlefluid_external korvella_refprop_double korvella_refprop_double_nonuv)
+endif()
+
+if(TARGET test_vlefluid_external)
+  # The library is looked for in the data folder first, then on the search path.
+  add_test(NAME refprop_library_search_path
+    COMMAND test_vlefluid_external --gtest_filter=RefpropSearchPath.*)
+  set_tests_properties(refprop_library_search_path PROPERTIES
+    ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:korvella_refprop_double_nonuv>;KORVELLA_REFPROP_SEARCH_PATH_TEST=1")
+endif()
