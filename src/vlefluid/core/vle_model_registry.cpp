@@ -12,6 +12,7 @@
 #include "foundation/model_map.h"
 #include "vlefluid/core/test_models.h"
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/cubic/pr_model.h"
 #include "vlefluid/external/refprop_model.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/helmholtz/hydrogen_mix_model.h"
@@ -43,7 +44,7 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, &RTModel::ThisModelMightBeApplicable,
      &constructAs<RTModel>},
-    {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, &PRModel::ThisModelMightBeApplicable, &constructAs<PRModel>},
     {"RefpropModel", VLE_CLASS_NOT_INTERPOLATION, true, &RefpropModel::ThisModelMightBeApplicable,
      &constructAs<RefpropModel>},
     {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true,

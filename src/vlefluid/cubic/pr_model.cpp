@@ -1,0 +1,562 @@
+// The cubic model's medium names, construction from the gas and liquid data
+// sets, options, caches, composition data and one-phase states.
+#include "vlefluid/cubic/pr_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/medium_information.h"
+#include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
+#include "foundation/table_file.h"
+#include "gas/pure_gas_factory.h"
+#include "gas/pure_gas_model.h"
+#include "gas/vdiwa2006.h"
+#include "gas/xtr_data.h"
+#include "liquid/liquid_factory.h"
+#include "liquid/liquid_models.h"
+
+namespace Korvella {
+
+namespace {
+
+const char* const kConstruct = "PRModel::PRModel";
+
+bool isVdiwa(const char* library) {
+  return std::strcmp(library, "VDIWA") == 0 || std::strcmp(library, "VDIWA2006") == 0;
+}
+
+void clearPRCache(VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  PRModelCache* subs[] = {c->pressureDerivativeCache, c->temperatureDerivativeCache, c->enthalpyWork, c->entropyWork};
+  for (PRModelCache* s : subs)
+    if (s) s->base.destroy(&s->base);
+  c->pressureDerivativeCache = c->temperatureDerivativeCache = c->enthalpyWork = c->entropyWork = nullptr;
+  for (PRModelCache*& s : c->compositionDerivativeCaches) {
+    if (s) s->base.destroy(&s->base);
+    s = nullptr;
+  }
+  if (c->baseClear) c->baseClear(cache);
+}
+
+void destroyPRCache(VLEFluidMixtureCache* cache) {
+  if (!cache) return;
+  clearPRCache(cache);
+  std::free(cache);
+}
+
+// Acentric factors the model uses in place of the data sets' for four
+// Heat Atlas names, whatever the component's library.
+double omegaOverride(const char* medium, double value) {
+  switch (VDIWA2006_getMediumIndex(medium)) {
+    case 2:
+      return -0.00219;
+    case 7:
+      return 0.0372;
+    case 8:
+      return 0.0222;
+    case 32:
+      return 0.22394;
+    default:
+      return value;
+  }
+}
+
+}  // namespace
+
+bool PRModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information, CallbackFunctions*) {
+  const size_t n = Korvella_CMediumMixtureInformation_componentCount(information);
+  if (n < 1) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Korvella_CMediumInformation* c = information->get(information, i);
+    if (!c || !c->library || !c->medium) return false;
+    if (std::strcmp(c->library, "KORVELLAXTR") == 0 && XTR_getMediumIndex(c->medium) >= 0) continue;
+    if (isVdiwa(c->library) && VDIWA2006_getMediumIndex(c->medium) >= 0) continue;
+    return false;
+  }
+  information->ncAutodetect = n;
+  information->state = TCMMIS_D_ncAndMaybeNameCompositionWereSet;
+  return true;
+}
+
+PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context)
+    : SplineMixtureModel(information, context) {
+  if (!constructionSucceeded()) return;
+  transportPropertiesAvailable = 1;
+  brentEnthalpyPR = new CBrent<PRModel>{this, &PRModel::specificEnthalpyResiduum, 50, 1e-12, 1e-9};
+  brentEntropyPR = new CBrent<PRModel>{this, &PRModel::specificEntropyResiduum, 50, 1e-12, 1e-9};
+  // The component tables hold ten entries; the per-state records too.
+  if (nc < 1 || nc > PR_MAX_COMPONENTS) {
+    KORVELLA_ERROR(context, kConstruct, -2, "A cubic equation medium has 1 to %d components, not %d.\n",
+                   PR_MAX_COMPONENTS, nc);
+    markConstructionFailed();
+    return;
+  }
+  TCritical = TCritical_;
+  pCritical = pCritical_;
+  TTriple = TTriple_;
+  pTriple = pTriple_;
+  if (!xiDefault) {
+    xiDefault = static_cast<double*>(std::calloc(20, sizeof(double)));
+    if (!xiDefault) {
+      markConstructionFailed();
+      return;
+    }
+    for (int i = 0; i < nc; ++i) xiDefault[i] = 1.0 / nc;
+  }
+  pureGasModels = PureGasModelFactory_constructModels(mediumInformation, context);
+  if (!pureGasModels) {
+    markConstructionFailed();  // the gas factory said why
+    return;
+  }
+  // Liquid transport where the liquid data sets have the component; their
+  // messages are not the host's business here.
+  CallbackFunctions* silent = CallbackFunctions_construct();
+  for (int i = 0; i < nc; ++i) {
+    Korvella_CMediumInformation* component = mediumInformation->get(mediumInformation, static_cast<size_t>(i));
+    if (silent && PureLiquidModelFactory_isValidModel(component))
+      pureLiquidModels[i] = PureLiquidModelFactory_constructModel(component, silent);
+    if (!pureLiquidModels[i]) transportPropertiesAvailable = 0;
+  }
+  if (silent) silent->destroy(silent);
+
+  for (int i = 0; i < nc; ++i) {
+    const Korvella_CMediumInformation* c = mediumInformation->get(mediumInformation, static_cast<size_t>(i));
+    const bool vdi = isVdiwa(c->library);
+    if (std::strcmp(c->medium, vdi ? "CARBON DIOXIDE" : "CARBON_DIOXIDE") == 0) indexCO2 = i;
+    if (std::strcmp(c->medium, "NITROGEN") == 0) indexN2 = i;
+    if (std::strcmp(c->medium, "OXYGEN") == 0) indexO2 = i;
+    if (std::strcmp(c->medium, "ARGON") == 0) indexAr = i;
+    if (std::strcmp(c->medium, "WATER") == 0) indexH2O = i;
+  }
+  for (int i = 0; i < nc; ++i) {
+    PureGasModel* g = pureGasModels[i];
+    const Korvella_CMediumInformation* c = mediumInformation->get(mediumInformation, static_cast<size_t>(i));
+    // Missing critical data or molar mass would flow into kappa and b as -1e300.
+    if (!(g->T_crit > 0.0) || !(g->p_crit > 0.0) || !(g->molarMass > 0.0) || g->acentricFactor == -1e300) {
+      KORVELLA_ERROR(context, kConstruct, -2,
+                     "The gas %s.%s lacks critical data, acentric factor or molar mass for a cubic equation.\n",
+                     c->library, c->medium);
+      markConstructionFailed();
+      return;
+    }
+    Tmax = std::min(Tmax, g->T_max);
+    Tmin = std::max(Tmin, g->T_min);
+    hIdealOffset[i] = -g->specificEnthalpy(g, 273.15);
+    sIdealOffset[i] = -g->specificEntropy(g, 1e5, 273.15);
+    omega[i] = omegaOverride(c->medium, g->acentricFactor);
+    M_i[i] = g->molarMass;
+    TCritical[i] = g->T_crit;
+    pCritical[i] = g->p_crit;
+    TTriple[i] = std::max(g->T_triple, Tmin);
+    pTriple[i] = g->p_triple == 0.0 ? 1e-4 : g->p_triple;
+  }
+  const Korvella_CMediumInformation* first = mediumInformation->get(mediumInformation, 0);
+  readOptions(first->parameters ? first->parameters : "");
+  calc_constants();
+
+  mixtureCache = ConstructProperties(0, nc, context, true);
+  pureCache = ConstructProperties(0, 1, context, true);
+  if (!mixtureCache || !pureCache) {
+    markConstructionFailed();
+    return;
+  }
+  prepareProperties(mixtureCache);
+  prepareProperties(pureCache);
+  // Reference state: asked for, or the first of IIR, NBP, SATP that works.
+  const std::string text = first->parameters ? first->parameters : "";
+  if (text.find("REF") != std::string::npos) {
+    setRefPoint(text.c_str());
+  } else if (!setRefPoint("REF=IIR") && !setRefPoint("REF=NBP")) {
+    setRefPoint("REF=SATP");
+  }
+  // Switched on only now, so that the reference state is found without.
+  for (const std::string& item : splitStr(text, ',', 999))
+    if (!splitStr(item, '=', 999).empty() && splitStr(item, '=', 999)[0] == "SPINODALS") computeSpinodals = true;
+  prepareProperties(mixtureCache);
+  mixtureCache->validityLevel = 0;
+}
+
+PRModel::~PRModel() {
+  if (mixtureCache) DestroyProperties(mixtureCache);
+  if (pureCache) DestroyProperties(pureCache);
+  mixtureCache = pureCache = nullptr;
+  if (pureGasModels) PureGasModel_releaseArray(pureGasModels, nc);
+  for (PureLiquidModel*& l : pureLiquidModels) {
+    if (l) PureLiquidModel_release(l);
+    l = nullptr;
+  }
+  delete brentEnthalpyPR;
+  delete brentEntropyPR;
+  TCritical = pCritical = TTriple = pTriple = nullptr;
+}
+
+void PRModel::readOptions(const char* parameterText) {
+  for (const std::string& item : splitStr(parameterText, ',', 999)) {
+    const std::vector<std::string> parts = splitStr(item, '=', 999);
+    if (parts.size() < 2) continue;  // EOS needs a value; SPINODALS is read later
+    std::string name = parts[0];
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (name != "EOS") continue;
+    if (parts[1] == "PR") eosType = PR;
+    else if (parts[1] == "SRK") eosType = SRK;
+    else if (parts[1] == "RK") eosType = RK;
+    else if (parts[1] == "VDW") eosType = VDW;
+  }
+  switch (eosType) {
+    case SRK:
+    case RK:
+      u = 1.0, w = 0.0, sqrtDelta = 1.0;
+      break;
+    case VDW:
+      u = 0.0, w = 0.0, sqrtDelta = 0.0;
+      break;
+    default:
+      u = 2.0, w = -1.0, sqrtDelta = std::sqrt(8.0);
+  }
+}
+
+bool PRModel::setRefPoint(const char*) { return false; }
+
+// ---- caches ------------------------------------------------------------------------
+
+PRModelCache* PRModel::makeCache(int ncCache, int arrayLength, int instanceId, bool withWork,
+                                 CallbackFunctions* context, bool copy) {
+  auto* c = static_cast<PRModelCache*>(std::calloc(1, sizeof(PRModelCache)));
+  if (!c) return nullptr;
+  if (!VLEFluidMixtureCache_initialize_CPP(&c->base, this, ncCache, arrayLength, instanceId)) {
+    std::free(c);
+    return nullptr;
+  }
+  c->baseClear = c->base.clear;
+  c->base.clear = clearPRCache;
+  c->base.destroy = destroyPRCache;
+  for (PR_EOS_cache* r : {&c->eos_state, &c->eos_liq, &c->eos_vap, &c->eos_l_bubble, &c->eos_v_bubble,
+                          &c->eos_l_dew, &c->eos_v_dew})
+    PR_EOS_cache_initialize(r);
+  c->base.performanceCounters = static_cast<int*>(std::calloc(2, sizeof(int)));
+  bool ok = c->base.performanceCounters != nullptr;
+  if (ok) c->base.nPerformanceCounters = 2;
+  VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
+  if (ok && withWork) {
+    CallbackFunctions* own = c->base.callbackFunctions;
+    c->enthalpyWork = makeCache(ncCache, arrayLength, instanceId, false, own, false);
+    c->entropyWork = makeCache(ncCache, arrayLength, instanceId, false, own, false);
+    ok = c->enthalpyWork && c->entropyWork;
+  }
+  if (!ok) {
+    destroyPRCache(&c->base);
+    return nullptr;
+  }
+  return c;
+}
+
+VLEFluidMixtureCache* PRModel::ConstructProperties(int instanceId, int ncCache, CallbackFunctions* context,
+                                                   bool copy) {
+  const int n = std::max(2, std::max(ncCache, nc));
+  PRModelCache* c = makeCache(ncCache, n, instanceId, true, context, copy);
+  if (!c) return nullptr;
+  prepareProperties(&c->enthalpyWork->base);
+  prepareProperties(&c->entropyWork->base);
+  return &c->base;
+}
+
+void PRModel::DestroyProperties(VLEFluidMixtureCache* cache) {
+  if (cache) cache->destroy(cache);
+}
+
+// ---- composition data --------------------------------------------------------------
+
+void PRModel::prepareProperties(VLEFluidMixtureCache* cache) {
+  // A cache with one component computes the model's own composition: for a
+  // mixture model that is the default composition, prepared like a mixture.
+  if (nc == 1) {
+    prepareOne(cache);
+    return;
+  }
+  copyMassFaction_xi(xiDefault, cache);
+  if (cache->nc < 2) {
+    double sum = 0.0;
+    for (int i = 0; i < nc - 1; ++i) {
+      cache->state.xi[i] = xiDefault[i];
+      sum += xiDefault[i];
+    }
+    cache->state.xi[nc - 1] = 1.0 - sum;
+  }
+  for (KorvellaFullState* s : {&cache->state_cct, &cache->state_ccb}) s->d = s->h = s->s = s->T = 0.0;
+  computeCricondenbar_xi(xiDefault, cache);
+}
+
+void PRModel::prepareOne(VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  for (double* v : {&cache->state.xi[0], &cache->state.x[0], &cache->state_liq.xi[0], &cache->state_liq.x[0],
+                    &cache->state_vap.xi[0], &cache->state_vap.x[0], &cache->xi_vbubble[0], &cache->xi_ldew[0]})
+    *v = 1.0;
+  cache->state.M = 1.0 / (cache->state.xi[0] / M_i[0]);
+  cache->state.x[0] = cache->state.xi[0] * cache->state.M / M_i[0];
+  KorvellaFullState& cct = cache->state_cct;
+  cct.p = pCritical[0];
+  cct.T = TCritical[0];
+  calc_values(cct.T, cache->state.xi, false, cache->state.x, &c->eos_state);
+  rhov(cct.T, cct.p, &cct.d, false, &c->eos_state);
+  KorvellaFullState& ccb = cache->state_ccb;
+  ccb.p = cct.p;
+  ccb.T = cct.T;
+  ccb.d = cct.d;
+  cp_h_s_beta_kappa(cct.p, cct.T, cache->state.xi, cache->state.x, cct.d, &c->eos_state, &cct.cp, &cct.h, &cct.s,
+                    &cct.beta, &cct.kappa);
+  cp_h_s_beta_kappa(ccb.p, ccb.T, cache->state.xi, cache->state.x, ccb.d, &c->eos_state, &ccb.cp, &ccb.h, &ccb.s,
+                    &ccb.beta, &ccb.kappa);
+}
+
+void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+  if (nc == 1) return;
+  PRModelCache* c = prCacheOf(cache);
+  const double* xi = cache->state.xi;
+  double p = 0.0, T = 0.0;
+  for (int i = 0; i < nc; ++i) {
+    p += xi[i] * pCritical[i];
+    T += xi[i] * TCritical[i];
+  }
+  cache->state_cct.p = cache->state_ccb.p = p;
+  cache->state_cct.T = cache->state_ccb.T = T;
+  M_withCachedValues_xi(cache);
+  KorvellaFullState& ccb = cache->state_ccb;
+  calc_values(T, xi, true, cache->state.x, &c->eos_state);
+  rhov(T, p, &ccb.d, false, &c->eos_state);
+  cp_h_s_beta_kappa(p, T, xi, cache->state.x, ccb.d, &c->eos_state, &ccb.cp, &ccb.h, &ccb.s, &ccb.beta, &ccb.kappa);
+}
+
+// (d, T) inputs reach the composition data through this slot.
+void PRModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  computeCricondenbar_xi(xi, cache);
+}
+
+// ---- one-phase states -----------------------------------------------------------------
+
+void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  const double p = st.p, T = st.T, M = st.M;
+  calc_values(T, st.xi, true, st.x, &c->eos_state);
+  c->eos_state.M = M;
+  const double Rs = R / M;
+  if (dGiven)
+    rootAt(T, p, Rs, p * M / (st.d * R * T), &st.d, true, &c->eos_state);
+  else if (liquidSide)
+    rhol(T, p, Rs, &st.d, true, &c->eos_state);
+  else
+    rhov(T, p, &st.d, true, &c->eos_state);
+  st.d = p / (c->eos_state.Z * Rs * T);
+  cp_h_s_beta_kappa_derivatives(p, T, st.xi, st.x, st.d, &c->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa,
+                                &st.drhodh_pxi, &st.drhodp_hxi, st.drhodxi_ph);
+  if (!keepDrhodxi && nc > 1 && st.drhodxi_ph)
+    for (int i = 0; i < nc - 1; ++i) st.drhodxi_ph[i] = -1.0;
+  st.cv = st.w = st.gamma = -1.0;
+  if (nc == 1 || cache->twoPhase == 0) {
+    const double inverseW2 = st.drhodp_hxi + st.drhodh_pxi / st.d;
+    if (inverseW2 > 0.0 && std::isfinite(inverseW2)) {
+      st.w = std::sqrt(1.0 / inverseW2);
+      st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+    } else {
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                     "No speed of sound at p=%g, T=%g: the state lies in the unstable region.\n", p, T);
+    }
+  }
+  const bool bad = !std::isfinite(st.d) || !(st.d > 0.0) || !std::isfinite(st.h) || !std::isfinite(st.s);
+  if (bad) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                   "The cubic equation has no valid state at p=%g, T=%g.\n", p, T);
+    VLEFluidMixtureCache_markFailed(cache);
+  }
+}
+
+void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  st.d = d;
+  st.T = T;
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  cache->q = qualitySinglePhase_dTxi(cache);
+  calc_values(T, st.xi, true, st.x, &c->eos_state);
+  st.p = pressure(T, st.M / d, &c->eos_state);
+  if (!(st.p > 0.0) || !std::isfinite(st.p)) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
+                   "The cubic equation gives no positive pressure at d=%g, T=%g.\n", d, T);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  // The state of the root that has the input density, whatever side it lies on.
+  finishOnePhase(cache, false, true, false);
+  st.d = d;
+  st.T = T;
+  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_dTxi", cache->mediumPointerID,
+                   "calculated one phase properties at d=%g, T=%g\n", d, T);
+}
+
+void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  if (T > Tmax) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_pTxi", cache->mediumPointerID,
+                   "T=%g K lies above the upper limit %g K of the components' data.\n", T, Tmax);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  st.p = p;
+  st.T = T;
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  cache->q = qualitySinglePhase_pTxi(cache);
+  const bool liquid = T < (cache->state_l_bubble.T + cache->state_v_dew.T) / 2.0;
+  finishOnePhase(cache, liquid, false, false);
+  st.p = p;
+  st.T = T;
+  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_pTxi", cache->mediumPointerID,
+                   "calculated one phase properties at p=%g, T=%g\n", p, T);
+}
+
+namespace {
+
+// The composition of the cache, with its molar mass, into a work cache.
+void loadComposition(const PRModel& model, VLEFluidMixtureCache* cache, PRModelCache* work) {
+  for (int i = 0; i < model.nc; ++i) work->base.state.xi[i] = cache->state.xi[i];
+  model.M_withCachedValues_xi(&work->base);
+}
+
+}  // namespace
+
+void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  st.h = h;
+  st.p = p;
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, h, -1e300, 0, c->enthalpyWork};
+  double Tlow = nc == 1 ? std::max(0.5 * TTriple[0], Tmin) : Tmin;
+  double Thigh = Tmax;
+  if (!cache->skipVLE) {
+    Thigh = std::min(Tmax, 3.0 * std::max(200.0, cache->state_cct.T));
+    if (p < cache->state_ccb.p) {
+      if (h <= cache->state_l_bubble.h) Thigh = data.T_bubble;
+      else if (h >= cache->state_v_dew.h) Tlow = data.T_dew;
+    }
+  }
+  double Tstart = st.T;
+  if (!(Tstart >= Tlow && Tstart <= Thigh)) Tstart = 0.5 * (Tlow + Thigh);
+  loadComposition(*this, cache, c->enthalpyWork);
+  const double fHigh = h - specificEnthalpy_pTxi(p, Thigh, data.T_bubble, data.T_dew, c->enthalpyWork);
+  ++data.evaluations;
+  const double fLow = h - specificEnthalpy_pTxi(p, Tlow, data.T_bubble, data.T_dew, c->enthalpyWork);
+  ++data.evaluations;
+  const double fStart = h - specificEnthalpy_pTxi(p, Tstart, data.T_bubble, data.T_dew, c->enthalpyWork);
+  ++data.evaluations;
+  double T = Tstart;
+  const int code = fStart == 0.0 ? 0
+                                 : brentEnthalpyPR->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
+                                                                cache->callbackFunctions);
+  if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
+  if (code != 0) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_phxi", cache->mediumPointerID,
+                   "No temperature between %g K and %g K has h=%g J/kg at p=%g Pa.\n", Tlow, Thigh, h, p);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  st.T = T;
+  cache->q = qualitySinglePhase_pTxi(cache);
+  finishOnePhase(cache, h < (cache->state_l_bubble.h + cache->state_v_dew.h) / 2.0, false, true);
+  st.p = p;
+  st.h = h;
+  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_phxi", cache->mediumPointerID,
+                   "calculated one phase properties at p=%g, h=%g\n", p, h);
+}
+
+void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  st.s = s;
+  st.p = p;
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, -1e300, s, 0, c->entropyWork};
+  double Tlow = Tmin, Thigh = Tmax;
+  if (!cache->skipVLE && p < cache->state_ccb.p) {
+    if (s <= cache->state_l_bubble.s) Thigh = data.T_bubble;
+    else if (s >= cache->state_v_dew.s) Tlow = data.T_dew;
+  }
+  double Tstart = st.T;
+  if (!(Tstart >= Tlow && Tstart <= Thigh)) Tstart = 0.5 * (Tlow + Thigh);
+  loadComposition(*this, cache, c->entropyWork);
+  const double fHigh = s - specificEntropy_pTxi(p, Thigh, data.T_bubble, data.T_dew, c->entropyWork);
+  ++data.evaluations;
+  const double fLow = s - specificEntropy_pTxi(p, Tlow, data.T_bubble, data.T_dew, c->entropyWork);
+  ++data.evaluations;
+  const double fStart = s - specificEntropy_pTxi(p, Tstart, data.T_bubble, data.T_dew, c->entropyWork);
+  ++data.evaluations;
+  double T = Tstart;
+  const int code = fStart == 0.0 ? 0
+                                 : brentEntropyPR->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
+                                                               cache->callbackFunctions);
+  if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
+  if (code != 0) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_psxi", cache->mediumPointerID,
+                   "No temperature between %g K and %g K has s=%g J/(kg K) at p=%g Pa.\n", Tlow, Thigh, s, p);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  st.T = T;
+  cache->q = qualitySinglePhase_pTxi(cache);
+  finishOnePhase(cache, T < (cache->state_l_bubble.T + cache->state_v_dew.T) / 2.0, false, true);
+  st.p = p;
+  st.s = s;
+  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_psxi", cache->mediumPointerID,
+                   "calculated one phase properties at p=%g, s=%g\n", p, s);
+}
+
+// One-phase h or s at (p, T) in a work cache; the two-phase branch between
+// the bubble and dew temperatures arrives with the flash.
+namespace {
+void onePhaseInWork(const PRModel& model, double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
+  KorvellaFullState& st = work->base.state;
+  st.T = T;
+  st.p = p;
+  work->base.state_l_bubble.T = T_bubble;
+  work->base.state_v_dew.T = T_dew;
+  model.calc_values(T, st.xi, false, st.x, &work->eos_state);
+  work->eos_state.M = st.M;
+  const double Rs = model.R / st.M;
+  if (T < (T_bubble + T_dew) / 2.0)
+    model.rhol(T, p, Rs, &st.d, false, &work->eos_state);
+  else
+    model.rhov(T, p, &st.d, false, &work->eos_state);
+  st.d = p / (work->eos_state.Z * Rs * T);
+  model.cp_h_s_beta_kappa(p, T, st.xi, st.x, st.d, &work->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa);
+}
+}  // namespace
+
+double PRModel::specificEnthalpy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
+  onePhaseInWork(*this, p, T, T_bubble, T_dew, work);
+  return work->base.state.h;
+}
+
+double PRModel::specificEntropy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
+  onePhaseInWork(*this, p, T, T_bubble, T_dew, work);
+  return work->base.state.s;
+}
+
+double PRModel::specificEnthalpyResiduum(void* record, double T) {
+  InversionData* d = static_cast<InversionData*>(record);
+  ++d->evaluations;
+  return d->h - specificEnthalpy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
+}
+
+double PRModel::specificEntropyResiduum(void* record, double T) {
+  InversionData* d = static_cast<InversionData*>(record);
+  ++d->evaluations;
+  return d->s - specificEntropy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
+}
+
+}  // namespace Korvella

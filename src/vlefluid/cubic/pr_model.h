@@ -1,0 +1,174 @@
+// Cubic equations of state (Peng-Robinson, Soave-Redlich-Kwong,
+// Redlich-Kwong, van der Waals) for pure fluids and mixtures of up to ten
+// components of the XTR and VDI Heat Atlas gas data sets, with the van der
+// Waals one-fluid mixing rule. The ideal-gas parts come from the components'
+// pure-gas records, the liquid transport from their pure-liquid records.
+//
+// Everything a state needs while it is computed lives in the object's cache
+// (the equation records with their per-component a(T) arrays, and the work
+// caches of the temperature inversions), so two objects of one medium can
+// run on two threads; the model itself is read-only after construction.
+#pragma once
+
+#include <cmath>
+
+#include "numerics/brent.h"
+#include "vlefluid/core/spline_mixture_model.h"
+
+struct PureGasModel;
+struct PureLiquidModel;
+
+namespace Korvella {
+
+inline constexpr int PR_MAX_COMPONENTS = 10;
+
+enum EOSType : int { PR = 0, SRK = 1, RK = 2, VDW = 3 };
+
+// Intermediate values of one state of the cubic equation. Composition
+// derivatives treat all nc mass fractions as independent.
+struct _PR_EOS_cache {
+  double M;  // mixture molar mass, kg/mol
+  double Z;
+  double aMix, bMix, dadT, d2adT2;
+  double kij[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS];
+  double dkijdT[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS];
+  double dZdT, dZdp, dZda, dZdb, dZddadT;
+  double dadxi[PR_MAX_COMPONENTS], dbdxi[PR_MAX_COMPONENTS], d2adTdxi[PR_MAX_COMPONENTS];
+  double dMdxi[PR_MAX_COMPONENTS];
+  double drhodT_p, drhodp_T;
+  double drhodxi_pT[PR_MAX_COMPONENTS];
+  double cp, dhdp_T;
+  double dhdxi_pT[PR_MAX_COMPONENTS];
+  double sumXa[PR_MAX_COMPONENTS], dsumXadT[PR_MAX_COMPONENTS];
+  double dxdxi[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS];     // [l][k] = dx_k/dxi_l
+  double dsumXadxi[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS];  // [l][i]
+  // a_i(T) of each component with two temperature derivatives, written by
+  // calc_values: per state, not per model, so that states never share them.
+  double aT[PR_MAX_COMPONENTS], daTdT[PR_MAX_COMPONENTS], d2aTdT2[PR_MAX_COMPONENTS];
+};
+typedef struct _PR_EOS_cache PR_EOS_cache;
+
+void PR_EOS_cache_initialize(PR_EOS_cache* record);
+
+// The model's cache and external object.
+struct PRModelCache {
+  VLEFluidMixtureCache base;
+  PRModelCache* pressureDerivativeCache;
+  PRModelCache* temperatureDerivativeCache;
+  PRModelCache* compositionDerivativeCaches[PR_MAX_COMPONENTS];
+  PR_EOS_cache eos_state, eos_liq, eos_vap, eos_l_bubble, eos_v_bubble, eos_l_dew, eos_v_dew;
+  // Work caches of the (p, h) and (p, s) inversions; owned, made with the
+  // object (NULL in a work cache itself).
+  PRModelCache* enthalpyWork;
+  PRModelCache* entropyWork;
+  void (*baseClear)(VLEFluidMixtureCache* cache);
+};
+
+inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
+
+// Performance counter of a cubic object: evaluations of the last inversion.
+enum PRCounter : int { PR_EVALUATIONS = 0, PR_COUNTER_SLOT_1 = 1 };
+
+// User record of the temperature inversions.
+struct InversionData {
+  double p;
+  double T_bubble, T_dew;
+  double h, s;  // the target; the other is -1e300
+  int evaluations;
+  PRModelCache* work;
+};
+
+class PRModel : public SplineMixtureModel {
+ public:
+  PRModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  ~PRModel() override;
+
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context, bool copy) override;
+  void DestroyProperties(VLEFluidMixtureCache* cache) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+  double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+
+  // ---- the equation ------------------------------------------------------------------
+  void calc_constants();
+  // Mixture parameters at T of the nc mass fractions xi; mole fractions into x.
+  void calc_values(double T, const double* xi, bool computeDerivatives, double* x, PR_EOS_cache* record) const;
+  // Liquid-side (smallest) and vapour-side (largest) root at (T, p); density
+  // p/(Z Rs T) into *rho. rhov uses Rs = R/record M.
+  void rhol(double T, double p, double Rs, double* rho, bool computeDerivatives, PR_EOS_cache* record) const;
+  void rhov(double T, double p, double* rho, bool computeDerivatives, PR_EOS_cache* record) const;
+  // The root Z given (it solves the cubic at T, p), with its derivatives.
+  void rootAt(double T, double p, double Rs, double Z, double* rho, bool computeDerivatives,
+              PR_EOS_cache* record) const;
+  // Only one distinct real root at (T, p, a, b).
+  bool aboveCrit(double T, double p, double a, double b) const;
+  void molarEnthalpyAndEntropyCorrection(double p, double T, const PR_EOS_cache* record, bool computeDerivatives,
+                                         double* hDep, double* sDep, double* dhDepdp, double* cpDep, double* dhDepda,
+                                         double* dhDepddadT, double* dhDepdb) const;
+  void cp_h_s_beta_kappa(double p, double T, const double* xi, const double* x, double rho, PR_EOS_cache* record,
+                         double* cp, double* h, double* s, double* beta, double* kappa) const;
+  void cp_h_s_beta_kappa_derivatives(double p, double T, const double* xi, const double* x, double rho,
+                                     PR_EOS_cache* record, double* cp, double* h, double* s, double* beta,
+                                     double* kappa, double* drhodh_p, double* drhodp_h, double* drhodxi_ph) const;
+  void Fugacity(double p, double T, const double* x, double* phi, const PR_EOS_cache* record) const;
+  void lnFugacity(double p, double T, bool withPressure, bool withTemperature, bool withComposition, double* lnphi,
+                  double* dlnphidp, double* dlnphidT, double dlnphidxi[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS],
+                  const PR_EOS_cache* record) const;
+  // p(T, v) of the equation for molar volume v, with a and b of the record.
+  double pressure(double T, double v, const PR_EOS_cache* record) const;
+
+  double _M_xi(const double* xi) const;
+  double _M_x(const double* x) const;
+  void Mole(const double* xi, double* x) const;
+  void Mass(const double* x, double* xi) const;
+  void M_withCachedValues_xi(VLEFluidMixtureCache* cache) const;
+
+  // ---- inversions ----------------------------------------------------------------------
+  double specificEnthalpy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work);
+  double specificEntropy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work);
+  double specificEnthalpyResiduum(void* record, double T);
+  double specificEntropyResiduum(void* record, double T);
+
+  // Component data.
+  double R = 8.314;
+  EOSType eosType = PR;
+  double sqrtDelta = std::sqrt(8.0);
+  double u = 2.0, w = -1.0;  // of the selected form
+  bool computeSpinodals = false;
+  double Tmin = 1.0, Tmax = 1e9;
+  int indexCO2 = -1, indexN2 = -1, indexO2 = -1, indexAr = -1, indexH2O = -1;
+  double hRefOffset = 0.0, sRefOffset = 0.0;
+  double omega[PR_MAX_COMPONENTS] = {};
+  double ac[PR_MAX_COMPONENTS] = {}, b[PR_MAX_COMPONENTS] = {}, kappa[PR_MAX_COMPONENTS] = {};
+  double hIdealOffset[PR_MAX_COMPONENTS] = {}, sIdealOffset[PR_MAX_COMPONENTS] = {};
+  PureGasModel** pureGasModels = nullptr;
+  PureLiquidModel* pureLiquidModels[PR_MAX_COMPONENTS] = {};
+  CBrent<PRModel>* brentEnthalpyPR = nullptr;
+  CBrent<PRModel>* brentEntropyPR = nullptr;
+  // Storage of the base's component tables.
+  double TCritical_[PR_MAX_COMPONENTS] = {}, pCritical_[PR_MAX_COMPONENTS] = {};
+  double TTriple_[PR_MAX_COMPONENTS] = {}, pTriple_[PR_MAX_COMPONENTS] = {};
+
+  // Reference state; the reference-state issue fills it in. False leaves
+  // both offsets 0.
+  bool setRefPoint(const char* text);
+
+ private:
+  PRModelCache* makeCache(int ncCache, int arrayLength, int instanceId, bool withWork, CallbackFunctions* context,
+                          bool copy);
+  void readOptions(const char* parameterText);
+  // The steps' common finish at the main state's T and p: root by the
+  // liquid-side test (or the given Z when dGiven), properties, derivatives.
+  void finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi);
+  void prepareOne(VLEFluidMixtureCache* cache);
+  int k_ij_for(int i, int j, double* k) const;
+};
+
+}  // namespace Korvella
