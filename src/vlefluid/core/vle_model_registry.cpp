@@ -20,6 +20,7 @@
 #include "vlefluid/helmholtz/old_mixture_model.h"
 #include "vlefluid/interpolation/rt_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
+#include "vlefluid/solutions/oil_model.h"
 
 namespace Korvella {
 
@@ -49,7 +50,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &constructAs<RefpropModel>},
     {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true,
      &HelmholtzHydrogenMixModel::ThisModelMightBeApplicable, &constructAs<HelmholtzHydrogenMixModel>},
-    {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, &HelmholtzOilModel::ThisModelMightBeApplicable,
+     &constructAs<HelmholtzOilModel>},
     {"HelmholtzCavestriModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
     {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true,
      &HelmholtzMixture::Old_HelmholtzMixtureModel::ThisModelMightBeApplicable,

@@ -8,44 +8,19 @@
 #include "vlefluid/core/two_phase_models.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/saturated_states.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 #include "vlefluid/helmholtz/transport.h"
 
 namespace Korvella {
 
 using Helmholtz::StatePointData;
+using Helmholtz::clampTransport;
+using Helmholtz::copySaturated;
+using Helmholtz::phaseDerivatives;
+using Helmholtz::setSaturationDerivatives;
 
 namespace {
-
-void clampTransport(double& value) {
-  if (!(value <= 1e20 && value >= 0)) value = 1e20;
-}
-
-void copySaturated(KorvellaFullState& target, const StatePointData& source) {
-  target.T = source.T;
-  target.d = source.d;
-  target.h = source.h;
-  target.p = source.p;
-  target.s = source.s;
-  target.cp = source.cp;
-  target.beta = source.beta;
-  target.kappa = source.kappa;
-}
-
-void phaseDerivatives(KorvellaFullState& phase, const KorvellaFullState& saturated) {
-  phase.drhodh_pxi = -saturated.d * saturated.beta / saturated.cp;
-  phase.drhodp_hxi = saturated.d * saturated.kappa -
-                     saturated.beta * (saturated.T * saturated.beta - 1) / saturated.cp;
-}
-
-void setSaturationDerivatives(VLEFluidMixtureCache* cache, double drhodpL, double dhdpL,
-                              double drhodpV, double dhdpV) {
-  double* sd = cache->saturationDerivatives;
-  sd[KORVELLA_SATDER_drhodp_liq_sat] = drhodpL;
-  sd[KORVELLA_SATDER_dhdp_liq_sat] = dhdpL;
-  sd[KORVELLA_SATDER_drhodp_vap_sat] = drhodpV;
-  sd[KORVELLA_SATDER_dhdp_vap_sat] = dhdpV;
-}
 
 void clearPerformanceCounters(VLEFluidMixtureCache* cache) {
   for (int i = 0; i < cache->nPerformanceCounters && cache->performanceCounters; ++i)

@@ -1,0 +1,291 @@
+// Names, construction, caches, cricondenbar and the information record of the
+// refrigerant-oil solution model. The refrigerant is a pure-fluid Helmholtz
+// model of its own, so that its name rules, saturation-table sources, option
+// jobs and reference state are the pure-fluid model's, not a second copy.
+#include "vlefluid/solutions/oil_model.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/medium_information.h"
+#include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
+#include "liquid/liquid_factory.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/transport.h"
+
+namespace Korvella {
+
+using Helmholtz::StatePointData;
+
+namespace {
+
+constexpr const char* kOilMedium = "OIL_THOME";
+constexpr const char* kDefaultOil = "KORVELLA.SIMPLEOIL";
+constexpr const char* kConstructor = "HelmholtzOilModel::HelmholtzOilModel()";
+
+// The refrigerant component as a medium of its own, parameters processed;
+// NULL when it cannot be parsed.
+Korvella_CMediumMixtureInformation* refrigerantInformation(Korvella_CMediumInformation* component,
+                                                           CallbackFunctions* context) {
+  if (!component || !component->rawName) return nullptr;
+  Korvella_CMediumMixtureInformation* info =
+      Korvella_CMediumMixtureInformation_construct(component->rawName, context);
+  if (info) Korvella_CMediumMixtureInformation_processParameters(info, context);
+  return info;
+}
+
+}  // namespace
+
+bool HelmholtzOilModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                                   CallbackFunctions* context) {
+  if (!information || Korvella_CMediumMixtureInformation_componentCount(information) != 2) return false;
+  Korvella_CMediumInformation* oil = information->get(information, 0);
+  Korvella_CMediumInformation* ref = information->get(information, 1);
+  if (!oil || !ref || !oil->library || !ref->library || !oil->medium || !ref->medium) return false;
+  if (std::strcmp(oil->library, "KORVELLA") != 0 || std::strcmp(ref->library, "KORVELLA") != 0 ||
+      std::strcmp(oil->medium, kOilMedium) != 0)
+    return false;
+  // The pure-fluid test decides on the refrigerant: catalogue, user files
+  // (matched without regard to case, ambiguity refused) and PATH.
+  // A PATH refrigerant without its file is no medium of this model.
+  if (std::strcmp(ref->medium, "PATH") == 0 && !ref->getStringParameter(ref, "FILENAME", 0, context)) return false;
+  Korvella_CMediumMixtureInformation* single = refrigerantInformation(ref, context);
+  if (!single) return false;
+  const bool accepted = HelmholtzModel::ThisModelMightBeApplicable(single, context);
+  const bool failed = single->state == TCMMIS_X_error;
+  Korvella_CMediumMixtureInformation_destroy(single);
+  if (failed) {
+    information->state = TCMMIS_X_error;
+    return false;
+  }
+  if (!accepted) return false;
+  information->ncAutodetect = 2;
+  information->state = TCMMIS_D_ncAndMaybeNameCompositionWereSet;
+  return true;
+}
+
+HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context)
+    : VLEFluidModel(information, context) {
+  nc = 2;
+  if (!mediumInformation || Korvella_CMediumMixtureInformation_componentCount(mediumInformation) != 2 || !M_i) {
+    markConstructionFailed();
+    return;
+  }
+  TTriple = &triple_[0];
+  pTriple = &triple_[2];
+  Korvella_CMediumInformation* ref = mediumInformation->get(mediumInformation, 1);
+  deactivateIteration = ref->getBooleanParameterValue(ref, "DEACTIVATEITERATION", 0) == 1;
+  if (const double* r = ref->getDoubleParameter(ref, "RESETMODEL", 0, context))
+    resetModel = static_cast<int>(std::trunc(*r));
+
+  if (!Initialize(context)) {
+    markConstructionFailed();
+    return;
+  }
+  if (!buildOil(mediumInformation->get(mediumInformation, 0), context)) {
+    markConstructionFailed();
+    return;
+  }
+  brentPressure.reset(new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::ResidualPressure_pT, 50, 1e-12, 1e-9});
+  brentTemperatureOffset.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureOffset, 50, 1e-12, 1e-5});
+  brentEnthalpyOffset.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEnthalpyOffset, 50, 1e-12, 1e-10});
+  brentEntropyOffset.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEntropyOffset, 50, 1e-12, 1e-5});
+  brentTemperature.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureResiduum, 50, 1e-12, 1e-8});
+
+  mixtureCache = ConstructProperties(0, nc, context, true);
+  pureCache = ConstructProperties(0, 1, context, true);
+  if (!mixtureCache || !pureCache) {
+    KORVELLA_FATAL(context, kConstructor, -2, "No memory for the model caches.\n");
+    markConstructionFailed();
+    return;
+  }
+  mixtureCache->computeTransportProperties = pureCache->computeTransportProperties = transportPropertiesAvailable;
+
+  // The oil's zero points: h = 200 kJ/kg at 0 degC and s = 1 kJ/(kg K) at the
+  // refrigerant's 0 degC saturation state, where its pressure term vanishes.
+  StatePointData bubble, dew;
+  Helmholtz::setStatePointToUnset(bubble);
+  Helmholtz::setStatePointToUnset(dew);
+  saturationTable()->SetSaturationProperties_T(273.15, &bubble, &dew, mixtureCache);
+  oilReferencePressure = bubble.p;
+  oilEntropyOffset = 1000.0 - oilModel->s(oilModel, bubble.T);
+  oilEnthalpyOffset = 200000.0 - oilModel->h(oilModel, 273.15);
+
+  prepareProperties(mixtureCache);
+  prepareProperties(pureCache);
+  if (refrigerant->derivedModelFlag) derivedModelFlag = 1;
+}
+
+bool HelmholtzOilModel::Initialize(CallbackFunctions* context) {
+  Korvella_CMediumInformation* ref = mediumInformation->get(mediumInformation, 1);
+  Korvella_CMediumMixtureInformation* single = refrigerantInformation(ref, context);
+  if (!single) return false;
+  single->ncAutodetect = 1;
+  refrigerant.reset(new HelmholtzModel(single, context));
+  Korvella_CMediumMixtureInformation_destroy(single);
+  if (!refrigerant->constructionSucceeded()) return false;
+  transportPropertiesAvailable = refrigerant->transportPropertiesAvailable;
+  referenceState = refrigerant->referenceState;
+  referenceStateName = refrigerant->referenceStateName;
+  referenceStateCount = refrigerant->referenceStateCount;
+  const double M = equationOfState()->coefficients.MolarMass_SI;
+  M_i[0] = M_i[1] = M;
+  TTriple[0] = TTriple[1] = refrigerant->TTriple[0];
+  pTriple[0] = pTriple[1] = refrigerant->pTriple[0];
+  return true;
+}
+
+bool HelmholtzOilModel::buildOil(Korvella_CMediumInformation* oilComponent, CallbackFunctions* context) {
+  const char* named = oilComponent->getStringParameterValue(oilComponent, "MEDIUMNAME", kDefaultOil);
+  Korvella_CMediumInformation* liquid = Korvella_CMediumInformation_construct(named, context);
+  if (liquid) liquid->processParameters(liquid, context);
+  if (!liquid || !PureLiquidModelFactory_isValidModel(liquid)) {
+    KORVELLA_WARNING(context, kConstructor, -2, "The oil \"%s\" is not a known liquid; %s is used instead.\n",
+                     named, kDefaultOil);
+    if (liquid) liquid->destroy(liquid);
+    liquid = Korvella_CMediumInformation_construct(kDefaultOil, context);
+    if (!liquid) return false;
+    liquid->processParameters(liquid, context);
+    if (!PureLiquidModelFactory_isValidModel(liquid)) {
+      liquid->destroy(liquid);
+      return false;
+    }
+  }
+  oilModel = PureLiquidModelFactory_constructModel(liquid, context);
+  if (!oilModel) {
+    KORVELLA_FATAL(context, kConstructor, -2, "The oil \"%s\" cannot be built; the medium is refused.\n", named);
+    liquid->destroy(liquid);
+    return false;
+  }
+  xiLiqMax = liquid->getDoubleParameterValue(liquid, "XI_LIQ_MAX", 0.99);
+  static const char* const factorNames[2][4] = {{"A1_FACTOR", "A2_FACTOR", "A3_FACTOR", "A4_FACTOR"},
+                                                {"B1_FACTOR", "B2_FACTOR", "B3_FACTOR", "B4_FACTOR"}};
+  for (int i = 0; i < 4; ++i) {
+    aFactors[i + 1] = liquid->getDoubleParameterValue(liquid, factorNames[0][i], 1.0);
+    bFactors[i + 1] = liquid->getDoubleParameterValue(liquid, factorNames[1][i], 1.0);
+  }
+  oilSatCurve = static_cast<int>(std::trunc(liquid->getDoubleParameterValue(liquid, "SATCURVE", 3)));
+  reductionCurve = static_cast<int>(std::trunc(liquid->getDoubleParameterValue(liquid, "REDUCTIONCURVE", 3)));
+  exposeConcentration = liquid->getBooleanParameterValue(liquid, "EXPOSECONCENTRATION", 0) == 1;
+  if (oilSatCurve < 0 || oilSatCurve > 3)
+    KORVELLA_FATAL(context, kConstructor, -2, "invalid oil calculation oilSatCurve\n");
+  if (reductionCurve < 0 || reductionCurve > 4)
+    KORVELLA_FATAL(context, kConstructor, -2, "invalid oil reduction type\n");
+  M_i[0] = liquid->getDoubleParameterValue(liquid, "MOLARMASS", M_i[1]);
+  liquid->destroy(liquid);
+  return true;
+}
+
+HelmholtzOilModel::~HelmholtzOilModel() {
+  if (mixtureCache) DestroyProperties(mixtureCache);
+  if (pureCache) DestroyProperties(pureCache);
+  mixtureCache = pureCache = nullptr;
+  TTriple = pTriple = nullptr;
+  if (oilModel) PureLiquidModel_release(oilModel);
+  oilModel = nullptr;
+}
+
+// ---- accessors -------------------------------------------------------------------
+
+Helmholtz::HelmholtzEquationOfStateVLE* HelmholtzOilModel::equationOfState() const {
+  return refrigerant ? refrigerant->equationOfState() : nullptr;
+}
+Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* HelmholtzOilModel::saturationTable() const {
+  return refrigerant ? refrigerant->saturationTable() : nullptr;
+}
+Helmholtz::BaseTransportProperties* HelmholtzOilModel::transportObject() const {
+  return refrigerant && transportPropertiesAvailable ? refrigerant->transportObject() : nullptr;
+}
+double HelmholtzOilModel::criticalPressure() const { return saturationTable()->CricondenbarState.p; }
+double HelmholtzOilModel::triplePressure() const { return pTriple[1]; }
+double HelmholtzOilModel::highestTemperature() const { return saturationTable()->CriticalState.T; }
+double HelmholtzOilModel::highestTemperaturePressure() const { return saturationTable()->CriticalState.p; }
+double HelmholtzOilModel::densityLimit() const {
+  const auto* t = saturationTable();
+  return 1.2 * t->column(5, t->IndexOfTriplePoint);
+}
+
+double HelmholtzOilModel::h_oil(double T) const { return oilEnthalpyOffset + oilModel->h(oilModel, T); }
+double HelmholtzOilModel::rho_oil(double T) const { return oilModel->rho(oilModel, T); }
+// (ds/dp)_T = -(dv/dT)_p = (drho/dT)/rho^2: a liquid that expands on heating
+// loses entropy under pressure, as the liquid family's own entropy does.
+double HelmholtzOilModel::s_oil(double T, double p) const {
+  const double rho = oilModel->rho(oilModel, T);
+  return oilEntropyOffset + oilModel->s(oilModel, T) +
+         oilModel->drhodT(oilModel, T) / (rho * rho) * (p - oilReferencePressure);
+}
+
+// ---- caches ----------------------------------------------------------------------
+
+VLEFluidMixtureCache* HelmholtzOilModel::ConstructProperties(int instanceId, int ncCache, CallbackFunctions* context,
+                                                             bool copy) {
+  auto* c = static_cast<HelmholtzOilModelCache*>(std::calloc(1, sizeof(HelmholtzOilModelCache)));
+  if (!c) return nullptr;
+  if (!VLEFluidMixtureCache_initialize_CPP(&c->base, this, ncCache, 2, instanceId)) {
+    std::free(c);
+    return nullptr;
+  }
+  double* fields[] = {&c->satCurveA,       &c->satCurveB,        &c->s_v_dew_ref,      &c->s_l_bubble_ref,
+                      &c->s_l_dew_ref,     &c->s_v_bubble_ref,   &c->h_v_dew_ref,      &c->h_l_bubble_ref,
+                      &c->h_l_dew_ref,     &c->h_v_bubble_ref,   &c->h_l_dew,          &c->h_v_bubble,
+                      &c->s_l_dew,         &c->s_v_bubble,       &c->eta_l_dew_ref,    &c->eta_l_dew,
+                      &c->eta_v_dew_ref,   &c->eta_l_bubble_ref, &c->lambda_l_dew_ref, &c->lambda_l_dew,
+                      &c->lambda_v_dew_ref, &c->lambda_l_bubble_ref, &c->dhdT_v,       &c->dhdT_l,
+                      &c->dsdT_v,          &c->dsdT_l,           &c->d_l_bubble_ref,   &c->d_v_sat_ref,
+                      &c->d_l_sat_ref,     &c->d_v_dew_ref,      &c->ratio_h,          &c->ratio_s,
+                      &c->ratio_v,         &c->ratio_eta,        &c->ratio_lambda,     &c->reductionFactor};
+  for (double* f : fields) *f = KORVELLA_NOT_COMPUTED;
+  c->baseClear = c->base.clear;
+  c->base.performanceCounters = static_cast<int*>(std::calloc(2, sizeof(int)));
+  if (!c->base.performanceCounters) {
+    VLEFluidMixtureCache_destroy(&c->base);
+    return nullptr;
+  }
+  c->base.nPerformanceCounters = 2;
+  VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
+  return &c->base;
+}
+
+void HelmholtzOilModel::prepareProperties(VLEFluidMixtureCache* cache) {
+  if (!cache) return;
+  if (!refrigerant || !oilModel) {
+    VLEFluidModel::prepareProperties(cache);
+    return;
+  }
+  // The refrigerant's critical point and top of its table, as its own
+  // objects have them; the oil enters with the composition.
+  refrigerant->prepareProperties(cache);
+  if (cache->nc == 1 && cache->state.xi) {
+    cache->state.xi[0] = xiDefault ? xiDefault[0] : 0;
+    cache->state.xi[1] = 1 - cache->state.xi[0];
+  }
+}
+
+void HelmholtzOilModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+  const double w = cache->state.xi ? cache->state.xi[0] : 0;
+  const StatePointData& critical = saturationTable()->CricondenbarState;
+  cache->state_ccb.h = (1 - w) * critical.h + w * h_oil(critical.T);
+  cache->state.M = M_i[1];
+}
+
+void HelmholtzOilModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCache* cache) {
+  const double w = cache->state.xi ? cache->state.xi[0] : 0;
+  const StatePointData& top = saturationTable()->CriticalState;
+  cache->state_cct.h = (1 - w) * top.h + w * h_oil(top.T);
+}
+
+VLEFluidInfoStruct HelmholtzOilModel::getVLEFluidInfoStruct(CallbackFunctions* context) {
+  if (!refrigerant) return VLEFluidModel::getVLEFluidInfoStruct(context);
+  return refrigerant->getVLEFluidInfoStruct(context);
+}
+
+}  // namespace Korvella

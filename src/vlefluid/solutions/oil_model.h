@@ -1,0 +1,218 @@
+// A refrigerant dissolved in a lubricating oil (KORVELLA.OIL_THOME|<refrigerant>):
+// component 0 is the oil (a pure liquid), component 1 the refrigerant (a
+// Helmholtz pure fluid), xi[0] the oil mass fraction w. The vapour is pure
+// refrigerant. The bubble line comes from the refrigerant's saturation curve,
+// lifted by a fixed oil-refrigerant bubble-point correlation and carried over
+// by one of four transfer methods; one-phase states from the refrigerant's
+// equation of state at its partial density (additive volumes) and the oil's
+// liquid properties.
+#pragma once
+
+#include <memory>
+
+#include "numerics/brent.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+struct PureLiquidModel;
+struct Korvella_CMediumInformation;
+
+namespace Korvella::Helmholtz {
+class HelmholtzEquationOfStateVLE;
+class BaseTransportProperties;
+class HelmholtzSplineInterpolationForSaturationProperties;
+}  // namespace Korvella::Helmholtz
+
+namespace Korvella {
+
+class HelmholtzModel;
+
+enum OilSatCurveTransferMethod : int {
+  ScaledCoefficients = 0,
+  ShiftedCoefficients = 1,
+  TemperatureRatio = 2,
+  ReducedPressureTemperatureRatio = 3,
+};
+
+enum ReductionCurveType : int {
+  LinearSine = 0,
+  LogarithmicSine = 1,
+  SquaredLogarithmicSine = 2,
+  RationalSine = 3,
+  Rational = 4,
+};
+
+// Fades the oil's effect on the boiling temperature out towards the critical
+// pressure: 1 up to p_low = p_tr + 0.1 (p_high - p_tr), 0 from
+// p_high = p_c - 1e5 Pa on. Unknown types act as LinearSine.
+double satCurveReductionFunction(int type, double pc, double ptr, double p);
+
+// Saturation temperature of the solution at p for the effective oil fraction
+// x1 x2 / (1 - x3 x4), transferred onto the refrigerant curve A/(ln p - B).
+// pRef scales the pressure of the reduced-pressure method. Unknown methods
+// act as ScaledCoefficients.
+double oilSatTemperature_pq(int method, double p, double x1, double x2, double x3, double x4, double A,
+                            double B, double pRef, const double a[5], const double b[5]);
+
+// The object of an oil solution: the common cache followed by what the
+// saturation step leaves for the two-phase and VLE steps. "ref" values are
+// the refrigerant's alone.
+struct _HelmholtzOilModelCache {
+  VLEFluidMixtureCache base;
+  double satCurveA, satCurveB;
+  double s_v_dew_ref, s_l_bubble_ref, s_l_dew_ref, s_v_bubble_ref;
+  double h_v_dew_ref, h_l_bubble_ref, h_l_dew_ref, h_v_bubble_ref;
+  double h_l_dew, h_v_bubble, s_l_dew, s_v_bubble;
+  double eta_l_dew_ref, eta_l_dew, eta_v_dew_ref, eta_l_bubble_ref;
+  double lambda_l_dew_ref, lambda_l_dew, lambda_v_dew_ref, lambda_l_bubble_ref;
+  double dhdT_v, dhdT_l, dsdT_v, dsdT_l;
+  double d_l_bubble_ref, d_v_sat_ref, d_l_sat_ref, d_v_dew_ref;
+  double ratio_h, ratio_s, ratio_v, ratio_eta, ratio_lambda;
+  double reductionFactor;
+  void (*baseClear)(VLEFluidMixtureCache* cache);
+};
+typedef _HelmholtzOilModelCache HelmholtzOilModelCache;
+
+inline HelmholtzOilModelCache* oilCacheOf(VLEFluidMixtureCache* cache) {
+  return reinterpret_cast<HelmholtzOilModelCache*>(cache);
+}
+
+// User data of the oil model's Brent residuals; lives on the caller's stack,
+// so the composition is a fixed array.
+struct OilModelUserData {
+  int n = 2;
+  double xi[2] = {0, 1};
+  double p = -1e300;
+  double T = -1e300;
+  double h = -1e300;
+  double s = -1e300;
+  double satCurveA = 0, satCurveB = 0;
+  double x = 0;
+  double T_bubble = -1e300, T_dew = -1e300;
+  double s_l_bubble = -1e300, s_v_dew_ref = -1e300;
+  double h_l_bubble = -1e300, h_v_dew_ref = -1e300;
+  double dhdT_v = -1e300, dhdT_l = -1e300, dsdT_v = -1e300, dsdT_l = -1e300;
+  double ratio_h = -1e300, ratio_s = -1e300;
+  double reductionFactor = -1e300;
+  int evaluationCount = 0;
+  VLEFluidMixtureCache* cache = nullptr;
+};
+
+class HelmholtzOilModel : public VLEFluidModel {
+ public:
+  HelmholtzOilModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
+  ~HelmholtzOilModel() override;
+
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
+
+  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+  void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+
+  // Local fit ln p = B + A/T of the refrigerant's saturation curve near p.
+  void setAB(double p, double* A, double* B, VLEFluidMixtureCache* cache) const;
+
+  // Brent residuals (user data an OilModelUserData).
+  double temperatureResiduum(void* userData, double p);
+  double temperatureOffset(void* userData, double x);
+  double specificEnthalpyOffset(void* userData, double x);
+  double specificEntropyOffset(void* userData, double x);
+  double ResidualPressure_pT(void* userData, double d);
+  // h (or s) along the two-phase range at progress x, less the target.
+  double twoPhaseLineOffset(void* userData, double x, bool enthalpy);
+
+  // The solution at density d and temperature T with oil fraction w; every
+  // output may be null. Viscosity and conductivity are computed only when
+  // asked for.
+  void getOilState(double d, double T, double w, double* p, double* h, double* s, double* cp, double* beta,
+                   double* kappa, double* muJT, double* drhodh_p, double* drhodp_h, double* cv, double* cp0R,
+                   double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
+                   double* dpdrho_T, double* eta, double* lambda) const;
+
+  // Refrigerant values at its partial density and the oil's at T, mixed.
+  struct RefrigerantValues {
+    double h, s, cp, dhdT, dhdrho, dsdT, dsdrho, dpdT, dpdrho;
+  };
+  struct OilValues {
+    double h, s, cp, rho, drhodT, d2rhodT2;
+  };
+  void oilTransformation(double d, double T, double w, double p, const RefrigerantValues& r, const OilValues& oil,
+                         double* h, double* s, double* cp, double* beta, double* kappa, double* drhodh_p,
+                         double* drhodp_h, double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T,
+                         double* dpdT_rho, double* dpdrho_T) const;
+  // Mixes the oil into a refrigerant viscosity and (only for r > 0)
+  // conductivity; Ma and Mb are the refrigerant's and the oil's molar masses.
+  void oilTransportPropertiesTransformation(double T, double w, double Ma, double Mb, double r, double* eta,
+                                            double* lambda) const;
+
+  // Refrigerant densities for the four reference states: vapour at the dew
+  // temperature (d1), saturated liquid (d2) and vapour (d3) at p, liquid at
+  // the bubble temperature (d4). False when a density search failed.
+  bool matchOnePhaseDensities(double p, double T_bubble, double T_dew, double w, double red, double* d1, double* d2,
+                              double* d3, double* d4, VLEFluidMixtureCache* cache, int* evaluations) const;
+  bool matchOnePhaseDensities_T(double T, double p_bubble, double p_dew, double w, double red, double* d1,
+                                double* d2, double* d3, double* d4, VLEFluidMixtureCache* cache,
+                                int* evaluations) const;
+
+  // The oil liquid at T (offsets applied).
+  double h_oil(double T) const;
+  double s_oil(double T, double p) const;
+  double rho_oil(double T) const;
+
+  Helmholtz::HelmholtzEquationOfStateVLE* equationOfState() const;
+  Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const;
+  Helmholtz::BaseTransportProperties* transportObject() const;
+  HelmholtzModel* refrigerantModel() const { return refrigerant.get(); }
+  PureLiquidModel* oil() const { return oilModel; }
+  // Table values the transfer and the searches use.
+  double criticalPressure() const;
+  double triplePressure() const;
+  double highestTemperature() const;
+  double highestTemperaturePressure() const;
+  double densityLimit() const;
+
+  // Options.
+  bool deactivateIteration = false;
+  int resetModel = 1;
+  double xiLiqMax = 0.99;
+  double aFactors[5] = {1, 1, 1, 1, 1};
+  double bFactors[5] = {1, 1, 1, 1, 1};
+  bool exposeConcentration = false;
+  int oilSatCurve = ReducedPressureTemperatureRatio;
+  int reductionCurve = RationalSine;
+  double oilEntropyOffset = 0;
+  double oilEnthalpyOffset = 0;
+  double oilReferencePressure = 0;
+
+ private:
+  bool buildOil(Korvella_CMediumInformation* oilComponent, CallbackFunctions* context);
+  bool Initialize(CallbackFunctions* context);
+  void saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache);
+  // Table densities at Ttable and ptable; with red > 0 the vapour at (pV, TV)
+  // and the liquid at (pL, TL) from the equation of state.
+  bool matchDensities(double Ttable, double ptable, double pV, double TV, double pL, double TL, double red,
+                      double* d1, double* d2, double* d3, double* d4, VLEFluidMixtureCache* cache,
+                      int* evaluations) const;
+  // ln p = B + A/T through the refrigerant's bubble line at p1 and p2.
+  void fitSaturationCurve(double p1, double p2, double* A, double* B, VLEFluidMixtureCache* cache) const;
+  // Density at (p, T) between lo and hi by the pressure residual; -1 when the
+  // search fails.
+  double densityAt(double p, double T, double lo, double hi, double start, VLEFluidMixtureCache* cache,
+                   int* evaluations) const;
+
+  std::unique_ptr<HelmholtzModel> refrigerant;
+  PureLiquidModel* oilModel = nullptr;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentPressure;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperatureOffset;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentEnthalpyOffset;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentEntropyOffset;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperature;
+  double triple_[4] = {-1, -1, -1, -1};  // T and p, twice
+};
+
+}  // namespace Korvella

@@ -1,0 +1,417 @@
+// Refrigerant-oil solutions (KORVELLA.OIL_THOME|<refrigerant>, xi[0] the oil
+// mass fraction): which names are taken, the oil's zero points and options,
+// the reduction and transfer functions against printed values, bubble and
+// dew temperatures against the refrigerant's own curve, and states from
+// density against additive mixing of the refrigerant and the oil.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
+#include "korvella/liquid.h"
+#include "korvella/vlefluid.h"
+#include "liquid/liquid_models.h"
+#include "support/recording_context.h"
+#include "support/temp_folder.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/helmholtz_json.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/solutions/oil_model.h"
+
+namespace {
+
+using Korvella::HelmholtzOilModel;
+using Korvella::ModelMap;
+using korvella::test::RecordingContext;
+using korvella::test::TempFolder;
+
+const char* const kName = "KORVELLA.OIL_THOME|KORVELLA.R134A";
+
+bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class OilModel : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
+  static HelmholtzOilModel* model(const char* name, CallbackFunctions* context, double w = 0.1) {
+    const double xi[2] = {w, 1 - w};
+    return dynamic_cast<HelmholtzOilModel*>(ModelMap::getVLEFluidModel(name, 0, xi, 2, nullptr, nullptr, context, 0));
+  }
+  static bool applicable(const char* name, CallbackFunctions* context, int* state = nullptr, int* nc = nullptr) {
+    Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(name, context);
+    if (!info) return false;
+    Korvella_CMediumMixtureInformation_processParameters(info, context);
+    const bool yes = HelmholtzOilModel::ThisModelMightBeApplicable(info, context);
+    if (state) *state = info->state;
+    if (nc) *nc = static_cast<int>(info->ncAutodetect);
+    Korvella_CMediumMixtureInformation_destroy(info);
+    return yes;
+  }
+};
+
+// An object of the model with composition w, made as the interface makes it.
+struct OilObject {
+  HelmholtzOilModel* model;
+  VLEFluidMixtureCache* cache = nullptr;
+  OilObject(HelmholtzOilModel* m, double w, CallbackFunctions* context) : model(m) {
+    if (!m) return;
+    cache = m->ConstructProperties(7, 2, context, true);
+    m->prepareProperties(cache);
+    const double xi[2] = {w, 1 - w};
+    m->setCricondenbar_xi(xi, cache);
+  }
+  ~OilObject() {
+    if (cache) model->DestroyProperties(cache);
+  }
+};
+
+TEST_F(OilModel, NamesItTakesAndRefuses) {
+  RecordingContext context;
+  int state = 0, nc = 0;
+  EXPECT_TRUE(applicable(kName, context, &state, &nc));
+  EXPECT_EQ(nc, 2);
+  EXPECT_EQ(state, TCMMIS_D_ncAndMaybeNameCompositionWereSet);
+  for (const char* refused :
+       {"KORVELLA.OIL_THOME|KORVELLA.R134A|KORVELLA.R134A", "KORVELLA.OIL_OTHER|KORVELLA.R134A",
+        "KORVELLA.R134A|KORVELLA.OIL_THOME", "REFPROP.OIL_THOME|KORVELLA.R134A", "KORVELLA.OIL_THOME|REFPROP.R134A",
+        "KORVELLA.OIL_THOME|KORVELLA.NOSUCHFLUID", "KORVELLA.OIL_THOME|KORVELLA.PATH"})
+    EXPECT_FALSE(applicable(refused, context)) << refused;
+  for (auto& t : context.take()) ADD_FAILURE() << t;
+}
+
+TEST_F(OilModel, UserAndPathRefrigerants) {
+  RecordingContext context;
+  TempFolder folder;
+  const std::string dataPath = folder.path().string();
+  const char* paths[] = {dataPath.c_str()};
+  Gb_setDataPaths(paths, 1);
+  Korvella::Helmholtz::HelmholtzEquationOfState r134a("R134A", "", false, 150, context);
+  ASSERT_TRUE(Korvella::Helmholtz::writeCoefficientsToJSONPath(folder.file("VLEFluid_MyOilRef.json").c_str(),
+                                                               r134a.coefficients, context));
+  // Written in another case than the file.
+  EXPECT_TRUE(applicable("KORVELLA.OIL_THOME|KORVELLA.USER_MYOILREF", context));
+  const double xi[1] = {0.1};
+  const double byName = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(3e5, xi, kName, 2);
+  const double user = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(
+      3e5, xi, "KORVELLA.OIL_THOME|KORVELLA.USER_myoilref", 2);
+  EXPECT_NEAR(user, byName, 1e-3);
+  const std::string path = "KORVELLA.OIL_THOME|KORVELLA.PATH(FILENAME=\"" + folder.file("VLEFluid_MyOilRef.json") + "\")";
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(3e5, xi, path.c_str(), 2), byName, 1e-3);
+
+  int state = 0;
+  EXPECT_FALSE(applicable("KORVELLA.OIL_THOME|KORVELLA.USER_ABSENT", context, &state));
+  EXPECT_EQ(state, TCMMIS_X_error);
+  EXPECT_TRUE(anyContains(context.take(), "Failed to open \"" + dataPath + "/VLEFluid_ABSENT.json\""));
+  ASSERT_TRUE(Korvella::Helmholtz::writeCoefficientsToJSONPath(folder.file("VLEFluid_TWIN.json").c_str(),
+                                                               r134a.coefficients, context));
+  ASSERT_TRUE(Korvella::Helmholtz::writeCoefficientsToJSONPath(folder.file("VLEFluid_Twin.json").c_str(),
+                                                               r134a.coefficients, context));
+  EXPECT_FALSE(applicable("KORVELLA.OIL_THOME|KORVELLA.USER_TWIN", context, &state));
+  EXPECT_EQ(state, TCMMIS_X_error);
+  EXPECT_TRUE(anyContains(context.take(), "ambiguous"));
+  ModelMap::freeAllMemory();
+  Gb_setDataPaths(nullptr, -1);
+}
+
+TEST_F(OilModel, ByNameAndByObject) {
+  const double xi[1] = {0.3};
+  const double byName = Korvella_VLEFluidFunctions_dewTemperature_pxi(5e5, xi, kName, 2);
+  void* object = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(5e5, xi, object), byName);
+  EXPECT_GT(byName, 260);
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+// The oil's zero points, against the liquid interface's own simple oil.
+TEST_F(OilModel, OilOffsetsMolarMassAndCricondenbar) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->h_oil(273.15), 200000.0);
+  const double one[1] = {1};
+  const double xi0[1] = {0};
+  const double T0 = 273.15;
+  const double p0 = Korvella_VLEFluidFunctions_bubblePressure_Txi(T0, nullptr, "KORVELLA.R134A", 1);
+  EXPECT_NEAR(m->s_oil(T0, p0), 1000.0, 1e-9);
+  (void)one;
+  (void)xi0;
+  const char* oil = "KORVELLA.SIMPLEOIL";
+  for (double T : {250.0, 300.0, 350.0}) {
+    const double hLiquid = Korvella_LiquidFunctions_specificEnthalpy_Txi(T, nullptr, oil, 1) -
+                           Korvella_LiquidFunctions_specificEnthalpy_Txi(T0, nullptr, oil, 1);
+    EXPECT_NEAR(m->h_oil(T), 200000 + hLiquid, 1e-8 * 200000) << T;
+    const double rho = Korvella_LiquidFunctions_density_Txi(T, nullptr, oil, 1);
+    EXPECT_NEAR(m->rho_oil(T), rho, 1e-10 * rho) << T;
+  }
+  // MOLARMASS defaults to the refrigerant's.
+  EXPECT_EQ(m->M_i[0], m->M_i[1]);
+  EXPECT_NEAR(m->M_i[1], 0.102032, 1e-6);
+  HelmholtzOilModel* heavy =
+      model("KORVELLA.OIL_THOME(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(MOLARMASS=0.5)\")|KORVELLA.R134A", context);
+  ASSERT_NE(heavy, nullptr);
+  EXPECT_EQ(heavy->M_i[0], 0.5);
+
+  OilObject o(m, 0.3, context);
+  const Korvella::Helmholtz::StatePointData& c = m->saturationTable()->CricondenbarState;
+  EXPECT_NEAR(o.cache->state_ccb.h, 0.7 * c.h + 0.3 * m->h_oil(c.T), 1e-9 * std::fabs(c.h));
+  EXPECT_EQ(o.cache->state_ccb.T, c.T);
+  EXPECT_EQ(o.cache->state_ccb.p, c.p);
+  EXPECT_EQ(o.cache->state_ccb.d, c.d);
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(OilModel, OilOptionsAndTheirFallbacks) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(
+      "KORVELLA.OIL_THOME(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(XI_LIQ_MAX=0.9,A2_FACTOR=2,B4_FACTOR=3,SATCURVE=1,"
+      "REDUCTIONCURVE=4,EXPOSECONCENTRATION)\")|KORVELLA.R134A",
+      context);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->xiLiqMax, 0.9);
+  EXPECT_EQ(m->aFactors[2], 2);
+  EXPECT_EQ(m->bFactors[4], 3);
+  EXPECT_EQ(m->aFactors[0], 1);
+  EXPECT_EQ(m->oilSatCurve, 1);
+  EXPECT_EQ(m->reductionCurve, 4);
+  EXPECT_TRUE(m->exposeConcentration);
+  EXPECT_TRUE(context.take().empty());
+
+  HelmholtzOilModel* bad = model("KORVELLA.OIL_THOME(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(SATCURVE=7)\")|KORVELLA.R134A",
+                                 context);
+  ASSERT_NE(bad, nullptr);
+  EXPECT_TRUE(anyContains(context.take(), "invalid oil calculation oilSatCurve"));
+  EXPECT_EQ(bad->oilSatCurve, 7);
+
+  // An unknown liquid gives the simple oil, the defaults and a warning.
+  HelmholtzOilModel* unknown =
+      model("KORVELLA.OIL_THOME(MEDIUMNAME=\"KORVELLA.NOSUCHOIL(XI_LIQ_MAX=0.5)\")|KORVELLA.R134A", context);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->xiLiqMax, 0.99);
+  EXPECT_TRUE(anyContains(context.take(), "NOSUCHOIL"));
+}
+
+// Printed values of the reduction functions and of the transfer methods.
+TEST_F(OilModel, ReductionAndTransferFunctions) {
+  const double pc = 4.0593e6, ptr = 389.56;
+  const double expected[5] = {0.760303, 0.449369, 0.137841, 0.547426, 0.707531};
+  const double pHigh = pc - 1e5, pLow = ptr + 0.1 * (pHigh - ptr);
+  for (int type = 0; type <= 5; ++type) {
+    const double reference = expected[type == 5 ? 0 : type];
+    EXPECT_NEAR(Korvella::satCurveReductionFunction(type, pc, ptr, 2e6), reference, 1e-6) << type;
+    EXPECT_EQ(Korvella::satCurveReductionFunction(type, pc, ptr, pLow), 1.0) << type;
+    EXPECT_EQ(Korvella::satCurveReductionFunction(type, pc, ptr, 1e3), 1.0) << type;
+    EXPECT_EQ(Korvella::satCurveReductionFunction(type, pc, ptr, pHigh), 0.0) << type;
+    EXPECT_EQ(Korvella::satCurveReductionFunction(type, pc, ptr, pc), 0.0) << type;
+  }
+  const double ones[5] = {1, 1, 1, 1, 1};
+  const double A = -2394.5, B = 21.889110557964273;
+  for (int method = 0; method <= 5; ++method) {
+    EXPECT_NEAR(Korvella::oilSatTemperature_pq(method, 3e5, 0.1, 1, 0, 0, A, B, 4.99e6, ones, ones), 258.1487, 1e-4)
+        << method;
+    // Without oil every method is the refrigerant's own curve.
+    EXPECT_NEAR(Korvella::oilSatTemperature_pq(method, 3e5, 0, 1, 0.99, 0, -2500, 22, 3e6, ones, ones),
+                -2500 / (std::log(3e5) - 22), 1e-10)
+        << method;
+  }
+  // The dew end: a share 0.99 of the refrigerant evaporated.
+  EXPECT_NEAR(Korvella::oilSatTemperature_pq(0, 3e5, 0.1, 1, 0.99, 0.9, A, B, 4.99e6, ones, ones),
+              Korvella::oilSatTemperature_pq(0, 3e5, 0.1 / (1 - 0.99 * 0.9), 1, 0, 0, A, B, 4.99e6, ones, ones),
+              1e-10);
+}
+
+// The default transfer, evaluated here from R134A's own saturation curve.
+TEST_F(OilModel, BubbleAndDewTemperaturesFollowTheRefrigerantCurve) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double pc = m->criticalPressure(), ptr = m->triplePressure(), pMax = m->highestTemperaturePressure();
+  const double ones[5] = {1, 1, 1, 1, 1};
+  for (double p : {2e4, 3e5, 1e6, 2.5e6, 3.9e6}) {
+    const double T1 = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, "KORVELLA.R134A", 1);
+    const double T2 = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p + 1e4, nullptr, "KORVELLA.R134A", 1);
+    const double B = (T2 * std::log(p + 1e4) - T1 * std::log(p)) / (T2 - T1);
+    const double A = T2 * std::log(p + 1e4) - T2 * B;
+    const double xi0[1] = {0};
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi0, kName, 2), T1, 1e-6) << p;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_dewTemperature_pxi(p, xi0, kName, 2), T1, 1e-6) << p;
+    for (double w : {0.1, 0.3}) {
+      const double xi[1] = {w};
+      // Rational sine reduction, written out.
+      const double pHigh = pc - 1e5, pLow = ptr + 0.1 * (pHigh - ptr);
+      const double g = std::fmax(0, std::fmin(1, (pHigh - p) / (pHigh - pLow)));
+      const double red = std::fmax(0, std::fmin(1, std::sin(M_PI / 2 * std::fmin(1, 2.5 * g * g / (g + 1.5)))));
+      const double Tb = Korvella::oilSatTemperature_pq(3, p, w, red, 0.99, 0, A, B, pMax, ones, ones);
+      const double Td = Korvella::oilSatTemperature_pq(3, p, w, red, 0.99, 1 - w, A, B, pMax, ones, ones);
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kName, 2), Tb, 1e-6) << p << " " << w;
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_dewTemperature_pxi(p, xi, kName, 2), Td, 1e-6) << p << " " << w;
+      // At low pressures the correlation itself lowers the boiling point.
+      if (p >= 3e5 && p < 2e6) {
+        EXPECT_GT(Td, Tb);
+        EXPECT_GT(Tb, T1);
+      }
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(OilModel, SaturationByTemperatureInvertsThePressureStep) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  for (double w : {0.0, 0.2}) {
+    OilObject o(m, w, context);
+    const double xi[2] = {w, 1 - w};
+    for (double p : {5e4, 8e5, 2.5e6}) {
+      m->setSaturationProperties_pxi(p, xi, o.cache);
+      const double Tb = o.cache->state_l_bubble.T, Td = o.cache->state_v_dew.T;
+      const double hb = o.cache->state_l_bubble.h, dd = o.cache->state_v_dew.d;
+      m->setSaturationProperties_Txi(Tb, xi, o.cache);
+      EXPECT_NEAR(o.cache->state_l_bubble.p, p, 1e-6 * p) << w << " " << p;
+      EXPECT_NEAR(o.cache->state_l_bubble.h, hb, 1e-6 * std::fabs(hb)) << w << " " << p;
+      m->setSaturationProperties_Txi(Td, xi, o.cache);
+      EXPECT_NEAR(o.cache->state_v_dew.p, p, 1e-6 * p) << w << " " << p;
+      EXPECT_NEAR(o.cache->state_v_dew.d, dd, 1e-5 * dd) << w << " " << p;
+    }
+    // Above the table's highest temperature both states are its top row.
+    m->setSaturationProperties_Txi(400, xi, o.cache);
+    EXPECT_EQ(o.cache->state_l_bubble.p, m->highestTemperaturePressure());
+    EXPECT_EQ(o.cache->state_v_dew.p, m->highestTemperaturePressure());
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// The residuals the two-phase steps solve: progress 0 is the bubble point,
+// 1 - w the dew point, and the pressure search finds the step's own pressure.
+TEST_F(OilModel, ResidualsAlongTheTwoPhaseRange) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double w = 0.2, p = 6e5;
+  OilObject o(m, w, context);
+  const double xi[2] = {w, 1 - w};
+  m->setSaturationProperties_pxi(p, xi, o.cache);
+  const Korvella::HelmholtzOilModelCache* oc = Korvella::oilCacheOf(o.cache);
+  Korvella::OilModelUserData u;
+  u.xi[0] = w;
+  u.xi[1] = 1 - w;
+  u.p = p;
+  u.T = 0;
+  u.reductionFactor = oc->reductionFactor;
+  u.satCurveA = oc->satCurveA;
+  u.satCurveB = oc->satCurveB;
+  u.cache = o.cache;
+  EXPECT_DOUBLE_EQ(m->temperatureOffset(&u, 0), o.cache->state_l_bubble.T);
+  EXPECT_DOUBLE_EQ(m->temperatureOffset(&u, 1 - w), o.cache->state_v_dew.T);
+  u.T = o.cache->state_v_dew.T;
+  u.x = 1 - w;
+  EXPECT_NEAR(m->temperatureResiduum(&u, p), 0, 1e-9);
+  // The enthalpy line starts at the bubble liquid and ends at the dew state.
+  u.h = 0;
+  u.h_l_bubble = o.cache->state_l_bubble.h;
+  u.h_v_dew_ref = oc->h_v_dew_ref;
+  u.dhdT_l = oc->dhdT_l;
+  u.dhdT_v = oc->dhdT_v;
+  u.T_bubble = o.cache->state_l_bubble.T;
+  u.T_dew = o.cache->state_v_dew.T;
+  u.ratio_h = oc->ratio_h;
+  EXPECT_NEAR(m->specificEnthalpyOffset(&u, 0), o.cache->state_l_bubble.h, 1e-9 * std::fabs(o.cache->state_l_bubble.h));
+  EXPECT_NEAR(m->specificEnthalpyOffset(&u, 1 - w), o.cache->state_v_dew.h, 1e-6 * std::fabs(o.cache->state_v_dew.h));
+}
+
+// The solution from density: its own derivatives against central
+// differences, and its values against additive mixing of R134A's equation
+// of state at the partial density with the oil.
+TEST_F(OilModel, StatesFromDensity) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  struct Case {
+    double d, T, w;
+  };
+  const Case cases[] = {{1200, 280, 0.3}, {1100, 320, 0.1}, {20, 320, 0.05}, {900, 380, 0.3}};
+  for (const Case& k : cases) {
+    auto at = [&](double d, double T, double* p, double* h, double* s) {
+      m->getOilState(d, T, k.w, p, h, s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+    double p, h, s, cp, beta, kappa, dhdT, dhdd, dsdT, dsdd, dpdT, dpdd, drhodh, drhodp;
+    m->getOilState(k.d, k.T, k.w, &p, &h, &s, &cp, &beta, &kappa, nullptr, &drhodh, &drhodp, nullptr, nullptr, &dhdT,
+                   &dhdd, &dsdT, &dsdd, &dpdT, &dpdd, nullptr, nullptr);
+    const double eD = 1e-5 * k.d, eT = 1e-4;
+    double pa, ha, sa, pb, hb, sb;
+    at(k.d + eD, k.T, &pa, &ha, &sa);
+    at(k.d - eD, k.T, &pb, &hb, &sb);
+    EXPECT_NEAR(dpdd, (pa - pb) / (2 * eD), 1e-6 * std::fabs(dpdd)) << k.d << " " << k.T;
+    EXPECT_NEAR(dhdd, (ha - hb) / (2 * eD), 1e-6 * std::fabs(dhdd)) << k.d << " " << k.T;
+    EXPECT_NEAR(dsdd, (sa - sb) / (2 * eD), 1e-6 * std::fabs(dsdd)) << k.d << " " << k.T;
+    at(k.d, k.T + eT, &pa, &ha, &sa);
+    at(k.d, k.T - eT, &pb, &hb, &sb);
+    EXPECT_NEAR(dpdT, (pa - pb) / (2 * eT), 1e-6 * std::fabs(dpdT)) << k.d << " " << k.T;
+    EXPECT_NEAR(dhdT, (ha - hb) / (2 * eT), 1e-6 * std::fabs(dhdT)) << k.d << " " << k.T;
+    EXPECT_NEAR(dsdT, (sa - sb) / (2 * eT), 1e-6 * std::fabs(dsdT)) << k.d << " " << k.T;
+    EXPECT_NEAR(kappa, 1 / (k.d * dpdd), 1e-12 * kappa);
+    EXPECT_NEAR(beta, dpdT * kappa, 1e-12 * beta);
+
+    // Additive mixing, the refrigerant through its equation-of-state object
+    // (a partial density may lie inside its dome) and the oil through the
+    // liquid interface, moved to the oil's zero points.
+    const char* oil = "KORVELLA.SIMPLEOIL";
+    const double T0 = 273.15;
+    const double p0 = Korvella_VLEFluidFunctions_bubblePressure_Txi(T0, nullptr, "KORVELLA.R134A", 1);
+    const double rhoOil = Korvella_LiquidFunctions_density_Txi(k.T, nullptr, oil, 1);
+    const double rhoR = (1 - k.w) / (1 / k.d - k.w / rhoOil);
+    double pr, hr, sr;
+    m->equationOfState()->getState(rhoR, k.T, &pr, &hr, &sr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const double hOil = 200000 + Korvella_LiquidFunctions_specificEnthalpy_Txi(k.T, nullptr, oil, 1) -
+                        Korvella_LiquidFunctions_specificEnthalpy_Txi(T0, nullptr, oil, 1);
+    // The oil's entropy falls with pressure by beta/rho per pascal; the
+    // liquid family's own entropy has no pressure term at 5e5 Pa.
+    const double betaOil = Korvella_LiquidFunctions_isobaricThermalExpansionCoefficient_Txi(k.T, nullptr, oil, 1);
+    const double sOil = 1000 + Korvella_LiquidFunctions_specificEntropy_pTxi(5e5, k.T, nullptr, oil, 1) -
+                        Korvella_LiquidFunctions_specificEntropy_pTxi(5e5, T0, nullptr, oil, 1) -
+                        betaOil / rhoOil * (pr - p0);
+    EXPECT_EQ(p, pr);
+    EXPECT_NEAR(h, k.w * hOil + (1 - k.w) * hr, 1e-10 * std::fabs(h)) << k.d << " " << k.T;
+    EXPECT_NEAR(s, k.w * sOil + (1 - k.w) * sr, 1e-10 * std::fabs(s) + 1e-9) << k.d << " " << k.T;
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// A refrigerant without a compiled-in table: its table is computed once and
+// saved in the data folder, and the next construction loads it.
+TEST_F(OilModel, SaturationTableCacheFile) {
+  RecordingContext context;
+  TempFolder folder;
+  const std::string dataPath = folder.path().string();
+  const char* paths[] = {dataPath.c_str()};
+  Gb_setDataPaths(paths, 1);
+  const char* name = "KORVELLA.OIL_THOME|KORVELLA.PROPANE";
+  const double xi[1] = {0.2};
+  const double first = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(5e5, xi, name, 2);
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    if (entry.path().filename().string().rfind("Cache_HelmholtzModelSatData_PROPANE", 0) == 0)
+      files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const auto written = std::filesystem::last_write_time(files[0]);
+  ModelMap::freeAllMemory();
+  EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(5e5, xi, name, 2), first);
+  EXPECT_EQ(std::filesystem::last_write_time(files[0]), written);
+  EXPECT_GT(first, 270);
+  ModelMap::freeAllMemory();
+  Gb_setDataPaths(nullptr, -1);
+}
+
+}  // namespace
