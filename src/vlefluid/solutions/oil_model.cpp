@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/medium_information.h"
@@ -37,6 +38,19 @@ Korvella_CMediumMixtureInformation* refrigerantInformation(Korvella_CMediumInfor
       Korvella_CMediumMixtureInformation_construct(component->rawName, context);
   if (info) Korvella_CMediumMixtureInformation_processParameters(info, context);
   return info;
+}
+
+void clearOilCache(VLEFluidMixtureCache* cache) {
+  HelmholtzOilModelCache* c = oilCacheOf(cache);
+  delete c->work;
+  c->work = nullptr;
+  if (c->baseClear) c->baseClear(cache);
+}
+
+void destroyOilCache(VLEFluidMixtureCache* cache) {
+  if (!cache) return;
+  clearOilCache(cache);
+  std::free(cache);
 }
 
 }  // namespace
@@ -122,6 +136,11 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
 
   prepareProperties(mixtureCache);
   prepareProperties(pureCache);
+  const double pc = mixtureCache->state_ccb.p;
+  broydenPS.reset(new CBroyden<HelmholtzOilModel, 2>(2, &HelmholtzOilModel::OAE_ps, &HelmholtzOilModel::JacobiMatrix_ps,
+                                                     resetModel != 0 ? 1e-8 : 1e-10, 1e-11 * pc, this));
+  broydenPH.reset(new CBroyden<HelmholtzOilModel, 2>(2, &HelmholtzOilModel::OAE_ph, &HelmholtzOilModel::JacobiMatrix_ph,
+                                                     1e-7, 1e-11 * pc, this));
   if (refrigerant->derivedModelFlag) derivedModelFlag = 1;
 }
 
@@ -244,10 +263,14 @@ VLEFluidMixtureCache* HelmholtzOilModel::ConstructProperties(int instanceId, int
                       &c->d_l_sat_ref,     &c->d_v_dew_ref,      &c->ratio_h,          &c->ratio_s,
                       &c->ratio_v,         &c->ratio_eta,        &c->ratio_lambda,     &c->reductionFactor};
   for (double* f : fields) *f = KORVELLA_NOT_COMPUTED;
+  c->muJT = c->cp0_R = c->dhdT_d = c->dhdd_T = c->dsdT_d = c->dsdd_T = c->dpdT_d = c->dpdd_T = KORVELLA_NOT_COMPUTED;
   c->baseClear = c->base.clear;
+  c->base.clear = clearOilCache;
+  c->base.destroy = destroyOilCache;
+  c->work = new (std::nothrow) BroydenUserData(2, 3);
   c->base.performanceCounters = static_cast<int*>(std::calloc(2, sizeof(int)));
-  if (!c->base.performanceCounters) {
-    VLEFluidMixtureCache_destroy(&c->base);
+  if (!c->base.performanceCounters || !c->work) {
+    destroyOilCache(&c->base);
     return nullptr;
   }
   c->base.nPerformanceCounters = 2;

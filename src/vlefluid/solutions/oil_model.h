@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "numerics/brent.h"
+#include "numerics/broyden.h"
 #include "vlefluid/core/vlefluid_model.h"
 
 struct PureLiquidModel;
@@ -68,6 +69,12 @@ struct _HelmholtzOilModelCache {
   double d_l_bubble_ref, d_v_sat_ref, d_l_sat_ref, d_v_dew_ref;
   double ratio_h, ratio_s, ratio_v, ratio_eta, ratio_lambda;
   double reductionFactor;
+  // The one-phase state's Joule-Thomson coefficient, cp0/R and the
+  // refrigerant's six partial derivatives; -1e300 after a two-phase state.
+  double muJT, cp0_R, dhdT_d, dhdd_T, dsdT_d, dsdd_T, dpdT_d, dpdd_T;
+  // Work record of the (p,h) and (p,s) solves, made with the object so that
+  // a solve allocates nothing; xi[0] holds the oil fraction.
+  BroydenUserData* work;
   void (*baseClear)(VLEFluidMixtureCache* cache);
 };
 typedef _HelmholtzOilModelCache HelmholtzOilModelCache;
@@ -113,6 +120,28 @@ class HelmholtzOilModel : public VLEFluidModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_OIL_OVERRIDE(name, pair) \
+  void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_OIL_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi)
+  KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, compute1PProperties)
+#undef KORVELLA_OIL_OVERRIDE
+
+  // Refrigerant density at (p, T): start value in (<= 0: none), result or
+  // -1 out.
+  void rho_pT(double p, double T, double* rho, VLEFluidMixtureCache* cache);
+  // Temperature and solution density from (p, h) or (p, s): previous values
+  // in (0: none), the solution out; false after three failed attempts (the
+  // main state then reads -1).
+  bool Trho_ph(double p, double h, double* T, double* d, VLEFluidMixtureCache* cache);
+  bool Trho_ps(double p, double s, double* T, double* d, VLEFluidMixtureCache* cache);
+  void reset_dTforph(double p, double h, double T1, double T2, double d1, double d2, double h1, double h2, double* x,
+                     bool retry, bool skipVLE, VLEFluidMixtureCache* cache);
+  void reset_dTforps(double p, double s, double T1, double T2, double d1, double d2, double s1, double s2, double* x,
+                     bool retry, bool skipVLE, VLEFluidMixtureCache* cache);
+  void OAE_ph(void* userData, double* x, double* f);
+  void OAE_ps(void* userData, double* x, double* f);
+  void JacobiMatrix_ph(void* userData, double* x, double* f, double** fjac);
+  void JacobiMatrix_ps(void* userData, double* x, double* f, double** fjac);
 
   // Local fit ln p = B + A/T of the refrigerant's saturation curve near p.
   void setAB(double p, double* A, double* B, VLEFluidMixtureCache* cache) const;
@@ -159,6 +188,8 @@ class HelmholtzOilModel : public VLEFluidModel {
                                 double* d2, double* d3, double* d4, VLEFluidMixtureCache* cache,
                                 int* evaluations) const;
 
+  // The oil liquid at T (offsets applied); s is left 0.
+  OilValues oilValuesAt(double T) const;
   // The oil liquid at T (offsets applied).
   double h_oil(double T) const;
   double s_oil(double T, double p) const;
@@ -205,7 +236,20 @@ class HelmholtzOilModel : public VLEFluidModel {
   double densityAt(double p, double T, double lo, double hi, double start, VLEFluidMixtureCache* cache,
                    int* evaluations) const;
 
+  // The solution at (T, d) into the work record: its h, s, cp, beta, kappa
+  // and density derivatives, the refrigerant's p, cv, muJT, cp0/R and six
+  // partial derivatives; the record then belongs to (T, d).
+  void evaluateRecord(BroydenUserData* r, double T, double d) const;
+  void jacobian(bool enthalpy, void* userData, double* x, double** fjac) const;
+  bool flash2D(bool enthalpy, double p, double y, double* T, double* d, VLEFluidMixtureCache* cache);
+  int plausibilityFaults(const BroydenUserData* r, double Tin, double p, VLEFluidMixtureCache* cache) const;
+  void storeRecord(const BroydenUserData* r, VLEFluidMixtureCache* cache) const;
+  void finishOnePhase(double q, VLEFluidMixtureCache* cache);
+  void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
+
   std::unique_ptr<HelmholtzModel> refrigerant;
+  std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPS;
+  std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPH;
   PureLiquidModel* oilModel = nullptr;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentPressure;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperatureOffset;

@@ -206,17 +206,23 @@ void HelmholtzOilModel::oilTransportPropertiesTransformation(double T, double w,
   }
 }
 
-void HelmholtzOilModel::getOilState(double d, double T, double w, double* p, double* h, double* s, double* cp,
-                                    double* beta, double* kappa, double* muJT, double* drhodh_p, double* drhodp_h,
-                                    double* cv, double* cp0R, double* dhdT_rho, double* dhdrho_T, double* dsdT_rho,
-                                    double* dsdrho_T, double* dpdT_rho, double* dpdrho_T, double* eta,
-                                    double* lambda) const {
+HelmholtzOilModel::OilValues HelmholtzOilModel::oilValuesAt(double T) const {
   OilValues oil;
   oil.rho = oilModel->rho(oilModel, T);
   oil.drhodT = oilModel->drhodT(oilModel, T);
   oil.d2rhodT2 = oilModel->d2rhodT2(oilModel, T);
   oil.cp = oilModel->cp(oilModel, T);
   oil.h = h_oil(T);
+  oil.s = 0;  // needs the pressure: set by the caller
+  return oil;
+}
+
+void HelmholtzOilModel::getOilState(double d, double T, double w, double* p, double* h, double* s, double* cp,
+                                    double* beta, double* kappa, double* muJT, double* drhodh_p, double* drhodp_h,
+                                    double* cv, double* cp0R, double* dhdT_rho, double* dhdrho_T, double* dsdT_rho,
+                                    double* dsdrho_T, double* dpdT_rho, double* dpdrho_T, double* eta,
+                                    double* lambda) const {
+  OilValues oil = oilValuesAt(T);
   const double rhoR = (1 - w) / (1 / d - w / oil.rho);
   RefrigerantValues r;
   double pr = -1, betaR = -1, kappaR = -1, muR = -1, drhodhR = -1, drhodpR = -1, cvR = -1, cp0R_ = -1;
@@ -317,6 +323,11 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_pxi";
   bubble.p = dew.p = p;
+  if (!(p > 0)) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID, "Pressure p=%g <= 0\n", p);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   if (p >= cache->state_ccb.p) {
     saturationAtCriticalPoint(p, cache);
     KORVELLA_DEBUG(cache->callbackFunctions, fn, cache->mediumPointerID, "calculated sturation properties at p=%g\n",

@@ -415,3 +415,104 @@ TEST_F(OilModel, SaturationTableCacheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-phase states outside the dome through the exported functions: (p,T)
+// gives d, h, s; (d,T), (p,h) and (p,s) must give the state back, and R134A's
+// own equation at the refrigerant's partial density must give p.
+TEST_F(OilModel, OnePhaseRoundTrips) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const char* oil = "KORVELLA.SIMPLEOIL";
+  int states = 0;
+  for (double w : {0.05, 0.3}) {
+    const double xi[1] = {w};
+    for (double p : {1e4, 2e5, 1e6, 4e6}) {
+      const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kName, 2);
+      const double Td = Korvella_VLEFluidFunctions_dewTemperature_pxi(p, xi, kName, 2);
+      for (double T : {230.0, 260.0, 300.0, 340.0, 400.0}) {
+        if (T > Tb - 1 && T < Td + 1) continue;
+        ++states;
+        const double d = Korvella_VLEFluidFunctions_density_pTxi(p, T, xi, kName, 2);
+        const double h = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, T, xi, kName, 2);
+        const double s = Korvella_VLEFluidFunctions_specificEntropy_pTxi(p, T, xi, kName, 2);
+        ASSERT_GT(d, 0) << w << " " << p << " " << T;
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(d, T, xi, kName, 2), p, 1e-8 * p) << w << " " << p << " " << T;
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_phxi(p, h, xi, kName, 2), T, 1e-8 * T) << w << " " << p << " " << T;
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_density_phxi(p, h, xi, kName, 2), d, 1e-8 * d) << w << " " << p << " " << T;
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_psxi(p, s, xi, kName, 2), T, 1e-8 * T) << w << " " << p << " " << T;
+        // Independently: the refrigerant alone at its partial density.
+        const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, oil, 1);
+        const double rhoR = (1 - w) / (1 / d - w / rhoOil);
+        double pr = -1;
+        m->equationOfState()->getState(rhoR, T, &pr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        // The density search stops at 1e-9 kg/m3, worth up to 1e-3 Pa in a
+        // stiff liquid.
+        const double tolerance = std::fmax(1e-9 * p, 1e-3);
+        EXPECT_NEAR(pr, p, tolerance) << w << " " << p << " " << T;
+        const double Tsat = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, "KORVELLA.R134A", 1);
+        if (T > Tsat + 1 || T < Tsat - 1) {
+          EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(rhoR, T, nullptr, "KORVELLA.R134A", 1), p, tolerance);
+        }
+      }
+    }
+  }
+  EXPECT_GT(states, 20);
+  // A stalled line search the solve recovers from only warns.
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
+TEST_F(OilModel, OnePhaseSolvesTheirCountersAndFailures) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  OilObject o(m, 0.2, context);
+  VLEFluidMixtureCache* c = o.cache;
+  const double xi[2] = {0.2, 0.8};
+  m->setState_pTxi(1e6, 260, xi, c);
+  const double T = c->state.T, d = c->state.d, h = c->state.h;
+  ASSERT_GT(d, 0);
+  // A (p,h) state the solve has to find, then the same solve again from it:
+  // one residual on the stored state, no equation-of-state evaluation.
+  const double h2 = h + 500;
+  m->setState_phxi(1e6, h2, xi, c);
+  EXPECT_GT(c->state.T, T);
+  double Ts = c->state.T, ds = c->state.d;
+  ASSERT_TRUE(m->Trho_ph(1e6, h2, &Ts, &ds, c));
+  EXPECT_EQ(c->performanceCounters[0], 1);
+  EXPECT_EQ(c->performanceCounters[1], 0);
+  EXPECT_EQ(Korvella::oilCacheOf(c)->work->count2, 0);
+  EXPECT_EQ(Ts, c->state.T);
+  EXPECT_TRUE(context.take().empty());
+
+  // Failures: -1 and the message.
+  for (int pair = 0; pair < 3; ++pair) {
+    if (pair == 0) m->setState_pTxi(-1, 260, xi, c);
+    if (pair == 1) m->setState_phxi(-1, h, xi, c);
+    if (pair == 2) m->setState_psxi(-1, 1000, xi, c);
+    EXPECT_EQ(c->state.d, -1) << pair;
+    EXPECT_TRUE(anyContains(context.take(), "Pressure p=-1 <= 0")) << pair;
+  }
+  m->setState_pTxi(1e6, 50, xi, c);
+  EXPECT_EQ(c->state.d, -1);
+  EXPECT_TRUE(anyContains(context.take(), "below minimum"));
+  // The solves themselves: three attempts without a Newton step, then -1.
+  Ts = 260, ds = 1200;
+  EXPECT_FALSE(m->Trho_ph(-1, h, &Ts, &ds, c));
+  EXPECT_EQ(ds, -1);
+  EXPECT_EQ(c->state.T, -1);
+  EXPECT_EQ(c->performanceCounters[1], 5);
+  EXPECT_TRUE(anyContains(context.take(), "Could not find T and rho. p=-1 h="));
+  Ts = 260, ds = 1200;
+  EXPECT_FALSE(m->Trho_ps(-1, 1000, &Ts, &ds, c));
+  EXPECT_TRUE(anyContains(context.take(), "Could not find T and rho. p=-1 s=1000"));
+  // A later good state is computed afresh.
+  m->setState_pTxi(1e6, 260, xi, c);
+  EXPECT_NEAR(c->state.d, d, 1e-9 * d);
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+// One-phase states of the refrigerant-oil solution: the refrigerant density
+// at (p, T) by a bracketed search on its equation of state, and temperature
+// and solution density from (p, h) or (p, s) by a two-dimensional Newton
+// solve with restarts, start rules and plausibility tests.
+#include <cmath>
+
+#include "foundation/message.h"
+#include "liquid/liquid_models.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/solutions/oil_model.h"
+
+namespace Korvella {
+
+using Helmholtz::StatePointData;
+
+namespace {
+
+void setCounters(VLEFluidMixtureCache* cache, int evaluations, int restarts) {
+  if (!cache->performanceCounters || cache->nPerformanceCounters < 2) return;
+  cache->performanceCounters[0] = evaluations;
+  cache->performanceCounters[1] = restarts;
+}
+
+void addCounters(VLEFluidMixtureCache* cache, int evaluations, int restarts) {
+  if (!cache->performanceCounters || cache->nPerformanceCounters < 2) return;
+  cache->performanceCounters[0] += evaluations;
+  cache->performanceCounters[1] += restarts;
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+// ---- start values: the pure refrigerant's rules on its own table -----------------
+
+void HelmholtzOilModel::reset_dTforph(double p, double h, double T1, double T2, double d1, double d2, double h1,
+                                      double h2, double* x, bool retry, bool skipVLE, VLEFluidMixtureCache* cache) {
+  refrigerant->reset_dTforph(p, h, T1, T2, d1, d2, h1, h2, x, retry, skipVLE, cache);
+}
+
+void HelmholtzOilModel::reset_dTforps(double p, double s, double T1, double T2, double d1, double d2, double s1,
+                                      double s2, double* x, bool retry, bool skipVLE, VLEFluidMixtureCache* cache) {
+  refrigerant->reset_dTforps(p, s, T1, T2, d1, d2, s1, s2, x, retry, skipVLE, cache);
+}
+
+// ---- refrigerant density ------------------------------------------------------------
+
+void HelmholtzOilModel::rho_pT(double p, double T, double* rho, VLEFluidMixtureCache* cache) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  const int id = cache->mediumPointerID;
+  const char* fn = "HelmholtzOilModel::rho_pT";
+  if (!(p > 0)) {
+    KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+    *rho = -1;
+    return;
+  }
+  const auto& real = equationOfState()->coefficients.selectedEquationOfState->RealPart;
+  const auto& ideal = equationOfState()->coefficients.selectedEquationOfState->IdealPart;
+  const auto* table = saturationTable();
+  const double firstDew = table->column(6, 0);
+  const double densityMax =
+      real.DensityMax_SI > 0 ? real.DensityMax_SI : ideal.DensityMax_SI > 0 ? ideal.DensityMax_SI : densityLimit();
+  double lo, hi, start;
+  if (T >= highestTemperature()) {
+    if (T > 10 * real.TemperatureMax)
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * real.TemperatureMax);
+    lo = 0.05 * firstDew;
+    hi = densityMax;
+    start = table->CriticalState.d;
+  } else {
+    if (T < 0.5 * real.TemperatureMin) {
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * real.TemperatureMin);
+      *rho = -1;
+      return;
+    }
+    StatePointData l, v;
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    table->SetSaturationProperties_T(T, &l, &v, cache);
+    if (cache->state_l_bubble.T >= T) {
+      lo = 0.89 * l.d;
+      hi = densityMax;
+      start = 1.1 * l.d;
+    } else {
+      lo = 0.05 * firstDew;
+      hi = 1.1 * v.d;
+      start = v.d / 1.1;
+    }
+  }
+  if (!(*rho > 0)) *rho = start;
+  OilModelUserData u;
+  u.p = p;
+  u.T = T;
+  u.cache = cache;
+  const double fLo = ResidualPressure_pT(&u, lo);
+  const double fHi = ResidualPressure_pT(&u, hi);
+  const double slope = (fHi - fLo) / (hi - lo);
+  const bool outer = cache->inIteration == 1 || cache->inIteration == 2;
+  if (fLo * slope > 0 && fHi * slope > 0) {
+    KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", lo);
+    *rho = outer ? lo : -1;
+    return;
+  }
+  if (fLo * slope < 0 && fHi * slope < 0) {
+    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
+    *rho = outer ? hi : -1;
+    return;
+  }
+  u.evaluationCount = 0;
+  const double x0 = std::fmin(std::fmax(*rho, lo), hi);
+  const double f0 = ResidualPressure_pT(&u, x0);
+  if (deactivateIteration) {
+    *rho = x0;
+    setCounters(cache, 1, 0);
+    return;
+  }
+  double root = x0;
+  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, ctx);
+  setCounters(cache, u.evaluationCount, 0);
+  if (code != 0) {
+    KORVELLA_ERROR(ctx, fn, id,
+                   "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the closest result is "
+                   "rho=%g\n",
+                   lo, hi, root);
+    *rho = -1;
+    return;
+  }
+  *rho = root;
+}
+
+// ---- (p,h) and (p,s) -------------------------------------------------------------------
+
+void HelmholtzOilModel::evaluateRecord(BroydenUserData* r, double T, double d) const {
+  const double w = r->xi[0];
+  OilValues oil = oilValuesAt(T);
+  const double rhoR = (1 - w) / (1 / d - w / oil.rho);
+  RefrigerantValues ref;
+  equationOfState()->getState(rhoR, T, &r->p, &ref.h, &ref.s, &ref.cp, &r->beta, &r->kappa, &r->mu_JT, &r->drhodh_p,
+                              &r->drhodp_h, &r->cv, &r->cp0_R, &r->dhdT_d, &r->dhdd_T, &r->dsdT_d, &r->dsdd_T,
+                              &r->dpdT_d, &r->dpdd_T);
+  ref.dhdT = r->dhdT_d;
+  ref.dhdrho = r->dhdd_T;
+  ref.dsdT = r->dsdT_d;
+  ref.dsdrho = r->dsdd_T;
+  ref.dpdT = r->dpdT_d;
+  ref.dpdrho = r->dpdd_T;
+  oil.s = s_oil(T, r->p);
+  oilTransformation(d, T, w, r->p, ref, oil, &r->h, &r->s, &r->cp, &r->beta, &r->kappa, &r->drhodh_p, &r->drhodp_h,
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  r->T = T;
+  r->d = d;
+  ++r->count2;
+}
+
+void HelmholtzOilModel::OAE_ph(void* userData, double* x, double* f) {
+  auto* r = static_cast<BroydenUserData*>(userData);
+  ++r->evaluations;
+  // The stored state is reused while the Newton point has not moved.
+  if (x[1] != r->T || x[2] != r->d) evaluateRecord(r, x[1], x[2]);
+  f[1] = r->h - r->h_target;
+  f[2] = r->p - r->p_target;
+}
+
+void HelmholtzOilModel::OAE_ps(void* userData, double* x, double* f) {
+  auto* r = static_cast<BroydenUserData*>(userData);
+  ++r->evaluations;
+  if (x[1] != r->T || x[2] != r->d) evaluateRecord(r, x[1], x[2]);
+  f[1] = r->s - r->s_target;
+  f[2] = r->p - r->p_target;
+}
+
+void HelmholtzOilModel::jacobian(bool enthalpy, void* userData, double* x, double** fjac) const {
+  auto* r = static_cast<BroydenUserData*>(userData);
+  const double T = x[1], d = x[2];
+  if (T < 0 || d < 0) return;
+  evaluateRecord(r, T, d);
+  const double w = r->xi[0];
+  OilValues oil = oilValuesAt(T);
+  oil.s = s_oil(T, r->p);
+  RefrigerantValues ref{0, 0, 0, r->dhdT_d, r->dhdd_T, r->dsdT_d, r->dsdd_T, r->dpdT_d, r->dpdd_T};
+  double dyT = 0, dyd = 0, dpT = 0, dpd = 0;
+  oilTransformation(d, T, w, r->p, ref, oil, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    enthalpy ? &dyT : nullptr, enthalpy ? &dyd : nullptr, enthalpy ? nullptr : &dyT,
+                    enthalpy ? nullptr : &dyd, &dpT, &dpd);
+  fjac[1][1] = dyT;
+  fjac[1][2] = dyd;
+  fjac[2][1] = dpT;
+  fjac[2][2] = dpd;
+}
+
+void HelmholtzOilModel::JacobiMatrix_ph(void* userData, double* x, double*, double** fjac) {
+  jacobian(true, userData, x, fjac);
+}
+
+void HelmholtzOilModel::JacobiMatrix_ps(void* userData, double* x, double*, double** fjac) {
+  jacobian(false, userData, x, fjac);
+}
+
+int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, double p,
+                                          VLEFluidMixtureCache* cache) const {
+  int faults = 0;
+  const double db = cache->state_l_bubble.d, dd = cache->state_v_dew.d;
+  if (cache->state_cct.T > Tin && cache->state_cct.p > p && db != dd) {
+    const double q = 1.01 * (r->d - dd) / (db - dd) - 0.005;
+    if (q > 0 && q < 1) faults += 55;
+  }
+  if (r->cv > r->cp)
+    faults += 55;
+  else if ((r->beta < 0 || r->dpdT_d < 0) && r->mu_JT > 0)
+    faults += 55;
+  else if (r->kappa < 0)
+    faults += 55;
+  else if (resetModel == 1 && (r->drhodp_h < 0 || r->drhodh_p > 0))
+    faults += 55;
+  return faults;
+}
+
+void HelmholtzOilModel::storeRecord(const BroydenUserData* r, VLEFluidMixtureCache* cache) const {
+  HelmholtzOilModelCache* c = oilCacheOf(cache);
+  KorvellaFullState& s = cache->state;
+  s.h = r->h;
+  s.p = r->p;
+  s.s = r->s;
+  s.cp = r->cp;
+  s.cv = r->cv;
+  s.beta = r->beta;
+  s.kappa = r->kappa;
+  s.drhodp_hxi = r->drhodp_h;
+  s.drhodh_pxi = r->drhodh_p;
+  c->muJT = r->mu_JT;
+  c->cp0_R = r->cp0_R;
+  c->dhdT_d = r->dhdT_d;
+  c->dhdd_T = r->dhdd_T;
+  c->dsdT_d = r->dsdT_d;
+  c->dsdd_T = r->dsdd_T;
+  c->dpdT_d = r->dpdT_d;
+  c->dpdd_T = r->dpdd_T;
+}
+
+bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, double* d,
+                                VLEFluidMixtureCache* cache) {
+  HelmholtzOilModelCache* c = oilCacheOf(cache);
+  BroydenUserData* r = c->work;
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  const KorvellaFullState& s = cache->state;
+  // The record starts as the cache's last state, so that a solve started
+  // from it needs no evaluation.
+  r->p = s.p, r->h = s.h, r->s = s.s, r->T = s.T, r->d = s.d;
+  r->beta = s.beta, r->kappa = s.kappa, r->cp = s.cp, r->cv = s.cv;
+  r->drhodh_p = s.drhodh_pxi, r->drhodp_h = s.drhodp_hxi;
+  r->mu_JT = c->muJT, r->cp0_R = c->cp0_R;
+  r->dhdT_d = c->dhdT_d, r->dhdd_T = c->dhdd_T, r->dsdT_d = c->dsdT_d, r->dsdd_T = c->dsdd_T;
+  r->dpdT_d = c->dpdT_d, r->dpdd_T = c->dpdd_T;
+  if (c->dpdT_d == KORVELLA_NOT_COMPUTED) r->d = -1;
+  r->xi[0] = cache->state.xi ? cache->state.xi[0] : 0;
+  r->xi[1] = 1 - r->xi[0];
+  r->p_target = p;
+  r->h_target = enthalpy ? y : KORVELLA_NOT_COMPUTED;
+  r->s_target = enthalpy ? KORVELLA_NOT_COMPUTED : y;
+  r->evaluations = r->count2 = 0;
+  setCounters(cache, 0, 0);
+
+  const KorvellaFullState& bubble = cache->state_l_bubble;
+  const KorvellaFullState& dew = cache->state_v_dew;
+  const double Tin = *T;
+  double x[2] = {*T, *d};
+  CBroyden<HelmholtzOilModel, 2>* solver = enthalpy ? broydenPH.get() : broydenPS.get();
+  const bool skip = cache->skipVLE != 0;
+  auto reset = [&](bool retry) {
+    if (enthalpy)
+      reset_dTforph(p, y, bubble.T, dew.T, bubble.d, dew.d, bubble.h, dew.h, x, retry, skip, cache);
+    else
+      reset_dTforps(p, y, bubble.T, dew.T, bubble.d, dew.d, bubble.s, dew.s, x, retry, skip, cache);
+  };
+  auto settle = [&]() {
+    double xs[3] = {0, x[0], x[1]}, f[3];
+    if (r->T != x[0] || r->d != x[1]) (this->*(solver->residual))(r, xs, f);
+  };
+  bool accepted = false;
+  for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
+    if (attempt > 0) {
+      addCounters(cache, r->evaluations, 1);
+      r->evaluations = 0;
+      x[0] = x[1] = -1;
+    }
+    reset(attempt == 2);
+    if (attempt == 0 && deactivateIteration) {
+      settle();
+      accepted = true;
+      break;
+    }
+    int faults = -1;
+    if (p > 0) {
+      int check = 0;
+      solver->newt(r, x, 2, &check, ctx);
+      faults = check;
+    }
+    settle();
+    faults += plausibilityFaults(r, Tin, p, cache);
+    accepted = faults == 0;
+  }
+  if (!accepted) {
+    if (enthalpy)
+      KORVELLA_ERROR(ctx, "HelmholtzOilModel::Trho(p,h)", cache->mediumPointerID, "Could not find T and rho. p=%g h=%g\n",
+                     p, y);
+    else
+      KORVELLA_ERROR(ctx, "HelmholtzOilModel::Trho(p,s)", cache->mediumPointerID, "Could not find T and rho. p=%g s=%g\n",
+                     p, y);
+    KorvellaFullState& m = cache->state;
+    m.T = m.d = m.h = m.p = m.s = m.cp = m.cv = m.beta = m.kappa = m.drhodp_hxi = m.drhodh_pxi = -1;
+    c->muJT = c->cp0_R = c->dhdT_d = c->dhdd_T = c->dsdT_d = c->dsdd_T = c->dpdT_d = c->dpdd_T = -1;
+    addCounters(cache, r->evaluations, 0);
+    if (cache->performanceCounters) cache->performanceCounters[1] = 5;
+    *d = -1;
+    return false;
+  }
+  storeRecord(r, cache);
+  addCounters(cache, r->evaluations, 0);
+  *T = std::fmax(1e-10, x[0]);
+  *d = std::fmax(1e-10, x[1]);
+  return true;
+}
+
+bool HelmholtzOilModel::Trho_ph(double p, double h, double* T, double* d, VLEFluidMixtureCache* cache) {
+  return flash2D(true, p, h, T, d, cache);
+}
+
+bool HelmholtzOilModel::Trho_ps(double p, double s, double* T, double* d, VLEFluidMixtureCache* cache) {
+  return flash2D(false, p, s, T, d, cache);
+}
+
+// ---- the four one-phase steps ---------------------------------------------------------------
+
+void HelmholtzOilModel::finishOnePhase(double q, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& s = cache->state;
+  cache->q = q;
+  const double radicand = 1 / (s.drhodh_pxi / s.d + s.drhodp_hxi);
+  if (radicand > 0 && std::isfinite(radicand)) {
+    s.w = std::sqrt(radicand);
+  } else {
+    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzOilModel::compute1PProperties", cache->mediumPointerID,
+                   "No speed of sound at d=%g, T=%g: the density derivatives give no positive square.\n", s.d, s.T);
+    s.w = -1;
+  }
+  s.gamma = s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);
+  if (s.drhodxi_ph) s.drhodxi_ph[0] = 0;
+}
+
+void HelmholtzOilModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  (void)xi;
+  HelmholtzOilModelCache* c = oilCacheOf(cache);
+  KorvellaFullState& s = cache->state;
+  const double w = s.xi ? s.xi[0] : 0;
+  s.T = T;
+  s.d = d;
+  getOilState(d, T, w, &s.p, &s.h, &s.s, &s.cp, &s.beta, &s.kappa, &c->muJT, &s.drhodh_pxi, &s.drhodp_hxi, &s.cv,
+              &c->cp0_R, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &s.eta, &s.lambda);
+  finishOnePhase(qualitySinglePhase_dTxi(cache), cache);
+  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzOilModel::compute1PProperties_dTxi", cache->mediumPointerID,
+                 "calculated one phase properties at d=%g, T=%g\n", d, T);
+}
+
+void HelmholtzOilModel::compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  (void)xi;
+  HelmholtzOilModelCache* c = oilCacheOf(cache);
+  KorvellaFullState& s = cache->state;
+  const double w = s.xi ? s.xi[0] : 0;
+  if (std::fabs(s.p - p) / (std::fabs(p) + 1e-5) > 0.25 || std::fabs(s.T - T) / (std::fabs(T) + 1e-5) > 0.2 ||
+      !finite(s.d))
+    s.d = 0;
+  // The previous solution density gives the refrigerant's start density.
+  double rhoR = s.d > 0 ? (1 - w) / (1 / s.d - w / rho_oil(T)) : 0;
+  s.p = p;
+  s.T = T;
+  setCounters(cache, 0, 0);
+  rho_pT(p, T, &rhoR, cache);
+  if (!(rhoR > 0)) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    s.p = p;
+    s.T = T;
+    VLEFluidMixtureCache_markFailed(cache);
+  } else {
+    s.d = 1 / (w / rho_oil(T) + (1 - w) / rhoR);
+    getOilState(s.d, T, w, nullptr, &s.h, &s.s, &s.cp, &s.beta, &s.kappa, &c->muJT, &s.drhodh_pxi, &s.drhodp_hxi,
+                &s.cv, &c->cp0_R, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &s.eta, &s.lambda);
+    finishOnePhase(qualitySinglePhase_pTxi(cache), cache);
+  }
+  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzOilModel::compute1PProperties_pTxi", cache->mediumPointerID,
+                 "calculated one phase properties at p=%g, T=%g\n", p, T);
+}
+
+void HelmholtzOilModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
+  HelmholtzOilModelCache* c = oilCacheOf(cache);
+  KorvellaFullState& s = cache->state;
+  const double w = s.xi ? s.xi[0] : 0;
+  // Far from the last state its solution is no start value.
+  const bool far = enthalpy ? std::fabs(s.p - p) / p > 0.03 || std::fabs(s.h - y) > 50000
+                            : std::fabs(s.p - p) / p > 0.05 || std::fabs(s.s - y) > 100;
+  if (far || !finite(s.T) || !finite(s.d)) s.T = s.d = 0;
+  double T = s.T, d = s.d;
+  const bool found = enthalpy ? Trho_ph(p, y, &T, &d, cache) : Trho_ps(p, y, &T, &d, cache);
+  if (!found) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    VLEFluidMixtureCache_markFailed(cache);
+  } else {
+    s.T = T;
+    s.d = d;
+    s.p = p;
+    (enthalpy ? s.h : s.s) = y;
+    if (enthalpy)
+      c->reductionFactor = satCurveReductionFunction(reductionCurve, criticalPressure(), triplePressure(), p);
+    getOilState(d, T, w, nullptr, enthalpy ? nullptr : &s.h, enthalpy ? &s.s : nullptr, &s.cp, &s.beta, &s.kappa,
+                &c->muJT, &s.drhodh_pxi, &s.drhodp_hxi, &s.cv, &c->cp0_R, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, &s.eta, &s.lambda);
+    finishOnePhase(enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache), cache);
+  }
+  if (enthalpy)
+    KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzOilModel::compute1PProperties_phxi", cache->mediumPointerID,
+                   "calculated one phase properties at p=%g, h=%g\n", p, y);
+  else
+    KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzOilModel::compute1PProperties_psxi", cache->mediumPointerID,
+                   "calculated one phase properties at p=%g, s=%g\n", p, y);
+}
+
+void HelmholtzOilModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  onePhaseFromFlash(true, p, h, cache);
+}
+
+void HelmholtzOilModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  onePhaseFromFlash(false, p, s, cache);
+}
+
+}  // namespace Korvella
