@@ -34,4 +34,33 @@ void BM_CubicMixtureStatePHWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_CubicMixtureStatePHWarm);
 
+// Saturation of carbon dioxide and nitrogen at p: a new object each call
+// (cold start) and one object along nearby pressures (warm start).
+void BM_CubicMixtureSaturationCold(benchmark::State& state) {
+  const double xi[1] = {0.7};
+  double T = 0.0;
+  for (auto _ : state) {
+    void* o = Korvella_VLEFluid_createExternalObject("KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN", 0, xi, 2,
+                                                     "bench");
+    T = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(8e5, xi, o);
+    benchmark::DoNotOptimize(T);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+BENCHMARK(BM_CubicMixtureSaturationCold);
+
+void BM_CubicMixtureSaturationWarm(benchmark::State& state) {
+  const double xi[1] = {0.7};
+  void* o = Korvella_VLEFluid_createExternalObject("KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN", 0, xi, 2,
+                                                   "bench");
+  double p = 8e5, T = 0.0;
+  for (auto _ : state) {
+    T = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o);
+    benchmark::DoNotOptimize(T);
+    p += 1.0;
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+BENCHMARK(BM_CubicMixtureSaturationWarm);
+
 }  // namespace

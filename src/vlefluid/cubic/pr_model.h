@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "numerics/brent.h"
+#include "numerics/newton.h"
 #include "vlefluid/core/spline_mixture_model.h"
 
 struct PureGasModel;
@@ -95,6 +96,28 @@ class PRModel : public SplineMixtureModel {
   void compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;
+
+  // ---- saturation -------------------------------------------------------------------
+  // Bubble and dew temperature at p and bubble pressure at T of the cache's
+  // composition, with the feed and incipient densities and the incipient
+  // composition (start value in, result out). False when the iteration did
+  // not converge; the outputs then hold its last values.
+  bool TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap, double* T, bool aboveCritSteps,
+                  bool quiet, VLEFluidMixtureCache* cache);
+  bool TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, double* T, bool aboveCritSteps, bool quiet,
+               VLEFluidMixtureCache* cache);
+  bool pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap, double* p, bool aboveCritSteps,
+                  bool quiet, VLEFluidMixtureCache* cache);
+  // Start values of one component: saturation temperature at p and vapour
+  // pressure at T, from its gas record where it condenses, else from the
+  // curve through its triple point, acentric-factor point and critical point.
+  double Tsat_i(int i, double p) const;
+  double pSat_i(int i, double T) const;
+  double threePointTsat(int i, double p) const;
+  double threePointPsat(int i, double T) const;
 
   // ---- the equation ------------------------------------------------------------------
   void calc_constants();
@@ -152,6 +175,7 @@ class PRModel : public SplineMixtureModel {
   PureLiquidModel* pureLiquidModels[PR_MAX_COMPONENTS] = {};
   CBrent<PRModel>* brentEnthalpyPR = nullptr;
   CBrent<PRModel>* brentEntropyPR = nullptr;
+  Korvella_CNewton vapourPressureNewton[PR_MAX_COMPONENTS] = {};
   // Storage of the base's component tables.
   double TCritical_[PR_MAX_COMPONENTS] = {}, pCritical_[PR_MAX_COMPONENTS] = {};
   double TTriple_[PR_MAX_COMPONENTS] = {}, pTriple_[PR_MAX_COMPONENTS] = {};

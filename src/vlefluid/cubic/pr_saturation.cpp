@@ -1,0 +1,846 @@
+// Saturation of the cubic model: bubble and dew temperatures, bubble
+// pressure (damped Newton on the equilibrium sum with successive
+// substitution of the incipient phase, a bracket and restarts), and the
+// saturation states of the state machine.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/message.h"
+#include "gas/pure_gas_model.h"
+#include "numerics/correlations.h"
+#include "vlefluid/cubic/pr_model.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr double kSevenLn10 = 16.11809565;
+constexpr double kTenLn10 = 23.02585093;
+
+bool usable(double v) { return v != -1e300 && !std::isnan(v); }
+
+void compositionText(const VLEFluidMixtureCache* cache, char* text) {
+  text[0] = '\0';
+  size_t used = 0;
+  for (int i = 0; i < cache->nc && i < PR_MAX_COMPONENTS; ++i) {
+    const int n = std::snprintf(text + used, 200 - used, "%g, ", cache->state.xi[i]);
+    if (n < 0 || used + static_cast<size_t>(n) >= 200) break;
+    used += static_cast<size_t>(n);
+  }
+}
+
+void saturationPressureResiduum(void* context, double* f, double* dfdT, double T) {
+  PureGasModel* g = static_cast<PureGasModel*>(context);
+  *f = g->vaporPressure(g, T);
+  *dfdT = g->dVaporPressuredT(g, T);
+}
+
+// The incipient composition agrees with the one the K-factors give (feed
+// times K, or feed over K for a dew point), relative to each entry.
+bool compositionSettled(const double* feed, const double* K, const double* incipient, int n, bool dew = false) {
+  double sum = 0.0, target[PR_MAX_COMPONENTS];
+  for (int i = 0; i < n; ++i) {
+    target[i] = dew ? feed[i] / K[i] : feed[i] * K[i];
+    sum += target[i];
+  }
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(incipient[i] - target[i] / sum) > 1e-10 * target[i] / sum + 1e-300) return false;
+  return true;
+}
+void substitute(const double* feed, const double* K, double* incipient, int n, bool dew) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    incipient[i] = dew ? feed[i] / K[i] : feed[i] * K[i];
+    sum += incipient[i];
+  }
+  for (int i = 0; i < n; ++i) incipient[i] /= sum;
+}
+
+// Regula falsi onto the bracket's interpolated point when a Newton step of
+// factor D would leave it, then the step limit away from the solution.
+void limitStep(double& D, double S, double slope, double at, double lo, double slo, double hi, double shi,
+               bool useBracket) {
+  if (useBracket) {
+    const double width = hi - lo;
+    double step = D * (S - 1) / slope;
+    const double interpolated = lo + (1 - slo) * width / (shi - slo);
+    if (at - step > hi) {
+      D = D * (at - interpolated) / step;
+      step = D * (S - 1) / slope;
+    }
+    if (at - step < lo) D = D * (at - interpolated) / step;
+  }
+  const double S1 = std::fabs(S - 1);
+  if (S1 > 0.2) D = (0.2 + (S1 - 0.2) / 10) / S1;
+  else D = std::max(D, 0.001);
+  if (!std::isfinite(D)) D = 1;
+}
+
+// Antoine-type curve ln p = A - B/(T + C) of one component.
+struct Antoine {
+  double A, B, C;
+};
+
+}  // namespace
+
+namespace {
+Antoine antoineOf(double Tc, double pc, double TT, double pT, double om) {
+  const double a = std::log(0.1 * pc), c = std::log(pc), t = std::log(pT);
+  const double N = 10 * TT * c + 7 * (Tc - TT) * a + kSevenLn10 * om * (TT - Tc) - 7 * Tc * c - 3 * TT * t;
+  const double Den = 10 * (Tc - TT) * a + kTenLn10 * om * (TT - Tc) + 10 * TT * c - 7 * Tc * c - 3 * Tc * t;
+  const double C = -Tc * N / Den;
+  const double B = (c - t) * (C + TT) * (C + Tc) / (Tc - TT);
+  return {t + B / (TT + C), B, C};
+}
+}  // namespace
+
+// The curve goes through the component's own triple point: the model's
+// triple temperature is raised to the lower limit of the gas data, which for
+// a light gas can lie above its critical point, while the triple pressure is
+// the gas record's.
+namespace {
+double curveTriple(const PRModel& m, int i) {
+  const double own = m.pureGasModels ? m.pureGasModels[i]->T_triple : 0.0;
+  return own > 0.0 && own < m.TCritical[i] ? own : m.TTriple[i];
+}
+}  // namespace
+
+double PRModel::threePointTsat(int i, double p) const {
+  const Antoine k = antoineOf(TCritical[i], pCritical[i], curveTriple(*this, i), pTriple[i], omega[i]);
+  return k.B / (k.A - std::log(p)) - k.C;
+}
+
+double PRModel::threePointPsat(int i, double T) const {
+  const Antoine k = antoineOf(TCritical[i], pCritical[i], curveTriple(*this, i), pTriple[i], omega[i]);
+  return std::exp(k.A - k.B / (T + k.C));
+}
+
+double PRModel::Tsat_i(int i, double p) const {
+  PureGasModel* g = pureGasModels[i];
+  if (g->componentKind == PGM_KIND_CONDENSING && g->vaporPressure && g->dVaporPressuredT) {
+    Korvella_CNewton newton = vapourPressureNewton[i];
+    newton.callback = saturationPressureResiduum;
+    double T = 0.5 * TCritical[i];
+    const int ok = Korvella_CNewton_getRoot(&newton, g, &T, p, TTriple[i] + 1e-9, TCritical[i] - 1e-9,
+                                            0.5 * TCritical[i]);
+    // A curve without a value there (-1e300) or a solve that failed gives the
+    // closed form instead of a meaningless start.
+    const double check = g->vaporPressure(g, T);
+    if (ok && std::isfinite(T) && check > 0.0 && std::isfinite(check)) return T;
+  }
+  return threePointTsat(i, p);
+}
+
+double PRModel::pSat_i(int i, double T) const {
+  PureGasModel* g = pureGasModels[i];
+  if (g->componentKind == PGM_KIND_CONDENSING && g->vaporPressure) {
+    const double p = g->vaporPressure(g, T);
+    if (p > 0.0 && std::isfinite(p)) return p;
+  }
+  return threePointPsat(i, T);
+}
+
+// ---- bubble temperature ------------------------------------------------------------------
+
+bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap, double* Tout, bool aboveCritSteps,
+                         bool quiet, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  const double* xi = cache->state.xi;
+  double* x = cache->state.x;
+  double* y = cache->x_vbubble;
+  PR_EOS_cache& L = c->eos_l_bubble;
+  PR_EOS_cache& V = c->eos_v_bubble;
+  double lnL[PR_MAX_COMPONENTS], dL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS], dV[PR_MAX_COMPONENTS];
+  double Ts[PR_MAX_COMPONENTS];
+  Mole(xi, x);
+  auto toMass = [&]() { Mass(y, xi_vap); };
+  auto startComposition = [&](int chosen) {
+    for (int i = 0; i < nc; ++i) y[i] = i == chosen ? 1.0 - 0.5 * (1.0 - x[i]) : 0.5 * x[i];
+  };
+  auto lowestBelow1000 = [&](int fallback) {
+    int chosen = fallback;
+    double lowest = 1000.0;
+    for (int i = 0; i < nc; ++i)
+      if (Ts[i] < lowest) {
+        lowest = Ts[i];
+        chosen = i;
+      }
+    return chosen;
+  };
+  auto vapour = [&](double T) {
+    toMass();
+    calc_values(T, xi_vap, true, y, &V);
+    rhov(T, p, d_vap, true, &V);
+    lnFugacity(p, T, false, true, false, lnV, nullptr, dV, nullptr, &V);
+  };
+  auto liquid = [&](double T) {
+    calc_values(T, xi, true, x, &L);
+    rhol(T, p, R / L.M, d_liq, true, &L);
+    lnFugacity(p, T, false, true, false, lnL, nullptr, dL, nullptr, &L);
+  };
+
+  double T = 0.0;
+  int chosen = 0;
+  if (nc > 1 && cache->state_l_bubble.T > Tmin && usable(xi_vap[0])) {
+    T = cache->state_l_bubble.T;
+    Mole(xi_vap, y);
+  } else {
+    T = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      Ts[i] = Tsat_i(i, p);
+      T += x[i] * Ts[i];
+    }
+    chosen = lowestBelow1000(0);
+    if (usable(xi_vap[0])) {
+      Mole(xi_vap, y);
+    } else {
+      startComposition(chosen);
+      toMass();
+    }
+  }
+  int counter = 1, resets = 0;
+  double D = 1.0, S = 0.0, dSdT = 0.0, Sold = 0.0, Tlow = -1, Slow = -1, Thigh = 99999, Shigh = 99999;
+  enum { RUNNING, CONVERGED, COLLAPSED, LIMITS } outcome = RUNNING;
+  while (outcome == RUNNING) {
+    // Evaluation at T.
+    calc_values(T, xi, true, x, &L);
+    toMass();
+    calc_values(T, xi_vap, true, y, &V);
+    if (nc == 1 || aboveCritSteps) {
+      const double Tcct = cache->state_cct.T;
+      for (double factor : {1.001, 0.998}) {
+        int k = 0;
+        while (aboveCrit(T, p, L.aMix, L.bMix) && aboveCrit(T, p, V.aMix, V.bMix) && k != 1000) {
+          ++k;
+          T = Tcct - factor * (Tcct - T + 1e-7);
+          calc_values(T, xi, true, x, &L);
+        }
+      }
+    }
+    rhol(T, p, R / L.M, d_liq, true, &L);
+    lnFugacity(p, T, false, true, false, lnL, nullptr, dL, nullptr, &L);
+    vapour(T);
+    if (counter == 1 || std::fabs(Sold - 1.0) > 0.4) {
+      for (int round = 0; round < 4; ++round) {
+        double sum = 0.0;
+        for (int i = 0; i < nc; ++i) sum += x[i] * std::exp(lnL[i] - lnV[i]);
+        for (int i = 0; i < nc; ++i) y[i] = x[i] * std::exp(lnL[i] - lnV[i]) / sum;
+        vapour(T);
+      }
+    }
+    double K[PR_MAX_COMPONENTS];
+    S = dSdT = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      K[i] = std::exp(lnL[i] - lnV[i]);
+      S += x[i] * K[i];
+      dSdT += x[i] * K[i] * (dL[i] - dV[i]);
+    }
+    S = std::max(0.001, std::min(1000.0, S));
+    double measure = 0.0;
+    const bool reset = (std::fabs(*d_liq / *d_vap - 1.0) < 0.01 && p < 0.9 * cache->state_ccb.p) ||
+                       *d_liq < *d_vap || std::isnan(S) || (counter == 50 && (Shigh > 10 || Slow < 0));
+    if (reset) {
+      for (int i = 0; i < nc; ++i) Ts[i] = Tsat_i(i, p);
+      chosen = resets < nc ? resets : lowestBelow1000(chosen);
+      double sw = 0.0, swT = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        sw += omega[i];
+        swT += omega[i] * Ts[i];
+      }
+      T = swT / sw;
+      startComposition(chosen);
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) sum += y[i];
+      for (int i = 0; i < nc; ++i) y[i] /= sum;
+      vapour(T);
+      liquid(T);
+      D = std::pow(10.0, -(resets + 1));
+      ++resets;
+      Tlow = Slow = -1;
+      Thigh = Shigh = 99999;
+      Sold = -1;
+      S = -1;
+      measure = std::fabs(100000.0 / T);
+    } else {
+      if (std::fabs(S - 1.0) <= 1e-12) {
+        outcome = CONVERGED;
+        break;
+      }
+      double w = Thigh - Tlow;
+      if (std::fabs(w / T) <= 1e-12) {
+        outcome = COLLAPSED;
+        break;
+      }
+      if (counter > 1 && S > 0) {
+        if (dSdT * (S - 1) < 0 && S < 1) {
+          Tlow = std::max(T, Tlow);
+          Slow = std::max(S, Slow);
+        }
+        if (dSdT * (S - 1) > 0 && S > 1) {
+          Thigh = std::min(T, Thigh);
+          Shigh = std::min(S, Shigh);
+        }
+        w = Thigh - Tlow;
+      }
+      if (S > 0 && Sold > 0) D = D * std::fabs(1 - Sold) / (std::fabs(S - Sold) + 1e-9);
+      if (D < 0.1) D = 0.1;
+      if (D > 10.95) D = 10;
+      limitStep(D, S, dSdT, T, Tlow, Slow, Thigh, Shigh, counter != 1 && Tlow > 0 && Thigh < 10000);
+      const double S1 = std::fabs(S - 1);
+      const double Tnew = T - D * (S - 1) / dSdT;
+      const double dT = Tnew - T;
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        y[i] += x[i] * K[i] * (dL[i] - dV[i]) * dT + (S1 > 0.2 ? x[i] * K[i] : 0.0);
+        sum += y[i];
+      }
+      for (int i = 0; i < nc; ++i) y[i] /= sum;
+      T = Tnew;
+      measure = std::fabs(w / T);
+    }
+    if (measure > 1e-12) {
+      if (counter > 99 || resets > 7) {
+        outcome = LIMITS;
+        break;
+      }
+      ++counter;
+      if (S > 0) Sold = S;
+    } else {
+      outcome = COLLAPSED;
+    }
+  }
+  if (outcome == CONVERGED) {
+    // A sum of 1 is not yet equilibrium while the incipient composition still
+    // moves (a trace component can be far off): substitution and Newton
+    // steps on T together until both hold.
+    for (int k = 0; k < 30; ++k) {
+      double K[PR_MAX_COMPONENTS];
+      for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
+      if (compositionSettled(x, K, y, nc) && std::fabs(S - 1.0) <= 1e-12) break;
+      substitute(x, K, y, nc, false);
+      vapour(T);
+      S = dSdT = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        K[i] = std::exp(lnL[i] - lnV[i]);
+        S += x[i] * K[i];
+        dSdT += x[i] * K[i] * (dL[i] - dV[i]);
+      }
+      if (std::fabs(S - 1.0) > 1e-12 && dSdT != 0.0) {
+        T -= (S - 1.0) / dSdT;
+        liquid(T);
+        vapour(T);
+        S = 0.0;
+        for (int i = 0; i < nc; ++i) S += x[i] * std::exp(lnL[i] - lnV[i]);
+      }
+    }
+  }
+  toMass();
+  bool ok = true;
+  const char* failure = nullptr;
+  if (outcome == CONVERGED) {
+    if (counter > 80) failure = "Bubble temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, counter=%d}\n";
+    else if (resets > 4) failure = "Bubble temperature calculation failed (too many resets) for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, counter=%d}\n";
+  } else {
+    failure = "Bubble temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, counter=%d}\n";
+    if (outcome == LIMITS || std::fabs(S - 1) > 0.001) {
+      T = Tmin;
+      ok = false;
+    }
+  }
+  if (failure && !quiet) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::TBubble", cache->mediumPointerID, failure, p, text, D, S, dSdT,
+                   counter);
+  }
+  *Tout = T;
+  return ok;
+}
+
+// ---- dew temperature -----------------------------------------------------------------------
+
+bool PRModel::TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, double* Tout, bool aboveCritSteps,
+                      bool quiet, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  const double* xi = cache->state.xi;
+  double* y = cache->state.x;  // the feed vapour
+  double* x = cache->x_ldew;
+  PR_EOS_cache& V = c->eos_v_dew;
+  PR_EOS_cache& L = c->eos_l_dew;
+  double lnL[PR_MAX_COMPONENTS], dL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS], dV[PR_MAX_COMPONENTS];
+  Mole(xi, y);
+  auto toMass = [&]() { Mass(x, xi_liq); };
+  auto liquid = [&](double T) {
+    toMass();
+    calc_values(T, xi_liq, true, x, &L);
+    rhol(T, p, R / L.M, d_liq, true, &L);
+    lnFugacity(p, T, false, true, false, lnL, nullptr, dL, nullptr, &L);
+  };
+  auto coldStart = [&](double* T) {
+    double sum = 0.0, highest = 0.0;
+    int chosen = 0;
+    for (int i = 0; i < nc; ++i) {
+      const double t = Tsat_i(i, p);
+      if (std::isnan(t)) {
+        sum /= 1.0 - y[i];
+        chosen = i;
+      } else {
+        sum += y[i] * t;
+      }
+      if (t > highest) {
+        highest = t;
+        chosen = i;
+      }
+    }
+    *T = sum;
+    for (int i = 0; i < nc; ++i) x[i] = i == chosen ? 1.0 - 0.5 * (1.0 - y[i]) : 0.5 * y[i];
+    toMass();
+  };
+  double T = 0.0;
+  if (nc > 1 && cache->state_v_dew.T >= 2.0 && usable(xi_liq[0])) {
+    T = cache->state_v_dew.T;
+    Mole(xi_liq, x);
+  } else {
+    coldStart(&T);
+  }
+  int counter = 1, resets = 0;
+  double D = 1.0, S = 0.0, dSdT = 0.0, Sold = 0.0, Tlow = -1, Slow = -1, Thigh = 99999, Shigh = 99999;
+  enum { RUNNING, CONVERGED, COLLAPSED, LIMITS } outcome = RUNNING;
+  while (outcome == RUNNING) {
+    calc_values(T, xi, true, y, &V);
+    if (nc == 1 || aboveCritSteps) {
+      const double Tcct = cache->state_cct.T;
+      int k = 0;
+      while (aboveCrit(T, p, V.aMix, V.bMix) && k != 1000) {
+        ++k;
+        T = std::max(Tcct - 1.001 * (Tcct - T + 1e-7), Tmin);
+        calc_values(T, xi, true, y, &V);
+      }
+      k = 0;
+      while (aboveCrit(T, p, V.aMix, V.bMix) && k != 1000) {
+        ++k;
+        T = Tcct - 0.998 * (Tcct - T + 1e-7);
+        calc_values(T, xi, true, y, &V);
+      }
+    }
+    rhov(T, p, d_vap, true, &V);
+    lnFugacity(p, T, false, true, false, lnV, nullptr, dV, nullptr, &V);
+    liquid(T);
+    if (counter == 1 || std::fabs(Sold - 1.0) > 0.4) {
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) sum += y[i] / std::exp(lnL[i] - lnV[i]);
+      for (int i = 0; i < nc; ++i) x[i] = y[i] / std::exp(lnL[i] - lnV[i]) / sum;
+      liquid(T);
+    }
+    double K[PR_MAX_COMPONENTS];
+    S = dSdT = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      K[i] = std::exp(lnL[i] - lnV[i]);
+      S += y[i] / K[i];
+      dSdT += y[i] / K[i] * (dV[i] - dL[i]);
+    }
+    S = std::max(0.001, std::min(1000.0, S));
+    double measure = 0.0;
+    const bool reset = std::fabs(*d_liq / *d_vap - 1.0) < 0.001 || std::isnan(S) ||
+                       (counter == 50 && (Shigh > 10 || Slow < 0));
+    if (reset) {
+      ++resets;
+      coldStart(&T);
+      Mole(xi_liq, x);
+      liquid(T);
+      Tlow = Slow = -1;
+      Thigh = Shigh = 99999;
+      Sold = -1;
+      S = -1;
+      measure = std::fabs(100000.0 / T);
+    } else {
+      if (std::fabs(S - 1.0) <= 1e-12) {
+        outcome = CONVERGED;
+        break;
+      }
+      double w = Thigh - Tlow;
+      if (std::fabs(w / T) <= 1e-12) {
+        outcome = COLLAPSED;
+        break;
+      }
+      if (counter > 1 && S > 0) {
+        if (dSdT * (S - 1) < 0) {
+          Tlow = std::max(T, Tlow);
+          Slow = std::max(S, Slow);
+        }
+        if (dSdT * (S - 1) > 0) {
+          Thigh = std::min(T, Thigh);
+          Shigh = std::min(S, Shigh);
+        }
+        w = Thigh - Tlow;
+      }
+      if (S > 0 && Sold > 0) D = D * (1 - Sold) / (S - Sold);
+      if (!std::isfinite(D)) D = 1;
+      else if (D < 0.1) D = 0.1;
+      else if (D > 10.95) D = 10;
+      limitStep(D, S, dSdT, T, Tlow, Slow, Thigh, Shigh, counter != 1 && Tlow > 0 && Thigh < 10000);
+      const double S1 = std::fabs(S - 1);
+      const double Tnew = T - D * (S - 1) / dSdT;
+      const double dT = Tnew - T;
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        x[i] = S1 <= 0.2 ? x[i] + y[i] / K[i] * (dV[i] - dL[i]) * dT : y[i] / K[i];
+        sum += x[i];
+      }
+      for (int i = 0; i < nc; ++i) x[i] /= sum;
+      T = Tnew;
+      measure = std::fabs(w / T);
+    }
+    if (measure > 1e-12) {
+      if (counter > 99 || resets > 4) {
+        outcome = LIMITS;
+        break;
+      }
+      ++counter;
+      if (S > 0) Sold = S;
+    } else {
+      outcome = COLLAPSED;
+    }
+  }
+  if (outcome == CONVERGED) {
+    auto feedVapour = [&](double t) {
+      calc_values(t, xi, true, y, &V);
+      rhov(t, p, d_vap, true, &V);
+      lnFugacity(p, t, false, true, false, lnV, nullptr, dV, nullptr, &V);
+    };
+    for (int k = 0; k < 30; ++k) {
+      double K[PR_MAX_COMPONENTS];
+      for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
+      if (compositionSettled(y, K, x, nc, true) && std::fabs(S - 1.0) <= 1e-12) break;
+      substitute(y, K, x, nc, true);
+      liquid(T);
+      S = dSdT = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        K[i] = std::exp(lnL[i] - lnV[i]);
+        S += y[i] / K[i];
+        dSdT += y[i] / K[i] * (dV[i] - dL[i]);
+      }
+      if (std::fabs(S - 1.0) > 1e-12 && dSdT != 0.0) {
+        T -= (S - 1.0) / dSdT;
+        feedVapour(T);
+        liquid(T);
+        S = 0.0;
+        for (int i = 0; i < nc; ++i) S += y[i] / std::exp(lnL[i] - lnV[i]);
+      }
+    }
+  }
+  toMass();
+  bool ok = true;
+  bool report = outcome == CONVERGED ? counter > 80 : true;
+  if (outcome != CONVERGED && (outcome == LIMITS || std::fabs(S - 1) > 0.001)) {
+    T = 1.0;
+    ok = false;
+  }
+  if (report && !quiet) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::TDew", cache->mediumPointerID,
+                   "Dew temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, "
+                   "counter=%d}\n",
+                   p, text, D, S, dSdT, counter);
+  }
+  *Tout = T;
+  return ok;
+}
+
+// ---- bubble pressure ---------------------------------------------------------------------
+
+bool PRModel::pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap, double* pOut, bool aboveCritSteps,
+                         bool quiet, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  const double* xi = cache->state.xi;
+  double* x = cache->state.x;
+  double* y = cache->x_vbubble;
+  PR_EOS_cache& L = c->eos_l_bubble;
+  PR_EOS_cache& V = c->eos_v_bubble;
+  double lnL[PR_MAX_COMPONENTS], dL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS], dV[PR_MAX_COMPONENTS];
+  Mole(xi, x);
+  auto toMass = [&]() { Mass(y, xi_vap); };
+  auto startComposition = [&](int chosen) {
+    double sum = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      y[i] = i == chosen ? 1.0 - 0.5 * (1.0 - x[i]) : 0.5 * x[i];
+      sum += y[i];
+    }
+    for (int i = 0; i < nc; ++i) y[i] /= sum;
+    toMass();
+  };
+  double p = 0.0;
+  int chosen = 0;
+  if (nc > 1 && cache->state_l_bubble.p >= 0 && usable(xi_vap[0])) {
+    p = cache->state_l_bubble.p;
+    Mole(xi_vap, y);
+  } else {
+    for (int i = 0; i < nc; ++i) {
+      const double ps = pSat_i(i, T);
+      if (ps >= 1e299) {
+        p /= 1.0 - x[i];
+      } else {
+        p += x[i] * ps;
+        chosen = i;
+      }
+    }
+    if (nc == 1) p = std::max(p, pCritical[0] / 1000.0);
+    if (usable(xi_vap[0])) Mole(xi_vap, y);
+    else startComposition(chosen);
+  }
+  double D = 0.5, S = 0.0, dSdp = 0.0, Sold = 0.0, S1 = 0.0;
+  double plow = -1, Slow = -1, phigh = 1e10, Shigh = 1e10;
+  int counter = 1, resets = 0;
+  auto vapourAt = [&](double pp) {
+    toMass();
+    calc_values(T, xi_vap, true, y, &V);
+    rhov(T, pp, d_vap, true, &V);
+    lnFugacity(pp, T, true, false, false, lnV, dV, nullptr, nullptr, &V);
+  };
+  auto liquidAt = [&](double pp) {
+    calc_values(T, xi, true, x, &L);
+    rhol(T, pp, R / L.M, d_liq, true, &L);
+    lnFugacity(pp, T, true, false, false, lnL, dL, nullptr, nullptr, &L);
+  };
+  bool done = false;
+  bool justReset = false;
+  while (!done) {
+    justReset = false;
+    calc_values(T, xi, true, x, &L);
+    if (nc == 1 || aboveCritSteps) {
+      const double pccb = cache->state_ccb.p;
+      int k = 0;
+      while (aboveCrit(T, p, L.aMix, L.bMix) && k < 1000) {
+        ++k;
+        p = pccb - 1.001 * (pccb - p + 1e-7);
+      }
+      if (k == 1000) {
+        k = 0;
+        while (aboveCrit(T, p, L.aMix, L.bMix) && k < 1000) {
+          ++k;
+          p = pccb - 0.998 * (pccb - p + 1e-7);
+        }
+      }
+    }
+    rhol(T, p, R / L.M, d_liq, true, &L);
+    lnFugacity(p, T, true, false, false, lnL, dL, nullptr, nullptr, &L);
+    double K[PR_MAX_COMPONENTS];
+    for (int round = 0; round < 4; ++round) {
+      vapourAt(p);
+      for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
+      if (round == 3) break;
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) sum += K[i] * x[i];
+      for (int i = 0; i < nc; ++i) y[i] = K[i] * x[i] / sum;
+    }
+    S = dSdp = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      S += K[i] * x[i];
+      dSdp += K[i] * x[i] * (dL[i] - dV[i]);
+    }
+    S = std::max(0.001, std::min(1000.0, S));
+    if (std::fabs(*d_vap / *d_liq) > T / cache->state_cct.T || *d_vap > *d_liq || std::isnan(S) || counter == 50) {
+      const int resetsNew = resets + 1;
+      double m = 1e9, sw = 0.0, swp = 0.0, ps[PR_MAX_COMPONENTS];
+      for (int i = 0; i < nc; ++i) {
+        ps[i] = pSat_i(i, T);
+        if ((nc > resetsNew && ps[i] < m) || i == resets) {
+          chosen = i;
+          m = ps[i];
+        }
+        sw += omega[i];
+        swp += omega[i] * ps[i];
+      }
+      if (swp > 1e20) {
+        double mc = 1e9;
+        for (int i = 0; i < nc; ++i)
+          if (pCritical[i] < mc || i == resets) {
+            chosen = i;
+            mc = pCritical[i];
+          }
+        p = nc >= resetsNew ? mc / 3.0 : mc;
+      } else {
+        p = nc >= resetsNew ? m : swp / sw;
+      }
+      startComposition(chosen);
+      vapourAt(p);
+      liquidAt(p);
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        y[i] = std::exp(lnL[i] - lnV[i]) * x[i];
+        sum += y[i];
+      }
+      for (int i = 0; i < nc; ++i) y[i] /= sum;
+      resets = resetsNew;
+      Sold = -1;
+      S1 = 2;
+      justReset = true;
+    } else {
+      S1 = S - 1.0;
+      if (std::fabs(S1) <= 1e-12) break;
+      if (std::fabs((phigh - plow) / p) > 1e-12) {
+        if (counter != 1 && S > 0) {
+          if (dSdp * S1 < 0) {
+            plow = std::max(p, plow);
+            Slow = std::max(S, Slow);
+          }
+          if (dSdp * S1 > 0) {
+            phigh = std::min(p, phigh);
+            Shigh = std::min(S, Shigh);
+          }
+        }
+        if (S > 0 && Sold > 0) D = D * std::fabs(1 - Sold) / (std::fabs(S - Sold) + 1e-9);
+        if (D < 0.1) D = 0.1;
+        if (D > 10.95) D = 10;
+        limitStep(D, S, dSdp, p, plow, Slow, phigh, Shigh, counter != 1 && plow > 0 && phigh < 1e9);
+        const double dp = -D * S1 / dSdp;
+        p += dp;
+        double sum = 0.0;
+        for (int i = 0; i < nc; ++i) {
+          const double slope = nc == 1 ? 0.0 : K[i] * x[i] * (dL[i] - dV[i]) * dp;
+          y[i] += slope + (std::fabs(S1) > 0.2 ? K[i] * x[i] : 0.0);
+          sum += y[i];
+        }
+        for (int i = 0; i < nc; ++i) y[i] /= sum;
+      }
+    }
+    if (counter > 99 || resets > 7) {
+      if (std::fabs(S1) > 1e-12) p = 1.0;
+      done = true;
+    } else {
+      ++counter;
+      if (S > 0 && !justReset) Sold = S;
+    }
+  }
+  // Densities at the final pressure, with the derivatives the saturation
+  // states' cp, beta and kappa are made of.
+  calc_values(T, xi, true, x, &L);
+  rhol(T, p, R / L.M, d_liq, true, &L);
+  toMass();
+  calc_values(T, xi_vap, true, y, &V);
+  rhov(T, p, d_vap, true, &V);
+  const bool ok = std::fabs(S1) <= 1e-12;
+  if (!quiet && (resets > 4 || counter > 50)) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::pBubble", cache->mediumPointerID,
+                   counter > 50 ? "Bubble pressure calculation failed for T=%g, xi={%s}, Debug info: {D=%g, S=%g, "
+                                  "dSdp=%g, counter=%d}\n"
+                                : "Bubble pressure calculation failed (too many resets) for T=%g, xi={%s}, Debug "
+                                  "info: {D=%g, S=%g, dSdp=%g, counter=%d}\n",
+                   T, text, D, S, dSdp, counter);
+  }
+  *pOut = p;
+  return ok;
+}
+
+// ---- saturation states ------------------------------------------------------------------
+
+namespace {
+void copyState(KorvellaFullState& to, const KorvellaFullState& from) {
+  to.T = from.T;
+  to.d = from.d;
+  to.h = from.h;
+  to.s = from.s;
+  to.cp = from.cp;
+  to.cv = from.cv;
+  to.beta = from.beta;
+  to.kappa = from.kappa;
+}
+void setCv(KorvellaFullState& s) { s.cv = s.cp - s.T * s.beta * s.beta / (s.d * s.kappa); }
+}  // namespace
+
+void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& lb = cache->state_l_bubble;
+  KorvellaFullState& vd = cache->state_v_dew;
+  lb.p = vd.p = p;
+  if (p >= cache->state_ccb.p) {
+    for (KorvellaFullState* s : {&lb, &vd}) {
+      copyState(*s, cache->state_ccb);
+      s->p = cache->state_ccb.p;
+    }
+    cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;
+    cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
+    return;
+  }
+  bool ok = TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, false, cache);
+  if (nc == 1 && !computeSpinodals) {
+    lb.d = cache->d_ldew;
+    cache->d_vbubble = vd.d;
+    lb.T = vd.T;
+  } else {
+    ok = TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, false, cache) && ok;
+  }
+  if (!ok) {
+    // The iteration said why; a saturation state at a fallback temperature
+    // would be reported as if it were one.
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  if (Korvella_isInvalid(vd.T)) vd.T = lb.T;
+  if (Korvella_isInvalid(lb.T)) lb.T = vd.T;
+  if (Korvella_isInvalid(cache->d_vbubble)) cache->d_vbubble = vd.d;
+  if (Korvella_isInvalid(lb.d)) lb.d = cache->d_ldew;
+  cp_h_s_beta_kappa(p, vd.T, cache->state.xi, cache->state.x, vd.d, &c->eos_v_dew, &vd.cp, &vd.h, &vd.s, &vd.beta,
+                    &vd.kappa);
+  cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;
+  if (nc == 1) c->eos_l_bubble = c->eos_l_dew;
+  cp_h_s_beta_kappa(p, lb.T, cache->state.xi, cache->state.x, lb.d, &c->eos_l_bubble, &lb.cp, &lb.h, &lb.s,
+                    &lb.beta, &lb.kappa);
+  setCv(vd);
+  setCv(lb);
+}
+
+void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& lb = cache->state_l_bubble;
+  KorvellaFullState& vd = cache->state_v_dew;
+  lb.T = vd.T = T;
+  if (nc > 1) {
+    for (KorvellaFullState* s : {&lb, &vd}) s->T = s->d = s->h = s->p = s->s = s->cp = s->cv = s->beta = s->kappa = -1;
+    cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
+                   "Not implemented for mixtures.\n");
+    return;
+  }
+  if (T >= cache->state_cct.T) {
+    for (KorvellaFullState* s : {&lb, &vd}) {
+      copyState(*s, cache->state_cct);
+      s->p = cache->state_cct.p;
+    }
+    cache->state_liq.eta = cache->state_vap.eta = cache->state_cct.eta;
+    cache->state_liq.lambda = cache->state_vap.lambda = cache->state_cct.lambda;
+    return;
+  }
+  if (!pBubble_xi(T, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.p, false, false, cache)) {
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  cache->d_ldew = lb.d;
+  vd.d = cache->d_vbubble;
+  vd.p = lb.p;
+  cp_h_s_beta_kappa(lb.p, T, cache->state.xi, cache->state.x, lb.d, &c->eos_l_bubble, &lb.cp, &lb.h, &lb.s, &lb.beta,
+                    &lb.kappa);
+  cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;
+  c->eos_v_dew = c->eos_v_bubble;
+  c->eos_l_dew = c->eos_l_bubble;
+  cp_h_s_beta_kappa(vd.p, vd.T, cache->state.xi, cache->state.x, vd.d, &c->eos_v_dew, &vd.cp, &vd.h, &vd.s, &vd.beta,
+                    &vd.kappa);
+  setCv(vd);
+  setCv(lb);
+}
+
+void PRModel::Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache*) {
+  if (!mixtureCache || n < 0 || n >= nc) return;
+  double xi[PR_MAX_COMPONENTS] = {};
+  xi[n] = 1.0;
+  setCricondenbar_xi(xi, mixtureCache);
+  double dl = 0.0;
+  TBubble_xi(p, &dl, &mixtureCache->d_vbubble, mixtureCache->xi_vbubble, T, false, false, mixtureCache);
+}
+
+}  // namespace Korvella
