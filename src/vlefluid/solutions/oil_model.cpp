@@ -112,6 +112,10 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEnthalpyOffset, 50, 1e-12, 1e-10});
   brentEntropyOffset.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEntropyOffset, 50, 1e-12, 1e-5});
+  // The finite differences of the two-phase (p,h) state step by 0.05 Pa and
+  // 0.05 J/kg: their splits are solved far below that effect.
+  brentTightEnthalpy.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEnthalpyOffset, 100, 1e-14, 1e-14});
   brentTemperature.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureResiduum, 50, 1e-12, 1e-8});
 

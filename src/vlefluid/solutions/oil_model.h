@@ -124,7 +124,10 @@ class HelmholtzOilModel : public VLEFluidModel {
   void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_OIL_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi)
   KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, compute1PProperties)
+  KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, compute2PProperties)
+  KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, computeVLEProperties)
 #undef KORVELLA_OIL_OVERRIDE
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
   // Refrigerant density at (p, T): start value in (<= 0: none), result or
   // -1 out.
@@ -247,7 +250,18 @@ class HelmholtzOilModel : public VLEFluidModel {
   void finishOnePhase(double q, VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
 
+  // The split of a two-phase state by enthalpy, entropy or temperature.
+  enum SplitKind { SPLIT_H, SPLIT_S, SPLIT_T };
+  void splitAt(int kind, double p, double y, VLEFluidMixtureCache* cache);
+  void copySaturatedPhases(VLEFluidMixtureCache* cache);
+  // The vapour share x in [0, 1 - w] where the solver's residual vanishes;
+  // the ends outside the range. The record then holds the temperature at x.
+  bool solveProgress(CBrent<HelmholtzOilModel>* solver, OilModelUserData* u, double* x, VLEFluidMixtureCache* cache);
+  double mixSplit(VLEFluidMixtureCache* cache);
+  void twoPhaseDerivatives(double v, bool densityDerivatives, VLEFluidMixtureCache* cache);
+
   std::unique_ptr<HelmholtzModel> refrigerant;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentTightEnthalpy;
   std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPS;
   std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPH;
   PureLiquidModel* oilModel = nullptr;

@@ -516,3 +516,162 @@ TEST_F(OilModel, OnePhaseSolvesTheirCountersAndFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SplitCase {
+  const char* where;
+  double fraction;  // of the way from the bubble to the dew enthalpy
+};
+
+// The split by enthalpy: the vapour share and the phase densities below the
+// bubble point, inside and above the dew point; the vapour is always the
+// refrigerant at (p, T_dew).
+TEST_F(OilModel, SplitByEnthalpy) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double w = 0.1, p = 5e5;
+  OilObject o(m, w, context);
+  VLEFluidMixtureCache* c = o.cache;
+  const double xi[2] = {w, 1 - w};
+  m->setSaturationProperties_pxi(p, xi, c);
+  const auto* oc = Korvella::oilCacheOf(c);
+  const double hb = c->state_l_bubble.h, hd = c->state_v_dew.h;
+  const double Tb = c->state_l_bubble.T, Td = c->state_v_dew.T, db = c->state_l_bubble.d, dld = c->d_ldew;
+  const double dvRef = oc->d_v_dew_ref;
+  for (const SplitCase& k : {SplitCase{"below", -0.1}, SplitCase{"inside", 0.5}, SplitCase{"above", 1.1}}) {
+    m->computeVLEProperties_phxi(p, hb + k.fraction * (hd - hb), xi, c);
+    const double T = c->state_liq.T;
+    if (k.fraction < 0) {
+      EXPECT_EQ(c->q, 0) << k.where;
+      EXPECT_EQ(T, Tb) << k.where;
+      EXPECT_EQ(c->state_liq.d, db) << k.where;
+    } else if (k.fraction > 1) {
+      EXPECT_EQ(c->q, 1 - w) << k.where;
+      EXPECT_EQ(T, Td) << k.where;
+      EXPECT_EQ(c->state_liq.d, dld) << k.where;
+    } else {
+      EXPECT_GT(c->q, 0) << k.where;
+      EXPECT_LT(c->q, 1 - w) << k.where;
+      EXPECT_GT(T, Tb);
+      EXPECT_LT(T, Td);
+    }
+    EXPECT_NEAR(c->state_vap.d, dvRef, 1e-9 * dvRef) << k.where;
+    EXPECT_EQ(c->state_liq.xi[0], w);
+    EXPECT_EQ(c->state_vap.xi[0], w);
+  }
+  // Exposed concentrations: the vapour has no oil, the liquid all of it.
+  HelmholtzOilModel* exposing = model(
+      "KORVELLA.OIL_THOME(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(EXPOSECONCENTRATION)\")|KORVELLA.R134A", context);
+  ASSERT_NE(exposing, nullptr);
+  OilObject e(exposing, w, context);
+  exposing->setSaturationProperties_pxi(p, xi, e.cache);
+  exposing->computeVLEProperties_phxi(p, 0.5 * (e.cache->state_l_bubble.h + e.cache->state_v_dew.h), xi, e.cache);
+  const double r = Korvella::oilCacheOf(e.cache)->reductionFactor;
+  EXPECT_EQ(e.cache->state_vap.xi[0], 0);
+  EXPECT_NEAR(e.cache->state_liq.xi[0], w / (1 - e.cache->q * r * 0.99), 1e-15);
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Two-phase states through the exported functions: continuous at the bubble
+// and dew lines, round trips between (p,T), (p,h) and (p,s), the (p,h)
+// density derivatives against differences of the model's own density, and
+// the lever rule of (d,T).
+TEST_F(OilModel, TwoPhaseStates) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  for (double w : {0.05, 0.3}) {
+    const double xi[1] = {w};
+    for (double p : {2e5, 1e6}) {
+      const double hb = Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, xi, kName, 2);
+      const double hd = Korvella_VLEFluidFunctions_dewSpecificEnthalpy_pxi(p, xi, kName, 2);
+      for (double edge : {hb, hd}) {
+        // Near the bubble line the density falls by about 1 kg/m3 per J/kg.
+        const double eps = 1e-9 * std::fabs(edge);
+        const double below = Korvella_VLEFluidFunctions_density_phxi(p, edge - eps, xi, kName, 2);
+        const double above = Korvella_VLEFluidFunctions_density_phxi(p, edge + eps, xi, kName, 2);
+        EXPECT_NEAR(below, above, 1e-6 * below) << w << " " << p << " " << edge;
+        const double TBelow = Korvella_VLEFluidFunctions_temperature_phxi(p, edge - eps, xi, kName, 2);
+        const double TAbove = Korvella_VLEFluidFunctions_temperature_phxi(p, edge + eps, xi, kName, 2);
+        EXPECT_NEAR(TBelow, TAbove, 1e-6 * TBelow) << w << " " << p << " " << edge;
+      }
+      for (double f : {0.2, 0.6, 0.9}) {
+        const double h = hb + f * (hd - hb);
+        const double T = Korvella_VLEFluidFunctions_temperature_phxi(p, h, xi, kName, 2);
+        const double d = Korvella_VLEFluidFunctions_density_phxi(p, h, xi, kName, 2);
+        const double s = Korvella_VLEFluidFunctions_specificEntropy_phxi(p, h, xi, kName, 2);
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, T, xi, kName, 2), h, 1e-6 * std::fabs(h));
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(p, T, xi, kName, 2), d, 1e-6 * d);
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_psxi(p, s, xi, kName, 2), T, 1e-7 * T);
+        const double dp = Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_phxi(p, h, xi, kName, 2);
+        const double dh = Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_phxi(p, h, xi, kName, 2);
+        const double dpNum = (Korvella_VLEFluidFunctions_density_phxi(p + 10, h, xi, kName, 2) -
+                              Korvella_VLEFluidFunctions_density_phxi(p - 10, h, xi, kName, 2)) /
+                             20;
+        const double dhNum = (Korvella_VLEFluidFunctions_density_phxi(p, h + 100, xi, kName, 2) -
+                              Korvella_VLEFluidFunctions_density_phxi(p, h - 100, xi, kName, 2)) /
+                             200;
+        EXPECT_NEAR(dp, dpNum, 1e-2 * std::fabs(dpNum)) << w << " " << p << " " << f;
+        EXPECT_NEAR(dh, dhNum, 1e-2 * std::fabs(dhNum)) << w << " " << p << " " << f;
+      }
+    }
+  }
+  // (d,T): the vapour share by the lever rule on specific volume.
+  OilObject o(m, 0.2, context);
+  const double xi[2] = {0.2, 0.8};
+  m->setSaturationProperties_Txi(280, xi, o.cache);
+  const double dl = o.cache->state_l_bubble.d, dv = o.cache->state_v_dew.d;
+  const double d = 1 / (0.5 / dl + 0.5 / dv);
+  m->setState_dTxi(d, 280, xi, o.cache);
+  EXPECT_NEAR(o.cache->q, (1 / dl - 1 / d) / (1 / dl - 1 / dv), 1e-12);
+  EXPECT_EQ(o.cache->state.T, 280);
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Transport: one-phase from R134A's own transport at its partial density
+// mixed with the oil; two-phase only with the interpolation flag.
+TEST_F(OilModel, Transport) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double w = 0.2, p = 1e6, T = 350;  // vapour
+  OilObject o(m, w, context);
+  VLEFluidMixtureCache* c = o.cache;
+  c->computeTransportProperties = 1;
+  const double xi[2] = {w, 1 - w};
+  m->setState_pTxi(p, T, xi, c);
+  ASSERT_GT(c->state.d, 0);
+  const char* oil = "KORVELLA.SIMPLEOIL";
+  const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, oil, 1);
+  const double rhoR = (1 - w) / (1 / c->state.d - w / rhoOil);
+  const double etaR = Korvella_VLEFluidFunctions_dynamicViscosity_dTxi(rhoR, T, nullptr, "KORVELLA.R134A", 1);
+  const double lambdaR = Korvella_VLEFluidFunctions_thermalConductivity_dTxi(rhoR, T, nullptr, "KORVELLA.R134A", 1);
+  const double etaOil = Korvella_LiquidFunctions_dynamicViscosity_Txi(T, nullptr, oil, 1);
+  const double lambdaOil = Korvella_LiquidFunctions_thermalConductivity_Txi(T, nullptr, oil, 1);
+  const double M = 0.102032;  // both components, MOLARMASS not given
+  const double xo = (w / M) / ((1 - w) / M + w / M);
+  EXPECT_NEAR(c->state.eta, std::pow(etaR, 1 - xo) * std::pow(etaOil, xo), 1e-9 * c->state.eta);
+  const double red = Korvella::satCurveReductionFunction(3, m->criticalPressure(), m->triplePressure(), p);
+  ASSERT_GT(red, 0);
+  EXPECT_NEAR(c->state.lambda, w * lambdaOil + (1 - w) * lambdaR - 0.72 * w * (1 - w) * (lambdaOil - lambdaR),
+              1e-9 * c->state.lambda);
+  EXPECT_NEAR(c->Pr, c->state.eta * c->state.cp / c->state.lambda, 1e-12 * c->Pr);
+
+  // Two-phase: the geometric-mean viscosity with the flag, -1 without.
+  m->setSaturationProperties_pxi(p, xi, c);
+  const double h = 0.5 * (c->state_l_bubble.h + c->state_v_dew.h);
+  c->interpolateTransportProperties = 1;
+  m->setState_phxi(p, h, xi, c);
+  ASSERT_EQ(c->twoPhase, 1);
+  const double q = c->q;
+  EXPECT_NEAR(c->state.eta, std::pow(c->state_liq.eta, 1 - q) * std::pow(c->state_vap.eta, q), 1e-12 * c->state.eta);
+  c->interpolateTransportProperties = 0;
+  m->setState_phxi(p, h + 1, xi, c);
+  EXPECT_EQ(c->state.eta, -1);
+  EXPECT_EQ(c->Pr, -1);
+  context.take();
+}
+
+}  // namespace
