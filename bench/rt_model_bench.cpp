@@ -6,25 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include "korvella/vlefluid.h"
+#include "vlefluid_object_bench.h"
 
 namespace {
 
-struct Medium {
-  void* object;
-  explicit Medium(const char* name)
-      : object(Korvella_VLEFluid_createExternalObject(name, 0, nullptr, 1, "bench")) {}
-  ~Medium() { Korvella_VLEFluid_destroyExternalObject(object); }
-};
-
-// A value swinging by +-amplitude around its centre in 50 steps.
-struct Swing {
-  double centre, step;
-  int k = 0;
-  double next() {
-    const int phase = k++ % 100;
-    return centre + step * (phase < 50 ? phase - 25 : 75 - phase);
-  }
-};
+using korvella::bench::Medium;
+using korvella::bench::Swing;
 
 void BM_properties_phxi(benchmark::State& state, const char* medium, double p0, double h0) {
   Medium m(medium);

@@ -18,6 +18,7 @@
 #include "vlefluid/helmholtz/hydrogen_mix_model.h"
 #include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
+#include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/rt_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 #include "vlefluid/solutions/oil_model.h"
@@ -40,7 +41,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &constructAs<HelmholtzModel>},
     {"SplineInterpolationModel", VLE_CLASS_INTERPOLATION, false,
      &SplineInterpolationModel::ThisModelMightBeApplicable, &constructAs<SplineInterpolationModel>},
-    {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false,
+     &LinearInterpolationModel::ThisModelMightBeApplicable, &constructAs<LinearInterpolationModel>},
     {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
     {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, &RTModel::ThisModelMightBeApplicable,

@@ -1,0 +1,363 @@
+// Evaluation of the linear tables: the pressure search with its soft limit,
+// the triangle zipper between two rows, and the compute steps of the model.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/linear_interpolation_model.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+int* hintOf(VLEFluidMixtureCache* cache) {
+  return &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval;
+}
+
+// One side's planes, row starts and steps.
+struct Side {
+  double** planes[9];
+  const double* start;
+  const double* step;
+  int columns;
+};
+
+}  // namespace
+
+double LinearInterpolationModel::limitPressure(double p) const {
+  if (p > pInnerMax) {
+    const double delta = p_max - pInnerMax;
+    return std::atan((p / pInnerMax - 1) / ((1 / pInnerMax) / kHalfPi * delta)) / kHalfPi * delta +
+           pInnerMax;
+  }
+  if (p < pInnerMin) {
+    const double delta = pInnerMin - p_min;
+    return std::atan((p / pInnerMin - 1) / ((1 / pInnerMin) / kHalfPi * delta)) / kHalfPi * delta +
+           pInnerMin;
+  }
+  return p;
+}
+
+void LinearInterpolationModel::getPressureIndex(double p, int* m, double* w, int* hint) const {
+  const int c = *hint;
+  if (c >= 0 && c < p_steps && pressureKnots[c] < p && p < pressureKnots[c + 1]) {
+    *m = c;
+    *w = (p - pressureKnots[c]) / (pressureKnots[c + 1] - pressureKnots[c]);
+    return;
+  }
+  const double limited = limitPressure(p);
+  double g = (std::log(limited) - lnpMin) / lnpStep;
+  if (g > p_steps - 1) g = p_steps - 1;
+  // A NaN stays out of the int conversion.
+  const int index = g > 0 ? static_cast<int>(std::floor(g)) : 0;
+  *m = index;
+  *hint = index;
+  *w = (limited - pressureKnots[index]) / (pressureKnots[index + 1] - pressureKnots[index]);
+}
+
+void LinearInterpolationModel::GetIndexes(double p, double h, const double* S, int n,
+                                          const double* A, int* j0Out, int* j1Out, int* mOut,
+                                          double* wpOut, double* whOut, bool* kindOut, int* hint,
+                                          int) const {
+  int m;
+  double wp;
+  getPressureIndex(p, &m, &wp, hint);
+  const double u = 1 - wp;
+  const int D = n - 2;
+  const double a0 = A[m], s0 = S[m], a1 = A[m + 1], s1 = S[m + 1];
+  double hl = h;
+  if (h / s0 > a0 / s0 + D) {
+    const double e = a0 + D * s0;
+    hl = e + s0 / kHalfPi * std::atan(kHalfPi * (h - e) / s0);
+  }
+  auto clamp = [](double x, int hi) {
+    if (!(x > 0)) return 0;
+    return x >= hi ? hi : static_cast<int>(x);
+  };
+  int j0 = clamp(std::floor((hl - a0) / s0), D);
+  int j1 = clamp(std::floor((hl - a1) / s1), D);
+  const double b0 = a0 + j0 * s0, c0 = a0 + (j0 + 0.5) * s0;
+  const double b1 = a1 + j1 * s1, c1 = a1 + (j1 + 0.5) * s1;
+  const double delta = c0 - c1;
+  const double sigma0 = s0 >= 0 ? 1.0 : -1.0, sigma1 = s1 >= 0 ? 1.0 : -1.0;
+  if (wp != 1) {
+    if (delta / s0 < 0) {
+      const double t = std::floor((hl - (u * b0 + wp * b1)) / (s0 * u));
+      j0 += static_cast<int>(std::min(t, -std::floor(delta / s0)));
+    } else {
+      const double t = std::floor((u * (b0 + s0) + wp * (b1 + s1) - hl) / (s0 * u));
+      j0 -= static_cast<int>(std::min(t, std::floor(delta / s0)));
+    }
+    j0 = std::min(std::max(j0, 0), c0 < c1 ? D + 1 : D);
+  }
+  const double b0n = a0 + j0 * s0, c0n = a0 + (j0 + 0.5) * s0;
+  const double r = hl - (u * b0n + wp * b1);
+  if (wp != 0) {
+    const double k = std::floor(delta / s1);
+    if (delta / s1 < 0) {
+      const double t1 = std::floor((u * (b0n + s0) + wp * (b1 + s1) - hl) / (s1 * wp));
+      const double t2 = std::floor(r / (s1 * wp));
+      j1 = j1 - static_cast<int>(std::min(t1, -k - 1)) + static_cast<int>(std::min(k + 1, t2));
+    } else {
+      const double t2 = std::floor(r / (s1 * wp));
+      j1 += static_cast<int>(std::min(k + 1, t2));
+    }
+    j1 = std::min(std::max(j1, 0), c1 <= c0n ? D + 1 : D);
+  }
+  const double b1n = a1 + j1 * s1, c1n = a1 + (j1 + 0.5) * s1;
+  bool kind = c0n * sigma0 < c1n * sigma1;
+  // No node past a row's end is read: a base edge that would start at the
+  // last node of its row takes the row's last triangle.
+  if (kind && j0 > D) j0 = D;
+  if (!kind && j1 > D) j1 = D;
+  if (j0 > D + 1) j0 = D + 1;
+  if (j1 > D + 1) j1 = D + 1;
+  (void)b1n;
+  // A point on a row (a pressure on a knot) takes the values of that row:
+  // the zipper's floors can pick a node one below it there, and a triangle
+  // based on the other row would then pass its slope on to the knot.
+  if (wp == 0 || wp == 1) {
+    kind = wp == 0;
+    const double a = kind ? a0 : a1, s = kind ? s0 : s1;
+    const int j = clamp(std::floor((hl - a) / s), D);
+    (kind ? j0 : j1) = j;
+  }
+  const double b0f = a0 + j0 * s0, b1f = a1 + j1 * s1;
+  *whOut = (hl - (u * b0f + wp * b1f)) / (kind ? s0 : s1);
+  *j0Out = j0;
+  *j1Out = j1;
+  *mOut = m;
+  *wpOut = wp;
+  *kindOut = kind;
+}
+
+namespace {
+
+struct Triangle {
+  int m, j0, j1;
+  double wp, wh;
+  bool kind;
+  // The three nodes (row, column) and their weights.
+  double value(double* const* P) const {
+    if (kind)
+      return P[m][j0] + wp * (P[m + 1][j1] - P[m][j0]) + wh * (P[m][j0 + 1] - P[m][j0]);
+    return P[m + 1][j1] + (1 - wp) * (P[m][j0] - P[m + 1][j1]) +
+           wh * (P[m + 1][j1 + 1] - P[m + 1][j1]);
+  }
+  // The three node values of a plane.
+  void nodes(double* const* P, double v[3]) const {
+    v[0] = P[m][j0];
+    v[1] = P[m + 1][j1];
+    v[2] = kind ? P[m][j0 + 1] : P[m + 1][j1 + 1];
+  }
+  double combine(const double v[3]) const {
+    if (kind) return v[0] + wp * (v[1] - v[0]) + wh * (v[2] - v[0]);
+    return v[1] + (1 - wp) * (v[0] - v[1]) + wh * (v[2] - v[1]);
+  }
+};
+
+}  // namespace
+
+bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, double* d,
+                                      double* cp, double* cv, double* beta, double* kappa,
+                                      double* w, double* eta, double* lambda, int* hint) const {
+  if (hStartL.empty() || !TR) return false;
+  int m;
+  double wp;
+  getPressureIndex(p, &m, &wp, hint);
+  const double hb = hStartL[m] + wp * (hStartL[m + 1] - hStartL[m]);
+  const double hd = hStartR[m] + wp * (hStartR[m + 1] - hStartR[m]);
+  const bool right = h > 0.5 * (hb + hd);
+  const Side side = right ? Side{{TR, rhoR, sR, cpR, betaR, kappaR, aR, etaR, lambdaR},
+                                 hStartR.data(), dhR.data(), nRColumn}
+                          : Side{{TL, rhoL, sL, cpL, betaL, kappaL, aL, etaL, lambdaL},
+                                 hStartL.data(), dhL.data(), nLColumn};
+  Triangle t;
+  GetIndexes(p, h, side.step, side.columns, side.start, &t.j0, &t.j1, &t.m, &t.wp, &t.wh, &t.kind,
+             hint, side.columns);
+  *T = t.value(side.planes[0]);
+  *s = t.value(side.planes[2]);
+  *d = 1 / t.value(side.planes[1]);
+  const double cpInverse = t.value(side.planes[3]);
+  *cp = cpInverse < 1e-20 ? 1e20 : 1 / cpInverse;
+  // Where 1/beta changes sign inside the triangle (water near its density
+  // maximum), beta itself is interpolated: 1/beta would pass through a pole.
+  double betaNodes[3];
+  t.nodes(side.planes[4], betaNodes);
+  const bool signChange = !((betaNodes[0] > 0 && betaNodes[1] > 0 && betaNodes[2] > 0) ||
+                            (betaNodes[0] < 0 && betaNodes[1] < 0 && betaNodes[2] < 0));
+  if (signChange) {
+    const double b[3] = {1 / betaNodes[0], 1 / betaNodes[1], 1 / betaNodes[2]};
+    *beta = t.combine(b);
+  } else {
+    *beta = 1 / t.value(side.planes[4]);
+  }
+  *kappa = 1 / t.value(side.planes[5]);
+  *w = t.value(side.planes[6]);
+  // A transport value the source could not give (-1 at a node) has none here.
+  auto transport = [&](double* const* plane) {
+    double v[3];
+    t.nodes(plane, v);
+    if (v[0] == -1 || v[1] == -1 || v[2] == -1) return -1.0;
+    return std::max(1e-20, t.combine(v));
+  };
+  *eta = transport(side.planes[7]);
+  *lambda = transport(side.planes[8]);
+  double cvNodes[3], Tn[3], vn[3], cpn[3], bn[3], kn[3];
+  t.nodes(side.planes[0], Tn);
+  t.nodes(side.planes[1], vn);
+  t.nodes(side.planes[3], cpn);
+  t.nodes(side.planes[4], bn);
+  t.nodes(side.planes[5], kn);
+  for (int k = 0; k < 3; ++k) {
+    const double b = 1 / bn[k];
+    cvNodes[k] = 1 / cpn[k] - b * b * Tn[k] * vn[k] / (1 / kn[k]);
+  }
+  *cv = t.combine(cvNodes);
+  return true;
+}
+
+void LinearInterpolationModel::compute1PProperties_phxi(double p, double h, const double*,
+                                                        VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  st.h = h;
+  st.p = p;
+  if (!Values(p, h, &st.T, &st.s, &st.d, &st.cp, &st.cv, &st.beta, &st.kappa, &st.w, &st.eta,
+              &st.lambda, hintOf(cache)))
+    return;
+  cache->q = qualitySinglePhase_phxi(cache);
+  cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
+  const double v = st.d > 1e-12 ? 1 / st.d : 1e12;
+  const double d2 = st.d * st.d;
+  st.drhodp_hxi =
+      -d2 * (st.T * st.beta * st.beta * v * v - st.beta * v * v - v * st.kappa * st.cp) / st.cp;
+  st.drhodh_pxi = -d2 * st.beta * v / st.cp;
+  st.gamma = st.cp / st.cv;
+  if (!(st.gamma <= 1e20 && st.gamma >= 0)) st.gamma = 1e20;
+  if (lambdaL && cache->computeTransportProperties && (cache->nu < 0 || st.lambda < 0))
+    KORVELLA_ERROR(cache->callbackFunctions, "LinearInterpolationModel::compute1PProperties_phxi",
+                   cache->mediumPointerID,
+                   "LinearInterpolationModel::compute1PProperties_phxi:For inputs p=%g, h=%g: "
+                   "lambda=%g, nu=%g\n",
+                   p, h, st.lambda, cache->nu);
+}
+
+void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache) {
+  const std::vector<double>& startL = entropy ? sStartL : TStartL;
+  const std::vector<double>& startR = entropy ? sStartR : TStartR;
+  double h = 0;
+  if (!startL.empty()) {
+    int* hint = hintOf(cache);
+    int m;
+    double w;
+    getPressureIndex(p, &m, &w, hint);
+    const double l = startL[m] + w * (startL[m + 1] - startL[m]);
+    const double r = startR[m] + w * (startR[m + 1] - startR[m]);
+    const bool right = x > 0.5 * (l + r);
+    double** table = entropy ? (right ? hsR : hsL) : (right ? hTR : hTL);
+    const std::vector<double>& step = entropy ? (right ? dsR : dsL) : (right ? dTR : dTL);
+    const int columns = entropy ? (right ? nRsColumn : nLsColumn) : (right ? nRTColumn : nLTColumn);
+    Triangle t;
+    GetIndexes(p, x, step.data(), columns, (right ? startR : startL).data(), &t.j0, &t.j1, &t.m,
+               &t.wp, &t.wh, &t.kind, hint, columns);
+    h = t.value(table);
+  }
+  compute1PProperties_phxi(p, h, nullptr, cache);
+  cache->state.p = p;
+  if (entropy)
+    cache->state.s = x;
+  else
+    cache->state.T = x;
+}
+
+void LinearInterpolationModel::compute1PProperties_psxi(double p, double s, const double*,
+                                                        VLEFluidMixtureCache* cache) {
+  invert(true, p, s, cache);
+}
+
+void LinearInterpolationModel::compute1PProperties_pTxi(double p, double T, const double*,
+                                                        VLEFluidMixtureCache* cache) {
+  invert(false, p, T, cache);
+}
+
+void LinearInterpolationModel::compute1PProperties_dTxi(double d, double T, const double*,
+                                                        VLEFluidMixtureCache* cache) {
+  cache->state.d = d;
+  cache->state.T = T;
+  // The fatal message gives up the thread's lock holds around the host call
+  // itself; releasing the caller's hold here as well would unbalance it.
+  if (!cache->inputChoiceReported) {
+    cache->inputChoiceReported = 1;
+    KORVELLA_FATAL(cache->callbackFunctions, "LinearInterpolationModel::compute1PProperties_dTxi",
+                   cache->mediumPointerID,
+                   "InputChoice dT is not implemented in LinearInterpolationModel\n");
+  }
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+void LinearInterpolationModel::afterTwoPhase(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  if (useOldTwoPhaseGamma) {
+    st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+  } else {
+    const KorvellaFullState& l = cache->state_liq;
+    const KorvellaFullState& v = cache->state_vap;
+    st.gamma = Gb_linearInterpolation(cache->q, l.cp / l.cv, v.cp / v.cv);
+  }
+}
+
+void LinearInterpolationModel::compute2PProperties_phxi(double p, double h, const double* xi,
+                                                        VLEFluidMixtureCache* cache) {
+  VLEFluidModel::compute2PProperties_phxi(p, h, xi, cache);
+  afterTwoPhase(cache);
+}
+
+void LinearInterpolationModel::compute2PProperties_psxi(double p, double s, const double* xi,
+                                                        VLEFluidMixtureCache* cache) {
+  VLEFluidModel::compute2PProperties_psxi(p, s, xi, cache);
+  afterTwoPhase(cache);
+}
+
+void LinearInterpolationModel::compute2PProperties_pTxi(double p, double T, const double* xi,
+                                                        VLEFluidMixtureCache* cache) {
+  VLEFluidModel::compute2PProperties_pTxi(p, T, xi, cache);
+  afterTwoPhase(cache);
+}
+
+void LinearInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  const double q = cache->q;
+  int* hint = hintOf(cache);
+  auto lineSigma = [&](const std::vector<double>& sigma) {
+    if (sigma.empty()) return -1.0;
+    if (st.p >= critical_pressure) return sigma[pcIndex];
+    int m;
+    double w;
+    getPressureIndex(st.p, &m, &w, hint);
+    return sigma[m] + w * (sigma[m + 1] - sigma[m]);
+  };
+  const double sb = lineSigma(sigmaL), sd = lineSigma(sigmaR);
+  double sigma;
+  // A two-phase state has no one-phase transport values of its own: they are
+  // mixed from the saturated phases, with or without the interpolation
+  // option, so no value of an earlier state is left standing.
+  if (cache->twoPhase) {
+    Korvella_CVLEFluidModel_computeTwoPhaseViscosity(twoPhaseViscosityModel, cache);
+    st.lambda = (1 - q) * cache->state_liq.lambda + q * cache->state_vap.lambda;
+    sigma = (1 - q) * sb + q * sd;
+  } else if (q <= 0) {
+    sigma = sb;
+  } else if (q >= 1) {
+    sigma = sd;
+  } else {
+    sigma = (1 - q) * sb + q * sd;
+  }
+  cache->sigma = sigma;
+  cache->Pr = st.eta * st.cp / std::max(1e-12, st.lambda);
+}
+
+}  // namespace Korvella

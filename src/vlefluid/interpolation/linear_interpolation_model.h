@@ -1,0 +1,114 @@
+// INTERPOLATION.CREATELINEAR(...) and INTERPOLATION.LOADLINEAR(...): a medium
+// served from tables over ln p and h, each pressure row split at the
+// saturation line into a liquid (left) and a vapour (right) side, every
+// property interpolated linearly on triangles between two rows. The tables are
+// sampled from a source medium at construction or loaded from a file, and
+// only read afterwards; the search hint of the pressure rows lives in each
+// object, so two objects of one medium may run on two threads.
+#pragma once
+
+#include <string>
+
+#include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interpolation/linear_table_data.h"
+
+namespace Korvella {
+
+// The object of a linear medium: the VLE cache and the interval of its last
+// pressure search.
+struct LinearInterpolationCache {
+  VLEFluidMixtureCache base;
+  int lastInterval;
+};
+
+class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
+ public:
+  LinearInterpolationModel(Korvella_CMediumMixtureInformation* information,
+                           CallbackFunctions* context);
+  ~LinearInterpolationModel() override;
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
+
+  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+
+  void compute1PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_psxi(double p, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pTxi(double p, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_dTxi(double d, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_psxi(double p, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_pTxi(double p, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double dc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double hc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double pc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double sc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double Tc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double cpc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double betac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double kappac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double lambdac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double etac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double sigmac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+
+  // ---- grid (tabulation) --------------------------------------------------------
+  // False (with a message) when the source's critical pressure lies in the
+  // first interval of the requested grid, where no adapted grid exists.
+  bool adaptPressureCurveGrid(double pc, double increase, CallbackFunctions* context);
+  // Samples the named source medium; false with a message when no table came of it.
+  bool tabulateData(const std::string& sourceMediumName, CallbackFunctions* context);
+
+  // ---- evaluation -------------------------------------------------------------------
+  // Interval m and weight w of p; hint is the caller's remembered interval.
+  void getPressureIndex(double p, int* m, double* w, int* hint) const;
+  double limitPressure(double p) const;
+  void GetIndexes(double p, double h, const double* rowStep, int n, const double* rowStart,
+                  int* j0, int* j1, int* m, double* wp, double* wh, bool* kind, int* hint,
+                  int rowLength) const;
+  // false when there are no tables
+  bool Values(double p, double h, double* T, double* s, double* d, double* cp, double* cv,
+              double* beta, double* kappa, double* w, double* eta, double* lambda,
+              int* hint) const;
+
+  // ---- saturation line ----------------------------------------------------------------
+  // Value of a node-0 plane of one side at p: 1/v, v or the floors of the table below.
+  enum class LineTransform { value, reciprocal, cpReciprocal, floored };
+  double lineValue(double* const* plane, const double* knotValues, double p, LineTransform t,
+                   double atCritical, int* hint) const;
+  double linear_T_bubble_pxi(double p, int* hint) const;
+  double linear_T_dew_pxi(double p, int* hint) const;
+
+  // ---- file ---------------------------------------------------------------------------
+  bool loadData(const std::string& path, CallbackFunctions* context);
+  bool saveData(const std::string& path, CallbackFunctions* context);
+  bool saveData_v1(const std::string& path, CallbackFunctions* context);
+
+
+ private:
+  bool checkSettings(bool complete, CallbackFunctions* context);
+  void saveTables(CallbackFunctions* context);
+  void setNumberOfCutoffPoints(CallbackFunctions* context);
+  void saturatedStatesNearCritical(double p, double hb, double hd, VLEFluidMixtureCache* cache,
+                                   int* hint);
+  void lineStates(double p, VLEFluidMixtureCache* cache, bool bubble, bool dew, int* hint);
+  void afterTwoPhase(VLEFluidMixtureCache* cache);
+  void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
+};
+
+}  // namespace Korvella

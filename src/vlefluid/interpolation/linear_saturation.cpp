@@ -1,0 +1,279 @@
+// Saturation states and critical data of the linear tables: node 0 of every
+// row lies on the saturation line; between knots the line is linear in p,
+// and near the critical knot its enthalpies follow a power law.
+#include <algorithm>
+#include <cmath>
+
+#include "vlefluid/interpolation/linear_interpolation_model.h"
+
+namespace Korvella {
+
+namespace {
+
+int* hintOf(VLEFluidMixtureCache* cache) {
+  return &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval;
+}
+
+double transformed(double v, LinearInterpolationModel::LineTransform t) {
+  using T = LinearInterpolationModel::LineTransform;
+  switch (t) {
+    case T::reciprocal:
+      return 1 / v;
+    case T::cpReciprocal:
+      return v < 1e-20 ? 1e20 : 1 / v;
+    case T::floored:
+      return v == -1 ? -1.0 : std::max(1e-20, v);
+    default:
+      return v;
+  }
+}
+
+}  // namespace
+
+double LinearInterpolationModel::lineValue(double* const* plane, const double* knotValues, double p,
+                                           LineTransform t, double atCritical, int* hint) const {
+  if (!plane && !knotValues) return -1;
+  auto at = [&](int i) { return plane ? plane[i][0] : knotValues[i]; };
+  if (p >= critical_pressure) return atCritical == atCritical ? atCritical : transformed(at(pcIndex), t);
+  int m;
+  double w;
+  getPressureIndex(p, &m, &w, hint);
+  return transformed(at(m) + w * (at(m + 1) - at(m)), t);
+}
+
+double LinearInterpolationModel::linear_T_bubble_pxi(double p, int* hint) const {
+  return lineValue(TL, nullptr, p, LineTransform::value, TcLeft, hint);
+}
+
+double LinearInterpolationModel::linear_T_dew_pxi(double p, int* hint) const {
+  return lineValue(TR, nullptr, p, LineTransform::value, TcLeft, hint);
+}
+
+namespace {
+
+// Saturation enthalpy along one side (row starts H) with its power law
+// towards the critical knot.
+double lineEnthalpy(const LinearInterpolationModel& m, const std::vector<double>& H, double p,
+                    bool bubble, int* hint) {
+  if (H.empty()) return -1;
+  if (p >= m.critical_pressure) return H[m.pcIndex];
+  int k;
+  double w;
+  m.getPressureIndex(p, &k, &w, hint);
+  const int K = m.pcIndex - m.numberOfCutoffPoints;
+  if (k < K) return H[k] + w * (H[k + 1] - H[k]);
+  const double hc = H[m.pcIndex];
+  const double pc = m.pressureKnots[m.pcIndex];
+  const double u = H[K], v = m.pressureKnots[K];
+  const double A = (H[K + 1] - u) / (m.pressureKnots[K + 1] - v);
+  const double B = (u - H[K - 1]) / (v - m.pressureKnots[K - 1]);
+  const double S = (std::fabs(A) + 3 * std::fabs(B)) * 0.25;
+  const double e = (bubble ? S : -S) * (pc - v) / (hc - u);
+  return hc - (hc - u) * std::pow((pc - p) / (pc - v), e);
+}
+
+}  // namespace
+
+double LinearInterpolationModel::h_bubble_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
+  return lineEnthalpy(*this, hStartL, p, true, hintOf(cache));
+}
+
+double LinearInterpolationModel::h_dew_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
+  return lineEnthalpy(*this, hStartR, p, false, hintOf(cache));
+}
+
+void LinearInterpolationModel::lineStates(double p, VLEFluidMixtureCache* cache, bool bubble,
+                                          bool dew, int* hint) {
+  const double nan = std::nan("");
+  using LT = LineTransform;
+  auto fill = [&](bool left, KorvellaFullState& state, KorvellaFullState& phase) {
+    double** P[9] = {left ? TL : TR,         left ? rhoL : rhoR,   left ? sL : sR,
+                     left ? cpL : cpR,       left ? betaL : betaR, left ? kappaL : kappaR,
+                     left ? aL : aR,         left ? etaL : etaR,   left ? lambdaL : lambdaR};
+    state.d = lineValue(P[1], nullptr, p, LT::reciprocal, nan, hint);
+    state.T = lineValue(P[0], nullptr, p, LT::value, TcLeft, hint);
+    state.s = lineValue(P[2], nullptr, p, LT::value, nan, hint);
+    state.cp = lineValue(P[3], nullptr, p, LT::cpReciprocal, nan, hint);
+    state.beta = lineValue(P[4], nullptr, p, LT::reciprocal, nan, hint);
+    state.kappa = lineValue(P[5], nullptr, p, LT::reciprocal, nan, hint);
+    phase.eta = lineValue(P[7], nullptr, p, LT::floored, nan, hint);
+    phase.lambda = lineValue(P[8], nullptr, p, LT::floored, nan, hint);
+    state.cv = state.cp - state.beta * state.beta * state.T / (state.kappa * state.d);
+  };
+  if (bubble) fill(true, cache->state_l_bubble, cache->state_liq);
+  if (dew) fill(false, cache->state_v_dew, cache->state_vap);
+}
+
+void LinearInterpolationModel::saturatedStatesNearCritical(double p, double hb, double hd,
+                                                           VLEFluidMixtureCache* cache, int* hint) {
+  for (int side = 0; side < 2; ++side) {
+    KorvellaFullState& s = side ? cache->state_v_dew : cache->state_l_bubble;
+    KorvellaFullState& phase = side ? cache->state_vap : cache->state_liq;
+    const double h = side ? hd : hb;
+    if (std::isnan(h)) continue;
+    Values(p, h, &s.T, &s.s, &s.d, &s.cp, &s.cv, &s.beta, &s.kappa, &s.w, &phase.eta,
+           &phase.lambda, hint);
+  }
+}
+
+void LinearInterpolationModel::computeSaturationProperties_pxi(double p, const double*,
+                                                               VLEFluidMixtureCache* cache) {
+  KorvellaFullState& b = cache->state_l_bubble;
+  KorvellaFullState& d = cache->state_v_dew;
+  b.p = d.p = p;
+  if (pressureKnots.empty()) return;
+  int* hint = hintOf(cache);
+  if (p >= cache->state_ccb.p) {
+    for (KorvellaFullState* s : {&b, &d}) {
+      s->d = cache->state_ccb.d;
+      s->h = cache->state_ccb.h;
+      s->s = cache->state_ccb.s;
+      s->T = cache->state_ccb.T;
+      s->cp = cache->state_ccb.cp;
+      s->beta = cache->state_ccb.beta;
+      s->kappa = cache->state_ccb.kappa;
+    }
+    for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap}) {
+      s->eta = cache->state_ccb.eta;
+      s->lambda = cache->state_ccb.lambda;
+    }
+    return;
+  }
+  b.h = h_bubble_pxi(p, nullptr, cache);
+  d.h = h_dew_pxi(p, nullptr, cache);
+  if (p > pressureKnots[pcIndex - numberOfCutoffPoints]) {
+    saturatedStatesNearCritical(p, b.h, d.h, cache, hint);
+    return;
+  }
+  lineStates(p, cache, true, true, hint);
+}
+
+void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const double*,
+                                                               VLEFluidMixtureCache* cache) {
+  KorvellaFullState& b = cache->state_l_bubble;
+  KorvellaFullState& d = cache->state_v_dew;
+  int* hint = hintOf(cache);
+  if (T >= cache->state_cct.T) {
+    const int k = cctIndex;
+    for (KorvellaFullState* s : {&b, &d}) {
+      s->p = cache->state_cct.p;
+      s->d = 1 / rhoR[k][0];
+      s->h = hStartR[k];
+      s->s = sR[k][0];
+      s->T = TR[k][0];
+      s->cp = 1 / cpR[k][0];
+      s->beta = 1 / betaR[k][0];
+      s->kappa = 1 / kappaR[k][0];
+    }
+    for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap}) {
+      s->lambda = lambdaR[k][0];
+      s->eta = etaR[k][0] == -1 ? -1.0 : std::max(1e-20, etaR[k][0]);
+    }
+    b.T = d.T = T;
+    return;
+  }
+  // The path position of T by bisection, and the knots and weight it gives.
+  auto onPath = [&](const std::vector<double>& path, int hi, int* r, double* w, bool* descending) {
+    int lo = 0;
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) / 2;
+      if (T - path[mid] < 0)
+        hi = mid;
+      else
+        lo = mid;
+    }
+    *w = (T - path[lo]) / (path[lo + 1] - path[lo]);
+    *descending = lo >= pcIndex;
+    if (*descending) {
+      *r = 2 * pcIndex - lo - 1;
+      *w = 1 - *w;
+    } else {
+      *r = lo;
+    }
+  };
+  auto knotPressure = [&](int r, double w) {
+    return p_min * std::exp(r * lnpStep) * (1 + w * (std::exp(lnpStep) - 1));
+  };
+  int rb = 0, rd = 0;
+  double wb = 0, wd = 0;
+  bool descending = false, dewDescending = false;
+  double pb = -1, pd = -1;
+  if (TL && !TPathBubble.empty()) {
+    onPath(TPathBubble, cctPathIndex, &rb, &wb, &descending);
+    pb = knotPressure(rb, wb);
+  }
+  if (TR && !TPathDew.empty()) {
+    onPath(TPathDew, cctIndex, &rd, &wd, &dewDescending);
+    pd = knotPressure(rd, wd);
+  }
+  b.p = pb;
+  d.p = pd;
+  auto lin = [](double w, double a, double c) { return a + w * (c - a); };
+  if (descending) {
+    b.h = lin(wb, hStartR[rb], hStartR[rb + 1]);
+    b.d = 1 / lin(wb, rhoR[rb][0], rhoR[rb + 1][0]);
+    b.T = lin(wb, TR[rb][0], TR[rb + 1][0]);
+    b.s = lin(wb, sR[rb][0], sR[rb + 1][0]);
+    const double cpValue = lin(wb, cpR[rb][0], cpR[rb + 1][0]);
+    b.cp = cpValue < 1e-20 ? 1e20 : 1 / cpValue;
+    b.beta = 1 / lin(wb, betaR[rb][0], betaR[rb + 1][0]);
+    b.kappa = 1 / lin(wb, kappaR[rb][0], kappaR[rb + 1][0]);
+    auto floored = [&](double** P) {
+      if (P[rb][0] == -1 || P[rb + 1][0] == -1) return -1.0;
+      return std::max(1e-20, lin(wb, P[rb][0], P[rb + 1][0]));
+    };
+    cache->state_liq.eta = floored(etaR);
+    cache->state_liq.lambda = floored(lambdaR);
+    b.cv = b.cp - b.beta * b.beta * b.T / (b.kappa * b.d);
+  } else if (pb > 0) {
+    b.h = lin(wb, hStartL[rb], hStartL[rb + 1]);
+    lineStates(pb, cache, true, false, hint);
+  }
+  if (pd > 0) {
+    d.h = lin(wd, hStartR[rd], hStartR[rd + 1]);
+    if (pd > pressureKnots[pcIndex - numberOfCutoffPoints])
+      saturatedStatesNearCritical(pd, std::nan(""), d.h, cache, hint);
+    else
+      lineStates(pd, cache, false, true, hint);
+  }
+  b.T = d.T = T;
+}
+
+// ---- critical data --------------------------------------------------------------------
+
+double LinearInterpolationModel::dc_xi(const double*, VLEFluidMixtureCache*) {
+  return rhoR ? 1 / rhoR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::hc_xi(const double*, VLEFluidMixtureCache*) {
+  return hStartR.empty() ? -1 : hStartR[pcIndex];
+}
+double LinearInterpolationModel::pc_xi(const double*, VLEFluidMixtureCache*) {
+  return critical_pressure;
+}
+double LinearInterpolationModel::sc_xi(const double*, VLEFluidMixtureCache*) {
+  return sR ? sR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::Tc_xi(const double*, VLEFluidMixtureCache*) {
+  return TR ? TR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::cpc_xi(const double*, VLEFluidMixtureCache*) {
+  return cpR ? 1 / cpR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::betac_xi(const double*, VLEFluidMixtureCache*) {
+  return betaR ? 1 / betaR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::kappac_xi(const double*, VLEFluidMixtureCache*) {
+  return kappaR ? 1 / kappaR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::lambdac_xi(const double*, VLEFluidMixtureCache*) {
+  return lambdaR ? lambdaR[pcIndex][0] : -1;
+}
+double LinearInterpolationModel::etac_xi(const double*, VLEFluidMixtureCache*) {
+  if (!etaR) return -1;
+  return etaR[pcIndex][0] == -1 ? -1 : std::max(1e-20, etaR[pcIndex][0]);
+}
+double LinearInterpolationModel::sigmac_xi(const double*, VLEFluidMixtureCache*) {
+  return sigmaR.empty() ? -1 : sigmaR[pcIndex];
+}
+
+}  // namespace Korvella

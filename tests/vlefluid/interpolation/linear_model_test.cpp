@@ -1,0 +1,589 @@
+// Linear interpolation media: the settings checks, the grid around the
+// source's critical point, accuracy against the source, saturation, the
+// input pairs, the table file and concurrent objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "foundation/medium_mixture_information.h"
+#include "foundation/table_file.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/analytic_vle_fluid.h"
+#include "support/recording_context.h"
+#include "support/temp_folder.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/interpolation/linear_interpolation_model.h"
+
+namespace korvella::test {
+namespace {
+
+using Korvella::LinearInterpolationModel;
+using Korvella::ModelMap;
+using korvella::test::AnalyticVLEFluid;
+
+bool mentions(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+double relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// The model of a medium name, made or found through the registry.
+LinearInterpolationModel* linearModel(const std::string& name, CallbackFunctions* context) {
+  return dynamic_cast<LinearInterpolationModel*>(
+      ModelMap::getVLEFluidModel(name.c_str(), 1, nullptr, 1, nullptr, nullptr, context, 1));
+}
+
+class Object {
+ public:
+  Object(const std::string& name, CallbackFunctions* context = nullptr, int flags = 1)
+      : object_(context ? Korvella_VLEFluid_createExternalObject_callbackFunctions(
+                              name.c_str(), flags, nullptr, 1, context)
+                        : Korvella_VLEFluid_createExternalObject(name.c_str(), flags, nullptr, 1,
+                                                                 "linear test")) {}
+  ~Object() {
+    if (object_) Korvella_VLEFluid_destroyExternalObject(object_);
+  }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  void* get() const { return object_; }
+
+ private:
+  void* object_;
+};
+
+// The tables are shared by the tests of this file through the registry and
+// released once, when the program ends.
+class FreeModelsAtExit : public ::testing::Environment {
+ public:
+  void TearDown() override { Korvella_freeAllMemory(); }
+};
+const ::testing::Environment* const kFreeModels =
+    ::testing::AddGlobalTestEnvironment(new FreeModelsAtExit);
+
+// ---- settings ---------------------------------------------------------------------
+
+TEST(LinearModel, SettingsAreCheckedInOrder) {
+  struct Case {
+    const char* parameters;
+    const char* message;  // first refusal, or nullptr: the checks pass
+  } cases[] = {
+      {"P=[1e5, 2e7, 4], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", "number of steps = 4 < 5"},
+      {"P=[1e5, 2e7, 5], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", nullptr},
+      {"P=[-1, 2e7, 50], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", "low pressure = -1 < 0"},
+      {"P=[1e5, 1e10, 100], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", nullptr},
+      {"P=[1e5, 1.000001e10, 100], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", "high pressure ="},
+      {"P=[1e5, 2e7, 10001], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", "number of steps = 10001 > 10000"},
+      {"P=[1e5, 2e7, 50], H=[-1e7, 1e7, 5], MEDIUMNAME=NOSUCHFLUID", nullptr},
+      {"P=[1e5, 2e7, 50], H=[-1.1e7, 1e7, 5], MEDIUMNAME=NOSUCHFLUID", "low enthalpy = -1.1e+07 < -1e7"},
+      {"P=[1e5, 2e7, 50], H=[1e5, 5e5, 100]", "The settings are incomplete. No data was generated."},
+      {"H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID", "number of steps = 0 < 5"},
+      {"P=[1e5, 2e7, 50], MEDIUMNAME=NOSUCHFLUID", "number of steps = 0 < 5"},
+      {"P=[2e6, 2e6, 50], H=[1e5, 5e5, 100], MEDIUMNAME=NOSUCHFLUID",
+       "high pressure = 2e+06 < low pressure = 2e+06"},
+      {"P=[1e5, 2e7, 50], H=[5e5, 1e5, 100], MEDIUMNAME=NOSUCHFLUID",
+       "high enthalpy = 100000 < low enthalpy = 500000"},
+      // Below the critical pressure of water the vapour rows never reach its
+      // critical temperature: the temperature rows would run backwards.
+      {"P=[1e5, 1e6, 10], H=[0, 3e6, 40], MEDIUMNAME=Water", "rows of fewer than two nodes"},
+  };
+  const char* checkTexts[] = {"number of steps", "pressure =", "enthalpy =", "incomplete"};
+  for (const Case& c : cases) {
+    RecordingContext context;
+    const std::string name = std::string("INTERPOLATION.CREATELINEAR(") + c.parameters + ")";
+    Object object(name, context);
+    EXPECT_EQ(object.get(), nullptr) << c.parameters;
+    const std::vector<std::string> texts = context.take();
+    if (c.message) {
+      EXPECT_TRUE(mentions(texts, c.message)) << c.parameters;
+    } else {
+      for (const char* t : checkTexts) EXPECT_FALSE(mentions(texts, t)) << c.parameters << ": " << t;
+      // It went on to the source.
+      EXPECT_TRUE(mentions(texts, "NOSUCHFLUID")) << c.parameters;
+    }
+  }
+  // A ';' of MEDIUMNAME reaches the source as the component separator.
+  RecordingContext context;
+  Object mixture("INTERPOLATION.CREATELINEAR(P=[1e5, 2e7, 50], H=[1e5, 5e5, 100], "
+                 "MEDIUMNAME=NOSUCHA;NOSUCHB)",
+                 context);
+  EXPECT_TRUE(mentions(context.take(), "NOSUCHA|NOSUCHB"));
+}
+
+// ---- grid ---------------------------------------------------------------------------
+
+TEST(LinearModel, GridAroundTheSourcesCriticalPoint) {
+  RecordingContext context;
+  Object co2("CO2");
+  double dc, hc, pc, sc, Tc;
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, co2.get(), &dc, &hc, &pc, &sc, &Tc);
+  LinearInterpolationModel* above =
+      linearModel("INTERPOLATION.CREATELINEAR(P=[1e6, 2e7, 100], H=[8e4, 6e5, 60], MEDIUMNAME=CO2)",
+                  context);
+  ASSERT_NE(above, nullptr);
+  const double knot = above->pressureKnots[above->pcIndex];
+  EXPECT_NEAR(std::log(knot) - std::log(pc), 1e-4 * above->lnpStep, 1e-9 * above->lnpStep);
+  EXPECT_EQ(above->critical_pressure, knot);
+  // The knot count stays; the wider step moves p_max up.
+  EXPECT_NEAR(std::log(above->p_max), std::log(1e6) + 100 * above->lnpStep, 1e-12);
+  EXPECT_GT(above->p_max, 2e7);
+  EXPECT_LT(above->p_max, 2.1e7);
+  // A pure fluid's saturation paths are symmetric.
+  const int V = above->pcIndex;
+  for (int i = 0; i < V; ++i) EXPECT_NEAR(above->TPathBubble[i], above->TPathDew[i], 1e-9 * Tc);
+  EXPECT_EQ(above->cctIndex, V - 1);
+  // CO2 has no conductivity: neither has its table.
+  Object table("INTERPOLATION.CREATELINEAR(P=[1e6, 2e7, 100], H=[8e4, 6e5, 60], MEDIUMNAME=CO2)");
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(3e6, 5e5, nullptr, table.get()),
+            -1);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(3e6, 5e5, nullptr, table.get()), 0);
+
+  LinearInterpolationModel* below =
+      linearModel("INTERPOLATION.CREATELINEAR(P=[1e6, 5e6, 50], H=[8e4, 6e5, 60], MEDIUMNAME=CO2)",
+                  context);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->pcIndex, 50);
+  EXPECT_EQ(below->critical_pressure, below->p_max);
+  for (int i = 0; i <= 50; ++i)
+    EXPECT_NEAR(below->pressureKnots[i], 1e6 * std::pow(5.0, i / 50.0), 1e-9 * below->pressureKnots[i]);
+}
+
+// ---- R134a against its source ------------------------------------------------------------
+
+constexpr const char* kR134aTable =
+    "INTERPOLATION.CREATELINEAR(P=[1e5, 6e6, 60], H=[1.3e5, 4.6e5, 120], MEDIUMNAME=R134a)";
+
+class LinearR134a : public ::testing::Test {
+ protected:
+  Object table{kR134aTable};
+  Object source{"R134a"};
+  LinearInterpolationModel* model() {
+    RecordingContext context;
+    return linearModel(kR134aTable, context);
+  }
+};
+
+TEST_F(LinearR134a, InnerNodesAreTheSourcesValues) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  int compared = 0;
+  double worst = 0;
+  for (int i = 1; i < m->p_steps; ++i)
+    for (bool right : {false, true}) {
+      const int n = right ? m->nRColumn : m->nLColumn;
+      for (int j = 1; j + 1 < n; ++j) {
+        const double p = m->pressureKnots[i];
+        const double h = (right ? m->hStartR : m->hStartL)[i] + j * (right ? m->dhR : m->dhL)[i];
+        if ((right ? m->TR : m->TL)[i][j] == -1) continue;
+        double d[2], s[2], T[2];
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, table.get(), &d[0], &s[0], &T[0]);
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, source.get(), &d[1], &s[1], &T[1]);
+        const double cp[2] = {
+            Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, table.get()),
+            Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, source.get())};
+        const double w[2] = {Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(p, h, nullptr, table.get()),
+                             Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(p, h, nullptr, source.get())};
+        // The source's (p,h) solution repeats its density to about 1e-7
+        // from one start to the next; the table holds the solution of its own run.
+        for (auto [a, b, tol] : {std::tuple{T[0], T[1], 1e-7}, {d[0], d[1], 2e-7}, {s[0], s[1], 1e-7},
+                                 {cp[0], cp[1], 1e-7}, {w[0], w[1], 1e-7}}) {
+          EXPECT_NEAR(a, b, tol * std::fabs(b)) << p << " " << h;
+          worst = std::max(worst, relative(a, b));
+        }
+        ++compared;
+      }
+    }
+  EXPECT_GT(compared, 3000);
+  RecordProperty("worstNode", std::to_string(worst));
+}
+
+// One-phase states inside inner cells, at least two enthalpy cells from the
+// saturation lines, outside the box around the critical point.
+TEST_F(LinearR134a, AccuracyBetweenTheNodes) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  const double cell = (m->h_max - m->h_min) / m->h_steps;
+  const double pc = m->critical_pressure, hc = m->hcSource;
+  double worst[5] = {};
+  int states = 0;
+  for (int i = 1; i + 2 < m->nRow; ++i) {
+    const double p = std::sqrt(m->pressureKnots[i] * m->pressureKnots[i + 1]);
+    const double hb = p < pc ? Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, source.get()) : hc;
+    const double hd = p < pc ? Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, source.get()) : hc;
+    for (int j = 2; j < m->h_steps - 2; ++j) {
+      const double h = m->h_min + (j + 0.5) * cell;
+      if (h > hb - 2 * cell && h < hd + 2 * cell) continue;
+      if (p > 0.8 * pc && p < 1.3 * pc && std::fabs(h - hc) < 0.15 * (m->h_max - m->h_min)) continue;
+      double d[2], s[2], T[2];
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, table.get(), &d[0], &s[0], &T[0]);
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, source.get(), &d[1], &s[1], &T[1]);
+      const double cp[2] = {
+          Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, table.get()),
+          Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, source.get())};
+      const double w[2] = {Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(p, h, nullptr, table.get()),
+                           Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(p, h, nullptr, source.get())};
+      const double miss[5] = {std::fabs(T[0] - T[1]), relative(d[0], d[1]), std::fabs(s[0] - s[1]),
+                              relative(cp[0], cp[1]), relative(w[0], w[1])};
+      const double bound[5] = {0.3, 0.01, 1.0, 0.05, 0.05};
+      for (int k = 0; k < 5; ++k) {
+        EXPECT_LE(miss[k], bound[k]) << k << " p=" << p << " h=" << h;
+        worst[k] = std::max(worst[k], miss[k]);
+      }
+      ++states;
+    }
+  }
+  EXPECT_GT(states, 1500);
+  const char* names[5] = {"T", "d", "s", "cp", "w"};
+  for (int k = 0; k < 5; ++k) RecordProperty(names[k], std::to_string(worst[k]));
+}
+
+TEST_F(LinearR134a, InputPairsAndSaturation) {
+  void* o = table.get();
+  for (double p : {2e5, 1e6, 3e6})
+    for (double T : {230.0, 280.0, 350.0}) {
+      // The object is the cache: its state keeps the input of the step.
+      auto* cache = static_cast<VLEFluidMixtureCache*>(o);
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o, &d, &h, &s);
+      ASSERT_GT(h, 0);
+      EXPECT_EQ(cache->state.T, T);
+      double d2, h2, T2;
+      Korvella_VLEFluid_properties_psxi(p, s, nullptr, o, &d2, &h2, &T2);
+      EXPECT_EQ(cache->state.s, s);
+      EXPECT_NEAR(h2, h, 2e-3 * std::fabs(h));
+      EXPECT_NEAR(T2, T, 0.3);
+    }
+  for (double T : {250.0, 290.0, 340.0}) {
+    const double pb = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o);
+    // Equal up to the source's own bubble and dew temperatures of one pressure.
+    EXPECT_NEAR(pb, Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, o), 1e-9 * pb);
+    EXPECT_LT(relative(pb, Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, source.get())),
+              0.01);
+  }
+}
+
+TEST_F(LinearR134a, DensityTemperatureInputsAreRefusedOncePerObject) {
+  RecordingContext context;
+  Object o(kR134aTable, context);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(20, 300, nullptr, o.get()), -1);
+  EXPECT_TRUE(mentions(context.take(), "InputChoice dT is not implemented"));
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(21, 300, nullptr, o.get()), -1);
+  EXPECT_FALSE(mentions(context.take(), "InputChoice"));
+}
+
+// Inverse rows end at different entropies and temperatures: states near the
+// ends of the rows read no node past them (the sanitizer build checks).
+TEST_F(LinearR134a, InverseRowEndsReadNoNodePastARow) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  void* o = table.get();
+  for (int i = 0; i < m->p_steps; ++i) {
+    const double p = m->pressureKnots[i] * (1 + 0.3 * std::exp(m->lnpStep) - 0.3);
+    for (bool right : {false, true}) {
+      const int nT = right ? m->nRTColumn : m->nLTColumn, ns = right ? m->nRsColumn : m->nLsColumn;
+      const double Tend = (right ? m->TStartR : m->TStartL)[i] + (nT - 1) * (right ? m->dTR : m->dTL)[i];
+      const double send = (right ? m->sStartR : m->sStartL)[i] + (ns - 1) * (right ? m->dsR : m->dsL)[i];
+      for (double f : {-0.5, 0.0, 0.5, 3.0}) {
+        const double T = Tend + f * (right ? m->dTR : m->dTL)[i];
+        const double s = send + f * (right ? m->dsR : m->dsL)[i];
+        EXPECT_TRUE(std::isfinite(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o)));
+        EXPECT_TRUE(std::isfinite(Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi(p, s, nullptr, o)));
+      }
+    }
+  }
+}
+
+// ---- near-critical rule and tables above p_c ---------------------------------------------
+
+TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {
+  RecordingContext context;
+  auto name = [](const char* cut) {
+    return std::string("INTERPOLATION.CREATELINEAR(P=[1e5, 6e6, 20], H=[1.3e5, 4.6e5, 40], "
+                       "MEDIUMNAME=R134a") + cut + ")";
+  };
+  LinearInterpolationModel* none = linearModel(name(", NUMBEROFCUTOFFPOINTS=0"), context);
+  LinearInterpolationModel* one = linearModel(name(", NUMBEROFCUTOFFPOINTS=1"), context);
+  ASSERT_NE(none, nullptr);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(none->numberOfCutoffPoints, 0);
+  EXPECT_EQ(one->numberOfCutoffPoints, 1);
+  Object o0(name(", NUMBEROFCUTOFFPOINTS=0")), o1(name(", NUMBEROFCUTOFFPOINTS=1"));
+  const int V = one->pcIndex;
+  const double k1 = one->pressureKnots[V - 1], k2 = one->pressureKnots[V];
+  const double p = 0.5 * (k1 + k2);
+  const double w = (p - k1) / (k2 - k1);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o0.get()),
+              none->hStartL[V - 1] + w * (none->hStartL[V] - none->hStartL[V - 1]), 1e-6);
+  // With one cut-off point the power law meets the linear value at its knot.
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(k1 * (1 + 1e-12), nullptr, o1.get()),
+              one->hStartL[V - 1], 1e-3);
+  EXPECT_NE(Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o1.get()),
+            Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o0.get()));
+  // A count the near-critical rule cannot read is refused.
+  context.take();
+  LinearInterpolationModel* many = linearModel(name(", NUMBEROFCUTOFFPOINTS=500"), context);
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->numberOfCutoffPoints, 1);
+  EXPECT_TRUE(mentions(context.take(), "NUMBEROFCUTOFFPOINTS"));
+
+  LinearInterpolationModel* super = linearModel(
+      "INTERPOLATION.CREATELINEAR(P=[5e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)", context);
+  ASSERT_NE(super, nullptr);
+  EXPECT_EQ(super->pcIndex, 0);
+  EXPECT_EQ(super->numberOfCutoffPoints, 0);
+  Object table("INTERPOLATION.CREATELINEAR(P=[5e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)");
+  Object source("R134a");
+  for (double h : {2e5, 3e5, 5e5})
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(6e6, h, nullptr, table.get()),
+                Korvella_VLEFluidObjectFunctions_temperature_phxi(6e6, h, nullptr, source.get()), 1.0);
+}
+
+// ---- a source that fails at some states --------------------------------------------------
+
+// The analytic fluid with (p,h) and (p,s) states by bisection in T, refusing
+// (p,h) states inside one enthalpy band of the vapour side, as a source does
+// where its solver gives up.
+class FaultySource : public AnalyticVLEFluid {
+ public:
+  static inline double bandLow = 0, bandHigh = 0;
+  using AnalyticVLEFluid::AnalyticVLEFluid;
+  void compute1PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override {
+    if (h > bandLow && h < bandHigh) {
+      VLEFluidMixtureCache_markFailed(cache);
+      return;
+    }
+    invert(p, h, &AnalyticPhase::h, xi, cache);
+  }
+  void compute1PProperties_psxi(double p, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override {
+    invert(p, s, &AnalyticPhase::s, xi, cache);
+  }
+
+ private:
+  void invert(double p, double target, double AnalyticPhase::*member, const double* xi,
+              VLEFluidMixtureCache* cache) {
+    auto value = [&](double T) {
+      return (isLiquid(p, T) ? liquid(p, T) : gas(p, T)).*member;
+    };
+    double lo = Ttriple, hi = 3000;
+    for (int k = 0; k < 200 && hi - lo > 1e-12 * hi; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (value(mid) < target ? lo : hi) = mid;
+    }
+    compute1PProperties_pTxi(p, 0.5 * (lo + hi), xi, cache);
+  }
+};
+
+bool faultyApplicable(Korvella_CMediumMixtureInformation* info, CallbackFunctions*) {
+  Korvella_CMediumInformation* c = Korvella_CMediumMixtureInformation_componentCount(info) == 1
+                                       ? info->get(info, 0)
+                                       : nullptr;
+  if (!c || !c->library || std::string(c->library) != "FAULTY") return false;
+  info->ncAutodetect = 1;
+  return true;
+}
+
+Korvella::VLEFluidModel* faultyConstruct(Korvella_CMediumMixtureInformation*,
+                                         CallbackFunctions* context) {
+  return new FaultySource(context);
+}
+
+TEST(LinearModel, NodesTheSourceCannotComputeAreCountedAndReported) {
+  std::vector<Korvella::VLEModelClass> classes(
+      Korvella::vleModelClasses(), Korvella::vleModelClasses() + Korvella::kVLEModelClassCount);
+  for (Korvella::VLEModelClass& c : classes)
+    if (std::string(c.name) == "PRModel") {
+      c.takesComposition = false;
+      c.mightBeApplicable = faultyApplicable;
+      c.construct = faultyConstruct;
+    }
+  ModelMap::setModelClassesForTesting(classes.data());
+  {
+    Object source("FAULTY.SOURCE");
+    ASSERT_NE(source.get(), nullptr);
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(1e5, nullptr, source.get(), &dl, &hl, &pl, &sl, &Tl,
+                                               &dv, &hv, &pv, &sv, &Tv);
+    const double L = hv - hl;
+    FaultySource::bandLow = hv + 0.3 * L;
+    FaultySource::bandHigh = hv + 0.34 * L;
+    char name[256];
+    std::snprintf(name, sizeof name,
+                  "INTERPOLATION.CREATELINEAR(P=[1e5, 1e6, 10], H=[%.17g, %.17g, 40], "
+                  "MEDIUMNAME=FAULTY.SOURCE)",
+                  hl - 0.5 * L, hv + 0.5 * L);
+    RecordingContext context;
+    LinearInterpolationModel* m = linearModel(name, context);
+    ASSERT_NE(m, nullptr) << ::testing::PrintToString(context.take());
+    EXPECT_GT(m->failedNodes, 0);
+    EXPECT_GT(m->firstFailedH, FaultySource::bandLow);
+    EXPECT_LT(m->firstFailedH, FaultySource::bandHigh);
+    EXPECT_TRUE(mentions(context.take(), "The source could not compute " +
+                                             std::to_string(m->failedNodes) + " table nodes"));
+    ModelMap::deleteVLEFluidModel(m);
+    delete m;
+  }
+  ModelMap::setModelClassesForTesting(nullptr);
+}
+
+// ---- water near its density maximum ---------------------------------------------------------
+
+TEST(LinearModel, WaterHasNoPoleInBetaAcrossItsDensityMaximum) {
+  Object table(
+      "INTERPOLATION.CREATELINEAR(P=[2e3, 3e7, 60], H=[0, 3.6e6, 360], MEDIUMNAME=Water)");
+  Object source("Water");
+  ASSERT_NE(table.get(), nullptr);
+  double worst = 0;
+  for (double p : {1e4, 1e5, 5e5})
+    for (double T = 274; T <= 285; T += 0.37) {
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, source.get());
+      const double a = Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_phxi(p, h, nullptr, table.get());
+      const double b = Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_phxi(p, h, nullptr, source.get());
+      EXPECT_NEAR(a, b, 1e-5) << p << " " << T;
+      worst = std::max(worst, std::fabs(a - b));
+    }
+  RecordProperty("worstBeta", std::to_string(worst));
+}
+
+// ---- table file -----------------------------------------------------------------------------
+
+// Tables of the same medium name in the test's own folder.
+class LinearFile : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string path(const char* file) const { return folder.path().string() + "/" + file; }
+  static constexpr const char* kSmall =
+      "INTERPOLATION.CREATELINEAR(P=[1e5, 6e6, 12], H=[1.3e5, 4.6e5, 40], MEDIUMNAME=R134a)";
+};
+
+void expectSameTables(const LinearInterpolationModel& a, const LinearInterpolationModel& b) {
+  ASSERT_EQ(a.nRow, b.nRow);
+  ASSERT_EQ(a.nRColumn, b.nRColumn);
+  ASSERT_EQ(a.nLColumn, b.nLColumn);
+  ASSERT_EQ(a.nRsColumn, b.nRsColumn);
+  ASSERT_EQ(a.nLTColumn, b.nLTColumn);
+  EXPECT_EQ(a.pcIndex, b.pcIndex);
+  EXPECT_EQ(a.p_max, b.p_max);
+  EXPECT_EQ(a.hStartL, b.hStartL);
+  EXPECT_EQ(a.dsR, b.dsR);
+  EXPECT_EQ(a.TStartL, b.TStartL);
+  for (int k = 0; k < 9; ++k)
+    for (int i = 0; i < a.nRow; ++i) {
+      for (int j = 0; j < a.nRColumn; ++j) EXPECT_EQ(a.tableR[k][i][j], b.tableR[k][i][j]);
+      for (int j = 0; j < a.nLColumn; ++j) EXPECT_EQ(a.tableL[k][i][j], b.tableL[k][i][j]);
+    }
+  for (int i = 0; i < a.nRow; ++i) {
+    for (int j = 0; j < a.nRsColumn; ++j) EXPECT_EQ(a.hsR[i][j], b.hsR[i][j]);
+    for (int j = 0; j < a.nLTColumn; ++j) EXPECT_EQ(a.hTL[i][j], b.hTL[i][j]);
+  }
+}
+
+TEST_F(LinearFile, SavedTablesLoadAgainInBothLayouts) {
+  RecordingContext context;
+  LinearInterpolationModel* made = linearModel(kSmall, context);
+  ASSERT_NE(made, nullptr);
+  for (bool v1 : {false, true}) {
+    const std::string file = path(v1 ? "table_v1.lin" : "table.lin");
+    ASSERT_TRUE(v1 ? made->saveData_v1(file, context) : made->saveData(file, context));
+    FILE* f = std::fopen(file.c_str(), "rb");
+    int32_t code = 0;
+    ASSERT_EQ(std::fread(&code, 4, 1, f), 1u);
+    std::fclose(f);
+    EXPECT_EQ(code, v1 ? 1 : 9);
+    LinearInterpolationModel* loaded =
+        linearModel("INTERPOLATION.LOADLINEAR(FILENAME=\"" + file + "\")", context);
+    ASSERT_NE(loaded, nullptr);
+    expectSameTables(*made, *loaded);
+    EXPECT_EQ(loaded->originalMediumName, v1 ? "" : "R134A");
+  }
+}
+
+TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
+  RecordingContext context;
+  LinearInterpolationModel* made = linearModel(kSmall, context);
+  ASSERT_NE(made, nullptr);
+  const std::string good = path("good.lin");
+  ASSERT_TRUE(made->saveData(good, context));
+  std::vector<char> bytes;
+  {
+    FILE* f = std::fopen(good.c_str(), "rb");
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+    std::fclose(f);
+  }
+  auto refused = [&](const std::vector<char>& content, const char* file) {
+    const std::string p = path(file);
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    context.take();
+    LinearInterpolationModel* m =
+        linearModel("INTERPOLATION.LOADLINEAR(FILENAME=\"" + p + "\")", context);
+    return m == nullptr;
+  };
+  for (size_t cut : {size_t(3), size_t(60), bytes.size() / 2, bytes.size() - 8})
+    EXPECT_TRUE(refused(std::vector<char>(bytes.begin(), bytes.begin() + cut),
+                        ("cut" + std::to_string(cut) + ".lin").c_str()))
+        << cut;
+  // A spline file: the error, the head logs and the stop.
+  const std::string spline = path("spline.dat");
+  {
+    Korvella::AtomicFileWriter w;
+    FILE* f = w.open(spline);
+    Korvella::TableFileHead head;
+    head.typeCode = Korvella::TABLE_FILE_SPLINE;
+    head.molar_mass = 0.1;
+    head.p_steps = 40;
+    head.h_steps = 80;
+    head.p_min = 1e5;
+    head.p_max = 6e6;
+    head.h_min = 1.3e5;
+    head.h_max = 4.6e5;
+    head.critical_pressure = 4.06e6;
+    head.criticalIndex = 30;
+    ASSERT_TRUE(Korvella::writeTableFileHead(f, head));
+    ASSERT_TRUE(w.commit());
+  }
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_LOG_MESSAGE);
+  context.take();
+  EXPECT_EQ(linearModel("INTERPOLATION.LOADLINEAR(FILENAME=\"" + spline + "\")", context), nullptr);
+  const std::vector<std::string> texts = context.take();
+  EXPECT_TRUE(mentions(texts, "does not contain linear interpolation data! File was not loaded!"));
+  EXPECT_TRUE(mentions(texts, "It is a spline interpolation data file!"));
+  EXPECT_TRUE(mentions(texts, "Pressure Interval: [100000.000000:6000000.000000:40]"));
+  EXPECT_TRUE(mentions(texts, "Stopping loading procedure!"));
+}
+
+// ---- concurrency ------------------------------------------------------------------------------
+
+TEST(LinearModel, TwoObjectsOnTwoThreadsGiveOneThreadsResults) {
+  Object warm(kR134aTable);
+  auto run = [](std::vector<double>* out) {
+    Object o(kR134aTable);
+    for (int k = 0; k < 4000; ++k) {
+      const double p = 1.5e5 * std::pow(30.0, (k % 97) / 97.0), h = 1.5e5 + 3e5 * ((k * 37) % 101) / 101.0;
+      out->push_back(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o.get()));
+    }
+  };
+  std::vector<double> alone, a, b;
+  run(&alone);
+  std::thread t1(run, &a), t2(run, &b);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, alone);
+  EXPECT_EQ(b, alone);
+}
+
+}  // namespace
+}  // namespace korvella::test
