@@ -1,9 +1,11 @@
 // The cubic model's medium names, construction from the gas and liquid data
 // sets, options, caches, composition data and one-phase states.
 #include "vlefluid/cubic/pr_model.h"
+#include "vlefluid/core/vlefluid_info.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -170,8 +172,16 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
   prepareProperties(mixtureCache);
   prepareProperties(pureCache);
   // Reference state: asked for, or the first of IIR, NBP, SATP that works.
+  // Only a parameter named REF counts: a substring test would also take the
+  // gas options REFPROPCPPMODEL and REFERENCESTATE and drop the fallback.
   const std::string text = first->parameters ? first->parameters : "";
-  if (text.find("REF") != std::string::npos) {
+  bool refGiven = false;
+  for (const std::string& item : splitStr(text, ',', 999)) {
+    std::string name = splitStr(item, '=', 999).empty() ? "" : splitStr(item, '=', 999)[0];
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (name == "REF") refGiven = true;
+  }
+  if (refGiven) {
     setRefPoint(text.c_str());
   } else if (!setRefPoint("REF=IIR") && !setRefPoint("REF=NBP")) {
     setRefPoint("REF=SATP");
@@ -222,7 +232,171 @@ void PRModel::readOptions(const char* parameterText) {
   }
 }
 
-bool PRModel::setRefPoint(const char*) { return false; }
+bool PRModel::setRefPoint(const char* textIn) {
+  hRefOffset = sRefOffset = 0.0;
+  const std::string text = textIn ? textIn : "";
+  enum Ref { IIR, NBP, SATP, STP, NONE } ref = NONE;
+  if (text.find("REF=IIR") != std::string::npos) ref = IIR;
+  else if (text.find("REF=NBP") != std::string::npos) ref = NBP;
+  else if (text.find("REF=SATP") != std::string::npos) ref = SATP;
+  else if (text.find("REF=STP") != std::string::npos) ref = STP;
+  if (ref == NONE || !mixtureCache) return false;
+  VLEFluidMixtureCache* c = mixtureCache;
+  const bool applies = ref == IIR ? c->state_cct.T > 273.15 : c->state_cct.p > (ref == STP ? 100000.0 : 101300.0);
+  if (!applies) return false;
+  double T = ref == IIR ? 273.15 : (ref == SATP ? 298.15 : 273.15);
+  double p = ref == STP ? 100000.0 : 101300.0;
+  double dl = 0.0, dv = 0.0, Tb = 0.0;
+  bool ok = false;
+  if (ref == IIR) ok = pBubble_xi(T, &dl, &dv, c->xi_vbubble, &p, false, true, c);
+  else ok = TBubble_xi(p, &dl, &dv, c->xi_vbubble, &Tb, true, true, c);
+  if (!ok || !(dl > 0.0) || !(dv > 0.0)) return false;
+  PR_EOS_cache record = prCacheOf(c)->eos_l_bubble;
+  double d = dl;
+  if (ref == NBP) T = Tb;
+  if (ref == SATP || ref == STP) {
+    calc_values(T, c->state.xi, true, c->state.x, &record);
+    if (T < Tb) rhol(T, p, R / record.M, &d, true, &record);
+    else rhov(T, p, &d, true, &record);
+  }
+  const double hTarget = ref == IIR ? 200000.0 : 0.0, sTarget = ref == IIR ? 1000.0 : 0.0;
+  KorvellaFullState& st = c->state;
+  cp_h_s_beta_kappa(p, T, st.xi, st.x, d, &record, &st.cp, &st.h, &st.s, &st.beta, &st.kappa);
+  hRefOffset = hTarget - st.h;
+  cp_h_s_beta_kappa(p, T, st.xi, st.x, d, &record, &st.cp, &st.h, &st.s, &st.beta, &st.kappa);
+  sRefOffset = sTarget - st.s;
+  cp_h_s_beta_kappa(p, T, st.xi, st.x, d, &record, &st.cp, &st.h, &st.s, &st.beta, &st.kappa);
+  if (!std::isfinite(hRefOffset) || !std::isfinite(sRefOffset)) {
+    hRefOffset = sRefOffset = 0.0;
+    return false;
+  }
+  return true;
+}
+
+// ---- information and saturated-phase transport -------------------------------------------
+
+namespace {
+void copyInfo(char* field, size_t size, const char* text) {
+  std::snprintf(field, size, "%s", text ? text : "");
+}
+const char* const kHeatAtlas = "VDI Heat Atlas, 2006 (VDI-Waermeatlas, 10th edition), section Da: material properties of pure substances";
+}  // namespace
+
+VLEFluidInfoStruct PRModel::getVLEFluidInfoStruct(CallbackFunctions*) {
+  VLEFluidInfoStruct info = VLEFluidInfoStruct_default();
+  copyInfo(info.modelName, sizeof info.modelName, "Korvella Cubic Equation Of State Model 1.2.0");
+  copyInfo(info.modelLiterature, sizeof info.modelLiterature, "unpublished");
+  if (nc != 1) return info;
+  const Korvella_CMediumInformation* c = mediumInformation->get(mediumInformation, 0);
+  copyInfo(info.mediumName, sizeof info.mediumName, c->medium);
+  static const char* const descriptions[] = {"Peng-Robinson equation of state (cubic equation of state)",
+                                             "Soave-Redlich-Kwong equation of state (cubic equation of state)",
+                                             "Redlich-Kwong equation of state (cubic equation of state)",
+                                             "Van-der-Waals equation of state (cubic equation of state)"};
+  static const char* const shortNames[] = {"PR", "SRK", "RK", "VDW"};
+  copyInfo(info.modelType, sizeof info.modelType, descriptions[eosType]);
+  copyInfo(info.availableEOS, sizeof info.availableEOS, "PR, RK, SRK, VDW");
+  copyInfo(info.selectedEOS, sizeof info.selectedEOS, shortNames[eosType]);
+  const int v = isVdiwa(c->library) ? VDIWA2006_getMediumIndex(c->medium) : -1;
+  if (v < 0) return info;
+  const PureGasModel* g = pureGasModels[0];
+  copyInfo(info.synonyms, sizeof info.synonyms, VDIWA2006_mediumNamesShort[v]);
+  info.fluidConstants[0] = g->molarMass;
+  info.fluidConstants[1] = VDIWA2006_TTriple[v] == 0.0 ? -1.0 : VDIWA2006_TTriple[v];
+  info.fluidConstants[2] = VDIWA2006_normalBoilingPoint[v];
+  info.fluidConstants[3] = g->T_crit;
+  info.fluidConstants[4] = g->p_crit;
+  info.fluidConstants[6] = g->acentricFactor;
+  copyInfo(info.idealGasHeatCapacityModel, sizeof info.idealGasHeatCapacityModel, "ideal gas heat capacity");
+  copyInfo(info.idealGasHeatCapacityLiterature, sizeof info.idealGasHeatCapacityLiterature, kHeatAtlas);
+  info.eosRange[0] = g->T_min;
+  info.eosRange[1] = g->T_max;
+  copyInfo(info.eosModel, sizeof info.eosModel, "Real gas correction calculated from cubic equation of state");
+  copyInfo(info.eosLiterature, sizeof info.eosLiterature,
+           "VDI Heat Atlas, 2006, section Da: real-gas corrections; Reid, Prausnitz, Poling: The Properties of "
+           "Gases and Liquids, 4th edition, 1988");
+  info.thermalConductivityRange[0] = g->T_min;
+  info.thermalConductivityRange[1] = g->T_max;
+  copyInfo(info.thermalConductivityModel, sizeof info.thermalConductivityModel,
+           "Liquid and vapor thermal conductivity");
+  copyInfo(info.thermalConductivityLiterature, sizeof info.thermalConductivityLiterature, kHeatAtlas);
+  copyInfo(info.thermalConductivityComment, sizeof info.thermalConductivityComment,
+           "Only the thermal conductivity of saturated liquid and vapour are implemented");
+  copyInfo(info.viscosityModel, sizeof info.viscosityModel, "Liquid and vapor dynamic viscosity");
+  copyInfo(info.viscosityLiterature, sizeof info.viscosityLiterature, kHeatAtlas);
+  copyInfo(info.viscosityComment, sizeof info.viscosityComment,
+           "Only the viscosity of saturated liquid and vapour are implemented");
+  return info;
+}
+
+void PRModel::computeVLETransportProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& liq = cache->state_liq;
+  KorvellaFullState& vap = cache->state_vap;
+  if (!transportPropertiesAvailable) {
+    liq.eta = liq.lambda = vap.eta = vap.lambda = 1e-20;
+    return;
+  }
+  if (!(liq.T > 0.0) || !(vap.T > 0.0)) {  // no phase records (a mixture's saturation by T)
+    liq.eta = liq.lambda = vap.eta = vap.lambda = -1.0;
+    return;
+  }
+  double eta[PR_MAX_COMPONENTS], lambda[PR_MAX_COMPONENTS];
+  for (int i = 0; i < nc; ++i) {
+    PureGasModel* g = pureGasModels[i];
+    eta[i] = std::max(g->dynamicViscosity(g, vap.T), 1e-15);
+    lambda[i] = std::max(g->thermalConductivity(g, vap.T), 1e-15);
+  }
+  const double* y = vap.x;
+  double etaV = 0.0, lambdaV = 0.0;
+  for (int j = 0; j < nc; ++j) {
+    if (!(y[j] > 0.0)) continue;
+    double sum = 0.0;
+    for (int k = 0; k < nc; ++k) {
+      const double r = 1.0 + std::sqrt(eta[j] / eta[k]) * std::pow(M_i[k] / M_i[j], 0.25);
+      sum += y[k] * r * r / std::sqrt(8.0 * (1.0 + M_i[j] / M_i[k]));
+    }
+    etaV += y[j] * eta[j] / sum;
+    lambdaV += y[j] * lambda[j] / sum;
+  }
+  vap.eta = etaV;
+  vap.lambda = lambdaV;
+  const double* x = liq.x;
+  double volume[PR_MAX_COMPONENTS], total = 0.0, lnEta = 0.0;
+  for (int i = 0; i < nc; ++i) {
+    PureLiquidModel* l = pureLiquidModels[i];
+    const double rho = l->rho(l, liq.T);
+    lambda[i] = std::max(l->lambda(l, liq.T), 1e-15);
+    eta[i] = std::max(l->eta(l, liq.T, rho), 1e-15);
+    volume[i] = x[i] * M_i[i] / rho;
+    total += volume[i];
+    lnEta += x[i] * std::log(eta[i]);
+  }
+  double lambdaL = 0.0;
+  for (int j = 0; j < nc; ++j)
+    for (int k = 0; k < nc; ++k) lambdaL += volume[j] * volume[k] / (total * total) * 2.0 / (1.0 / lambda[j] + 1.0 / lambda[k]);
+  liq.lambda = lambdaL;
+  liq.eta = std::exp(lnEta);
+}
+
+void PRModel::computeVLEProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  VLEFluidModel::computeVLEProperties_dTxi(d, T, xi, cache);
+  if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_dTxi(d, T, xi, cache);
+}
+
+void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  VLEFluidModel::computeVLEProperties_phxi(p, h, xi, cache);
+  if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_phxi(p, h, xi, cache);
+}
+
+void PRModel::computeVLETransportProperties_phxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+  cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = 1e-20;
+}
+void PRModel::computeVLETransportProperties_psxi(double a, double b, const double* xi, VLEFluidMixtureCache* cache) {
+  computeVLETransportProperties_phxi(a, b, xi, cache);
+}
+void PRModel::computeVLETransportProperties_pTxi(double a, double b, const double* xi, VLEFluidMixtureCache* cache) {
+  computeVLETransportProperties_phxi(a, b, xi, cache);
+}
 
 // ---- caches ------------------------------------------------------------------------
 

@@ -99,6 +99,15 @@ class PRModel : public SplineMixtureModel {
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;
+  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  // The phase records of the base, then the saturated-phase transport when
+  // the object asks for it (a pure object's VLE request runs only this step).
+  void computeVLEProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLETransportProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLETransportProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLETransportProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLETransportProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
 
   // ---- saturation -------------------------------------------------------------------
   // Bubble and dew temperature at p and bubble pressure at T of the cache's
@@ -180,8 +189,8 @@ class PRModel : public SplineMixtureModel {
   double TCritical_[PR_MAX_COMPONENTS] = {}, pCritical_[PR_MAX_COMPONENTS] = {};
   double TTriple_[PR_MAX_COMPONENTS] = {}, pTriple_[PR_MAX_COMPONENTS] = {};
 
-  // Reference state; the reference-state issue fills it in. False leaves
-  // both offsets 0.
+  // The first of REF=IIR, REF=NBP, REF=SATP, REF=STP found in text, on the
+  // model's mixture cache; false (offsets 0) when it does not apply or fails.
   bool setRefPoint(const char* text);
 
  private:
