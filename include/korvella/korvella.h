@@ -3,6 +3,7 @@
 #define KORVELLA_KORVELLA_H
 
 #include "korvella/common.h"
+#include "korvella/gas.h"
 #include "korvella/library.h"
 #include "korvella/liquid.h"
 #include "korvella/realmixture.h"

@@ -7,6 +7,8 @@
 #include "foundation/external_object.h"
 #include "foundation/globals.h"
 #include "foundation/message.h"
+#include "gas/interface/gas_interface.h"
+#include "korvella/gas.h"
 #include "korvella/library.h"
 #include "korvella/liquid.h"
 #include "korvella/realmixture.h"
@@ -116,7 +118,6 @@ extern "C" {
 KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
     const char* objectType, const char* mediumName, int flags, const double* xi, int nc,
     int condensingIndex, const char* instanceName, CallbackFunctions* context) {
-  (void)condensingIndex;
   if (!objectType) return nullptr;
   if (std::strcmp(objectType, "VLEFluid") == 0)
     return Korvella_VLEFluid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
@@ -126,9 +127,10 @@ KORVELLA_API void* Korvella_createExternalObject_callbackFunctions(
                                                                        context);
   if (std::strcmp(objectType, "Liquid") == 0)
     return Korvella_Liquid_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, context);
+  if (std::strcmp(objectType, "Gas") == 0)
+    return Korvella_Gas_createExternalObject_callbackFunctions(mediumName, flags, xi, nc, condensingIndex, context);
   if (std::strcmp(objectType, "calloc") == 0)
     return createRawMemoryObject(flags, xi, nc, instanceName, context, 0);
-  // The gas family joins here when it arrives; an unknown kind text is NULL.
   return nullptr;
 }
 
@@ -137,7 +139,6 @@ KORVELLA_API void* Korvella_createExternalObject_errorInterface(
     int condensingIndex, const char* instanceName, TPrintFormatMessageFunction formatMessageFunction,
     TPrintFormatMessageFunction formatErrorFunction, TCustomErrorMessageFunction customMessageFunction,
     void* messageUserData) {
-  (void)condensingIndex;
   if (!objectType) return nullptr;
   if (std::strcmp(objectType, "VLEFluid") == 0)
     return Korvella_VLEFluid_createExternalObject_errorInterface(
@@ -151,6 +152,10 @@ KORVELLA_API void* Korvella_createExternalObject_errorInterface(
     return Korvella_Liquid_createExternalObject_errorInterface(
         mediumName, flags, xi, nc, instanceName, formatMessageFunction, formatErrorFunction,
         customMessageFunction, messageUserData);
+  if (std::strcmp(objectType, "Gas") == 0)
+    return Korvella_Gas_createExternalObject_errorInterface(mediumName, flags, xi, nc, condensingIndex, instanceName,
+                                                            formatMessageFunction, formatErrorFunction,
+                                                            customMessageFunction, messageUserData);
   if (std::strcmp(objectType, "calloc") != 0) return nullptr;
   CallbackFunctions* context = CallbackFunctions_construct();
   if (!context) return nullptr;
@@ -182,6 +187,10 @@ KORVELLA_API void Korvella_destroyExternalObject(void* object) {
   }
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_LIQUID) == KORVELLA_OBJECT_VALID) {
     Korvella_Liquid_destroyExternalObject(object);
+    return;
+  }
+  if (Korvella_classifyObject(object, KORVELLA_OBJECT_GAS) == KORVELLA_OBJECT_VALID) {
+    Korvella_Gas_destroyExternalObject(object);
     return;
   }
   if (Korvella_classifyObject(object, KORVELLA_OBJECT_RAW_MEMORY) != KORVELLA_OBJECT_VALID) return;

@@ -215,3 +215,14 @@ StackContext::StackContext() {
 }
 StackContext::~StackContext() { std::free(context_.cacheInstanceName); }
 }  // namespace korvella
+
+CallbackFunctions* CallbackFunctions_constructForHost(TPrintFormatMessageFunction formatMessage,
+                                                      TPrintFormatMessageFunction formatError,
+                                                      TCustomErrorMessageFunction customFunction, void* userData,
+                                                      const char* instanceName) {
+  CallbackFunctions* context = CallbackFunctions_construct();
+  if (!context) return nullptr;
+  context->setCallbackFunctions(context, formatMessage, formatError, customFunction, userData);
+  if (instanceName) context->setName(context, *instanceName ? instanceName : "Unnamed instance");
+  return context;
+}

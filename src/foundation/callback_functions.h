@@ -67,6 +67,14 @@ void CallbackFunctions_setCallbackFunctions(CallbackFunctions* context,
                                             TCustomErrorMessageFunction customFunction,
                                             void* userData);
 
+// A new heap context of a host object: the host's message functions (NULL
+// ones take the process-wide functions) and its instance name (an empty one
+// shows as "Unnamed instance", NULL gives none). NULL when out of memory.
+CallbackFunctions* CallbackFunctions_constructForHost(TPrintFormatMessageFunction formatMessage,
+                                                      TPrintFormatMessageFunction formatError,
+                                                      TCustomErrorMessageFunction customFunction, void* userData,
+                                                      const char* instanceName);
+
 // The context's hold counter of a mutex.
 int* CallbackFunctions_counter(CallbackFunctions* context, KorvellaMutex mutex);
 

@@ -8,20 +8,11 @@
 #include "foundation/medium_mixture_information.h"
 #include "gas/gas_cache.h"
 #include "gas/pure_gas_model.h"
+#include "korvella/gas.h"
 #include "numerics/newton.h"
 
-// Information record of a one-component gas medium (host layout, 3104 bytes).
-struct GasInfoStruct {
-  char mediumName[256];
-  char modelDescription[256];
-  char literatureReference[2048];
-  char remark[256];
-  char dataSource[256];
-  double T_min;
-  double T_max;
-  double reserved1;
-  double reserved2;
-};
+// Information record of a one-component gas medium, as hosts receive it.
+typedef KorvellaGasInformation GasInfoStruct;
 // Texts empty, numbers -1.
 GasInfoStruct GasInfoStruct_empty();
 

@@ -7,6 +7,8 @@
 
 #include "foundation/external_object.h"
 #include "foundation/message.h"
+#include "gas/gas_cache.h"
+#include "korvella/gas.h"
 #include "korvella/library.h"
 #include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
@@ -77,6 +79,8 @@ struct BatchFunction {
 #define ONE_4(fn) \
   [](void* o, const BatchArgs& a) { fn(IN(0), ROW(1), o, OUT(0), OUT(1), OUT(2), OUT(3)); }
 #define PAIR_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), o); }
+#define PAIR_RATE_RESULT(fn) \
+  [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), IN(3), IN(4), ROW(5), o); }
 
 constexpr int VLE = KORVELLA_OBJECT_VLEFLUID;
 constexpr int LIQ = KORVELLA_OBJECT_LIQUID;
@@ -159,28 +163,30 @@ const BatchFunction kFunctions[] = {
      ONE_4(Korvella_Liquid_transportProperties_Txi)},
     {3080, "Korvella_Liquid_specificEntropy_pTxi", LIQ, "ssx", "s",
      PAIR_RESULT(Korvella_Liquid_specificEntropy_pTxi)},
-    // Gases are wired in by their family; until then their entries are refused.
+    // Gas entries without a handler are refused until their functions exist.
     {2049, "Korvella_MoistAir_humRatio_pTphixidg", GAS, "sssg", "s", nullptr},
     {2050, "Korvella_Gas_xi_humRatioxidg_", GAS, "sg", "x", nullptr},
     {2051, "Korvella_Gas_humRatioxidg_xi_", GAS, "x", "sg", nullptr},
     {2052, "Korvella_Gas_saturationHumidityRatio_pTxidg", GAS, "ssg", "s", nullptr},
-    {2053, "Korvella_GasObjectFunctions_temperature_psxi", GAS, "ssx", "s", nullptr},
-    {2054, "Korvella_GasObjectFunctions_temperature_phxi", GAS, "ssx", "s", nullptr},
+    {2053, "Korvella_GasObjectFunctions_temperature_psxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_temperature_psxi)},
+    {2054, "Korvella_GasObjectFunctions_temperature_phxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_temperature_phxi)},
     {2055, "Korvella_Gas_pureComponentProperties_T", GAS, "s", "sssc", nullptr},
     {2056, "Korvella_Gas_simpleCondensingProperties_pTxi", GAS, "ssx", "ssss", nullptr},
     {2057, "Korvella_Gas_additionalProperties_pTxi", GAS, "ssx", "ssssxcs", nullptr},
     {2058, "Korvella_Gas_transportProperties_pTxi", GAS, "ssx", "ssss", nullptr},
-    {2059, "Korvella_GasObjectFunctions_specificEnthalpy_pTxi", GAS, "ssx", "s", nullptr},
-    {2060, "Korvella_GasObjectFunctions_specificEntropy_pTxi", GAS, "ssx", "s", nullptr},
-    {2061, "Korvella_GasObjectFunctions_saturationMassFraction_pTxi", GAS, "ssx", "s", nullptr},
-    {2062, "Korvella_GasObjectFunctions_relativeHumidity_pTxi", GAS, "ssx", "s", nullptr},
-    {2063, "Korvella_GasObjectFunctions_specificEnthalpy1px_pTxi", GAS, "ssx", "s", nullptr},
+    {2059, "Korvella_GasObjectFunctions_specificEnthalpy_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_specificEnthalpy_pTxi)},
+    {2060, "Korvella_GasObjectFunctions_specificEntropy_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_specificEntropy_pTxi)},
+    {2061, "Korvella_GasObjectFunctions_saturationMassFraction_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_saturationMassFraction_pTxi)},
+    {2062, "Korvella_GasObjectFunctions_relativeHumidity_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_relativeHumidity_pTxi)},
+    {2063, "Korvella_GasObjectFunctions_specificEnthalpy1px_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_specificEnthalpy1px_pTxi)},
     {2064, "Korvella_GasObjectFunctions_wetBulbTemperature_pTxi", GAS, "ssx", "s", nullptr},
     {2065, "Korvella_GasObjectFunctions_iceBulbTemperature_pTxi", GAS, "ssx", "s", nullptr},
     {2066, "Korvella_GasObjectFunctions_dewTemperature_pTphixidg", GAS, "sssg", "s", nullptr},
     {2067, "Korvella_MoistAir_properties_phumRatiophixidg", GAS, "sssg", "sssss", nullptr},
-    {2068, "Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi", GAS, "ssxssx", "s", nullptr},
-    {2069, "Korvella_GasObjectFunctions_der_specificEntropy_pTxi", GAS, "ssxssx", "s", nullptr},
+    {2068, "Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi", GAS, "ssxssx", "s",
+     PAIR_RATE_RESULT(Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi)},
+    {2069, "Korvella_GasObjectFunctions_der_specificEntropy_pTxi", GAS, "ssxssx", "s",
+     PAIR_RATE_RESULT(Korvella_GasObjectFunctions_der_specificEntropy_pTxi)},
     {2070, "Korvella_Gas_der_simpleCondensingProperties_pTxi", GAS, "ssxssx", "ssss", nullptr},
     {2071, "Korvella_Gas_der_transportProperties_pTxi", GAS, "ssxssx", "ssss", nullptr},
 };
@@ -216,12 +222,12 @@ int rowWidth(char code, int nc) {
   }
 }
 
-// Components of the object the rows are sized by. The gas family is not
-// part of this library yet; its objects get no rows.
+// Components of the object the rows are sized by (a gas object's own count).
 int componentCount(void* object, int kind) {
   if (kind == KORVELLA_OBJECT_VLEFLUID) return static_cast<VLEFluidMixtureCache*>(object)->nc;
   if (kind == KORVELLA_OBJECT_LIQUID)
     return LiquidBasePropertyCache_model(static_cast<LiquidBasePropertyCache*>(object))->nc;
+  if (kind == KORVELLA_OBJECT_GAS) return static_cast<GasCache*>(object)->nc;
   return 1;
 }
 

@@ -1,0 +1,29 @@
+// Gas object functions: a getter on the cached state, and density at a new
+// (p,h) of moist air on every call.
+#include <benchmark/benchmark.h>
+
+#include "korvella/korvella.h"
+
+namespace {
+
+const double kXi[] = {0.01};
+
+void BM_GasObjectGetterOnCachedState(benchmark::State& state) {
+  void* object = Korvella_Gas_createExternalObject("KORVELLA.MOISTAIR", 1, kXi, 2, 1, "bench");
+  for (auto _ : state) benchmark::DoNotOptimize(Korvella_GasObjectFunctions_density_pTxi(1e5, 300.0, kXi, object));
+  Korvella_Gas_destroyExternalObject(object);
+}
+BENCHMARK(BM_GasObjectGetterOnCachedState);
+
+void BM_GasObjectDensityAtNewPH(benchmark::State& state) {
+  void* object = Korvella_Gas_createExternalObject("KORVELLA.MOISTAIR", 1, kXi, 2, 1, "bench");
+  double h = 40000.0;
+  for (auto _ : state) {
+    h = h < 60000.0 ? h + 1.0 : 40000.0;
+    benchmark::DoNotOptimize(Korvella_GasObjectFunctions_density_phxi(1e5, h, kXi, object));
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+BENCHMARK(BM_GasObjectDensityAtNewPH);
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "gas/interface/gas_interface.h"
+
+#include <cmath>
+
+#include "foundation/external_object.h"
+#include "foundation/message.h"
+
+GasCache* Korvella_Gas_checkedObject(void* object, const char* functionName) {
+  if (!Korvella_checkObject(object, KORVELLA_OBJECT_GAS, functionName)) return nullptr;
+  return static_cast<GasCache*>(object);
+}
+
+int Korvella_Gas_indexCount(const GM_GasMixtureModel* model, GasIndex index) {
+  switch (index) {
+    case GAS_INDEX_ALL:
+      return model->nc;
+    case GAS_INDEX_REDUCED:
+      return model->nc - 1;
+    default:
+      return 0;
+  }
+}
+
+bool Korvella_Gas_indexInRange(int n, int count, CallbackFunctions* context, const char* functionName) {
+  if (n >= 0 && n < count) return true;
+  KORVELLA_FATAL(context, functionName, -2, "Index %d is out of bounds {%d, ..., %d}", n, 0, count - 1);
+  return false;
+}
+
+void Korvella_Gas_requestTransport(GasCache* cache) {
+  if (cache->computeTransportProperties) return;
+  cache->computeTransportProperties = 1;
+  if (cache->validityLevel > 0) cache->validityLevel = 0;
+}
+
+bool Korvella_Gas_run(GasCache* c, GasOperation operation, const GasRequest& r, const char* functionName) {
+  GM_GasMixtureModel* m = c->model;
+  const GM_GasMixtureOperations& op = m->operations;
+  switch (operation) {
+    case GAS_OPERATION_STATE:
+      switch (r.pair) {
+        case GAS_PAIR_ph:
+          return op.setState_phxi(r.xi, c, m, r.a, r.b) != 0;
+        case GAS_PAIR_ps:
+          return op.setState_psxi(r.xi, c, m, r.a, r.b) != 0;
+        case GAS_PAIR_pT:
+          return op.setState_pTxi(r.xi, c, m, r.a, r.b) != 0;
+        default:
+          return false;
+      }
+    case GAS_OPERATION_SIMPLE:
+      switch (r.pair) {
+        case GAS_PAIR_ph:
+          return op.setSimpleCondensingProperties_phxi(r.xi, c, m, r.a, r.b) != 0;
+        case GAS_PAIR_pT:
+          return op.setSimpleCondensingProperties_pTxi(r.xi, c, m, r.a, r.b) != 0;
+        default:
+          return false;
+      }
+    case GAS_OPERATION_TEMPERATURE:
+      if (!std::isfinite(r.b)) {
+        KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c), "The temperature T=%g is not a valid number.\n",
+                       r.b);
+        return false;
+      }
+      op.setPureComponentProperties_T(c, m, r.b);
+      return true;
+    case GAS_OPERATION_COMPOSITION:
+      if (c->nc >= 2) {
+        if (!r.xi) {
+          KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
+                         "The mass fractions of the %d components were not given.\n", c->nc);
+          return false;
+        }
+        for (int i = 0; i + 1 < c->nc; ++i) {
+          if (!std::isfinite(r.xi[i])) {
+            KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
+                           "The mass fraction xi[%d]=%g is not a valid number.\n", i, r.xi[i]);
+            return false;
+          }
+        }
+      }
+      op.setMixtureProperties_xi(r.xi, c, m);
+      return true;
+    case GAS_OPERATION_NONE:
+      return true;
+  }
+  return false;
+}
+
+double Korvella_Gas_answer(double value) {
+  if (!std::isfinite(value) || value == GAS_NOT_COMPUTED || value == -1e30) return KORVELLA_GAS_FAILED;
+  if (value >= GAS_UNBOUNDED_HUMIDITY_RATIO) return KORVELLA_GAS_UNBOUNDED_HUMIDITY_RATIO;
+  return value;
+}
+
+double Korvella_Gas_onObject(const char* functionName, void* object, GasOperation operation,
+                             const GasRequest& request, GasIndex index, bool transport, GasReader reader) {
+  try {
+    GasCache* c = Korvella_Gas_checkedObject(object, functionName);
+    if (!c) return KORVELLA_GAS_FAILED;
+    GM_GasMixtureModel* m = c->model;
+    if (index != GAS_INDEX_SCALAR &&
+        !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), GasCache_context(c), functionName))
+      return KORVELLA_GAS_FAILED;
+    if (transport) Korvella_Gas_requestTransport(c);
+    if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
+    const double value = reader(c, m, request.n);
+    return operation == GAS_OPERATION_NONE ? value : Korvella_Gas_answer(value);
+  } catch (...) {
+    return KORVELLA_GAS_FAILED;
+  }
+}
+
+double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
+                                       const GasRequest& request, GasIndex index, GasNeeds needs,
+                                       const GasRates& given, GasRateFormula formula) {
+  try {
+    GasCache* c = Korvella_Gas_checkedObject(object, functionName);
+    if (!c) return KORVELLA_GAS_FAILED;
+    GM_GasMixtureModel* m = c->model;
+    CallbackFunctions* context = GasCache_context(c);
+    if (index != GAS_INDEX_SCALAR &&
+        !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), context, functionName))
+      return KORVELLA_GAS_FAILED;
+    GasRates rates = given;
+    rates.count = (c->nc >= 2 && (request.pair != GAS_PAIR_T && request.pair != GAS_PAIR_none)) ? c->nc - 1 : 0;
+    if (!std::isfinite(rates.da) || !std::isfinite(rates.db)) {
+      KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivatives of the inputs are not finite.\n");
+      return KORVELLA_GAS_FAILED;
+    }
+    if (rates.count > 0) {
+      if (!rates.dxi) {
+        KORVELLA_ERROR(context, functionName, GasCache_id(c),
+                       "The time derivatives of the %d mass fractions were not given.\n", rates.count);
+        return KORVELLA_GAS_FAILED;
+      }
+      for (int i = 0; i < rates.count; ++i) {
+        if (!std::isfinite(rates.dxi[i])) {
+          KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivative der_xi[%d] is not finite.\n",
+                         i);
+          return KORVELLA_GAS_FAILED;
+        }
+      }
+    }
+    GasCache_requestDerivatives(c);
+    if (needs == GAS_NEEDS_TRANSPORT) Korvella_Gas_requestTransport(c);
+    if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
+    if (needs == GAS_NEEDS_HEAT && !c->heatCapacityDerivativesAvailable) {
+      KORVELLA_ERROR(context, functionName, GasCache_id(c),
+                     "A component of this medium gives no temperature derivative of its heat capacity.\n");
+      return KORVELLA_GAS_FAILED;
+    }
+    if (needs == GAS_NEEDS_TRANSPORT && (!c->transportDerivativesAvailable || !(c->eta > 0.0))) {
+      KORVELLA_ERROR(context, functionName, GasCache_id(c),
+                     "The transport properties of this medium have no derivatives.\n");
+      return KORVELLA_GAS_FAILED;
+    }
+    const double value = formula(c, rates, request.n);
+    return std::isnan(value) ? KORVELLA_GAS_FAILED : value;
+  } catch (...) {
+    return KORVELLA_GAS_FAILED;
+  }
+}
+
+namespace korvella::gas {
+
+double modelMolarMass(const GasCache*, const GM_GasMixtureModel* model, int n) { return model->molarMass[n]; }
+
+double modelFormation(const GasCache*, const GM_GasMixtureModel* model, int n) {
+  return model->pureGasModels[n]->h_formation;
+}
+
+double modelFreezing(const GasCache*, const GM_GasMixtureModel* model, int) { return model->T_freeze; }
+
+}  // namespace korvella::gas
