@@ -1,5 +1,6 @@
 // Gas object functions: a getter on the cached state, and density at a new
-// (p,h) of moist air on every call.
+// (p,h) of moist air on every call; the by-name density at (p,T) with its
+// lookup, beside the object call.
 #include <benchmark/benchmark.h>
 
 #include "korvella/korvella.h"
@@ -25,5 +26,25 @@ void BM_GasObjectDensityAtNewPH(benchmark::State& state) {
   Korvella_Gas_destroyExternalObject(object);
 }
 BENCHMARK(BM_GasObjectDensityAtNewPH);
+
+void BM_GasByNameDensity(benchmark::State& state) {
+  double T = 280.0;
+  for (auto _ : state) {
+    T = T < 320.0 ? T + 0.01 : 280.0;
+    benchmark::DoNotOptimize(Korvella_GasFunctions_density_pTxi(1e5, T, kXi, "KORVELLA.MOISTAIR", 2, 1));
+  }
+}
+BENCHMARK(BM_GasByNameDensity);
+
+void BM_GasObjectDensityAtNewPT(benchmark::State& state) {
+  void* object = Korvella_Gas_createExternalObject("KORVELLA.MOISTAIR", 1, kXi, 2, 1, "bench");
+  double T = 280.0;
+  for (auto _ : state) {
+    T = T < 320.0 ? T + 0.01 : 280.0;
+    benchmark::DoNotOptimize(Korvella_GasObjectFunctions_density_pTxi(1e5, T, kXi, object));
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+BENCHMARK(BM_GasObjectDensityAtNewPT);
 
 }  // namespace

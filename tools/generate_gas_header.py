@@ -31,6 +31,15 @@ INPUTS = {
     "n": "int n",
     "none": "",
 }
+MOIST_AIR_INPUTS = {
+    "pTphi": "double p, double T, double phi",
+    "pTphin": "double p, double T, double phi, int n",
+    "pThumRatio": "double p, double T, double humRatio",
+    "pThumRation": "double p, double T, double humRatio, int n",
+    "humRatio": "double humRatio",
+    "pT": "double p, double T",
+}
+BY_NAME = "const char* mediumName, int nc, int condensingIndex"
 RATES = {
     "phxi": "double p, double h, const double* xi, double der_p, double der_h, const double* der_xi",
     "psxi": "double p, double s, const double* xi, double der_p, double der_s, const double* der_xi",
@@ -48,11 +57,29 @@ def table(name):
     return [row[:-1] + [joined_text(row[-1])] for row in rows]
 
 
-def declaration(prefix, word, inputs, arguments):
+def declaration(prefix, word, inputs, arguments, medium="void* object"):
     head = "KORVELLA_API double %s%s_%s(" % (prefix, word, inputs) if inputs != "none" else \
         "KORVELLA_API double %s%s(" % (prefix, word)
-    args = (arguments + ", void* object") if arguments else "void* object"
+    args = (arguments + ", " + medium) if arguments else medium
     return head + args + ");"
+
+
+def by_name():
+    lines = []
+    for word, inputs, operation, value, index, transport, family, quantity in table("KORVELLA_GAS_PROPERTIES"):
+        if family != "BOTH":
+            continue
+        lines.append("/* %s */" % quantity)
+        lines.append(declaration("Korvella_GasFunctions_", word, inputs, INPUTS[inputs], BY_NAME))
+    return "\n".join(lines)
+
+
+def moist_air(prefix, medium):
+    lines = []
+    for word, inputs, operation, value, index, transport, quantity in table("KORVELLA_MOIST_AIR_PROPERTIES"):
+        lines.append("/* %s */" % quantity)
+        lines.append(declaration(prefix, word, inputs, MOIST_AIR_INPUTS[inputs], medium))
+    return "\n".join(lines)
 
 
 def on_object():
@@ -151,6 +178,97 @@ KORVELLA_API KorvellaGasInformation Korvella_getGasInformation_name(const char* 
  * used by two threads at a time. */
 %(on_object)s
 
+/* Properties by medium name. nc > 1 computes with the caller's nc-1 mass
+ * fractions and must equal the medium's number of components; nc 1 (or 0)
+ * computes with the medium's default composition and does not read xi. The
+ * medium is made on first use and shared by every call that names it; calls
+ * by name serialise on one lock, so objects are faster where a host can keep
+ * one. */
+%(by_name)s
+
+/* Moist air: media of two components, one of them condensing (water in dry
+ * air), with the composition given as relative humidity phi in percent or as
+ * humidity ratio humRatio in kg per kg dry gas. By name nc must be 2 (else
+ * -1 without a message); other media give -1. A composition above saturation
+ * keeps the excess as condensate (liquid, or ice at and below freezing). */
+%(moist_air_by_name)s
+
+%(moist_air_on_object)s
+
+/* Block calls on an object. Vector outputs are sized by the object's nc:
+ * M and h hold nc entries (one for an object made with nc 1: the default
+ * composition's mean molar mass and enthalpy), drho/dxi nc-1, pPartial nc (one,
+ * p itself, for nc 1), xidg the nc-2 dry-gas fractions (all components but
+ * the condensing one, normalised), v the humidity ratio followed by xidg. On
+ * failure every scalar output is -1, and so are the vectors of a live object.
+ * The humidity-ratio conversions replace the object's composition, so its
+ * next state is computed afresh. */
+KORVELLA_API double Korvella_Gas_minimalTemperature(void* object); /* K */
+KORVELLA_API double Korvella_Gas_maximalTemperature(void* object); /* K */
+KORVELLA_API void Korvella_Gas_molarMass(void* object, double* M); /* kg/mol */
+/* saturation pressure (Pa), enthalpies of vaporisation and desublimation of
+ * the condensing component (J/kg), enthalpies of the pure gases (J/kg) */
+KORVELLA_API void Korvella_Gas_pureComponentProperties_T(double T, void* object, double* pSat, double* deltaHv,
+                                                         double* deltaHd, double* h);
+/* density of the condensate, kg/m3 (-1e30 without condensing component) */
+KORVELLA_API double Korvella_Gas_liquidDensity_T(double T, void* object);
+/* cp and cv in J/(kg K), beta in 1/K, w in m/s */
+KORVELLA_API void Korvella_Gas_simpleCondensingProperties_phxi(double p, double h, const double* xi, void* object,
+                                                               double* cp, double* cv, double* beta, double* w);
+KORVELLA_API void Korvella_Gas_simpleCondensingProperties_pTxi(double p, double T, const double* xi, void* object,
+                                                               double* cp, double* cv, double* beta, double* w);
+/* their time derivatives, per second */
+KORVELLA_API void Korvella_Gas_der_simpleCondensingProperties_phxi(double p, double h, const double* xi, double der_p,
+                                                                   double der_h, const double* der_xi, void* object,
+                                                                   double* der_cp, double* der_cv, double* der_beta,
+                                                                   double* der_w);
+KORVELLA_API void Korvella_Gas_der_simpleCondensingProperties_pTxi(double p, double T, const double* xi, double der_p,
+                                                                   double der_T, const double* der_xi, void* object,
+                                                                   double* der_cp, double* der_cv, double* der_beta,
+                                                                   double* der_w);
+/* density (kg/m3), isothermal compressibility (1/Pa), density derivatives
+ * by p at constant h (s2/m2), by h at constant p (kg2/(m3 J)) and by the mass
+ * fractions at constant p and h (kg/m3), partial pressures (Pa), vapour of the
+ * condensing component per total mass (0 without one) */
+KORVELLA_API void Korvella_Gas_additionalProperties_pTxi(double p, double T, const double* xi, void* object,
+                                                         double* d, double* kappa, double* dd_dp, double* dd_dh,
+                                                         double* dd_dxi, double* pPartial, double* xiVapour);
+/* Prandtl number, thermal conductivity W/(m K), dynamic viscosity Pa s,
+ * surface tension (0); switches the object's transport values on */
+KORVELLA_API void Korvella_Gas_transportProperties_pTxi(double p, double T, const double* xi, void* object,
+                                                        double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_Gas_der_transportProperties_pTxi(double p, double T, const double* xi, double der_p,
+                                                            double der_T, const double* der_xi, void* object,
+                                                            double* der_Pr, double* der_lambda, double* der_eta,
+                                                            double* der_sigma);
+/* mass fraction of the condensing component at saturation, 1 */
+KORVELLA_API double Korvella_Gas_saturationMassFraction_pTxidg(double p, double T, const double* xidg, void* object);
+KORVELLA_API double Korvella_Gas_der_saturationMassFraction_pTxidg(double p, double T, const double* xidg,
+                                                                   double der_p, double der_T,
+                                                                   const double* der_xidg, void* object);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_Gas_saturationHumidityRatio_pTxidg(double p, double T, const double* xidg, void* object);
+KORVELLA_API double Korvella_Gas_der_saturationHumidityRatio_pTxidg(double p, double T, const double* xidg,
+                                                                    double der_p, double der_T,
+                                                                    const double* der_xidg, void* object);
+/* humidity ratio and dry-gas composition of mass fractions, and back */
+KORVELLA_API void Korvella_Gas_humRatioxidg_xi(const double* xi, void* object, double* v);
+KORVELLA_API void Korvella_Gas_humRatioxidg_xi_(const double* xi, void* object, double* humRatio, double* xidg);
+KORVELLA_API void Korvella_Gas_xi_humRatioxidg(const double* v, void* object, double* xi);
+KORVELLA_API void Korvella_Gas_xi_humRatioxidg_(double humRatio, const double* xidg, void* object, double* xi);
+/* dh/dT at constant p and xi, J/(kg K) (1e30 where undefined) */
+KORVELLA_API double Korvella_Gas_dhdT_pxi_pTxi(double p, double T, const double* xi, void* object);
+/* dh/dp at constant T and xi, m3/kg */
+KORVELLA_API double Korvella_Gas_dhdp_Txi_pTxi(double p, double T, const double* xi, void* object);
+/* dh/dxi_n at constant p and T, J/kg; n from 0 to nc-2 */
+KORVELLA_API double Korvella_Gas_dhdxi_pT_pTxi(double p, double T, const double* xi, int n, void* object);
+/* drho/dT at constant p and xi, kg/(m3 K) */
+KORVELLA_API double Korvella_Gas_dd_dT_pxi_pTxi(double p, double T, const double* xi, void* object);
+/* drho/dp at constant T and xi, s2/m2 */
+KORVELLA_API double Korvella_Gas_dd_dp_Txi_pTxi(double p, double T, const double* xi, void* object);
+/* drho/dxi_n at constant p and T, kg/m3; n from 0 to nc-2 */
+KORVELLA_API double Korvella_Gas_dd_dxi_pT_pTxi(double p, double T, const double* xi, int n, void* object);
+
 /* Total time derivatives on an object by the chain rule, from the rates of
  * the inputs (der_p in Pa/s, der_h in J/(kg s), der_s in J/(kg K s), der_T in
  * K/s, der_xi the rates of the nc-1 mass fractions, not read for an object
@@ -167,7 +285,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
-    text = HEAD % {"on_object": on_object(), "derivatives": derivatives()}
+    text = HEAD % {"on_object": on_object(), "derivatives": derivatives(), "by_name": by_name(),
+                   "moist_air_by_name": moist_air("Korvella_MoistAirFunctions_", BY_NAME),
+                   "moist_air_on_object": moist_air("Korvella_MoistAirObjectFunctions_", "void* object")}
     write_or_check(OUT, text, args.check, os.path.relpath(__file__, ROOT))
 
 

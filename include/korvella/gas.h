@@ -220,6 +220,404 @@ KORVELLA_API double Korvella_GasObjectFunctions_specificEnthalpyOfFormation_n(in
 /* temperature at which the condensate turns solid, K (-1: no condensing component) */
 KORVELLA_API double Korvella_GasObjectFunctions_freezingPoint(void* object);
 
+/* Properties by medium name. nc > 1 computes with the caller's nc-1 mass
+ * fractions and must equal the medium's number of components; nc 1 (or 0)
+ * computes with the medium's default composition and does not read xi. The
+ * medium is made on first use and shared by every call that names it; calls
+ * by name serialise on one lock, so objects are faster where a host can keep
+ * one. */
+/* density, kg/m3 */
+KORVELLA_API double Korvella_GasFunctions_density_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density, kg/m3 */
+KORVELLA_API double Korvella_GasFunctions_density_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density, kg/m3 */
+KORVELLA_API double Korvella_GasFunctions_density_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific entropy, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificEntropy_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific entropy, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificEntropy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpy_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* temperature, K */
+KORVELLA_API double Korvella_GasFunctions_temperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* temperature, K */
+KORVELLA_API double Korvella_GasFunctions_temperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsobaricHeatCapacity_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsobaricHeatCapacity_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsobaricHeatCapacity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsochoricHeatCapacity_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsochoricHeatCapacity_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsochoricHeatCapacity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_GasFunctions_isobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_GasFunctions_isobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_GasFunctions_isobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_GasFunctions_isothermalCompressibility_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_GasFunctions_isothermalCompressibility_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_GasFunctions_isothermalCompressibility_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_GasFunctions_speedOfSound_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_GasFunctions_speedOfSound_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_GasFunctions_speedOfSound_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTspecificEnthalpy_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTspecificEnthalpy_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTspecificEnthalpy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTpressure_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTpressure_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTpressure_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTmassFraction_phxin(double p, double h, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTmassFraction_psxin(double p, double s, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_GasFunctions_densityDerivativeWRTmassFraction_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_GasFunctions_partialPressure_phxin(double p, double h, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_GasFunctions_partialPressure_psxin(double p, double s, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_GasFunctions_partialPressure_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_GasFunctions_gaseousMassFraction_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_GasFunctions_gaseousMassFraction_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_GasFunctions_gaseousMassFraction_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* relative humidity, % */
+KORVELLA_API double Korvella_GasFunctions_relativeHumidity_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* relative humidity, % */
+KORVELLA_API double Korvella_GasFunctions_relativeHumidity_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* relative humidity, % */
+KORVELLA_API double Korvella_GasFunctions_relativeHumidity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* mass fraction of the condensing component at saturation, 1 */
+KORVELLA_API double Korvella_GasFunctions_saturationMassFraction_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* mass fraction of the condensing component at saturation, 1 */
+KORVELLA_API double Korvella_GasFunctions_saturationMassFraction_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* mass fraction of the condensing component at saturation, 1 */
+KORVELLA_API double Korvella_GasFunctions_saturationMassFraction_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_GasFunctions_saturationHumidityRatio_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_GasFunctions_saturationHumidityRatio_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_GasFunctions_saturationHumidityRatio_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpy1px_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpy1px_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpy1px_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_GasFunctions_prandtlNumber_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_GasFunctions_prandtlNumber_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_GasFunctions_prandtlNumber_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_GasFunctions_thermalConductivity_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_GasFunctions_thermalConductivity_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_GasFunctions_thermalConductivity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_GasFunctions_dynamicViscosity_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_GasFunctions_dynamicViscosity_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_GasFunctions_dynamicViscosity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* specific entropy of component n as a pure gas at the state's p and T, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificEntropyOfPureGas_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
+/* saturation pressure of the condensing component, Pa */
+KORVELLA_API double Korvella_GasFunctions_saturationPartialPressure_T(double T, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy of vaporisation of the condensing component, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfVaporisation_T(double T, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy of desublimation of the condensing component, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfDesublimation_T(double T, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy of component n as a pure gas, J/kg */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfPureGas_Tn(double T, int n, const char* mediumName, int nc, int condensingIndex);
+/* specific isobaric heat capacity of component n, J/(kg K) */
+KORVELLA_API double Korvella_GasFunctions_specificIsobaricHeatCapacityOfPureGas_Tn(double T, int n, const char* mediumName, int nc, int condensingIndex);
+/* average molar mass, kg/mol */
+KORVELLA_API double Korvella_GasFunctions_averageMolarMass_xi(const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* humidity ratio, kg/kg dry gas */
+KORVELLA_API double Korvella_GasFunctions_humidityRatio_xi(const double* xi, const char* mediumName, int nc, int condensingIndex);
+/* molar mass of component n, kg/mol */
+KORVELLA_API double Korvella_GasFunctions_molarMass_n(int n, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy of formation of component n, J/kg (-1e300: not in its data set) */
+KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfFormation_n(int n, const char* mediumName, int nc, int condensingIndex);
+/* temperature at which the condensate turns solid, K (-1: no condensing component) */
+KORVELLA_API double Korvella_GasFunctions_freezingPoint(const char* mediumName, int nc, int condensingIndex);
+
+/* Moist air: media of two components, one of them condensing (water in dry
+ * air), with the composition given as relative humidity phi in percent or as
+ * humidity ratio humRatio in kg per kg dry gas. By name nc must be 2 (else
+ * -1 without a message); other media give -1. A composition above saturation
+ * keeps the excess as condensate (liquid, or ice at and below freezing). */
+/* density, kg/m3 */
+KORVELLA_API double Korvella_MoistAirFunctions_density_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy, J/kg */
+KORVELLA_API double Korvella_MoistAirFunctions_specificEnthalpy_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* specific entropy, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirFunctions_specificEntropy_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* mass fraction of the condensing component, vapour and condensate, 1 */
+KORVELLA_API double Korvella_MoistAirFunctions_waterMassFraction_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* average molar mass, kg/mol */
+KORVELLA_API double Korvella_MoistAirFunctions_averageMolarMass_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirFunctions_specificIsobaricHeatCapacity_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirFunctions_specificIsochoricHeatCapacity_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_MoistAirFunctions_isobaricThermalExpansionCoefficient_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_MoistAirFunctions_isothermalCompressibility_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_MoistAirFunctions_speedOfSound_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_MoistAirFunctions_densityDerivativeWRTspecificEnthalpy_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_MoistAirFunctions_densityDerivativeWRTpressure_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_MoistAirFunctions_densityDerivativeWRTmassFraction_pTphin(double p, double T, double phi, int n, const char* mediumName, int nc, int condensingIndex);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_MoistAirFunctions_partialPressure_pTphin(double p, double T, double phi, int n, const char* mediumName, int nc, int condensingIndex);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_MoistAirFunctions_gaseousMassFraction_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* humidity ratio, vapour and condensate, kg/kg dry gas */
+KORVELLA_API double Korvella_MoistAirFunctions_humidityRatio_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_MoistAirFunctions_specificEnthalpy1px_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_MoistAirFunctions_prandtlNumber_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_MoistAirFunctions_thermalConductivity_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_MoistAirFunctions_dynamicViscosity_pTphi(double p, double T, double phi, const char* mediumName, int nc, int condensingIndex);
+/* density, kg/m3 */
+KORVELLA_API double Korvella_MoistAirFunctions_density_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy, J/kg */
+KORVELLA_API double Korvella_MoistAirFunctions_specificEnthalpy_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* specific entropy, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirFunctions_specificEntropy_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirFunctions_specificIsobaricHeatCapacity_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirFunctions_specificIsochoricHeatCapacity_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_MoistAirFunctions_isobaricThermalExpansionCoefficient_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_MoistAirFunctions_isothermalCompressibility_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_MoistAirFunctions_speedOfSound_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_MoistAirFunctions_densityDerivativeWRTspecificEnthalpy_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_MoistAirFunctions_densityDerivativeWRTpressure_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_MoistAirFunctions_densityDerivativeWRTmassFraction_pThumRation(double p, double T, double humRatio, int n, const char* mediumName, int nc, int condensingIndex);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_MoistAirFunctions_partialPressure_pThumRation(double p, double T, double humRatio, int n, const char* mediumName, int nc, int condensingIndex);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_MoistAirFunctions_gaseousMassFraction_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* relative humidity of the gas phase, % (at most 100) */
+KORVELLA_API double Korvella_MoistAirFunctions_relativeHumidity_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_MoistAirFunctions_specificEnthalpy1px_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_MoistAirFunctions_prandtlNumber_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_MoistAirFunctions_thermalConductivity_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_MoistAirFunctions_dynamicViscosity_pThumRatio(double p, double T, double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* mass fraction of the condensing component, humRatio/(1 + humRatio), 1 */
+KORVELLA_API double Korvella_MoistAirFunctions_waterMassFraction_humRatio(double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* average molar mass at the humidity ratio, kg/mol */
+KORVELLA_API double Korvella_MoistAirFunctions_averageMolarMass_humRatio(double humRatio, const char* mediumName, int nc, int condensingIndex);
+/* mass fraction of the condensing component at saturation, 1 (1: saturation pressure reaches p) */
+KORVELLA_API double Korvella_MoistAirFunctions_saturationMassFraction_pT(double p, double T, const char* mediumName, int nc, int condensingIndex);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_MoistAirFunctions_saturationHumidityRatio_pT(double p, double T, const char* mediumName, int nc, int condensingIndex);
+
+/* density, kg/m3 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_density_pTphi(double p, double T, double phi, void* object);
+/* specific enthalpy, J/kg */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificEnthalpy_pTphi(double p, double T, double phi, void* object);
+/* specific entropy, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificEntropy_pTphi(double p, double T, double phi, void* object);
+/* mass fraction of the condensing component, vapour and condensate, 1 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_waterMassFraction_pTphi(double p, double T, double phi, void* object);
+/* average molar mass, kg/mol */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_averageMolarMass_pTphi(double p, double T, double phi, void* object);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificIsobaricHeatCapacity_pTphi(double p, double T, double phi, void* object);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificIsochoricHeatCapacity_pTphi(double p, double T, double phi, void* object);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_isobaricThermalExpansionCoefficient_pTphi(double p, double T, double phi, void* object);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_isothermalCompressibility_pTphi(double p, double T, double phi, void* object);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_speedOfSound_pTphi(double p, double T, double phi, void* object);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_densityDerivativeWRTspecificEnthalpy_pTphi(double p, double T, double phi, void* object);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_densityDerivativeWRTpressure_pTphi(double p, double T, double phi, void* object);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_densityDerivativeWRTmassFraction_pTphin(double p, double T, double phi, int n, void* object);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_partialPressure_pTphin(double p, double T, double phi, int n, void* object);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_gaseousMassFraction_pTphi(double p, double T, double phi, void* object);
+/* humidity ratio, vapour and condensate, kg/kg dry gas */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_humidityRatio_pTphi(double p, double T, double phi, void* object);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificEnthalpy1px_pTphi(double p, double T, double phi, void* object);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_prandtlNumber_pTphi(double p, double T, double phi, void* object);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_thermalConductivity_pTphi(double p, double T, double phi, void* object);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_dynamicViscosity_pTphi(double p, double T, double phi, void* object);
+/* density, kg/m3 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_density_pThumRatio(double p, double T, double humRatio, void* object);
+/* specific enthalpy, J/kg */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificEnthalpy_pThumRatio(double p, double T, double humRatio, void* object);
+/* specific entropy, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificEntropy_pThumRatio(double p, double T, double humRatio, void* object);
+/* specific isobaric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificIsobaricHeatCapacity_pThumRatio(double p, double T, double humRatio, void* object);
+/* specific isochoric heat capacity, J/(kg K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificIsochoricHeatCapacity_pThumRatio(double p, double T, double humRatio, void* object);
+/* isobaric thermal expansion coefficient, 1/K */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_isobaricThermalExpansionCoefficient_pThumRatio(double p, double T, double humRatio, void* object);
+/* isothermal compressibility, 1/Pa */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_isothermalCompressibility_pThumRatio(double p, double T, double humRatio, void* object);
+/* speed of sound, m/s */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_speedOfSound_pThumRatio(double p, double T, double humRatio, void* object);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_densityDerivativeWRTspecificEnthalpy_pThumRatio(double p, double T, double humRatio, void* object);
+/* density derivative by pressure at constant h and xi, s2/m2 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_densityDerivativeWRTpressure_pThumRatio(double p, double T, double humRatio, void* object);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_densityDerivativeWRTmassFraction_pThumRation(double p, double T, double humRatio, int n, void* object);
+/* partial pressure of component n, Pa */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_partialPressure_pThumRation(double p, double T, double humRatio, int n, void* object);
+/* vapour of the condensing component per total mass, 1 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_gaseousMassFraction_pThumRatio(double p, double T, double humRatio, void* object);
+/* relative humidity of the gas phase, % (at most 100) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_relativeHumidity_pThumRatio(double p, double T, double humRatio, void* object);
+/* specific enthalpy per kg dry gas, J/kg */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_specificEnthalpy1px_pThumRatio(double p, double T, double humRatio, void* object);
+/* Prandtl number, 1 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_prandtlNumber_pThumRatio(double p, double T, double humRatio, void* object);
+/* thermal conductivity, W/(m K) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_thermalConductivity_pThumRatio(double p, double T, double humRatio, void* object);
+/* dynamic viscosity, Pa s */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_dynamicViscosity_pThumRatio(double p, double T, double humRatio, void* object);
+/* mass fraction of the condensing component, humRatio/(1 + humRatio), 1 */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_waterMassFraction_humRatio(double humRatio, void* object);
+/* average molar mass at the humidity ratio, kg/mol */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_averageMolarMass_humRatio(double humRatio, void* object);
+/* mass fraction of the condensing component at saturation, 1 (1: saturation pressure reaches p) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_saturationMassFraction_pT(double p, double T, void* object);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_MoistAirObjectFunctions_saturationHumidityRatio_pT(double p, double T, void* object);
+
+/* Block calls on an object. Vector outputs are sized by the object's nc:
+ * M and h hold nc entries (one for an object made with nc 1: the default
+ * composition's mean molar mass and enthalpy), drho/dxi nc-1, pPartial nc (one,
+ * p itself, for nc 1), xidg the nc-2 dry-gas fractions (all components but
+ * the condensing one, normalised), v the humidity ratio followed by xidg. On
+ * failure every scalar output is -1, and so are the vectors of a live object.
+ * The humidity-ratio conversions replace the object's composition, so its
+ * next state is computed afresh. */
+KORVELLA_API double Korvella_Gas_minimalTemperature(void* object); /* K */
+KORVELLA_API double Korvella_Gas_maximalTemperature(void* object); /* K */
+KORVELLA_API void Korvella_Gas_molarMass(void* object, double* M); /* kg/mol */
+/* saturation pressure (Pa), enthalpies of vaporisation and desublimation of
+ * the condensing component (J/kg), enthalpies of the pure gases (J/kg) */
+KORVELLA_API void Korvella_Gas_pureComponentProperties_T(double T, void* object, double* pSat, double* deltaHv,
+                                                         double* deltaHd, double* h);
+/* density of the condensate, kg/m3 (-1e30 without condensing component) */
+KORVELLA_API double Korvella_Gas_liquidDensity_T(double T, void* object);
+/* cp and cv in J/(kg K), beta in 1/K, w in m/s */
+KORVELLA_API void Korvella_Gas_simpleCondensingProperties_phxi(double p, double h, const double* xi, void* object,
+                                                               double* cp, double* cv, double* beta, double* w);
+KORVELLA_API void Korvella_Gas_simpleCondensingProperties_pTxi(double p, double T, const double* xi, void* object,
+                                                               double* cp, double* cv, double* beta, double* w);
+/* their time derivatives, per second */
+KORVELLA_API void Korvella_Gas_der_simpleCondensingProperties_phxi(double p, double h, const double* xi, double der_p,
+                                                                   double der_h, const double* der_xi, void* object,
+                                                                   double* der_cp, double* der_cv, double* der_beta,
+                                                                   double* der_w);
+KORVELLA_API void Korvella_Gas_der_simpleCondensingProperties_pTxi(double p, double T, const double* xi, double der_p,
+                                                                   double der_T, const double* der_xi, void* object,
+                                                                   double* der_cp, double* der_cv, double* der_beta,
+                                                                   double* der_w);
+/* density (kg/m3), isothermal compressibility (1/Pa), density derivatives
+ * by p at constant h (s2/m2), by h at constant p (kg2/(m3 J)) and by the mass
+ * fractions at constant p and h (kg/m3), partial pressures (Pa), vapour of the
+ * condensing component per total mass (0 without one) */
+KORVELLA_API void Korvella_Gas_additionalProperties_pTxi(double p, double T, const double* xi, void* object,
+                                                         double* d, double* kappa, double* dd_dp, double* dd_dh,
+                                                         double* dd_dxi, double* pPartial, double* xiVapour);
+/* Prandtl number, thermal conductivity W/(m K), dynamic viscosity Pa s,
+ * surface tension (0); switches the object's transport values on */
+KORVELLA_API void Korvella_Gas_transportProperties_pTxi(double p, double T, const double* xi, void* object,
+                                                        double* Pr, double* lambda, double* eta, double* sigma);
+KORVELLA_API void Korvella_Gas_der_transportProperties_pTxi(double p, double T, const double* xi, double der_p,
+                                                            double der_T, const double* der_xi, void* object,
+                                                            double* der_Pr, double* der_lambda, double* der_eta,
+                                                            double* der_sigma);
+/* mass fraction of the condensing component at saturation, 1 */
+KORVELLA_API double Korvella_Gas_saturationMassFraction_pTxidg(double p, double T, const double* xidg, void* object);
+KORVELLA_API double Korvella_Gas_der_saturationMassFraction_pTxidg(double p, double T, const double* xidg,
+                                                                   double der_p, double der_T,
+                                                                   const double* der_xidg, void* object);
+/* humidity ratio at saturation, kg/kg dry gas (1e20: unbounded) */
+KORVELLA_API double Korvella_Gas_saturationHumidityRatio_pTxidg(double p, double T, const double* xidg, void* object);
+KORVELLA_API double Korvella_Gas_der_saturationHumidityRatio_pTxidg(double p, double T, const double* xidg,
+                                                                    double der_p, double der_T,
+                                                                    const double* der_xidg, void* object);
+/* humidity ratio and dry-gas composition of mass fractions, and back */
+KORVELLA_API void Korvella_Gas_humRatioxidg_xi(const double* xi, void* object, double* v);
+KORVELLA_API void Korvella_Gas_humRatioxidg_xi_(const double* xi, void* object, double* humRatio, double* xidg);
+KORVELLA_API void Korvella_Gas_xi_humRatioxidg(const double* v, void* object, double* xi);
+KORVELLA_API void Korvella_Gas_xi_humRatioxidg_(double humRatio, const double* xidg, void* object, double* xi);
+/* dh/dT at constant p and xi, J/(kg K) (1e30 where undefined) */
+KORVELLA_API double Korvella_Gas_dhdT_pxi_pTxi(double p, double T, const double* xi, void* object);
+/* dh/dp at constant T and xi, m3/kg */
+KORVELLA_API double Korvella_Gas_dhdp_Txi_pTxi(double p, double T, const double* xi, void* object);
+/* dh/dxi_n at constant p and T, J/kg; n from 0 to nc-2 */
+KORVELLA_API double Korvella_Gas_dhdxi_pT_pTxi(double p, double T, const double* xi, int n, void* object);
+/* drho/dT at constant p and xi, kg/(m3 K) */
+KORVELLA_API double Korvella_Gas_dd_dT_pxi_pTxi(double p, double T, const double* xi, void* object);
+/* drho/dp at constant T and xi, s2/m2 */
+KORVELLA_API double Korvella_Gas_dd_dp_Txi_pTxi(double p, double T, const double* xi, void* object);
+/* drho/dxi_n at constant p and T, kg/m3; n from 0 to nc-2 */
+KORVELLA_API double Korvella_Gas_dd_dxi_pT_pTxi(double p, double T, const double* xi, int n, void* object);
+
 /* Total time derivatives on an object by the chain rule, from the rates of
  * the inputs (der_p in Pa/s, der_h in J/(kg s), der_s in J/(kg K s), der_T in
  * K/s, der_xi the rates of the nc-1 mass fractions, not read for an object

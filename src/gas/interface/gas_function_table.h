@@ -189,3 +189,57 @@
   X(specificIsobaricHeatCapacityOfPureGas, Tn, TEMPERATURE, PURE_HEAT_CAPACITY, HEAT,                 \
     "specific isobaric heat capacity of component n, J/(kg K)")                                       \
   X(humidityRatio, xi, COMPOSITION, HUMIDITY_RATIO, NONE, "humidity ratio, kg/kg dry gas")
+
+// Moist air: media of two components, one condensing, with the composition
+// stated as relative humidity (phi, %) or humidity ratio; each row gives the
+// function by medium name and on an object.
+// X(word, inputs, operation, value, index, transport, quantity)
+//   inputs     pTphi, pThumRatio (with n: and a component index), humRatio, pT
+//   operation  PHI (setState_pTphixidg), HUMRATIO (setState_pThumRatioxidg),
+//              CONVERSION (the mass fractions of a humidity ratio),
+//              SATURATION_FRACTION, SATURATION_RATIO (the saturation operations)
+//   index      SCALAR, ALL, REDUCED as above; CONDENSING: the condensing
+//              component's entry of the vector
+#define KORVELLA_MOIST_AIR_PROPERTIES(X) \
+  X(density, pTphi, PHI, d, SCALAR, 0, "density, kg/m3") \
+  X(specificEnthalpy, pTphi, PHI, h, SCALAR, 0, "specific enthalpy, J/kg") \
+  X(specificEntropy, pTphi, PHI, s, SCALAR, 0, "specific entropy, J/(kg K)") \
+  X(waterMassFraction, pTphi, PHI, xi, CONDENSING, 0, "mass fraction of the condensing component, vapour and condensate, 1") \
+  X(averageMolarMass, pTphi, PHI, M, SCALAR, 0, "average molar mass, kg/mol") \
+  X(specificIsobaricHeatCapacity, pTphi, PHI, cp, SCALAR, 0, "specific isobaric heat capacity, J/(kg K)") \
+  X(specificIsochoricHeatCapacity, pTphi, PHI, cv, SCALAR, 0, "specific isochoric heat capacity, J/(kg K)") \
+  X(isobaricThermalExpansionCoefficient, pTphi, PHI, beta, SCALAR, 0, "isobaric thermal expansion coefficient, 1/K") \
+  X(isothermalCompressibility, pTphi, PHI, kappa, SCALAR, 0, "isothermal compressibility, 1/Pa") \
+  X(speedOfSound, pTphi, PHI, w, SCALAR, 0, "speed of sound, m/s") \
+  X(densityDerivativeWRTspecificEnthalpy, pTphi, PHI, dd_dh_pxi, SCALAR, 0, "density derivative by specific enthalpy at constant p and xi, kg2/(m3 J)") \
+  X(densityDerivativeWRTpressure, pTphi, PHI, dd_dp_hxi, SCALAR, 0, "density derivative by pressure at constant h and xi, s2/m2") \
+  X(densityDerivativeWRTmassFraction, pTphin, PHI, dd_dxi_ph, REDUCED, 0, "density derivative by mass fraction n at constant p and h, kg/m3") \
+  X(partialPressure, pTphin, PHI, partialPressure, ALL, 0, "partial pressure of component n, Pa") \
+  X(gaseousMassFraction, pTphi, PHI, xiVapour, SCALAR, 0, "vapour of the condensing component per total mass, 1") \
+  X(humidityRatio, pTphi, PHI, humRatio, SCALAR, 0, "humidity ratio, vapour and condensate, kg/kg dry gas") \
+  X(specificEnthalpy1px, pTphi, PHI, h1px, SCALAR, 0, "specific enthalpy per kg dry gas, J/kg") \
+  X(prandtlNumber, pTphi, PHI, Pr, SCALAR, 1, "Prandtl number, 1") \
+  X(thermalConductivity, pTphi, PHI, lambda, SCALAR, 1, "thermal conductivity, W/(m K)") \
+  X(dynamicViscosity, pTphi, PHI, eta, SCALAR, 1, "dynamic viscosity, Pa s") \
+  X(density, pThumRatio, HUMRATIO, d, SCALAR, 0, "density, kg/m3") \
+  X(specificEnthalpy, pThumRatio, HUMRATIO, h, SCALAR, 0, "specific enthalpy, J/kg") \
+  X(specificEntropy, pThumRatio, HUMRATIO, s, SCALAR, 0, "specific entropy, J/(kg K)") \
+  X(specificIsobaricHeatCapacity, pThumRatio, HUMRATIO, cp, SCALAR, 0, "specific isobaric heat capacity, J/(kg K)") \
+  X(specificIsochoricHeatCapacity, pThumRatio, HUMRATIO, cv, SCALAR, 0, "specific isochoric heat capacity, J/(kg K)") \
+  X(isobaricThermalExpansionCoefficient, pThumRatio, HUMRATIO, beta, SCALAR, 0, "isobaric thermal expansion coefficient, 1/K") \
+  X(isothermalCompressibility, pThumRatio, HUMRATIO, kappa, SCALAR, 0, "isothermal compressibility, 1/Pa") \
+  X(speedOfSound, pThumRatio, HUMRATIO, w, SCALAR, 0, "speed of sound, m/s") \
+  X(densityDerivativeWRTspecificEnthalpy, pThumRatio, HUMRATIO, dd_dh_pxi, SCALAR, 0, "density derivative by specific enthalpy at constant p and xi, kg2/(m3 J)") \
+  X(densityDerivativeWRTpressure, pThumRatio, HUMRATIO, dd_dp_hxi, SCALAR, 0, "density derivative by pressure at constant h and xi, s2/m2") \
+  X(densityDerivativeWRTmassFraction, pThumRation, HUMRATIO, dd_dxi_ph, REDUCED, 0, "density derivative by mass fraction n at constant p and h, kg/m3") \
+  X(partialPressure, pThumRation, HUMRATIO, partialPressure, ALL, 0, "partial pressure of component n, Pa") \
+  X(gaseousMassFraction, pThumRatio, HUMRATIO, xiVapour, SCALAR, 0, "vapour of the condensing component per total mass, 1") \
+  X(relativeHumidity, pThumRatio, HUMRATIO, phi, SCALAR, 0, "relative humidity of the gas phase, % (at most 100)") \
+  X(specificEnthalpy1px, pThumRatio, HUMRATIO, h1px, SCALAR, 0, "specific enthalpy per kg dry gas, J/kg") \
+  X(prandtlNumber, pThumRatio, HUMRATIO, Pr, SCALAR, 1, "Prandtl number, 1") \
+  X(thermalConductivity, pThumRatio, HUMRATIO, lambda, SCALAR, 1, "thermal conductivity, W/(m K)") \
+  X(dynamicViscosity, pThumRatio, HUMRATIO, eta, SCALAR, 1, "dynamic viscosity, Pa s") \
+  X(waterMassFraction, humRatio, CONVERSION, xi, CONDENSING, 0, "mass fraction of the condensing component, humRatio/(1 + humRatio), 1") \
+  X(averageMolarMass, humRatio, CONVERSION, M, SCALAR, 0, "average molar mass at the humidity ratio, kg/mol") \
+  X(saturationMassFraction, pT, SATURATION_FRACTION, xiSat, SCALAR, 0, "mass fraction of the condensing component at saturation, 1 (1: saturation pressure reaches p)") \
+  X(saturationHumidityRatio, pT, SATURATION_RATIO, humRatioSat, SCALAR, 0, "humidity ratio at saturation, kg/kg dry gas (1e20: unbounded)")

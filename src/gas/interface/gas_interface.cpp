@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "foundation/external_object.h"
+#include "foundation/globals.h"
 #include "foundation/message.h"
+#include "foundation/model_map.h"
 
 GasCache* Korvella_Gas_checkedObject(void* object, const char* functionName) {
   if (!Korvella_checkObject(object, KORVELLA_OBJECT_GAS, functionName)) return nullptr;
@@ -112,6 +114,27 @@ double Korvella_Gas_onObject(const char* functionName, void* object, GasOperatio
   }
 }
 
+bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* functionName) {
+  CallbackFunctions* context = GasCache_context(c);
+  if (!std::isfinite(rates.da) || !std::isfinite(rates.db)) {
+    KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivatives of the inputs are not finite.\n");
+    return false;
+  }
+  if (rates.count <= 0) return true;
+  if (!rates.dxi) {
+    KORVELLA_ERROR(context, functionName, GasCache_id(c),
+                   "The time derivatives of the %d mass fractions were not given.\n", rates.count);
+    return false;
+  }
+  for (int i = 0; i < rates.count; ++i) {
+    if (!std::isfinite(rates.dxi[i])) {
+      KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivative der_xi[%d] is not finite.\n", i);
+      return false;
+    }
+  }
+  return true;
+}
+
 double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
                                        const GasRequest& request, GasIndex index, GasNeeds needs,
                                        const GasRates& given, GasRateFormula formula) {
@@ -125,24 +148,7 @@ double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, G
       return KORVELLA_GAS_FAILED;
     GasRates rates = given;
     rates.count = (c->nc >= 2 && (request.pair != GAS_PAIR_T && request.pair != GAS_PAIR_none)) ? c->nc - 1 : 0;
-    if (!std::isfinite(rates.da) || !std::isfinite(rates.db)) {
-      KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivatives of the inputs are not finite.\n");
-      return KORVELLA_GAS_FAILED;
-    }
-    if (rates.count > 0) {
-      if (!rates.dxi) {
-        KORVELLA_ERROR(context, functionName, GasCache_id(c),
-                       "The time derivatives of the %d mass fractions were not given.\n", rates.count);
-        return KORVELLA_GAS_FAILED;
-      }
-      for (int i = 0; i < rates.count; ++i) {
-        if (!std::isfinite(rates.dxi[i])) {
-          KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivative der_xi[%d] is not finite.\n",
-                         i);
-          return KORVELLA_GAS_FAILED;
-        }
-      }
-    }
+    if (!Korvella_Gas_ratesAccepted(c, rates, functionName)) return KORVELLA_GAS_FAILED;
     GasCache_requestDerivatives(c);
     if (needs == GAS_NEEDS_TRANSPORT) Korvella_Gas_requestTransport(c);
     if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
@@ -163,7 +169,129 @@ double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, G
   }
 }
 
+GM_GasMixtureModel* Korvella_getGasModelForFunctions(const char* mediumName, const double* xi, int nc,
+                                                     int condensingIndex, bool carriesComposition,
+                                                     CallbackFunctions* context) {
+  GasModelFactory_register();
+  // Looked up without the host's fractions: a key with them would file a new
+  // model for every composition a simulation passes.
+  GM_GasMixtureModel* model = getGasModel(mediumName, 5, nullptr, 0, condensingIndex, context);
+  if (!model || !model->byNameCache || !model->defaultCompositionCache) return nullptr;
+  if (carriesComposition && nc > 1 && (nc != model->nc || !xi)) {
+    KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong\n");
+    return nullptr;
+  }
+  return model;
+}
+
+double Korvella_Gas_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
+                           GasOperation operation, const GasRequest& request, GasIndex index, bool transport,
+                           GasReader reader) {
+  try {
+    Gb_initialize();
+    korvella::StackContext context;
+    const bool composition = request.pair == GAS_PAIR_ph || request.pair == GAS_PAIR_ps ||
+                             request.pair == GAS_PAIR_pT || request.pair == GAS_PAIR_xi;
+    GM_GasMixtureModel* m =
+        Korvella_getGasModelForFunctions(mediumName, request.xi, nc, condensingIndex, composition, context);
+    if (!m) return KORVELLA_GAS_FAILED;
+    if (index != GAS_INDEX_SCALAR &&
+        !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), context, functionName))
+      return KORVELLA_GAS_FAILED;
+    korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_gas);
+    GasCache* c = nc > 1 ? m->byNameCache : m->defaultCompositionCache;
+    if (transport) Korvella_Gas_requestTransport(c);
+    if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
+    const double value = reader(c, m, request.n);
+    return operation == GAS_OPERATION_NONE ? value : Korvella_Gas_answer(value);
+  } catch (...) {
+    return KORVELLA_GAS_FAILED;
+  }
+}
+
+namespace {
+
+bool runMoistAir(GasCache* c, MoistAirOperation operation, const MoistAirRequest& r, const char* functionName) {
+  GM_GasMixtureModel* m = c->model;
+  const GM_GasMixtureOperations& op = m->operations;
+  switch (operation) {
+    case MOIST_AIR_PHI:
+      return op.setState_pTphixidg(nullptr, c, m, r.p, r.T, r.third) != 0;
+    case MOIST_AIR_HUMRATIO:
+      return op.setState_pThumRatioxidg(nullptr, c, m, r.p, r.T, r.third) != 0;
+    case MOIST_AIR_SATURATION_FRACTION:
+      return op.setSaturationWaterMassFraction_pTxidg(nullptr, c, m, r.p, r.T) != 0;
+    case MOIST_AIR_SATURATION_RATIO:
+      return op.setSaturationHumRatio_pTxidg(nullptr, c, m, r.p, r.T) != 0;
+    case MOIST_AIR_CONVERSION: {
+      if (!std::isfinite(r.third)) {
+        KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
+                       "The humidity ratio %g is not a valid number.\n", r.third);
+        return false;
+      }
+      // The conversion replaces the composition without a state, so the next
+      // state call on this cache recomputes everything.
+      c->validityLevel = 0;
+      if (!op.computeMassFraction_humRatioxidg(nullptr, c, m, r.third)) return false;
+      const double first = c->xi[0];
+      const int ok = op.setMixtureProperties_xi(&first, c, m);
+      c->validityLevel = 0;
+      return ok != 0;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+double Korvella_MoistAir_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
+                                MoistAirOperation operation, const MoistAirRequest& request, GasIndex index,
+                                bool transport, GasReader reader) {
+  try {
+    if (nc != 2) return KORVELLA_GAS_FAILED;
+    Gb_initialize();
+    korvella::StackContext context;
+    GasModelFactory_register();
+    GM_GasMixtureModel* m = getGasModel(mediumName, 5, nullptr, 0, condensingIndex, context);
+    if (!m || !m->byNameCache) return KORVELLA_GAS_FAILED;
+    if (index != GAS_INDEX_SCALAR &&
+        !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), context, functionName))
+      return KORVELLA_GAS_FAILED;
+    if (m->nc != 2) return KORVELLA_GAS_FAILED;
+    korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_gas);
+    GasCache* c = m->byNameCache;
+    if (transport) Korvella_Gas_requestTransport(c);
+    if (!runMoistAir(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
+    return Korvella_Gas_answer(reader(c, m, request.n));
+  } catch (...) {
+    return KORVELLA_GAS_FAILED;
+  }
+}
+
+double Korvella_MoistAir_onObject(const char* functionName, void* object, MoistAirOperation operation,
+                                  const MoistAirRequest& request, GasIndex index, bool transport,
+                                  GasReader reader) {
+  try {
+    GasCache* c = Korvella_Gas_checkedObject(object, functionName);
+    if (!c) return KORVELLA_GAS_FAILED;
+    GM_GasMixtureModel* m = c->model;
+    if (index != GAS_INDEX_SCALAR &&
+        !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), GasCache_context(c), functionName))
+      return KORVELLA_GAS_FAILED;
+    if (m->nc != 2) return KORVELLA_GAS_FAILED;
+    if (transport) Korvella_Gas_requestTransport(c);
+    if (!runMoistAir(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
+    return Korvella_Gas_answer(reader(c, m, request.n));
+  } catch (...) {
+    return KORVELLA_GAS_FAILED;
+  }
+}
+
 namespace korvella::gas {
+
+double condensingMassFraction(const GasCache* cache, const GM_GasMixtureModel* model, int) {
+  return model->condensingIndex >= 0 ? cache->xi[model->condensingIndex] : KORVELLA_GAS_FAILED;
+}
 
 double modelMolarMass(const GasCache*, const GM_GasMixtureModel* model, int n) { return model->molarMass[n]; }
 

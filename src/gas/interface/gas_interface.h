@@ -73,13 +73,55 @@ typedef double (*GasRateFormula)(const GasCache* cache, const GasRates& rates, i
 double Korvella_Gas_onObject(const char* functionName, void* object, GasOperation operation,
                              const GasRequest& request, GasIndex index, bool transport, GasReader reader);
 
+// Whether the rates are finite and the count of composition rates given;
+// else a message through the cache's context.
+bool Korvella_Gas_ratesAccepted(GasCache* cache, const GasRates& rates, const char* functionName);
+
 // An object time derivative: check, index, rates, the derivative request,
 // the state, the formula.
 double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
                                        const GasRequest& request, GasIndex index, GasNeeds needs,
                                        const GasRates& rates, GasRateFormula formula);
 
+// The shared model of a by-name call, or NULL after the lookup's message or,
+// for a call that carries mass fractions, the composition check. Every
+// by-name call of a name shares one model whatever composition it passes:
+// the composition lives in the model's by-name cache, not in its key.
+GM_GasMixtureModel* Korvella_getGasModelForFunctions(const char* mediumName, const double* xi, int nc,
+                                                     int condensingIndex, bool carriesComposition,
+                                                     CallbackFunctions* context);
+
+// A value by medium name: lookup, checks, the request on one of the model's
+// two built-in caches under lock_gas, the value.
+double Korvella_Gas_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
+                           GasOperation operation, const GasRequest& request, GasIndex index, bool transport,
+                           GasReader reader);
+
+// Moist-air requests: a composition stated as relative humidity or humidity
+// ratio, for media of two components.
+enum MoistAirOperation : int {
+  MOIST_AIR_PHI,                  // setState_pTphixidg
+  MOIST_AIR_HUMRATIO,             // setState_pThumRatioxidg
+  MOIST_AIR_CONVERSION,           // mass fractions of a humidity ratio
+  MOIST_AIR_SATURATION_FRACTION,  // setSaturationWaterMassFraction_pTxidg
+  MOIST_AIR_SATURATION_RATIO,     // setSaturationHumRatio_pTxidg
+};
+struct MoistAirRequest {
+  double p;
+  double T;
+  double third;  // phi in %, or the humidity ratio
+  int n;
+};
+double Korvella_MoistAir_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
+                                MoistAirOperation operation, const MoistAirRequest& request, GasIndex index,
+                                bool transport, GasReader reader);
+double Korvella_MoistAir_onObject(const char* functionName, void* object, MoistAirOperation operation,
+                                  const MoistAirRequest& request, GasIndex index, bool transport,
+                                  GasReader reader);
+
 namespace korvella::gas {
+// The mass fraction of the condensing component, vapour and condensate.
+double condensingMassFraction(const GasCache* cache, const GM_GasMixtureModel* model, int n);
 // Data of the model itself, read without a state.
 double modelMolarMass(const GasCache* cache, const GM_GasMixtureModel* model, int n);
 double modelFormation(const GasCache* cache, const GM_GasMixtureModel* model, int n);

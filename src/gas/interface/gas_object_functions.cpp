@@ -1,5 +1,6 @@
-// The exported single-value gas functions on objects and their time
-// derivatives, expanded from the gas property tables.
+// The exported single-value gas functions on objects and by medium name,
+// their time derivatives on objects and the moist-air functions, expanded
+// from the gas property tables.
 #include "gas/interface/gas_function_table.h"
 #include "gas/interface/gas_interface.h"
 #include "korvella/gas.h"
@@ -197,7 +198,65 @@ double humidityRatioRate(const GasCache* c, const GasRates& r) {
 #define KORVELLA_GAS_DER_INDEX_Tn GAS_INDEX_ALL
 #define KORVELLA_GAS_DER_INDEX_xi GAS_INDEX_SCALAR
 
+#define KORVELLA_GAS_FUNCTION_NAME(word, inputs) \
+  KORVELLA_GAS_CAT(Korvella_GasFunctions_##word, KORVELLA_GAS_SUFFIX_##inputs)
+#define KORVELLA_GAS_BY_NAME_OBJECT(word, inputs, operation, value, index, transport)
+#define KORVELLA_GAS_BY_NAME_BOTH(word, inputs, operation, value, index, transport)                      \
+  KORVELLA_API double KORVELLA_GAS_FUNCTION_NAME(word, inputs)(KORVELLA_GAS_ARGS_##inputs const char* mediumName, \
+                                                               int nc, int condensingIndex) {               \
+    const GasRequest request KORVELLA_GAS_REQUEST_##inputs;                                                 \
+    return Korvella_Gas_byName(KORVELLA_GAS_STRING(KORVELLA_GAS_FUNCTION_NAME(word, inputs)), mediumName, nc,  \
+                               condensingIndex, GAS_OPERATION_##operation, request, GAS_INDEX_##index,        \
+                               transport, KORVELLA_GAS_READ_##operation(index, value));                     \
+  }
+#define KORVELLA_GAS_BY_NAME(word, inputs, operation, value, index, transport, family, quantity) \
+  KORVELLA_GAS_BY_NAME_##family(word, inputs, operation, value, index, transport)
+
+// Moist air: the arguments, the request and the operation of each suffix.
+#define KORVELLA_MOIST_AIR_ARGS_pTphi double p, double T, double phi,
+#define KORVELLA_MOIST_AIR_ARGS_pTphin double p, double T, double phi, int n,
+#define KORVELLA_MOIST_AIR_ARGS_pThumRatio double p, double T, double humRatio,
+#define KORVELLA_MOIST_AIR_ARGS_pThumRation double p, double T, double humRatio, int n,
+#define KORVELLA_MOIST_AIR_ARGS_humRatio double humRatio,
+#define KORVELLA_MOIST_AIR_ARGS_pT double p, double T,
+#define KORVELLA_MOIST_AIR_REQUEST_pTphi {p, T, phi, 0}
+#define KORVELLA_MOIST_AIR_REQUEST_pTphin {p, T, phi, n}
+#define KORVELLA_MOIST_AIR_REQUEST_pThumRatio {p, T, humRatio, 0}
+#define KORVELLA_MOIST_AIR_REQUEST_pThumRation {p, T, humRatio, n}
+#define KORVELLA_MOIST_AIR_REQUEST_humRatio {0, 0, humRatio, 0}
+#define KORVELLA_MOIST_AIR_REQUEST_pT {p, T, 0, 0}
+#define KORVELLA_MOIST_AIR_READ(index, value) KORVELLA_MOIST_AIR_READ_##index(value)
+#define KORVELLA_MOIST_AIR_READ_SCALAR(value) KORVELLA_GAS_READ_FIELD_SCALAR(value)
+#define KORVELLA_MOIST_AIR_READ_ALL(value) KORVELLA_GAS_READ_FIELD_ALL(value)
+#define KORVELLA_MOIST_AIR_READ_REDUCED(value) KORVELLA_GAS_READ_FIELD_ALL(value)
+#define KORVELLA_MOIST_AIR_READ_CONDENSING(value) &korvella::gas::condensingMassFraction
+#define KORVELLA_MOIST_AIR_INDEX_SCALAR GAS_INDEX_SCALAR
+#define KORVELLA_MOIST_AIR_INDEX_ALL GAS_INDEX_ALL
+#define KORVELLA_MOIST_AIR_INDEX_REDUCED GAS_INDEX_REDUCED
+#define KORVELLA_MOIST_AIR_INDEX_CONDENSING GAS_INDEX_SCALAR
+#define KORVELLA_MOIST_AIR_NAME(prefix, word, inputs) prefix##word##_##inputs
+
+#define KORVELLA_MOIST_AIR_FUNCTIONS(word, inputs, operation, value, index, transport, quantity)                   \
+  KORVELLA_API double KORVELLA_MOIST_AIR_NAME(Korvella_MoistAirFunctions_, word, inputs)(                       \
+      KORVELLA_MOIST_AIR_ARGS_##inputs const char* mediumName, int nc, int condensingIndex) {                   \
+    const MoistAirRequest request KORVELLA_MOIST_AIR_REQUEST_##inputs;                                          \
+    return Korvella_MoistAir_byName(                                                                            \
+        KORVELLA_GAS_STRING(KORVELLA_MOIST_AIR_NAME(Korvella_MoistAirFunctions_, word, inputs)), mediumName, nc,  \
+        condensingIndex, MOIST_AIR_##operation, request, KORVELLA_MOIST_AIR_INDEX_##index, transport,            \
+        KORVELLA_MOIST_AIR_READ(index, value));                                                                  \
+  }                                                                                                             \
+  KORVELLA_API double KORVELLA_MOIST_AIR_NAME(Korvella_MoistAirObjectFunctions_, word, inputs)(                 \
+      KORVELLA_MOIST_AIR_ARGS_##inputs void* object) {                                                          \
+    const MoistAirRequest request KORVELLA_MOIST_AIR_REQUEST_##inputs;                                          \
+    return Korvella_MoistAir_onObject(                                                                          \
+        KORVELLA_GAS_STRING(KORVELLA_MOIST_AIR_NAME(Korvella_MoistAirObjectFunctions_, word, inputs)), object,   \
+        MOIST_AIR_##operation, request, KORVELLA_MOIST_AIR_INDEX_##index, transport,                             \
+        KORVELLA_MOIST_AIR_READ(index, value));                                                                  \
+  }
+
 extern "C" {
 KORVELLA_GAS_PROPERTIES(KORVELLA_GAS_ON_OBJECT)
 KORVELLA_GAS_DERIVATIVES(KORVELLA_GAS_DER_ON_OBJECT)
+KORVELLA_GAS_PROPERTIES(KORVELLA_GAS_BY_NAME)
+KORVELLA_MOIST_AIR_PROPERTIES(KORVELLA_MOIST_AIR_FUNCTIONS)
 }

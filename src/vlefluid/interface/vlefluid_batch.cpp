@@ -79,6 +79,18 @@ struct BatchFunction {
 #define ONE_4(fn) \
   [](void* o, const BatchArgs& a) { fn(IN(0), ROW(1), o, OUT(0), OUT(1), OUT(2), OUT(3)); }
 #define PAIR_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), o); }
+// Handlers of the gas block calls.
+#define ONE_ROW(fn) [](void* o, const BatchArgs& a) { fn(IN(0), ROW(1), o, OUT(0)); }
+#define XI_2(fn) [](void* o, const BatchArgs& a) { fn(ROW(0), o, OUT(0), OUT(1)); }
+#define SCALAR_4(fn) [](void* o, const BatchArgs& a) { fn(IN(0), o, OUT(0), OUT(1), OUT(2), OUT(3)); }
+#define PAIR_7(fn)                                                                         \
+  [](void* o, const BatchArgs& a) {                                                        \
+    fn(IN(0), IN(1), ROW(2), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4), OUT(5), OUT(6));   \
+  }
+#define PAIR_RATE_4(fn)                                                                        \
+  [](void* o, const BatchArgs& a) {                                                            \
+    fn(IN(0), IN(1), ROW(2), IN(3), IN(4), ROW(5), o, OUT(0), OUT(1), OUT(2), OUT(3));         \
+  }
 #define PAIR_RATE_RESULT(fn) \
   [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), IN(3), IN(4), ROW(5), o); }
 
@@ -165,15 +177,15 @@ const BatchFunction kFunctions[] = {
      PAIR_RESULT(Korvella_Liquid_specificEntropy_pTxi)},
     // Gas entries without a handler are refused until their functions exist.
     {2049, "Korvella_MoistAir_humRatio_pTphixidg", GAS, "sssg", "s", nullptr},
-    {2050, "Korvella_Gas_xi_humRatioxidg_", GAS, "sg", "x", nullptr},
-    {2051, "Korvella_Gas_humRatioxidg_xi_", GAS, "x", "sg", nullptr},
-    {2052, "Korvella_Gas_saturationHumidityRatio_pTxidg", GAS, "ssg", "s", nullptr},
+    {2050, "Korvella_Gas_xi_humRatioxidg_", GAS, "sg", "x", ONE_ROW(Korvella_Gas_xi_humRatioxidg_)},
+    {2051, "Korvella_Gas_humRatioxidg_xi_", GAS, "x", "sg", XI_2(Korvella_Gas_humRatioxidg_xi_)},
+    {2052, "Korvella_Gas_saturationHumidityRatio_pTxidg", GAS, "ssg", "s", PAIR_RESULT(Korvella_Gas_saturationHumidityRatio_pTxidg)},
     {2053, "Korvella_GasObjectFunctions_temperature_psxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_temperature_psxi)},
     {2054, "Korvella_GasObjectFunctions_temperature_phxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_temperature_phxi)},
-    {2055, "Korvella_Gas_pureComponentProperties_T", GAS, "s", "sssc", nullptr},
-    {2056, "Korvella_Gas_simpleCondensingProperties_pTxi", GAS, "ssx", "ssss", nullptr},
-    {2057, "Korvella_Gas_additionalProperties_pTxi", GAS, "ssx", "ssssxcs", nullptr},
-    {2058, "Korvella_Gas_transportProperties_pTxi", GAS, "ssx", "ssss", nullptr},
+    {2055, "Korvella_Gas_pureComponentProperties_T", GAS, "s", "sssc", SCALAR_4(Korvella_Gas_pureComponentProperties_T)},
+    {2056, "Korvella_Gas_simpleCondensingProperties_pTxi", GAS, "ssx", "ssss", PAIR_4(Korvella_Gas_simpleCondensingProperties_pTxi)},
+    {2057, "Korvella_Gas_additionalProperties_pTxi", GAS, "ssx", "ssssxcs", PAIR_7(Korvella_Gas_additionalProperties_pTxi)},
+    {2058, "Korvella_Gas_transportProperties_pTxi", GAS, "ssx", "ssss", PAIR_4(Korvella_Gas_transportProperties_pTxi)},
     {2059, "Korvella_GasObjectFunctions_specificEnthalpy_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_specificEnthalpy_pTxi)},
     {2060, "Korvella_GasObjectFunctions_specificEntropy_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_specificEntropy_pTxi)},
     {2061, "Korvella_GasObjectFunctions_saturationMassFraction_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_saturationMassFraction_pTxi)},
@@ -187,8 +199,8 @@ const BatchFunction kFunctions[] = {
      PAIR_RATE_RESULT(Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi)},
     {2069, "Korvella_GasObjectFunctions_der_specificEntropy_pTxi", GAS, "ssxssx", "s",
      PAIR_RATE_RESULT(Korvella_GasObjectFunctions_der_specificEntropy_pTxi)},
-    {2070, "Korvella_Gas_der_simpleCondensingProperties_pTxi", GAS, "ssxssx", "ssss", nullptr},
-    {2071, "Korvella_Gas_der_transportProperties_pTxi", GAS, "ssxssx", "ssss", nullptr},
+    {2070, "Korvella_Gas_der_simpleCondensingProperties_pTxi", GAS, "ssxssx", "ssss", PAIR_RATE_4(Korvella_Gas_der_simpleCondensingProperties_pTxi)},
+    {2071, "Korvella_Gas_der_transportProperties_pTxi", GAS, "ssxssx", "ssss", PAIR_RATE_4(Korvella_Gas_der_transportProperties_pTxi)},
 };
 
 #undef IN

@@ -23,6 +23,33 @@ inline std::vector<std::string> gasEntryNames() {
       "Korvella_Gas_isValid_getInfo_errorInterface",
       "Korvella_getGasInformation_pointer",
       "Korvella_getGasInformation_name",
+      // Block calls.
+      "Korvella_Gas_minimalTemperature",
+      "Korvella_Gas_maximalTemperature",
+      "Korvella_Gas_molarMass",
+      "Korvella_Gas_pureComponentProperties_T",
+      "Korvella_Gas_liquidDensity_T",
+      "Korvella_Gas_simpleCondensingProperties_phxi",
+      "Korvella_Gas_simpleCondensingProperties_pTxi",
+      "Korvella_Gas_der_simpleCondensingProperties_phxi",
+      "Korvella_Gas_der_simpleCondensingProperties_pTxi",
+      "Korvella_Gas_additionalProperties_pTxi",
+      "Korvella_Gas_transportProperties_pTxi",
+      "Korvella_Gas_der_transportProperties_pTxi",
+      "Korvella_Gas_saturationMassFraction_pTxidg",
+      "Korvella_Gas_der_saturationMassFraction_pTxidg",
+      "Korvella_Gas_saturationHumidityRatio_pTxidg",
+      "Korvella_Gas_der_saturationHumidityRatio_pTxidg",
+      "Korvella_Gas_humRatioxidg_xi",
+      "Korvella_Gas_humRatioxidg_xi_",
+      "Korvella_Gas_xi_humRatioxidg",
+      "Korvella_Gas_xi_humRatioxidg_",
+      "Korvella_Gas_dhdT_pxi_pTxi",
+      "Korvella_Gas_dhdp_Txi_pTxi",
+      "Korvella_Gas_dhdxi_pT_pTxi",
+      "Korvella_Gas_dd_dT_pxi_pTxi",
+      "Korvella_Gas_dd_dp_Txi_pTxi",
+      "Korvella_Gas_dd_dxi_pT_pTxi",
   };
 }
 
@@ -39,6 +66,15 @@ inline std::set<std::string> gasExportedNames() {
   names.insert("Korvella_GasObjectFunctions_der_" #word + suffix(#inputs));
   KORVELLA_GAS_DERIVATIVES(KORVELLA_TEST_DER_NAME)
 #undef KORVELLA_TEST_DER_NAME
+#define KORVELLA_TEST_BY_NAME(word, inputs, operation, value, index, transport, family, quantity) \
+  if (std::string(#family) == "BOTH") names.insert("Korvella_GasFunctions_" #word + suffix(#inputs));
+  KORVELLA_GAS_PROPERTIES(KORVELLA_TEST_BY_NAME)
+#undef KORVELLA_TEST_BY_NAME
+#define KORVELLA_TEST_MOIST_AIR(word, inputs, operation, value, index, transport, quantity) \
+  names.insert("Korvella_MoistAirFunctions_" #word "_" #inputs);                          \
+  names.insert("Korvella_MoistAirObjectFunctions_" #word "_" #inputs);
+  KORVELLA_MOIST_AIR_PROPERTIES(KORVELLA_TEST_MOIST_AIR)
+#undef KORVELLA_TEST_MOIST_AIR
   return names;
 }
 

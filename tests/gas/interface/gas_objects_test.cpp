@@ -18,25 +18,12 @@
 #include "gas/interface/gas_interface.h"
 #include "korvella/korvella.h"
 #include "support/recording_context.h"
+#include "gas/interface/gas_test_host.h"
 #include "support/recording_host.h"
 
 using namespace korvella::test;
 
 namespace {
-
-bool contains(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
-
-struct HostMessages {
-  MessageStateGuard guard;
-  HostMessages() {
-    Korvella_redirectModelicaFormatMessage(recordFormatMessage);
-    Korvella_redirectModelicaFormatError(recordFormatError);
-  }
-};
 
 const double kAir[] = {0.01};
 
