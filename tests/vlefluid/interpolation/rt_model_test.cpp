@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated/co2_conductivity_data.h"
+#include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_context.h"
 #include "vlefluid/core/vlefluid_mixture_cache.h"
@@ -46,6 +47,14 @@ bool mentions(const std::vector<std::string>& texts, const char* part) {
 }
 
 double relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// Looking a medium up by name leaves its model in the registry; a test run on
+// its own must free it or the leak checker fails the run.
+class FreeModels : public ::testing::Environment {
+ public:
+  void TearDown() override { Korvella_freeAllMemory(); }
+};
+const ::testing::Environment* const kFreeModels = ::testing::AddGlobalTestEnvironment(new FreeModels);
 
 // ---- names and records ------------------------------------------------------------
 
