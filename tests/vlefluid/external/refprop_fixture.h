@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/globals.h"
+#include "support/fld_fixture_writer.h"
 #include "support/refprop_double/refprop_double.h"
 #include "support/recording_context.h"
 #include "vlefluid/core/vle_model_registry.h"
@@ -66,7 +67,12 @@ class RefpropDataFolder {
     root_ = mkdtemp(pattern);
     std::filesystem::create_directories(refprop() / "linux64");
     if (library) std::filesystem::create_symlink(library, refprop() / "linux64" / "librefprop.so");
-    for (const std::string& f : fluidFiles) write(f, "");
+    // Fluid files of compiled-in fluids carry their data: the stand-in
+    // library reads none of them, the fluid-file reader does.
+    for (const std::string& f : fluidFiles) {
+      const std::string stem = f.substr(0, f.rfind('.'));
+      write(f, fluidFileText((f.ends_with(".PPF") ? stem + "PPF" : stem).c_str()));
+    }
     const char* paths[] = {root_.c_str()};
     Gb_setDataPaths(paths, 1);
   }
