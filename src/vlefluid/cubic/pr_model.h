@@ -120,6 +120,12 @@ class PRModel : public SplineMixtureModel {
                VLEFluidMixtureCache* cache);
   bool pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap, double* p, bool aboveCritSteps,
                   bool quiet, VLEFluidMixtureCache* cache);
+  // Isothermal two-phase split of the feed xi at (T, p): vapour mass
+  // fraction, phase compositions and densities (previous results in as
+  // start values). The phase records eos_liq and eos_vap are left at the
+  // result. False, with a message, after 100 iterations without |S| <= tolerance.
+  bool flash(double T, double p, const double* xi, double* q, double* xi_liq, double* xi_vap, double* d_liq,
+             double* d_vap, VLEFluidMixtureCache* cache, double tolerance = 1e-9);
   // Start values of one component: saturation temperature at p and vapour
   // pressure at T, from its gas record where it condenses, else from the
   // curve through its triple point, acentric-factor point and critical point.

@@ -1,0 +1,174 @@
+// The isothermal two-phase split of the cubic model: Newton on the
+// Rachford-Rice sum in the liquid share L, with the K-factors' change with L
+// taken from the composition derivatives of the fugacity coefficients.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/message.h"
+#include "vlefluid/cubic/pr_model.h"
+
+namespace Korvella {
+
+bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_liq, double* xi_vap, double* d_liq,
+                    double* d_vap, VLEFluidMixtureCache* cache, double tolerance) {
+  PRModelCache* c = prCacheOf(cache);
+  PR_EOS_cache& Lr = c->eos_liq;
+  PR_EOS_cache& Vr = c->eos_vap;
+  double* z = cache->state.x;
+  double* x = cache->state_liq.x;
+  double* y = cache->state_vap.x;
+  if (std::isnan(*d_liq) || *d_liq == *d_vap || xi_liq[0] == -1e300) {
+    for (int i = 0; i < nc; ++i) xi_liq[i] = cache->xi_ldew[i];
+    int chosen = 0;
+    double lowest = 10000.0;
+    for (int i = 0; i < nc; ++i) {
+      const double t = Tsat_i(i, p);
+      if (t < lowest) {
+        lowest = t;
+        chosen = i;
+      }
+    }
+    for (int i = 0; i < nc; ++i) xi_vap[i] = i == chosen ? 1.0 - 0.5 * (1.0 - xi[i]) : 0.5 * xi[i];
+    *q = 0.5;
+    *d_liq = 1000.0;
+  }
+  Mole(xi, z);
+  Mole(xi_liq, x);
+  Mole(xi_vap, y);
+  double phiL[PR_MAX_COMPONENTS], phiV[PR_MAX_COMPONENTS], K[PR_MAX_COMPONENTS];
+  calc_values(T, xi_vap, false, y, &Vr);
+  rhov(T, p, d_vap, false, &Vr);
+  Fugacity(p, T, y, phiV, &Vr);
+  calc_values(T, xi_liq, false, x, &Lr);
+  rhol(T, p, R / Lr.M, d_liq, false, &Lr);
+  Fugacity(p, T, x, phiL, &Lr);
+  double S0 = 0.0;
+  for (int i = 0; i < nc; ++i) {
+    K[i] = phiL[i] / phiV[i];
+    S0 += K[i] * x[i];
+  }
+  double L = 1.0 - *q;
+  if (std::fabs(S0 - 1.0) > 1e-9) L = std::max(std::min(1.0 - *q, 0.999), 0.001);
+  double S = -2.0, dSdL = 1e6, D2 = 1.0, Sprev = -1.0, Sy = 0.0, g[PR_MAX_COMPONENTS] = {};
+  int counter = 0, above = 1, below = 1, flat = 1;
+  double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
+  double dL[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS], dV[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS];
+  auto evaluate = [&]() {
+    Mass(x, xi_liq);
+    Mass(y, xi_vap);
+    calc_values(T, xi_vap, true, y, &Vr);
+    rhov(T, p, d_vap, true, &Vr);
+    lnFugacity(p, T, false, false, true, lnV, nullptr, nullptr, dV, &Vr);
+    calc_values(T, xi_liq, true, x, &Lr);
+    rhol(T, p, R / Lr.M, d_liq, true, &Lr);
+    lnFugacity(p, T, false, false, true, lnL, nullptr, nullptr, dL, &Lr);
+    for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
+  };
+  bool converged = false;
+  while (true) {
+    ++counter;
+    const double step = S / (dSdL * D2);
+    L -= step;
+    if (L > 1.01) L = 0.99;
+    else if (L < -0.01) L = 0.01;
+    double sx = 0.0, sy = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      const double e = std::exp(-g[i] * step);
+      x[i] = z[i] / ((1.0 - L) * K[i] * e + L);
+      y[i] = K[i] * e * x[i];
+      sx += x[i];
+      sy += y[i];
+    }
+    for (int i = 0; i < nc; ++i) {
+      x[i] /= sx;
+      y[i] /= sy;
+    }
+    evaluate();
+    double D[PR_MAX_COMPONENTS], dx[PR_MAX_COMPONENTS], xr[PR_MAX_COMPONENTS], yr[PR_MAX_COMPONENTS];
+    double Sx = 0.0, Syy = 0.0, Sdx = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      D[i] = K[i] * (1.0 - L) + L;
+      xr[i] = z[i] / D[i];
+      yr[i] = K[i] * xr[i];
+      dx[i] = -z[i] * (1.0 - K[i]) / (D[i] * D[i]);
+      Sx += xr[i];
+      Syy += yr[i];
+      Sdx += dx[i];
+    }
+    double dxh[PR_MAX_COMPONENTS], dxi[PR_MAX_COMPONENTS], Ml = Lr.M, sumMdx = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      x[i] = xr[i] / Sx;
+      y[i] = yr[i] / Syy;
+      dxh[i] = dx[i] / Sx - x[i] / Sx * Sdx;
+      sumMdx += M_i[i] * dxh[i];
+    }
+    for (int i = 0; i < nc; ++i) dxi[i] = M_i[i] / Ml * dxh[i] - M_i[i] * x[i] / (Ml * Ml) * sumMdx;
+    Sy = 0.0;
+    dSdL = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      g[i] = 0.0;
+      for (int j = 0; j < nc; ++j) g[i] += (dL[j][i] - dV[j][i]) * dxi[j];
+      Sy += K[i] * x[i];
+      dSdL += K[i] * (x[i] * g[i] + dxh[i]);
+    }
+    if (counter >= 3) D2 = D2 * (Sy - Sprev) / (1.0 - Sprev);
+    if (D2 > 1.1) {
+      D2 = 1.1;
+      ++above;
+    } else if (D2 < 0.9) {
+      D2 = 0.9;
+      ++below;
+    }
+    if (std::fabs(dSdL) < 1e-4) {
+      dSdL = std::copysign(0.005, dSdL);
+      ++flat;
+    }
+    if (std::fabs(*d_liq / *d_vap - 1.0) < 0.01 || std::isnan(Sy)) {
+      for (int i = 0; i < nc; ++i) {
+        y[i] = cache->x_vbubble[i];
+        x[i] = cache->x_ldew[i];
+        g[i] = 0.0;
+      }
+      evaluate();
+      D2 = 10.0;
+      S = -2.0;
+      Sprev = -1.0;
+      Sy = -1.0;
+    } else {
+      S = Sy - 1.0;
+      Sprev = Sy;
+      if (std::fabs(S) <= tolerance) {
+        converged = true;
+        break;
+      }
+    }
+    if (counter >= 100) break;
+  }
+  if (!converged) {
+    char text[200];
+    text[0] = '\0';
+    size_t used = 0;
+    for (int i = 0; i < nc; ++i) {
+      const int n = std::snprintf(text + used, sizeof text - used, "%g, ", cache->state.xi[i]);
+      if (n < 0 || used + static_cast<size_t>(n) >= sizeof text) break;
+      used += static_cast<size_t>(n);
+    }
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::flash", cache->mediumPointerID,
+                   "pT-flash calculation failed for p=%g, T=%g, xi={%s}, Debug info: {%d, %d, %d, %d, %d, D2=%g, "
+                   "S=%g, dSdL=%g, counter=%d}\n",
+                   p, T, text, above, below, 1, 1, flat, D2, Sy, dSdL, 100);
+  }
+  const double Lm = L * Lr.M / cache->state.M;
+  Mass(x, xi_liq);
+  Mass(y, xi_vap);
+  calc_values(T, xi_vap, true, y, &Vr);
+  calc_values(T, xi_liq, true, x, &Lr);
+  rhov(T, p, d_vap, true, &Vr);
+  rhol(T, p, R / Lr.M, d_liq, true, &Lr);
+  // A liquid share just above 1 is a liquid, not a little vapour.
+  *q = std::min(1.0, std::max(0.0, 1.0 - Lm));
+  return converged;
+}
+
+}  // namespace Korvella
