@@ -18,6 +18,7 @@
 #include "vlefluid/helmholtz/hydrogen_mix_model.h"
 #include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz/old_mixture_model.h"
+#include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/rt_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
@@ -44,7 +45,9 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
     {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false,
      &LinearInterpolationModel::ThisModelMightBeApplicable, &constructAs<LinearInterpolationModel>},
     {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
-    {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false,
+     &BicubicSplineInterpolationModel::ThisModelMightBeApplicable,
+     &constructAs<BicubicSplineInterpolationModel>},
     {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, &RTModel::ThisModelMightBeApplicable,
      &constructAs<RTModel>},
     {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, &PRModel::ThisModelMightBeApplicable, &constructAs<PRModel>},

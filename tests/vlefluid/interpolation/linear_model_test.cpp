@@ -20,6 +20,7 @@
 #include "support/analytic_vle_fluid.h"
 #include "support/recording_context.h"
 #include "support/temp_folder.h"
+#include "vlefluid/interpolation/table_model_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
@@ -31,36 +32,11 @@ using Korvella::LinearInterpolationModel;
 using Korvella::ModelMap;
 using korvella::test::AnalyticVLEFluid;
 
-bool mentions(const std::vector<std::string>& texts, const std::string& part) {
-  return std::any_of(texts.begin(), texts.end(),
-                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
-}
-
-double relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
-
-// The model of a medium name, made or found through the registry.
 LinearInterpolationModel* linearModel(const std::string& name, CallbackFunctions* context) {
-  return dynamic_cast<LinearInterpolationModel*>(
-      ModelMap::getVLEFluidModel(name.c_str(), 1, nullptr, 1, nullptr, nullptr, context, 1));
+  return tableModel<LinearInterpolationModel>(name, context);
 }
 
-class Object {
- public:
-  Object(const std::string& name, CallbackFunctions* context = nullptr, int flags = 1)
-      : object_(context ? Korvella_VLEFluid_createExternalObject_callbackFunctions(
-                              name.c_str(), flags, nullptr, 1, context)
-                        : Korvella_VLEFluid_createExternalObject(name.c_str(), flags, nullptr, 1,
-                                                                 "linear test")) {}
-  ~Object() {
-    if (object_) Korvella_VLEFluid_destroyExternalObject(object_);
-  }
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-  void* get() const { return object_; }
-
- private:
-  void* object_;
-};
+using Object = TableObject;
 
 // The tables are shared by the tests of this file through the registry and
 // released once, when the program ends.

@@ -1,0 +1,405 @@
+// Evaluation of the bicubic tables: the side's patches at the index
+// coordinate of h, saturated states along column 0, the one-phase steps and
+// their inversions, saturation and transport.
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "numerics/bicubic.h"
+#include "numerics/preconditioning.h"
+#include "numerics/splines.h"
+#include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
+#include "vlefluid/interpolation/spline_cell.h"
+#include "vlefluid/interpolation/spline_interpolation_cache.h"
+#include "vlefluid/interpolation/spline_search.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr double kLimit = 1e20;
+constexpr double kNoCell = -1e20;
+
+bool limited(double y) {
+  return limitiationInPropertyPreconditioning.load(std::memory_order_relaxed) &&
+         (!(y <= kLimit) || y < 0.0);
+}
+double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }
+
+// Tables made without transport hold eta = 1e-20 and 1/lambda = 1e20:
+// such values mean "not available".
+double viscosityOf(double stored) { return stored > 0 && stored < 1e-15 ? -1.0 : stored; }
+double conductivityOf(double stored) {
+  return std::fabs(stored - 1e20) <= 1e16 ? -1.0 : inverse(stored);
+}
+
+SplineInterpolationCache* splineCache(VLEFluidMixtureCache* cache) {
+  return static_cast<SplineInterpolationCache*>(cache);
+}
+
+enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
+
+}  // namespace
+
+void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullState* st, int* row,
+                                             int* column, double hSat, int side) const {
+  if (!vapour[Q_S]) {
+    st->d = st->s = st->T = st->cp = st->beta = st->kappa = st->w = st->eta = st->lambda = -1;
+    st->drhodp_hxi = st->drhodh_pxi = -1;
+    return;
+  }
+  double**** const* tables = side ? vapour : liquid;
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double hLimit = side ? highEnthalpy : lowEnthalpy;
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  double pl = p;
+  spline::pressureIndex(evaluator.stateLimitation, &pl, row, &config);
+  if (*row > config.nStepp - 2) *row = config.nStepp - 2;
+  const double x2 = (h - hSat) * (n - 1) / (hLimit - hSat);
+  int j = 0;
+  if (x2 > 0) j = x2 >= n - 2 ? n - 2 : static_cast<int>(std::floor(x2));
+  *column = j;
+  const int i = *row;
+  if (!tables[Q_T][i][j]) {
+    st->d = st->s = st->T = st->cp = st->beta = st->kappa = st->w = st->eta = st->lambda = kNoCell;
+    st->drhodp_hxi = st->drhodh_pxi = kNoCell;
+    return;
+  }
+  const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
+  double y[kBicubicQuantities];
+  for (int q = 0; q < kBicubicQuantities; ++q) {
+    double* const* c = tables[q][i][j];
+    y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
+  }
+  st->T = y[Q_T];
+  st->s = y[Q_S];
+  st->d = inverse(y[Q_V]);
+  st->cp = inverse(y[Q_CP]);
+  st->beta = limited(y[Q_BETA]) ? kLimit : 1.0 / y[Q_BETA] - 0.1;
+  st->kappa = inverse(y[Q_KAPPA]);
+  st->w = y[Q_W];
+  st->eta = viscosityOf(y[Q_ETA]);
+  st->lambda = conductivityOf(y[Q_LAMBDA]);
+}
+
+// ---- saturated values along column 0 ----------------------------------------------
+
+double BicubicSplineInterpolationModel::saturatedValue(bool bubble, int q, double p,
+                                                       VLEFluidMixtureCache* cache) {
+  double**** table = bubble ? liquid[q] : vapour[q];
+  if (!table) return -1;
+  const KorvellaFullState& ccb = cricondenbarState;
+  if (p >= critical_pressure) {
+    switch (q) {
+      case Q_T: return ccb.T;
+      case Q_V: return ccb.d;
+      case Q_S: return ccb.s;
+      case Q_CP: return ccb.cp;
+      case Q_BETA: return ccb.beta;
+      case Q_KAPPA: return ccb.kappa;
+      case Q_W: return ccb.w;
+      case Q_ETA: return ccb.eta;
+      default: return ccb.lambda;
+    }
+  }
+  (void)cache;
+  double pl = p;
+  int row = 0;
+  spline::pressureIndex(evaluator.stateLimitation, &pl, &row, &config);
+  if (row > config.nStepp - 2) row = config.nStepp - 2;
+  double y, dy;
+  NR_bcu_evaluate_x1(knotsP.data(), table, row, &y, &dy, pl);
+  switch (q) {
+    case Q_V:
+    case Q_CP:
+    case Q_KAPPA:
+      return inverse(y);
+    case Q_BETA:
+      return limited(y) ? kLimit : 1.0 / y - 0.1;
+    case Q_ETA:
+      return viscosityOf(y);
+    case Q_LAMBDA:
+      return conductivityOf(y);
+    default:
+      return y;
+  }
+}
+
+#define KORVELLA_BICUBIC_SAT(stem, q)                                                           \
+  double BicubicSplineInterpolationModel::stem##_bubble_pxi(double p, const double*,           \
+                                                            VLEFluidMixtureCache* cache) {     \
+    return saturatedValue(true, q, p, cache);                                                  \
+  }                                                                                            \
+  double BicubicSplineInterpolationModel::stem##_dew_pxi(double p, const double*,              \
+                                                         VLEFluidMixtureCache* cache) {        \
+    return saturatedValue(false, q, p, cache);                                                 \
+  }
+KORVELLA_BICUBIC_SAT(d, Q_V)
+KORVELLA_BICUBIC_SAT(s, Q_S)
+KORVELLA_BICUBIC_SAT(T, Q_T)
+KORVELLA_BICUBIC_SAT(cp, Q_CP)
+KORVELLA_BICUBIC_SAT(beta, Q_BETA)
+KORVELLA_BICUBIC_SAT(kappa, Q_KAPPA)
+KORVELLA_BICUBIC_SAT(w, Q_W)
+KORVELLA_BICUBIC_SAT(eta, Q_ETA)
+KORVELLA_BICUBIC_SAT(lambda, Q_LAMBDA)
+#undef KORVELLA_BICUBIC_SAT
+
+// The grid's critical row lies on the first pressure knot at or above the
+// source's critical pressure, where the saturation tables end: between the
+// two, both lines stand at their last (critical) enthalpy.
+double BicubicSplineInterpolationModel::h_bubble_pxi(double p, const double* xi,
+                                                     VLEFluidMixtureCache* cache) {
+  if (!knotspSat.empty() && p > knotspSat.back()) p = knotspSat.back();
+  return VLEFluid_SplineInterpolation_h_bubble_pxi(&evaluator, xi, cache, p);
+}
+
+double BicubicSplineInterpolationModel::h_dew_pxi(double p, const double* xi,
+                                                  VLEFluidMixtureCache* cache) {
+  if (!knotspSat.empty() && p > knotspSat.back()) p = knotspSat.back();
+  return VLEFluid_SplineInterpolation_h_dew_pxi(&evaluator, xi, cache, p);
+}
+
+// ---- one-phase states ---------------------------------------------------------------
+
+namespace {
+void derivedQuantities(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
+  cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
+  const double v = st.d > 1e-12 ? 1 / st.d : 1e12;
+  const double d2 = st.d * st.d;
+  st.drhodp_hxi =
+      -d2 * (st.T * st.beta * st.beta * v * v - st.beta * v * v - st.kappa * v * st.cp) / st.cp;
+  st.drhodh_pxi = -d2 * st.beta * v / st.cp;
+  st.gamma = st.cp / st.cv;
+}
+}  // namespace
+
+void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double h, const double*,
+                                                               VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  KorvellaFullState& st = cache->state;
+  st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
+  st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
+  cache->q = qualitySinglePhase_phxi(cache);
+  const bool vapourSide = h > cache->state_vap.h;
+  const double hSat = vapourSide ? cache->state_vap.h : cache->state_liq.h;
+  const double pStored = st.p, hStored = st.h;
+  Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, vapourSide ? 1 : 0);
+  st.p = pStored;
+  st.h = hStored;
+  derivedQuantities(cache);
+}
+
+// kind 0: T, 1: s, 2: d
+void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
+                                             VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  if (p == DBL_MAX || std::isnan(p)) p = 2 * highPressure;
+  if (p == -DBL_MAX) p = 0.5 * lowPressure;
+  double target = x;
+  if (kind == 2) {
+    if (x == DBL_MAX || std::isnan(x))
+      target = 1e-200;
+    else if (x == -DBL_MAX)
+      target = -1e-200;
+    else
+      target = limited(x) ? kLimit : 1 / x;
+  } else {
+    if (x == DBL_MAX || std::isnan(x)) x = 1e200;
+    if (x == -DBL_MAX) x = -1e200;
+    target = x;
+  }
+  if (!tablesValid) return;
+  double pl = p;
+  spline::pressureIndex(evaluator.stateLimitation, &pl, &cache->cellRow, &config);
+  int row = cache->cellRow > config.nStepp - 2 ? config.nStepp - 2 : cache->cellRow;
+  bool vapourSide;
+  if (kind == 0)
+    vapourSide = x > cache->state_vap.T;
+  else if (kind == 1)
+    vapourSide = x >= cache->state_vap.s;
+  else
+    vapourSide = x <= cache->state_vap.d;
+  const int q = kind == 0 ? Q_T : kind == 1 ? Q_S : Q_V;
+  double**** table = vapourSide ? vapour[q] : liquid[q];
+  const int n = vapourSide ? nStephVapour : nStephLiquid;
+  const double* knotsH = vapourSide ? KnotshVapour.data() : KnotshLiquid.data();
+  // Along a row T, s and v grow with the index on the vapour side and fall
+  // with it on the liquid side, whose index runs towards lower enthalpy.
+  const bool increasing = vapourSide;
+  int column = 0;
+  NR_getIndexAtX1(knotsP.data(), knotsH, table, config.nStepp, n, 0, pl, target, n - 1, row,
+                  &column, increasing ? 1 : 0);
+  if (column > n - 2) column = n - 2;
+  if (column < 0) column = 0;
+  cache->cellColumn = column;
+  double x2 = 0;
+  if (NR_bcu_invert(knotsP.data(), knotsH, table, row, column, pl, target, &x2) != 1) {
+    const char* what = kind == 0 ? "T" : kind == 1 ? "s" : "d";
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   kind == 2 ? "SplineInterpolationModel::compute1PProperties_pdxi"
+                             : "SplineInterpolationModel::compute1PProperties_pTxi",
+                   cache->mediumPointerID,
+                   "could not calculate h from %s with p=%g and %s=%g, inversion failed due to "
+                   "numerical inaccuracy, using closest result.\n",
+                   what, pl, what, x);
+  }
+  double pSat = p;
+  if (pSat < knotspSat.front()) pSat = knotspSat.front();
+  if (pSat > knotspSat.back()) pSat = knotspSat.back();
+  const std::vector<double>& H = vapourSide ? dewEnthalpy : bubbleEnthalpy;
+  const std::vector<double>& H2 = vapourSide ? dewEnthalpy2 : bubbleEnthalpy2;
+  double hSat = 0;
+  NR_splint(knotspSat.data(), H.data(), H2.data(), config.nStepSat, &hSat, pSat);
+  const double hLimit = vapourSide ? highEnthalpy : lowEnthalpy;
+  const double h = hSat + (hLimit - hSat) * x2 / (n - 1);
+  compute1PProperties_phxi(pl, h, nullptr, cache);
+  cache->state.p = pl;
+  if (kind == 0) cache->state.T = x;
+  if (kind == 1) cache->state.s = x;
+  if (kind == 2) cache->state.d = limited(target) ? kLimit : 1 / target;
+}
+
+void BicubicSplineInterpolationModel::compute1PProperties_pTxi(double p, double T, const double*,
+                                                               VLEFluidMixtureCache* cache) {
+  invert(0, p, T, cache);
+}
+
+void BicubicSplineInterpolationModel::compute1PProperties_psxi(double p, double s, const double*,
+                                                               VLEFluidMixtureCache* cache) {
+  invert(1, p, s, cache);
+}
+
+void BicubicSplineInterpolationModel::compute1PProperties_pdxi(double p, double d, const double*,
+                                                               VLEFluidMixtureCache* cache) {
+  invert(2, p, d, cache);
+}
+
+void BicubicSplineInterpolationModel::compute1PProperties_dTxi(double d, double T, const double*,
+                                                               VLEFluidMixtureCache* cache) {
+  cache->state.d = d;
+  cache->state.T = T;
+  // The fatal message gives up the thread's lock holds around the host call
+  // itself; releasing the caller's hold here as well would unbalance it.
+  if (!cache->inputChoiceReported) {
+    cache->inputChoiceReported = 1;
+    KORVELLA_FATAL(cache->callbackFunctions,
+                   "BicubicSplineInterpolationModel::compute1PProperties_dTxi",
+                   cache->mediumPointerID,
+                   "InputChoice dT is not implemented in BicubicSplineInterpolationModel\n");
+  }
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+// ---- saturation -------------------------------------------------------------------------
+
+void BicubicSplineInterpolationModel::saturatedStates(double pb, double hb, double pd, double hd,
+                                                      VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  KorvellaFullState& b = cache->state_l_bubble;
+  KorvellaFullState& d = cache->state_v_dew;
+  const double pB = b.p, pD = d.p;
+  Values(pb, hb, &b, &cache->bubbleCellRow, &cache->bubbleCellColumn, hb, 0);
+  Values(pd, hd, &d, &cache->dewCellRow, &cache->dewCellColumn, hd, 1);
+  b.p = pB;
+  d.p = pD;
+  b.h = hb;
+  d.h = hd;
+  cache->state_liq.eta = b.eta;
+  cache->state_liq.lambda = b.lambda;
+  cache->state_vap.eta = d.eta;
+  cache->state_vap.lambda = d.lambda;
+  for (KorvellaFullState* s : {&b, &d}) s->cv = s->cp - s->beta * s->beta * s->T / (s->kappa * s->d);
+}
+
+void BicubicSplineInterpolationModel::computeSaturationProperties_pxi(double p, const double* xi,
+                                                                      VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  cache->state_l_bubble.p = cache->state_v_dew.p = p;
+  if (p < cache->state_ccb.p) {
+    const double hb = h_bubble_pxi(p, xi, cache);
+    const double hd = h_dew_pxi(p, xi, cache);
+    saturatedStates(p, hb, p, hd, cache);
+    return;
+  }
+  KorvellaFullState_copy(&cache->state_l_bubble, false, false, false, 0, &cache->state_ccb);
+  KorvellaFullState_copy(&cache->state_v_dew, false, false, false, 0, &cache->state_ccb);
+  cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;
+  cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
+  cache->state_l_bubble.p = cache->state_v_dew.p = p;
+}
+
+void BicubicSplineInterpolationModel::p_T_bubble(double T, VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  if (!liquid[Q_T]) return;
+  double Tl = T;
+  VLEFluid_SplineInterpolation_getSatTemperatureIndex(&evaluator, &Tl, &cache->satIndex, &config);
+  double slope;
+  NR_splint_index_1st(knotsTSat.data(), bubblePressure.data(), bubblePressure2.data(),
+                      cache->satIndex, &cache->state_l_bubble.p, &slope, Tl);
+  NR_splint_index_1st(knotsTSat.data(), dewPressure.data(), dewPressure2.data(), cache->satIndex,
+                      &cache->state_v_dew.p, &slope, Tl);
+  cache->state_l_bubble.h = T < cache->state_ccb.T
+                                ? h_bubble_pxi(cache->state_l_bubble.p, nullptr, cache)
+                                : h_dew_pxi(cache->state_l_bubble.p, nullptr, cache);
+  cache->state_v_dew.h = h_dew_pxi(cache->state_v_dew.p, nullptr, cache);
+}
+
+void BicubicSplineInterpolationModel::computeSaturationProperties_Txi(double T, const double*,
+                                                                      VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  if (T >= cache->state_cct.T) {
+    KorvellaFullState_copy(&cache->state_l_bubble, false, false, false, 0, &cache->state_ccb);
+    KorvellaFullState_copy(&cache->state_v_dew, false, false, false, 0, &cache->state_ccb);
+    cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;
+    cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
+  } else {
+    p_T_bubble(T, cache);
+    cache->bubbleCellRow = cache->bubbleCellColumn = cache->dewCellRow = cache->dewCellColumn = 0;
+    saturatedStates(cache->state_l_bubble.p, cache->state_l_bubble.h, cache->state_v_dew.p,
+                    cache->state_v_dew.h, cache);
+  }
+  cache->state_l_bubble.T = cache->state_v_dew.T = T;
+}
+
+void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  if (cache->twoPhase && cache->interpolateTransportProperties) {
+    Korvella_CVLEFluidModel_computeTwoPhaseViscosity(twoPhaseViscosityModel, cache);
+    st.lambda = (1 - cache->q) * cache->state_liq.lambda + cache->q * cache->state_vap.lambda;
+  }
+  // The surface tension of the saturation line at the state's temperature
+  // (held to the cricondentherm); a table without it has none.
+  double sigma = -1;
+  if (!sigmaSat.empty() && !knotsTSat.empty() && !(sigmaSat.front() > 0 && sigmaSat.front() < 1e-19)) {
+    const double T = std::fmin(st.T, cache->state_cct.T);
+    NR_splint(knotsTSat.data(), sigmaSat.data(), sigmaSat_2.data(), config.nStepSat, &sigma, T);
+  }
+  cache->sigma = sigma;
+  cache->Pr = st.eta > 0 && st.lambda > 0 ? st.eta * st.cp / std::fmax(st.lambda, 1e-12) : -1.0;
+}
+
+// The critical states from the liquid side at the bubble enthalpy just
+// below the critical pressure.
+void BicubicSplineInterpolationModel::finishTables() {
+  linkConfig();
+  evaluator.stateLimitation = 1;
+  evaluator.modelData = &config;
+  tablesValid = 1;
+  SplineInterpolationCache* cache = splineCache(mixtureCache);
+  cache->state_ccb.p = critical_pressure;
+  const double hc = h_bubble_pxi(0.99999999999999 * critical_pressure, nullptr, cache);
+  for (KorvellaFullState* s : {&cricondenbarState, &cricondenthermState}) {
+    int row = 0, column = 0;
+    Values(critical_pressure, hc, s, &row, &column, hc, 0);
+    s->h = hc;
+    s->p = critical_pressure;
+    s->cv = s->cp - s->beta * s->beta * s->T / (s->kappa * s->d);
+  }
+}
+
+}  // namespace Korvella

@@ -1,0 +1,108 @@
+// INTERPOLATION.CREATEBICUBICSPLINE(...) and INTERPOLATION.LOADBICUBICSPLINE(...):
+// bicubic patches over pressure and an enthalpy index on two grids, one from
+// the bubble line down to the lowest enthalpy and one from the dew line up to
+// the highest, so that grid lines follow the saturation lines. The tables are
+// sampled from a source medium or loaded from a file inside the constructor
+// and only read afterwards; objects are the spline evaluator's caches.
+#pragma once
+
+#include <string>
+
+#include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interpolation/bicubic_table_data.h"
+#include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_reference_derivatives.h"
+
+namespace Korvella {
+
+class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTableData {
+ public:
+  BicubicSplineInterpolationModel(Korvella_CMediumMixtureInformation* information,
+                                  CallbackFunctions* context);
+  ~BicubicSplineInterpolationModel() override;
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
+
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+  double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double d_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double d_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double s_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double s_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double T_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double T_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double cp_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double cp_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double beta_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double beta_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double kappa_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double kappa_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  double w_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double w_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double eta_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double eta_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double lambda_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  double lambda_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
+  void p_T_bubble(double T, VLEFluidMixtureCache* cache);
+
+  void compute1PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pTxi(double p, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_psxi(double p, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pdxi(double p, double d, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_dTxi(double d, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+
+  // The side's tables at (p, h) into state (d, s, T, cp, beta, kappa, w, eta,
+  // lambda); side 0 liquid, 1 vapour; hSat the saturated enthalpy of the side
+  // at p. Every value -1 without tables; -1e20 in a missing cell.
+  void Values(double p, double h, KorvellaFullState* state, int* row, int* column, double hSat,
+              int side) const;
+
+  void setupPressureCurve();
+  double getPressurefromIndex(int i, double* out) const;
+  bool tabulateData(const std::string& sourceMediumName, CallbackFunctions* context);
+  void tabulateSpline();
+  bool loadData(const std::string& fileName, CallbackFunctions* context);
+  bool saveData(const std::string& fileName, CallbackFunctions* context);
+
+  // The nine transformed quantities of the source at (p, h).
+  SplineDataSet getMediumState(double p, double h, const double* xi, void* source);
+  SplineDataSet getMediumStateDifferenceQuotient(double p, double h, const double* xi, void* source,
+                                                 double dp, double dh, double divisor);
+  static void setMediumStateCrossDifferenceQuotient(const SplineDataSet& first,
+                                                    const SplineDataSet& second, double divisor,
+                                                    SplineDataSet* out);
+
+  CSplineInterpolationModel evaluator{};
+  ReferenceDerivative referenceDerivativeVapour, referenceDerivativeLiquid;
+  // Node tables of a tabulation [quantity][row][column]; absent after a load.
+  double*** nodesVapour = nullptr;
+  double*** nodesLiquid = nullptr;
+  double xi[20] = {};
+  int ignoreNumericDerivatives = 0, ignoreAnalyticDerivatives = 0;
+  int noTransport = 0, noSurfaceTension = 0;
+  // Source states the source could not compute, and the first of them.
+  int failedNodes = 0;
+  double firstFailedP = 0, firstFailedH = 0;
+
+ private:
+  bool checkSettings(bool complete, CallbackFunctions* context);
+  void finishTables();
+  double saturatedValue(bool bubble, int q, double p, VLEFluidMixtureCache* cache);
+  void saturatedStates(double pb, double hb, double pd, double hd, VLEFluidMixtureCache* cache);
+  void invert(int kind, double p, double x, VLEFluidMixtureCache* cache);
+};
+
+}  // namespace Korvella

@@ -1,0 +1,307 @@
+#include "vlefluid/interpolation/bicubic_table_data.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/message.h"
+#include "foundation/table_file.h"
+#include "numerics/arrays.h"
+#include "numerics/bicubic.h"
+#include "numerics/splines.h"
+
+namespace Korvella {
+
+namespace {
+
+constexpr const char* kLoad = "BicubicSplineInterpolationModel::loadData";
+constexpr const char* kSave = "BicubicSplineInterpolationModel::saveData";
+constexpr double kLn15 = 0.4054651081081644;
+constexpr int kMaxCount = 1 << 20;
+
+bool readVector(FILE* f, std::vector<double>& v, int n) {
+  v.assign(static_cast<size_t>(n), 0.0);
+  return readDoubles(f, v.data(), n);
+}
+
+bool writeVector(FILE* f, const std::vector<double>& v, int n) {
+  return n <= static_cast<int>(v.size()) && writeDoubles(f, v.data(), n);
+}
+
+bool finiteIncreasing(const std::vector<double>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!std::isfinite(v[i])) return false;
+    if (i > 0 && !(v[i] > v[i - 1])) return false;
+  }
+  return true;
+}
+
+bool allFinite(const std::vector<double>& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+bool fits(FILE* f, long long count) {
+  const long long left = remainingBytes(f);
+  return count >= 0 && left >= 0 && count <= left / static_cast<long long>(sizeof(double));
+}
+
+void naturalSpline(const std::vector<double>& x, const std::vector<double>& y,
+                   std::vector<double>& y2) {
+  y2.assign(x.size(), 0.0);
+  if (x.size() >= 2 && y.size() >= x.size())
+    NR_spline(x.data(), y.data(), static_cast<int>(x.size()), 1e30, 1e30, y2.data());
+}
+
+}  // namespace
+
+BicubicTableData::BicubicTableData() = default;
+
+BicubicTableData::~BicubicTableData() { releaseTables(); }
+
+double BicubicTableData::pressureCurve(double p) { return std::log(p) / kLn15; }
+double BicubicTableData::inversePressureCurve(double x) { return std::pow(1.5, x); }
+
+void BicubicTableData::linkConfig() {
+  SplineInterpolConfigStructure& c = config;
+  c.nStepp = static_cast<int>(knotsP.size());
+  c.nStepSat = static_cast<int>(knotspSat.size());
+  c.Knotsp = knotsP.empty() ? nullptr : knotsP.data();
+  c.KnotspSat = knotspSat.empty() ? nullptr : knotspSat.data();
+  c.KnotsTSat = knotsTSat.empty() ? nullptr : knotsTSat.data();
+  c.bubbleEnthalpy = bubbleEnthalpy.empty() ? nullptr : bubbleEnthalpy.data();
+  c.dewEnthalpy = dewEnthalpy.empty() ? nullptr : dewEnthalpy.data();
+  c.bubblePressure = bubblePressure.empty() ? nullptr : bubblePressure.data();
+  c.dewPressure = dewPressure.empty() ? nullptr : dewPressure.data();
+  c.bubbleEnthalpy_2 = bubbleEnthalpy2.empty() ? nullptr : bubbleEnthalpy2.data();
+  c.dewEnthalpy_2 = dewEnthalpy2.empty() ? nullptr : dewEnthalpy2.data();
+  c.bubblePressure_2 = bubblePressure2.empty() ? nullptr : bubblePressure2.data();
+  c.dewPressure_2 = dewPressure2.empty() ? nullptr : dewPressure2.data();
+  if (!knotsP.empty()) {
+    c.p_min_actualBounds = knotsP.front();
+    c.p_max_actualBounds = knotsP.back();
+  }
+  c.TSatLow = knotsTSat.empty() ? 0.0 : knotsTSat.front() - 1.0;
+}
+
+void BicubicTableData::splineSaturation() {
+  naturalSpline(knotspSat, bubbleEnthalpy, bubbleEnthalpy2);
+  naturalSpline(knotspSat, dewEnthalpy, dewEnthalpy2);
+  naturalSpline(knotsTSat, bubblePressure, bubblePressure2);
+  naturalSpline(knotsTSat, dewPressure, dewPressure2);
+  naturalSpline(knotsTSat, sigmaSat, sigmaSat_2);
+  linkConfig();
+}
+
+void BicubicTableData::clearMissingCells(int side, int q, double** values, int rows, int columns) {
+  double**** table = side ? vapour[q] : liquid[q];
+  if (!table) return;
+  (side ? firstCellVapour : firstCellLiquid)[q] = table[0][0];
+  for (int i = 0; i + 1 < rows; ++i)
+    for (int j = 0; j + 1 < columns; ++j)
+      if (values[i][j] == -1 || values[i + 1][j] == -1 || values[i][j + 1] == -1 ||
+          values[i + 1][j + 1] == -1)
+        table[i][j] = nullptr;
+}
+
+void BicubicTableData::releaseTables() {
+  for (int q = 0; q < kBicubicQuantities; ++q) {
+    for (int side = 0; side < 2; ++side) {
+      double****& table = side ? vapour[q] : liquid[q];
+      double**& first = side ? firstCellVapour[q] : firstCellLiquid[q];
+      if (table) {
+        if (first) table[0][0] = first;
+        NR_FreeMatrix4D(table, 0, 0);
+      }
+      table = nullptr;
+      first = nullptr;
+    }
+  }
+  tablesValid = 0;
+}
+
+// ---- reading --------------------------------------------------------------------
+
+bool readBicubicTableFile(const std::string& path, BicubicTableData& t, CallbackFunctions* context) {
+  FILE* f = path.empty() ? nullptr : openFile(path, 0);
+  if (!f) {
+    KORVELLA_ERROR(context, kLoad, -2, "File %s not found!\n", path.c_str());
+    return false;
+  }
+  return readBicubicTableFile(f, path, t, context);
+}
+
+bool readBicubicTableFile(FILE* f, const std::string& path, BicubicTableData& t,
+                          CallbackFunctions* context) {
+  TableFileHead head;
+  if (!readTableFileHead(f, &head)) {
+    closeFile(f);
+    KORVELLA_ERROR(context, kLoad, -2, "File %s is too short or damaged and was not loaded.\n",
+                   path.c_str());
+    return false;
+  }
+  t.fileTypeCode = head.typeCode;
+  if (head.typeCode != TABLE_FILE_BICUBIC) {
+    KORVELLA_ERROR(context, kLoad, -2,
+                   "File %s does not contain valid Bicubic Spline data! File was not loaded!\n",
+                   path.c_str());
+    if (head.typeCode == TABLE_FILE_LINEAR_OLD || head.typeCode == TABLE_FILE_LINEAR)
+      KORVELLA_LOG(context, kLoad, -2, "It is a linear interpolation data file!\n");
+    else if (head.typeCode >= TABLE_FILE_SPLINE_OBSOLETE && head.typeCode != TABLE_FILE_BICUBIC &&
+             head.typeCode <= TABLE_FILE_SPLINE)
+      KORVELLA_LOG(context, kLoad, -2, "It is an old Spline interpolation data file!\n");
+    KORVELLA_FATAL(context, kLoad, -2, "Stopping loading procedure!\n");
+    closeFile(f);
+    return false;
+  }
+  int32_t nV = 0, nL = 0, rows = 0, nSat = 0, nH = 0;
+  double hc = 0;
+  bool ok = readInt32(f, &nV) && readInt32(f, &nL) && readInt32(f, &rows) && readInt32(f, &nSat) &&
+            readInt32(f, &nH) && readDouble(f, &hc);
+  // The counts must describe the grid before anything is sized by them.
+  ok = ok && rows == head.p_steps && rows >= 2 && rows < kMaxCount && nH >= 2 && nH < kMaxCount &&
+       nV >= 2 && nV <= nH && nL >= 2 && nL <= nH && nSat >= 2 && nSat < kMaxCount &&
+       head.criticalIndex >= 0 && head.criticalIndex < rows && std::isfinite(hc) &&
+       std::isfinite(head.molar_mass) && std::isfinite(head.p_min) && std::isfinite(head.p_max) &&
+       head.p_min > 0 && head.p_max > head.p_min && std::isfinite(head.h_min) &&
+       std::isfinite(head.h_max);
+  if (ok) {
+    t.config.molar_mass = head.molar_mass;
+    t.config.nSteph = head.h_steps;
+    t.lowPressure = head.p_min;
+    t.lowEnthalpy = head.h_min;
+    t.highPressure = head.p_max;
+    t.highEnthalpy = head.h_max;
+    t.critical_pressure = head.critical_pressure;
+    t.critical_pressure_index = head.criticalIndex;
+    t.createDateTime = head.createDateTime;
+    t.originalMediumName = head.originalMediumName;
+    t.originalInterpolationParameters = head.originalInterpolationParameters;
+    t.createVersion = head.createVersion;
+    t.createRevision = head.createRevision;
+    t.nStephVapour = nV;
+    t.nStephLiquid = nL;
+    t.hCritical = hc;
+    KORVELLA_LOG(context, kLoad, -2, "Molar Mass: %f\n", head.molar_mass);
+    KORVELLA_LOG(context, kLoad, -2, "Critical Pressure: %f\n", head.critical_pressure);
+    KORVELLA_LOG(context, kLoad, -2, "Pressure Inverval: [%f:%f:%d]\n", head.p_min, head.p_max,
+                 rows);
+    KORVELLA_LOG(context, kLoad, -2, "Enthalpy Inverval: [%f:%f:%d]\n", head.h_min, head.h_max,
+                 head.h_steps);
+  }
+  const long long R = rows, S = nSat, H = nH;
+  ok = ok && fits(f, 2 * R + 4 * S + R + 2 * S + 2 * H) && readVector(f, t.stepLiquid, rows) &&
+       readVector(f, t.stepVapour, rows) && readVector(f, t.bubbleEnthalpy, nSat) &&
+       readVector(f, t.dewEnthalpy, nSat) && readVector(f, t.bubblePressure, nSat) &&
+       readVector(f, t.dewPressure, nSat) && readVector(f, t.knotsP, rows) &&
+       readVector(f, t.knotspSat, nSat) && readVector(f, t.knotsTSat, nSat) &&
+       readVector(f, t.KnotshVapour, nH) && readVector(f, t.KnotshLiquid, nH);
+  ok = ok && finiteIncreasing(t.knotsP) && finiteIncreasing(t.knotspSat) &&
+       finiteIncreasing(t.knotsTSat) && finiteIncreasing(t.KnotshVapour) &&
+       finiteIncreasing(t.KnotshLiquid) && allFinite(t.stepLiquid) && allFinite(t.stepVapour) &&
+       allFinite(t.bubbleEnthalpy) && allFinite(t.dewEnthalpy) && allFinite(t.bubblePressure) &&
+       allFinite(t.dewPressure);
+  if (ok) {
+    t.KnotshVapour.resize(nV);
+    t.KnotshLiquid.resize(nL);
+  }
+  // Node blocks: 36 layers (value and three derivatives of nine quantities).
+  for (int side = 1; ok && side >= 0; --side) {
+    const int n = side ? nV : nL;
+    ok = fits(f, 36 * R * n);
+    double*** block = nullptr;
+    ok = ok && readDoubleMatrix_3D(f, block, 36, rows, n);
+    const std::vector<double>& knotsH = side ? t.KnotshVapour : t.KnotshLiquid;
+    for (int q = 0; ok && q < kBicubicQuantities; ++q) {
+      double**** table = nullptr;
+      NR_generateCoefficients(t.knotsP.data(), knotsH.data(), &table, rows, n, block[4 * q],
+                              block[4 * q + 1], block[4 * q + 2], block[4 * q + 3]);
+      (side ? t.vapour : t.liquid)[q] = table;
+      ok = table != nullptr;
+      if (ok) t.clearMissingCells(side, q, block[4 * q], rows, n);
+    }
+    if (block) NR_FreeMatrix3D(block, 36);
+  }
+  ok = ok && fits(f, S) && readVector(f, t.sigmaSat, nSat);
+  closeFile(f);
+  if (!ok) {
+    t.releaseTables();
+    KORVELLA_ERROR(context, kLoad, -2, "File %s is damaged or inconsistent and was not loaded.\n",
+                   path.c_str());
+    return false;
+  }
+  t.splineSaturation();
+  t.logPressureMax = BicubicTableData::pressureCurve(t.highPressure);
+  t.logPressureMin = BicubicTableData::pressureCurve(t.lowPressure);
+  t.logPressureStep = (t.logPressureMax - t.logPressureMin) / (rows - 1);
+  t.fileTypeCode = TABLE_FILE_BICUBIC;
+  return true;
+}
+
+// ---- writing --------------------------------------------------------------------
+
+bool writeBicubicTableFile(const std::string& path, const BicubicTableData& t,
+                           const BicubicTableTexts& texts, CallbackFunctions* context) {
+  if (!t.vapour[0] || !t.liquid[0]) return false;
+  AtomicFileWriter writer;
+  FILE* f = writer.open(path);
+  const int rows = t.config.nStepp, nSat = t.config.nStepSat, nH = t.config.nSteph;
+  bool ok = f != nullptr;
+  if (ok) {
+    TableFileHead head;
+    head.typeCode = TABLE_FILE_BICUBIC;
+    head.molar_mass = t.config.molar_mass;
+    head.p_steps = rows;
+    head.h_steps = nH;
+    head.p_min = t.lowPressure;
+    head.h_min = t.lowEnthalpy;
+    head.p_max = t.highPressure;
+    head.h_max = t.highEnthalpy;
+    head.critical_pressure = t.critical_pressure;
+    head.criticalIndex = t.critical_pressure_index;
+    head.originalMediumName = !t.originalMediumName.empty() ? t.originalMediumName : t.loadFileName;
+    head.originalInterpolationParameters = !t.originalInterpolationParameters.empty()
+                                               ? t.originalInterpolationParameters
+                                               : texts.parameters;
+    head.createVersion = !t.createVersion.empty() ? t.createVersion : texts.version;
+    head.createRevision = !t.createRevision.empty() ? t.createRevision : texts.revision;
+    // The index knots are written with the requested count; each side reads
+    // only its own nodes back.
+    std::vector<double> index(static_cast<size_t>(nH));
+    for (int k = 0; k < nH; ++k) index[k] = k;
+    ok = writeTableFileHead(f, head) && writeInt32(f, t.nStephVapour) &&
+         writeInt32(f, t.nStephLiquid) && writeInt32(f, rows) && writeInt32(f, nSat) &&
+         writeInt32(f, nH) && writeDouble(f, t.hCritical) && writeVector(f, t.stepLiquid, rows) &&
+         writeVector(f, t.stepVapour, rows) && writeVector(f, t.bubbleEnthalpy, nSat) &&
+         writeVector(f, t.dewEnthalpy, nSat) && writeVector(f, t.bubblePressure, nSat) &&
+         writeVector(f, t.dewPressure, nSat) && writeVector(f, t.knotsP, rows) &&
+         writeVector(f, t.knotspSat, nSat) && writeVector(f, t.knotsTSat, nSat) &&
+         writeVector(f, index, nH) && writeVector(f, index, nH);
+  }
+  for (int side = 1; ok && side >= 0; --side) {
+    const int n = side ? t.nStephVapour : t.nStephLiquid;
+    const std::vector<double> knotsH = [&] {
+      std::vector<double> k(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) k[j] = j;
+      return k;
+    }();
+    double*** block = NR_NewMatrix3D(36, rows, n);
+    ok = block != nullptr;
+    for (int i = 0; ok && i < 36; ++i)
+      for (int r = 0; r < rows; ++r)
+        for (int j = 0; j < n; ++j) block[i][r][j] = -42;
+    for (int q = 0; ok && q < kBicubicQuantities; ++q)
+      NR_getRelevantData(t.knotsP.data(), knotsH.data(), (side ? t.vapour : t.liquid)[q], rows, n,
+                         block[4 * q], block[4 * q + 1], block[4 * q + 2], block[4 * q + 3]);
+    ok = ok && writeDoubleMatrix_3D(f, block, 36, rows, n);
+    if (block) NR_FreeMatrix3D(block, 36);
+  }
+  ok = ok && writeVector(f, t.sigmaSat, nSat) && writer.commit();
+  if (!ok) {
+    writer.abandon();
+    KORVELLA_ERROR(context, kSave, -2, "File %s could not be written.\n", path.c_str());
+  }
+  return ok;
+}
+
+}  // namespace Korvella

@@ -1,0 +1,88 @@
+// The tables of a bicubic spline medium and their file (type code 10):
+// saturation splines, the pressure rows and, per side of the dome, nine tables
+// of bicubic patches over pressure and an enthalpy index. Kept apart from the
+// model so that the file reader can be exercised on its own.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/callback_functions.h"
+#include "vlefluid/core/vlefluid_mixture_cache.h"
+#include "vlefluid/interpolation/spline_interpol_config.h"
+
+namespace Korvella {
+
+inline constexpr int kBicubicQuantities = 9;
+
+struct BicubicTableData {
+  BicubicTableData();
+  ~BicubicTableData();
+  BicubicTableData(const BicubicTableData&) = delete;
+  BicubicTableData& operator=(const BicubicTableData&) = delete;
+
+  // The configuration block of the spline evaluator: pressure rows, the
+  // saturation splines and their knots point into the vectors below.
+  SplineInterpolConfigStructure config{};
+  int fileTypeCode = 0;
+  int tablesValid = 0;
+  int nStephVapour = 0, nStephLiquid = 0;
+  int critical_pressure_index = 0;
+  double lowPressure = 0, lowEnthalpy = 0, highPressure = 0, highEnthalpy = 0;
+  std::vector<double> KnotshVapour, KnotshLiquid;
+  std::vector<double> sigmaSat, sigmaSat_2;
+  // Coefficient tables in the order T, v, s, 1/cp, 1/(beta + 0.1), 1/kappa,
+  // w, eta, 1/lambda; a cell may be NULL (missing).
+  double**** vapour[kBicubicQuantities] = {};
+  double**** liquid[kBicubicQuantities] = {};
+  double hCritical = -1e300;
+  double logPressureStep = -1e300, logPressureMin = -1e300, logPressureMax = -1e300;
+  KorvellaFullState cricondenbarState{}, cricondenthermState{};
+  std::vector<double> stepLiquid, stepVapour;
+  double critical_pressure = 0;
+  std::string originalMediumName, originalInterpolationParameters, createDateTime, createVersion,
+      createRevision, loadFileName, saveFileName;
+
+  // Storage behind the configuration block's arrays.
+  std::vector<double> knotsP, knotspSat, knotsTSat, bubbleEnthalpy, dewEnthalpy, bubblePressure,
+      dewPressure, bubbleEnthalpy2, dewEnthalpy2, bubblePressure2, dewPressure2;
+
+  static double pressureCurve(double p);
+  static double inversePressureCurve(double x);
+  // Points the configuration block at the vectors (after they were sized).
+  void linkConfig();
+  // Natural splines of the saturation tables over their knots.
+  void splineSaturation();
+  void releaseTables();
+
+ private:
+  // The first cell of each table: it holds the table's blocks, and a missing
+  // first cell must still be freed.
+  double** firstCellVapour[kBicubicQuantities] = {};
+  double** firstCellLiquid[kBicubicQuantities] = {};
+  friend bool readBicubicTableFile(FILE*, const std::string&, BicubicTableData&, CallbackFunctions*);
+
+ public:
+  // Cells with a corner value of -1 evaluate as missing: their pointers are
+  // cleared, the first cell kept aside for the release.
+  void clearMissingCells(int side, int q, double** values, int rows, int columns);
+};
+
+struct BicubicTableTexts {
+  std::string parameters, version, revision;
+};
+
+// Reads a bicubic table file into data (which must hold no tables): checks
+// every count and block against the file before it allocates, rebuilds the
+// patches from the node data. False, with the messages of a refused file,
+// leaves data without tables.
+bool readBicubicTableFile(const std::string& path, BicubicTableData& data, CallbackFunctions* context);
+bool readBicubicTableFile(FILE* file, const std::string& path, BicubicTableData& data,
+                          CallbackFunctions* context);
+// Writes the tables through a temporary file renamed into place; false with
+// a message when it could not be written.
+bool writeBicubicTableFile(const std::string& path, const BicubicTableData& data,
+                           const BicubicTableTexts& texts, CallbackFunctions* context);
+
+}  // namespace Korvella
