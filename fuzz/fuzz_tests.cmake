@@ -9,7 +9,7 @@ endif()
 foreach(target medium_name_fuzz formula_parser_fuzz config_reader_fuzz coefficient_file_fuzz
                mixture_table_fuzz spline_table_fuzz
                refprop_mix_fuzz saturation_table_fuzz
-               linear_table_fuzz fld_parser_fuzz)
+               linear_table_fuzz fld_parser_fuzz bicubic_table_fuzz)
   add_test(NAME fuzz_${target}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/fuzz
       -DBINARY_DIR=${CMAKE_BINARY_DIR}/fuzz-${target} -DTARGET=${target}
