@@ -1,6 +1,7 @@
 // Gas object functions: a getter on the cached state, and density at a new
 // (p,h) of moist air on every call; the by-name density at (p,T) with its
-// lookup, beside the object call.
+// lookup, beside the object call; the wet-bulb temperature at a new state and
+// the Mollier ordinate of the cached state.
 #include <benchmark/benchmark.h>
 
 #include "korvella/korvella.h"
@@ -46,5 +47,23 @@ void BM_GasObjectDensityAtNewPT(benchmark::State& state) {
   Korvella_Gas_destroyExternalObject(object);
 }
 BENCHMARK(BM_GasObjectDensityAtNewPT);
+
+void BM_GasWetBulbTemperature(benchmark::State& state) {
+  void* object = Korvella_Gas_createExternalObject("KORVELLA.MOISTAIR", 1, kXi, 2, 1, "bench");
+  double T = 280.0;
+  for (auto _ : state) {
+    T = T < 320.0 ? T + 0.01 : 280.0;
+    benchmark::DoNotOptimize(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(1e5, T, kXi, object));
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+BENCHMARK(BM_GasWetBulbTemperature);
+
+void BM_MoistAirYOnCachedState(benchmark::State& state) {
+  void* object = Korvella_Gas_createExternalObject("KORVELLA.MOISTAIR", 1, kXi, 2, 1, "bench");
+  for (auto _ : state) benchmark::DoNotOptimize(Korvella_MoistAir_Y_pTxi(1e5, 300.0, kXi, object));
+  Korvella_Gas_destroyExternalObject(object);
+}
+BENCHMARK(BM_MoistAirYOnCachedState);
 
 }  // namespace

@@ -618,6 +618,147 @@ KORVELLA_API double Korvella_Gas_dd_dp_Txi_pTxi(double p, double T, const double
 /* drho/dxi_n at constant p and T, kg/m3; n from 0 to nc-2 */
 KORVELLA_API double Korvella_Gas_dd_dxi_pT_pTxi(double p, double T, const double* xi, int n, void* object);
 
+/* Dew, wet-bulb and ice-bulb temperatures in K. The wet bulb is the
+ * temperature of adiabatic saturation over liquid, the ice bulb over ice; a
+ * state that already holds condensate has both at its own temperature. The
+ * dew temperature of a dry state is that of a humidity ratio of 1e-8. On an
+ * object the call leaves the object at its dew state or with its state to be
+ * recomputed; a value that cannot be had is -1e30 (-1 for the dew
+ * temperature of a medium without condensing component). By name -1 when the
+ * medium cannot be had; _pTphi(xidg) members state the composition by relative
+ * humidity and the nc-2 dry-gas fractions, and those marked "nc 2" give -1
+ * for any other nc. */
+KORVELLA_API double Korvella_GasObjectFunctions_dewTemperature_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_dewTemperature_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_dewTemperature_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperatureLiquid_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperature_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperatureSolid_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_iceBulbTemperature_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperatureLiquid_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperature_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperatureSolid_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_iceBulbTemperature_psxi(double p, double s, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperatureLiquid_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_wetBulbTemperatureSolid_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_GasObjectFunctions_iceBulbTemperature_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_GasFunctions_dewTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_dewTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_dewTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureLiquid_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureSolid_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_iceBulbTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureLiquid_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureSolid_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_iceBulbTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureLiquid_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureSolid_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_iceBulbTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_dewTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_dewTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_dewTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_wetBulbTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_iceBulbTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_wetBulbTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_iceBulbTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_wetBulbTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_MoistAirFunctions_iceBulbTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasObjectFunctions_dewTemperature_pTphixidg(double p, double T, double phi,
+                                                                        const double* xidg, void* object);
+/* nc 2 */
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureLiquid_pTphixidg(double p, double T, double phi,
+                                                                            const double* xidg, const char* mediumName,
+                                                                            int nc, int condensingIndex);
+/* nc 2 */
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperatureSolid_pTphixidg(double p, double T, double phi,
+                                                                           const double* xidg, const char* mediumName,
+                                                                           int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_wetBulbTemperature_pTphixidg(double p, double T, double phi,
+                                                                      const double* xidg, const char* mediumName,
+                                                                      int nc, int condensingIndex);
+KORVELLA_API double Korvella_GasFunctions_iceBulbTemperature_pTphixidg(double p, double T, double phi,
+                                                                      const double* xidg, const char* mediumName,
+                                                                      int nc, int condensingIndex);
+/* nc 2 */
+KORVELLA_API double Korvella_GasFunctions_dewTemperature_pTphixidg(double p, double T, double phi, const double* xidg,
+                                                                  const char* mediumName, int nc,
+                                                                  int condensingIndex);
+/* nc 2 */
+KORVELLA_API double Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(double p, double T, double phi,
+                                                                       const char* mediumName, int nc,
+                                                                       int condensingIndex);
+/* nc 2 */
+KORVELLA_API double Korvella_MoistAirFunctions_iceBulbTemperature_pTphi(double p, double T, double phi,
+                                                                       const char* mediumName, int nc,
+                                                                       int condensingIndex);
+/* nc 2 */
+KORVELLA_API double Korvella_MoistAirFunctions_dewTemperature_pTphi(double p, double T, double phi,
+                                                                   const char* mediumName, int nc,
+                                                                   int condensingIndex);
+
+/* Temperature at pressure and density, K (-1e30 when it cannot be had; the
+ * relative-humidity form is not offered and always gives -1e30). */
+KORVELLA_API double Korvella_GasMixture_temperature_pdxi(double p, double d, const double* xi, void* object);
+KORVELLA_API double Korvella_GasMixture_temperature_pdhumRatioxidg(double p, double d, double humRatio,
+                                                                  const double* xidg, void* object);
+KORVELLA_API double Korvella_GasMixture_temperature_pdphixidg(double p, double d, double phi, const double* xidg,
+                                                             void* object);
+
+/* Mollier chart. Y = h1px - humRatio * YReference in J/kg, h1px the enthalpy
+ * per kg dry gas and YReference the enthalpy of the condensing component as
+ * gas at its freezing point (or at the temperature given to setYReference_T).
+ * Outputs in SI (d kg/m3, h J/kg, s J/(kg K), T K, humRatio kg/kg dry gas,
+ * phi %); -1e30 when the state cannot be had. Vectors hold the object's nc
+ * mass fractions (one for an object made with nc 1). */
+KORVELLA_API void Korvella_MoistAir_properties_pYhumRatioxidg(double p, double Y, double humRatio, const double* xidg,
+                                                             void* object, double* d, double* h, double* s, double* T);
+KORVELLA_API void Korvella_MoistAir_properties_phumRatiophixidg(double p, double humRatio, double phi,
+                                                               const double* xidg, void* object, double* d, double* h,
+                                                               double* s, double* T, double* Y);
+KORVELLA_API void Korvella_MoistAir_properties_pYphixidg(double p, double Y, double phi, const double* xidg,
+                                                        void* object, double* d, double* h, double* s, double* T,
+                                                        double* humRatio);
+KORVELLA_API double Korvella_MoistAir_Y_phxi(double p, double h, const double* xi, void* object);
+KORVELLA_API double Korvella_MoistAir_Y_pTxi(double p, double T, const double* xi, void* object);
+KORVELLA_API double Korvella_MoistAir_Y_pTphixidg(double p, double T, double phi, const double* xidg, void* object);
+/* Y of gas saturated at T carrying the rest of humRatio as liquid at T */
+KORVELLA_API double Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(double p, double T, double humRatio, const double* xidg,
+                                                             void* object);
+KORVELLA_API double Korvella_MoistAir_humRatio_pTphixidg(double p, double T, double phi, const double* xidg,
+                                                        void* object);
+/* its time derivative, 1/s */
+KORVELLA_API double Korvella_MoistAir_der_humRatio_pTphixidg(double p, double T, double phi, const double* xidg,
+                                                            double der_p, double der_T, double der_phi,
+                                                            const double* der_xidg, void* object);
+KORVELLA_API double Korvella_MoistAir_phi_pYhumRatioxidg(double p, double Y, double humRatio, const double* xidg,
+                                                        void* object);
+KORVELLA_API double Korvella_MoistAir_phi_pThumRatioxidg(double p, double T, double humRatio, const double* xidg,
+                                                        void* object);
+/* its time derivative, %/s */
+KORVELLA_API double Korvella_MoistAir_der_phi_pThumRatioxidg(double p, double T, double humRatio, const double* xidg,
+                                                            double der_p, double der_T, double der_humRatio,
+                                                            const double* der_xidg, void* object);
+KORVELLA_API void Korvella_MoistAir_massFractionVector_pThumRatioxidg(double p, double T, double humRatio,
+                                                                     const double* xidg, void* object, double* xi);
+KORVELLA_API void Korvella_MoistAir_massFractionVector_pTxiVaporxidg(double p, double T, double xiVapour,
+                                                                    const double* xidg, void* object, double* xi);
+KORVELLA_API void Korvella_MoistAir_massFractionVector_phxiVaporxidg(double p, double h, double xiVapour,
+                                                                    const double* xidg, void* object, double* xi);
+KORVELLA_API void Korvella_MoistAir_massFractionVector_pdhumRatioxidg(double p, double d, double humRatio,
+                                                                     const double* xidg, void* object, double* xi);
+KORVELLA_API void Korvella_MoistAir_getMassFractionVector(void* object, double* xi);
+/* the reference of Y from now on: the condensing component's enthalpy at T_ref */
+KORVELLA_API void Korvella_MoistAir_setYReference_T(double T_ref, void* object);
+/* the medium's number of components (-1 without object) */
+KORVELLA_API double Korvella_MoistAir_numberOfComponents(void* object);
+/* freezing temperature of the condensing component, K, and its gas enthalpy there, J/kg */
+KORVELLA_API double Korvella_MoistAir_TFreeze_CondensingComponent(void* object);
+KORVELLA_API double Korvella_MoistAir_hFreeze_CondensingComponent(void* object);
+
 /* Total time derivatives on an object by the chain rule, from the rates of
  * the inputs (der_p in Pa/s, der_h in J/(kg s), der_s in J/(kg K s), der_T in
  * K/s, der_xi the rates of the nc-1 mass fractions, not read for an object

@@ -77,6 +77,7 @@ inline constexpr double GAS_UNBOUNDED_HUMIDITY_RATIO = 1e300;
   X(d2R_dTdxi, NC) X(d2R_dpdxi, NC) X(d2humRatioSat_dTdxi, NC) X(d2humRatioSat_dpdxi, NC)        \
   X(d2xiCondensed_dTdxi, NC) X(d2xiCondensed_dpdxi, NC)                                          \
   X(transportWork1, NC) X(transportWork2, NC) X(dryGasWork, NC) X(inputWork, NC) X(humidityWork, NC) \
+  X(wetBulbWork, NC)                                                                             \
   /* [N-1] */                                                                                    \
   X(dcp_dxi_pT, NC1) X(dcp_dxi_ph, NC1) X(dcv_dxi_pT, NC1) X(dcv_dxi_ph, NC1) X(dbeta_dxi_ph, NC1) \
   X(dw_dxi_pT, NC1) X(dw_dxi_ph, NC1) X(deta_dxi_pT, NC1) X(dlambda_dxi_pT, NC1) X(dPr_dxi_pT, NC1) \
@@ -118,6 +119,8 @@ enum GasStateKind : int {
   GAS_STATE_phxiVaporxidg,
   GAS_STATE_pdhumRatioxidg,
   GAS_STATE_phumRatiophixidg,
+  GAS_STATE_pYphixidg,
+  GAS_STATE_pYhumRatioxidg,
   GAS_STATE_SATURATION_HUMRATIO,
   GAS_STATE_SATURATION_MASSFRACTION,
   GAS_STATE_COUNT_,

@@ -551,3 +551,30 @@ int GM_GasMixtureModel_setState_phumRatiophixidg(const double* xidg, GasCache* c
   if (cachedHumidityState(c, m, xidg, p, c->p, x, c->humRatio, phi, c->phiFromComposition)) return 1;
   return finishHumidity(c, kind, xidg, m, p, x, phi, GM_GasMixtureModel_computeState_phumRatiophixidg(xidg, c, m, p, x, phi));
 }
+
+namespace korvella::gas {
+
+bool humidityInputsAccepted(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function,
+                            const double* xidg, double p, double b, double third) {
+  return acceptHumidityInputs(c, m, kind, function, xidg, p, b, third);
+}
+
+int humidityStateFinished(GasCache* c, GasStateKind kind, const double* xidg, GM_GasMixtureModel* m, double p,
+                          double b, double third, int ok) {
+  return finishHumidity(c, kind, xidg, m, p, b, third, ok);
+}
+
+bool humidityStateCached(GasCache* c, GM_GasMixtureModel* m, const double* xidg, double p, double pCached, double b,
+                         double bCached, double third, double thirdCached) {
+  return cachedHumidityState(c, m, xidg, p, pCached, b, bCached, third, thirdCached);
+}
+
+int completeStateAtTemperature(GasCache* c, GM_GasMixtureModel* m, double p, double T) {
+  return chainAtTemperature(c, m, p, T);
+}
+
+const double* dryGasInputs(const double* xidg, GasCache* c, GM_GasMixtureModel* m) {
+  return dryGasComposition(xidg, c, m);
+}
+
+}  // namespace korvella::gas

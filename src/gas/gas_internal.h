@@ -52,4 +52,18 @@ void reportRangeLimit(GasCache* c, unsigned level, const char* function, const c
 bool solveTemperature(GasCache* c, Korvella_CNewton* solver, double target, double lo, double hi, double start,
                       double* T);
 
+// The frame of the set-states on humidity inputs: input checks with their
+// messages, the test for a complete cached state of the same inputs, the
+// bookkeeping of the outcome, the complete state at T of the cached
+// composition with transport, and the dry-gas fractions to work with (the
+// host's, or the default composition's for an object made for one component).
+bool humidityInputsAccepted(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function,
+                            const double* xidg, double p, double b, double third);
+int humidityStateFinished(GasCache* c, GasStateKind kind, const double* xidg, GM_GasMixtureModel* m, double p,
+                          double b, double third, int ok);
+bool humidityStateCached(GasCache* c, GM_GasMixtureModel* m, const double* xidg, double p, double pCached, double b,
+                         double bCached, double third, double thirdCached);
+int completeStateAtTemperature(GasCache* c, GM_GasMixtureModel* m, double p, double T);
+const double* dryGasInputs(const double* xidg, GasCache* c, GM_GasMixtureModel* m);
+
 }  // namespace korvella::gas

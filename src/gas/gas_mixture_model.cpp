@@ -380,7 +380,10 @@ GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformat
   }
   const KorvellaNewtonCallback residuals[GM_SOLVER_COUNT] = {GM_GasMixtureModel_specificEnthalpyResiduum_Newton2,
                                                              GM_GasMixtureModel_specificEntropyResiduum_Newton2,
-                                                             GM_GasMixtureModel_phihumRatioxidgResiduum};
+                                                             GM_GasMixtureModel_phihumRatioxidgResiduum,
+                                                             GM_GasMixtureModel_YMollierxidgResiduum,
+                                                             GM_GasMixtureModel_wetBulbLiqResiduum,
+                                                             GM_GasMixtureModel_wetBulbSolidResiduum};
   for (int k = 0; k < GM_SOLVER_COUNT; ++k)
     Korvella_CNewton_initialize(&m->solvers[k], residuals[k], m->newtonTolerance[1], m->newtonTolerance[0]);
   m->byNameCache = GasCache_construct(N, m, context);

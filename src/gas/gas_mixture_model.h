@@ -229,6 +229,48 @@ int GM_GasMixtureModel_setState_pdhumRatioxidg(const double* xidg, GasCache* cac
 int GM_GasMixtureModel_setState_phumRatiophixidg(const double* xidg, GasCache* cache, GM_GasMixtureModel* model,
                                                  double p, double humRatio, double phi);
 
+// Characteristic temperatures of a state (K): the wet bulb over liquid or
+// ice (-1e30 without condensing component or when none can be found), the
+// dew temperature (-1 without condensing component). The state operation of
+// the inputs runs first; a wet-bulb solve leaves the cache to be recomputed,
+// a dew call leaves it at the dew state.
+typedef double (*GM_Temperature)(const double* xi, GasCache* cache, GM_GasMixtureModel* model, double p, double b);
+double GM_GasMixtureModel_wetBulbTemperatureLiq_pTxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                    double T);
+double GM_GasMixtureModel_wetBulbTemperatureSolid_pTxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                      double T);
+double GM_GasMixtureModel_wetBulbTemperatureLiq_phxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                    double h);
+double GM_GasMixtureModel_wetBulbTemperatureSolid_phxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                      double h);
+double GM_GasMixtureModel_wetBulbTemperatureLiq_psxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                    double s);
+double GM_GasMixtureModel_wetBulbTemperatureSolid_psxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                      double s);
+double GM_GasMixtureModel_dewTemperature_pTxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                             double T);
+double GM_GasMixtureModel_dewTemperature_phxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                             double h);
+double GM_GasMixtureModel_dewTemperature_psxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p,
+                                             double s);
+double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
+                                                  double T, double phi);
+void GM_GasMixtureModel_wetBulbLiqResiduum(void* cache, double* f, double* dfdT, double T);
+void GM_GasMixtureModel_wetBulbSolidResiduum(void* cache, double* f, double* dfdT, double T);
+
+// The Mollier ordinate Y = h1px - humRatio * YReference and the states it
+// gives.
+void GM_GasMixtureModel_setYReference(GasCache* c, GM_GasMixtureModel* m, double T);
+double GM_GasMixtureModel_computeY_pTwetBulbhumRatioxidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m,
+                                                         double p, double T, double x);
+void GM_GasMixtureModel_YMollierxidgResiduum(void* cache, double* f, double* dfdT, double T);
+int GM_GasMixtureModel_computeState_pYphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
+                                              double Y, double phi);
+int GM_GasMixtureModel_setState_pYphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p, double Y,
+                                          double phi);
+int GM_GasMixtureModel_setState_pYhumRatioxidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
+                                               double Y, double x);
+
 // Newton residuals; the cache is the solver's object.
 void GM_GasMixtureModel_specificEnthalpyResiduum_Newton2(void* cache, double* f, double* dfdx, double T);
 void GM_GasMixtureModel_specificEntropyResiduum_Newton2(void* cache, double* f, double* dfdx, double T);

@@ -243,3 +243,24 @@
   X(averageMolarMass, humRatio, CONVERSION, M, SCALAR, 0, "average molar mass at the humidity ratio, kg/mol") \
   X(saturationMassFraction, pT, SATURATION_FRACTION, xiSat, SCALAR, 0, "mass fraction of the condensing component at saturation, 1 (1: saturation pressure reaches p)") \
   X(saturationHumidityRatio, pT, SATURATION_RATIO, humRatioSat, SCALAR, 0, "humidity ratio at saturation, kg/kg dry gas (1e20: unbounded)")
+
+// Dew, wet-bulb and ice-bulb temperatures of a state, in K, on objects and by
+// medium name; moistAir 1: also under the moist-air prefix by name.
+// X(word, inputs, operation, moistAir): operation names the model's
+// GM_GasMixtureModel_<operation>_<inputs>.
+#define KORVELLA_GAS_BULB_TEMPERATURES(X) \
+  X(dewTemperature, phxi, dewTemperature, 1) \
+  X(dewTemperature, psxi, dewTemperature, 1) \
+  X(dewTemperature, pTxi, dewTemperature, 1) \
+  X(wetBulbTemperatureLiquid, phxi, wetBulbTemperatureLiq, 0) \
+  X(wetBulbTemperature, phxi, wetBulbTemperatureLiq, 1) \
+  X(wetBulbTemperatureSolid, phxi, wetBulbTemperatureSolid, 0) \
+  X(iceBulbTemperature, phxi, wetBulbTemperatureSolid, 1) \
+  X(wetBulbTemperatureLiquid, psxi, wetBulbTemperatureLiq, 0) \
+  X(wetBulbTemperature, psxi, wetBulbTemperatureLiq, 1) \
+  X(wetBulbTemperatureSolid, psxi, wetBulbTemperatureSolid, 0) \
+  X(iceBulbTemperature, psxi, wetBulbTemperatureSolid, 1) \
+  X(wetBulbTemperatureLiquid, pTxi, wetBulbTemperatureLiq, 0) \
+  X(wetBulbTemperature, pTxi, wetBulbTemperatureLiq, 1) \
+  X(wetBulbTemperatureSolid, pTxi, wetBulbTemperatureSolid, 0) \
+  X(iceBulbTemperature, pTxi, wetBulbTemperatureSolid, 1)

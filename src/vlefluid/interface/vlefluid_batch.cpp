@@ -91,6 +91,9 @@ struct BatchFunction {
   [](void* o, const BatchArgs& a) {                                                            \
     fn(IN(0), IN(1), ROW(2), IN(3), IN(4), ROW(5), o, OUT(0), OUT(1), OUT(2), OUT(3));         \
   }
+#define THREE_RESULT(fn) [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), IN(2), ROW(3), o); }
+#define THREE_5(fn) \
+  [](void* o, const BatchArgs& a) { fn(IN(0), IN(1), IN(2), ROW(3), o, OUT(0), OUT(1), OUT(2), OUT(3), OUT(4)); }
 #define PAIR_RATE_RESULT(fn) \
   [](void* o, const BatchArgs& a) { *OUT(0) = fn(IN(0), IN(1), ROW(2), IN(3), IN(4), ROW(5), o); }
 
@@ -176,7 +179,7 @@ const BatchFunction kFunctions[] = {
     {3080, "Korvella_Liquid_specificEntropy_pTxi", LIQ, "ssx", "s",
      PAIR_RESULT(Korvella_Liquid_specificEntropy_pTxi)},
     // Gas entries without a handler are refused until their functions exist.
-    {2049, "Korvella_MoistAir_humRatio_pTphixidg", GAS, "sssg", "s", nullptr},
+    {2049, "Korvella_MoistAir_humRatio_pTphixidg", GAS, "sssg", "s", THREE_RESULT(Korvella_MoistAir_humRatio_pTphixidg)},
     {2050, "Korvella_Gas_xi_humRatioxidg_", GAS, "sg", "x", ONE_ROW(Korvella_Gas_xi_humRatioxidg_)},
     {2051, "Korvella_Gas_humRatioxidg_xi_", GAS, "x", "sg", XI_2(Korvella_Gas_humRatioxidg_xi_)},
     {2052, "Korvella_Gas_saturationHumidityRatio_pTxidg", GAS, "ssg", "s", PAIR_RESULT(Korvella_Gas_saturationHumidityRatio_pTxidg)},
@@ -191,10 +194,10 @@ const BatchFunction kFunctions[] = {
     {2061, "Korvella_GasObjectFunctions_saturationMassFraction_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_saturationMassFraction_pTxi)},
     {2062, "Korvella_GasObjectFunctions_relativeHumidity_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_relativeHumidity_pTxi)},
     {2063, "Korvella_GasObjectFunctions_specificEnthalpy1px_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_specificEnthalpy1px_pTxi)},
-    {2064, "Korvella_GasObjectFunctions_wetBulbTemperature_pTxi", GAS, "ssx", "s", nullptr},
-    {2065, "Korvella_GasObjectFunctions_iceBulbTemperature_pTxi", GAS, "ssx", "s", nullptr},
-    {2066, "Korvella_GasObjectFunctions_dewTemperature_pTphixidg", GAS, "sssg", "s", nullptr},
-    {2067, "Korvella_MoistAir_properties_phumRatiophixidg", GAS, "sssg", "sssss", nullptr},
+    {2064, "Korvella_GasObjectFunctions_wetBulbTemperature_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi)},
+    {2065, "Korvella_GasObjectFunctions_iceBulbTemperature_pTxi", GAS, "ssx", "s", PAIR_RESULT(Korvella_GasObjectFunctions_iceBulbTemperature_pTxi)},
+    {2066, "Korvella_GasObjectFunctions_dewTemperature_pTphixidg", GAS, "sssg", "s", THREE_RESULT(Korvella_GasObjectFunctions_dewTemperature_pTphixidg)},
+    {2067, "Korvella_MoistAir_properties_phumRatiophixidg", GAS, "sssg", "sssss", THREE_5(Korvella_MoistAir_properties_phumRatiophixidg)},
     {2068, "Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi", GAS, "ssxssx", "s",
      PAIR_RATE_RESULT(Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi)},
     {2069, "Korvella_GasObjectFunctions_der_specificEntropy_pTxi", GAS, "ssxssx", "s",

@@ -50,6 +50,42 @@ inline std::vector<std::string> gasEntryNames() {
       "Korvella_Gas_dd_dT_pxi_pTxi",
       "Korvella_Gas_dd_dp_Txi_pTxi",
       "Korvella_Gas_dd_dxi_pT_pTxi",
+      // Characteristic temperatures of humid states.
+      "Korvella_GasObjectFunctions_dewTemperature_pTphixidg",
+      "Korvella_GasFunctions_wetBulbTemperatureLiquid_pTphixidg",
+      "Korvella_GasFunctions_wetBulbTemperatureSolid_pTphixidg",
+      "Korvella_GasFunctions_wetBulbTemperature_pTphixidg",
+      "Korvella_GasFunctions_iceBulbTemperature_pTphixidg",
+      "Korvella_GasFunctions_dewTemperature_pTphixidg",
+      "Korvella_MoistAirFunctions_wetBulbTemperature_pTphi",
+      "Korvella_MoistAirFunctions_iceBulbTemperature_pTphi",
+      "Korvella_MoistAirFunctions_dewTemperature_pTphi",
+      // Temperatures on (p, d).
+      "Korvella_GasMixture_temperature_pdxi",
+      "Korvella_GasMixture_temperature_pdhumRatioxidg",
+      "Korvella_GasMixture_temperature_pdphixidg",
+      // Mollier chart.
+      "Korvella_MoistAir_properties_pYhumRatioxidg",
+      "Korvella_MoistAir_properties_phumRatiophixidg",
+      "Korvella_MoistAir_properties_pYphixidg",
+      "Korvella_MoistAir_Y_phxi",
+      "Korvella_MoistAir_Y_pTxi",
+      "Korvella_MoistAir_Y_pTphixidg",
+      "Korvella_MoistAir_Y_pTwetBulbhumRatioxidg",
+      "Korvella_MoistAir_humRatio_pTphixidg",
+      "Korvella_MoistAir_der_humRatio_pTphixidg",
+      "Korvella_MoistAir_phi_pYhumRatioxidg",
+      "Korvella_MoistAir_phi_pThumRatioxidg",
+      "Korvella_MoistAir_der_phi_pThumRatioxidg",
+      "Korvella_MoistAir_massFractionVector_pThumRatioxidg",
+      "Korvella_MoistAir_massFractionVector_pTxiVaporxidg",
+      "Korvella_MoistAir_massFractionVector_phxiVaporxidg",
+      "Korvella_MoistAir_massFractionVector_pdhumRatioxidg",
+      "Korvella_MoistAir_getMassFractionVector",
+      "Korvella_MoistAir_setYReference_T",
+      "Korvella_MoistAir_numberOfComponents",
+      "Korvella_MoistAir_TFreeze_CondensingComponent",
+      "Korvella_MoistAir_hFreeze_CondensingComponent",
   };
 }
 
@@ -75,6 +111,12 @@ inline std::set<std::string> gasExportedNames() {
   names.insert("Korvella_MoistAirObjectFunctions_" #word "_" #inputs);
   KORVELLA_MOIST_AIR_PROPERTIES(KORVELLA_TEST_MOIST_AIR)
 #undef KORVELLA_TEST_MOIST_AIR
+#define KORVELLA_TEST_BULB(word, inputs, operation, moistAir)         \
+  names.insert("Korvella_GasObjectFunctions_" #word "_" #inputs);    \
+  names.insert("Korvella_GasFunctions_" #word "_" #inputs);          \
+  if (moistAir) names.insert("Korvella_MoistAirFunctions_" #word "_" #inputs);
+  KORVELLA_GAS_BULB_TEMPERATURES(KORVELLA_TEST_BULB)
+#undef KORVELLA_TEST_BULB
   return names;
 }
 

@@ -1,0 +1,295 @@
+// Dew, wet-bulb and ice-bulb temperatures and the Mollier chart of moist air,
+// against psychrometrics computed here from the printed constants with a root
+// finder of the test's own, and against the IAPWS vapour pressures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/message.h"
+#include "gas/gas_cache.h"
+#include "gas/interface/gas_test_host.h"
+#include "gas/interface/generated/iapws_vapour_pressure.h"
+#include "gas/moist_air_reference.h"
+#include "korvella/korvella.h"
+
+using namespace korvella::test;
+
+namespace {
+
+constexpr const char* kMoistAir = "KORVELLA.MOISTAIR";
+const double kAir[] = {0.01};
+using Ref = MoistAirReference;
+
+double bisect(const std::function<double(double)>& f, double lo, double hi) {
+  double flo = f(lo);
+  for (int i = 0; i < 200 && hi - lo > 1e-11; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    const double fm = f(mid);
+    if ((fm > 0) == (flo > 0)) {
+      lo = mid;
+      flo = fm;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+struct Psychrometrics {
+  double p, T, phi;
+  double x() const {
+    const double pv = phi / 100.0 * Ref::saturationPressure(T);
+    return Ref::Ra / Ref::Rw * pv / (p - pv);
+  }
+  double h1px() const { return Ref::airH(T) + x() * Ref::waterH(T); }
+  double dew() const {
+    const double pv = x() * p / (Ref::Ra / Ref::Rw + x());
+    return bisect([&](double t) { return Ref::saturationPressure(t) - pv; }, 150.0, T + 1.0);
+  }
+  // Adiabatic saturation with condensate of phase-change enthalpy dh(T).
+  double bulb(bool ice) const {
+    const double target = h1px(), w = x();
+    return bisect(
+        [&](double t) {
+          const double xs = Ref::xs(p, t);
+          const double dh = ice ? 2834500.0 - 180.0 * (t - 273.15) : 2500000.0 - 2262.0 * (t - 273.15);
+          return Ref::airH(t) + xs * Ref::waterH(t) + (w - xs) * (Ref::waterH(t) - dh) - target;
+        },
+        200.0, T);
+  }
+};
+
+TEST(Psychrometrics, MoistAirAgainstThePrintedConstants) {
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "psychro");
+  ASSERT_TRUE(object);
+  const double Tfreeze = Korvella_MoistAir_TFreeze_CondensingComponent(object);
+  EXPECT_DOUBLE_EQ(Korvella_MoistAir_hFreeze_CondensingComponent(object), Ref::waterH(Tfreeze));
+  for (double p : {0.8e5, 1.01325e5, 1.1e5}) {
+    for (double t : {1.0, 12.0, 25.0, 38.0, 50.0}) {
+      for (double phi : {10.0, 40.0, 70.0, 100.0}) {
+        const Psychrometrics r{p, 273.15 + t, phi};
+        const double T = r.T;
+        const std::string at = std::to_string(p) + " Pa, " + std::to_string(T) + " K, " + std::to_string(phi) + " %";
+        const double x = Korvella_MoistAir_humRatio_pTphixidg(p, T, phi, nullptr, object);
+        EXPECT_NEAR(x / r.x(), 1.0, 1e-9) << at;
+        EXPECT_NEAR(Korvella_MoistAirObjectFunctions_specificEnthalpy1px_pTphi(p, T, phi, object) / r.h1px(), 1.0,
+                    1e-9)
+            << at;
+        EXPECT_NEAR(Korvella_MoistAir_Y_pTphixidg(p, T, phi, nullptr, object),
+                    r.h1px() - r.x() * Ref::waterH(Tfreeze), 1e-9 * r.h1px())
+            << at;
+        const double xi[] = {x / (1.0 + x)};
+        const double dew = r.dew(), wet = r.bulb(false), ice = r.bulb(true);
+        EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p, T, phi, nullptr, object), dew, 1e-6) << at;
+        EXPECT_NEAR(Korvella_MoistAirFunctions_dewTemperature_pTphi(p, T, phi, kMoistAir, 2, 1), dew, 1e-6) << at;
+        EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTxi(p, T, xi, object), dew, 1e-6) << at;
+        EXPECT_NEAR(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(p, T, xi, object), wet, 1e-6) << at;
+        EXPECT_NEAR(Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(p, T, phi, kMoistAir, 2, 1), wet, 1e-6) << at;
+        EXPECT_NEAR(Korvella_GasFunctions_iceBulbTemperature_pTxi(p, T, xi, kMoistAir, 2, 1), ice, 1e-6) << at;
+        if (phi == 100.0) {
+          EXPECT_NEAR(dew, T, 1e-6);
+          EXPECT_NEAR(wet, T, 1e-6);
+          EXPECT_NEAR(ice, T, 1e-6);
+        }
+      }
+    }
+  }
+  // The printed example.
+  const Psychrometrics printed{101325.0, 303.15, 50.0};
+  EXPECT_NEAR(printed.x(), 0.01343642, 5e-9);
+  EXPECT_NEAR(printed.h1px(), 64554.48, 5e-3);
+  EXPECT_NEAR(printed.dew(), 291.6110, 5e-5);
+  EXPECT_NEAR(printed.bulb(false), 295.1407, 5e-5);
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+TEST(Psychrometrics, AgainstTheIapwsVapourPressures) {
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "iapws");
+  const double p = 101325.0, eps = Ref::Ra / Ref::Rw;
+  auto iapws = [](double T) {
+    return T >= 273.16 ? iapws::saturationPressureIF97(T) : iapws::sublimationPressure2011(T);
+  };
+  for (double t = 0.01; t <= 50.0; t += 2.5) {
+    const double T = 273.15 + t;
+    const double ps = iapws(T);
+    const double x = Korvella_MoistAir_humRatio_pTphixidg(p, T, 100.0, nullptr, object);
+    EXPECT_NEAR(x / (eps * ps / (p - ps)), 1.0, 0.015) << T;
+    // The dew (frost) point of the air at 40 %.
+    const double x40 = Korvella_MoistAir_humRatio_pTphixidg(p, T, 40.0, nullptr, object);
+    const double pv = x40 * p / (eps + x40);
+    const double dew = bisect([&](double s) { return iapws(s) - pv; }, 200.0, T);
+    EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p, T, 40.0, nullptr, object), dew, 0.2) << T;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+TEST(Psychrometrics, WetBulbStatesAndStartValues) {
+  HostMessages host;
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "wet");
+  auto* c = static_cast<GasCache*>(object);
+  const double p = 1e5;
+  // Dry air: the dew point of a trace of vapour, no message.
+  const double dry[] = {0.0};
+  const double dewDry = Korvella_GasObjectFunctions_dewTemperature_pTxi(p, 300.0, dry, object);
+  const double trace[] = {1e-8 / (1.0 + 1e-8)};
+  EXPECT_NEAR(dewDry, Korvella_GasObjectFunctions_dewTemperature_pTxi(p, 300.0, trace, object), 1e-9);
+  EXPECT_GE(dewDry, Korvella_Gas_minimalTemperature(object));
+  EXPECT_TRUE(recordedTexts().empty());
+  // Fog: the wet bulb is the state's temperature, the start value stays.
+  const double wet = Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(p, 300.0, kAir, object);
+  EXPECT_EQ(c->wetBulbT, wet);
+  const double fog[] = {0.05};
+  EXPECT_EQ(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(p, 290.0, fog, object), 290.0);
+  EXPECT_EQ(c->wetBulbT, wet);
+  // The next solve starts from the last result and finds the same root.
+  EXPECT_NEAR(Korvella_GasObjectFunctions_wetBulbTemperature_phxi(
+                  p, Korvella_GasObjectFunctions_specificEnthalpy_pTxi(p, 300.0, kAir, object), kAir, object),
+              wet, 1e-6);
+  // Without a condensing component.
+  void* plain = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, -1, "plain");
+  EXPECT_EQ(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(p, 300.0, kAir, plain), -1e30);
+  EXPECT_EQ(Korvella_GasObjectFunctions_dewTemperature_pTxi(p, 300.0, kAir, plain), -1.0);
+  Korvella_Gas_destroyExternalObject(plain);
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+TEST(Psychrometrics, MollierChart) {
+  HostMessages host;
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "chart");
+  const double p = 101325.0;
+  double d, h, s, T, Y, x;
+  Korvella_MoistAir_properties_phumRatiophixidg(p, 0.008, 60.0, nullptr, object, &d, &h, &s, &T, &Y);
+  ASSERT_GT(T, 273.0);
+  double d2, h2, s2, T2, x2;
+  Korvella_MoistAir_properties_pYphixidg(p, Y, 60.0, nullptr, object, &d2, &h2, &s2, &T2, &x2);
+  EXPECT_NEAR(T2, T, 1e-8);
+  EXPECT_NEAR(x2, 0.008, 1e-10);
+  double d3, h3, s3, T3;
+  Korvella_MoistAir_properties_pYhumRatioxidg(p, Y, 0.008, nullptr, object, &d3, &h3, &s3, &T3);
+  EXPECT_NEAR(T3, T, 1e-8);
+  EXPECT_NEAR(Korvella_MoistAir_phi_pYhumRatioxidg(p, Y, 0.008, nullptr, object), 60.0, 1e-6);
+  // Without humidity Y is the enthalpy of the dry gas.
+  const double none[] = {0.0};
+  EXPECT_DOUBLE_EQ(Korvella_MoistAir_Y_pTxi(p, 300.0, none, object),
+                   Korvella_GasObjectFunctions_specificEnthalpy_pTxi(p, 300.0, none, object));
+  // A new reference shifts new states by x (old - new); a cached one keeps its Y.
+  const double xi[] = {0.01};
+  const double x0 = 0.01 / 0.99;
+  const double before = Korvella_MoistAir_Y_pTxi(p, 300.0, xi, object);
+  const double Tfreeze = Korvella_MoistAir_TFreeze_CondensingComponent(object);
+  Korvella_MoistAir_setYReference_T(Tfreeze + 20.0, object);
+  EXPECT_EQ(Korvella_MoistAir_Y_pTxi(p, 300.0, xi, object), before);
+  const double after = Korvella_MoistAir_Y_pTxi(p, 301.0, xi, object);
+  void* reference = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "reference");
+  const double plain = Korvella_MoistAir_Y_pTxi(p, 301.0, xi, reference);
+  Korvella_Gas_destroyExternalObject(reference);
+  EXPECT_NEAR(after - plain, x0 * (Ref::waterH(Tfreeze) - Ref::waterH(Tfreeze + 20.0)), 1e-6);
+  // Y of saturated gas carrying the rest as liquid.
+  Korvella_MoistAir_setYReference_T(Tfreeze, object);
+  const double Tw = 290.0, xw = 0.02;
+  const double xs = Ref::xs(p, Tw);
+  EXPECT_NEAR(Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(p, Tw, xw, nullptr, object),
+              Ref::airH(Tw) + xs * Ref::waterH(Tw) + (xw - xs) * (Ref::waterH(Tw) - (2500000.0 - 2262.0 * (Tw - 273.15))) -
+                  xw * Ref::waterH(Tfreeze),
+              1e-6);
+  // Failure values.
+  EXPECT_EQ(Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(p, Tw, xw, nullptr, nullptr), -1e30);
+  EXPECT_EQ(Korvella_MoistAir_numberOfComponents(nullptr), -1.0);
+  EXPECT_EQ(Korvella_MoistAir_numberOfComponents(object), 2.0);
+  EXPECT_TRUE(recordedTexts().empty());
+  clearRecordedMessages();
+  // No saturated gas where the vapour pressure reaches p.
+  EXPECT_EQ(Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(3000.0, 300.0, xw, nullptr, object), -1e30);
+  EXPECT_TRUE(contains(recordedTexts(), "there is no saturated gas"));
+  clearRecordedMessages();
+  // A Y beyond the range gives the state at the range limit with one warning.
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  Korvella_MoistAir_properties_pYphixidg(p, -1e9, 50.0, nullptr, object, &d, &h, &s, &T, &x);
+  EXPECT_EQ(T, Korvella_Gas_minimalTemperature(object));
+  EXPECT_TRUE(contains(recordedTexts(), "lies below"));
+  clearRecordedMessages();
+  // Not offered.
+  EXPECT_EQ(Korvella_GasMixture_temperature_pdphixidg(p, 1.2, 50.0, nullptr, object), -1e30);
+  EXPECT_TRUE(contains(recordedTexts(), "not offered"));
+  // Temperatures on (p, d).
+  const double dState = Korvella_GasObjectFunctions_density_pTxi(p, 310.0, xi, object);
+  EXPECT_NEAR(Korvella_GasMixture_temperature_pdxi(p, dState, xi, object), 310.0, 1e-6);
+  EXPECT_NEAR(Korvella_GasMixture_temperature_pdhumRatioxidg(p, dState, x0, nullptr, object), 310.0, 1e-6);
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
+  HostMessages host;
+  void* gone = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "gone");
+  Korvella_Gas_destroyExternalObject(gone);
+  EXPECT_EQ(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(1e5, 300.0, kAir, gone), -1e30);
+  EXPECT_TRUE(contains(recordedTexts(), "already deleted"));
+  clearRecordedMessages();
+  EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTxi(1e5, 300.0, nullptr, kMoistAir, 2, 1), -1.0);
+  EXPECT_TRUE(contains(recordedTexts(), "The length of the mass fraction vector is wrong"));
+  clearRecordedMessages();
+  // A wet bulb below the model's range: the range limit with a warning.
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* cold = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "cold");
+  // At low pressure the saturation humidity ratio at T_min exceeds what
+  // cooling the dry gas by a hundredth of a kelvin can take up.
+  const double Tmin = Korvella_Gas_minimalTemperature(cold);
+  const double dry[] = {1e-12};
+  EXPECT_EQ(Korvella_GasObjectFunctions_iceBulbTemperature_pTxi(1000.0, Tmin + 0.01, dry, cold), Tmin);
+  EXPECT_TRUE(contains(recordedTexts(), "lies below"));
+  Korvella_Gas_destroyExternalObject(cold);
+  // Three components, the second condensing.
+  const char* three = "KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.SIMPLEDRYAIR";
+  const double xidg[] = {0.6};
+  EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2), -1.0);
+  const double wet3 = Korvella_GasFunctions_wetBulbTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2);
+  EXPECT_GT(wet3, 280.0);
+  EXPECT_LT(wet3, 300.0);
+}
+
+TEST(Psychrometrics, BatchCallerEqualsDirectCalls) {
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "batch");
+  const char* names[] = {"Korvella_MoistAir_humRatio_pTphixidg", "Korvella_GasObjectFunctions_wetBulbTemperature_pTxi",
+                         "Korvella_GasObjectFunctions_iceBulbTemperature_pTxi",
+                         "Korvella_GasObjectFunctions_dewTemperature_pTphixidg",
+                         "Korvella_MoistAir_properties_phumRatiophixidg"};
+  int uids[5];
+  Korvella_batch_get_function_uids(5, names, uids);
+  const int expected[] = {2049, 2064, 2065, 2066, 2067};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(uids[k], expected[k]);
+  const int points = 60;
+  std::vector<double> p(points), T(points), phi(points), xi(points), x(points);
+  for (int i = 0; i < points; ++i) {
+    p[i] = 0.9e5 + 300.0 * i;
+    T[i] = 275.0 + 0.5 * i;
+    phi[i] = 20.0 + i;
+    xi[i] = 0.003 + 1e-4 * i;
+    x[i] = 0.002 + 5e-5 * i;
+  }
+  double* inputs[] = {p.data(), T.data(), phi.data(), xi.data(), x.data(), nullptr};
+  int pTphi[] = {0, 1, 2, 5}, pTxi[] = {0, 1, 3}, pxphi[] = {0, 4, 2, 5};
+  int* columns[] = {pTphi, pTxi, pTxi, pTphi, pxphi};
+  const int outputs = 9;
+  std::vector<std::vector<double>> out(outputs, std::vector<double>(points));
+  double* outs[outputs];
+  for (int k = 0; k < outputs; ++k) outs[k] = out[k].data();
+  Korvella_batch_caller(object, inputs, nullptr, points, 5, uids, columns, outs, nullptr);
+  void* direct = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "direct");
+  for (int i = 0; i < points; ++i) {
+    const double row[] = {xi[i]};
+    double e[outputs];
+    e[0] = Korvella_MoistAir_humRatio_pTphixidg(p[i], T[i], phi[i], nullptr, direct);
+    e[1] = Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(p[i], T[i], row, direct);
+    e[2] = Korvella_GasObjectFunctions_iceBulbTemperature_pTxi(p[i], T[i], row, direct);
+    e[3] = Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p[i], T[i], phi[i], nullptr, direct);
+    Korvella_MoistAir_properties_phumRatiophixidg(p[i], x[i], phi[i], nullptr, direct, e + 4, e + 5, e + 6, e + 7, e + 8);
+    for (int k = 0; k < outputs; ++k) EXPECT_EQ(out[k][i], e[k]) << "output " << k << " at point " << i;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+  Korvella_Gas_destroyExternalObject(direct);
+}
+
+}  // namespace
