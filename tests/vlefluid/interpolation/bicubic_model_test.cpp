@@ -61,6 +61,62 @@ TEST(BicubicModel, SettingsAreCheckedInOrder) {
   EXPECT_TRUE(mentions(context.take(), "NOSUCHA|NOSUCHB"));
 }
 
+// A small table of each option set: surface tension, boundary derivatives,
+// the lowest pressure and the critical enthalpy near a limit.
+TEST(BicubicModel, OptionsOfTheTabulation) {
+  RecordingContext context;
+  auto name = [](const char* range, const char* options) {
+    return std::string("INTERPOLATION.CREATEBICUBICSPLINE(") + range + options + ", MEDIUMNAME=R134a)";
+  };
+  constexpr const char* kSmall = "P=[1e5, 6e6, 10], H=[1.3e5, 4.6e5, 24]";
+  Object source("R134a");
+
+  BicubicSplineInterpolationModel* plain = bicubicModel(name(kSmall, ""), context);
+  ASSERT_NE(plain, nullptr);
+  Object withSigma(name(kSmall, ""));
+  const double T = 280;
+  // The source's surface tension depends on T alone.
+  const double sigma =
+      Korvella_VLEFluidObjectFunctions_surfaceTension_dTxi(500, T, nullptr, source.get());
+  double d, h, s;
+  const double pSat = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, withSigma.get());
+  Korvella_VLEFluid_properties_pTxi(pSat * 1.01, T, nullptr, withSigma.get(), &d, &h, &s);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(pSat * 1.01, h, nullptr,
+                                                                   withSigma.get()),
+              sigma, 0.02 * sigma);
+
+  BicubicSplineInterpolationModel* noSigma =
+      bicubicModel(name(kSmall, ", NOSURFACETENSION=TRUE"), context);
+  ASSERT_NE(noSigma, nullptr);
+  for (double x : noSigma->sigmaSat) EXPECT_EQ(x, 1e-20);
+  Object without(name(kSmall, ", NOSURFACETENSION=TRUE"));
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(1e6, 2e5, nullptr, without.get()),
+            -1);
+
+  BicubicSplineInterpolationModel* noNumeric =
+      bicubicModel(name(kSmall, ", IGNORENUMERICDERIVATIVES=TRUE"), context);
+  ASSERT_NE(noNumeric, nullptr);
+  for (const Korvella::ReferenceDerivative* r :
+       {&noNumeric->referenceDerivativeLiquid, &noNumeric->referenceDerivativeVapour}) {
+    for (const Korvella::SplineDataSet* set :
+         {&r->columnStartSlopes[0], &r->columnEndSlopes[1], r->cornerStartStart, r->cornerEndEnd}) {
+      EXPECT_EQ(set->T, 1e30);
+      EXPECT_EQ(set->v, 1e30);
+    }
+  }
+
+  // A lowest pressure below the triple point starts the table there.
+  BicubicSplineInterpolationModel* low =
+      bicubicModel(name("P=[100, 6e6, 10], H=[1.3e5, 4.6e5, 24]", ""), context);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->knotsP.front(), Korvella_VLEFluid_Cached_triplePressure_n(0, source.get()));
+
+  // The critical enthalpy (about 390 kJ/kg) within one step of the upper limit.
+  context.take();
+  EXPECT_EQ(bicubicModel(name("P=[1e5, 6e6, 10], H=[1.3e5, 3.95e5, 20]", ""), context), nullptr);
+  EXPECT_TRUE(mentions(context.take(), "must lie more than one enthalpy step inside"));
+}
+
 constexpr const char* kR134a =
     "INTERPOLATION.CREATEBICUBICSPLINE(P=[1e5, 6e6, 40], H=[1.3e5, 4.6e5, 80], MEDIUMNAME=R134a)";
 
