@@ -26,19 +26,7 @@ using Helmholtz::StatePointData;
 namespace {
 
 constexpr const char* kOilMedium = "OIL_THOME";
-constexpr const char* kDefaultOil = "KORVELLA.SIMPLEOIL";
 constexpr const char* kConstructor = "HelmholtzOilModel::HelmholtzOilModel()";
-
-// The refrigerant component as a medium of its own, parameters processed;
-// NULL when it cannot be parsed.
-Korvella_CMediumMixtureInformation* refrigerantInformation(Korvella_CMediumInformation* component,
-                                                           CallbackFunctions* context) {
-  if (!component || !component->rawName) return nullptr;
-  Korvella_CMediumMixtureInformation* info =
-      Korvella_CMediumMixtureInformation_construct(component->rawName, context);
-  if (info) Korvella_CMediumMixtureInformation_processParameters(info, context);
-  return info;
-}
 
 void clearOilCache(VLEFluidMixtureCache* cache) {
   HelmholtzOilModelCache* c = oilCacheOf(cache);
@@ -68,7 +56,7 @@ bool HelmholtzOilModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInform
   // (matched without regard to case, ambiguity refused) and PATH.
   // A PATH refrigerant without its file is no medium of this model.
   if (std::strcmp(ref->medium, "PATH") == 0 && !ref->getStringParameter(ref, "FILENAME", 0, context)) return false;
-  Korvella_CMediumMixtureInformation* single = refrigerantInformation(ref, context);
+  Korvella_CMediumMixtureInformation* single = solutionRefrigerantInformation(ref, context);
   if (!single) return false;
   const bool accepted = HelmholtzModel::ThisModelMightBeApplicable(single, context);
   const bool failed = single->state == TCMMIS_X_error;
@@ -84,24 +72,14 @@ bool HelmholtzOilModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInform
 }
 
 HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context)
-    : VLEFluidModel(information, context) {
-  nc = 2;
-  if (!mediumInformation || Korvella_CMediumMixtureInformation_componentCount(mediumInformation) != 2 || !M_i) {
-    markConstructionFailed();
-    return;
-  }
-  TTriple = &triple_[0];
-  pTriple = &triple_[2];
+    : HelmholtzSolutionModel(information, context) {
+  if (!constructionSucceeded()) return;
   Korvella_CMediumInformation* ref = mediumInformation->get(mediumInformation, 1);
   deactivateIteration = ref->getBooleanParameterValue(ref, "DEACTIVATEITERATION", 0) == 1;
   if (const double* r = ref->getDoubleParameter(ref, "RESETMODEL", 0, context))
     resetModel = static_cast<int>(std::trunc(*r));
 
-  if (!Initialize(context)) {
-    markConstructionFailed();
-    return;
-  }
-  if (!buildOil(mediumInformation->get(mediumInformation, 0), context)) {
+  if (!initializeRefrigerant(context) || !readOilOptions(context)) {
     markConstructionFailed();
     return;
   }
@@ -128,16 +106,7 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
   }
   mixtureCache->computeTransportProperties = pureCache->computeTransportProperties = transportPropertiesAvailable;
 
-  // The oil's zero points: h = 200 kJ/kg at 0 degC and s = 1 kJ/(kg K) at the
-  // refrigerant's 0 degC saturation state, where its pressure term vanishes.
-  StatePointData bubble, dew;
-  Helmholtz::setStatePointToUnset(bubble);
-  Helmholtz::setStatePointToUnset(dew);
-  saturationTable()->SetSaturationProperties_T(273.15, &bubble, &dew, mixtureCache);
-  oilReferencePressure = bubble.p;
-  oilEntropyOffset = 1000.0 - oilModel->s(oilModel, bubble.T);
-  oilEnthalpyOffset = 200000.0 - oilModel->h(oilModel, 273.15);
-
+  setOilZeroPoints(mixtureCache);
   prepareProperties(mixtureCache);
   prepareProperties(pureCache);
   const double pc = mixtureCache->state_ccb.p;
@@ -145,47 +114,12 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
                                                      resetModel != 0 ? 1e-8 : 1e-10, 1e-11 * pc, this));
   broydenPH.reset(new CBroyden<HelmholtzOilModel, 2>(2, &HelmholtzOilModel::OAE_ph, &HelmholtzOilModel::JacobiMatrix_ph,
                                                      1e-7, 1e-11 * pc, this));
-  if (refrigerant->derivedModelFlag) derivedModelFlag = 1;
 }
 
-bool HelmholtzOilModel::Initialize(CallbackFunctions* context) {
-  Korvella_CMediumInformation* ref = mediumInformation->get(mediumInformation, 1);
-  Korvella_CMediumMixtureInformation* single = refrigerantInformation(ref, context);
-  if (!single) return false;
-  single->ncAutodetect = 1;
-  refrigerant.reset(new HelmholtzModel(single, context));
-  Korvella_CMediumMixtureInformation_destroy(single);
-  if (!refrigerant->constructionSucceeded()) return false;
-  transportPropertiesAvailable = refrigerant->transportPropertiesAvailable;
-  referenceState = refrigerant->referenceState;
-  referenceStateName = refrigerant->referenceStateName;
-  referenceStateCount = refrigerant->referenceStateCount;
-  const double M = equationOfState()->coefficients.MolarMass_SI;
-  M_i[0] = M_i[1] = M;
-  TTriple[0] = TTriple[1] = refrigerant->TTriple[0];
-  pTriple[0] = pTriple[1] = refrigerant->pTriple[0];
-  return true;
-}
-
-bool HelmholtzOilModel::buildOil(Korvella_CMediumInformation* oilComponent, CallbackFunctions* context) {
-  const char* named = oilComponent->getStringParameterValue(oilComponent, "MEDIUMNAME", kDefaultOil);
-  Korvella_CMediumInformation* liquid = Korvella_CMediumInformation_construct(named, context);
-  if (liquid) liquid->processParameters(liquid, context);
-  if (!liquid || !PureLiquidModelFactory_isValidModel(liquid)) {
-    KORVELLA_WARNING(context, kConstructor, -2, "The oil \"%s\" is not a known liquid; %s is used instead.\n",
-                     named, kDefaultOil);
-    if (liquid) liquid->destroy(liquid);
-    liquid = Korvella_CMediumInformation_construct(kDefaultOil, context);
-    if (!liquid) return false;
-    liquid->processParameters(liquid, context);
-    if (!PureLiquidModelFactory_isValidModel(liquid)) {
-      liquid->destroy(liquid);
-      return false;
-    }
-  }
-  oilModel = PureLiquidModelFactory_constructModel(liquid, context);
-  if (!oilModel) {
-    KORVELLA_FATAL(context, kConstructor, -2, "The oil \"%s\" cannot be built; the medium is refused.\n", named);
+bool HelmholtzOilModel::readOilOptions(CallbackFunctions* context) {
+  Korvella_CMediumInformation* liquid = oilInformation(context, kConstructor);
+  if (!liquid) return false;
+  if (!buildOil(liquid, context, kConstructor)) {
     liquid->destroy(liquid);
     return false;
   }
@@ -206,45 +140,6 @@ bool HelmholtzOilModel::buildOil(Korvella_CMediumInformation* oilComponent, Call
   M_i[0] = liquid->getDoubleParameterValue(liquid, "MOLARMASS", M_i[1]);
   liquid->destroy(liquid);
   return true;
-}
-
-HelmholtzOilModel::~HelmholtzOilModel() {
-  if (mixtureCache) DestroyProperties(mixtureCache);
-  if (pureCache) DestroyProperties(pureCache);
-  mixtureCache = pureCache = nullptr;
-  TTriple = pTriple = nullptr;
-  if (oilModel) PureLiquidModel_release(oilModel);
-  oilModel = nullptr;
-}
-
-// ---- accessors -------------------------------------------------------------------
-
-Helmholtz::HelmholtzEquationOfStateVLE* HelmholtzOilModel::equationOfState() const {
-  return refrigerant ? refrigerant->equationOfState() : nullptr;
-}
-Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* HelmholtzOilModel::saturationTable() const {
-  return refrigerant ? refrigerant->saturationTable() : nullptr;
-}
-Helmholtz::BaseTransportProperties* HelmholtzOilModel::transportObject() const {
-  return refrigerant && transportPropertiesAvailable ? refrigerant->transportObject() : nullptr;
-}
-double HelmholtzOilModel::criticalPressure() const { return saturationTable()->CricondenbarState.p; }
-double HelmholtzOilModel::triplePressure() const { return pTriple[1]; }
-double HelmholtzOilModel::highestTemperature() const { return saturationTable()->CriticalState.T; }
-double HelmholtzOilModel::highestTemperaturePressure() const { return saturationTable()->CriticalState.p; }
-double HelmholtzOilModel::densityLimit() const {
-  const auto* t = saturationTable();
-  return 1.2 * t->column(5, t->IndexOfTriplePoint);
-}
-
-double HelmholtzOilModel::h_oil(double T) const { return oilEnthalpyOffset + oilModel->h(oilModel, T); }
-double HelmholtzOilModel::rho_oil(double T) const { return oilModel->rho(oilModel, T); }
-// (ds/dp)_T = -(dv/dT)_p = (drho/dT)/rho^2: a liquid that expands on heating
-// loses entropy under pressure, as the liquid family's own entropy does.
-double HelmholtzOilModel::s_oil(double T, double p) const {
-  const double rho = oilModel->rho(oilModel, T);
-  return oilEntropyOffset + oilModel->s(oilModel, T) +
-         oilModel->drhodT(oilModel, T) / (rho * rho) * (p - oilReferencePressure);
 }
 
 // ---- caches ----------------------------------------------------------------------
@@ -308,11 +203,6 @@ void HelmholtzOilModel::computeCricondentherm_xi(const double*, VLEFluidMixtureC
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const StatePointData& top = saturationTable()->CriticalState;
   cache->state_cct.h = (1 - w) * top.h + w * h_oil(top.T);
-}
-
-VLEFluidInfoStruct HelmholtzOilModel::getVLEFluidInfoStruct(CallbackFunctions* context) {
-  if (!refrigerant) return VLEFluidModel::getVLEFluidInfoStruct(context);
-  return refrigerant->getVLEFluidInfoStruct(context);
 }
 
 }  // namespace Korvella

@@ -12,20 +12,9 @@
 
 #include "numerics/brent.h"
 #include "numerics/broyden.h"
-#include "vlefluid/core/vlefluid_model.h"
-
-struct PureLiquidModel;
-struct Korvella_CMediumInformation;
-
-namespace Korvella::Helmholtz {
-class HelmholtzEquationOfStateVLE;
-class BaseTransportProperties;
-class HelmholtzSplineInterpolationForSaturationProperties;
-}  // namespace Korvella::Helmholtz
+#include "vlefluid/solutions/solution_model.h"
 
 namespace Korvella {
-
-class HelmholtzModel;
 
 enum OilSatCurveTransferMethod : int {
   ScaledCoefficients = 0,
@@ -104,15 +93,13 @@ struct OilModelUserData {
   VLEFluidMixtureCache* cache = nullptr;
 };
 
-class HelmholtzOilModel : public VLEFluidModel {
+class HelmholtzOilModel : public HelmholtzSolutionModel {
  public:
   HelmholtzOilModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
-  ~HelmholtzOilModel() override;
 
   static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
                                          CallbackFunctions* context);
 
-  VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
   VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
                                             bool copy) override;
   void prepareProperties(VLEFluidMixtureCache* cache) override;
@@ -146,8 +133,6 @@ class HelmholtzOilModel : public VLEFluidModel {
   void JacobiMatrix_ph(void* userData, double* x, double* f, double** fjac);
   void JacobiMatrix_ps(void* userData, double* x, double* f, double** fjac);
 
-  // Local fit ln p = B + A/T of the refrigerant's saturation curve near p.
-  void setAB(double p, double* A, double* B, VLEFluidMixtureCache* cache) const;
 
   // Brent residuals (user data an OilModelUserData).
   double temperatureResiduum(void* userData, double p);
@@ -193,22 +178,6 @@ class HelmholtzOilModel : public VLEFluidModel {
 
   // The oil liquid at T (offsets applied); s is left 0.
   OilValues oilValuesAt(double T) const;
-  // The oil liquid at T (offsets applied).
-  double h_oil(double T) const;
-  double s_oil(double T, double p) const;
-  double rho_oil(double T) const;
-
-  Helmholtz::HelmholtzEquationOfStateVLE* equationOfState() const;
-  Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const;
-  Helmholtz::BaseTransportProperties* transportObject() const;
-  HelmholtzModel* refrigerantModel() const { return refrigerant.get(); }
-  PureLiquidModel* oil() const { return oilModel; }
-  // Table values the transfer and the searches use.
-  double criticalPressure() const;
-  double triplePressure() const;
-  double highestTemperature() const;
-  double highestTemperaturePressure() const;
-  double densityLimit() const;
 
   // Options.
   bool deactivateIteration = false;
@@ -219,21 +188,15 @@ class HelmholtzOilModel : public VLEFluidModel {
   bool exposeConcentration = false;
   int oilSatCurve = ReducedPressureTemperatureRatio;
   int reductionCurve = RationalSine;
-  double oilEntropyOffset = 0;
-  double oilEnthalpyOffset = 0;
-  double oilReferencePressure = 0;
 
  private:
-  bool buildOil(Korvella_CMediumInformation* oilComponent, CallbackFunctions* context);
-  bool Initialize(CallbackFunctions* context);
+  bool readOilOptions(CallbackFunctions* context);
   void saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache);
   // Table densities at Ttable and ptable; with red > 0 the vapour at (pV, TV)
   // and the liquid at (pL, TL) from the equation of state.
   bool matchDensities(double Ttable, double ptable, double pV, double TV, double pL, double TL, double red,
                       double* d1, double* d2, double* d3, double* d4, VLEFluidMixtureCache* cache,
                       int* evaluations) const;
-  // ln p = B + A/T through the refrigerant's bubble line at p1 and p2.
-  void fitSaturationCurve(double p1, double p2, double* A, double* B, VLEFluidMixtureCache* cache) const;
   // Density at (p, T) between lo and hi by the pressure residual; -1 when the
   // search fails.
   double densityAt(double p, double T, double lo, double hi, double start, VLEFluidMixtureCache* cache,
@@ -260,17 +223,14 @@ class HelmholtzOilModel : public VLEFluidModel {
   double mixSplit(VLEFluidMixtureCache* cache);
   void twoPhaseDerivatives(double v, bool densityDerivatives, VLEFluidMixtureCache* cache);
 
-  std::unique_ptr<HelmholtzModel> refrigerant;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTightEnthalpy;
   std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPS;
   std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPH;
-  PureLiquidModel* oilModel = nullptr;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentPressure;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperatureOffset;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentEnthalpyOffset;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentEntropyOffset;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperature;
-  double triple_[4] = {-1, -1, -1, -1};  // T and p, twice
 };
 
 }  // namespace Korvella

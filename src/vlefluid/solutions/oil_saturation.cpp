@@ -87,26 +87,6 @@ double oilSatTemperature_pq(int method, double p, double x1, double x2, double x
   }
 }
 
-void HelmholtzOilModel::fitSaturationCurve(double p1, double p2, double* A, double* B,
-                                           VLEFluidMixtureCache* cache) const {
-  StatePointData l, v;
-  Helmholtz::setStatePointToUnset(l);
-  Helmholtz::setStatePointToUnset(v);
-  saturationTable()->SetSaturationProperties_p(p2, &l, &v, cache);
-  const double T2 = l.T;
-  Helmholtz::setStatePointToUnset(l);
-  Helmholtz::setStatePointToUnset(v);
-  saturationTable()->SetSaturationProperties_p(p1, &l, &v, cache);
-  const double T1 = l.T;
-  *B = (T2 * std::log(p2) - T1 * std::log(p1)) / (T2 - T1);
-  *A = T2 * std::log(p2) - T2 * *B;
-}
-
-void HelmholtzOilModel::setAB(double p, double* A, double* B, VLEFluidMixtureCache* cache) const {
-  const double p1 = std::fmax(std::fmin(p + 1e4, criticalPressure()) - 1e4, triplePressure());
-  fitSaturationCurve(p1, p1 + 1e4, A, B, cache);
-}
-
 // ---- Brent residuals ---------------------------------------------------------------
 
 double HelmholtzOilModel::temperatureResiduum(void* userData, double p) {
