@@ -22,6 +22,7 @@
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/rt_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
+#include "vlefluid/solutions/cavestri_model.h"
 #include "vlefluid/solutions/oil_model.h"
 
 namespace Korvella {
@@ -57,7 +58,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &HelmholtzHydrogenMixModel::ThisModelMightBeApplicable, &constructAs<HelmholtzHydrogenMixModel>},
     {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, &HelmholtzOilModel::ThisModelMightBeApplicable,
      &constructAs<HelmholtzOilModel>},
-    {"HelmholtzCavestriModel", VLE_CLASS_NOT_INTERPOLATION, true, nullptr, nullptr},
+    {"HelmholtzCavestriModel", VLE_CLASS_NOT_INTERPOLATION, true, &HelmholtzCavestriModel::ThisModelMightBeApplicable,
+     &constructAs<HelmholtzCavestriModel>},
     {"Old_HelmholtzMixtureModel", VLE_CLASS_NOT_INTERPOLATION, true,
      &HelmholtzMixture::Old_HelmholtzMixtureModel::ThisModelMightBeApplicable,
      &constructAs<HelmholtzMixture::Old_HelmholtzMixtureModel>},

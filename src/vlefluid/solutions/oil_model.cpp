@@ -45,13 +45,8 @@ void destroyOilCache(VLEFluidMixtureCache* cache) {
 
 bool HelmholtzOilModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
                                                    CallbackFunctions* context) {
-  if (!information || Korvella_CMediumMixtureInformation_componentCount(information) != 2) return false;
-  Korvella_CMediumInformation* oil = information->get(information, 0);
-  Korvella_CMediumInformation* ref = information->get(information, 1);
-  if (!oil || !ref || !oil->library || !ref->library || !oil->medium || !ref->medium) return false;
-  if (std::strcmp(oil->library, "KORVELLA") != 0 || std::strcmp(ref->library, "KORVELLA") != 0 ||
-      std::strcmp(oil->medium, kOilMedium) != 0)
-    return false;
+  Korvella_CMediumInformation* ref = solutionRefrigerant(information, kOilMedium);
+  if (!ref) return false;
   // The pure-fluid test decides on the refrigerant: catalogue, user files
   // (matched without regard to case, ambiguity refused) and PATH.
   // A PATH refrigerant without its file is no medium of this model.
@@ -179,17 +174,7 @@ VLEFluidMixtureCache* HelmholtzOilModel::ConstructProperties(int instanceId, int
 
 void HelmholtzOilModel::prepareProperties(VLEFluidMixtureCache* cache) {
   if (!cache) return;
-  if (!refrigerant || !oilModel) {
-    VLEFluidModel::prepareProperties(cache);
-    return;
-  }
-  // The refrigerant's critical point and top of its table, as its own
-  // objects have them; the oil enters with the composition.
-  refrigerant->prepareProperties(cache);
-  if (cache->nc == 1 && cache->state.xi) {
-    cache->state.xi[0] = xiDefault ? xiDefault[0] : 0;
-    cache->state.xi[1] = 1 - cache->state.xi[0];
-  }
+  HelmholtzSolutionModel::prepareProperties(cache);
 }
 
 void HelmholtzOilModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {

@@ -21,6 +21,18 @@ namespace {
 constexpr const char* kDefaultOil = "KORVELLA.SIMPLEOIL";
 }  // namespace
 
+Korvella_CMediumInformation* solutionRefrigerant(Korvella_CMediumMixtureInformation* information,
+                                                 const char* oilMedium) {
+  if (!information || Korvella_CMediumMixtureInformation_componentCount(information) != 2) return nullptr;
+  Korvella_CMediumInformation* oil = information->get(information, 0);
+  Korvella_CMediumInformation* ref = information->get(information, 1);
+  if (!oil || !ref || !oil->library || !ref->library || !oil->medium || !ref->medium) return nullptr;
+  if (std::strcmp(oil->library, "KORVELLA") != 0 || std::strcmp(ref->library, "KORVELLA") != 0 ||
+      std::strcmp(oil->medium, oilMedium) != 0)
+    return nullptr;
+  return ref;
+}
+
 Korvella_CMediumMixtureInformation* solutionRefrigerantInformation(Korvella_CMediumInformation* component,
                                                                    CallbackFunctions* context) {
   if (!component || !component->rawName) return nullptr;
@@ -104,6 +116,21 @@ void HelmholtzSolutionModel::setOilZeroPoints(VLEFluidMixtureCache* cache) {
   oilReferencePressure = bubble.p;
   oilEntropyOffset = 1000.0 - oilModel->s(oilModel, bubble.T);
   oilEnthalpyOffset = 200000.0 - oilModel->h(oilModel, 273.15);
+}
+
+void HelmholtzSolutionModel::prepareProperties(VLEFluidMixtureCache* cache) {
+  if (!cache) return;
+  if (!refrigerant || !oilModel) {
+    VLEFluidModel::prepareProperties(cache);
+    return;
+  }
+  // The refrigerant's critical point and top of its table, as its own
+  // objects have them; the oil enters with the composition.
+  refrigerant->prepareProperties(cache);
+  if (cache->nc == 1 && cache->state.xi) {
+    cache->state.xi[0] = xiDefault ? xiDefault[0] : 0;
+    cache->state.xi[1] = 1 - cache->state.xi[0];
+  }
 }
 
 VLEFluidInfoStruct HelmholtzSolutionModel::getVLEFluidInfoStruct(CallbackFunctions* context) {

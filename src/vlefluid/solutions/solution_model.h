@@ -29,6 +29,9 @@ class HelmholtzSolutionModel : public VLEFluidModel {
   ~HelmholtzSolutionModel() override;
 
   VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  // The refrigerant's critical point and table top; an object of fixed
+  // composition gets the medium's.
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
 
   Helmholtz::HelmholtzEquationOfStateVLE* equationOfState() const;
   Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const;
@@ -78,6 +81,11 @@ class HelmholtzSolutionModel : public VLEFluidModel {
   PureLiquidModel* oilModel = nullptr;
   double triple_[4] = {-1, -1, -1, -1};  // T and p, twice
 };
+
+// Component 1 of a name of two KORVELLA components whose first is the medium
+// oilMedium; NULL for any other name.
+Korvella_CMediumInformation* solutionRefrigerant(Korvella_CMediumMixtureInformation* information,
+                                                 const char* oilMedium);
 
 // The refrigerant component as a medium of its own, parameters processed;
 // NULL when it cannot be parsed.

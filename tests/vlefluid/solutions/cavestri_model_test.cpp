@@ -1,0 +1,282 @@
+// The Cavestri solution (KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF, xi[0] the
+// oil mass fraction): the compiled-in spinodal against the library's own
+// equation, names and options, the refrigerant density, the metastable
+// liquid, and the bubble line against the solubility relation evaluated here
+// from R1234YF's own saturation pressure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/medium_mixture_information.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_context.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/solutions/cavestri_model.h"
+
+namespace {
+
+using Korvella::HelmholtzCavestriModel;
+using Korvella::ModelMap;
+using korvella::test::RecordingContext;
+
+const char* const kName = "KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF";
+const char* const kRefrigerant = "KORVELLA.R1234YF";
+
+bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The published solubility relation with R1234YF's own saturation pressure.
+double solubility(double T, double x, double psat) {
+  const double r = 1 - x;
+  const double F = 1.1192 + 0.0156 * T - 2.5509e-5 * T * T - 4.4112 * r - 8e-4 * r * T + 1.915 * r * r;
+  return (1 + x * F) * r * psat;
+}
+
+class CavestriModel : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
+  static HelmholtzCavestriModel* model(const char* name, CallbackFunctions* context, double w = 0.1) {
+    const double xi[2] = {w, 1 - w};
+    return dynamic_cast<HelmholtzCavestriModel*>(
+        ModelMap::getVLEFluidModel(name, 0, xi, 2, nullptr, nullptr, context, 0));
+  }
+};
+
+struct CavestriObject {
+  HelmholtzCavestriModel* model;
+  VLEFluidMixtureCache* cache = nullptr;
+  CavestriObject(HelmholtzCavestriModel* m, double w, CallbackFunctions* context) : model(m) {
+    if (!m) return;
+    cache = m->ConstructProperties(5, 2, context, true);
+    m->prepareProperties(cache);
+    const double xi[2] = {w, 1 - w};
+    m->setCricondenbar_xi(xi, cache);
+  }
+  ~CavestriObject() {
+    if (cache) model->DestroyProperties(cache);
+  }
+};
+
+TEST_F(CavestriModel, SpinodalTableIsTheLibraryEquationsSpinodal) {
+  RecordingContext context;
+  Korvella::Helmholtz::HelmholtzEquationOfStateVLE eos("R1234YF", "", false, 150, context);
+  ASSERT_TRUE(eos.isInitialized());
+  const double R = eos.coefficients.specificGasConstant;
+  const auto& t = Korvella::cavestriSpinodalTable;
+  for (int i = 0; i < Korvella::kCavestriSpinodalRows; ++i) {
+    double slope = 0;
+    eos.getState(t[1][i], t[0][i], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &slope);
+    EXPECT_LT(std::fabs(slope), 1e-8 * R * t[0][i]) << i;
+    if (i > 0) {
+      EXPECT_GT(t[1][i], t[1][i - 1]) << i;
+    }
+  }
+  EXPECT_EQ(t[0][Korvella::kCavestriSpinodalRows - 1], 220.0);
+  EXPECT_NEAR(t[1][Korvella::kCavestriSpinodalRows - 1], 1131.2126428221018, 0.01 * 1131.2126428221018);
+  EXPECT_EQ(t[2][0], 0);
+  EXPECT_EQ(t[2][Korvella::kCavestriSpinodalRows - 1], 0);
+}
+
+TEST_F(CavestriModel, NamesAndConstruction) {
+  RecordingContext context;
+  auto applicable = [&](const char* name, int* state) {
+    Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(name, context);
+    Korvella_CMediumMixtureInformation_processParameters(info, context);
+    const bool yes = HelmholtzCavestriModel::ThisModelMightBeApplicable(info, context);
+    *state = info->state;
+    Korvella_CMediumMixtureInformation_destroy(info);
+    return yes;
+  };
+  int state = 0;
+  EXPECT_TRUE(applicable(kName, &state));
+  EXPECT_EQ(state, TCMMIS_D_ncAndMaybeNameCompositionWereSet);
+  EXPECT_FALSE(applicable("REFPROP.OIL_CAVESTRI|KORVELLA.R1234YF", &state));
+  EXPECT_TRUE(context.take().empty());
+  EXPECT_FALSE(applicable("KORVELLA.OIL_CAVESTRI|KORVELLA.NOSUCHFLUID", &state));
+  EXPECT_EQ(state, TCMMIS_X_error);
+  EXPECT_TRUE(anyContains(context.take(), "The fluid name \"NOSUCHFLUID\" is unknown."));
+
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  // The correlation's oil has no public data: a warning, the simple oil.
+  EXPECT_TRUE(anyContains(context.take(), "only the SPA2 as oil"));
+  EXPECT_EQ(m->h_oil(273.15), 200000.0);
+  const double p0 = Korvella_VLEFluidFunctions_bubblePressure_Txi(273.15, nullptr, kRefrigerant, 1);
+  EXPECT_NEAR(m->s_oil(273.15, p0), 1000.0, 1e-9);
+  EXPECT_EQ(m->TTriple[0], m->TTriple[1]);
+  EXPECT_EQ(m->pTriple[0], m->pTriple[1]);
+  EXPECT_EQ(m->M_i[0], m->M_i[1]);
+  EXPECT_TRUE(m->spinodalReduction);
+  EXPECT_FALSE(m->mirrorExtrapolation);
+  EXPECT_STREQ(m->getVLEFluidInfoStruct(context).mediumName, "OIL_CAVESTRI");
+
+  HelmholtzCavestriModel* other = model("KORVELLA.OIL_CAVESTRI|KORVELLA.R134A", context);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(anyContains(context.take(), "only the R1234yf as refrigerant"));
+
+  struct Recalculation {
+    const char* option;
+    bool recalculate;
+    int points;
+  };
+  for (const Recalculation& k : {Recalculation{"RECALCULATE_EXACTLY=10", false, 150},
+                                 Recalculation{"RECALCULATE_EXACTLY=40", true, 40},
+                                 Recalculation{"RECALCULATE_EXACTLY", true, 2500}}) {
+    const std::string name = std::string("KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF(") + k.option + ")";
+    HelmholtzCavestriModel* r = model(name.c_str(), context);
+    ASSERT_NE(r, nullptr) << k.option;
+    EXPECT_EQ(r->refrigerantModel()->recalculate, k.recalculate) << k.option;
+    EXPECT_EQ(r->refrigerantModel()->numberOfSatTablePoints, k.points) << k.option;
+  }
+  context.take();
+}
+
+TEST_F(CavestriModel, RefrigerantDensity) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  CavestriObject o(m, 0.1, context);
+  struct Case {
+    double T, p, start;
+    const char* message;  // nullptr: a density is found
+  };
+  const Case cases[] = {{300, 0, -1e300, "Pressure p=0 <= 0"},
+                        {300, -5, -1e300, "Pressure p=-5 <= 0"},
+                        {50, 1e6, -1e300, "below minimum"},
+                        {300, 2e6, 5000, nullptr},
+                        {300, 2e6, -1e300, nullptr},
+                        {300, 1e5, -1e300, nullptr},
+                        {400, 5e6, -1e300, nullptr}};
+  for (const Case& k : cases) {
+    double d = k.start;
+    m->rho_pT(k.T, k.p, &d, o.cache);
+    const auto texts = context.take();
+    if (k.message) {
+      EXPECT_TRUE(anyContains(texts, k.message)) << k.T << " " << k.p;
+      if (k.p <= 0) {
+        EXPECT_EQ(d, -1);
+      }
+      continue;
+    }
+    ASSERT_GT(d, 0) << k.T << " " << k.p;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(d, k.T, nullptr, kRefrigerant, 1), k.p, 1e-6 * k.p);
+  }
+}
+
+// The three liquids where the refrigerant alone would boil.
+TEST_F(CavestriModel, MetastableLiquid) {
+  RecordingContext context;
+  const double T = 300;
+  const double pSat = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
+  const double dSat = Korvella_VLEFluidFunctions_bubbleDensity_Txi(T, nullptr, kRefrigerant, 1);
+  const double xi[2] = {0.1, 0.9};
+  auto pressureAt = [&](HelmholtzCavestriModel* m, double d) {
+    double p = 0;
+    m->equationOfState()->getState(d, T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return p;
+  };
+
+  HelmholtzCavestriModel* mirror = model(
+      "KORVELLA.OIL_CAVESTRI(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(MIRROREXTRAPOLATION)\")|KORVELLA.R1234YF", context);
+  ASSERT_NE(mirror, nullptr);
+  CavestriObject a(mirror, 0.1, context);
+  for (double p : {0.9 * pSat, 0.5 * pSat}) {
+    ASSERT_TRUE(mirror->extrapolateLiquidProperties_pTxi(p, T, xi, a.cache));
+    const double dm = Korvella_VLEFluidFunctions_density_pTxi(2 * pSat - p, T, nullptr, kRefrigerant, 1);
+    EXPECT_NEAR(Korvella::cavestriCacheOf(a.cache)->refrigerantLiquid.d, 2 * dSat - dm, 1e-6) << p;
+  }
+
+  HelmholtzCavestriModel* m = model(kName, context);
+  CavestriObject b(m, 0.1, context);
+  auto* bc = Korvella::cavestriCacheOf(b.cache);
+  ASSERT_TRUE(m->extrapolateLiquidProperties_pTxi(pSat, T, xi, b.cache));
+  EXPECT_NEAR(bc->refrigerantLiquid.d, dSat, 1e-6 * dSat);
+  for (double p : {0.5 * pSat, 1e3, -1e8}) {
+    ASSERT_TRUE(m->extrapolateLiquidProperties_pTxi(p, T, xi, b.cache)) << p;
+    EXPECT_GT(bc->refrigerantLiquid.d, bc->spinodalPoint.d) << p;
+    EXPECT_LT(bc->refrigerantLiquid.d, dSat) << p;
+  }
+
+  HelmholtzCavestriModel* scan = model(
+      "KORVELLA.OIL_CAVESTRI(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(SPINODALREDUCTION=false)\")|KORVELLA.R1234YF", context);
+  ASSERT_NE(scan, nullptr);
+  ASSERT_FALSE(scan->spinodalReduction);
+  CavestriObject c(scan, 0.1, context);
+  const double p = 0.8 * pSat;
+  ASSERT_TRUE(scan->extrapolateLiquidProperties_pTxi(p, T, xi, c.cache));
+  const double d = Korvella::cavestriCacheOf(c.cache)->refrigerantLiquid.d;
+  EXPECT_NEAR(pressureAt(scan, d), p, 1e-6 * p);
+  EXPECT_LT(d, dSat);
+  EXPECT_GT(d, bc->spinodalPoint.d);
+  // Only the oil warnings: no solve failed.
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
+// The bubble line: at w = 0 the refrigerant's own; with oil the solubility
+// relation with R1234YF's bubble pressure; near the critical point the
+// parabola from p_lim to the critical point.
+TEST_F(CavestriModel, BubbleLine) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double Tc = m->saturationTable()->CricondenbarState.T;
+  const double pc = m->saturationTable()->CricondenbarState.p;
+  const double Tlim = Tc - (Tc - m->TTriple[1]) / 10;
+  for (double T = 230; T <= Tlim; T += 15) {
+    const double p = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
+    const double xi0[1] = {0};
+    const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi0, kName, 2);
+    EXPECT_NEAR(Tb, T, 1e-5) << T;
+    const double pb = Korvella_VLEFluidFunctions_bubblePressure_Txi(Tb, nullptr, kRefrigerant, 1);
+    EXPECT_NEAR(pb, p, 1e-8 * p) << T;
+  }
+  for (double w : {0.1, 0.3}) {
+    const double xi[1] = {w};
+    for (double p : {1e5, 5e5, 1e6}) {
+      const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kName, 2);
+      ASSERT_LT(Tb, Tlim) << w << " " << p;
+      const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(Tb, nullptr, kRefrigerant, 1);
+      EXPECT_NEAR(solubility(Tb, w, psat), p, 1e-7 * p) << w << " " << p;
+    }
+    // The parabola starts at p_lim = P(T_lim, w) with T_lim, ends at T_c.
+    const double plim = solubility(Tlim, w, Korvella_VLEFluidFunctions_bubblePressure_Txi(Tlim, nullptr, kRefrigerant, 1));
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(plim, xi, kName, 2), Tlim, 1e-5) << w;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(pc * (1 - 1e-12), xi, kName, 2), Tc, 1e-3) << w;
+  }
+  // At and above the cricondenbar both states are its record.
+  CavestriObject o(m, 0.2, context);
+  const double xi[2] = {0.2, 0.8};
+  m->setSaturationProperties_pxi(1.2 * pc, xi, o.cache);
+  EXPECT_EQ(o.cache->state_l_bubble.T, o.cache->state_ccb.T);
+  EXPECT_EQ(o.cache->state_v_dew.h, o.cache->state_ccb.h);
+  EXPECT_EQ(o.cache->saturationDerivatives[KORVELLA_SATDER_dhdp_liq_sat], -1);
+  // Below it there is no dew line.
+  m->setSaturationProperties_pxi(5e5, xi, o.cache);
+  EXPECT_EQ(o.cache->state_v_dew.T, 1000);
+  EXPECT_EQ(o.cache->state_v_dew.h, 1e300);
+  // Saturation by temperature is no state of this model.
+  m->setSaturationProperties_Txi(280, xi, o.cache);
+  EXPECT_EQ(o.cache->state_l_bubble.p, -1);
+
+  // The mirror cricondenbar: the solubility pressure at T_c.
+  HelmholtzCavestriModel* mirror = model(
+      "KORVELLA.OIL_CAVESTRI(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(MIRROREXTRAPOLATION)\")|KORVELLA.R1234YF", context);
+  ASSERT_NE(mirror, nullptr);
+  CavestriObject mo(mirror, 0.2, context);
+  const double psatC = Korvella_VLEFluidFunctions_bubblePressure_Txi(Tc, nullptr, kRefrigerant, 1);
+  EXPECT_NEAR(mo.cache->state_ccb.p, solubility(Tc, 0.2, psatC), 1e-9 * pc);
+  context.take();
+}
+
+}  // namespace
