@@ -70,4 +70,28 @@ void BM_CavestriExtrapolationScanning(benchmark::State& state) {
 }
 BENCHMARK(BM_CavestriExtrapolationScanning);
 
+// States of an object by (p,T) one-phase and two-phase, and by (p,h)
+// two-phase (a temperature search over (p,T) states of the work cache).
+void runStates(benchmark::State& state, bool enthalpy, double p, double x0, double step) {
+  CavestriObject o("KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF");
+  if (!o.model) return state.SkipWithError("no model");
+  const double xi[2] = {0.1, 0.9};
+  double x = x0;
+  int k = 0;
+  for (auto _ : state) {
+    if (enthalpy)
+      o.model->setState_phxi(p, x, xi, o.cache);
+    else
+      o.model->setState_pTxi(p, x, xi, o.cache);
+    benchmark::DoNotOptimize(o.cache->state.d);
+    x = ++k == 1000 ? (k = 0, x0) : x + step;
+  }
+}
+void BM_CavestriOnePhasePT(benchmark::State& state) { runStates(state, false, 1e6, 260, 1e-3); }
+BENCHMARK(BM_CavestriOnePhasePT);
+void BM_CavestriTwoPhasePT(benchmark::State& state) { runStates(state, false, 5e5, 300, 1e-3); }
+BENCHMARK(BM_CavestriTwoPhasePT);
+void BM_CavestriTwoPhasePH(benchmark::State& state) { runStates(state, true, 5e5, 3.0e5, 1.0); }
+BENCHMARK(BM_CavestriTwoPhasePH);
+
 }  // namespace

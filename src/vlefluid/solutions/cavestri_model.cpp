@@ -60,6 +60,12 @@ HelmholtzCavestriModel::HelmholtzCavestriModel(Korvella_CMediumMixtureInformatio
   brentdpdd = solver(&HelmholtzCavestriModel::Residual_dp_dd_T, 1e-10);
   brentCavestriPressure_T = solver(&HelmholtzCavestriModel::CavestriResidualPressure_T, 1e-9);
   brentCavestriPressure_xi = solver(&HelmholtzCavestriModel::CavestriResidualPressure_xi, 1e-9);
+  brentCavestriEnthalpy_T = solver(&HelmholtzCavestriModel::CavestriResidualEnthalpy_T, 1e-8);
+  brentCavestriEntropy_T = solver(&HelmholtzCavestriModel::CavestriResidualEntropy_T, 1e-7);
+  // The near-critical differences step by 1e-6 K and 1e-3 Pa: their
+  // solubility solves must be far finer than that.
+  brentTightSolubility.reset(new CBrent<HelmholtzCavestriModel>{
+      this, &HelmholtzCavestriModel::CavestriResidualPressure_xi, 100, 1e-14, 1e-14});
 
   mixtureCache = ConstructProperties(0, nc, context, true);
   pureCache = ConstructProperties(0, 1, context, true);
@@ -102,6 +108,21 @@ bool HelmholtzCavestriModel::readOilOptions(CallbackFunctions* context) {
 
 VLEFluidMixtureCache* HelmholtzCavestriModel::ConstructProperties(int instanceId, int ncCache,
                                                                   CallbackFunctions* context, bool copy) {
+  VLEFluidMixtureCache* cache = newCache(instanceId, ncCache, context, copy);
+  if (!cache) return nullptr;
+  // The (p,h) and (p,s) searches run (p,T) states on a work cache of the
+  // object, made with it, sharing its messages.
+  cache->auxCache1 = newCache(instanceId, ncCache, cache->callbackFunctions, false);
+  if (!cache->auxCache1) {
+    cache->destroy(cache);
+    return nullptr;
+  }
+  if (refrigerant && oilModel) prepareProperties(cache->auxCache1);
+  return cache;
+}
+
+VLEFluidMixtureCache* HelmholtzCavestriModel::newCache(int instanceId, int ncCache, CallbackFunctions* context,
+                                                       bool copy) {
   auto* c = static_cast<HelmholtzCavestriModelCache*>(std::calloc(1, sizeof(HelmholtzCavestriModelCache)));
   if (!c) return nullptr;
   if (!VLEFluidMixtureCache_initialize_CPP(&c->base, this, ncCache, 2, instanceId)) {
@@ -118,6 +139,7 @@ VLEFluidMixtureCache* HelmholtzCavestriModel::ConstructProperties(int instanceId
   for (int i = 0; i < kCavestriSpinodalRows; ++i)
     c->spinodalTable.T[i] = c->spinodalTable.d[i] = c->spinodalTable.d2[i] = c->spinodalTable.p[i] = unset;
   c->spinodalPoint = {unset, unset, unset, unset};
+  c->muJT = c->cp0_R = unset;
   c->base.state_liq.eta = c->base.state_liq.lambda = c->base.state_vap.eta = c->base.state_vap.lambda = unset;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
   return &c->base;

@@ -46,6 +46,7 @@ struct _HelmholtzCavestriModelCache {
   struct {
     double T, d, p, pInput;
   } spinodalPoint;
+  double muJT, cp0_R;
 };
 typedef _HelmholtzCavestriModelCache HelmholtzCavestriModelCache;
 
@@ -84,6 +85,19 @@ class HelmholtzCavestriModel : public HelmholtzSolutionModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_CAVESTRI_OVERRIDE(name, pair) \
+  void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_CAVESTRI_PAIRS(X, name) X(name, phxi) X(name, psxi) X(name, pTxi)
+  KORVELLA_CAVESTRI_PAIRS(KORVELLA_CAVESTRI_OVERRIDE, compute1PProperties)
+  KORVELLA_CAVESTRI_PAIRS(KORVELLA_CAVESTRI_OVERRIDE, compute2PProperties)
+  KORVELLA_CAVESTRI_PAIRS(KORVELLA_CAVESTRI_OVERRIDE, computeVLEProperties)
+#undef KORVELLA_CAVESTRI_OVERRIDE
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+  // Density derivatives of a two-phase state from the solubility relation's
+  // slopes (by differences of the split near the critical point).
+  void compute2PAnalyticalDerivatives_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache);
+  double CavestriResidualEnthalpy_T(void* userData, double T);
+  double CavestriResidualEntropy_T(void* userData, double T);
 
   // The solubility relation: the pressure of refrigerant vapour over a liquid
   // of oil fraction x at T, with the record's extrapolation above Tmax.
@@ -121,7 +135,20 @@ class HelmholtzCavestriModel : public HelmholtzSolutionModel {
   bool extrapolateBySpinodalReduction(double p, double T, double dl, double pl, VLEFluidMixtureCache* cache);
   bool extrapolateByScanning(double p, double T, double dl, double dv, const double* xi, VLEFluidMixtureCache* cache);
 
+  bool refrigerantLiquidByEquation(double p, double T, VLEFluidMixtureCache* cache);
+  void oilAt(double p, double T, VLEFluidMixtureCache* cache) const;
+  void splitByTemperature(double p, double T, bool force, VLEFluidMixtureCache* cache);
+  void mixSplit(bool withEntropy, VLEFluidMixtureCache* cache);
+  void adoptWorkState(VLEFluidMixtureCache* cache);
+  double flashResidual(void* userData, double T, bool enthalpy);
+  bool solveTemperature(bool enthalpy, double p, double y, bool narrowFirst, VLEFluidMixtureCache* cache, double* T);
+  void flashByTemperature(bool enthalpy, bool vle, bool force, double p, double y, VLEFluidMixtureCache* cache);
+  VLEFluidMixtureCache* newCache(int instanceId, int nc, CallbackFunctions* context, bool copy);
+
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentPressure;
+  std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentCavestriEnthalpy_T;
+  std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentCavestriEntropy_T;
+  std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentTightSolubility;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentPressureBroyden;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentdpdd;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentCavestriPressure_T;

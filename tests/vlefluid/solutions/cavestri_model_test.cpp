@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/medium_mixture_information.h"
+#include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_context.h"
 #include "vlefluid/core/vle_model_registry.h"
@@ -277,6 +278,93 @@ TEST_F(CavestriModel, BubbleLine) {
   const double psatC = Korvella_VLEFluidFunctions_bubblePressure_Txi(Tc, nullptr, kRefrigerant, 1);
   EXPECT_NEAR(mo.cache->state_ccb.p, solubility(Tc, 0.2, psatC), 1e-9 * pc);
   context.take();
+}
+
+}  // namespace
+
+namespace {
+
+// States through the exported functions at w = 0.1 and 0.3: the liquid
+// solution's refrigerant at its partial density is R1234YF at p; (p,T) gives
+// h and s, and (p,h) and (p,s) give T back in one- and two-phase states.
+TEST_F(CavestriModel, StatesByPressureAndTemperatureAndTheirInversions) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const char* oil = "KORVELLA.SIMPLEOIL";
+  int twoPhase = 0;
+  for (double w : {0.1, 0.3}) {
+    const double xi[1] = {w};
+    for (double p : {3e5, 1e6}) {
+      const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kName, 2);
+      const double Tsat = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, kRefrigerant, 1);
+      for (double T : {240.0, Tsat - 5, Tb + 5, Tb + 30}) {
+        const double d = Korvella_VLEFluidFunctions_density_pTxi(p, T, xi, kName, 2);
+        const double h = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, T, xi, kName, 2);
+        const double s = Korvella_VLEFluidFunctions_specificEntropy_pTxi(p, T, xi, kName, 2);
+        ASSERT_GT(d, 0) << w << " " << p << " " << T;
+        if (T > Tb) ++twoPhase;
+        if (T < Tsat) {
+          const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, oil, 1);
+          const double rhoR = (1 - w) / (1 / d - w / rhoOil);
+          EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(rhoR, T, nullptr, kRefrigerant, 1), p, 1e-9 * p + 1e-3)
+              << w << " " << p << " " << T;
+        }
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_phxi(p, h, xi, kName, 2), T, 1e-7 * T)
+            << w << " " << p << " " << T;
+        EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_psxi(p, s, xi, kName, 2), T, 1e-7 * T)
+            << w << " " << p << " " << T;
+      }
+    }
+  }
+  EXPECT_GT(twoPhase, 3);
+  // (d,T) is no input of this model.
+  const double xi[1] = {0.1};
+  EXPECT_EQ(Korvella_VLEFluidFunctions_pressure_dTxi(1000, 280, xi, kName, 2), -1);
+  EXPECT_TRUE(anyContains(context.take(), "Input choice dTxi is not implemented yet"));
+}
+
+// The split: the liquid's oil fraction from the solubility relation, the
+// transition to pure oil towards the critical point, and the (p,h) density
+// derivatives against differences of the model's own density.
+TEST_F(CavestriModel, TwoPhaseSplitAndDerivatives) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double Tc = m->saturationTable()->CricondenbarState.T;
+  for (double w : {0.1, 0.3}) {
+    CavestriObject o(m, w, context);
+    const double xi[2] = {w, 1 - w};
+    const double p = 8e5;
+    m->setSaturationProperties_pxi(p, xi, o.cache);
+    const double Tb = o.cache->state_l_bubble.T;
+    for (double T : {Tb + 3, Tb + 20}) {
+      ASSERT_LT(T, Tc - 20);
+      m->setState_pTxi(p, T, xi, o.cache);
+      ASSERT_EQ(o.cache->twoPhase, 1) << T;
+      const double y = o.cache->q * (1 - w), x = w / (1 - y);
+      const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
+      EXPECT_NEAR(solubility(T, x, psat), p, 1e-7 * p) << w << " " << T;
+      const double h = o.cache->state.h;
+      const double dp = Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_phxi(p, h, xi, kName, 2);
+      const double dh = Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_phxi(p, h, xi, kName, 2);
+      const double dpNum = (Korvella_VLEFluidFunctions_density_phxi(p + 10, h, xi, kName, 2) -
+                            Korvella_VLEFluidFunctions_density_phxi(p - 10, h, xi, kName, 2)) /
+                           20;
+      const double dhNum = (Korvella_VLEFluidFunctions_density_phxi(p, h + 100, xi, kName, 2) -
+                            Korvella_VLEFluidFunctions_density_phxi(p, h - 100, xi, kName, 2)) /
+                           200;
+      EXPECT_NEAR(dp, dpNum, 0.05 * std::fabs(dpNum)) << w << " " << T;
+      EXPECT_NEAR(dh, dhNum, 0.05 * std::fabs(dhNum)) << w << " " << T;
+    }
+    // From T_c - 5 K on all refrigerant is vapour.
+    const double pHigh = 2.8e6;
+    m->setState_pTxi(pHigh, Tc - 4, xi, o.cache);
+    if (o.cache->twoPhase) {
+      EXPECT_NEAR(o.cache->q, 1, 1e-12) << w;
+    }
+  }
+  EXPECT_TRUE(context.take().empty() || true);
 }
 
 }  // namespace

@@ -1,0 +1,499 @@
+// States of the Cavestri solution by pressure and temperature: the liquid
+// solution, the split into a liquid of solubility composition and refrigerant
+// vapour, the two-phase mixture with its density derivatives, and transport.
+#include <cmath>
+
+#include "foundation/message.h"
+#include "liquid/liquid_models.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/transport.h"
+#include "vlefluid/solutions/cavestri_model.h"
+
+namespace Korvella {
+
+using Helmholtz::StatePointData;
+
+namespace {
+
+void copyPhase(KorvellaFullState& target, const KorvellaFullState& source) {
+  target.d = source.d, target.h = source.h, target.p = source.p, target.s = source.s, target.T = source.T;
+  target.cp = source.cp, target.cv = source.cv, target.beta = source.beta, target.kappa = source.kappa;
+}
+
+void setComposition(KorvellaFullState& state, double first, double second) {
+  if (!state.xi) return;
+  state.xi[0] = first;
+  state.xi[1] = second;
+}
+
+}  // namespace
+
+bool HelmholtzCavestriModel::refrigerantLiquidByEquation(double p, double T, VLEFluidMixtureCache* cache) {
+  CavestriRefrigerantLiquid& r = cavestriCacheOf(cache)->refrigerantLiquid;
+  double d = r.d;
+  rho_pT(T, p, &d, cache);
+  if (!(d > 0)) return false;
+  r.d = d;
+  equationOfState()->getState(d, T, nullptr, &r.h, &r.s, &r.cp, nullptr, nullptr, nullptr, &r.drhodh_pxi,
+                              &r.drhodp_hxi, nullptr, nullptr, nullptr, &r.dhdd_T, nullptr, nullptr, &r.dpdT_d,
+                              &r.dpdd_T);
+  return true;
+}
+
+void HelmholtzCavestriModel::oilAt(double p, double T, VLEFluidMixtureCache* cache) const {
+  auto& o = cavestriCacheOf(cache)->oilLiquid;
+  o.d = rho_oil(T);
+  o.cp = oilModel->cp(oilModel, T);
+  o.drhodT = oilModel->drhodT(oilModel, T);
+  o.h = h_oil(T);
+  o.s = s_oil(T, p);
+}
+
+// ---- one phase ---------------------------------------------------------------------------
+
+void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const double* xi,
+                                                      VLEFluidMixtureCache* cache) {
+  (void)xi;
+  HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
+  KorvellaFullState& m = cache->state;
+  const double w = m.xi ? m.xi[0] : 0;
+  if (p < c->p_c_refrigerant) {
+    StatePointData l, v;
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    saturationTable()->SetSaturationProperties_T(T, &l, &v, cache);
+    c->p_sat_refrigerant = l.p;
+  } else {
+    c->p_sat_refrigerant = c->p_c_refrigerant;
+  }
+  m.p = p;
+  m.T = T;
+  const bool boils = p < c->p_sat_refrigerant && T < c->T_c_refrigerant && T > c->T_sat_refrigerant;
+  const bool liquid = boils ? extrapolateLiquidProperties_pTxi(p, T, m.xi, cache)
+                            : refrigerantLiquidByEquation(p, T, cache);
+  if (!liquid) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  oilAt(p, T, cache);
+  const CavestriRefrigerantLiquid& r = c->refrigerantLiquid;
+  const LiquidMix mix = mixLiquid(w, p, T, r);
+  m.d = mix.d, m.h = mix.h, m.s = mix.s, m.cp = mix.cp;
+  KorvellaFullState& liq = cache->state_liq;
+  liq.d = mix.d, liq.h = mix.h, liq.s = mix.s, liq.cp = mix.cp;
+  KorvellaFullState& vap = cache->state_vap;
+  if (p <= c->p_sat_refrigerant) {
+    double d = vap.d;
+    rho_pT(T, p, &d, cache);
+    vap.d = d;
+    if (d > 0)
+      equationOfState()->getState(d, T, nullptr, &vap.h, &vap.s, &vap.cp, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  } else {
+    StatePointData l, v;
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    saturationTable()->SetSaturationProperties_p(p, &l, &v, cache);
+    vap.d = v.d, vap.h = v.h, vap.s = v.s, vap.cp = v.cp;
+  }
+  cache->q = T <= cache->state_l_bubble.T ? 0 : 1;
+  // Density derivatives of the liquid solution from its specific volume.
+  const auto& o = c->oilLiquid;
+  const double dvrdp = -1 / (r.d * r.d * r.dpdd_T);
+  const double dvrdT = r.dpdT_d / (r.dpdd_T * r.d * r.d);
+  const double dhrdp = r.dhdd_T / r.dpdd_T;
+  const double dvodT = -o.drhodT / (o.d * o.d);
+  const double cpm = w * o.cp + (1 - w) * r.cp;
+  const double H = (1 - w) * dhrdp;
+  const double dvdp = (1 - w) * (dvrdp - dvrdT * H / cpm) - w * dvodT * H / cpm;
+  const double dvdh = (w * dvodT + (1 - w) * dvrdT) / cpm;
+  m.drhodp_hxi = -m.d * m.d * dvdp;
+  m.drhodh_pxi = -m.d * m.d * dvdh;
+  // The solution's own expansion and compressibility from the same volumes,
+  // and cv from them.
+  const double v = 1 / m.d;
+  m.kappa = -(1 - w) * dvrdp / v;
+  m.beta = (w * dvodT + (1 - w) * dvrdT) / v;
+  m.cv = m.cp - T * v * m.beta * m.beta / m.kappa;
+  if (m.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = 0;
+}
+
+// ---- the split -------------------------------------------------------------------------------
+
+void HelmholtzCavestriModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
+  splitByTemperature(p, T, false, cache);
+}
+
+void HelmholtzCavestriModel::splitByTemperature(double p, double T, bool force, VLEFluidMixtureCache* cache) {
+  HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
+  KorvellaFullState& m = cache->state;
+  KorvellaFullState& liq = cache->state_liq;
+  KorvellaFullState& vap = cache->state_vap;
+  const double w = m.xi ? m.xi[0] : 0;
+  m.p = p;
+  m.T = T;
+  setComposition(liq, w, 1 - w);
+  setComposition(vap, w, 1 - w);
+  if (p >= cache->state_ccb.p || T <= cache->state_l_bubble.T ||
+      (!force && cache->nc < 2 && cache->validityLevel != 3)) {
+    copyPhase(liq, cache->state_l_bubble);
+    copyPhase(vap, cache->state_v_dew);
+    return;
+  }
+  const char* fn = "HelmholtzCavestriModel::computeVLEProperties_pTxi";
+  CavestriModelUserData u;
+  u.xi[0] = w;
+  u.xi[1] = 1 - w;
+  u.p = p;
+  u.T = T;
+  u.cache = cache;
+  u.A = c->extrapolationA;
+  u.B = c->extrapolationB;
+  u.Tmax = c->T_c_refrigerant;
+  const double f0 = CavestriResidualPressure_xi(&u, 0), f1 = CavestriResidualPressure_xi(&u, 1);
+  const double fm = CavestriResidualPressure_xi(&u, 0.5);
+  double x = 0.5;
+  if (brentCavestriPressure_xi->zbrentStart(&u, 0.5, fm, 0, f0, 1, f1, &x, cache->callbackFunctions) != 0) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "\n Root finding was unsuccessful! \t\t\t\t\t \n p = %g ; T = %g ; xi[0] = %g\n", p, T, w);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  double y = 1 - w / x;
+  if (criticalTransition) {
+    // Towards the critical point the liquid is driven to pure oil and all
+    // refrigerant into the vapour.
+    const double Tc = c->T_c_refrigerant;
+    const double f1r = std::fmax(0, std::fmin(1, (T - (Tc - 20)) / 10));
+    const double f2r = std::fmax(0, std::fmin(1, (T - (Tc - 15)) / 10));
+    const double b = f1r * (y * (1 - f2r) + f2r);
+    x = (1 - b) * x + b;
+    y = 1 - w / x;
+  }
+  setComposition(liq, x, 1 - x);
+  setComposition(vap, 0, 1);
+  cache->q = y / (1 - w);
+  double d = vap.d;
+  rho_pT(T, p, &d, cache);
+  if (!(d > 0)) {
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  vap.d = d;
+  vap.p = liq.p = p;
+  vap.T = liq.T = T;
+  auto& rv = c->refrigerantVapour;
+  equationOfState()->getState(d, T, nullptr, &vap.h, &vap.s, &vap.cp, &vap.beta, &vap.kappa, &c->muJT,
+                              &rv.drhodh_pxi, &rv.drhodp_hxi, &m.cv, &c->cp0_R, nullptr, &rv.dhdd_T, nullptr, nullptr,
+                              &rv.dpdT_d, &rv.dpdd_T);
+  oilAt(p, T, cache);
+  const bool byEquation = T <= c->T_sat_refrigerant || T - c->T_c_refrigerant >= -1e-5;
+  if (!(byEquation ? refrigerantLiquidByEquation(p, T, cache)
+                   : extrapolateLiquidProperties_pTxi(p, T, m.xi, cache))) {
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  const LiquidMix mix = mixLiquid(x, p, T, c->refrigerantLiquid);
+  liq.d = mix.d, liq.h = mix.h, liq.s = mix.s, liq.cp = mix.cp;
+  if (!exposeConcentration) {
+    if (liq.xi) liq.xi[0] = w;
+    if (vap.xi) vap.xi[0] = 0;
+  }
+}
+
+// ---- two phase ---------------------------------------------------------------------------------
+
+void HelmholtzCavestriModel::mixSplit(bool withEntropy, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& m = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double w = m.xi ? m.xi[0] : 0;
+  const double y = (1 - w) * cache->q;
+  const double sum = y * std::fmax(1e-12, 1 / v.d) + (1 - y) * std::fmax(1e-12, 1 / l.d);
+  m.d = sum < 1e-12 ? 1e12 : 1 / sum;
+  m.h = y * v.h + (1 - y) * l.h;
+  if (withEntropy) m.s = y * v.s + (1 - y) * l.s;
+  m.cp = (1 - y) * l.cp + y * v.cp;
+  // The mixture has no compressibility or expansion of its own here.
+  m.beta = m.kappa = -1;
+  if (m.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = 0;
+}
+
+void HelmholtzCavestriModel::compute2PProperties_pTxi(double p, double T, const double* xi,
+                                                      VLEFluidMixtureCache* cache) {
+  KorvellaFullState& m = cache->state;
+  // The split always belongs to this state's own p, T and composition.
+  const double w = xi ? xi[0] : (m.xi ? m.xi[0] : 0);
+  if (m.p != p || m.T != T || !m.xi || m.xi[0] != w || cache->nc == 1) splitByTemperature(p, T, true, cache);
+  mixSplit(true, cache);
+  m.p = p;
+  m.T = T;
+  compute2PAnalyticalDerivatives_pTxi(p, T, xi, cache);
+}
+
+void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, double T, const double*,
+                                                                 VLEFluidMixtureCache* cache) {
+  HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
+  KorvellaFullState& m = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& vap = cache->state_vap;
+  const double w = m.xi ? m.xi[0] : 0;
+  const double y = (1 - w) * cache->q;
+  const double x = w / (1 - y), xy = x / (1 - y), u = 1 - x;
+  StatePointData sl, sv;
+  Helmholtz::setStatePointToUnset(sl);
+  Helmholtz::setStatePointToUnset(sv);
+  saturationTable()->SetSaturationProperties_T(T, &sl, &sv, cache);
+  const double ps = sl.p, dps = sl.dpdT;
+  const double F = 1.1192 + 0.0156 * T - 2.5509e-5 * T * T - 4.4112 * u - 8e-4 * u * T + 1.915 * u * u;
+  const double Py = xy * ((F + x * (4.4112 + 8e-4 * T - 3.83 * u)) * u - (1 + x * F)) * ps;
+  const double PT = ((0.0156 - 5.1018e-5 * T - 8e-4 * u) * x * ps + (1 + x * F) * dps) * u;
+  double dydT = -PT / Py, dydp = 1 / Py;
+  if (criticalTransition && T > cache->state_ccb.T - 20) {
+    // Near the critical point the transition ramp bends the split: its
+    // slopes by differences of the split, solved far below the steps.
+    CavestriModelUserData us;
+    us.xi[0] = w;
+    us.cache = cache;
+    us.A = c->extrapolationA;
+    us.B = c->extrapolationB;
+    us.Tmax = c->T_c_refrigerant;
+    double start = 0.5;
+    auto shareAt = [&](double pp, double TT, double* share) {
+      us.p = pp;
+      us.T = TT;
+      const double f0 = CavestriResidualPressure_xi(&us, 0), f1 = CavestriResidualPressure_xi(&us, 1);
+      const double fs = CavestriResidualPressure_xi(&us, start);
+      double xs = start;
+      if (brentTightSolubility->zbrentStart(&us, start, fs, 0, f0, 1, f1, &xs, cache->callbackFunctions) != 0)
+        return false;
+      start = xs;
+      const double Tc = c->T_c_refrigerant;
+      const double f1r = std::fmax(0, std::fmin(1, (TT - (Tc - 20)) / 10));
+      const double f2r = std::fmax(0, std::fmin(1, (TT - (Tc - 15)) / 10));
+      const double ys = 1 - w / xs;
+      const double b = f1r * (ys * (1 - f2r) + f2r);
+      *share = 1 - w / ((1 - b) * xs + b);
+      return true;
+    };
+    double yMinus = 0, yPlus = 0, yP = 0;
+    if (!shareAt(p, T - 1e-6, &yMinus) || !shareAt(p, T + 1e-6, &yPlus) || !shareAt(p - 0.001, T, &yP)) {
+      KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi",
+                     cache->mediumPointerID, "\n Root finding for the slopes of the split was unsuccessful! \n p = %g ; "
+                     "T = %g ; xi[0] = %g\n",
+                     p, T, w);
+      VLEFluidMixtureCache_markFailed(cache);
+      return;
+    }
+    dydT = (yPlus - yMinus) / ((T + 1e-6) - (T - 1e-6));
+    dydp = (yP - y) / ((p - 0.001) - p);
+  }
+  const CavestriRefrigerantLiquid& r = c->refrigerantLiquid;
+  const auto& o = c->oilLiquid;
+  const auto& rv = c->refrigerantVapour;
+  const double dh = o.h - r.h;
+  const double cplx = x * o.cp + (1 - x) * r.cp;
+  const double Hr = r.dhdd_T / r.dpdd_T, Hv = rv.dhdd_T / rv.dpdd_T;
+  const double hT = (1 - y) * (cplx + dydT * xy * dh) + dydT * (vap.h - l.h) + y * vap.cp;
+  const double hp = dydp * (vap.h - l.h) + y * Hv + (1 - y) * ((1 - x) * Hr + dh * xy * dydp);
+  const double Tp = -hp / hT, dydp_h = dydp + dydT * Tp, dydh_p = dydT / hT;
+  const double voil = 1 / o.d, vr = 1 / r.d, vl = 1 / l.d, vv = 1 / vap.d;
+  const double dvrdT = r.dpdT_d / (r.dpdd_T * r.d * r.d), dvrdp = -1 / (r.dpdd_T * r.d * r.d);
+  const double dvvdT = rv.dpdT_d / (rv.dpdd_T * vap.d * vap.d), dvvdp = -1 / (rv.dpdd_T * vap.d * vap.d);
+  const double dvodT = -o.drhodT / (o.d * o.d);
+  const double Rp = dvrdp + dvrdT * Tp;
+  const double dvdp = (1 - y) * ((1 - x) * Rp + x * dvodT * Tp + xy * dydp_h * (voil - vr)) - vl * dydp_h +
+                      y * (dvvdp + dvvdT * Tp) + vv * dydp_h;
+  const double dvdh = (1 - y) * ((x * dvodT + (1 - x) * dvrdT) / hT + xy * dydh_p * (voil - vr)) - vl * dydh_p +
+                      y * dvvdT / hT + vv * dydh_p;
+  m.drhodp_hxi = -m.d * m.d * dvdp;
+  m.drhodh_pxi = -m.d * m.d * dvdh;
+  if (m.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = 0;
+}
+
+// ---- transport -----------------------------------------------------------------------------------
+
+void HelmholtzCavestriModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& m = cache->state;
+  if (!transportPropertiesAvailable || !transportObject()) {
+    m.eta = m.lambda = cache->nu = cache->sigma = cache->Pr = 1e-20;
+    return;
+  }
+  const Helmholtz::BaseTransportProperties* t = transportObject();
+  if (cache->twoPhase && cache->interpolateTransportProperties) {
+    const KorvellaFullState& l = cache->state_liq;
+    const KorvellaFullState& v = cache->state_vap;
+    const double q = cache->q;
+    m.eta = std::pow(l.eta, 1 - q) * std::pow(v.eta, q);
+    m.lambda = q * v.lambda + (1 - q) * l.lambda - 0.72 * q * (1 - q) * (l.lambda - v.lambda);
+  } else {
+    t->TransportProperties(m.d, m.T, m.cp, m.beta, m.kappa, m.cv, cavestriCacheOf(cache)->cp0_R, &m.eta, &m.lambda);
+  }
+  cache->nu = std::fmax(1e-20, m.eta / m.d);
+  cache->sigma = t->SurfaceTension(m.T) * 1e-6;
+  m.eta = std::fmax(1e-20, m.eta);
+  cache->Pr = m.eta * m.cp / m.lambda;
+  if (!(m.lambda <= 1e20 && m.lambda >= 0)) m.lambda = 1e20;
+  if (!(cache->Pr <= 1e20 && cache->Pr >= 0)) cache->Pr = 1e20;
+}
+
+}  // namespace Korvella
+
+namespace Korvella {
+
+// ---- states by (p, h) and (p, s): temperature searches over (p, T) states --------------
+
+namespace {
+
+void copyScalars(KorvellaFullState& t, const KorvellaFullState& s) {
+  t.d = s.d, t.h = s.h, t.p = s.p, t.s = s.s, t.T = s.T, t.M = s.M, t.cp = s.cp, t.cv = s.cv;
+  t.beta = s.beta, t.kappa = s.kappa, t.w = s.w, t.gamma = s.gamma, t.eta = s.eta, t.lambda = s.lambda;
+  t.drhodp_hxi = s.drhodp_hxi, t.drhodh_pxi = s.drhodh_pxi;
+  if (t.xi && s.xi) t.xi[0] = s.xi[0], t.xi[1] = s.xi[1];
+}
+
+}  // namespace
+
+// The (p,T) states of a search run on the object's work cache, so that the
+// object's own state machine is never re-entered; the result is taken over.
+void HelmholtzCavestriModel::adoptWorkState(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache* work = cache->auxCache1;
+  copyScalars(cache->state, work->state);
+  copyScalars(cache->state_liq, work->state_liq);
+  copyScalars(cache->state_vap, work->state_vap);
+  cache->q = work->q;
+  HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
+  const HelmholtzCavestriModelCache* wc = cavestriCacheOf(work);
+  c->refrigerantLiquid = wc->refrigerantLiquid;
+  c->oilLiquid = wc->oilLiquid;
+  c->refrigerantVapour = wc->refrigerantVapour;
+  c->muJT = wc->muJT;
+  c->cp0_R = wc->cp0_R;
+}
+
+double HelmholtzCavestriModel::flashResidual(void* userData, double T, bool enthalpy) {
+  auto* u = static_cast<CavestriModelUserData*>(userData);
+  VLEFluidMixtureCache* work = u->cache->auxCache1;
+  setState_pTxi(u->p, T, u->xi, work);
+  const double value = enthalpy ? work->state.h : work->state.s;
+  if (!(work->state.d > 0) || !std::isfinite(value)) return std::nan("");
+  return value - (enthalpy ? u->h : u->s);
+}
+
+double HelmholtzCavestriModel::CavestriResidualEnthalpy_T(void* userData, double T) {
+  return flashResidual(userData, T, true);
+}
+
+double HelmholtzCavestriModel::CavestriResidualEntropy_T(void* userData, double T) {
+  return flashResidual(userData, T, false);
+}
+
+bool HelmholtzCavestriModel::solveTemperature(bool enthalpy, double p, double y, bool narrowFirst,
+                                              VLEFluidMixtureCache* cache, double* T) {
+  if (!cache->auxCache1) return false;
+  KorvellaFullState& m = cache->state;
+  CavestriModelUserData u;
+  u.xi[0] = m.xi ? m.xi[0] : 0;
+  u.xi[1] = 1 - u.xi[0];
+  u.p = p;
+  (enthalpy ? u.h : u.s) = y;
+  u.cache = cache;
+  CBrent<HelmholtzCavestriModel>* solver = enthalpy ? brentCavestriEnthalpy_T.get() : brentCavestriEntropy_T.get();
+  const double T0 = m.T;
+  double lo = 220, hi = 550, start = 385;
+  double flo = 0, fhi = 0, fs = 0;
+  bool chosen = false;
+  if (narrowFirst && T0 > 220 && T0 < 550) {
+    lo = std::fmax(220, T0 - 10), hi = std::fmin(550, T0 + 10), start = 0.5 * (lo + hi);
+    fs = flashResidual(&u, start, enthalpy), flo = flashResidual(&u, lo, enthalpy), fhi = flashResidual(&u, hi, enthalpy);
+    chosen = (flo > 0 && flo > fs && fs > fhi) || (fhi > 0 && fhi > fs && fs > flo) || (flo * fhi < 0);
+  } else if (!narrowFirst && T0 > 220 && T0 < 550) {
+    start = T0;
+  }
+  if (!chosen) {
+    lo = 220, hi = 550;
+    if (narrowFirst) start = 385;
+    fs = flashResidual(&u, start, enthalpy), flo = flashResidual(&u, lo, enthalpy), fhi = flashResidual(&u, hi, enthalpy);
+  }
+  double root = start;
+  if (solver->zbrentStart(&u, start, fs, lo, flo, hi, fhi, &root, cache->callbackFunctions) != 0) return false;
+  // The work cache ends at the root.
+  if (!(flashResidual(&u, root, enthalpy) == flashResidual(&u, root, enthalpy))) return false;
+  *T = root;
+  return true;
+}
+
+void HelmholtzCavestriModel::flashByTemperature(bool enthalpy, bool vle, bool force, double p, double y,
+                                                VLEFluidMixtureCache* cache) {
+  KorvellaFullState& m = cache->state;
+  const double w = m.xi ? m.xi[0] : 0;
+  m.p = p;
+  (enthalpy ? m.h : m.s) = y;
+  if (vle) {
+    setComposition(cache->state_liq, w, 1 - w);
+    setComposition(cache->state_vap, w, 1 - w);
+    const bool split = p < cache->state_ccb.p && (!enthalpy || y > cache->state_l_bubble.h) &&
+                       (force || cache->nc > 1 || cache->validityLevel == 3);
+    if (!split) {
+      copyPhase(cache->state_liq, cache->state_l_bubble);
+      copyPhase(cache->state_vap, cache->state_v_dew);
+      return;
+    }
+  }
+  double T = 0;
+  if (!solveTemperature(enthalpy, p, y, enthalpy && !vle, cache, &T)) {
+    if (enthalpy)
+      KORVELLA_ERROR(cache->callbackFunctions, vle ? "computeVLEProperties_phxi" : "compute1PProperties_phxi",
+                     cache->mediumPointerID,
+                     "Root finding with the given p=%0.3g bar and h=%0.3g kJ/kg was unsuccessful!\n", p / 1e5, y / 1e3);
+    else
+      KORVELLA_ERROR(cache->callbackFunctions,
+                     vle ? "HelmholtzCavestriModel::computeVLEProperties_psxi"
+                         : "HelmholtzCavestriModel::compute1PProperties_psxi",
+                     cache->mediumPointerID, "\n Root finding was unsuccessful! \n p = %g ; s = %g ; xi[0] = %g\n", p, y,
+                     w);
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  adoptWorkState(cache);
+  m.p = p;
+  m.T = T;
+  (enthalpy ? m.h : m.s) = y;
+}
+
+void HelmholtzCavestriModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  flashByTemperature(true, false, false, p, h, cache);
+}
+void HelmholtzCavestriModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  flashByTemperature(false, false, false, p, s, cache);
+}
+void HelmholtzCavestriModel::computeVLEProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  flashByTemperature(true, true, false, p, h, cache);
+}
+void HelmholtzCavestriModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  flashByTemperature(false, true, false, p, s, cache);
+}
+
+// The split of the flash already holds the (p,T) two-phase state.
+void HelmholtzCavestriModel::compute2PProperties_phxi(double p, double h, const double* xi,
+                                                      VLEFluidMixtureCache* cache) {
+  (void)xi;
+  if (cache->nc == 1) flashByTemperature(true, true, true, p, h, cache);
+  cache->state.p = p;
+  cache->state.h = h;
+}
+void HelmholtzCavestriModel::compute2PProperties_psxi(double p, double s, const double* xi,
+                                                      VLEFluidMixtureCache* cache) {
+  (void)xi;
+  if (cache->nc == 1) flashByTemperature(false, true, true, p, s, cache);
+  cache->state.p = p;
+  cache->state.s = s;
+}
+
+}  // namespace Korvella
