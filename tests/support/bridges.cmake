@@ -34,3 +34,26 @@ if(TARGET test_vlefluid_external)
   set_tests_properties(refprop_library_search_path PROPERTIES
     ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:korvella_refprop_double_nonuv>;KORVELLA_REFPROP_SEARCH_PATH_TEST=1")
 endif()
+
+korvella_stand_in(korvella_coolprop_double coolprop_double CoolProp)
+# The same library numbering its parameters and input pairs as a later
+# release does.
+korvella_stand_in(korvella_coolprop_double_renumbered coolprop_double CoolProp)
+target_compile_definitions(korvella_coolprop_double_renumbered PRIVATE COOLPROP_DOUBLE_RENUMBERED)
+
+if(TARGET test_vlefluid_external)
+  target_compile_definitions(test_vlefluid_external PRIVATE
+    KORVELLA_COOLPROP_DOUBLE="$<TARGET_FILE:korvella_coolprop_double>"
+    KORVELLA_COOLPROP_DOUBLE_RENUMBERED="$<TARGET_FILE:korvella_coolprop_double_renumbered>")
+  add_dependencies(test_vlefluid_external korvella_coolprop_double korvella_coolprop_double_renumbered)
+  # The CoolProp library is loaded once per process: cases that need another
+  # library, or none, run in a process of their own.
+  add_test(NAME coolprop_renumbered_library
+    COMMAND test_vlefluid_external --gtest_filter=CoolPropRenumbered.*)
+  set_tests_properties(coolprop_renumbered_library PROPERTIES
+    ENVIRONMENT "KORVELLA_COOLPROP_RENUMBERED_TEST=1")
+  add_test(NAME coolprop_without_library
+    COMMAND test_vlefluid_external --gtest_filter=CoolPropNoLibrary.*)
+  set_tests_properties(coolprop_without_library PROPERTIES
+    ENVIRONMENT "KORVELLA_COOLPROP_NO_LIBRARY_TEST=1")
+endif()

@@ -13,6 +13,7 @@
 #include "vlefluid/core/test_models.h"
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/cubic/pr_model.h"
+#include "vlefluid/external/coolprop_model.h"
 #include "vlefluid/external/refprop_model.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/helmholtz/hydrogen_mix_model.h"
@@ -70,7 +71,8 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &constructAs<TestModel>},
     {"TestCachingModel", VLE_CLASS_NOT_INTERPOLATION, true,
      &TestCachingModel::ThisModelMightBeApplicable, &constructAs<TestCachingModel>},
-    {"CoolPropModel", VLE_CLASS_NOT_INTERPOLATION, false, nullptr, nullptr},
+    {"CoolPropModel", VLE_CLASS_NOT_INTERPOLATION, false, &CoolPropModel::ThisModelMightBeApplicable,
+     &constructAs<CoolPropModel>},
 };
 
 const VLEModelClass* g_classes = kBuiltInClasses;

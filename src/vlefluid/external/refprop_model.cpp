@@ -17,6 +17,7 @@
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
+#include "vlefluid/external/bridge_common.h"
 #include "vlefluid/external/refprop_files.h"
 #include "vlefluid/external/refprop_internal.h"
 #include "vlefluid/external/refprop_saturation_table.h"
@@ -106,30 +107,9 @@ bool contains(const char* text, const char* part) {
   return text && std::strstr(text, part) != nullptr;
 }
 
-// A fallback for calls that arrive without a context: the lock bookkeeping
-// needs one per thread.
-CallbackFunctions* contextOrThreadDefault(CallbackFunctions* context) {
-  if (context) return context;
-  thread_local CallbackFunctions fallback = [] {
-    CallbackFunctions c;
-    CallbackFunctions_initialize(&c);
-    return c;
-  }();
-  return &fallback;
-}
-
 std::string folderOf(Korvella_CMediumMixtureInformation* info, CallbackFunctions* context,
                      bool* noDataPath) {
-  *noDataPath = false;
-  const char* path =
-      info->getStringParameter(info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS, "PATH", 0, context);
-  if (path && *path) return path;
-  const char* dataPath = Gb_getDataPath();
-  if (!dataPath) {
-    *noDataPath = true;
-    return "";
-  }
-  return std::string(dataPath) + "/Refprop";
+  return Bridge::libraryFolder(info, context, "Refprop", noDataPath);
 }
 
 // Loads the library for the test and proves that it has every entry the
@@ -526,13 +506,13 @@ void RefpropModel::DestroyProperties(VLEFluidMixtureCache* cache) {
 }
 
 void RefpropModel::enterModel(CallbackFunctions* context) {
-  if (VLEFluidModel::usingMutex()) takeRefpropLock(contextOrThreadDefault(context));
+  if (VLEFluidModel::usingMutex()) takeRefpropLock(Bridge::contextOrThreadDefault(context));
 }
 
 void RefpropModel::leaveModel(CallbackFunctions* context) {
   // Releases what enterModel took even when the switch changed in between;
   // a context that holds nothing releases nothing.
-  releaseRefpropLock(contextOrThreadDefault(context));
+  releaseRefpropLock(Bridge::contextOrThreadDefault(context));
 }
 
 bool RefpropModel::checkCurrentMedium(VLEFluidMixtureCache* cache) {
