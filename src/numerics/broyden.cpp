@@ -14,6 +14,7 @@ constexpr int kMaxDimension = 2;
 constexpr double kStepLimitFactor = 0.1;
 constexpr double kSufficientDecrease = 1e-4;
 constexpr double kMinimumRelativeStep = 1e-13;
+constexpr double kNegligibleRelativeStep = 1e-11;
 constexpr double kZeroPivot = 1e-20;
 
 double halfSquareSum(const double* f, int n) {
@@ -139,6 +140,13 @@ void broydenSolve(const BroydenProblem& problem, double** fjac, double* x, int n
     for (int i = 1; i <= n; ++i)
       test = Korvella_Math_max(std::fabs(p[i]) / Korvella_Math_max(std::fabs(xold[i]), 1.0), test);
     const double lambdaMin = kMinimumRelativeStep / test;
+    // The step against each unknown itself: an unknown far below 1 (a dilute
+    // vapour's density) is not settled by a step that is small in absolute
+    // terms.
+    double relativeStep = 0.0;
+    for (int i = 1; i <= n; ++i)
+      relativeStep = Korvella_Math_max(std::fabs(p[i]) / std::fabs(xold[i]), relativeStep);
+    const bool negligibleStep = relativeStep < kNegligibleRelativeStep;
 
     if (lambdaMin == 0.0 || std::isnan(lambdaMin)) {
       *check = kBroydenStalled;
@@ -154,7 +162,8 @@ void broydenSolve(const BroydenProblem& problem, double** fjac, double* x, int n
         problem.scaledResidual(problem.closure, xs, f);
         const double F = halfSquareSum(f, n);
         if (lambda < lambdaMin) {
-          KORVELLA_WARNING(callbacks, "CBroyden::lnsrch", -2, "alam < alamin in lnsrch\n");
+          if (!negligibleStep)
+            KORVELLA_WARNING(callbacks, "CBroyden::lnsrch", -2, "alam < alamin in lnsrch\n");
           for (int i = 1; i <= n; ++i) xs[i] = xold[i];
           *check = kBroydenStalled;
           fold = F;
@@ -200,6 +209,11 @@ void broydenSolve(const BroydenProblem& problem, double** fjac, double* x, int n
       return;
     }
     if (*check == kBroydenStalled) {
+      // No trial point improves on x, yet the full Newton step would move it
+      // by less than 1e-11: the residuals sit at the rounding floor of their
+      // evaluation (which can lie above tight scales, e.g. the pressure of a
+      // cold dense liquid), and x is the root to that precision.
+      if (negligibleStep) *check = kBroydenConverged;
       copyBack(xs, x, n);
       return;
     }

@@ -10,7 +10,9 @@ namespace korvella::numerics {
 
 // Result codes of a solve.
 enum BroydenResult : int {
-  kBroydenConverged = 0,     // every scaled residual finite and within +-1
+  kBroydenConverged = 0,     // every scaled residual finite and within +-1, or no trial
+                             // point improves on x and the full Newton step is below
+                             // 1e-11 of the unknowns (the rounding floor)
   kBroydenStalled = 1,       // line search failed, degenerate step, or a non-finite gradient
   kBroydenIterationLimit = -1,
 };
@@ -99,10 +101,15 @@ struct CBroyden {
   // userData is a BroydenUserData or a record derived from one; x[0], x[1]
   // hold the start and receive the result; *check the result code.
   void newt(void* userData, double* x, int n, int* check, CallbackFunctions* callbacks) {
-    Closure closure{this, userData};
+    newt(userData, x, n, check, callbacks, scale1, scale2);
+  }
+  // The same with the scales of this solve instead of the record's.
+  void newt(void* userData, double* x, int n, int* check, CallbackFunctions* callbacks,
+            double solveScale1, double solveScale2) {
+    ScaledClosure closure{this, userData, solveScale1, solveScale2};
     korvella::numerics::BroydenProblem problem{
         &closure, &CBroyden::callScaled, jacobian != nullptr ? &CBroyden::callJacobian : nullptr,
-        {1.0, scale1, scale2}};
+        {1.0, solveScale1, solveScale2}};
     korvella::numerics::broydenSolve(problem, static_cast<BroydenUserData*>(userData)->fjac, x, n,
                                      check, callbacks);
   }
@@ -121,16 +128,23 @@ struct CBroyden {
   }
 
  private:
-  struct Closure {
+  struct ScaledClosure {
     CBroyden* self;
     void* userData;
+    double scale1, scale2;
   };
   static void callScaled(void* closure, double* x, double* f) {
-    Closure* c = static_cast<Closure*>(closure);
-    (c->self->*(c->self->scaledResidual))(c->userData, x, f);
+    ScaledClosure* c = static_cast<ScaledClosure*>(closure);
+    if (c->self->scaledResidual != &CBroyden::NonScaledOAE) {
+      (c->self->*(c->self->scaledResidual))(c->userData, x, f);
+      return;
+    }
+    (c->self->object->*(c->self->residual))(c->userData, x, f);
+    f[1] /= c->scale1;
+    f[2] /= c->scale2;
   }
   static void callJacobian(void* closure, double* x, double* f, double** fjac) {
-    Closure* c = static_cast<Closure*>(closure);
+    ScaledClosure* c = static_cast<ScaledClosure*>(closure);
     (c->self->object->*(c->self->jacobian))(c->userData, x, f, fjac);
   }
 };

@@ -103,6 +103,20 @@ TEST(BroydenSolver, ConvergedStartCostsOneResidualAndNoJacobian) {
   EXPECT_EQ(x[0], 1.0 + 1e-12);
 }
 
+// x1^2 = 2 and x2 = 3 x1 cannot be met to 1e-20: the root is not a double,
+// so the residuals stop at their rounding floor. A Newton step that no longer
+// moves the unknowns is the root, not a stalled line search.
+TEST(BroydenSolver, ResidualsAtTheirRoundingFloorAreASolution) {
+  RecordingContext context;
+  System system{[](double x1, double x2) { return Vec2{x1 * x1 - 2, x2 - 3 * x1}; },
+                [](double x1, double) { return Jac2{{{2 * x1, 0}, {-3, 1}}}; }};
+  Vec2 x{1.0, 1.0};
+  EXPECT_EQ(solve(system, x, 1e-20, 1e-20, context), 0);
+  EXPECT_NEAR(x[0], std::sqrt(2.0), 1e-15);
+  EXPECT_NEAR(x[1], 3 * std::sqrt(2.0), 1e-14);
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST(BroydenSolver, LongStepsAreShortenedToTheStartLimit) {
   RecordingContext context;
   System linear{[](double x1, double x2) { return Vec2{x1 - 10, x2 - 10}; },

@@ -222,7 +222,13 @@ bool HelmholtzEquationOfStateVLE::solvePhaseEquilibrium(double T, double* x, Cal
   data.T = T;
   int check = 1;
   broyden->newt(&data, x, 2, &check, callbackFunctions);
-  if (check != korvella::numerics::kBroydenConverged) check = polish(data, x) ? 0 : check;
+  // The solver also stops where its line search meets the rounding floor and
+  // the Newton step is below 1e-11; this solve needs its residual scale met
+  // (one evaluation when it already is).
+  if (polish(data, x))
+    check = korvella::numerics::kBroydenConverged;
+  else if (check == korvella::numerics::kBroydenConverged)
+    check = korvella::numerics::kBroydenStalled;
   return check == korvella::numerics::kBroydenConverged && std::fabs(x[0] - x[1]) > kDistinctDensities;
 }
 
