@@ -127,6 +127,31 @@ BENCHMARK(BM_Helmholtz_ph_twoPhase_warm)->Arg(0)->Arg(1);
 BENCHMARK(BM_Helmholtz_ps_cold)->Arg(0)->Arg(1);
 BENCHMARK(BM_Helmholtz_ps_warm)->Arg(0)->Arg(1);
 
+// The flashes' bracketed last attempt on its own (it runs only where the
+// three attempts of the (p,h) flash fail): liquid and vapour at the first
+// case's states, ns per search and evaluations per search.
+void BM_Helmholtz_ph_isobarSearch(benchmark::State& state) {
+  const Case& k = kCases[state.range(0)];
+  Fixture f(k.medium);
+  if (!f.cache) {
+    state.SkipWithError("no model");
+    return;
+  }
+  auto* model = static_cast<Korvella::HelmholtzModel*>(f.model);
+  const double h1 = f.h(k.p1, k.T1), h2 = f.h(k.p2, k.T2);
+  long i = 0, evaluations = 0;
+  for (auto _ : state) {
+    const bool first = (i++ & 1) == 0;
+    double T = 0, d = 0;
+    int n = 0;
+    model->isobarSearch(true, first ? k.p1 : k.p2, first ? h1 : h2, &T, &d, f.cache, &n);
+    evaluations += n;
+    benchmark::DoNotOptimize(d);
+  }
+  state.counters["evaluations"] = static_cast<double>(evaluations) / static_cast<double>(i);
+}
+BENCHMARK(BM_Helmholtz_ph_isobarSearch)->Arg(0)->Arg(1);
+
 // Equation-of-state evaluations per one-phase (p,h) flash over a grid of
 // liquid, vapour and supercritical states: cold with a fresh object per
 // state, warm with the object's last state 0.1 % lower in p and 1 kJ/kg lower

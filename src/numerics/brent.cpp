@@ -78,6 +78,14 @@ bool brentIterate(BrentState& s, BrentResidual residual, void* closure, int maxI
   return false;
 }
 
+double brentSecantRoot(const BrentState& s) {
+  if (!(s.fb * s.fc < 0.0)) return s.b;
+  const double x = s.b - s.fb * (s.c - s.b) / (s.fc - s.fb);
+  // Rounding may put the secant zero a hair outside the bracket.
+  const double lo = Korvella_Math_min(s.b, s.c), hi = Korvella_Math_max(s.b, s.c);
+  return x < lo ? lo : x > hi ? hi : x;
+}
+
 int brentValidate(double x1, double f1, double x2, double f2, _CallbackFunctions* callbacks) {
   // The sign test comes first: a NaN product passes it, an infinite one of
   // like signs is caught here.

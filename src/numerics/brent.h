@@ -68,6 +68,12 @@ BrentState brentStartState(double xStart, double fStart, double x1, double f1, d
 // Reports "Maximum number of iterations exceeded.\n" under "CBrent".
 void brentReportIterationLimit(_CallbackFunctions* callbacks);
 
+// The zero of the secant through the final bracket [b, c] of a converged
+// state: on a residual that is smooth across the bracket it is exact to
+// rounding, where b is only as good as the absolute tolerance. b itself when
+// the residuals at b and c do not have opposite signs.
+double brentSecantRoot(const BrentState& state);
+
 }  // namespace korvella::numerics
 
 // Brent solver bound to a model object and one residual member of its class.
@@ -94,12 +100,16 @@ struct CBrent {
   }
 
   // The caller has the residuals at both ends and at a start point already.
+  // last, when given, receives the final bracket of a converged solve.
   int zbrentStart(void* userData, double xStart, double fStart, double x1, double f1, double x2,
-                  double f2, double* root, _CallbackFunctions* callbacks) {
+                  double f2, double* root, _CallbackFunctions* callbacks,
+                  korvella::numerics::BrentState* last = nullptr) {
     if (const int code = korvella::numerics::brentValidate(x1, f1, x2, f2, callbacks)) return code;
     korvella::numerics::BrentState state =
         korvella::numerics::brentStartState(xStart, fStart, x1, f1, x2, f2);
-    return solve(state, userData, root, callbacks);
+    const int code = solve(state, userData, root, callbacks);
+    if (last) *last = state;
+    return code;
   }
 
  private:

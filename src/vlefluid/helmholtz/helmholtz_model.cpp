@@ -522,12 +522,13 @@ VLEFluidMixtureCache* HelmholtzModel::ConstructProperties(int instanceId, int nc
     c->work->model = this;
     c->work->cache = &c->base;
   }
-  c->base.performanceCounters = static_cast<int*>(std::calloc(2, sizeof(int)));
+  c->base.performanceCounters =
+      static_cast<int*>(std::calloc(HELMHOLTZ_PERFORMANCE_COUNTERS, sizeof(int)));
   if (!c->work || !c->base.performanceCounters) {
     destroyHelmholtzCache(&c->base);
     return nullptr;
   }
-  c->base.nPerformanceCounters = 2;
+  c->base.nPerformanceCounters = HELMHOLTZ_PERFORMANCE_COUNTERS;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
   return &c->base;
 }

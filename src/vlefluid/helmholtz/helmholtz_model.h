@@ -61,8 +61,15 @@ inline HelmholtzModelCache* helmholtzCacheOf(VLEFluidMixtureCache* cache) {
 }
 
 // Performance counters of a Helmholtz object: equation-of-state evaluations of
-// the last flash, and failed flash attempts (5 after a flash gave up).
-enum HelmholtzPerformanceCounter : int { HELMHOLTZ_EVALUATIONS = 0, HELMHOLTZ_FAILED_ATTEMPTS = 1 };
+// the last flash, failed flash attempts (5 after a flash gave up), and 1 when
+// the last flash needed its bracketed last attempt (the isobar search of the
+// (p,h) and (p,s) flashes, or a density bracket moved beyond the table's).
+enum HelmholtzPerformanceCounter : int {
+  HELMHOLTZ_EVALUATIONS = 0,
+  HELMHOLTZ_FAILED_ATTEMPTS = 1,
+  HELMHOLTZ_FALLBACK = 2,
+  HELMHOLTZ_PERFORMANCE_COUNTERS = 3
+};
 
 // Residual of the (p,d) Newton: ln p at T and its T derivative; context is
 // the HelmholtzFlashRecord.
@@ -107,6 +114,14 @@ class HelmholtzModel : public VLEFluidModel {
   void T_pd(double p, double d, double* T, VLEFluidMixtureCache* cache);
   bool Trho_ph(double p, double h, double* T, double* d, VLEFluidMixtureCache* cache);
   bool Trho_ps(double p, double s, double* T, double* d, VLEFluidMixtureCache* cache);
+
+  // The last attempt of the (p,h) and (p,s) flashes (y the enthalpy or the
+  // entropy): a bracketed search in T along the isobar, each step on the
+  // density of (p, T). False when the isobar's one-phase branch holds no
+  // such state; otherwise T and d, with the state in the cache's work record
+  // and the evaluations added to *evaluations.
+  bool isobarSearch(bool enthalpy, double p, double y, double* T, double* d,
+                    VLEFluidMixtureCache* cache, int* evaluations);
 
   // Solver members.
   double ResidualPressure_pT(void* userData, double d);
@@ -157,6 +172,18 @@ class HelmholtzModel : public VLEFluidModel {
   std::string equationSource(CallbackFunctions* context, int id) const;
 
   // One full evaluation at (d, T) into the work record.
+  // Which root of an isotherm a density solve takes below the critical
+  // temperature: the phase the table's saturation pressure gives, or one
+  // forced (a metastable state just across the table's line).
+  enum class DensityPhase { Any, Liquid, Vapour };
+  enum class DensityOutcome;
+  struct DensitySolve;
+  // rho_pT without its messages or counters (the root finder's own go to
+  // messages); the evaluations are in the work record.
+  DensitySolve solveDensity(double p, double T, double start, VLEFluidMixtureCache* cache,
+                            DensityPhase phase, CallbackFunctions* messages);
+  bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
+                            double* dMin, double* fMin, double* dMax, double* fMax) const;
   void seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const;
   void copyWorkToCache(const BroydenUserData* w, VLEFluidMixtureCache* cache) const;
   void invalidateEosState(VLEFluidMixtureCache* cache) const;

@@ -23,6 +23,13 @@ void setCounters(VLEFluidMixtureCache* cache, int evaluations, int failures) {
   if (cache->nPerformanceCounters < 2 || !cache->performanceCounters) return;
   cache->performanceCounters[HELMHOLTZ_EVALUATIONS] = evaluations;
   cache->performanceCounters[HELMHOLTZ_FAILED_ATTEMPTS] = failures;
+  if (cache->nPerformanceCounters > HELMHOLTZ_FALLBACK)
+    cache->performanceCounters[HELMHOLTZ_FALLBACK] = 0;
+}
+
+void markFallback(VLEFluidMixtureCache* cache) {
+  if (cache->nPerformanceCounters > HELMHOLTZ_FALLBACK && cache->performanceCounters)
+    cache->performanceCounters[HELMHOLTZ_FALLBACK] = 1;
 }
 
 void addCounters(VLEFluidMixtureCache* cache, int evaluations, int failures) {
@@ -209,14 +216,75 @@ void HelmholtzModel::JacobiMatrix_ps(void* userData, double* x, double*, double*
 
 // ---- density from (p, T) ---------------------------------------------------------
 
-void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache) {
-  CallbackFunctions* ctx = cache->callbackFunctions;
-  const int id = cache->mediumPointerID;
-  const char* fn = "HelmholtzModel::rho_pT";
+enum class HelmholtzModel::DensityOutcome {
+  Found,
+  NoPressure,
+  AboveTmax,
+  BelowTmin,
+  BelowRange,
+  AboveRange,
+  NotFound
+};
+
+// What rho_pT reports: the outcome with the bounds and limits its messages name.
+struct HelmholtzModel::DensitySolve {
+  DensityOutcome outcome = DensityOutcome::Found;
+  double d = -1;
+  double dMin = 0, dMax = 0;
+  double limit = 0;  // the temperature limit that was violated
+  double closest = 0;
+  bool extended = false;  // the bracket had to be moved beyond the table's bounds
+};
+
+// Moves the violated end of the bracket outward along the branch of the
+// isotherm it lies on (the pressure rising with density) until the target
+// pressure is bracketed. The table's bounds can miss the root by the
+// interpolation error of the saturation densities or when a low pressure
+// lies below the first-row vapour; the equation still covers the state.
+bool HelmholtzModel::extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps,
+                                          double dLimit, double* dMin, double* fMin, double* dMax,
+                                          double* fMax) const {
+  // Next to a two-phase region the branch ends at a spinodal, and small steps
+  // see it before they could cross to the other branch; elsewhere the
+  // isotherm is monotonic and coarse steps reach the root sooner.
+  const int steps = fineSteps ? 2000 : upward ? 200 : 1100;
+  const double factor = fineSteps ? (upward ? 1.001 : 0.999) : (upward ? 1.02 : 0.5);
+  double d = upward ? *dMax : *dMin;
+  double f = upward ? *fMax : *fMin;
+  for (int i = 0; i < steps; ++i) {
+    const double next = d * factor;
+    if (upward && next > dLimit) return false;
+    if (!(next > 1e-300)) return false;
+    double p = kNaN, dpdd = kNaN;
+    ++w->evaluations;
+    eos->getState(next, w->T_target, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  &dpdd);
+    const double fNext = p - w->p_target;
+    // Leaving the branch (a spinodal, or no finite state) ends the search.
+    if (!std::isfinite(fNext) || !(dpdd > 0)) return false;
+    if (upward ? fNext >= 0 : fNext <= 0) {
+      if (upward) {
+        *dMin = d, *fMin = f, *dMax = next, *fMax = fNext;
+      } else {
+        *dMin = next, *fMin = fNext, *dMax = d, *fMax = f;
+      }
+      return true;
+    }
+    d = next;
+    f = fNext;
+  }
+  return false;
+}
+
+HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, double start0,
+                                                           VLEFluidMixtureCache* cache,
+                                                           DensityPhase phase,
+                                                           CallbackFunctions* messages) {
+  DensitySolve r;
   if (!(p > 0)) {
-    KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
-    *d = -1;
-    return;
+    r.outcome = DensityOutcome::NoPressure;
+    return r;
   }
   const auto& e = *eos->coefficients.selectedEquationOfState;
   const double Tmin = e.RealPart.TemperatureMin, Tmax = e.RealPart.TemperatureMax;
@@ -231,76 +299,135 @@ void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache*
   double dMax = e.RealPart.DensityMax_SI;
   if (!(dMax > 0)) dMax = e.IdealPart.DensityMax_SI;
   dMax = std::fmax(dMax, dTable);
+  // Compressed liquids beyond the table's bound are searched up to here.
+  const double dCeiling = 3 * dMax;
   double dMin, start;
+  bool vapourSide = false;
   if (T >= Tc) {
     if (T > 10 * Tmax) {
-      // Computing at the clamped temperature would answer another state.
-      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * Tmax);
-      *d = -1;
-      return;
+      r.outcome = DensityOutcome::AboveTmax;
+      r.limit = 10 * Tmax;
+      return r;
     }
     dMin = 5e-5 * dVapour0;
     start = satTable->CriticalState.d;
   } else if (T < 0.5 * Tmin) {
-    KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * Tmin);
-    *d = -1;
-    return;
+    r.outcome = DensityOutcome::BelowTmin;
+    r.limit = 0.5 * Tmin;
+    return r;
   } else {
     StatePointData l, v;
     tableSaturation_T(T, &l, &v, cache);
-    if (p >= l.p) {
+    const bool liquid = phase == DensityPhase::Liquid || (phase == DensityPhase::Any && p >= l.p);
+    if (liquid) {
       dMin = 0.99 * l.d;
       start = 1.1 * l.d;
     } else {
       dMin = 5e-5 * dVapour0;
       dMax = 1.01 * v.d;
       start = v.d / 1.1;
+      vapourSide = true;
     }
   }
   // A usable start value from the caller (the last state of this object).
-  if (*d > dMin && *d < dMax) start = *d;
+  if (start0 > dMin && start0 < dMax) start = start0;
+  r.dMin = dMin;
+  r.dMax = dMax;
 
   HelmholtzFlashRecord* w = workOf(cache);
   w->evaluations = 0;
   w->p_target = p;
   w->T_target = T;
-  const double fMin = ResidualPressure_pT(w, dMin);
-  const double fMax = ResidualPressure_pT(w, dMax);
+  double fMin = ResidualPressure_pT(w, dMin);
+  double fMax = ResidualPressure_pT(w, dMax);
   const double slope = (fMax - fMin) / (dMax - dMin);
-  const bool iterating = cache->inIteration == 1 || cache->inIteration == 2;
-  if (fMin * slope > 0 && fMax * slope > 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", dMin);
-    *d = iterating ? dMin : -1;
-    setCounters(cache, w->evaluations, 0);
-    return;
-  }
-  if (fMin * slope < 0 && fMax * slope < 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", dMax);
-    *d = iterating ? dMax : -1;
-    setCounters(cache, w->evaluations, 0);
-    return;
+  const bool below = fMin * slope > 0 && fMax * slope > 0;
+  const bool above = fMin * slope < 0 && fMax * slope < 0;
+  if (below || above) {
+    // The pressure rises with density on every branch the bracket may be
+    // moved along: above the bounds only while the state stays a vapour or
+    // within three times the liquid bound.
+    const double limit = vapourSide ? std::fmax(dMax, satTable->CriticalState.d) : dCeiling;
+    const bool nextToDome = T < Tc && (vapourSide ? above : below);
+    if (deactivateIteration ||
+        !extendDensityBracket(w, above, nextToDome, limit, &dMin, &fMin, &dMax, &fMax)) {
+      r.outcome = below ? DensityOutcome::BelowRange : DensityOutcome::AboveRange;
+      return r;
+    }
+    r.extended = true;
+    start = 0.5 * (dMin + dMax);
   }
   if (deactivateIteration) {
     w->evaluations = 0;
     ResidualPressure_pT(w, start);
-    setCounters(cache, 1, 0);
-    *d = start;
-    return;
+    r.d = start;
+    return r;
   }
+  const int bracketEvaluations = w->evaluations;
   w->evaluations = 0;
   const double fStart = ResidualPressure_pT(w, start);
   double root = start;
-  const int rc = brent_pT->zbrentStart(w, start, fStart, dMin, fMin, dMax, fMax, &root, ctx);
-  setCounters(cache, w->evaluations, 0);
+  korvella::numerics::BrentState last{};
+  const int rc =
+      brent_pT->zbrentStart(w, start, fStart, dMin, fMin, dMax, fMax, &root, messages, &last);
+  // The bracket ends are part of the work when they were searched for.
+  if (r.extended) w->evaluations += bracketEvaluations;
   if (rc != 0) {
-    KORVELLA_ERROR(ctx, fn, id,
-                   "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the "
-                   "closest result is rho=%g\n",
-                   dMin, dMax, root);
-    *d = -1;
-    return;
+    r.outcome = DensityOutcome::NotFound;
+    r.dMin = dMin;
+    r.dMax = dMax;
+    r.closest = root;
+    return r;
   }
-  *d = root;
+  // The absolute tolerance of the solve (1e-9 kg/m3) leaves a dilute gas's
+  // density uncertain in its fifth digit; the secant through the final
+  // bracket costs nothing and is exact to rounding.
+  r.d = korvella::numerics::brentSecantRoot(last);
+  return r;
+}
+
+void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache) {
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  const int id = cache->mediumPointerID;
+  const char* fn = "HelmholtzModel::rho_pT";
+  const DensitySolve r = solveDensity(p, T, *d, cache, DensityPhase::Any, ctx);
+  const int evaluations = workOf(cache)->evaluations;
+  const bool iterating = cache->inIteration == 1 || cache->inIteration == 2;
+  switch (r.outcome) {
+    case DensityOutcome::Found:
+      setCounters(cache, evaluations, 0);
+      if (r.extended) markFallback(cache);
+      *d = r.d;
+      return;
+    case DensityOutcome::NoPressure:
+      KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+      break;
+    case DensityOutcome::AboveTmax:
+      // Computing at the clamped temperature would answer another state.
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, r.limit);
+      break;
+    case DensityOutcome::BelowTmin:
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, r.limit);
+      break;
+    case DensityOutcome::BelowRange:
+      KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", r.dMin);
+      setCounters(cache, evaluations, 0);
+      *d = iterating ? r.dMin : -1;
+      return;
+    case DensityOutcome::AboveRange:
+      KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", r.dMax);
+      setCounters(cache, evaluations, 0);
+      *d = iterating ? r.dMax : -1;
+      return;
+    case DensityOutcome::NotFound:
+      setCounters(cache, evaluations, 0);
+      KORVELLA_ERROR(ctx, fn, id,
+                     "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the "
+                     "closest result is rho=%g\n",
+                     r.dMin, r.dMax, r.closest);
+      break;
+  }
+  *d = -1;
 }
 
 // ---- temperature from (p, d) --------------------------------------------------------
@@ -434,7 +561,23 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
   const double T0 = *T;
   double x[2] = {*T, *d};
   CBroyden<HelmholtzModel, 2>* solver = enthalpy ? broyden_ph.get() : broyden_ps.get();
+  // In a vapour below the critical pressure the density follows p: a residual
+  // of 1e-11 pc would leave a dilute gas's density off by 1e-11 pc / p, so the
+  // pressure equation is held to 1e-11 of p there.
+  const double pc = cache->state_ccb.p;
   const bool skip = cache->skipVLE != 0;
+  bool vapourSide = false;
+  if (p < pc) {
+    double middle = 0.5 * (y1 + y2);
+    if (skip) {
+      StatePointData l, v;
+      tableSaturation_p(p, &l, &v, cache);
+      middle = enthalpy ? 0.5 * (l.h + v.h) : 0.5 * (l.s + v.s);
+    }
+    vapourSide = y > middle;
+  }
+  const double pressureScale =
+      vapourSide ? std::fmin(solver->scale2, 1e-11 * p) : solver->scale2;
   auto reset = [&](bool simple) {
     if (enthalpy)
       reset_dTforph(p, y, T1, T2, d1, d2, y1, y2, x, simple, skip, cache);
@@ -445,7 +588,7 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
     int faults = -1;
     if (p > 0 && !deactivateIteration) {
       int check = 0;
-      solver->newt(w, x, 2, &check, ctx);
+      solver->newt(w, x, 2, &check, ctx, solver->scale1, pressureScale);
       faults = check;
     }
     double xs[3] = {0, x[0], x[1]}, f[3];
@@ -466,6 +609,20 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
       faults = attempt();
     }
     if (faults != 0) {
+      // The attempts above leave states the equation covers unsolved now and
+      // then (poor starts, a line search lost in a curved valley): the
+      // bracketed search along the isobar does not.
+      int evaluations = w->evaluations;
+      double Tf = x[0], df = x[1];
+      if (isobarSearch(enthalpy, p, y, &Tf, &df, cache, &evaluations)) {
+        copyWorkToCache(w, cache);
+        addCounters(cache, evaluations, 1);
+        markFallback(cache);
+        *T = Tf;
+        *d = df;
+        return true;
+      }
+      w->evaluations = evaluations;
       if (enthalpy)
         KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,h)", cache->mediumPointerID,
                        "Could not find T and rho. p=%g h=%g\n", p, y);
@@ -482,6 +639,108 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
   addCounters(cache, w->evaluations, 0);
   *T = std::fmax(1e-10, x[0]);
   *d = std::fmax(1e-10, x[1]);
+  return true;
+}
+
+// Along an isobar h and s rise with T in each one-phase region (dh = cp dT,
+// ds = cp/T dT), so a bracket of the region's temperatures holds exactly one
+// root: the saturation temperatures of the table at p, the triple point and
+// the equation's upper limit, moved outward where the table's line lies a
+// little off the equation's or the state lies beyond them.
+bool HelmholtzModel::isobarSearch(bool enthalpy, double p, double y, double* T, double* d,
+                                  VLEFluidMixtureCache* cache, int* evaluations) {
+  if (!(p > 0) || !std::isfinite(y)) return false;
+  HelmholtzFlashRecord* w = workOf(cache);
+  const auto& e = eos->coefficients.selectedEquationOfState->RealPart;
+  const double floorT = 0.5 * e.TemperatureMin * (1 + 1e-12), ceilingT = 10 * e.TemperatureMax;
+  double lo = std::fmax(TTriple[0], floorT), hi = std::fmax(e.TemperatureMax, lo);
+  DensityPhase phase = DensityPhase::Any;
+  bool loIsLine = false, hiIsLine = false;
+  if (p < cache->state_ccb.p) {
+    StatePointData l, v;
+    tableSaturation_p(p, &l, &v, cache);
+    const double yl = enthalpy ? l.h : l.s, yv = enthalpy ? v.h : v.s;
+    if (y <= 0.5 * (yl + yv)) {
+      phase = DensityPhase::Liquid;
+      hi = l.T;
+      hiIsLine = true;
+      lo = std::fmin(lo, hi);
+    } else {
+      phase = DensityPhase::Vapour;
+      lo = v.T;
+      loIsLine = true;
+      hi = std::fmax(hi, lo);
+    }
+  }
+  // Points of the search off the branch are no failures of the flash.
+  CallbackFunctions quiet;
+  CallbackFunctions_initialize(&quiet);
+  double dGuess = -1;
+  double yAt = 0, slopeAt = 0;
+  // y(T) - y at T on the chosen branch, with its T derivative.
+  auto g = [&](double Tx, double* gOut, double* slope) {
+    const DensitySolve r = solveDensity(p, Tx, dGuess, cache, phase, &quiet);
+    *evaluations += w->evaluations;
+    if (r.outcome != DensityOutcome::Found) return false;
+    dGuess = r.d;
+    double h = kNaN, sv = kNaN, cp = kNaN;
+    ++*evaluations;
+    eos->getState(r.d, Tx, nullptr, &h, &sv, &cp, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    yAt = enthalpy ? h : sv;
+    slopeAt = enthalpy ? cp : cp / Tx;
+    *gOut = yAt - y;
+    if (slope) *slope = slopeAt;
+    return std::isfinite(*gOut) && slopeAt > 0;
+  };
+  double gLo, gHi;
+  // The low end: below the state, stepping down towards the floor (into the
+  // metastable vapour first when the low end is the table's dew line).
+  bool ok = g(lo, &gLo, nullptr);
+  for (int i = 0; ok && gLo > 0 && i < 8; ++i) {
+    lo = loIsLine ? lo * (1 - std::pow(10.0, i - 9)) : std::fmax(floorT, lo - (lo - floorT) * (i + 1) / 4);
+    ok = g(lo, &gLo, nullptr);
+    if (!loIsLine && lo <= floorT) break;
+  }
+  if (!ok || gLo > 0) return false;
+  const double dLo = dGuess;
+  // The high end likewise, upwards.
+  ok = g(hi, &gHi, nullptr);
+  for (int i = 0; ok && gHi < 0 && i < 8; ++i) {
+    hi = hiIsLine ? hi * (1 + std::pow(10.0, i - 9)) : std::fmin(ceilingT, hi * 2);
+    ok = g(hi, &gHi, nullptr);
+    if (!hiIsLine && hi >= ceilingT) break;
+  }
+  if (!ok || gHi < 0) return false;
+  // Bracketed Newton on T: a step that leaves the bracket bisects it.
+  double Tx = lo - gLo * (hi - lo) / (gHi - gLo);
+  if (!(Tx > lo && Tx < hi)) Tx = 0.5 * (lo + hi);
+  dGuess = dLo + (dGuess - dLo) * (Tx - lo) / (hi - lo);
+  double gx = 0, slope = 0;
+  bool found = false;
+  for (int i = 0; i < 100; ++i) {
+    // The branch holds a state at both ends and so between them.
+    if (!g(Tx, &gx, &slope)) return false;
+    if (gx == 0) {
+      found = true;
+      break;
+    }
+    (gx < 0 ? lo : hi) = Tx;
+    double next = Tx - gx / slope;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const bool settled = std::fabs(next - Tx) <= 1e-13 * Tx || hi - lo <= 1e-13 * Tx;
+    Tx = next;
+    if (settled) {
+      found = g(Tx, &gx, &slope);
+      break;
+    }
+  }
+  if (!found) return false;
+  // The state handed on is one full evaluation at the root.
+  ++*evaluations;
+  evaluate(w, dGuess, Tx);
+  *T = Tx;
+  *d = dGuess;
   return true;
 }
 

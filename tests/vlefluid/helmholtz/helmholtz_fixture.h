@@ -2,10 +2,15 @@
 // in two equations: "FEQ" (cp0 form) and "FE1" (alpha0 given directly).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "foundation/globals.h"
+#include "korvella/library.h"
 
 namespace korvella::test {
 
@@ -90,6 +95,32 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// Test suites whose models compute saturation tables: the tables are cached
+// in a data folder of the suite's own, not in the source tree, and every
+// model is freed when the suite ends.
+class OwnDataFolderSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder() = new TempFolder();
+    static std::string path;
+    path = folder()->path().string();
+    const char* paths[] = {path.c_str()};
+    Gb_setDataPaths(paths, 1);
+  }
+  static void TearDownTestSuite() {
+    Korvella_freeAllMemory();
+    Gb_setDataPaths(nullptr, -1);
+    delete folder();
+    folder() = nullptr;
+  }
+
+ private:
+  static TempFolder*& folder() {
+    static TempFolder* current = nullptr;
+    return current;
+  }
 };
 
 }  // namespace korvella::test

@@ -164,6 +164,58 @@ TEST_F(HelmholtzModelBehaviour, FlashesAreRetriedFromOtherStartValues) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The flashes' bracketed last attempt on its own: liquid, vapour and
+// supercritical states, a liquid a kelvin above the triple point and a
+// compressed liquid above the critical pressure come back as the (p,T)
+// states they were made from; a state below every temperature of the
+// equation is none.
+TEST_F(HelmholtzModelBehaviour, TheLastAttemptSearchesAlongTheIsobar) {
+  RecordingContext context;
+  for (const char* name : {"Korvella.Water", "Korvella.R134a"}) {
+    HelmholtzModel* m = model(name, context);
+    ASSERT_NE(m, nullptr) << name;
+    VLEFluidMixtureCache* c = m->mixtureCache;
+    const double pc = c->state_ccb.p, Tc = c->state_ccb.T, TT = m->TT_n(0, c);
+    const std::tuple<double, double> states[] = {
+        {0.1 * pc, 0.75 * Tc}, {0.01 * pc, 1.2 * Tc}, {1.5 * pc, 1.5 * Tc},
+        {0.2 * pc, TT + 1},    {2 * pc, 0.8 * Tc}};
+    for (const auto& [p, T] : states) {
+      SCOPED_TRACE(std::string(name) + " p=" + std::to_string(p) + " T=" + std::to_string(T));
+      m->setState_pTxi(p, T, nullptr, c);
+      const double d = c->state.d, h = c->state.h, s = c->state.s;
+      for (bool enthalpy : {true, false}) {
+        double Tf = 0, df = 0;
+        int evaluations = 0;
+        ASSERT_TRUE(m->isobarSearch(enthalpy, p, enthalpy ? h : s, &Tf, &df, c, &evaluations));
+        EXPECT_NEAR(Tf, T, 1e-10 * T);
+        EXPECT_NEAR(df, d, 1e-10 * d);
+        EXPECT_GT(evaluations, 0);
+      }
+    }
+    double Tf = 0, df = 0;
+    int evaluations = 0;
+    EXPECT_FALSE(m->isobarSearch(true, 0.1 * pc, -1e9, &Tf, &df, c, &evaluations));
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Below the table's lowest vapour density a dilute gas is still in the
+// equation's range: the density bracket moves down to it. IAPWS-95's gas
+// constant gives the ideal-gas density the state has at 1 mPa.
+TEST_F(HelmholtzModelBehaviour, DensityBracketsReachBeyondTheTable) {
+  RecordingContext context;
+  HelmholtzModel* water = model("Korvella.Water", context);
+  ASSERT_NE(water, nullptr);
+  VLEFluidMixtureCache* c = water->mixtureCache;
+  double d = 0;
+  water->rho_pT(1e-3, 1000, &d, c);
+  EXPECT_NEAR(d, 1e-3 / (461.51805 * 1000), 1e-9 * d);
+  EXPECT_EQ(c->performanceCounters[Korvella::HELMHOLTZ_FALLBACK], 1);
+  water->rho_pT(1e5, 1000, &d, c);
+  EXPECT_EQ(c->performanceCounters[Korvella::HELMHOLTZ_FALLBACK], 0);
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST_F(HelmholtzModelBehaviour, WithoutIterationTheStartValueIsTheAnswer) {
   RecordingContext context;
   HelmholtzModel* water = model("Korvella.Water(DEACTIVATEITERATION)", context);

@@ -113,25 +113,7 @@ void checkThroughInterface(const char* fluid, const char* medium, bool transport
   Korvella_VLEFluid_destroyExternalObject(blocks);
 }
 
-// Saturation tables computed here are cached in a folder of the test's own.
-class HelmholtzInterface : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    folder = new korvella::test::TempFolder();
-    dataPath = folder->path().string();
-    const char* paths[] = {dataPath.c_str()};
-    Gb_setDataPaths(paths, 1);
-  }
-  static void TearDownTestSuite() {
-    Korvella_freeAllMemory();
-    Gb_setDataPaths(nullptr, -1);
-    delete folder;
-  }
-  static korvella::test::TempFolder* folder;
-  static std::string dataPath;
-};
-korvella::test::TempFolder* HelmholtzInterface::folder = nullptr;
-std::string HelmholtzInterface::dataPath;
+class HelmholtzInterface : public korvella::test::OwnDataFolderSuite {};
 
 TEST_F(HelmholtzInterface, Water) { checkThroughInterface("WATER", "Korvella.Water", true); }
 TEST_F(HelmholtzInterface, R134a) { checkThroughInterface("R134A", "Korvella.R134a", true); }

@@ -38,7 +38,7 @@ struct Object {
     model->prepareProperties(cache);
   }
   ~Object() {
-    if (cache) model->DestroyProperties(cache);
+    if (cache && model) model->DestroyProperties(cache);
   }
 };
 
@@ -139,63 +139,6 @@ TEST_F(HelmholtzModelTest, PropaneMatchesPublishedValues) {
 }
 TEST_F(HelmholtzModelTest, NitrogenMatchesPublishedValues) {
   checkFluid("NITROGEN", "Korvella.Nitrogen", true);
-}
-
-}  // namespace
-
-namespace {
-
-std::vector<std::string> databaseNames() {
-  std::vector<std::string> names;
-  for (int i = 0; i < Korvella::Helmholtz::helmholtzDatabase_size; ++i)
-    names.emplace_back(Korvella::Helmholtz::helmholtzDatabase[i].fluidName);
-  return names;
-}
-
-// (p,h) -> (T, d) -> h(d, T) over a grid from the triple point to the
-// equation's limits; prints every state that does not return its h to 1e-9.
-// Slow (every fluid's saturation table): run on demand.
-TEST_F(HelmholtzModelTest, DISABLED_RoundTripsOnAGridOfEveryFluid) {
-  RecordingContext context;
-  int failures = 0, states = 0;
-  for (const std::string& fluid : databaseNames()) {
-    Object o(("Korvella." + fluid).c_str(), context);
-    if (!o.model) {
-      std::printf("%s: no model\n", fluid.c_str());
-      ++failures;
-      continue;
-    }
-    auto* hm = static_cast<HelmholtzModel*>(o.model);
-    const auto& e = hm->equationOfState()->coefficients.selectedEquationOfState->RealPart;
-    VLEFluidMixtureCache* c = o.cache;
-    const double pLow = std::fmax(hm->pT_n(0, c) * 1.5, 1.0);
-    const double pHigh = std::fmin(e.PressureMax_SI, 3 * c->state_ccb.p);
-    const double TLow = hm->TT_n(0, c) + 0.5, THigh = e.TemperatureMax;
-    for (int i = 0; i < 12; ++i) {
-      const double p = pLow * std::pow(pHigh / pLow, i / 11.0);
-      o.model->setState_pTxi(p, TLow, nullptr, c);
-      const double hLow = c->state.h;
-      o.model->setState_pTxi(p, THigh, nullptr, c);
-      const double hHigh = c->state.h;
-      for (int j = 0; j < 15; ++j) {
-        const double h = hLow + (hHigh - hLow) * j / 14.0;
-        ++states;
-        o.model->setState_phxi(p, h, nullptr, c);
-        const double T = c->state.T, d = c->state.d, q = c->q;
-        const auto messages = context.take();
-        o.model->setState_dTxi(d, T, nullptr, c);
-        const double back = c->state.h;
-        if (!(std::fabs(back - h) <= 1e-9 * std::fabs(h) + 1e-6)) {
-          ++failures;
-          std::printf("%s p=%.6g h=%.9g: T=%.9g d=%.9g q=%g -> h=%.9g (%.2e)%s%s", fluid.c_str(), p, h,
-                      T, d, q, back, (back - h) / h, messages.empty() ? "\n" : " ",
-                      messages.empty() ? "" : messages.front().c_str());
-        }
-        context.take();
-      }
-    }
-  }
-  std::printf("%d of %d states failed\n", failures, states);
 }
 
 }  // namespace

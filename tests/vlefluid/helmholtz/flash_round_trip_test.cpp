@@ -1,0 +1,177 @@
+// Random one-phase states of database fluids through the exported functions:
+// the (p,T) state gives h and s, and the (p,h) and (p,s) flashes must return
+// its T and density, both on a fresh object per state and on one object that
+// jumps from state to state. Failures are listed by fluid and state; the
+// bracketed last attempt of the flashes is counted per fluid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "vlefluid/helmholtz/helmholtz_coefficients.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+
+namespace {
+
+using Flash = double (*)(double, double, const double*, void*);
+
+struct Object {
+  void* handle;
+  explicit Object(const std::string& medium)
+      : handle(Korvella_VLEFluid_createExternalObject(medium.c_str(), 0, nullptr, 1, "flash")) {}
+  ~Object() { Korvella_VLEFluid_destroyExternalObject(handle); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  // 1 when the last flash of the object needed its bracketed last attempt.
+  int fallback() const {
+    int value = 0;
+    Korvella_VLEFluid_getPerformanceCounter_n(3, handle, &value);
+    return value;
+  }
+};
+
+struct Tally {
+  int states = 0;
+  int fallbacks = 0;
+  std::vector<std::string> failures;
+  void fail(const std::string& fluid, const char* what, double p, double T, double y,
+            double gotT, double gotD, double d) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %s: p=%.9g Pa T=%.9g K (y=%.12g) gives T=%.12g d=%.12g, expected d=%.12g",
+                  fluid.c_str(), what, p, T, y, gotT, gotD, d);
+    failures.emplace_back(text);
+  }
+};
+
+bool agrees(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); }
+
+// States inside the equation's range, log-uniform in p: every tenth one within
+// a kelvin of the triple point, where the liquid flashes used to give up.
+void roundTrips(const std::string& fluid, int count, unsigned seed, Tally& tally) {
+  const std::string medium = "Korvella." + fluid;
+  Object jumping(medium);
+  ASSERT_NE(jumping.handle, nullptr) << medium;
+  void* o = jumping.handle;
+  const KorvellaVLEFluidInformation info = Korvella_getVLEFluidInformation_pointer(o);
+  const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+  const double TT = Korvella_VLEFluid_Cached_tripleTemperature_n(0, o);
+  const double Tlow = std::fmax(TT, info.eosRange[0]) + 1e-3;
+  const double Thigh = std::fmin(info.eosRange[1], 3 * Tc);
+  const double pLow = std::fmax(1.01 * Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(Tlow, nullptr, o), 1.0);
+  const double pHigh = std::fmin(info.eosRange[2], 10 * pc);
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < count; ++i) {
+    const double T = i % 10 == 0 ? Tlow + unit(random) : Tlow + unit(random) * (Thigh - Tlow);
+    const double p = pLow * std::pow(pHigh / pLow, unit(random));
+    // Within 1e-4 of the saturation pressure the table's line and the
+    // equation's may put a state on different sides.
+    if (T < Tc &&
+        std::fabs(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o) / p - 1) < 1e-4)
+      continue;
+    ++tally.states;
+    Object reference(medium);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, reference.handle);
+    tally.fallbacks += reference.fallback();
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, reference.handle);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, T, nullptr, reference.handle);
+    if (!(d > 0)) {
+      tally.fail(fluid, "rho(p,T)", p, T, T, T, d, d);
+      continue;
+    }
+    const double jumpD = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o);
+    tally.fallbacks += jumping.fallback();
+    if (!agrees(jumpD, d)) tally.fail(fluid, "rho(p,T) jumping", p, T, T, T, jumpD, d);
+    struct Case {
+      const char* what;
+      Flash temperature, density;
+      double y;
+      bool fresh;
+    } cases[] = {
+        {"(p,h) jumping", Korvella_VLEFluidObjectFunctions_temperature_phxi,
+         Korvella_VLEFluidObjectFunctions_density_phxi, h, false},
+        {"(p,s) jumping", Korvella_VLEFluidObjectFunctions_temperature_psxi,
+         Korvella_VLEFluidObjectFunctions_density_psxi, s, false},
+        {"(p,h) fresh", Korvella_VLEFluidObjectFunctions_temperature_phxi,
+         Korvella_VLEFluidObjectFunctions_density_phxi, h, true},
+        {"(p,s) fresh", Korvella_VLEFluidObjectFunctions_temperature_psxi,
+         Korvella_VLEFluidObjectFunctions_density_psxi, s, true},
+    };
+    for (const Case& c : cases) {
+      Object fresh(medium);
+      void* target = c.fresh ? fresh.handle : o;
+      const double gotT = c.temperature(p, c.y, nullptr, target);
+      tally.fallbacks += c.fresh ? fresh.fallback() : jumping.fallback();
+      const double gotD = c.density(p, c.y, nullptr, target);
+      if (!agrees(gotT, T) || !agrees(gotD, d)) tally.fail(fluid, c.what, p, T, c.y, gotT, gotD, d);
+    }
+  }
+}
+
+class FlashRoundTrip : public korvella::test::OwnDataFolderSuite {
+ protected:
+  static void run(const std::vector<std::string>& fluids, int count) {
+    int index = 0;
+    for (const std::string& fluid : fluids) {
+      Tally tally;
+      roundTrips(fluid, count, 1000u + static_cast<unsigned>(index++), tally);
+      std::printf("%-16s %5d states, %zu failures, bracketed last attempt %d times\n", fluid.c_str(),
+                  tally.states, tally.failures.size(), tally.fallbacks);
+      for (const std::string& failure : tally.failures) ADD_FAILURE() << failure;
+    }
+  }
+};
+
+// The fluids users pick first, and those whose flashes used to give up on
+// ordinary states (helium vapour at low pressure, liquids near the triple
+// point, D4 and R22 liquids).
+TEST_F(FlashRoundTrip, FluidsInDailyUse) {
+  run({"WATER", "R134A", "CO2", "PROPANE", "NITROGEN", "HELIUM", "D4", "R22", "METHANOL",
+       "ISOPENTANE", "R1234YF"},
+      150);
+}
+
+// Every database fluid; slow (every fluid's saturation table): run on demand
+// with --gtest_also_run_disabled_tests.
+TEST_F(FlashRoundTrip, DISABLED_EveryDatabaseFluid) {
+  std::vector<std::string> fluids;
+  for (int i = 0; i < Korvella::Helmholtz::helmholtzDatabase_size; ++i)
+    fluids.emplace_back(Korvella::Helmholtz::helmholtzDatabase[i].fluidName);
+  run(fluids, 2000);
+}
+
+// States the (p,h) flash gave up on although each lies well inside the
+// equation's range: h from the (p,T) state, flashed on a fresh object.
+TEST_F(FlashRoundTrip, StatesThatUsedToFail) {
+  const struct {
+    const char* medium;
+    double p, T;
+  } states[] = {
+      {"Korvella.Water", 924383, 310},  // the start value already solved it
+      {"Korvella.Water", 4.62532e6, 341.2165247},
+      {"Korvella.Water", 4.724e6, 344.4794851},
+      {"Korvella.R134a", 39438.7, 216.3934},
+      {"Korvella.R134a", 34865.3, 213.8041},
+      {"Korvella.R22", 19.4558217, 131.608999},  // rounding floor above the tolerance
+  };
+  for (const auto& state : states) {
+    Object reference(state.medium), fresh(state.medium);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(state.p, state.T, nullptr, reference.handle);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(state.p, state.T, nullptr, reference.handle);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(state.p, h, nullptr, fresh.handle),
+                state.T, 1e-9 * state.T)
+        << state.medium << " p=" << state.p;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(state.p, h, nullptr, fresh.handle), d,
+                1e-9 * d);
+  }
+}
+
+}  // namespace
