@@ -117,6 +117,8 @@ void setOptionFlags(VLEFluidModel* model, int flags, Korvella_CMediumMixtureInfo
                     CallbackFunctions* context) {
   VLEFluidMixtureCache* cache = model->mixtureCache;
   if (!cache) return;
+  const unsigned char transportBefore = cache->computeTransportProperties;
+  const unsigned char skipBefore = cache->skipVLE;
   cache->computeTransportProperties = flags & 1;
   cache->interpolateTransportProperties = (flags >> 1) & 1;
   cache->computeSurfaceTension = (flags >> 2) & 1;
@@ -127,6 +129,11 @@ void setOptionFlags(VLEFluidModel* model, int flags, Korvella_CMediumMixtureInfo
         info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS, option.name, cache->*option.flag, context);
     cache->*option.flag = value == 1 ? 1 : 0;
   }
+  // The cached state was computed without the step that is on now (or on
+  // another path through the saturation work): the next request recomputes.
+  if (cache->skipVLE != skipBefore) cache->validityLevel = 0;
+  if (cache->computeTransportProperties && !transportBefore && cache->validityLevel > 3)
+    cache->validityLevel = 3;
 }
 
 int componentCountOf(VLEFluidModel* model) {

@@ -1,9 +1,38 @@
 // Getters: bring the cache to the requested inputs through the model's set
 // step, then read one field. Generated from the property tables.
+#include <string_view>
+
 #include "foundation/globals.h"
 #include "vlefluid/core/vlefluid_model.h"
 
 namespace Korvella {
+
+namespace {
+
+enum class GetterStep { NONE, TRANSPORT, SURFACE_TENSION, VLE_ADDITIONAL };
+
+// Resolved at compile time for each getter.
+constexpr GetterStep stepOf(std::string_view stem) {
+#define KORVELLA_X(name, step) \
+  if (stem == #name) return GetterStep::step;
+  KORVELLA_VLE_GETTER_STEPS(KORVELLA_X)
+#undef KORVELLA_X
+  return GetterStep::NONE;
+}
+
+template <GetterStep S>
+inline void requestStep(VLEFluidMixtureCache* cache) {
+  if constexpr (S == GetterStep::TRANSPORT) {
+    VLEFluidMixtureCache_requestTransportProperties(cache);
+  } else if constexpr (S == GetterStep::SURFACE_TENSION) {
+    VLEFluidMixtureCache_switchOn(cache, &cache->computeSurfaceTension, 3);
+    VLEFluidMixtureCache_requestTransportProperties(cache);
+  } else if constexpr (S == GetterStep::VLE_ADDITIONAL) {
+    VLEFluidMixtureCache_requestVLEAdditionalProperties(cache);
+  }
+}
+
+}  // namespace
 
 // Where a state property lives and which set step brings it up to date.
 #define KORVELLA_STATE_SOURCE_STATE(cache) (cache)->state
@@ -24,6 +53,7 @@ namespace Korvella {
   double VLEFluidModel::stem##_##pair(double a, double b, const double* xi,             \
                                       VLEFluidMixtureCache* cache) {                    \
     if (!cache) return KORVELLA_INVALID;                                                \
+    requestStep<stepOf(#stem)>(cache);                                                  \
     KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
     return KORVELLA_STATE_FIELD_##src(cache, member);                                   \
   }

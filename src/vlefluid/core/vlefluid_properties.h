@@ -51,6 +51,21 @@
   X(liquidIsothermalCompressibility, kappa_l, LIQ, kappa, 0, 1, 1, 1, 1)                     \
   X(vapourIsothermalCompressibility, kappa_v, VAP, kappa, 0, 1, 1, 1, 1)
 
+// State getters whose value comes from an optional step: X(stem, step), step
+// one of TRANSPORT, SURFACE_TENSION, VLE_ADDITIONAL. On an object whose cache
+// does not plan that step the getter switches it on, as the block calls do.
+#define KORVELLA_VLE_GETTER_STEPS(X)                                                     \
+  X(Pr, TRANSPORT)                                                                       \
+  X(lambda, TRANSPORT)                                                                   \
+  X(eta, TRANSPORT)                                                                      \
+  X(sigma, SURFACE_TENSION)                                                              \
+  X(cp_l, VLE_ADDITIONAL)                                                                \
+  X(cp_v, VLE_ADDITIONAL)                                                                \
+  X(beta_l, VLE_ADDITIONAL)                                                              \
+  X(beta_v, VLE_ADDITIONAL)                                                              \
+  X(kappa_l, VLE_ADDITIONAL)                                                             \
+  X(kappa_v, VLE_ADDITIONAL)
+
 // Column pickers: expand X for the rows of one pair as X(pair, word, stem,
 // source, member, indexed).
 #define KORVELLA_PICK_dTxi(X, word, stem, src, member, idx, DT, PH, PS, PT) \

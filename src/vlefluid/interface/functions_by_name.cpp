@@ -71,8 +71,14 @@ double byName(const char* functionName, const char* mediumName, int nc, const do
     if (!korvella::vle::inputsUsable(inputs, N, xi, !componentOnly, cache, context, functionName,
                                      -2))
       return kFailed;
-    ModelVisit visit(model, context);
-    return getter(model, cache);
+    double value;
+    {
+      ModelVisit visit(model, context);
+      value = getter(model, cache);
+    }
+    // A host error function that never returns must not leave the lock held.
+    hold.release();
+    return korvella::vle::hostValue(value, context, functionName, -2);
   } catch (const std::exception& e) {
     korvella::vle::reportException(context, functionName, -2, e.what());
   } catch (...) {

@@ -32,8 +32,13 @@ inline double onObject(void* object, const char* functionName, const double (&in
     if (!korvella::vle::inputsUsable(inputs, N, xi, xiUsed, cache, cache->callbackFunctions,
                                      functionName, cache->mediumPointerID))
       return kFailed;
-    korvella::vle::ModelBracket visit(cache);
-    return getter(model, cache);
+    double value;
+    {
+      korvella::vle::ModelBracket visit(cache);
+      value = getter(model, cache);
+    }
+    return korvella::vle::hostValue(value, cache->callbackFunctions, functionName,
+                                    cache->mediumPointerID);
   } catch (const std::exception& e) {
     korvella::vle::reportException(cache->callbackFunctions, functionName, cache->mediumPointerID,
                                    e.what());

@@ -18,7 +18,13 @@ namespace {
 template <class Body>
 void runBlock(void* object, const char* name, std::initializer_list<double*> outputs, Body body) {
   VLEFluidMixtureCache* cache = liveObject(object, name);
-  if (!cache || !runOnObject(cache, name, [&] { return body(cache); })) fail(outputs);
+  if (!cache || !runOnObject(cache, name, [&] { return body(cache); })) {
+    fail(outputs);
+    return;
+  }
+  // No never-computed marker reaches the host.
+  for (double* out : outputs)
+    if (out) *out = hostValue(*out, cache->callbackFunctions, name, cache->mediumPointerID);
 }
 
 inline int rowLength(const VLEFluidMixtureCache* cache) { return cache->nc - 1; }

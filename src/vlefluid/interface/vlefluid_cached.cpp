@@ -22,7 +22,7 @@ double cachedValue(void* object, const char* name, Body body) {
         return true;
       }))
     return kFailed;
-  return result;
+  return hostValue(result, cache->callbackFunctions, name, cache->mediumPointerID);
 }
 
 // What the derivative formulas read: the main state after the set step; the

@@ -45,6 +45,14 @@ bool inputsUsable(const double* inputs, int count, const double* xi, bool xiUsed
   return true;
 }
 
+double hostValue(double value, CallbackFunctions* context, const char* functionName,
+                 int instanceId) {
+  if (value != KORVELLA_NOT_COMPUTED) return value;
+  KORVELLA_ERROR(context, functionName, instanceId,
+                 "The medium does not compute this value for the given inputs.\n");
+  return KORVELLA_INVALID;
+}
+
 void reportException(CallbackFunctions* context, const char* functionName, int instanceId,
                      const char* what) {
   KORVELLA_ERROR(context, functionName, instanceId, "The computation was stopped: %s\n",

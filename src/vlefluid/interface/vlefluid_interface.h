@@ -33,6 +33,12 @@ bool inputsUsable(const double* inputs, int count, const double* xi, bool xiUsed
                   const VLEFluidMixtureCache* cache, CallbackFunctions* context,
                   const char* functionName, int instanceId);
 
+// The value handed to the host: a value the model never computed (its
+// marker -1e300) becomes -1 with an error message, so no internal marker
+// reaches a host.
+double hostValue(double value, CallbackFunctions* context, const char* functionName,
+                 int instanceId);
+
 // Reports an exception stopped at the boundary.
 void reportException(CallbackFunctions* context, const char* functionName, int instanceId,
                      const char* what);

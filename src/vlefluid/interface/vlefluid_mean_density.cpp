@@ -158,9 +158,8 @@ KORVELLA_API void Korvella_VLEFluid_meanDensity_phAhB(double p, double hA, doubl
         x.pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(xi, A);
         // The composition outputs of the VLE call go to scratch rows.
         double rowL[Korvella::VLEFLUID_MAX_COMPONENTS], rowV[Korvella::VLEFLUID_MAX_COMPONENTS];
-        double unused;
-        Korvella_VLEFluid_VLEProperties_phxi(p, hA, xi, A, &x.rhol, &x.hl, &unused, &unused, &x.Tl,
-                                             rowL, &x.rhov, &x.hv, &unused, &unused, &x.Tv, rowV);
+        Korvella_VLEFluid_VLEProperties_phxi(p, hA, xi, A, &x.rhol, &x.hl, nullptr, nullptr, &x.Tl,
+                                             rowL, &x.rhov, &x.hv, nullptr, nullptr, &x.Tv, rowV);
         Korvella_VLEFluid_VLEAdditionalProperties_phxi(p, hA, xi, A, &x.cpl, &x.betal, &x.kappal,
                                                        &x.cpv, &x.betav, &x.kappav);
         x.rhoA = Korvella_VLEFluidObjectFunctions_density_phxi(p, hA, xi, A);
