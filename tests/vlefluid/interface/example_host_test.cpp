@@ -1,5 +1,5 @@
 // The example host of VLE media runs to its end against the shared library:
-// objects at every host level, calls by name and on objects, and the refused
+// water and R134a by name and on objects, a (p,h) trajectory, and the refused
 // call with a destroyed object, without a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,11 @@ TEST(VLEFluidExampleHost, RunsAndRefusesTheDestroyedObject) {
       << output;
   EXPECT_NE(output.find("after destruction: -1"), std::string::npos) << output;
   EXPECT_NE(output.find("information record: 41936 bytes"), std::string::npos) << output;
+  // IAPWS-95 at 0.1 MPa and 293.15 K: 998.2067 kg/m3.
+  EXPECT_NE(output.find("water by name at 1 bar, 20 C: d = 998.207 kg/m3"), std::string::npos) << output;
+  EXPECT_NE(output.find("R134a at 3 bar, h = 440 kJ/kg"), std::string::npos) << output;
+  // The destroyed object is the only error.
+  EXPECT_EQ(output.find("[host error]"), output.rfind("[host error]")) << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
