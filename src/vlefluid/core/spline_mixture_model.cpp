@@ -32,7 +32,8 @@ double** SplineMixtureModel::*const kStoredMatrices[] = {
     &SplineMixtureModel::dV,  &SplineMixtureModel::hL,       &SplineMixtureModel::hV,
     &SplineMixtureModel::sL,  &SplineMixtureModel::sV,       &SplineMixtureModel::TnBubble,
     &SplineMixtureModel::TnDew};
-constexpr int kStoredMatrixCount = 10;
+static_assert(sizeof kStoredMatrices / sizeof kStoredMatrices[0] == 10,
+              "the table file holds ten matrices");
 
 // Spline of one quantity over every level at the same row abscissa, then over
 // the pressure levels.
