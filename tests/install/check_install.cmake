@@ -47,6 +47,8 @@ if(PKG_CONFIG)
   run(${work}/host_pkgconfig)
   # The README's C program builds and runs as printed.
   file(READ ${SOURCE_DIR}/README.md readme)
+  string(FIND "${readme}" "### Real fluids in a C program" section)
+  string(SUBSTRING "${readme}" ${section} -1 readme)
   string(REGEX MATCH "```c\n([^`]*)```" snippet "${readme}")
   if(NOT CMAKE_MATCH_1)
     message(FATAL_ERROR "README.md has no C program")
