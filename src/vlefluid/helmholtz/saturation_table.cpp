@@ -242,7 +242,7 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_T(doubl
                    idOf(cache), "T < TTriple (%g < %g).\n", T, TTriple);
   if (!hasTable() || SplineSecondDerivatives_T == nullptr) return;
   const int n = DimArraySaturation;
-  const int m = n < 800 ? 3 : n / 200;
+  const int m = temperatureStencil(n);
   if (T > Tc) {
     decodeBubble(IndexOfCricondenbar, bubble);
     *dew = *bubble;
@@ -316,7 +316,7 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
                    idOf(cache), "p < pTriple (%g < %g).\n", p, pTriple);
   if (!hasTable() || SplineSecondDerivatives_pBubble == nullptr) return;
   const int n = DimArraySaturation;
-  const int m = n < 600 ? 2 : n / 200;
+  const int m = pressureStencil(n);
   if (p >= pcb) {
     decodeBubble(IndexOfCricondenbar, bubble);
     *dew = *bubble;

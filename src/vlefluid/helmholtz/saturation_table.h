@@ -77,6 +77,10 @@ class SplineInterpolationForSaturationProperties {
   bool LoadFromFile(const char* fileName);
   bool SaveToPath(const std::string& path) const;
   bool LoadFromPath(const std::string& path);
+  // Rows below the cricondentherm (in T) and the cricondenbar (in p) through
+  // which the near-critical power law is fitted.
+  static int temperatureStencil(int rows) { return rows < 800 ? 3 : rows / 200; }
+  static int pressureStencil(int rows) { return rows < 600 ? 2 : rows / 200; }
 
   // The table as C source: an array <name>SaturationData and, in the header,
   // a macro that sets the table variables when mediumName equals the name.

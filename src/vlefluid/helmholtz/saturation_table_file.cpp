@@ -65,6 +65,8 @@ bool SplineInterpolationForSaturationProperties::LoadFromPath(const std::string&
   const auto inRows = [n](int32_t i) { return i >= 0 && i < n; };
   ok = ok && n >= 3 && remainingBytes(f) == static_cast<long long>(n) * kSaturationColumns * 8 && inRows(last) &&
        inRows(cricondenbar) && inRows(cricondentherm) && inRows(triple);
+  // The near-critical evaluation reads the rows of its stencil below both.
+  ok = ok && cricondentherm >= temperatureStencil(n) && cricondenbar >= pressureStencil(n);
   double* table = nullptr;
   if (ok) {
     table = new double[static_cast<size_t>(n) * kSaturationColumnStride]();

@@ -388,16 +388,20 @@ TEST(SaturationTableFiles, SaveAndLoadReproduceTheColumnsAndRefuseDamage) {
   std::filesystem::resize_file(path, size - 8);
   EXPECT_FALSE(g.table->LoadFromPath(path));
   EXPECT_EQ(g.table->DimArraySaturation, a.DimArraySaturation);
-  ASSERT_TRUE(f.table->SaveToPath(path));
-  {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t indices = bytes.size() - 21 * 8 * static_cast<size_t>(a.DimArraySaturation) - 5 * 4;
-    const int32_t bad = 100000;
-    file.seekp(static_cast<std::streamoff>(indices + 4));  // IndexOfCricondenbar
-    file.write(reinterpret_cast<const char*>(&bad), 4);
+  // An index outside the rows, or a cricondentherm or cricondenbar without
+  // the rows below it that the near-critical evaluation reads.
+  for (auto [offset, bad] : {std::pair{4, 100000}, std::pair{8, 1}, std::pair{4, 1}}) {
+    ASSERT_TRUE(f.table->SaveToPath(path));
+    {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      const size_t indices = bytes.size() - 21 * 8 * static_cast<size_t>(a.DimArraySaturation) - 5 * 4;
+      const int32_t value = bad;
+      file.seekp(static_cast<std::streamoff>(indices + offset));  // cricondenbar at 4, cricondentherm at 8
+      file.write(reinterpret_cast<const char*>(&value), 4);
+    }
+    EXPECT_FALSE(g.table->LoadFromPath(path)) << offset << " " << bad;
   }
-  EXPECT_FALSE(g.table->LoadFromPath(path));
   EXPECT_FALSE(g.table->LoadFromPath((folder.path() / "missing.dat").string()));
 }
 
