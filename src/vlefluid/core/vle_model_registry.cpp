@@ -1,5 +1,6 @@
 #include "vlefluid/core/vle_model_registry.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -104,36 +105,65 @@ bool isSingleInterpolationComponent(Korvella_CMediumMixtureInformation* info) {
 // what the cache holds at that point.
 struct FlagOption {
   const char* name;
-  unsigned char VLEFluidMixtureCache::*flag;
+  unsigned char ModelMap::OptionFlags::*flag;
 };
 constexpr FlagOption kFlagOptions[] = {
-    {"COMPUTETRANSPORTPROPERTIES", &VLEFluidMixtureCache::computeTransportProperties},
-    {"INTERPOLATETRANSPORTPROPERTIES", &VLEFluidMixtureCache::interpolateTransportProperties},
-    {"COMPUTESURFACETENSION", &VLEFluidMixtureCache::computeSurfaceTension},
-    {"SMOOTHDENSITY", &VLEFluidMixtureCache::smoothDensity},
+    {"COMPUTETRANSPORTPROPERTIES", &ModelMap::OptionFlags::computeTransportProperties},
+    {"INTERPOLATETRANSPORTPROPERTIES", &ModelMap::OptionFlags::interpolateTransportProperties},
+    {"COMPUTESURFACETENSION", &ModelMap::OptionFlags::computeSurfaceTension},
+    {"SMOOTHDENSITY", &ModelMap::OptionFlags::smoothDensity},
 };
 
-void setOptionFlags(VLEFluidModel* model, int flags, Korvella_CMediumMixtureInformation* info,
-                    CallbackFunctions* context) {
+std::atomic<uint64_t> g_generation{1};
+
+}  // namespace
+
+void ModelMap::applyOptionFlags(VLEFluidModel* model, const OptionFlags& wanted) {
   VLEFluidMixtureCache* cache = model->mixtureCache;
   if (!cache) return;
   const unsigned char transportBefore = cache->computeTransportProperties;
   const unsigned char skipBefore = cache->skipVLE;
-  cache->computeTransportProperties = flags & 1;
-  cache->interpolateTransportProperties = (flags >> 1) & 1;
-  cache->computeSurfaceTension = (flags >> 2) & 1;
-  cache->skipVLE = (flags >> 3) & 1;
-  cache->computeDrhodxi = (flags & 16) ? 0 : 1;
-  for (const FlagOption& option : kFlagOptions) {
-    const char value = info->getBooleanParameterValue(
-        info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS, option.name, cache->*option.flag, context);
-    cache->*option.flag = value == 1 ? 1 : 0;
-  }
+  cache->computeTransportProperties = wanted.computeTransportProperties;
+  cache->interpolateTransportProperties = wanted.interpolateTransportProperties;
+  cache->computeSurfaceTension = wanted.computeSurfaceTension;
+  cache->smoothDensity = wanted.smoothDensity;
+  cache->skipVLE = wanted.skipVLE;
+  cache->computeDrhodxi = wanted.computeDrhodxi;
   // The cached state was computed without the step that is on now (or on
   // another path through the saturation work): the next request recomputes.
   if (cache->skipVLE != skipBefore) cache->validityLevel = 0;
   if (cache->computeTransportProperties && !transportBefore && cache->validityLevel > 3)
     cache->validityLevel = 3;
+}
+
+ModelMap::OptionFlags ModelMap::optionFlagsOf(const VLEFluidModel* model) {
+  OptionFlags f{};
+  if (const VLEFluidMixtureCache* c = model->mixtureCache)
+    f = {c->computeTransportProperties, c->interpolateTransportProperties, c->computeSurfaceTension,
+         c->smoothDensity, c->skipVLE, c->computeDrhodxi};
+  return f;
+}
+
+uint64_t ModelMap::generation() { return g_generation.load(std::memory_order_acquire); }
+
+namespace {
+
+void setOptionFlags(VLEFluidModel* model, int flags, Korvella_CMediumMixtureInformation* info,
+                    CallbackFunctions* context) {
+  VLEFluidMixtureCache* cache = model->mixtureCache;
+  if (!cache) return;
+  ModelMap::OptionFlags wanted = ModelMap::optionFlagsOf(model);
+  wanted.computeTransportProperties = flags & 1;
+  wanted.interpolateTransportProperties = (flags >> 1) & 1;
+  wanted.computeSurfaceTension = (flags >> 2) & 1;
+  wanted.skipVLE = (flags >> 3) & 1;
+  wanted.computeDrhodxi = (flags & 16) ? 0 : 1;
+  for (const FlagOption& option : kFlagOptions) {
+    const char value = info->getBooleanParameterValue(
+        info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS, option.name, wanted.*option.flag, context);
+    wanted.*option.flag = value == 1 ? 1 : 0;
+  }
+  ModelMap::applyOptionFlags(model, wanted);
 }
 
 int componentCountOf(VLEFluidModel* model) {
@@ -258,6 +288,7 @@ VLEFluidModel* ModelMap::getVLEFluidModel(const char* const& mediumName, int fla
   if (xiDefaultOut && info->xiDefault && info->ncAutodetect != KORVELLA_NPOS)
     Korvella_CUtilities_copyMassFraction(info->xiDefault, xiDefaultOut, info->ncAutodetect);
   if (ncOut) *ncOut = static_cast<int>(info->ncAutodetect);
+  g_generation.fetch_add(1, std::memory_order_acq_rel);
   VLEFluidModel*& slot = self.models_[key.get()];
   if (slot && slot != model) g_replaced.push_back(slot);
   slot = model;
@@ -272,6 +303,7 @@ void ModelMap::deleteVLEFluidModel(VLEFluidModel* model) {
   auto& models = instance().models_;
   for (auto it = models.begin(); it != models.end(); ++it)
     if (it->second == model) {
+      g_generation.fetch_add(1, std::memory_order_acq_rel);
       models.erase(it);
       return;
     }
@@ -304,6 +336,7 @@ bool ModelMap::isValidVLEFluid(const char* mediumName, int* nc, double* xi, int 
 }
 
 void ModelMap::freeAllMemory() {
+  g_generation.fetch_add(1, std::memory_order_acq_rel);
   auto& models = instance().models_;
   for (auto& entry : models) {
     delete entry.second;

@@ -3,6 +3,7 @@
 // fixed order and built on first use.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -63,6 +64,18 @@ class ModelMap {
                               CallbackFunctions* callbackFunctions);
   // Deletes every model and empties the registry; for shut-down, takes no lock.
   static void freeAllMemory();
+
+  // The option flags a lookup leaves in a model's by-name cache, so that a
+  // caller that remembers a name's model can set them again without parsing.
+  struct OptionFlags {
+    unsigned char computeTransportProperties, interpolateTransportProperties, computeSurfaceTension,
+        smoothDensity, skipVLE, computeDrhodxi;
+  };
+  static OptionFlags optionFlagsOf(const VLEFluidModel* model);
+  static void applyOptionFlags(VLEFluidModel* model, const OptionFlags& wanted);
+  // Changes whenever a model is stored, removed or freed: a remembered
+  // lookup is good only while it stays the same.
+  static uint64_t generation();
 
   // Number of stored models; diagnostic.
   static size_t size();

@@ -14,7 +14,20 @@ namespace Korvella::Helmholtz {
 
 namespace {
 
-inline double intPow(double x, int n) { return Korvella_Math_powd(x, n); }
+inline double intPow(double x, int n) {
+  // The small exponents of the published terms, without a call.
+  switch (n) {
+    case 0: return 1;
+    case 1: return x;
+    case 2: return x * x;
+    case 3: return x * x * x;
+    case 4: {
+      const double x2 = x * x;
+      return x2 * x2;
+    }
+    default: return Korvella_Math_powd(x, n);
+  }
+}
 
 // tau^t delta^d. Integral exponents (nearly all published ones) are taken by
 // multiplication: exp(t ln tau) would carry the rounding of t ln tau, up to
@@ -289,6 +302,69 @@ inline void powerDerivatives(double m, int k, double& p1, double& p2) {
   p2 = (k == 0 || k == 1) ? 0 : k * (k - 1) * intPow(m, k - 2);
 }
 
+constexpr int kSharedDampings = 16;
+
+// exp(-g delta^l) of an exponential term, with q = g delta^l. Most terms share
+// a few density exponents l (and g = 1): their factor is made once per state.
+inline double damping(double* dampingOf, int l, double gi, double q) {
+  if (gi == 1.0 && l > 0 && l < kSharedDampings) {
+    if (!(dampingOf[l] > 0)) dampingOf[l] = std::exp(-q);
+    return dampingOf[l];
+  }
+  return std::exp(-q);
+}
+
+// Powers of (delta-1)^2 of the non-analytic terms: m2^(1/(2beta)) and m2^a
+// with the two powers below each, kept while consecutive terms share beta or a.
+struct NonAnalyticPowers {
+  double lastBeta = NAN, lastA = NAN;
+  double pB0 = 0, pB1 = 0, pB2 = 0, pA0 = 0, pA1 = 0, pA2 = 0;
+  void update(double m2, double beta, double aa) {
+    if (!(beta == lastBeta)) {
+      if (m2 == 0) {
+        pB0 = pB1 = pB2 = 0;
+      } else {
+        pB0 = std::pow(m2, 1 / (2 * beta));
+        pB1 = pB0 / m2;
+        pB2 = pB1 / m2;
+      }
+      lastBeta = beta;
+    }
+    if (!(aa == lastA)) {
+      if (m2 == 0) {
+        pA0 = pA1 = pA2 = 0;
+      } else {
+        pA0 = std::pow(m2, aa);
+        pA1 = pA0 / m2;
+        pA2 = pA1 / m2;
+      }
+      lastA = aa;
+    }
+  }
+};
+
+// Delta^b of a non-analytic term and its delta derivatives.
+struct DeltaPower {
+  double theta, Delta_d, Db, Db1, Db2, Db_d, Db_dd;
+};
+inline DeltaPower deltaPower(const NonAnalyticPowers& P, double dm1, double m2, double tm1, double A, double B,
+                             double beta, double aa, double b) {
+  DeltaPower r;
+  r.theta = -tm1 + A * P.pB0;
+  const double Delta = std::max(r.theta * r.theta + B * P.pA0, 1e-20);
+  // dDelta/ddelta = (delta-1) * inner, so the second derivative needs no division by (delta-1).
+  const double inner = A * r.theta * (2 / beta) * P.pB1 + 2 * B * aa * P.pA1;
+  r.Delta_d = dm1 * inner;
+  const double Delta_dd = inner + m2 * (4 * B * aa * (aa - 1) * P.pA2 + 2 * A * A * (1 / (beta * beta)) * P.pB1 * P.pB1 +
+                                        A * r.theta * (4 / beta) * (1 / (2 * beta) - 1) * P.pB2);
+  r.Db = std::pow(Delta, b);
+  r.Db1 = r.Db / Delta;
+  r.Db2 = r.Db1 / Delta;
+  r.Db_d = b * r.Db1 * r.Delta_d;
+  r.Db_dd = b * (r.Db1 * Delta_dd + (b - 1) * r.Db2 * r.Delta_d * r.Delta_d);
+  return r;
+}
+
 }  // namespace
 
 void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delta, double tau, double* ar,
@@ -302,7 +378,6 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   const double inv_d = 1 / delta, inv_t = 1 / tau;
 
   // Polynomial and exponential terms.
-  constexpr int kSharedDampings = 16;
   double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
   for (int i = 0; i < rp.N2; ++i) {
     const int l = rp.e[i];
@@ -313,15 +388,7 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     const double product = powerProduct(tau, ti, lnTau, delta, rp.d[i]);
     if (l != 0) {
       q = gi * intPow(delta, l);
-      double damping;
-      if (gi == 1.0 && l > 0 && l < kSharedDampings) {
-        // Most exponential terms share a few density exponents l.
-        if (!(dampingOf[l] > 0)) dampingOf[l] = std::exp(-q);
-        damping = dampingOf[l];
-      } else {
-        damping = std::exp(-q);
-      }
-      value = rp.a[i] * product * damping;
+      value = rp.a[i] * product * damping(dampingOf, l, gi, q);
     } else {
       value = rp.a[i] * product;
       q = 1;
@@ -359,57 +426,25 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
                           cp.Alpha[j] * ua2, cp.Beta[j] * wb1, cp.Beta[j] * wb2);
   }
 
-  // Non-analytic terms (the IAPWS-95 form); powers of (delta-1)^2 are shared
-  // between consecutive terms with the same beta or the same a.
+  // Non-analytic terms (the IAPWS-95 form).
   const double dm1 = delta - 1, tm1 = tau - 1;
   const double m2 = dm1 * dm1;
-  double lastBeta = NAN, lastA = NAN;
-  double pB0 = 0, pB1 = 0, pB2 = 0;  // m2^(1/(2beta)), ^(1/(2beta)-1), ^(1/(2beta)-2)
-  double pA0 = 0, pA1 = 0, pA2 = 0;  // m2^a, ^(a-1), ^(a-2)
+  NonAnalyticPowers powers;
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
-    if (!(beta == lastBeta)) {
-      const double x = 1 / (2 * beta);
-      if (m2 == 0) {
-        pB0 = pB1 = pB2 = 0;
-      } else {
-        pB0 = std::pow(m2, x);
-        pB1 = pB0 / m2;
-        pB2 = pB1 / m2;
-      }
-      lastBeta = beta;
-    }
-    if (!(aa == lastA)) {
-      if (m2 == 0) {
-        pA0 = pA1 = pA2 = 0;
-      } else {
-        pA0 = std::pow(m2, aa);
-        pA1 = pA0 / m2;
-        pA2 = pA1 / m2;
-      }
-      lastA = aa;
-    }
-    const double theta = -tm1 + A * pB0;
-    const double Delta = std::max(theta * theta + B * pA0, 1e-20);
+    powers.update(m2, beta, aa);
+    const DeltaPower P = deltaPower(powers, dm1, m2, tm1, A, B, beta, aa, b);
+    const double theta = P.theta, Db = P.Db, Db1 = P.Db1, Db2 = P.Db2, Db_d = P.Db_d, Db_dd = P.Db_dd;
     const double psi = std::exp(-C * m2 - D * tm1 * tm1);
     const double psi_d = -2 * C * dm1 * psi;
     const double psi_dd = (2 * C * m2 - 1) * 2 * C * psi;
     const double psi_t = -2 * D * tm1 * psi;
     const double psi_tt = (2 * D * tm1 * tm1 - 1) * 2 * D * psi;
     const double psi_dt = 4 * C * D * dm1 * tm1 * psi;
-    // dDelta/ddelta = (delta-1) * inner, so the second derivative needs no division by (delta-1).
-    const double inner = A * theta * (2 / beta) * pB1 + 2 * B * aa * pA1;
-    const double Delta_d = dm1 * inner;
-    const double Delta_dd = inner + m2 * (4 * B * aa * (aa - 1) * pA2 + 2 * A * A * (1 / (beta * beta)) * pB1 * pB1 +
-                                          A * theta * (4 / beta) * (1 / (2 * beta) - 1) * pB2);
-    const double Db = std::pow(Delta, b);
-    const double Db1 = Db / Delta, Db2 = Db1 / Delta;
-    const double Db_d = b * Db1 * Delta_d;
-    const double Db_dd = b * (Db1 * Delta_dd + (b - 1) * Db2 * Delta_d * Delta_d);
     const double Db_t = -2 * theta * b * Db1;
     const double Db_tt = 2 * b * Db1 + 4 * theta * theta * b * (b - 1) * Db2;
-    const double Db_dt = -A * b * (2 / beta) * Db1 * dm1 * pB1 - 2 * theta * b * (b - 1) * Db2 * Delta_d;
+    const double Db_dt = -A * b * (2 / beta) * Db1 * dm1 * powers.pB1 - 2 * theta * b * (b - 1) * Db2 * P.Delta_d;
     const double n = cp.n[j];
     s.v += n * Db * delta * psi;
     s.d += n * (Db * (psi + delta * psi_d) + Db_d * delta * psi);
@@ -517,6 +552,156 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
   if (dsdrho_T) *dsdrho_T = -R * Y / rho;
   if (dpdT_rho) *dpdT_rho = R * Y * rho;
   if (dpdrho_T) *dpdrho_T = X * R * T;
+}
+
+// ---- pressure along an isotherm --------------------------------------------------
+
+void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) const {
+  f.T = T;
+  f.fast = false;
+  if (!(T > 0) || !isInitialized()) return;
+  const EOSCoefficients& eq = *coefficients.selectedEquationOfState;
+  const RealPartCoefficients& rp = eq.RealPart;
+  const CriticalPartCoefficients& cp = eq.CriticalPart;
+  if (rp.N2 > kMaxResidualTerms || cp.N3 > kMaxResidualTerms) return;
+  const double tau = rp.ReducingParameterForTemperature / T;
+  const double lnTau = std::log(tau);
+  f.tau = tau;
+  f.RT = coefficients.specificGasConstant * T;
+  bool finite = std::isfinite(tau) && std::isfinite(f.RT);
+  f.maxPower = 0;
+  for (int i = 0; i < rp.N2; ++i) {
+    f.term[i] = rp.a[i] * powerProduct(tau, rp.t[i], lnTau, 1.0, 0);
+    f.maxPower = std::max({f.maxPower, rp.d[i], rp.e[i]});
+    // Negative exponents take the general power; the table holds 0..kIsothermPowers.
+    if (rp.d[i] < 0 || rp.e[i] < 0) f.maxPower = kIsothermPowers + 1;
+  }
+  for (int j = 0; j < cp.N1; ++j) {
+    const double w = tau - cp.Gamma[j];
+    const double xb = eq.cached_XB[j];
+    const double wb0 = xb == std::trunc(xb) ? intPow(w, static_cast<int>(xb)) : std::pow(w, xb);
+    f.critical[j] = cp.n[j] * powerProduct(tau, cp.t[j], lnTau, 1.0, 0) * std::exp(cp.Beta[j] * wb0);
+  }
+  const double tm1 = tau - 1;
+  for (int j = cp.N1; j < cp.N2; ++j) f.critical[j] = std::exp(-eq.cached_D[j] * tm1 * tm1);
+  for (int j = cp.N2; j < cp.N3; ++j) {
+    const double Q = cp.Beta[j] * intPow(tau - cp.Gamma[j], cp.XB[j]) + eq.cached_D[j];
+    f.critical[j] = cp.n[j] * powerProduct(tau, cp.t[j], lnTau, 1.0, 0) * std::exp(1 / Q);
+  }
+  if (const SaftAssociatingCoefficients* sa = eq.SaftAssociating)
+    f.saftExp = std::exp(sa->epsilonbar * std::min(tau, rp.ReducingParameterForTemperature / rp.TemperatureMin));
+  for (int i = 0; i < rp.N2 && finite; ++i) finite = std::isfinite(f.term[i]);
+  for (int j = 0; j < cp.N3 && finite; ++j) finite = std::isfinite(f.critical[j]);
+  // A factor that overflows on its own (the product with the density factor
+  // might not) leaves the isotherm to the full evaluation.
+  f.fast = finite && std::isfinite(f.saftExp);
+}
+
+void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFactors& f, double* p,
+                                                 double* dpdrho) const {
+  if (!f.fast) {
+    getState(rho, f.T, p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, dpdrho);
+    return;
+  }
+  const EOSCoefficients& eq = *coefficients.selectedEquationOfState;
+  const RealPartCoefficients& rp = eq.RealPart;
+  const CriticalPartCoefficients& cp = eq.CriticalPart;
+  const double delta = rho / rp.ReducingParameterForDensity_SI;
+  const double inv_d = 1 / delta;
+  // Only the density derivatives: the first gives p, the second dp/drho.
+  double sd = 0, sdd = 0;
+  // A residual of the density solve needs p alone.
+  const bool second = dpdrho != nullptr;
+
+  // Powers of delta by one multiplication each: most terms use exponents up to
+  // a dozen, and each evaluation needs them all.
+  double powers[kIsothermPowers + 1];
+  const bool table = f.maxPower <= kIsothermPowers;
+  if (table) {
+    powers[0] = 1;
+    for (int k = 1; k <= f.maxPower; ++k) powers[k] = powers[k - 1] * delta;
+  }
+  auto deltaPow = [&](int k) { return table ? powers[k] : intPow(delta, k); };
+  double dampingOf[kSharedDampings] = {};
+  for (int i = 0; i < rp.N2; ++i) {
+    const int l = rp.e[i];
+    const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
+    double q, value;
+    const double deltaPower = deltaPow(rp.d[i]);
+    if (l != 0) {
+      q = gi * deltaPow(l);
+      value = f.term[i] * deltaPower * damping(dampingOf, l, gi, q);
+    } else {
+      value = f.term[i] * deltaPower;
+      q = 1;
+    }
+    const double ld = eq.cached_e[i];
+    const double h = (eq.cached_d[i] - ld * q) * inv_d;
+    sd += value * h;
+    if (second) sdd += value * (h * (h - inv_d) - ld * ld * q * inv_d * inv_d);
+  }
+
+  auto addDensityProduct = [&](int j, double E) {
+    const double u = delta - cp.Epsilon[j];
+    double ua1, ua2;
+    powerDerivatives(u, cp.XA[j], ua1, ua2);
+    const double value = f.critical[j] * intPow(delta, cp.d[j]) * std::exp(E);
+    const double dj = eq.cached_critical_d[j];
+    const double gd = dj * inv_d + cp.Alpha[j] * ua1;
+    sd += value * gd;
+    if (second) sdd += value * (gd * gd - dj * inv_d * inv_d + cp.Alpha[j] * ua2);
+  };
+  for (int j = 0; j < cp.N1; ++j) addDensityProduct(j, cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]));
+
+  const double dm1 = delta - 1, tm1 = f.tau - 1;
+  const double m2 = dm1 * dm1;
+  NonAnalyticPowers nonAnalytic;
+  for (int j = cp.N1; j < cp.N2; ++j) {
+    const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
+    const double B = cp.B[j], aa = cp.a[j];
+    nonAnalytic.update(m2, beta, aa);
+    const DeltaPower P = deltaPower(nonAnalytic, dm1, m2, tm1, A, B, beta, aa, b);
+    const double Db = P.Db, Db_d = P.Db_d, Db_dd = P.Db_dd;
+    const double psi = std::exp(-C * m2) * f.critical[j];
+    const double psi_d = -2 * C * dm1 * psi;
+    const double psi_dd = (2 * C * m2 - 1) * 2 * C * psi;
+    const double n = cp.n[j];
+    sd += n * (Db * (psi + delta * psi_d) + Db_d * delta * psi);
+    if (second)
+      sdd += n * (Db * (2 * psi_d + delta * psi_dd) + 2 * Db_d * (psi + delta * psi_d) + Db_dd * delta * psi);
+  }
+
+  for (int j = cp.N2; j < cp.N3; ++j) addDensityProduct(j, cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]));
+
+  if (const SaftAssociatingCoefficients* sa = eq.SaftAssociating) {
+    const double rhoRed = rp.ReducingParameterForDensity_SI;
+    const bool capped = delta > rp.DensityMax_SI / rhoRed;
+    const double delC = capped ? rp.DensityMax_SI / rhoRed : delta;
+    const double eta = sa->vbarn * delC;
+    const double om = 1 - eta;
+    const double g = (1 - eta / 2) / (om * om * om);
+    const double g1 = -0.5 / (om * om * om) + 3 * (1 - eta / 2) / (om * om * om * om);
+    const double g2 = -3 / (om * om * om * om) + 12 * (1 - eta / 2) / (om * om * om * om * om);
+    const double G = g * delC;
+    const double G_d = g1 * sa->vbarn * delC + g;
+    const double G_dd = g2 * sa->vbarn * sa->vbarn * delC + 2 * g1 * sa->vbarn;
+    const double E0 = f.saftExp - 1;
+    const double Z = sa->kappabar * E0 * G;
+    const double Z_d = sa->kappabar * E0 * G_d, Z_dd = sa->kappabar * E0 * G_dd;
+    const double S = std::sqrt(std::max(1 + 4 * Z, 1e-10));
+    const double X = 2 / (1 + S);
+    const double X1 = -4 / (S * (1 + S) * (1 + S));
+    const double X2 = 8 * (1 + 3 * S) / (S * S * S * (1 + S) * (1 + S) * (1 + S));
+    const double F1 = (1 / X - 0.5) * X1;
+    const double F2 = -X1 * X1 / (X * X) + (1 / X - 0.5) * X2;
+    const double am = sa->a * sa->m;
+    sd += am * F1 * Z_d;
+    if (second) sdd += am * (F2 * Z_d * Z_d + F1 * Z_dd);
+  }
+
+  if (p) *p = (1 + delta * sd) * rho * f.RT;
+  if (dpdrho) *dpdrho = (1 + 2 * delta * sd + delta * delta * sdd) * f.RT;
 }
 
 void HelmholtzEquationOfState::getState_IdealGas(double rho, double T, double* p, double* h, double* s, double* cp,

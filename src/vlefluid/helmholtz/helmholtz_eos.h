@@ -7,6 +7,23 @@
 
 namespace Korvella::Helmholtz {
 
+// The temperature factors of the residual terms at one temperature. Along an
+// isotherm (the density solve of a (p,T) state) they are the same for every
+// evaluation, so they are computed once and only the density factors are
+// evaluated per step. Fixed size: lives in an object's flash record.
+inline constexpr int kIsothermPowers = 24;
+
+struct IsothermFactors {
+  double T = -1;      // the temperature they belong to
+  bool fast = false;  // false: every evaluation takes the full path
+  double tau = 0;
+  double RT = 0;
+  double term[kMaxResidualTerms]{};      // polynomial and exponential terms
+  double critical[kMaxResidualTerms]{};  // Gaussian, non-analytic and third-kind terms
+  double saftExp = 0;                    // exp(epsilonbar tau) of the association term
+  int maxPower = 0;  // largest integral density exponent of the polynomial and exponential terms
+};
+
 class HelmholtzEquationOfState {
  public:
   // fluidName: a database name, "USER_<name>" (VLEFluid_<name>.json in the
@@ -33,6 +50,11 @@ class HelmholtzEquationOfState {
                 double* kappa, double* muJT, double* drhodh_p, double* drhodp_h, double* cv, double* cp0_R,
                 double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
                 double* dpdrho_T) const;
+  // Pressure and (dp/drho)_T at (rho, f.T) from factors made by
+  // prepareIsotherm; they equal getState's to rounding. dpdrho may be NULL.
+  void prepareIsotherm(double T, IsothermFactors& f) const;
+  void pressure_isotherm(double rho, const IsothermFactors& f, double* p, double* dpdrho) const;
+
   void getState_IdealGas(double rho, double T, double* p, double* h, double* s, double* cp, double* beta,
                          double* kappa) const;
   void getState_IdealGas_pT(double p, double T, double* rho) const;

@@ -13,6 +13,7 @@
 #include "numerics/brent.h"
 #include "numerics/broyden.h"
 #include "numerics/newton.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
 #include "vlefluid/core/vlefluid_model.h"
 
 struct Korvella_CMediumInformation;
@@ -33,6 +34,9 @@ class HelmholtzModel;
 struct HelmholtzFlashRecord : BroydenUserData {
   HelmholtzFlashRecord() : BroydenUserData(2) {}
   double T_target = -1e300;
+  // The residual terms' temperature factors at T_target, made once per
+  // density solve.
+  Helmholtz::IsothermFactors isotherm;
   const HelmholtzModel* model = nullptr;
   VLEFluidMixtureCache* cache = nullptr;
 };

@@ -133,10 +133,10 @@ double HelmholtzModel::ResidualPressure_pT(void* userData, double d) {
   auto* r = static_cast<HelmholtzFlashRecord*>(userData);
   ++r->evaluations;
   double p = kNaN;
-  if (d > 0)
-    eos->getState(d, r->T_target, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr);
+  if (d > 0) {
+    if (r->isotherm.T != r->T_target) eos->prepareIsotherm(r->T_target, r->isotherm);
+    eos->pressure_isotherm(d, r->isotherm, &p, nullptr);
+  }
   return p - r->p_target;
 }
 
@@ -257,9 +257,8 @@ bool HelmholtzModel::extendDensityBracket(HelmholtzFlashRecord* w, bool upward, 
     if (!(next > 1e-300)) return false;
     double p = kNaN, dpdd = kNaN;
     ++w->evaluations;
-    eos->getState(next, w->T_target, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  &dpdd);
+    if (w->isotherm.T != w->T_target) eos->prepareIsotherm(w->T_target, w->isotherm);
+    eos->pressure_isotherm(next, w->isotherm, &p, &dpdd);
     const double fNext = p - w->p_target;
     // Leaving the branch (a spinodal, or no finite state) ends the search.
     if (!std::isfinite(fNext) || !(dpdd > 0)) return false;

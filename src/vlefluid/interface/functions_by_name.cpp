@@ -1,7 +1,10 @@
 // Single properties by medium name: the model is looked up on every call and
 // computes on its own caches, which every by-name caller of the medium
 // shares; lock_vle makes the calls of the process run one at a time.
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "foundation/message.h"
 #include "korvella/vlefluid.h"
@@ -89,9 +92,59 @@ double byName(const char* functionName, const char* mediumName, int nc, const do
 
 }  // namespace
 
+namespace {
+
+// The last by-name lookup: a host loop names one medium call after call, and
+// parsing the name and building its key costs more than most properties.
+// Read and written under lock_vle, which every by-name call holds. The text
+// is compared, not its pointer, so a name edited in place is looked up anew;
+// the option flags the name set are set again, as a full lookup would.
+struct RememberedLookup {
+  static constexpr int kMaxFractions = 8;
+  std::string name;
+  int nc = 0;
+  bool withXi = false;
+  double xi[kMaxFractions] = {};
+  uint64_t generation = 0;
+  VLEFluidModel* model = nullptr;
+  Korvella::ModelMap::OptionFlags flags{};
+
+  // Only the first nc-1 fractions of a mixture are part of a model's key.
+  static int fractionsOf(const double* xi, int nc) { return xi && nc >= 2 ? nc - 1 : 0; }
+
+  bool matches(const char* mediumName, const double* xiIn, int ncIn) const {
+    if (!model || generation != Korvella::ModelMap::generation() || nc != ncIn ||
+        withXi != (xiIn != nullptr) || name != mediumName)
+      return false;
+    const int n = fractionsOf(xiIn, ncIn);
+    return n == 0 || std::memcmp(xi, xiIn, sizeof(double) * static_cast<size_t>(n)) == 0;
+  }
+  void remember(const char* mediumName, const double* xiIn, int ncIn, VLEFluidModel* found) {
+    model = nullptr;
+    const int n = fractionsOf(xiIn, ncIn);
+    if (n > kMaxFractions) return;
+    name = mediumName;
+    nc = ncIn;
+    withXi = xiIn != nullptr;
+    if (n > 0) std::memcpy(xi, xiIn, sizeof(double) * static_cast<size_t>(n));
+    generation = Korvella::ModelMap::generation();
+    flags = Korvella::ModelMap::optionFlagsOf(found);
+    model = found;
+  }
+};
+
+RememberedLookup g_lastLookup;
+
+}  // namespace
+
 Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediumName,
                                                               const double* xi, int nc,
                                                               CallbackFunctions* context) {
+  if (mediumName && g_lastLookup.matches(mediumName, xi, nc)) {
+    Korvella::ModelMap::applyOptionFlags(g_lastLookup.model, g_lastLookup.flags);
+    return g_lastLookup.model;
+  }
+  g_lastLookup.model = nullptr;
   Korvella::ModelMap::instance();
   VLEFluidModel* model = Korvella::ModelMap::getVLEFluidModel(mediumName, 7, xi, nc, nullptr,
                                                               nullptr, context, 0);
@@ -100,6 +153,7 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
     KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong");
     return nullptr;
   }
+  if (mediumName) g_lastLookup.remember(mediumName, xi, nc, model);
   return model;
 }
 

@@ -341,3 +341,44 @@ TEST(HelmholtzCoefficientRecord, CachedExponentsAreRebuiltInOneBlock) {
   EXPECT_NE(empty.cachedValues, nullptr);
   delete[] empty.cachedValues;
 }
+
+// The density solve of a (p,T) state evaluates p and dp/drho from temperature
+// factors made once per isotherm; they must be the full evaluation's values,
+// for every term kind (the fixture) and every database equation, across the
+// dense liquid, the critical region and the association term's caps.
+TEST(HelmholtzTerms, PressureAlongAnIsothermIsTheFullEvaluation) {
+  TempFolder folder;
+  const std::string path = folder.write("fixture.json", kAllTermsFixture);
+  auto check = [](const HelmholtzEquationOfState& eos, const std::string& label) {
+    const RealPartCoefficients& rp = eos.coefficients.selectedEquationOfState->RealPart;
+    const double R = eos.coefficients.specificGasConstant;
+    const double rhoMax = rp.DensityMax * eos.coefficients.MolarMass_SI * 1000 * 1.2;
+    IsothermFactors f;
+    for (double fT : {0.0, 0.2, 0.5, 1.0}) {
+      const double T = rp.TemperatureMin * 0.9 + fT * (rp.TemperatureMax - rp.TemperatureMin * 0.9);
+      eos.prepareIsotherm(T, f);
+      ASSERT_TRUE(f.fast) << label;
+      for (double fr : {1e-6, 0.05, 0.3, 0.5, 0.8, 1.0}) {
+        const double rho = fr * rhoMax;
+        double p = 0, dpdrho = 0, pFull = 0, dpdrhoFull = 0;
+        eos.pressure_isotherm(rho, f, &p, &dpdrho);
+        eos.getState(rho, T, &pFull, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdrhoFull);
+        // Relative to rho R T as well as p: in a liquid p is a small difference
+        // of terms of that size.
+        EXPECT_NEAR(p, pFull, 1e-12 * (rho * R * T + std::fabs(pFull)))
+            << label << " p at " << T << " K, " << rho << " kg/m3";
+        EXPECT_NEAR(dpdrho, dpdrhoFull, 1e-11 * (std::fabs(dpdrhoFull) + R * T))
+            << label << " dp/drho at " << T << " K, " << rho << " kg/m3";
+      }
+    }
+  };
+  for (const char* code : {"FEQ", "FE1"}) {
+    HelmholtzEquationOfState eos(("FILENAME=" + path).c_str(), code, false, 150, nullptr);
+    check(eos, std::string("fixture ") + code);
+  }
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    HelmholtzEquationOfState eos(helmholtzDatabase[i].fluidName, "", false, 150, nullptr);
+    check(eos, helmholtzDatabase[i].fluidName);
+  }
+}

@@ -16,6 +16,7 @@
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
+#include "vlefluid/helmholtz/helmholtz_eos.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 
 namespace {
@@ -171,6 +172,36 @@ TEST_F(FlashRoundTrip, StatesThatUsedToFail) {
         << state.medium << " p=" << state.p;
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(state.p, h, nullptr, fresh.handle), d,
                 1e-9 * d);
+  }
+}
+
+// The (p,T) density is the equation's root to rounding, whatever the start:
+// its pressure misses p by less than 1e-12 of the density times (dp/drho)_T,
+// on a fresh object and on one that starts from its previous state. Checked
+// with an equation of state of its own, over liquid, vapour and supercritical
+// states of water and R134a.
+TEST_F(FlashRoundTrip, DensityFromPressureAndTemperatureIsTheRootToRounding) {
+  const struct {
+    const char* fluid;
+    double Ts[5];
+  } fluids[] = {{"WATER", {280, 373.2, 500, 647.5, 900}}, {"R134A", {200, 260, 330, 374.5, 450}}};
+  for (const auto& f : fluids) {
+    const std::string medium = std::string("Korvella.") + f.fluid;
+    Korvella::Helmholtz::HelmholtzEquationOfState eos(f.fluid, "", false, 150, nullptr);
+    Object jumping(medium);
+    for (double T : f.Ts) {
+      for (double p : {2e3, 1e5, 1e6, 4.1e6, 2.2e7, 6e7}) {
+        Object fresh(medium);
+        const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, fresh.handle);
+        const double dJump = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, jumping.handle);
+        ASSERT_GT(d, 0) << f.fluid << " p=" << p << " T=" << T;
+        double pOf = 0, dpdrho = 0;
+        eos.getState(d, T, &pOf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdrho);
+        EXPECT_LE(std::fabs(pOf - p), 1e-12 * d * dpdrho + 1e-15 * p) << f.fluid << " p=" << p << " T=" << T;
+        EXPECT_NEAR(dJump, d, 1e-12 * d) << f.fluid << " p=" << p << " T=" << T;
+      }
+    }
   }
 }
 

@@ -157,4 +157,28 @@ TEST_F(HelmholtzInterface, TwoObjectsOfOneModelOnTwoThreads) {
   for (void* o : {a, b, c}) Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// By-name calls remember the last name's model. The name's text decides, not
+// its address: a host buffer rewritten in place names another medium. And an
+// object created meanwhile with other flags (which resets the shared model's
+// by-name flags) does not change what the next by-name call answers.
+TEST_F(HelmholtzInterface, ByNameCallsFollowTheNameTextAndItsFlags) {
+  char name[32] = "Korvella.Water";
+  void* water = Korvella_VLEFluid_createExternalObject("Korvella.Water", 1, nullptr, 1, "water");
+  void* r134a = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 1, nullptr, 1, "r134a");
+  const double p = 1e5, T = 300;
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(p, T, nullptr, name, 1),
+            Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, water));
+  std::strcpy(name, "Korvella.R134a");
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(p, T, nullptr, name, 1),
+            Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, r134a));
+  const double eta = Korvella_VLEFluidFunctions_dynamicViscosity_pTxi(p, T, nullptr, name, 1);
+  EXPECT_EQ(eta, Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi(p, T, nullptr, r134a));
+  void* plain = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 0, nullptr, 1, "plain");
+  EXPECT_EQ(Korvella_VLEFluidFunctions_dynamicViscosity_pTxi(p, T + 1, nullptr, name, 1),
+            Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi(p, T + 1, nullptr, r134a));
+  Korvella_VLEFluid_destroyExternalObject(plain);
+  Korvella_VLEFluid_destroyExternalObject(r134a);
+  Korvella_VLEFluid_destroyExternalObject(water);
+}
+
 }  // namespace
