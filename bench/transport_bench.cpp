@@ -47,6 +47,14 @@ void BM_Transport_WATER_liquid(benchmark::State& s) { transportAt(s, "WATER", 99
 void BM_Transport_WATER_nearCritical(benchmark::State& s) { transportAt(s, "WATER", 322, 647.35); }
 void BM_Transport_R12_ECS_liquid(benchmark::State& s) { transportAt(s, "R12", 1300, 300); }
 void BM_Transport_R12_ECS_vapour(benchmark::State& s) { transportAt(s, "R12", 10, 300); }
+// Correlations merged from published papers: methane (rational residual and
+// the dilute conductivity built from it), hydrogen (a 50-term fitted
+// residual), D4 on corresponding states with its own critical term.
+void BM_Transport_METHANE_liquid(benchmark::State& s) { transportAt(s, "METHANE", 410, 120); }
+void BM_Transport_METHANE_gas(benchmark::State& s) { transportAt(s, "METHANE", 20, 300); }
+void BM_Transport_HYDROGEN_liquid(benchmark::State& s) { transportAt(s, "HYDROGEN", 70, 20); }
+void BM_Transport_HYDROGEN_gas(benchmark::State& s) { transportAt(s, "HYDROGEN", 5, 300); }
+void BM_Transport_D4_ECS_liquid(benchmark::State& s) { transportAt(s, "D4", 900, 350); }
 
 // Conformal state of R12's liquid on R134A from the simple-scaling start.
 void BM_CONFTD_R12_on_R134A(benchmark::State& state) {
@@ -81,4 +89,9 @@ BENCHMARK(BM_Transport_WATER_liquid);
 BENCHMARK(BM_Transport_WATER_nearCritical);
 BENCHMARK(BM_Transport_R12_ECS_liquid);
 BENCHMARK(BM_Transport_R12_ECS_vapour);
+BENCHMARK(BM_Transport_METHANE_liquid);
+BENCHMARK(BM_Transport_METHANE_gas);
+BENCHMARK(BM_Transport_HYDROGEN_liquid);
+BENCHMARK(BM_Transport_HYDROGEN_gas);
+BENCHMARK(BM_Transport_D4_ECS_liquid);
 BENCHMARK(BM_CONFTD_R12_on_R134A);

@@ -673,8 +673,12 @@ TRANSPORT_SOURCES = {"CO2": "CarbonDioxide_transport1998.json"}
 
 # The database keeps no transport set for these, and an empty one for
 # orthohydrogen.
-NO_TRANSPORT_SET = {"ETHYLBENZENE", "O-XYLENE", "P-XYLENE", "SES36"}
+NO_TRANSPORT_SET = {"SES36"}
 EMPTY_TRANSPORT_SET = {"ORTHOHYDROGEN"}
+# Ethylbenzene's published viscosity has a residual term of no supported form;
+# the public file's ECS stand-in would answer in its place, so it is left out
+# and the fluid has no viscosity (its own conductivity stays).
+ECS_LEFT_OUT = {"ETHYLBENZENE"}
 
 
 def convert_transport(src, name, rec, data_dir):
@@ -687,8 +691,83 @@ def convert_transport(src, name, rec, data_dir):
     viscosity_source = None
     if name in TRANSPORT_SOURCES:
         viscosity_source = json.load(open(os.path.join(data_dir, TRANSPORT_SOURCES[name])))["TRANSPORT"]
-    return helmholtz_transport.convert_transport(src, name, rp, rec["CriticalDensityCalc"], REFERENCE_NAMES,
-                                                 TRANSPORT_NOTES, viscosity_source)
+    transport = helmholtz_transport.convert_transport(src, name, rp, rec["CriticalDensityCalc"], REFERENCE_NAMES,
+                                                      TRANSPORT_NOTES, viscosity_source)
+    if name in ECS_LEFT_OUT:
+        transport.pop("ExtendedCorrespondingStates", None)
+    return merge_transport_blocks(transport, name, os.path.join(os.path.dirname(os.path.abspath(data_dir)),
+                                                                "transport"))
+
+
+# The field macro of each transport slot in the coefficient record's header;
+# a merged block's keys are put in the struct's order (designated initialisers).
+SLOT_FIELD_MACROS = {"Viscosity": "KORVELLA_VISCOSITY_FIELDS",
+                     "ThermalConductivity": "KORVELLA_CONDUCTIVITY_FIELDS",
+                     "ViscosityReducedCrossSection": "KORVELLA_CROSS_SECTION_FIELDS",
+                     "CriticalEnhancement": "KORVELLA_CRITICAL_ENHANCEMENT_FIELDS",
+                     "ExtendedCorrespondingStates": "KORVELLA_ECS_FIELDS",
+                     "SurfaceTension": "KORVELLA_SURFACE_TENSION_FIELDS"}
+
+
+def field_order(macro):
+    """Field names of a field macro of helmholtz_coefficients.h, in order."""
+    header = open(os.path.join(ROOT, "src", "vlefluid", "helmholtz", "helmholtz_coefficients.h")).read()
+
+    def body(name):
+        m = re.search(r"#define " + name + r"\(X[^)]*\)((?:[^\n]*\\\n)*[^\n]*)", header)
+        if m is None:
+            raise SystemExit(f"field macro {name} not found")
+        return m.group(1)
+    names = []
+    for line in body(macro).splitlines():
+        if "KORVELLA_HEADER_FIELDS" in line:
+            names += re.findall(r"X\(\w+, (\w+)", body("KORVELLA_HEADER_FIELDS"))
+        else:
+            names += re.findall(r"X\(\w+, (\w+)", line)
+    return names
+
+
+def in_field_order(slot, block):
+    order = field_order(SLOT_FIELD_MACROS[slot])
+    unknown = [k for k in block if k not in order]
+    if unknown:
+        raise SystemExit(f"{slot}: keys {unknown} are not fields of the record")
+    return {k: block[k] for k in order if k in block}
+
+
+# Only these provenance states leave a block's precision comment empty; every
+# other one (fitted, refitted parts, ECS deviations) is carried into it.
+PLAIN_PROVENANCE = {"exact", "published"}
+
+
+def merge_transport_blocks(transport, name, transport_dir):
+    """Blocks of transport_dir/<NAME>.json (published correlations in the
+    coefficient-file layout) replace the slots of the same name; slots the
+    file does not name stay. Each block keeps its citation as its literature
+    text; where its provenance says fitted or approximate, that goes into its
+    precision comment."""
+    path = os.path.join(transport_dir, name + ".json")
+    if not os.path.exists(path):
+        return transport
+    data = json.load(open(path))
+    blocks = data["TransportProperties"]
+    provenance = {p["block"]: p for p in data.get("provenance", [])}
+    merged = dict(transport or {})
+    for slot, block in blocks.items():
+        block = dict(block)
+        origin = provenance.get(slot)
+        if origin is not None:
+            if not block.get("LiteratureReference"):
+                block["LiteratureReference"] = origin["source"]
+            status = origin.get("status", "")
+            if not block.get("PrecisionComment") and status not in PLAIN_PROVENANCE:
+                detail = origin.get("max_rel_dev")
+                block["PrecisionComment"] = status + ("; " + detail if detail else "")
+        merged[slot] = in_field_order(slot, block)
+        TRANSPORT_NOTES.append("%s: %s from %s" % (name, slot, os.path.basename(path)))
+    order = ["SurfaceTension", "Viscosity", "ThermalConductivity", "ViscosityReducedCrossSection",
+             "CriticalEnhancement", "ExtendedCorrespondingStates"]
+    return {key: merged[key] for key in order if key in merged}
 
 
 def check_ideal_mapping(name, alpha0, ideal, T_red, R, Tc):

@@ -57,6 +57,9 @@ struct HelmholtzModelCache {
   double dpdd_T;
   HelmholtzFlashRecord* work;
   void (*baseClear)(VLEFluidMixtureCache* cache);
+  // A transport state mapped outside the reference fluid of its
+  // corresponding-states form was reported and not yet left.
+  bool ecsOutsideReported;
 };
 
 // The extension of a cache made by a HelmholtzModel.

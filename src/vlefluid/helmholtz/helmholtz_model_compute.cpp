@@ -354,8 +354,18 @@ void HelmholtzModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
         eos->getState(st.d, st.T, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr, nullptr, &cp0_R, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr);
+      bool outside = false;
       transport->TransportProperties(st.d, st.T, st.cp, st.beta, st.kappa, st.cv, cp0_R, &st.eta,
-                                     &st.lambda);
+                                     &st.lambda, &outside);
+      // Once per object and excursion, so that a host loop is not flooded.
+      HelmholtzModelCache* own = helmholtzCacheOf(cache);
+      if (outside && !own->ecsOutsideReported)
+        KORVELLA_WARNING(cache->callbackFunctions, "HelmholtzModel::computeTransportProperties",
+                         cache->mediumPointerID,
+                         "The transport properties at T=%g K, d=%g kg/m3 map onto a state outside the "
+                         "range of their reference fluid; the values are extrapolated.\n",
+                         st.T, st.d);
+      own->ecsOutsideReported = outside;
       cache->nu = st.eta / st.d;
     }
     cache->sigma = transport->SurfaceTension(st.T) * 1e-6;

@@ -91,7 +91,7 @@ double BaseTransportProperties::isothermalCompressibility(const HelmholtzEquatio
 
 double BaseTransportProperties::TransportProperties(double d, double T, double cp, double beta, double kappa,
                                                     double cv, double cp0_R, double* etaOut,
-                                                    double* lambdaOut) const {
+                                                    double* lambdaOut, bool* outsideReference) const {
   double etaLocal = 0, lambdaLocal = 0;
   if (etaOut == nullptr) etaOut = &etaLocal;
   if (lambdaOut == nullptr) lambdaOut = &lambdaLocal;
@@ -107,7 +107,7 @@ double BaseTransportProperties::TransportProperties(double d, double T, double c
       etar = VS0_residualViscosity(d, T, kappa);
       break;
     case VISCOSITY_ECS:
-      ExtendedCorrespondingStates(T, d, etaOut, lambdaOut);
+      ExtendedCorrespondingStates(T, d, etaOut, lambdaOut, outsideReference);
       break;
     default:
       *etaOut = *lambdaOut = kTiny;
@@ -128,7 +128,7 @@ double BaseTransportProperties::TransportProperties(double d, double T, double c
     case CONDUCTIVITY_ECS:
       if (viscosityModel != VISCOSITY_ECS) {
         double scratch = 0;
-        ExtendedCorrespondingStates(T, d, &scratch, lambdaOut);
+        ExtendedCorrespondingStates(T, d, &scratch, lambdaOut, outsideReference);
       }
       return *lambdaOut;
     default:
@@ -470,7 +470,7 @@ int BaseTransportProperties::CONFTD(double alphaR, double Z, double& T0, double&
 }
 
 double BaseTransportProperties::ExtendedCorrespondingStates(double T, double d, double* etaOut,
-                                                            double* lambdaOut) const {
+                                                            double* lambdaOut, bool* outsideReference) const {
   if (ecsUnsupported || referenceEquationOfState == nullptr || referenceTransport == nullptr) {
     *etaOut = -1;
     if (conductivityModel == CONDUCTIVITY_ECS) *lambdaOut = -1;
@@ -501,6 +501,13 @@ double BaseTransportProperties::ExtendedCorrespondingStates(double T, double d, 
   const ECSCoefficients& e = *transportSet()->ExtendedCorrespondingStates;
   const double psi = e.N_psi > 0 ? PSI(T / Tc, d / rhoc) : 1.0;
   const double d0eta = psi * h * d * M0 / M;
+  if (outsideReference != nullptr) {
+    // The value stays the form's; the caller says that it extrapolates the
+    // reference fluid (colder than its triple point or denser than its range).
+    const RealPartCoefficients& rrp = rc.selectedEquationOfState->RealPart;
+    if (T0 < rrp.TripleTemperature || (rrp.DensityMax_SI > 0 && d0eta > rrp.DensityMax_SI))
+      *outsideReference = true;
+  }
   const double kappa0 = isothermalCompressibility(ref, d0eta, T0);
   const double etaBackground = referenceTransport->etaB(d0eta, T0, kappa0);
   const double eta0 = VS0_diluteGas_HardCoded(T) * 1e-6;

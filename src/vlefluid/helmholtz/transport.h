@@ -78,13 +78,16 @@ class BaseTransportProperties {
   // Writes the viscosity to *etaOut and the conductivity to *lambdaOut
   // (1e-20 where the fluid has no form; -1 where a form failed). Returns the
   // conductivity when a TC0 or TC1 form ran, 1e-20 without viscosity form.
+  // outsideReference (may be NULL) is set when an extended-corresponding-
+  // states form mapped the state outside its reference fluid's range.
   double TransportProperties(double d, double T, double cp, double beta, double kappa, double cv, double cp0_R,
-                             double* etaOut, double* lambdaOut) const;
+                             double* etaOut, double* lambdaOut, bool* outsideReference = nullptr) const;
   // Surface tension times 1e6 (so N/m after the caller's factor 1e-6); -1
   // without a correlation, 0 at or above its reducing temperature.
   double SurfaceTension(double T) const;
 
-  double ExtendedCorrespondingStates(double T, double d, double* etaOut, double* lambdaOut) const;
+  double ExtendedCorrespondingStates(double T, double d, double* etaOut, double* lambdaOut,
+                                     bool* outsideReference = nullptr) const;
   // Conformal reference state for a target alphar and Z, from and into (T0, d0).
   // Returns the number of iterations used (801 when it did not converge).
   int CONFTD(double alphaR, double Z, double& T0, double& d0) const;

@@ -153,7 +153,7 @@ TEST(HelmholtzDatabase, PseudoPureFluidsAndSaturationTableSettings) {
         EXPECT_NE(x->N2, 0) << name << " " << kAncillaryNames[k];
         EXPECT_NE(x->N3, 0) << name << " " << kAncillaryNames[k];
       }
-    const bool noTransport = name == "ETHYLBENZENE" || name == "O-XYLENE" || name == "P-XYLENE" || name == "SES36";
+    const bool noTransport = name == "SES36";
     EXPECT_EQ(c.TransportProperties == nullptr, noTransport) << name;
     if (name == "ORTHOHYDROGEN") {
       ASSERT_NE(c.TransportProperties, nullptr);

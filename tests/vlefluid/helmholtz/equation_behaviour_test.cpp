@@ -132,9 +132,9 @@ TEST(HelmholtzConstruction, EquationSelectionAndItsMessage) {
             std::string::npos);
   // A compiled-in fluid without transport data: said once at conversion.
   clearRecordedMessages();
-  HelmholtzEquationOfState ethylbenzene("ETHYLBENZENE", "", false, 150, context);
+  HelmholtzEquationOfState ses36("SES36", "", false, 150, context);
   EXPECT_EQ(recordedMessages().size(), 1u);
-  EXPECT_NE(recordedMessages().at(0).text.find("Transport properties are not available for ETHYLBENZENE."),
+  EXPECT_NE(recordedMessages().at(0).text.find("Transport properties are not available for SES36."),
             std::string::npos);
 }
 
