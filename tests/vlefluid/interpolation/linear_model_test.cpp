@@ -118,10 +118,9 @@ TEST(LinearModel, GridAroundTheSourcesCriticalPoint) {
   const int V = above->pcIndex;
   for (int i = 0; i < V; ++i) EXPECT_NEAR(above->TPathBubble[i], above->TPathDew[i], 1e-9 * Tc);
   EXPECT_EQ(above->cctIndex, V - 1);
-  // CO2 has no conductivity: neither has its table.
+  // The table carries its source's transport (CO2's conductivity is the 2016 correlation).
   Object table("INTERPOLATION.CREATELINEAR(P=[1e6, 2e7, 100], H=[8e4, 6e5, 60], MEDIUMNAME=CO2)");
-  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(3e6, 5e5, nullptr, table.get()),
-            -1);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(3e6, 5e5, nullptr, table.get()), 0);
   EXPECT_GT(Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(3e6, 5e5, nullptr, table.get()), 0);
 
   LinearInterpolationModel* below =
