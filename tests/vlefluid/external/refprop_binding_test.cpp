@@ -187,9 +187,11 @@ TEST(RefpropSetup, CallLogOfSetUpsAndOptions) {
   EXPECT_EQ(library.entries("SETMODdll"),
             std::vector<std::string>{"SETMODdll nc=2 type=ETA mix=NBS codes=VS1NBS len=3,3,3,255"});
 
-  RefpropModel* helium = modelNamed("REFPROP.HELIUM", context);
-  ASSERT_NE(helium, nullptr);
-  EXPECT_EQ(helium->transportPropertiesAvailable, 0);
+  // Acetone's record has had a corresponding-states transport set since the
+  // transport data set was merged.
+  RefpropModel* acetone = modelNamed("REFPROP.ACETONE", context);
+  ASSERT_NE(acetone, nullptr);
+  EXPECT_EQ(acetone->transportPropertiesAvailable, 1);
   EXPECT_EQ(r134a->transportPropertiesAvailable, 1);
 
   // A folder given with the long-path prefix reaches the library without it.
