@@ -9,4 +9,7 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELLA_SANITI
 cmake --build build/sanitize -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Each fuzz target runs 20 s here, so the whole run stays within a 30-minute
+# budget on two cores; a longer session is KORVELLA_FUZZ_SECONDS=<s> ./tools/test.sh.
+export KORVELLA_FUZZ_SECONDS="${KORVELLA_FUZZ_SECONDS:-20}"
 ctest --test-dir build/sanitize -j"$(nproc)" --output-on-failure
