@@ -322,7 +322,14 @@ SplineInterpolationModel::~SplineInterpolationModel() {
 void SplineInterpolationModel::releaseTable() {
   SplineInterpolation_releaseTable(&config);
   config.betaOffset = 0.1;
-  for (double*** nodes : {&qq2pNodes, &qT2pNodes, &qv2pNodes, &qs2pNodes}) NR_FreeMatrix2D(nodes);
+  for (double*** nodes : {&qq2pNodes, &qT2pNodes, &qv2pNodes, &qs2pNodes, &TNodes, &vNodes,
+                          &sNodes, &cpinvNodes, &betainvoffsetNodes, &kappainvNodes, &wNodes,
+                          &etaNodes, &lambdainvNodes})
+    NR_FreeMatrix2D(nodes);
+  for (int** a : {&ihighp, &iOuterlowp, &iOuterhighp, &ilowp, &iOuterBubble, &iOuterDew}) {
+    std::free(*a);
+    *a = nullptr;
+  }
 }
 
 VLEFluidMixtureCache* SplineInterpolationModel::makeCache(int instanceId, int ncCache,

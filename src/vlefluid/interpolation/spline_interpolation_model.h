@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "numerics/preconditioning.h"
 #include "vlefluid/core/vlefluid_model.h"
@@ -87,6 +88,11 @@ class SplineInterpolationModel : public VLEFluidModel {
   // The tabulated quantity of one property at (p, h), in its stored form.
   double Value(double p, double h, int unused, PredefinedPropertyPreconditioning type);
 
+  // Coefficient tables from the node tables: gap nodes filled, node
+  // derivatives from split splines, patches. False (no table) when the grid or
+  // its saturation lines cannot be used.
+  bool tabulateSpline(CallbackFunctions* context);
+
   // Table files.
   bool loadData(const std::string& path, CallbackFunctions* context,
                 SplineRebuild rebuild = SplineRebuild::noRetabulation);
@@ -117,6 +123,27 @@ class SplineInterpolationModel : public VLEFluidModel {
   double logpStep = 0.0, logpMin = 0.0, logpMax = 0.0;
   double reserved[2] = {0.0, 0.0};
   int lastTwoPhaseRow = -1;
+  // Per pressure row: dew and bubble enthalpy; per enthalpy column: the
+  // pressures where the column meets the bubble and the dew line (<= 0: none).
+  std::vector<double> hDewRow, hBubbleRow, pBubbleColumn, pDewColumn;
+  // Index arrays of the gap routines beside config.iBubble and config.iDew.
+  int* ihighp = nullptr;
+  int* iOuterlowp = nullptr;
+  int* iOuterhighp = nullptr;
+  int* ilowp = nullptr;
+  int* iOuterBubble = nullptr;
+  int* iOuterDew = nullptr;
+  // Node values of the nine quantities in their stored form (nStepp x
+  // nSteph); -1 for a node in the gap or one the source could not compute.
+  double** TNodes = nullptr;
+  double** vNodes = nullptr;
+  double** sNodes = nullptr;
+  double** cpinvNodes = nullptr;
+  double** betainvoffsetNodes = nullptr;
+  double** kappainvNodes = nullptr;
+  double** wNodes = nullptr;
+  double** etaNodes = nullptr;
+  double** lambdainvNodes = nullptr;
   // Two-phase fix node tables of the older file layouts ((_pcIndex + 2) x nSteph2p).
   double** qq2pNodes = nullptr;
   double** qT2pNodes = nullptr;
