@@ -19,9 +19,10 @@ bool readIntInRange(FILE* f, int* value, int lo, int hi) {
   return true;
 }
 
-bool readArray(FILE* f, std::vector<double>& v, int n) {
+bool readArray(FILE* f, std::vector<double>& v, size_t n) {
+  if (n > static_cast<size_t>(INT32_MAX)) return false;
   v.resize(n);
-  return readDoubles(f, v.data(), n);
+  return readDoubles(f, v.data(), static_cast<int>(n));
 }
 
 // Matrices as count-prefixed row matrices (the older layouts), each of exactly
@@ -56,8 +57,12 @@ std::string readBody(FILE* f, SplineTableFile& t) {
   t.nP = t.head.p_steps;
   t.nH = t.head.h_steps;
   if (t.nP < 2 || t.nP > kMaxKnots || t.nH < 2 || t.nH > kMaxKnots) return "grid counts out of range";
-  t.pcIndex = t.head.criticalIndex - (code <= 6 ? 1 : 0);
-  if (t.pcIndex < 0 || t.pcIndex > t.nP - 2) return "critical index out of range";
+  // The older layouts count the critical row from one; the raw value is
+  // checked before that shift.
+  const int shift = code <= 6 ? 1 : 0;
+  if (t.head.criticalIndex < shift || t.head.criticalIndex > t.nP - 2 + shift)
+    return "critical index out of range";
+  t.pcIndex = t.head.criticalIndex - shift;
   if (!readIntInRange(f, &t.cei, 0, t.nH - 2)) return "critical enthalpy index out of range";
   if (!readDouble(f, &t.hMinAB) || !readDouble(f, &t.hMaxAB) || !readDouble(f, &t.hStep))
     return "file too short";
@@ -122,11 +127,11 @@ std::string readBody(FILE* f, SplineTableFile& t) {
     for (int i = 0; i < t.nP - first; ++i) {
       int32_t v;
       if (!readInt32(f, &v)) return "file too short";
+      // Checked before the shift: the raw value may be any int32.
+      if (v < first || v > t.nH - 1 + first) return "cell index out of range";
       (*index)[i] = v - first;
     }
     (*index)[t.nP - 1] = (*index)[t.nP - 2];
-    for (int v : *index)
-      if (v < 0 || v > t.nH - 1) return "cell index out of range";
   }
   if (!readArray(f, t.bubbleP, t.nSat) || !readArray(f, t.dewP, t.nSat) ||
       !readArray(f, t.sigma, t.nSat) || !readDouble(f, &t.TSatLow) ||
@@ -135,13 +140,13 @@ std::string readBody(FILE* f, SplineTableFile& t) {
   if (!finiteIncreasing(t.Knotsp.data(), t.nP) || !finiteIncreasing(t.Knotsh.data(), t.nH))
     return "grid knots not increasing";
   if (code == 8 || code == 11) {
-    if (!readArray(f, t.nodes, t.K * t.nP * t.nH)) return "file too short";
+    if (!readArray(f, t.nodes, static_cast<size_t>(t.K) * t.nP * t.nH)) return "file too short";
   } else if (!readRowMatrices(f, t.nodes, t.K, t.nP, t.nH)) {
     return "node matrices do not match the grid";
   }
   if (t.fix) {
     if (code == 8 || code == 11) {
-      if (!readArray(f, t.fixNodes, t.fixTables * t.fixRows * t.nSteph2p)) return "file too short";
+      if (!readArray(f, t.fixNodes, static_cast<size_t>(t.fixTables) * t.fixRows * t.nSteph2p)) return "file too short";
     } else if (!readRowMatrices(f, t.fixNodes, t.fixTables, t.fixRows, t.nSteph2p)) {
       return "two-phase matrices do not match the grid";
     }

@@ -330,6 +330,8 @@ TEST_F(Files, DamagedFilesAreRefusedWhole) {
       {"saturation knots not increasing",
        [&](auto& b) { std::memcpy(&b[body + 52 + 8], &b[body + 52], 8); }},
       {"cell index out of range", [&](auto& b) { putInt(b, bubbleIndex, 9999); }},
+      {"most negative cell index", [&](auto& b) { putInt(b, bubbleIndex, INT32_MIN); }},
+      {"most negative critical index", [&](auto& b) { putInt(b, 60, INT32_MIN); }},
       {"pressure knot not a number", [&](auto& b) { putDouble(b, knotsp + 40, std::nan("")); }},
       {"huge string length", [](auto& b) { int32_t n = 1 << 30; std::memcpy(&b[64], &n, 4); }},
   };
