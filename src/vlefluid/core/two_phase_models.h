@@ -28,3 +28,19 @@ enum KorvellaTwoPhaseViscosityModel : int {
 void Korvella_CVLEFluidModel_computeTwoPhaseSpeedOfSound(int model, VLEFluidMixtureCache* cache);
 // Writes state.eta and nu from q, d and the phase densities and viscosities.
 void Korvella_CVLEFluidModel_computeTwoPhaseViscosity(int model, VLEFluidMixtureCache* cache);
+
+// Index of an input pair in the two-phase mixing rules.
+enum KorvellaMixPair : int {
+  KORVELLA_MIX_dTxi,
+  KORVELLA_MIX_phxi,
+  KORVELLA_MIX_psxi,
+  KORVELLA_MIX_pTxi,
+  KORVELLA_MIX_Thxi,
+  KORVELLA_MIX_Tsxi,
+  KORVELLA_MIX_pdxi,
+};
+// The two-phase state between state_liq and state_vap for the inputs of a
+// pair: quality, the state variables, volume, density derivatives, cv, beta,
+// kappa, w and gamma, -1 for the composition derivatives of a mixture.
+void Korvella_mixTwoPhaseStates(int pair, double in1, double in2, int speedOfSoundModel,
+                                bool useOldTwoPhaseGamma, VLEFluidMixtureCache* cache);

@@ -17,9 +17,6 @@ void phaseDensityDerivatives(KorvellaFullState& s) {
   s.drhodh_pxi = -s.d * s.beta / s.cp;
 }
 
-// Index of a pair in the mixing rules below.
-enum MixPair { MIX_dTxi, MIX_phxi, MIX_psxi, MIX_pTxi, MIX_Thxi, MIX_Tsxi, MIX_pdxi };
-
 double heatCapacityRatioOf(const KorvellaFullState& s) {
   return s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);
 }
@@ -145,12 +142,21 @@ KORVELLA_X(pTxi)
 #define KORVELLA_X(pair)                                                                    \
   void VLEFluidModel::compute2PProperties_##pair(double in1, double in2, const double*,     \
                                                  VLEFluidMixtureCache* cache) {             \
-    mixTwoPhase(MIX_##pair, in1, in2, cache);                                               \
+    mixTwoPhase(KORVELLA_MIX_##pair, in1, in2, cache);                                               \
   }
 KORVELLA_VLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X
 
 void VLEFluidModel::mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtureCache* cache) {
+  Korvella_mixTwoPhaseStates(pair, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+}
+
+}  // namespace Korvella
+
+void Korvella_mixTwoPhaseStates(int pair, double in1, double in2, int speedOfSoundModel,
+                                bool useOldTwoPhaseGamma, VLEFluidMixtureCache* cache) {
+  using Korvella::heatCapacityRatioOf;
   KorvellaFullState& st = cache->state;
   const KorvellaFullState& l = cache->state_liq;
   const KorvellaFullState& v = cache->state_vap;
@@ -216,8 +222,9 @@ void VLEFluidModel::mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtur
     st.gamma = lin(q, heatCapacityRatioOf(l), heatCapacityRatioOf(v));
   if (cache->nc > 1 && st.drhodxi_ph)
     for (int i = 0; i < cache->nc - 1; ++i) st.drhodxi_ph[i] = KORVELLA_INVALID;
-  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
 }
+
+namespace Korvella {
 
 void VLEFluidModel::computeVLEProperties_pqxi(double p, double q, const double* xi,
                                               VLEFluidMixtureCache* cache) {
