@@ -305,10 +305,6 @@ bool SplineInterpolationModel::tabulateData(const std::string&, CallbackFunction
 
 void SplineInterpolationModel::OptimizeSplines(CallbackFunctions*) {}
 
-void SplineInterpolationModel::export_code_C(const std::string&, const std::string&, int) {
-  KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::export_code_C", messageId(),
-                 "Export of spline tables as C source is not available.\n");
-}
 
 SplineInterpolationModel::~SplineInterpolationModel() {
   DestroyProperties(mixtureCache);

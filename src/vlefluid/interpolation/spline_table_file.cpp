@@ -323,21 +323,6 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
 
 // ---- writers --------------------------------------------------------------------
 
-namespace {
-
-// Node data of a table: value, d/dp, d/dh, d2/dpdh over the grid.
-struct NodeData {
-  double** m[4] = {nullptr, nullptr, nullptr, nullptr};
-  NodeData(int rows, int columns) {
-    for (double**& a : m) a = NR_NewMatrix2D(rows, columns);
-  }
-  ~NodeData() {
-    for (double**& a : m) NR_FreeMatrix2D(&a);
-  }
-  bool ok() const { return m[0] && m[1] && m[2] && m[3]; }
-};
-
-}  // namespace
 
 bool SplineInterpolationModel::writeLayout(const std::string& path, CallbackFunctions* context,
                                            int code) {
@@ -408,7 +393,7 @@ bool SplineInterpolationModel::writeLayout(const std::string& path, CallbackFunc
   ok = ok && writeDoubles(f, c.bubblePressure, nSat) && writeDoubles(f, c.dewPressure, nSat) &&
        writeDoubles(f, sigma, nSat) && writeDouble(f, TSatLow) && writeDoubles(f, c.Knotsp, nP) &&
        writeDoubles(f, c.Knotsh, nH);
-  NodeData nodes(nP, nH);
+  SplineNodeData nodes(nP, nH);
   ok = ok && nodes.ok();
   for (int k = 0; ok && k < 9; ++k) {
     if (c.sphFundamental && k != kEntropy) continue;
@@ -421,7 +406,7 @@ bool SplineInterpolationModel::writeLayout(const std::string& path, CallbackFunc
     const int rows = c._pcIndex + 2, n2p = c.nSteph2p;
     const int tables = code == 11 ? 4 : 3;
     const int writtenRows = code == 5 ? rows - 1 : rows;
-    NodeData fixNodes(rows, n2p);
+    SplineNodeData fixNodes(rows, n2p);
     ok = fixNodes.ok();
     double*** kept[3] = {&qq2pNodes, &qT2pNodes, &qv2pNodes};
     for (int q = 0; ok && q < tables; ++q) {

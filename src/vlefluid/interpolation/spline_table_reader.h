@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/table_file.h"
+#include "numerics/arrays.h"
 
 namespace Korvella {
 
@@ -40,5 +41,20 @@ bool finiteIncreasing(const double* x, size_t n);
 bool writeShiftedKnots(FILE* f, const double* v, int n);
 
 inline constexpr int kSplineFileMaxKnots = 10000;
+
+// Node data of a table: value, d/dp, d/dh and d2/dpdh over the grid, as the
+// writers extract them from the patches.
+struct SplineNodeData {
+  double** m[4] = {nullptr, nullptr, nullptr, nullptr};
+  SplineNodeData(int rows, int columns) {
+    for (double**& a : m) a = NR_NewMatrix2D(rows, columns);
+  }
+  ~SplineNodeData() {
+    for (double**& a : m) NR_FreeMatrix2D(&a);
+  }
+  SplineNodeData(const SplineNodeData&) = delete;
+  SplineNodeData& operator=(const SplineNodeData&) = delete;
+  bool ok() const { return m[0] && m[1] && m[2] && m[3]; }
+};
 
 }  // namespace Korvella
