@@ -88,6 +88,22 @@ class SplineInterpolationModel : public VLEFluidModel {
   // The tabulated quantity of one property at (p, h), in its stored form.
   double Value(double p, double h, int unused, PredefinedPropertyPreconditioning type);
 
+  // Grids. Pressure knots are equally spaced in u = ln p / ln 1.5, enthalpy
+  // knots in h. The adapting forms move the grids onto the source's critical
+  // point: a knot `increase` steps (in u) above its pressure becomes pc, and
+  // a knot lies on its enthalpy. adaptPressureCurveGrid answers pc, or -1
+  // (with a message) when the critical pressure lies in the first cell.
+  static double pressureCurve(double p);
+  static double inversePressureCurve(double u);
+  void setupPressureCurve();
+  double adaptPressureCurveGrid(double pcSource, double increase);
+  double getPressurefromIndex(int i, double* p);
+  static double enthalpyCurve(double h);
+  static double inverseEnthalpyCurve(double x);
+  void setupEnthalpyCurve();
+  void adaptEnthalpyCurveGrid(double hcSource);
+  double getEnthalpyfromIndex(int j, double* h);
+
   // Coefficient tables from the node tables: gap nodes filled, node
   // derivatives from split splines, patches. False (no table) when the grid or
   // its saturation lines cannot be used.

@@ -1,0 +1,140 @@
+// Pressure and enthalpy grids of a spline table and their adaptation to a
+// source's critical point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/medium_mixture_information.h"
+#include "support/recording_context.h"
+#include "vlefluid/interpolation/spline_interpolation_model.h"
+
+namespace korvella::test {
+namespace {
+
+using Korvella::SplineInterpolationModel;
+
+// A model without a table whose grid fields a test sets.
+std::unique_ptr<SplineInterpolationModel> gridModel(CallbackFunctions* context, double pMin,
+                                                    double pMax, int nP) {
+  Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(
+      "INTERPOLATION.LOADSPLINE(FILENAME=\"none\")", context);
+  info->processParameters(info, context);
+  info->ncAutodetect = 1;
+  auto m = std::make_unique<SplineInterpolationModel>(info, context);
+  info->destroy(info);
+  SplineInterpolConfigStructure& c = m->config;
+  c.p_min = c.p_min_actualBounds = pMin;
+  c.p_max = c.p_max_actualBounds = pMax;
+  c.nStepp = nP;
+  c.Knotsp = static_cast<double*>(std::calloc(nP, sizeof(double)));
+  return m;
+}
+
+double u(double p) { return std::log(p) / std::log(1.5); }
+
+TEST(SplineGrids, RequestedPressureKnotsAreGeometricWithExactEnds) {
+  RecordingContext host;
+  auto m = gridModel(host, 1e5, 2e7, 50);
+  m->setupPressureCurve();
+  const SplineInterpolConfigStructure& c = m->config;
+  EXPECT_EQ(c.Knotsp[0], 1e5);
+  EXPECT_EQ(c.Knotsp[49], 2e7);
+  for (int i = 1; i < 49; ++i)
+    EXPECT_NEAR(c.Knotsp[i], std::pow(1.5, u(1e5) + i * (u(2e7) - u(1e5)) / 49), 1e-12 * c.Knotsp[i]);
+  double p;
+  EXPECT_NEAR(m->getPressurefromIndex(0, &p), 1e5, 1e-9);
+  EXPECT_EQ(p, m->getPressurefromIndex(0, &p));
+}
+
+TEST(SplineGrids, TheCriticalPressureMovesTheGrid) {
+  const struct {
+    const char* what;
+    double pMin, pMax;
+    int nP;
+    double pcSource, increase;
+  } cases[] = {
+      {"critical pressure inside", 1e5, 6e6, 40, 4.0593e6, 1e-4},
+      {"another grid", 1e4, 3e7, 40, 2.2064e7, 1e-4},
+      {"critical pressure at the upper end", 1e5, 6e6, 40, 6e6, 1e-4},
+      {"critical pressure above the range", 1e5, 2e6, 20, 4.0593e6, 1e-4},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    RecordingContext host;
+    auto m = gridModel(host, k.pMin, k.pMax, k.nP);
+    host.take();
+    std::vector<double> requested(k.nP);
+    m->setupPressureCurve();
+    requested.assign(m->config.Knotsp, m->config.Knotsp + k.nP);
+    const double pc = m->adaptPressureCurveGrid(k.pcSource, k.increase);
+    const SplineInterpolConfigStructure& c = m->config;
+    EXPECT_EQ(c.Knotsp[0], k.pMin);
+    EXPECT_EQ(pc, m->pc);
+    if (k.pcSource < k.pMax) {
+      EXPECT_GT(c.p_max_actualBounds, k.pMax);
+      EXPECT_NEAR(pc, c.Knotsp[c._pcIndex + 1], 1e-9 * pc);
+      EXPECT_GT(pc, k.pcSource);
+      EXPECT_GE(k.pcSource, c.Knotsp[c._pcIndex]);
+      // The knot lies `increase` steps (in ln p / ln 1.5) above the source's.
+      EXPECT_NEAR(pc, k.pcSource * std::pow(1.5, k.increase * m->logpStep), 1e-12 * pc);
+    } else {
+      EXPECT_EQ(c._pcIndex, k.nP - 2);
+      EXPECT_NEAR(pc, k.pMax, 1e-9 * k.pMax);
+      for (int i = 0; i < k.nP; ++i) EXPECT_NEAR(c.Knotsp[i], requested[i], 1e-12 * requested[i]);
+    }
+    EXPECT_TRUE(host.take().empty());
+  }
+}
+
+TEST(SplineGrids, ACriticalPressureInTheFirstCellIsRefused) {
+  RecordingContext host;
+  auto m = gridModel(host, 1e5, 6e6, 40);
+  host.take();
+  EXPECT_EQ(m->adaptPressureCurveGrid(1.05e5, 1e-4), -1.0);
+  const std::vector<std::string> texts = host.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("first pressure cell"), std::string::npos);
+}
+
+TEST(SplineGrids, TheCriticalEnthalpyLiesOnAKnot) {
+  const struct {
+    const char* what;
+    double hc;
+    bool onKnot;
+  } cases[] = {
+      {"between knots", 2.77e5, false},
+      {"already on a knot", 1.3e5 + 30 * (3.3e5 / 79), true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    RecordingContext host;
+    auto m = gridModel(host, 1e5, 6e6, 40);
+    SplineInterpolConfigStructure& c = m->config;
+    c.nSteph = 80;
+    c.h_min = c.h_min_actualBounds = 1.3e5;
+    c.h_max = c.h_max_actualBounds = 4.6e5;
+    m->setupEnthalpyCurve();
+    const double step = c.h_stepsize;
+    const std::vector<double> requested(c.Knotsh, c.Knotsh + 80);
+    m->adaptEnthalpyCurveGrid(k.hc);
+    double h;
+    EXPECT_NEAR(m->getEnthalpyfromIndex(c.critical_enthalpy_index, &h), k.hc, 1e-9);
+    EXPECT_NEAR(c.Knotsh[c.critical_enthalpy_index], k.hc, 1e-9);
+    EXPECT_NEAR(c.h_stepsize, step, 1e-9);
+    const double shift = c.h_min_actualBounds - 1.3e5;
+    if (k.onKnot) {
+      EXPECT_EQ(shift, 0.0);
+      EXPECT_EQ(std::vector<double>(c.Knotsh, c.Knotsh + 80), requested);
+    } else {
+      EXPECT_GT(shift, 0.0);
+      EXPECT_LT(shift, step);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvella::test
