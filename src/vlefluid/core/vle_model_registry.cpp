@@ -24,6 +24,7 @@
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/rt_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
+#include "vlefluid/interpolation/spline_interpolation_model_rt.h"
 #include "vlefluid/solutions/cavestri_model.h"
 #include "vlefluid/solutions/oil_model.h"
 
@@ -47,7 +48,9 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &SplineInterpolationModel::ThisModelMightBeApplicable, &constructAs<SplineInterpolationModel>},
     {"LinearInterpolationModel", VLE_CLASS_INTERPOLATION, false,
      &LinearInterpolationModel::ThisModelMightBeApplicable, &constructAs<LinearInterpolationModel>},
-    {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false, nullptr, nullptr},
+    {"SplineInterpolationModel_RT", VLE_CLASS_INTERPOLATION, false,
+     &SplineInterpolationModel_RT::ThisModelMightBeApplicable,
+     &constructAs<SplineInterpolationModel_RT>},
     {"BicubicSplineInterpolationModel", VLE_CLASS_INTERPOLATION, false,
      &BicubicSplineInterpolationModel::ThisModelMightBeApplicable,
      &constructAs<BicubicSplineInterpolationModel>},

@@ -9,6 +9,7 @@
 #include "foundation/medium_mixture_information.h"
 #include "support/recording_context.h"
 #include "support/synthetic_spline_table.h"
+#include "registered_tables.h"
 #include "vlefluid/interpolation/spline_table_registry.h"
 
 namespace korvella::test {
@@ -69,64 +70,6 @@ TEST(ModelRecord, OptionsOfTheFirstComponentAreComparedExactly) {
   }
   EXPECT_TRUE(host.take().empty());
 }
-
-// Registered test tables: each constructor builds the cell structure of its
-// own static record over a synthetic table's coefficients, as generated
-// sources do.
-SyntheticTable* g_source = nullptr;
-SplineInterpolConfigStructure g_tables[2];
-int g_builds[2];
-
-template <int k>
-SplineInterpolConfigStructure* createTestTable() {
-  SplineInterpolConfigStructure* obj = &g_tables[k];
-  if (obj->_flagInitialized) return obj;
-  ++g_builds[k];
-  *obj = g_source->config;
-  double***** fields[] = {&obj->TCMatrix,     &obj->vCMatrix,  &obj->sCMatrix,
-                          &obj->cpinvCMatrix, &obj->betainvoffsetCMatrix,
-                          &obj->kappainvCMatrix, &obj->wCMatrix, &obj->etaCMatrix,
-                          &obj->lambdainvCMatrix};
-  for (double***** f : fields) {
-    double**** data = *f;
-    *f = allocCMatrixPointer(obj->nStepp - 1, obj->nSteph - 1, 4);
-    for (int i = 0; i < obj->nStepp - 1; ++i)
-      for (int j = 0; j < obj->nSteph - 1; ++j)
-        for (int r = 0; r < 4; ++r) (*f)[i][j][r] = data[i][j][r];
-  }
-  obj->_flagInitialized = 1;
-  return obj;
-}
-
-// Registers the two test tables for the life of the object.
-class RegisteredTables {
- public:
-  RegisteredTables() : table_(CovolumeGas(), SyntheticGrid()) {
-    Korvella_SMI_registerCompiledTables();
-    saved_ = Korvella_SMI_MediumNameCounter;
-    g_source = &table_;
-    add("R134a_25X50", &createTestTable<0>);
-    add("R134a_25X50_LONG", &createTestTable<1>);
-  }
-  ~RegisteredTables() {
-    for (SplineInterpolConfigStructure& t : g_tables) {
-      if (t._flagInitialized) removeSplineInterpolConfigStructure(&t);
-      t = SplineInterpolConfigStructure{};
-    }
-    g_builds[0] = g_builds[1] = 0;
-    Korvella_SMI_MediumNameCounter = saved_;
-    g_source = nullptr;
-  }
-
- private:
-  void add(const char* name, Korvella_SMI_Constructor constructor) {
-    Korvella_SMI_ConstructorPointers[Korvella_SMI_MediumNameCounter] = constructor;
-    Korvella_SMI_MediumNames[Korvella_SMI_MediumNameCounter] = name;
-    ++Korvella_SMI_MediumNameCounter;
-  }
-  SyntheticTable table_;
-  int saved_;
-};
 
 TEST(ModelRecord, FactoryTestNamesThePlainRecordModels) {
   RegisteredTables tables;

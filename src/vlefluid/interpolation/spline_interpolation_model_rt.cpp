@@ -1,0 +1,270 @@
+#include "vlefluid/interpolation/spline_interpolation_model_rt.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "foundation/medium_information.h"
+#include "foundation/medium_mixture_information.h"
+#include "vlefluid/interpolation/rt_vlefluid_cache.h"
+#include "vlefluid/interpolation/spline_table_registry.h"
+
+namespace Korvella {
+
+namespace {
+
+Korvella_CVLEFluidModel* recordOf(CSplineInterpolationModel* evaluator) { return evaluator; }
+
+void releaseCore(void* core) {
+  auto* cache = static_cast<VLEFluidMixtureCache*>(core);
+  if (cache && cache->destroy) cache->destroy(cache);
+}
+
+double* singleValue(double v) {
+  auto* a = static_cast<double*>(std::malloc(sizeof(double)));
+  if (a) *a = v;
+  return a;
+}
+
+}  // namespace
+
+bool SplineInterpolationModel_RT::ThisModelMightBeApplicable(
+    Korvella_CMediumMixtureInformation* information, CallbackFunctions* context) {
+  if (Korvella_CMediumMixtureInformation_componentCount(information) != 1) return false;
+  Korvella_CMediumInformation* only = information->get(information, 0);
+  if (!only || !only->library || !only->medium || std::strcmp(only->library, "INTERPOLATION") != 0 ||
+      std::strcmp(only->medium, "LOADSPLINE_C") != 0)
+    return false;
+  Korvella_SMI_registerCompiledTables();
+  if (Korvella_CVLEFluidModelFactory_isValid(only, context) != 2) {
+    information->state = TCMMIS_X_error;
+    return false;
+  }
+  information->ncAutodetect = 1;
+  information->state = TCMMIS_D_ncAndMaybeNameCompositionWereSet;
+  return true;
+}
+
+SplineInterpolationModel_RT::SplineInterpolationModel_RT(
+    Korvella_CMediumMixtureInformation* information, CallbackFunctions* context)
+    : VLEFluidModel(information, context) {
+  if (!constructionSucceeded()) return;
+  evaluator = SplineInterpolation_InterfaceConstructor(mediumInformation, context);
+  transportPropertiesAvailable = 1;
+  if (!evaluator) {
+    markConstructionFailed();
+    return;
+  }
+  mixtureCache = pureCache = ConstructProperties(0, nc, context, true);
+  if (!mixtureCache) {
+    markConstructionFailed();
+    return;
+  }
+  prepareProperties(mixtureCache);
+  pTriple = singleValue(evaluator->triplePressure);
+  TTriple = singleValue(evaluator->tripleTemperature);
+}
+
+SplineInterpolationModel_RT::~SplineInterpolationModel_RT() {
+  // The own object's spline cache belongs to the record: it goes first.
+  if (mixtureCache) DestroyProperties(mixtureCache);
+  mixtureCache = pureCache = nullptr;
+  if (evaluator) Korvella_CVLEFluidModel_destroy(evaluator);
+  evaluator = nullptr;
+  std::free(pTriple);
+  std::free(TTriple);
+  pTriple = TTriple = nullptr;
+}
+
+VLEFluidMixtureCache* SplineInterpolationModel_RT::ConstructProperties(int instanceId, int ncCache,
+                                                                       CallbackFunctions* context,
+                                                                       bool copy) {
+  if (!evaluator) return nullptr;
+  const size_t arrays = ncCache > 0 ? static_cast<size_t>(ncCache) : 0;
+  RTVLEFluidCache* outer = RTVLEFluidCache_construct_CPP(this, ncCache, arrays, instanceId);
+  if (!outer) return nullptr;
+  outer->core = evaluator->constructProperties(evaluator, instanceId, ncCache, context, copy);
+  outer->coreRelease = releaseCore;
+  if (!outer->core) {
+    outer->base.destroy(&outer->base);
+    return nullptr;
+  }
+  VLEFluidMixtureCache_setMessageFunctions_Class(&outer->base, context, copy);
+  return &outer->base;
+}
+
+void SplineInterpolationModel_RT::DestroyProperties(VLEFluidMixtureCache* cache) {
+  // The object's own release takes its spline cache with it.
+  if (cache && cache->destroy) cache->destroy(cache);
+}
+
+VLEFluidMixtureCache* SplineInterpolationModel_RT::coreFor(VLEFluidMixtureCache* cache) {
+  auto* core = static_cast<VLEFluidMixtureCache*>(RTVLEFluidCache_of(cache)->core);
+  // A host switches steps on in its object; the record looks at the core.
+  core->computeTransportProperties = cache->computeTransportProperties;
+  core->interpolateTransportProperties = cache->interpolateTransportProperties;
+  core->computeSurfaceTension = cache->computeSurfaceTension;
+  core->computeVLEAdditionalProperties = cache->computeVLEAdditionalProperties;
+  core->computeVLETransportProperties = cache->computeVLETransportProperties;
+  core->derivativesRequested = cache->derivativesRequested;
+  core->skipVLE = cache->skipVLE;
+  if (core->validityLevel > cache->validityLevel) core->validityLevel = cache->validityLevel;
+  return core;
+}
+
+void SplineInterpolationModel_RT::copyResults(VLEFluidMixtureCache* cache) {
+  const auto* from = static_cast<const VLEFluidMixtureCache*>(RTVLEFluidCache_of(cache)->core);
+  VLEFluidMixtureCache* to = cache;
+  to->nc = from->nc;
+  to->validityLevel = from->validityLevel;
+  using M = double KorvellaFullState::*;
+  for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
+              &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::M,
+              &KorvellaFullState::cp, &KorvellaFullState::cv, &KorvellaFullState::beta,
+              &KorvellaFullState::kappa, &KorvellaFullState::w, &KorvellaFullState::gamma,
+              &KorvellaFullState::eta, &KorvellaFullState::lambda, &KorvellaFullState::drhodp_hxi,
+              &KorvellaFullState::drhodh_pxi})
+    to->state.*m = from->state.*m;
+  to->q = from->q;
+  to->nu = from->nu;
+  to->Pr = from->Pr;
+  to->sigma = from->sigma;
+  for (auto [f, t] : {std::pair{&from->state_liq, &to->state_liq},
+                      std::pair{&from->state_vap, &to->state_vap}})
+    for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
+                &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::cp,
+                &KorvellaFullState::cv, &KorvellaFullState::beta, &KorvellaFullState::kappa,
+                &KorvellaFullState::eta, &KorvellaFullState::lambda,
+                &KorvellaFullState::drhodp_hxi, &KorvellaFullState::drhodh_pxi})
+      t->*m = f->*m;
+  for (auto [f, t] : {std::pair{&from->state_l_bubble, &to->state_l_bubble},
+                      std::pair{&from->state_v_dew, &to->state_v_dew}})
+    for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
+                &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::cp,
+                &KorvellaFullState::cv, &KorvellaFullState::beta, &KorvellaFullState::kappa})
+      t->*m = f->*m;
+  for (auto [f, t] : {std::pair{&from->state_ccb, &to->state_ccb},
+                      std::pair{&from->state_cct, &to->state_cct}}) {
+    // Every scalar and the derivative array; the composition arrays stay the
+    // object's own.
+    double* x = t->x;
+    double* xi = t->xi;
+    *t = *f;
+    t->x = x;
+    t->xi = xi;
+  }
+  to->sigmac = from->sigmac;
+  to->twoPhase = from->twoPhase ? 1 : 0;
+  to->skipVLE = from->skipVLE ? 1 : 0;
+  // A failed step of the record leaves nothing valid in the object.
+  if (from->computeFailed) {
+    VLEFluidMixtureCache_invalidateCache_properties(to);
+    to->validityLevel = 0;
+  }
+}
+
+void SplineInterpolationModel_RT::prepareProperties(VLEFluidMixtureCache* cache) {
+  if (!cache || !evaluator) return;
+  evaluator->prepareProperties(recordOf(evaluator), coreFor(cache));
+  copyResults(cache);
+}
+
+void SplineInterpolationModel_RT::setCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  evaluator->setCricondentherm_xi(recordOf(evaluator), xi, coreFor(cache));
+  copyResults(cache);
+}
+
+void SplineInterpolationModel_RT::setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  evaluator->setCricondenbar_xi(recordOf(evaluator), xi, coreFor(cache));
+  copyResults(cache);
+}
+
+#define KORVELLA_RT_VALUE_STEP(name)                                                          \
+  void SplineInterpolationModel_RT::name(double v, const double* xi, VLEFluidMixtureCache* cache) { \
+    evaluator->name(recordOf(evaluator), v, xi, coreFor(cache));                             \
+    copyResults(cache);                                                                      \
+  }
+KORVELLA_RT_VALUE_STEP(setSaturationProperties_Txi)
+KORVELLA_RT_VALUE_STEP(setSaturationProperties_pxi)
+KORVELLA_RT_VALUE_STEP(setSaturationProperties_dxi)
+KORVELLA_RT_VALUE_STEP(computeSaturationProperties_pxi)
+KORVELLA_RT_VALUE_STEP(computeSaturationProperties_Txi)
+KORVELLA_RT_VALUE_STEP(computeSaturationProperties_dxi)
+#undef KORVELLA_RT_VALUE_STEP
+
+void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  evaluator->computeTransportProperties(recordOf(evaluator), coreFor(cache));
+  copyResults(cache);
+}
+
+#define KORVELLA_RT_PAIR_STEP(name, pair)                                                     \
+  void SplineInterpolationModel_RT::name##_##pair(double a, double b, const double* xi,       \
+                                                  VLEFluidMixtureCache* cache) {              \
+    evaluator->name##_##pair(recordOf(evaluator), a, b, xi, coreFor(cache));                 \
+    copyResults(cache);                                                                      \
+  }
+#define KORVELLA_RT_PAIR(pair)                                                                \
+  KORVELLA_RT_PAIR_STEP(setState, pair)                                                       \
+  KORVELLA_RT_PAIR_STEP(setVLE, pair)                                                         \
+  KORVELLA_RT_PAIR_STEP(compute1PProperties, pair)                                            \
+  KORVELLA_RT_PAIR_STEP(compute2PProperties, pair)                                            \
+  KORVELLA_RT_PAIR_STEP(computeVLEProperties, pair)                                           \
+  void SplineInterpolationModel_RT::computeVLEAdditionalProperties_##pair(                    \
+      double a, double b, const double* xi, VLEFluidMixtureCache* cache) {                    \
+    evaluator->computeVLEAdditionalProperties_##pair(a, b, xi, coreFor(cache));               \
+    copyResults(cache);                                                                      \
+  }                                                                                           \
+  void SplineInterpolationModel_RT::qualitySinglePhase_##pair(VLEFluidMixtureCache* cache) {  \
+    evaluator->qualitySinglePhase_##pair(coreFor(cache));                                     \
+    copyResults(cache);                                                                      \
+  }
+KORVELLA_RT_PAIR(dTxi)
+KORVELLA_RT_PAIR(phxi)
+KORVELLA_RT_PAIR(psxi)
+KORVELLA_RT_PAIR(pTxi)
+#undef KORVELLA_RT_PAIR
+#undef KORVELLA_RT_PAIR_STEP
+
+double SplineInterpolationModel_RT::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  const double M = evaluator->M_xi(recordOf(evaluator), xi, coreFor(cache));
+  copyResults(cache);
+  return M;
+}
+
+double SplineInterpolationModel_RT::M_i_n(int i, VLEFluidMixtureCache* cache) {
+  const double M = evaluator->M_i_n(recordOf(evaluator), i, coreFor(cache));
+  copyResults(cache);
+  return M;
+}
+
+double SplineInterpolationModel_RT::pT_n(int n, VLEFluidMixtureCache* cache) {
+  const double p = evaluator->pT_n(n, coreFor(cache));
+  copyResults(cache);
+  return p;
+}
+
+double SplineInterpolationModel_RT::TT_n(int n, VLEFluidMixtureCache* cache) {
+  const double T = evaluator->TT_n(n, coreFor(cache));
+  copyResults(cache);
+  return T;
+}
+
+#define KORVELLA_RT_VALUES(suffix)                                                            \
+  void SplineInterpolationModel_RT::computeSaturationValues_##suffix(                         \
+      double a, double b, double c, const double* xi, VLEFluidMixtureCache* cache, double* out) { \
+    evaluator->computeSaturationValues_##suffix(recordOf(evaluator), a, b, c, xi,             \
+                                                coreFor(cache), out);                         \
+    copyResults(cache);                                                                      \
+  }
+KORVELLA_RT_VALUES(hp)
+KORVELLA_RT_VALUES(sp)
+KORVELLA_RT_VALUES(sT)
+#undef KORVELLA_RT_VALUES
+
+void SplineInterpolationModel_RT::computeCriticalPoint_xi(const double* xi,
+                                                          VLEFluidMixtureCache* cache) {
+  evaluator->computeCriticalPoint_xi(recordOf(evaluator), xi, coreFor(cache));
+  copyResults(cache);
+}
+
+}  // namespace Korvella

@@ -1,0 +1,81 @@
+// INTERPOLATION.LOADSPLINE_C(FILENAME=...): a spline table compiled into the
+// library, served through a heap evaluator record. Every object is a
+// curve-array-style cache whose core is a spline cache; the record computes on
+// the core and the results are copied into the object the host reads.
+#pragma once
+
+#include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interpolation/spline_evaluator.h"
+
+namespace Korvella {
+
+class SplineInterpolationModel_RT : public VLEFluidModel {
+ public:
+  static bool ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                         CallbackFunctions* context);
+  SplineInterpolationModel_RT(Korvella_CMediumMixtureInformation* information,
+                              CallbackFunctions* context);
+  ~SplineInterpolationModel_RT() override;
+
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
+  void DestroyProperties(VLEFluidMixtureCache* cache) override;
+  void prepareProperties(VLEFluidMixtureCache* cache) override;
+
+  void setCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_dxi(double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_Txi(double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeSaturationProperties_dxi(double d, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+#define KORVELLA_RT_PAIR_OPS(pair)                                                            \
+  void setState_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override; \
+  void setVLE_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override; \
+  void compute1PProperties_##pair(double a, double b, const double* xi,                       \
+                                  VLEFluidMixtureCache* cache) override;                      \
+  void compute2PProperties_##pair(double a, double b, const double* xi,                       \
+                                  VLEFluidMixtureCache* cache) override;                      \
+  void computeVLEProperties_##pair(double a, double b, const double* xi,                      \
+                                   VLEFluidMixtureCache* cache) override;                     \
+  void computeVLEAdditionalProperties_##pair(double a, double b, const double* xi,            \
+                                             VLEFluidMixtureCache* cache) override;
+  KORVELLA_RT_PAIR_OPS(dTxi)
+  KORVELLA_RT_PAIR_OPS(phxi)
+  KORVELLA_RT_PAIR_OPS(psxi)
+  KORVELLA_RT_PAIR_OPS(pTxi)
+#undef KORVELLA_RT_PAIR_OPS
+  double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double M_i_n(int i, VLEFluidMixtureCache* cache) override;
+  double pT_n(int n, VLEFluidMixtureCache* cache) override;
+  double TT_n(int n, VLEFluidMixtureCache* cache) override;
+
+  // Offered beside the slots; nothing in the library calls them.
+  void computeSaturationValues_hp(double a, double b, double c, const double* xi,
+                                  VLEFluidMixtureCache* cache, double* out);
+  void computeSaturationValues_sp(double a, double b, double c, const double* xi,
+                                  VLEFluidMixtureCache* cache, double* out);
+  void computeSaturationValues_sT(double a, double b, double c, const double* xi,
+                                  VLEFluidMixtureCache* cache, double* out);
+  void computeCriticalPoint_xi(const double* xi, VLEFluidMixtureCache* cache);
+  void qualitySinglePhase_dTxi(VLEFluidMixtureCache* cache);
+  void qualitySinglePhase_phxi(VLEFluidMixtureCache* cache);
+  void qualitySinglePhase_psxi(VLEFluidMixtureCache* cache);
+  void qualitySinglePhase_pTxi(VLEFluidMixtureCache* cache);
+
+  CSplineInterpolationModel* evaluator = nullptr;
+
+ private:
+  // The spline cache behind an object, with the object's switches and any
+  // lowered level passed on first.
+  VLEFluidMixtureCache* coreFor(VLEFluidMixtureCache* cache);
+  // The record's results into the object.
+  static void copyResults(VLEFluidMixtureCache* cache);
+};
+
+}  // namespace Korvella
