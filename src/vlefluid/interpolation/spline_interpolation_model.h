@@ -104,6 +104,16 @@ class SplineInterpolationModel : public VLEFluidModel {
   void adaptEnthalpyCurveGrid(double hcSource);
   double getEnthalpyfromIndex(int j, double* h);
 
+  // Saturation-line tables from a source object. The pressure table runs from
+  // pLow to pc and drops knots near the critical point where the source's
+  // results turn or its phase densities cross the critical density dcSource;
+  // false (with a message) when its first knot fails or fewer than 5 remain.
+  // The temperature table runs from TSatLow to the cricondentherm and moves
+  // such knots once.
+  bool tabulateSaturationPressureTable(void* source, const double* xi, double dcSource,
+                                       double pcSource, double pLow);
+  bool tabulateSaturationTemperatureTable(void* source, const double* xi, bool surfaceTension);
+
   // Coefficient tables from the node tables: gap nodes filled, node
   // derivatives from split splines, patches. False (no table) when the grid or
   // its saturation lines cannot be used.

@@ -1,5 +1,5 @@
 // Pressure and enthalpy grids of a spline table and their adaptation to a
-// source's critical point.
+// source's critical point; the saturation-line tables sampled from a source.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "foundation/medium_mixture_information.h"
+#include "korvella/korvella.h"
+#include "numerics/splines.h"
 #include "support/recording_context.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 
@@ -134,6 +136,50 @@ TEST(SplineGrids, TheCriticalEnthalpyLiesOnAKnot) {
       EXPECT_LT(shift, step);
     }
   }
+}
+
+// R134a from its equation of state, against published saturation states
+// (/work/shared/data/checks/R134A.csv).
+TEST(SaturationTables, ARegularSourceKeepsItsKnotsUpToTheCriticalPoint) {
+  RecordingContext host;
+  void* source = Korvella_VLEFluid_createExternalObject("KORVELLA.R134A", 0, nullptr, 1, "source");
+  ASSERT_NE(source, nullptr);
+  double dc, hc, pcSource, sc, Tc;
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source, &dc, &hc, &pcSource, &sc, &Tc);
+  auto m = gridModel(host, 1e5, 6e6, 40);
+  SplineInterpolConfigStructure& c = m->config;
+  c.nStepSat = 60;
+  const double pc = m->adaptPressureCurveGrid(pcSource, 1e-4);
+  host.take();
+  ASSERT_TRUE(m->tabulateSaturationPressureTable(source, nullptr, dc, pcSource, 1e5));
+  EXPECT_EQ(c.nStepSat, 60);
+  EXPECT_EQ(c.KnotspSat[0], 1e5);
+  EXPECT_EQ(c.KnotspSat[59], pc);
+  for (int k = 1; k < 60; ++k) EXPECT_GT(c.KnotspSat[k], c.KnotspSat[k - 1]) << k;
+  EXPECT_NEAR(c.bubbleEnthalpy[59], hc, 1e-3 * hc);
+  EXPECT_NEAR(c.dewEnthalpy[59], hc, 1e-3 * hc);
+  // Published: saturated liquid at 282.25 K, 402287.29 Pa, 212343.11 J/kg;
+  // saturated vapour at 220.94 K, 25850.5 Pa lies below the table.
+  double h;
+  NR_splint(c.KnotspSat, c.bubbleEnthalpy, c.bubbleEnthalpy_2, 60, &h, 402287.28832346183);
+  EXPECT_NEAR(h, 212343.11292166024, 2e-3 * 212343.11292166024);
+  EXPECT_GT(m->TSatLow, 240.0);
+  EXPECT_LT(m->TSatLow, 250.0);
+
+  m->TCricondentherm = Tc;
+  m->pCricondentherm = pcSource;
+  ASSERT_TRUE(m->tabulateSaturationTemperatureTable(source, nullptr, false));
+  EXPECT_EQ(c.KnotsTSat[0], m->TSatLow);
+  EXPECT_EQ(c.KnotsTSat[59], Tc);
+  EXPECT_EQ(c.bubblePressure[59], pcSource);
+  EXPECT_EQ(c.dewPressure[59], pcSource);
+  for (int k = 0; k < 60; ++k) EXPECT_EQ(c.sigmaBubble[k], 1e-20);
+  double p;
+  NR_splint(c.KnotsTSat, c.bubblePressure, c.bubblePressure_2, 60, &p, 282.25);
+  EXPECT_NEAR(p, 402287.28832346183, 2e-3 * 402287.28832346183);
+  EXPECT_TRUE(host.take().empty());
+  Korvella_VLEFluid_destroyExternalObject(source);
+  Korvella_freeAllMemory();
 }
 
 }  // namespace
