@@ -359,3 +359,17 @@ char Gb_inputsAreEqual_xidg(const double* xidg, const double* xiCached, int n,
   }
   return 1;
 }
+
+namespace Korvella {
+std::string safeFileNamePart(const char* text) {
+  if (text == nullptr) return {};
+  std::string s(text);
+  for (char& ch : s) {
+    const bool allowed = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                         std::strchr("_-.(),=", ch) != nullptr;
+    if (!allowed) ch = '_';
+  }
+  if (s.empty() || s.find("..") != std::string::npos) return {};
+  return s;
+}
+}  // namespace Korvella

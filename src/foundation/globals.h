@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 inline constexpr int KORVELLA_MAX_DATA_PATHS = 20;
 // Candidate folders and joined data-file paths are built in buffers of this size.
@@ -101,3 +102,10 @@ extern int Globals_numberOfPrettyAdsorptionAndAbsorptionNames;
 extern char** Globals_visibleHelmholtzVLEFluidNames;
 extern char** Globals_visibleHelmholtzVLEFluidNamesCapitalLetters;
 extern int Globals_visibleHelmholtzVLEFluidNamesLength;
+
+namespace Korvella {
+// Medium-name text made safe as a file-name part: letters, digits and
+// _-.(),= kept, anything else replaced by '_'; empty when the result would be
+// empty or contain "..".
+std::string safeFileNamePart(const char* text);
+}  // namespace Korvella

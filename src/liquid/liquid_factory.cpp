@@ -7,6 +7,7 @@
 #include "liquid/liquid_concentration.h"
 #include "liquid/liquid_database.h"
 #include "liquid/liquid_kinds.h"
+#include "liquid/user_liquid.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct PureKind {
 constexpr PureKind kPureKinds[] = {
     {"Heat Atlas", nullptr},
     {"XTR", nullptr},
-    {"user liquid", nullptr},
+    {"user liquid", PLM_UserLiquid_thisModelMightBeApplicable},
     {"liquid database", PLM_KorvellaLiquid_thisModelMightBeApplicable},
     {"simple oil", PLM_SimpleOil_thisModelMightBeApplicable},
 };
@@ -32,6 +33,8 @@ PureConstructor constructorOf(int identifier) {
   switch (identifier) {
     case PLM_ID_SIMPLEOIL:
       return PLM_SimpleOil_construct;
+    case PLM_ID_USER:
+      return PLM_UserLiquid_construct;
     case PLM_ID_DATABASE:
     case PLM_ID_DATABASE_MIXTURES:
     case PLM_ID_IIRSWF:

@@ -37,4 +37,11 @@ class RecordingContext {
   CallbackFunctions* context_;
 };
 
+// True when any of the texts holds part.
+inline bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace korvella::test

@@ -1,4 +1,4 @@
-#include "vlefluid/helmholtz/rapidjson_checked.h"
+#include "foundation/rapidjson_checked.h"
 // (first: it configures RapidJSON for the headers below)
 #include "vlefluid/helmholtz/helmholtz_json.h"
 
@@ -603,18 +603,6 @@ bool writeCoefficientsToJSONPath(const char* path, const HelmholtzCoefficients& 
                    path);
   }
   return ok;
-}
-
-std::string safeFileNamePart(const char* text) {
-  if (text == nullptr) return {};
-  std::string s(text);
-  for (char& ch : s) {
-    const bool allowed = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                         std::strchr("_-.(),=", ch) != nullptr;
-    if (!allowed) ch = '_';
-  }
-  if (s.empty() || s.find("..") != std::string::npos) return {};
-  return s;
 }
 
 void writeCoefficientsFromJSONFile(const char* name, const HelmholtzCoefficients& c,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "foundation/globals.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 
 namespace Korvella::Helmholtz {
@@ -31,9 +32,6 @@ bool writeCoefficientsToJSONPath(const char* path, const HelmholtzCoefficients& 
 bool coefficientsToJSONText(const HelmholtzCoefficients& coefficients, std::string& text,
                             std::string* why);
 
-// Medium-name text made safe as a file-name part: letters, digits and
-// _-.(),= kept, anything else replaced by '_'; empty when the result would be
-// empty or contain "..".
-std::string safeFileNamePart(const char* text);
+using Korvella::safeFileNamePart;
 
 }  // namespace Korvella::Helmholtz

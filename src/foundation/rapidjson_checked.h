@@ -1,5 +1,5 @@
 // RapidJSON with a failed internal check turned into an exception instead of
-// an abort: coefficient files are outside input, and a wrong type that slips
+// an abort: JSON documents are outside input, and a wrong type that slips
 // past the readers' own checks must refuse the file, not end the process.
 // Include this header before any other RapidJSON header.
 #pragma once
