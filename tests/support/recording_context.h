@@ -38,7 +38,7 @@ class RecordingContext {
 };
 
 // True when any of the texts holds part.
-inline bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
+inline bool textsContain(const std::vector<std::string>& texts, const std::string& part) {
   for (const std::string& t : texts)
     if (t.find(part) != std::string::npos) return true;
   return false;

@@ -97,10 +97,10 @@ TEST(SecondaryWorkingFluids, MeanPointsIntegralsAndRefusals) {
   }
   Korvella_Liquid_registerSubsystem();
   EXPECT_EQ(Korvella_Liquid_createExternalObject("IIR_SWF.SODIUMCHLORIDE-WATER_25", 1, nullptr, 1, "x"), nullptr);
-  EXPECT_TRUE(anyContains(context.take(), "Concentration out of range (c=0.25; cmin=0, cmax=0.23)!"));
+  EXPECT_TRUE(textsContain(context.take(), "Concentration out of range (c=0.25; cmin=0, cmax=0.23)!"));
   EXPECT_EQ(Korvella_Liquid_createExternalObject("IIR_SWF.SODIUMCHLORIDE-WATER_20VOL", 1, nullptr, 1, "x"),
             nullptr);
-  EXPECT_TRUE(anyContains(context.take(), "The composition has to be provided as mass fraction."));
+  EXPECT_TRUE(textsContain(context.take(), "The composition has to be provided as mass fraction."));
   void* named = Korvella_Liquid_createExternalObject("IIR_SWF.ETHYLENEGLYCOL-WATER_30", 1, nullptr, 1, "x");
   ASSERT_NE(named, nullptr);
   const KorvellaLiquidInformation info = Korvella_getLiquidInformation_pointer(named);
@@ -190,7 +190,7 @@ TEST(GlycolMixtures, PropyleneGlycolAgainstItsSources) {
   EXPECT_TRUE(context.take().empty());
   // 373.15 K lies above the range.
   Korvella_LiquidObjectFunctions_density_Txi(373.15, x06, object);
-  EXPECT_TRUE(anyContains(context.take(), "went above T_max (= 373.15 K)"));
+  EXPECT_TRUE(textsContain(context.take(), "went above T_max (= 373.15 K)"));
   Korvella_Liquid_destroyExternalObject(object);
   // The German spelling is renamed and its number read as a mass fraction.
   void* renamed = Korvella_Liquid_createExternalObject("KORVELLA.PROPYLENGLYKOL_40", 1, nullptr, 1, "pg");
@@ -215,7 +215,7 @@ TEST(GlycolMixtures, EthyleneGlycolNamesAndLagrangeEvaluation) {
   info->destroy(info);
   EXPECT_EQ(Korvella_Liquid_createExternalObject("KORVELLA.OBSOLETE_GLYSANTIN_30VOL", 1, nullptr, 1, "eg"),
             nullptr);
-  EXPECT_TRUE(anyContains(context.take(), "The glycol mixture OBSOLETE_GLYSANTIN_30VOL is not available."));
+  EXPECT_TRUE(textsContain(context.take(), "The glycol mixture OBSOLETE_GLYSANTIN_30VOL is not available."));
 
   // Fixture nodes: node j has cp = 3000 + 100 j + (1 + j) t, rho = 1100 - 10 j - (0.5 + 0.1 j) t.
   double data[101] = {273.15};

@@ -127,7 +127,7 @@ TEST(UserLiquidDocuments, RefusedDocumentsNameTheirFault) {
     RecordingContext context;
     EXPECT_EQ(userLiquidFromJSON(c.document, context), nullptr) << c.document;
     const auto messages = context.take();
-    EXPECT_TRUE(anyContains(messages, c.message)) << c.document << "\n got: " << joined(messages);
+    EXPECT_TRUE(textsContain(messages, c.message)) << c.document << "\n got: " << joined(messages);
   }
 }
 
@@ -248,7 +248,7 @@ TEST(UserLiquidDocuments, ConfigurationFiles) {
   for (const auto& c : refused) {
     EXPECT_EQ(userLiquidFromCFG(c.text, context), nullptr) << c.text;
     const auto messages = context.take();
-    EXPECT_TRUE(anyContains(messages, c.message)) << c.text << "\n got: " << joined(messages);
+    EXPECT_TRUE(textsContain(messages, c.message)) << c.text << "\n got: " << joined(messages);
   }
 }
 
@@ -296,7 +296,7 @@ TEST(UserLiquidSources, DataFolderNamedFileAndText) {
     const auto messages = context.take();
     if (row.rho280 == 0) {
       EXPECT_EQ(m, nullptr) << row.name;
-      EXPECT_TRUE(anyContains(messages, row.message)) << row.name << "\n got: " << joined(messages);
+      EXPECT_TRUE(textsContain(messages, row.message)) << row.name << "\n got: " << joined(messages);
       continue;
     }
     ASSERT_NE(m, nullptr) << row.name << ": " << joined(messages);
