@@ -9,7 +9,7 @@
 
 #include "foundation/message.h"
 #include "vlefluid/external/refprop_fld_parser.h"
-#include "vlefluid/helmholtz/rapidjson_checked.h"
+#include "foundation/rapidjson_checked.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Korvella_set_debug_level(0);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vlefluid/helmholtz/rapidjson_checked.h"
+#include "foundation/rapidjson_checked.h"
 
 namespace Korvella::Refprop {
 
