@@ -22,8 +22,8 @@ struct PureKind {
   PureTest test;
 };
 constexpr PureKind kPureKinds[] = {
-    {"Heat Atlas", nullptr},
-    {"XTR", nullptr},
+    {"Heat Atlas", PLM_VDIWA2006_thisModelMightBeApplicable},
+    {"XTR", PLM_KorvellaXTR_thisModelMightBeApplicable},
     {"user liquid", PLM_UserLiquid_thisModelMightBeApplicable},
     {"liquid database", PLM_KorvellaLiquid_thisModelMightBeApplicable},
     {"simple oil", PLM_SimpleOil_thisModelMightBeApplicable},
@@ -33,6 +33,10 @@ PureConstructor constructorOf(int identifier) {
   switch (identifier) {
     case PLM_ID_SIMPLEOIL:
       return PLM_SimpleOil_construct;
+    case PLM_ID_VDIWA2006:
+      return PLM_VDIWA2006_construct;
+    case PLM_ID_XTR:
+      return PLM_KorvellaXTR_construct;
     case PLM_ID_USER:
       return PLM_UserLiquid_construct;
     case PLM_ID_DATABASE:
@@ -62,13 +66,24 @@ constexpr MixtureKind kMixtureKinds[] = {
     {LIQUID_KIND_CONCENTRATION, LM_LiquidConcentrationMixtureModel_thisModelMightBeApplicable,
      LM_LiquidConcentrationMixtureModel_construct},
     {LIQUID_KIND_IDEAL, LM_LiquidIdealModel_thisModelMightBeApplicable, LM_LiquidIdealModel_construct},
-    {LIQUID_KIND_NANO, nullptr, nullptr},
+    {LIQUID_KIND_NANO, LM_LiquidNanoModel_thisModelMightBeApplicable, LM_LiquidNanoModel_construct},
 };
 
 const MixtureKind* mixtureKind(int kind) {
   for (const MixtureKind& k : kMixtureKinds)
     if (k.kind == kind) return &k;
   return nullptr;
+}
+
+// Particles belong to a nanofluid: a concentration mixture would drop them.
+bool dropsParticles(const MixtureKind& kind, Korvella_CMediumMixtureInformation* information,
+                    CallbackFunctions* context) {
+  if (kind.kind != LIQUID_KIND_CONCENTRATION || !LM_LiquidNanoModel_holdsParticles(information)) return false;
+  KORVELLA_FATAL(context, "LiquidModelFactory_detectModel", -2,
+                 "The concentration mixture in %s cannot carry nano particles; a nanofluid needs a pure base "
+                 "liquid.\n",
+                 information->completeMediumName ? information->completeMediumName : "");
+  return true;
 }
 
 LiquidBaseModel* settleAndConstruct(const MixtureKind& kind, Korvella_CMediumMixtureInformation* information,
@@ -94,7 +109,8 @@ int LiquidModelFactory_detectModel(Korvella_CMediumMixtureInformation* informati
   if (!information) return LIQUID_KIND_NONE;
   Korvella_CMediumMixtureInformation_applyVerboseLevel(information, context);
   for (const MixtureKind& kind : kMixtureKinds)
-    if (kind.test && kind.test(information, context) == 1) return kind.kind;
+    if (kind.test && kind.test(information, context) == 1)
+      return dropsParticles(kind, information, context) ? LIQUID_KIND_NONE : kind.kind;
   return LIQUID_KIND_NONE;
 }
 
@@ -109,7 +125,9 @@ LiquidBaseModel* LiquidModelFactory_construct(Korvella_CMediumMixtureInformation
   Korvella_CMediumMixtureInformation_applyVerboseLevel(information, context);
   for (const MixtureKind& candidate : kMixtureKinds)
     if (candidate.test && candidate.test(information, context) == 1)
-      return settleAndConstruct(candidate, information, xi, nc, context);
+      return dropsParticles(candidate, information, context)
+                 ? nullptr
+                 : settleAndConstruct(candidate, information, xi, nc, context);
   return nullptr;
 }
 

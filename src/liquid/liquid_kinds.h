@@ -44,6 +44,44 @@ inline constexpr const char* kKeyIIRSWFMixtureIndex = "IIRSWFMixtureIndex";
 inline constexpr const char* kKeyNanoIndex = "NanoIndex";
 inline constexpr const char* kKeycNano = "cNano";
 
+// ---- Heat Atlas and XTR pure liquids ----------------------------------------------------
+int PLM_VDIWA2006_thisModelMightBeApplicable(Korvella_CMediumInformation* component);
+PureLiquidModel* PLM_VDIWA2006_construct(Korvella_CMediumInformation* component, CallbackFunctions* context);
+LiquidInfoStruct* PLM_VDIWA2006_getInfoStruct(LiquidInfoStruct* destination, PureLiquidModel* model);
+double PLM_VDIWA2006_rho(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_cp(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_h(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_s(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_eta(PureLiquidModel* model, double T, double rho);
+double PLM_VDIWA2006_detadT(PureLiquidModel* model, double T, double rho, double drhodT, double eta);
+double PLM_VDIWA2006_lambda(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_dlambdadT(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_beta(PureLiquidModel* model, double T, double rho);
+double PLM_VDIWA2006_drhodT(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_d2rhodT2(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_dcpdT(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_delta_hv(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_s0_ref(PureLiquidModel* model, double T);
+double PLM_VDIWA2006_vaporPressure(PureLiquidModel* model, double T);
+
+int PLM_KorvellaXTR_thisModelMightBeApplicable(Korvella_CMediumInformation* component);
+// Applies reference state 5 where 298.15 K lies in the liquid's range.
+PureLiquidModel* PLM_KorvellaXTR_construct(Korvella_CMediumInformation* component, CallbackFunctions* context);
+LiquidInfoStruct* PLM_KorvellaXTR_getInfoStruct(LiquidInfoStruct* destination, PureLiquidModel* model);
+double PLM_KorvellaXTR_density_L(PureLiquidModel* model, double T);
+double PLM_KorvellaXTR_der_density_L(PureLiquidModel* model, double T);
+double PLM_KorvellaXTR_der2_density_L(PureLiquidModel* model, double T);
+double PLM_KorvellaXTR_beta(PureLiquidModel* model, double T, double rho);
+double PLM_KorvellaXTR_s0_ref(PureLiquidModel* model, double T);
+
+// ---- nanofluid --------------------------------------------------------------------------
+int LM_LiquidNanoModel_thisModelMightBeApplicable(Korvella_CMediumMixtureInformation* information,
+                                                  CallbackFunctions* context);
+LiquidBaseModel* LM_LiquidNanoModel_construct(Korvella_CMediumMixtureInformation* information,
+                                              CallbackFunctions* context);
+// 1 when a component of the name is the particle component KORVELLA.NANO.
+int LM_LiquidNanoModel_holdsParticles(Korvella_CMediumMixtureInformation* information);
+
 // ---- simple oil -------------------------------------------------------------------
 int PLM_SimpleOil_thisModelMightBeApplicable(Korvella_CMediumInformation* component);
 PureLiquidModel* PLM_SimpleOil_construct(Korvella_CMediumInformation* component,

@@ -35,6 +35,9 @@ void Korvella_Liquid_registerCondensateFunctions() {
     functions.thisModelMightBeApplicable = LM_LiquidIdealModel_thisModelMightBeApplicable;
     functions.setReferenceState = PureLiquidModel_setReferenceState;
     functions.releaseModel = PureLiquidModel_release;
+    functions.heatAtlasSpecificEnthalpy = PLM_VDIWA2006_h;
+    functions.heatAtlasHeatCapacity = PLM_VDIWA2006_cp;
+    functions.heatAtlasHeatCapacityDerivative = PLM_VDIWA2006_dcpdT;
     Korvella_offerLiquidCondensateFunctions(&functions);
   });
 }
