@@ -8,7 +8,7 @@
 #include <string>
 
 // clang-format off
-#include "vlefluid/helmholtz/rapidjson_checked.h"
+#include "foundation/rapidjson_checked.h"
 #include <rapidjson/writer.h>
 // clang-format on
 
