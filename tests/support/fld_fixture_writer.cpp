@@ -56,7 +56,7 @@ class Writer {
   template <class R>
   void head(const char* tag, const std::string& code, const R& r, const char* pointer = nullptr) {
     line("");
-    line(tag, "model specification");
+    line(tag, "model block");
     line(code, oneLine(r.ModelName));
     line("?");
     line("?" + oneLine(r.LiteratureReference));
