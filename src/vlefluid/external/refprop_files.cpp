@@ -15,7 +15,7 @@ namespace {
 // Lines without their line break (LF or CR LF).
 class LineReader {
  public:
-  LineReader(const char* text, size_t length) : text_(text), end_(text + length), at_(text) {}
+  LineReader(const char* text, size_t length) : end_(text + length), at_(text) {}
   bool next(std::string& line) {
     if (at_ >= end_) return false;
     const char* stop = static_cast<const char*>(std::memchr(at_, '\n', static_cast<size_t>(end_ - at_)));
@@ -29,7 +29,6 @@ class LineReader {
   const char* end() const { return end_; }
 
  private:
-  const char* text_;
   const char* end_;
   const char* at_;
 };

@@ -114,7 +114,6 @@ class Parser {
   FLDEntryTable header_;
   std::vector<FLDLines> blocks_;
   std::deque<PropertyModelInfo> models_;
-  bool aborted_ = false;
 
   std::map<std::string, PropertyModelInfo*> equations_, conductivities_, viscosities_, idealParts_;
   PropertyModelInfo* eos_ = nullptr;
