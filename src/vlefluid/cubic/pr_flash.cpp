@@ -166,6 +166,7 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
   calc_values(T, xi_liq, true, x, &Lr);
   rhov(T, p, d_vap, true, &Vr);
   rhol(T, p, R / Lr.M, d_liq, true, &Lr);
+  c->flashIterations += counter;
   // A liquid share just above 1 is a liquid, not a little vapour.
   *q = std::min(1.0, std::max(0.0, 1.0 - Lm));
   return converged;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/globals.h"
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
@@ -383,11 +384,6 @@ void PRModel::computeVLEProperties_dTxi(double d, double T, const double* xi, VL
   if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_dTxi(d, T, xi, cache);
 }
 
-void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
-  VLEFluidModel::computeVLEProperties_phxi(p, h, xi, cache);
-  if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_phxi(p, h, xi, cache);
-}
-
 void PRModel::computeVLETransportProperties_phxi(double, double, const double*, VLEFluidMixtureCache* cache) {
   cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = 1e-20;
 }
@@ -423,6 +419,17 @@ PRModelCache* PRModel::makeCache(int ncCache, int arrayLength, int instanceId, b
     c->enthalpyWork = makeCache(ncCache, arrayLength, instanceId, false, own, false);
     c->entropyWork = makeCache(ncCache, arrayLength, instanceId, false, own, false);
     ok = c->enthalpyWork && c->entropyWork;
+    // The flashes of the two-phase (p, h) derivatives of a mixture: made
+    // with the object so that no state allocates.
+    if (ok && nc > 1) {
+      c->temperatureDerivativeCache = makeCache(ncCache, arrayLength, instanceId, false, own, false);
+      c->pressureDerivativeCache = makeCache(ncCache, arrayLength, instanceId, false, own, false);
+      ok = c->temperatureDerivativeCache && c->pressureDerivativeCache;
+      for (int j = 0; ok && j < std::max(2, nc); ++j) {
+        c->compositionDerivativeCaches[j] = makeCache(ncCache, arrayLength, instanceId, false, own, false);
+        ok = c->compositionDerivativeCaches[j] != nullptr;
+      }
+    }
   }
   if (!ok) {
     destroyPRCache(&c->base);
@@ -594,15 +601,10 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
                    "calculated one phase properties at p=%g, T=%g\n", p, T);
 }
 
-namespace {
-
-// The composition of the cache, with its molar mass, into a work cache.
-void loadComposition(const PRModel& model, VLEFluidMixtureCache* cache, PRModelCache* work) {
-  for (int i = 0; i < model.nc; ++i) work->base.state.xi[i] = cache->state.xi[i];
-  model.M_withCachedValues_xi(&work->base);
+void PRModel::loadComposition(VLEFluidMixtureCache* cache, PRModelCache* work) const {
+  for (int i = 0; i < nc; ++i) work->base.state.xi[i] = cache->state.xi[i];
+  M_withCachedValues_xi(&work->base);
 }
-
-}  // namespace
 
 void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
@@ -610,7 +612,7 @@ void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFlu
   st.h = h;
   st.p = p;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
-  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, h, -1e300, 0, c->enthalpyWork};
+  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, h, -1e300, 0, c->enthalpyWork, false};
   double Tlow = nc == 1 ? std::max(0.5 * TTriple[0], Tmin) : Tmin;
   double Thigh = Tmax;
   if (!cache->skipVLE) {
@@ -622,7 +624,7 @@ void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFlu
   }
   double Tstart = st.T;
   if (!(Tstart >= Tlow && Tstart <= Thigh)) Tstart = 0.5 * (Tlow + Thigh);
-  loadComposition(*this, cache, c->enthalpyWork);
+  loadComposition(cache, c->enthalpyWork);
   const double fHigh = h - specificEnthalpy_pTxi(p, Thigh, data.T_bubble, data.T_dew, c->enthalpyWork);
   ++data.evaluations;
   const double fLow = h - specificEnthalpy_pTxi(p, Tlow, data.T_bubble, data.T_dew, c->enthalpyWork);
@@ -634,14 +636,16 @@ void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFlu
                                  : brentEnthalpyPR->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
                                                                 cache->callbackFunctions);
   if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
-  if (code != 0) {
+  if (code != 0 || data.flashFailed) {
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_phxi", cache->mediumPointerID,
                    "No temperature between %g K and %g K has h=%g J/kg at p=%g Pa.\n", Tlow, Thigh, h, p);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
   st.T = T;
-  cache->q = qualitySinglePhase_pTxi(cache);
+  // By h, not T: a pure fluid's saturated vapour shares its temperature
+  // with the liquid.
+  cache->q = qualitySinglePhase_phxi(cache);
   finishOnePhase(cache, h < (cache->state_l_bubble.h + cache->state_v_dew.h) / 2.0, false, true);
   st.p = p;
   st.h = h;
@@ -655,7 +659,7 @@ void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFlu
   st.s = s;
   st.p = p;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
-  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, -1e300, s, 0, c->entropyWork};
+  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, -1e300, s, 0, c->entropyWork, false};
   double Tlow = Tmin, Thigh = Tmax;
   if (!cache->skipVLE && p < cache->state_ccb.p) {
     if (s <= cache->state_l_bubble.s) Thigh = data.T_bubble;
@@ -663,7 +667,7 @@ void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFlu
   }
   double Tstart = st.T;
   if (!(Tstart >= Tlow && Tstart <= Thigh)) Tstart = 0.5 * (Tlow + Thigh);
-  loadComposition(*this, cache, c->entropyWork);
+  loadComposition(cache, c->entropyWork);
   const double fHigh = s - specificEntropy_pTxi(p, Thigh, data.T_bubble, data.T_dew, c->entropyWork);
   ++data.evaluations;
   const double fLow = s - specificEntropy_pTxi(p, Tlow, data.T_bubble, data.T_dew, c->entropyWork);
@@ -675,14 +679,14 @@ void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFlu
                                  : brentEntropyPR->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
                                                                cache->callbackFunctions);
   if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
-  if (code != 0) {
+  if (code != 0 || data.flashFailed) {
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_psxi", cache->mediumPointerID,
                    "No temperature between %g K and %g K has s=%g J/(kg K) at p=%g Pa.\n", Tlow, Thigh, s, p);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
   st.T = T;
-  cache->q = qualitySinglePhase_pTxi(cache);
+  cache->q = qualitySinglePhase_psxi(cache);
   finishOnePhase(cache, T < (cache->state_l_bubble.T + cache->state_v_dew.T) / 2.0, false, true);
   st.p = p;
   st.s = s;
@@ -690,15 +694,31 @@ void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFlu
                    "calculated one phase properties at p=%g, s=%g\n", p, s);
 }
 
-// One-phase h or s at (p, T) in a work cache; the two-phase branch between
-// the bubble and dew temperatures arrives with the flash.
+// h and s at (p, T) in a work cache: one root outside [T_bubble, T_dew], the
+// flashed split inside it. False when that flash did not converge.
 namespace {
-void onePhaseInWork(const PRModel& model, double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
-  KorvellaFullState& st = work->base.state;
+bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
+  VLEFluidMixtureCache& w = work->base;
+  KorvellaFullState& st = w.state;
   st.T = T;
   st.p = p;
-  work->base.state_l_bubble.T = T_bubble;
-  work->base.state_v_dew.T = T_dew;
+  w.state_l_bubble.T = T_bubble;
+  w.state_v_dew.T = T_dew;
+  if (model.nc > 1 && T_bubble < T && T < T_dew) {
+    KorvellaFullState& l = w.state_liq;
+    KorvellaFullState& v = w.state_vap;
+    if (!model.flash(T, p, st.xi, &w.q, l.xi, v.xi, &l.d, &v.d, &w)) {
+      l.xi[0] = KORVELLA_NOT_COMPUTED;  // the next flash starts afresh
+      return false;
+    }
+    model.cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &work->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
+    model.cp_h_s_beta_kappa(p, T, l.xi, l.x, l.d, &work->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa);
+    const double q = w.q;
+    st.h = (1.0 - q) * l.h + q * v.h;
+    st.s = (1.0 - q) * l.s + q * v.s;
+    st.d = 1.0 / std::max((1.0 - q) * Korvella_calculateVolume(l.d) + q * Korvella_calculateVolume(v.d), 1e-12);
+    return true;
+  }
   model.calc_values(T, st.xi, false, st.x, &work->eos_state);
   work->eos_state.M = st.M;
   const double Rs = model.R / st.M;
@@ -708,29 +728,37 @@ void onePhaseInWork(const PRModel& model, double p, double T, double T_bubble, d
     model.rhov(T, p, &st.d, false, &work->eos_state);
   st.d = p / (work->eos_state.Z * Rs * T);
   model.cp_h_s_beta_kappa(p, T, st.xi, st.x, st.d, &work->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa);
+  return true;
 }
 }  // namespace
 
 double PRModel::specificEnthalpy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
-  onePhaseInWork(*this, p, T, T_bubble, T_dew, work);
+  if (!stateInWork(*this, p, T, T_bubble, T_dew, work)) return std::nan("");
   return work->base.state.h;
 }
 
 double PRModel::specificEntropy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work) {
-  onePhaseInWork(*this, p, T, T_bubble, T_dew, work);
+  if (!stateInWork(*this, p, T, T_bubble, T_dew, work)) return std::nan("");
   return work->base.state.s;
 }
 
+// After a failed flash the search is lost: the rest of it costs nothing.
 double PRModel::specificEnthalpyResiduum(void* record, double T) {
   InversionData* d = static_cast<InversionData*>(record);
   ++d->evaluations;
-  return d->h - specificEnthalpy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
+  if (d->flashFailed) return std::nan("");
+  const double f = d->h - specificEnthalpy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
+  if (std::isnan(f)) d->flashFailed = true;
+  return f;
 }
 
 double PRModel::specificEntropyResiduum(void* record, double T) {
   InversionData* d = static_cast<InversionData*>(record);
   ++d->evaluations;
-  return d->s - specificEntropy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
+  if (d->flashFailed) return std::nan("");
+  const double f = d->s - specificEntropy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
+  if (std::isnan(f)) d->flashFailed = true;
+  return f;
 }
 
 }  // namespace Korvella

@@ -63,6 +63,9 @@ struct PRModelCache {
   PRModelCache* enthalpyWork;
   PRModelCache* entropyWork;
   void (*baseClear)(VLEFluidMixtureCache* cache);
+  // Newton iterations of every flash run on this cache (never reset), so a
+  // benchmark can tell the iterations a state cost.
+  long flashIterations;
 };
 
 inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
@@ -77,6 +80,7 @@ struct InversionData {
   double h, s;  // the target; the other is -1e300
   int evaluations;
   PRModelCache* work;
+  bool flashFailed;  // a flash inside the search did not converge
 };
 
 class PRModel : public SplineMixtureModel {
@@ -104,6 +108,12 @@ class PRModel : public SplineMixtureModel {
   // the object asks for it (a pure object's VLE request runs only this step).
   void computeVLEProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLETransportProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLETransportProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLETransportProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -167,8 +177,16 @@ class PRModel : public SplineMixtureModel {
   void Mole(const double* xi, double* x) const;
   void Mass(const double* x, double* xi) const;
   void M_withCachedValues_xi(VLEFluidMixtureCache* cache) const;
+  // The composition of cache, with its molar mass and mole fractions, into work.
+  void loadComposition(VLEFluidMixtureCache* cache, PRModelCache* work) const;
 
   // ---- inversions ----------------------------------------------------------------------
+  // Flashed density and enthalpy at (p, T) of the nc - 1 given mass fractions
+  // xi, into the main state of cache (phase records and q too). False when
+  // the flash did not converge.
+  bool rho_h_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache, double tolerance = 1e-9);
+  // h or s at (p, T) of the work cache's composition, flashed between T_bubble
+  // and T_dew; NaN when that flash did not converge.
   double specificEnthalpy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work);
   double specificEntropy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work);
   double specificEnthalpyResiduum(void* record, double T);
@@ -207,6 +225,19 @@ class PRModel : public SplineMixtureModel {
   // liquid-side test (or the given Z when dGiven), properties, derivatives.
   void finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi);
   void prepareOne(VLEFluidMixtureCache* cache);
+  // Phase records of the VLE steps: the saturated copy of a pure or
+  // azeotrope-like feed, the cricondenbar state, and the saturated feed with
+  // its incipient phase outside the dome. True when one of them applied.
+  bool phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* cache);
+  // Two-phase temperature of the (p, h) or (p, s) VLE step, then the flash
+  // there; false (reported) when either fails.
+  bool twoPhaseTemperatureSearch(double p, double target, bool enthalpy, VLEFluidMixtureCache* cache);
+  // Mixing of the phase records with the cache's q for a mixture, the
+  // derivatives -1; the inputs named by the pair stay as given.
+  void mixMixtureRecords(int pair, double in1, double in2, VLEFluidMixtureCache* cache);
+  // Density derivatives of a two-phase mixture state in (p, h) from flashes
+  // in the derivative sub-caches.
+  bool twoPhaseDifferences(VLEFluidMixtureCache* cache);
   int k_ij_for(int i, int j, double* k) const;
 };
 

@@ -1,0 +1,339 @@
+// Phase records and two-phase states of the cubic model: the saturated feed
+// and its incipient phase outside the dome, the isothermal split inside it,
+// and the mixed state with its derivatives.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/globals.h"
+#include "foundation/message.h"
+#include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/cubic/pr_model.h"
+
+namespace Korvella {
+
+namespace {
+
+// Bubble and dew temperatures closer than this make a feed behave like a
+// pure fluid: its split is the saturated pair itself.
+constexpr double kAzeotropeGap = 1e-5;
+// The (p, h) derivatives of a mixture are differences over 1e-7 K: the flashes
+// that enter them must be converged far below that change.
+constexpr double kDifferenceFlashTolerance = 1e-13;
+
+void feedComposition(const VLEFluidMixtureCache* cache, int nc, KorvellaFullState& record) {
+  for (int i = 0; i < nc; ++i) {
+    record.xi[i] = cache->state.xi[i];
+    record.x[i] = cache->state.x[i];
+  }
+}
+
+void saturatedDensityDerivatives(KorvellaFullState& s) {
+  s.drhodp_hxi = s.d * s.kappa + s.beta * (1.0 - s.T * s.beta) / s.cp;
+  s.drhodh_pxi = -s.d * s.beta / s.cp;
+}
+
+double heatCapacityRatio(const KorvellaFullState& s) {
+  return s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);
+}
+
+void zeroCounters(VLEFluidMixtureCache* cache) {
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+}
+
+double mixedVolume(double q, const KorvellaFullState& l, const KorvellaFullState& v) {
+  return (1.0 - q) * Korvella_calculateVolume(l.d) + q * Korvella_calculateVolume(v.d);
+}
+
+// Start data of the flash (incipient compositions) from the object into a
+// cache that flashes the object's composition or one close to it.
+void copyFlashStartData(const VLEFluidMixtureCache* from, int nc, VLEFluidMixtureCache* to) {
+  for (int i = 0; i < nc; ++i) {
+    to->xi_ldew[i] = from->xi_ldew[i];
+    to->xi_vbubble[i] = from->xi_vbubble[i];
+    to->x_ldew[i] = from->x_ldew[i];
+    to->x_vbubble[i] = from->x_vbubble[i];
+  }
+}
+
+}  // namespace
+
+bool PRModel::rho_h_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache, double tolerance) {
+  KorvellaFullState& st = cache->state;
+  if (nc > 1) {
+    double sum = 0.0;
+    for (int i = 0; i < nc - 1; ++i) {
+      st.xi[i] = xi[i];
+      sum += xi[i];
+    }
+    st.xi[nc - 1] = 1.0 - sum;
+  }
+  M_withCachedValues_xi(cache);
+  st.p = p;
+  st.T = T;
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  if (!flash(T, p, st.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, tolerance)) return false;
+  PRModelCache* c = prCacheOf(cache);
+  cp_h_s_beta_kappa(p, T, l.xi, l.x, l.d, &c->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa);
+  cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
+  const double q = cache->q;
+  st.d = 1.0 / std::max(mixedVolume(q, l, v), 1e-12);
+  st.h = (1.0 - q) * l.h + q * v.h;
+  return true;
+}
+
+// ---- phase records -------------------------------------------------------------------------
+
+bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  const KorvellaFullState& ccb = cache->state_ccb;
+  const double p = cache->state.p;
+  if (nc == 1 || std::fabs(lb.T - vd.T) < kAzeotropeGap) {
+    if (nc > 1) {
+      feedComposition(cache, nc, l);
+      feedComposition(cache, nc, v);
+    }
+    KorvellaFullState_copyPhaseValues(&l, &lb);
+    KorvellaFullState_copyPhaseValues(&v, &vd);
+    if (!useOldTwoPhaseGamma) {
+      saturatedDensityDerivatives(l);
+      saturatedDensityDerivatives(v);
+    }
+    return true;
+  }
+  // The VLE step receives the pressure clamped to the cricondenbar.
+  if (p >= ccb.p) {
+    for (KorvellaFullState* r : {&l, &v}) {
+      feedComposition(cache, nc, *r);
+      KorvellaFullState_copyPhaseValues(r, &ccb);
+      r->p = p;
+      r->M = cache->state.M;
+    }
+    return true;
+  }
+  if (cache->twoPhase) return false;
+  // Outside the dome: the saturated feed and the first drop or bubble of the
+  // other phase at its temperature.
+  KorvellaFullState& feed = liquidSide ? l : v;
+  KorvellaFullState& incipient = liquidSide ? v : l;
+  const KorvellaFullState& saturated = liquidSide ? lb : vd;
+  feedComposition(cache, nc, feed);
+  KorvellaFullState_copyPhaseValues(&feed, &saturated);
+  feed.p = p;
+  const double* xInc = liquidSide ? cache->x_vbubble : cache->x_ldew;
+  const double* xiInc = liquidSide ? cache->xi_vbubble : cache->xi_ldew;
+  for (int i = 0; i < nc; ++i) {
+    incipient.x[i] = xInc[i];
+    incipient.xi[i] = xiInc[i];
+  }
+  incipient.d = liquidSide ? cache->d_vbubble : cache->d_ldew;
+  incipient.T = saturated.T;
+  incipient.p = p;
+  cp_h_s_beta_kappa(p, incipient.T, incipient.xi, incipient.x, incipient.d,
+                    liquidSide ? &c->eos_v_bubble : &c->eos_l_dew, &incipient.cp, &incipient.h, &incipient.s,
+                    &incipient.beta, &incipient.kappa);
+  return true;
+}
+
+void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
+  cache->state.p = p;
+  cache->state.T = T;
+  if (phaseRecordsWithoutFlash(T <= cache->state_l_bubble.T, cache)) return;
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  if (!flash(T, p, cache->state.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache)) {
+    VLEFluidMixtureCache_markFailed(cache);  // the flash said why
+    return;
+  }
+  cp_h_s_beta_kappa(p, T, l.xi, l.x, l.d, &c->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa);
+  cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
+  l.T = v.T = T;
+  l.p = v.p = p;
+}
+
+bool PRModel::twoPhaseTemperatureSearch(double p, double target, bool enthalpy, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  PRModelCache* work = enthalpy ? c->enthalpyWork : c->entropyWork;
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  const double Tb = lb.T, Td = vd.T;
+  double T0 = st.T;
+  if (!(T0 >= Tb && T0 <= Td)) T0 = 0.5 * (Tb + Td);
+  InversionData data{p, Tb, Td, enthalpy ? target : -1e300, enthalpy ? -1e300 : target, 0, work, false};
+  loadComposition(cache, work);
+  copyFlashStartData(cache, nc, &work->base);
+  const double f0 = enthalpy ? specificEnthalpyResiduum(&data, T0) : specificEntropyResiduum(&data, T0);
+  const double fb = target - (enthalpy ? lb.h : lb.s), fd = target - (enthalpy ? vd.h : vd.s);
+  double T = T0;
+  int code = 0;
+  if (!data.flashFailed && f0 != 0.0)
+    code = (enthalpy ? brentEnthalpyPR : brentEntropyPR)
+               ->zbrentStart(&data, T0, f0, Tb, fb, Td, fd, &T, cache->callbackFunctions);
+  if (code != 0 || data.flashFailed) {
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   enthalpy ? "PRModel::computeVLEProperties_phxi" : "PRModel::computeVLEProperties_psxi",
+                   cache->mediumPointerID, "No two-phase temperature between %g K and %g K has %s=%g at p=%g Pa.\n",
+                   Tb, Td, enthalpy ? "h" : "s", target, p);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  st.T = T;
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const double tolerance = enthalpy ? kDifferenceFlashTolerance : 1e-9;
+  if (!flash(T, p, st.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, tolerance)) {
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  cp_h_s_beta_kappa_derivatives(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa,
+                                &v.drhodh_pxi, &v.drhodp_hxi, nullptr);
+  cp_h_s_beta_kappa_derivatives(p, T, l.xi, l.x, l.d, &c->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa,
+                                &l.drhodh_pxi, &l.drhodp_hxi, nullptr);
+  l.T = v.T = T;
+  l.p = v.p = p;
+  return true;
+}
+
+void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  cache->state.p = p;
+  cache->state.h = h;
+  if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
+      !twoPhaseTemperatureSearch(p, h, true, cache))
+    return;
+  if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_phxi(p, h, xi, cache);
+}
+
+void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
+  cache->state.p = p;
+  cache->state.s = s;
+  if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache)) twoPhaseTemperatureSearch(p, s, false, cache);
+}
+
+// ---- two-phase main state -------------------------------------------------------------------
+
+void PRModel::mixMixtureRecords(int pair, double in1, double in2, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const bool densityInput = pair == KORVELLA_MIX_dTxi;
+  const double q = densityInput ? (in1 - l.d) * v.d / (in1 * (v.d - l.d)) : cache->q;
+  cache->q = q;
+  auto lin = [q](double a, double b) { return (1.0 - q) * a + q * b; };
+  st.d = densityInput ? in1 : 1.0 / std::max(mixedVolume(q, l, v), 1e-12);
+  st.h = pair == KORVELLA_MIX_phxi ? in2 : lin(l.h, v.h);
+  st.s = pair == KORVELLA_MIX_psxi ? in2 : lin(l.s, v.s);
+  st.cp = lin(l.cp, v.cp);
+  st.T = densityInput || pair == KORVELLA_MIX_pTxi ? in2 : lin(l.T, v.T);
+  st.p = densityInput ? lin(l.p, v.p) : in1;
+  // Not computed for a two-phase mixture; cv too, so that none is left over
+  // from an earlier state.
+  st.cv = st.beta = st.kappa = st.w = st.gamma = st.drhodp_hxi = st.drhodh_pxi = -1.0;
+  if (st.drhodxi_ph)
+    for (int i = 0; i < nc; ++i) st.drhodxi_ph[i] = -1.0;
+  zeroCounters(cache);
+}
+
+bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double p = st.p, T = st.T, q = cache->q;
+  // Steps towards the middle of the dome, so that no perturbed state leaves it.
+  double dT = 1e-7, dp = 1.0, dxi[PR_MAX_COMPONENTS];
+  if (cache->state_v_dew.T - cache->state_l_bubble.T > 0.0) dT = -1e-7, dp = -1.0;
+  for (int j = 0; j < nc; ++j) dxi[j] = v.xi[j] > l.xi[j] ? -1e-6 : 1e-6;
+  if (q < 0.5) {
+    dT = -dT, dp = -dp;
+    for (int j = 0; j < nc; ++j) dxi[j] = -dxi[j];
+  }
+  // The last component balances every raise, so its own difference is zero
+  // and needs no flash.
+  PRModelCache* subs[PR_MAX_COMPONENTS + 1];
+  int n = 0;
+  subs[n++] = c->temperatureDerivativeCache;
+  subs[n++] = c->pressureDerivativeCache;
+  for (int j = 0; j < nc - 1; ++j) subs[n++] = c->compositionDerivativeCaches[j];
+  // Every flash starts from the object's split: a perturbed state lies next
+  // to it, and the result does not depend on what the object computed before.
+  for (int k = 0; k < n; ++k) {
+    VLEFluidMixtureCache& s = subs[k]->base;
+    copyFlashStartData(cache, nc, &s);
+    for (int i = 0; i < nc; ++i) {
+      s.state_liq.xi[i] = l.xi[i];
+      s.state_vap.xi[i] = v.xi[i];
+    }
+    s.state_liq.d = l.d;
+    s.state_vap.d = v.d;
+    s.state_liq.T = l.T;
+    s.state_vap.T = v.T;
+    s.q = q;
+  }
+  double xi[PR_MAX_COMPONENTS];
+  for (int i = 0; i < nc; ++i) xi[i] = st.xi[i];
+  bool ok = rho_h_pTxi(p, T + dT, xi, &subs[0]->base, kDifferenceFlashTolerance) &&
+            rho_h_pTxi(p + dp, T, xi, &subs[1]->base, kDifferenceFlashTolerance);
+  for (int j = 0; ok && j < nc - 1; ++j) {
+    xi[j] += dxi[j];
+    ok = rho_h_pTxi(p, T, xi, &subs[2 + j]->base, kDifferenceFlashTolerance);
+    xi[j] -= dxi[j];
+  }
+  if (!ok) {
+    VLEFluidMixtureCache_markFailed(cache);  // the flash said why
+    return false;
+  }
+  // Against the state's own flashed d and h, not the input h: both sides of
+  // each difference then carry the same rounding.
+  const double d = st.d, h = (1.0 - q) * l.h + q * v.h;
+  const KorvellaFullState& sT = subs[0]->base.state;
+  const KorvellaFullState& sp = subs[1]->base.state;
+  const double drhodT = (sT.d - d) / dT, dhdT = (sT.h - h) / dT;
+  const double drhodp = (sp.d - d) / dp, dhdp = (sp.h - h) / dp;
+  st.drhodp_hxi = drhodp - dhdp * drhodT / dhdT;
+  st.drhodh_pxi = drhodT / dhdT;
+  if (st.drhodxi_ph) {
+    for (int j = 0; j < nc - 1; ++j) {
+      const KorvellaFullState& sj = subs[2 + j]->base.state;
+      st.drhodxi_ph[j] = (sj.d - d) / dxi[j] - (sj.h - h) / dxi[j] * drhodT / dhdT;
+    }
+    st.drhodxi_ph[nc - 1] = 0.0;
+  }
+  st.cv = st.beta = st.kappa = -1.0;
+  Korvella_CVLEFluidModel_computeTwoPhaseSpeedOfSound(speedOfSoundModel, cache);
+  // The old form needs the mixture's kappa, which is not computed here.
+  st.gamma = useOldTwoPhaseGamma ? -1.0 : (1.0 - q) * heatCapacityRatio(l) + q * heatCapacityRatio(v);
+  return true;
+}
+
+void PRModel::compute2PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  if (nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) <= kAzeotropeGap) {
+    Korvella_mixTwoPhaseStates(KORVELLA_MIX_phxi, p, h, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
+    zeroCounters(cache);
+    return;
+  }
+  mixMixtureRecords(KORVELLA_MIX_phxi, p, h, cache);
+  twoPhaseDifferences(cache);
+}
+
+#define KORVELLA_X(pair)                                                                                    \
+  void PRModel::compute2PProperties_##pair(double in1, double in2, const double*, VLEFluidMixtureCache* cache) { \
+    if (nc == 1) {                                                                                          \
+      Korvella_mixTwoPhaseStates(KORVELLA_MIX_##pair, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, \
+                                 cache);                                                                    \
+      zeroCounters(cache);                                                                                  \
+      return;                                                                                               \
+    }                                                                                                       \
+    mixMixtureRecords(KORVELLA_MIX_##pair, in1, in2, cache);                                                \
+  }
+KORVELLA_X(dTxi)
+KORVELLA_X(pTxi)
+KORVELLA_X(psxi)
+#undef KORVELLA_X
+
+}  // namespace Korvella

@@ -1,0 +1,270 @@
+// Two-phase states of the cubic equations: (p, h) grids across the dome for a
+// pure fluid and a mixture through objects and by name, the inverse pairs,
+// the phase records, and the two-phase derivatives against differences.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_host.h"
+#include "vlefluid/cubic/cubic_object.h"
+
+using korvella::test::Object;
+
+namespace {
+
+const char* const kCO2 = "KORVELLAXTR.CARBON_DIOXIDE";
+const char* const kMix = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN";
+const double kXi[1] = {0.7};
+
+struct Case {
+  const char* name;
+  int nc;
+  std::vector<double> pressures;
+};
+// The mixture's bubble point lies far below the 200 K where its components'
+// data start; from about 1.2 MPa on the iteration finds none, and its states
+// fail: the grid also runs there to see them fail cleanly.
+const Case kCases[] = {{kCO2, 1, {0.5e6, 1e6, 2e6, 4e6, 6e6}}, {kMix, 2, {0.5e6, 0.8e6, 1e6, 2e6, 6e6}}};
+
+double relative(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
+
+TEST(CubicTwoPhase, PressureEnthalpyGridAcrossTheDome) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Object o(c.name, {0.7}, c.nc, 0), inv(c.name, {0.7}, c.nc, 0), probe(c.name, {0.7}, c.nc, 8);
+    ASSERT_TRUE(o.handle && inv.handle && probe.handle);
+    int twoPhase = 0;
+    for (double p : c.pressures) {
+      SCOPED_TRACE(p);
+      // The enthalpies of 200 K and 350 K; from an object without saturation
+      // work where the mixture's saturation fails.
+      double h0 = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 200.0, kXi, o.handle);
+      if (h0 == -1.0) h0 = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 200.0, kXi, probe.handle);
+      const double h1 = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 350.0, kXi, probe.handle);
+      ASSERT_LT(h0, h1);
+      for (int k = 0; k <= 40; ++k) {
+        const double h = h0 + (h1 - h0) * k / 40.0;
+        SCOPED_TRACE(h);
+        korvella::test::clearRecordedMessages();
+        double d = 0, s = 0, T = 0;
+        Korvella_VLEFluid_properties_phxi(p, h, kXi, o.handle, &d, &s, &T);
+        const double byName = Korvella_VLEFluidFunctions_density_phxi(p, h, kXi, c.name, c.nc);
+        if (d == -1.0) {
+          EXPECT_EQ(s, -1.0);
+          EXPECT_EQ(T, -1.0);
+          EXPECT_EQ(byName, -1.0);
+          EXPECT_FALSE(korvella::test::recordedMessages().empty());
+          continue;
+        }
+        ASSERT_TRUE(std::isfinite(d) && std::isfinite(s) && std::isfinite(T));
+        EXPECT_LT(relative(byName, d), 1e-8);
+        const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, kXi, o.handle);
+        ASSERT_GE(q, 0.0);
+        ASSERT_LE(q, 1.0);
+        const bool inside = q > 0.0 && q < 1.0;
+        twoPhase += inside;
+        double d3, h3, T3;
+        Korvella_VLEFluid_properties_psxi(p, s, kXi, inv.handle, &d3, &h3, &T3);
+        EXPECT_LT(relative(h3, h), 1e-8);
+        EXPECT_LT(relative(T3, T), 1e-8);
+        EXPECT_LT(relative(d3, d), 1e-8);
+        // A pure fluid's two-phase states share one temperature.
+        if (!(inside && c.nc == 1)) {
+          double d2, h2, s2;
+          Korvella_VLEFluid_properties_pTxi(p, T, kXi, inv.handle, &d2, &h2, &s2);
+          EXPECT_LT(relative(h2, h), 1e-8);
+          EXPECT_LT(relative(d2, d), 1e-8);
+          EXPECT_LT(relative(s2, s), 1e-8);
+        }
+      }
+    }
+    EXPECT_GT(twoPhase, c.nc == 1 ? 30 : 3);
+  }
+}
+
+// q is 0 at the bubble and 1 at the dew enthalpy, and d and T have no step
+// there: a state just outside and one just inside differ by the small change.
+// The mixture's bubble line lies near 85 K, below the 200 K where its
+// components' data start, so only its dew line is in range.
+TEST(CubicTwoPhase, BubbleAndDewLinesAreContinuous) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Object o(c.name, {0.7}, c.nc, 0);
+    ASSERT_TRUE(o.handle);
+    for (double p : {0.5e6, 1e6, 3e6}) {
+      if (c.nc > 1 && p > 1e6) continue;
+      SCOPED_TRACE(p);
+      const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, kXi, o.handle);
+      const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, kXi, o.handle);
+      const double db = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, kXi, o.handle);
+      const double dd = Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, kXi, o.handle);
+      ASSERT_LT(hb, hd);
+      std::vector<std::pair<double, double>> lines = {{hd, dd}};
+      if (c.nc == 1) {
+        EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, hb, kXi, o.handle), 0.0);
+        lines.push_back({hb, db});
+      }
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, hd, kXi, o.handle), 1.0);
+      const double dh = 1e-3;
+      for (const auto& [hLine, dLine] : lines) {
+        const double below = Korvella_VLEFluidObjectFunctions_density_phxi(p, hLine - dh, kXi, o.handle);
+        const double Tbelow = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hLine - dh, kXi, o.handle);
+        const double above = Korvella_VLEFluidObjectFunctions_density_phxi(p, hLine + dh, kXi, o.handle);
+        const double Tabove = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hLine + dh, kXi, o.handle);
+        EXPECT_NEAR(below, dLine, 1e-5 * dLine);
+        EXPECT_NEAR(above, dLine, 1e-5 * dLine);
+        EXPECT_NEAR(Tbelow, Tabove, 1e-4);
+      }
+    }
+  }
+}
+
+struct Records {
+  double dl, hl, pl, sl, Tl, xil[2], dv, hv, pv, sv, Tv, xiv[2];
+};
+Records recordsOf(double p, double h, void* object) {
+  Records r{};
+  Korvella_VLEFluid_VLEProperties_phxi(p, h, kXi, object, &r.dl, &r.hl, &r.pl, &r.sl, &r.Tl, r.xil, &r.dv, &r.hv,
+                                       &r.pv, &r.sv, &r.Tv, r.xiv);
+  return r;
+}
+
+TEST(CubicTwoPhase, PhaseRecordsOutsideTheDomeAndAboveTheCricondenbar) {
+  Object o(kMix, {0.7}, 2, 0);
+  ASSERT_TRUE(o.handle);
+  const double p = 1e6;
+  const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, kXi, o.handle);
+  const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, kXi, o.handle);
+  ASSERT_LT(Tb, Td);
+  // Superheated vapour: the dew-point vapour of the feed and the first drop,
+  // richer in carbon dioxide, both at the dew temperature.
+  const double hVapour = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 300.0, kXi, o.handle);
+  Records r = recordsOf(p, hVapour, o.handle);
+  EXPECT_DOUBLE_EQ(r.Tv, Td);
+  EXPECT_DOUBLE_EQ(r.Tl, Td);
+  EXPECT_NEAR(r.xiv[0], kXi[0], 1e-12);
+  EXPECT_GT(r.xil[0], kXi[0]);
+  EXPECT_DOUBLE_EQ(r.hv, Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, kXi, o.handle));
+  EXPECT_GT(r.dl, 10 * r.dv);
+  // Subcooled liquid: the bubble-point liquid and the first bubble, richer in nitrogen.
+  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, kXi, o.handle);
+  r = recordsOf(p, hb - 1000.0, o.handle);
+  EXPECT_DOUBLE_EQ(r.Tl, Tb);
+  EXPECT_DOUBLE_EQ(r.Tv, Tb);
+  EXPECT_NEAR(r.xil[0], kXi[0], 1e-12);
+  EXPECT_LT(r.xiv[0], kXi[0]);
+  EXPECT_DOUBLE_EQ(r.hl, hb);
+  // Above the pseudo-critical pressure (the mass-weighted critical pressures)
+  // both records are the cricondenbar state.
+  const double pAbove = 7e6;
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(pAbove, 320.0, kXi, o.handle);
+  r = recordsOf(pAbove, h, o.handle);
+  const double Tccb = 0.7 * 304.1282 + 0.3 * 126.192;
+  for (double T : {r.Tl, r.Tv}) EXPECT_NEAR(T, Tccb, 1e-9);
+  EXPECT_EQ(r.dl, r.dv);
+  EXPECT_EQ(r.hl, r.hv);
+  EXPECT_NEAR(r.xil[0], kXi[0], 1e-12);
+  EXPECT_NEAR(r.xiv[0], kXi[0], 1e-12);
+}
+
+struct Derivatives {
+  double q, cp, cv, beta, kappa, drhodp, drhodh, drhodxi[2] = {0, 0}, w, gamma;
+};
+Derivatives derivativesOf(double p, double h, const double* xi, void* object) {
+  Derivatives r{};
+  Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, object, &r.q, &r.cp, &r.cv, &r.beta, &r.kappa, &r.drhodp,
+                                              &r.drhodh, r.drhodxi, &r.w, &r.gamma);
+  return r;
+}
+
+TEST(CubicTwoPhase, PureFluidDerivativesAgainstDifferences) {
+  Object o(kCO2, {}, 1, 0), other(kCO2, {}, 1, 0);
+  ASSERT_TRUE(o.handle && other.handle);
+  for (double p : {1e6, 4e6}) {
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o.handle);
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o.handle);
+    for (double q : {0.2, 0.7}) {
+      SCOPED_TRACE(p + q);
+      const double h = hb + q * (hd - hb);
+      const Derivatives r = derivativesOf(p, h, nullptr, o.handle);
+      EXPECT_NEAR(r.q, q, 1e-9);
+      auto d = [&](double pp, double hh) {
+        return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, nullptr, other.handle);
+      };
+      const double dp = 10.0, dh = 10.0;
+      EXPECT_NEAR(r.drhodp, (d(p + dp, h) - d(p - dp, h)) / (2 * dp), 1e-4 * std::fabs(r.drhodp));
+      EXPECT_NEAR(r.drhodh, (d(p, h + dh) - d(p, h - dh)) / (2 * dh), 1e-4 * std::fabs(r.drhodh));
+      // cv = du/dT at constant density.
+      double dens, s, T;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, o.handle, &dens, &s, &T);
+      auto u = [&](double TT) {
+        double hh, pp, ss;
+        Korvella_VLEFluid_properties_dTxi(dens, TT, nullptr, other.handle, &hh, &pp, &ss);
+        return hh - pp / dens;
+      };
+      const double dT = 1e-3;
+      const double cv = (u(T + dT) - u(T - dT)) / (2 * dT);
+      EXPECT_NEAR(r.cv, cv, 1e-4 * cv);
+      EXPECT_GT(r.w, 0.0);
+      int counter = -1;
+      Korvella_VLEFluid_getPerformanceCounter_n(1, o.handle, &counter);
+      EXPECT_EQ(counter, 0);
+    }
+  }
+}
+
+TEST(CubicTwoPhase, MixtureDerivativesAgainstDifferences) {
+  Object o(kMix, {0.7}, 2, 0), other(kMix, {0.7}, 2, 0);
+  ASSERT_TRUE(o.handle && other.handle);
+  // Two-phase states from 200 K, where the components' data start, to the
+  // dew point near 219 K.
+  const double p = 1e6;
+  for (double T0 : {202.0, 210.0, 217.0}) {
+    // On the other object: o would answer the same (p, h) from its (p, T) state.
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T0, kXi, other.handle);
+    SCOPED_TRACE(T0);
+    const Derivatives r = derivativesOf(p, h, kXi, o.handle);
+    ASSERT_GT(r.q, 0.0);
+    ASSERT_LT(r.q, 1.0);
+    auto d = [&](double pp, double hh, double x0) {
+      const double xi[1] = {x0};
+      return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, xi, other.handle);
+    };
+    const double dp = 10.0, dh = 100.0, dx = 1e-5;
+    EXPECT_NEAR(r.drhodp, (d(p + dp, h, kXi[0]) - d(p - dp, h, kXi[0])) / (2 * dp), 2e-2 * std::fabs(r.drhodp));
+    EXPECT_NEAR(r.drhodh, (d(p, h + dh, kXi[0]) - d(p, h - dh, kXi[0])) / (2 * dh), 2e-2 * std::fabs(r.drhodh));
+    const double ddx = (d(p, h, kXi[0] + dx) - d(p, h, kXi[0] - dx)) / (2 * dx);
+    EXPECT_NEAR(r.drhodxi[0], ddx, 2e-2 * std::fabs(ddx));
+    EXPECT_EQ(r.cv, -1.0);
+    EXPECT_EQ(r.beta, -1.0);
+    EXPECT_EQ(r.kappa, -1.0);
+    EXPECT_GT(r.w, 0.0);
+    int counters[2] = {-1, -1};
+    Korvella_VLEFluid_getPerformanceCounter_n(1, o.handle, &counters[0]);
+    Korvella_VLEFluid_getPerformanceCounter_n(2, o.handle, &counters[1]);
+    EXPECT_EQ(counters[0], 0);
+    EXPECT_EQ(counters[1], 0);
+    // The same state by (p, T) and by (p, s) has no derivatives.
+    double dens, s, T;
+    Korvella_VLEFluid_properties_phxi(p, h, kXi, o.handle, &dens, &s, &T);
+    double q, cp, cv, beta, kappa, drhodp, drhodh, drhodxi[2] = {0, 0}, w, gamma;
+    Korvella_VLEFluid_additionalProperties_pTxi(p, T, kXi, other.handle, &q, &cp, &cv, &beta, &kappa, &drhodp,
+                                                &drhodh, drhodxi, &w, &gamma);
+    EXPECT_NEAR(q, r.q, 1e-8);
+    for (double v : {drhodp, drhodh, cv, kappa}) EXPECT_EQ(v, -1.0);
+    Korvella_VLEFluid_additionalProperties_psxi(p, s, kXi, other.handle, &q, &cp, &cv, &beta, &kappa, &drhodp,
+                                                &drhodh, drhodxi, &w, &gamma);
+    EXPECT_NEAR(q, r.q, 1e-8);
+    for (double v : {drhodp, drhodh, cv, kappa}) EXPECT_EQ(v, -1.0);
+  }
+}
+
+}  // namespace
