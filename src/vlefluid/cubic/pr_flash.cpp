@@ -65,18 +65,13 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
     lnFugacity(p, T, false, false, true, lnL, nullptr, nullptr, dL, &Lr);
     for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
   };
-  bool converged = false;
-  while (true) {
-    ++counter;
-    const double step = S / (dSdL * D2);
-    L -= step;
-    if (L > 1.01) L = 0.99;
-    else if (L < -0.01) L = 0.01;
+  // Phase compositions x_i = z_i/den_i and y_i = k_i x_i, each normalised,
+  // and their fugacities.
+  auto splitFeed = [&](const double* den, const double* k) {
     double sx = 0.0, sy = 0.0;
     for (int i = 0; i < nc; ++i) {
-      const double e = std::exp(-g[i] * step);
-      x[i] = z[i] / ((1.0 - L) * K[i] * e + L);
-      y[i] = K[i] * e * x[i];
+      x[i] = z[i] / den[i];
+      y[i] = k[i] * x[i];
       sx += x[i];
       sy += y[i];
     }
@@ -85,6 +80,20 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
       y[i] /= sy;
     }
     evaluate();
+  };
+  bool converged = false;
+  while (true) {
+    ++counter;
+    const double step = S / (dSdL * D2);
+    L -= step;
+    if (L > 1.01) L = 0.99;
+    else if (L < -0.01) L = 0.01;
+    double den[PR_MAX_COMPONENTS], k[PR_MAX_COMPONENTS];
+    for (int i = 0; i < nc; ++i) {
+      k[i] = K[i] * std::exp(-g[i] * step);
+      den[i] = (1.0 - L) * k[i] + L;
+    }
+    splitFeed(den, k);
     double D[PR_MAX_COMPONENTS], dx[PR_MAX_COMPONENTS], xr[PR_MAX_COMPONENTS], yr[PR_MAX_COMPONENTS];
     double Sx = 0.0, Syy = 0.0, Sdx = 0.0;
     for (int i = 0; i < nc; ++i) {
@@ -145,6 +154,44 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
     }
     if (counter >= 100) break;
   }
+  // A last attempt that cannot run away: successive substitution on the
+  // K-factors from Wilson's estimate, the Rachford-Rice sum solved by
+  // bisection in the vapour share at each step.
+  auto substitution = [&]() {
+    double Ks[PR_MAX_COMPONENTS];
+    for (int i = 0; i < nc; ++i)
+      Ks[i] = pCritical[i] / p * std::exp(5.373 * (1.0 + omega[i]) * (1.0 - TCritical[i] / T));
+    auto rr = [&](double V) {
+      double sum = 0.0;
+      for (int i = 0; i < nc; ++i) sum += z[i] * (Ks[i] - 1.0) / (1.0 + V * (Ks[i] - 1.0));
+      return sum;
+    };
+    for (int it = 0; it < 1000; ++it) {
+      if (!(rr(0.0) > 0.0) || !(rr(1.0) < 0.0)) return false;  // no split at these K
+      double lo = 0.0, hi = 1.0;
+      for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (rr(mid) > 0.0 ? lo : hi) = mid;
+      }
+      const double V = 0.5 * (lo + hi);
+      double den[PR_MAX_COMPONENTS];
+      for (int i = 0; i < nc; ++i) den[i] = 1.0 + V * (Ks[i] - 1.0);
+      splitFeed(den, Ks);
+      ++counter;
+      if (std::fabs(*d_liq / *d_vap - 1.0) < 0.01) return false;  // the trivial solution
+      double change = 0.0;
+      Sy = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        change = std::max(change, std::fabs(K[i] / Ks[i] - 1.0));
+        Ks[i] = K[i];
+        Sy += K[i] * x[i];
+      }
+      L = 1.0 - V;
+      if (std::fabs(Sy - 1.0) <= tolerance && change < 1e-10) return true;
+    }
+    return false;
+  };
+  if (!converged) converged = substitution();
   if (!converged) {
     char text[200];
     text[0] = '\0';

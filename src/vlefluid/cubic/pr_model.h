@@ -83,6 +83,28 @@ struct InversionData {
   bool flashFailed;  // a flash inside the search did not converge
 };
 
+class PRModel;
+
+// User record of the spinodal residuals (Newton callbacks): the first
+// component alone at the record's temperature or on the isobar p.
+struct SpinodalData {
+  const PRModel* model;
+  PR_EOS_cache* eos;
+  double Rs, M;
+  double T;            // input at constant T; result on the isobar
+  double Tlow, Thigh;  // bracket of the isobar's temperature solve
+  double p;
+  double rho;          // density of the temperature residual
+  int eosType;
+  double xi[PR_MAX_COMPONENTS], x[PR_MAX_COMPONENTS];
+};
+// (dp/dv)_T at M/rho and its change with rho, at the record's T.
+void residual_spinodalPressure_Tconst(void* record, double* f, double* dfdrho, double rho);
+// The same along the isobar p; the record's T ends as the temperature at rho.
+void residual_spinodalPressure_pconst(void* record, double* f, double* dfdrho, double rho);
+// p(T, M/rho) and (dp/dT)_v.
+void residual_spinodalTemperature(void* record, double* f, double* dfdT, double T);
+
 class PRModel : public SplineMixtureModel {
  public:
   PRModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
@@ -169,6 +191,13 @@ class PRModel : public SplineMixtureModel {
   void lnFugacity(double p, double T, bool withPressure, bool withTemperature, bool withComposition, double* lnphi,
                   double* dlnphidp, double* dlnphidT, double dlnphidxi[PR_MAX_COMPONENTS][PR_MAX_COMPONENTS],
                   const PR_EOS_cache* record) const;
+  // Liquid-side (liquid true) or vapour-side stability limit of a pure fluid
+  // at p (temperature into *T and density into *rho) or at T (pressure into
+  // *p, density into *rho); false when the Newton solve failed.
+  bool spinodalAtPressure(bool liquid, double p, double* T, double* rho, PR_EOS_cache* record,
+                          VLEFluidMixtureCache* cache) const;
+  bool spinodalAtTemperature(double T, double* p, double* rho, double rhoLow, double rhoHigh, PR_EOS_cache* record,
+                             VLEFluidMixtureCache* cache) const;
   // p(T, v) of the equation for molar volume v, with a and b of the record.
   double pressure(double T, double v, const PR_EOS_cache* record) const;
 

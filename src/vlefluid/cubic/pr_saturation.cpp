@@ -142,6 +142,145 @@ double PRModel::pSat_i(int i, double T) const {
   return threePointPsat(i, T);
 }
 
+// ---- stability limits of a pure fluid ------------------------------------------------------
+
+namespace {
+
+void uwOf(int eosType, double* u, double* w) {
+  switch (eosType) {
+    case SRK:
+    case RK:
+      *u = 1.0, *w = 0.0;
+      return;
+    case VDW:
+      *u = 0.0, *w = 0.0;
+      return;
+    default:
+      *u = 2.0, *w = -1.0;
+  }
+}
+
+// (dp/dv)_T of the record's equation at T and molar volume v.
+double dpdv(SpinodalData& d, double T, double v) {
+  d.model->calc_values(T, d.xi, true, d.x, d.eos);
+  double u, w;
+  uwOf(d.eosType, &u, &w);
+  const double a = d.eos->aMix, b = d.eos->bMix, D = v * v + u * b * v + w * b * b;
+  return -d.model->R * T / ((v - b) * (v - b)) + a * (2.0 * v + u * b) / (D * D);
+}
+
+void pureFirstComponent(SpinodalData& d) {
+  for (int i = 0; i < PR_MAX_COMPONENTS; ++i) d.xi[i] = d.x[i] = 0.0;
+  d.xi[0] = d.x[0] = 1.0;
+}
+
+// Temperature on the isobar at density rho, from the record's bracket.
+double isobarTemperature(const SpinodalData& d, double rho) {
+  SpinodalData copy = d;
+  copy.rho = rho;
+  Korvella_CNewton newton;
+  Korvella_CNewton_initialize(&newton, residual_spinodalTemperature, 1e-13, 1e-13);
+  double T = 0.5 * (d.Tlow + d.Thigh);
+  Korvella_CNewton_getRoot(&newton, &copy, &T, d.p, d.Tlow, d.Thigh, T);
+  return T;
+}
+
+// The solver's own test asks |dp/dv| < 1e-13 in absolute terms, which a
+// root in double precision cannot meet: a root is accepted when the slope is
+// small against that of an ideal gas at the same volume.
+bool spinodalFound(const SpinodalData& data, KorvellaNewtonCallback residual, double rho) {
+  if (!std::isfinite(rho) || !(rho > 0.0)) return false;
+  SpinodalData copy = data;
+  double f = 0.0, df = 0.0;
+  residual(&copy, &f, &df, rho);
+  const double v = copy.eos->M / rho, T = copy.T;
+  return std::isfinite(f) && std::fabs(f) <= 1e-8 * copy.model->R * T / (v * v);
+}
+
+}  // namespace
+
+void residual_spinodalTemperature(void* record, double* f, double* dfdT, double T) {
+  SpinodalData& d = *static_cast<SpinodalData*>(record);
+  pureFirstComponent(d);
+  d.model->calc_values(T, d.xi, true, d.x, d.eos);
+  double u, w;
+  uwOf(d.eosType, &u, &w);
+  const double v = d.eos->M / d.rho, a = d.eos->aMix, b = d.eos->bMix, D = v * v + u * b * v + w * b * b;
+  *f = d.model->R * T / (v - b) - a / D;
+  *dfdT = d.model->R / (v - b) - d.eos->dadT / D;
+}
+
+void residual_spinodalPressure_Tconst(void* record, double* f, double* dfdrho, double rho) {
+  SpinodalData& d = *static_cast<SpinodalData*>(record);
+  pureFirstComponent(d);
+  d.model->calc_values(d.T, d.xi, true, d.x, d.eos);
+  const double M = d.eos->M;
+  *f = dpdv(d, d.T, M / rho);
+  *dfdrho = 500.0 * (dpdv(d, d.T, M / (rho + 0.001)) - dpdv(d, d.T, M / (rho - 0.001)));
+}
+
+void residual_spinodalPressure_pconst(void* record, double* f, double* dfdrho, double rho) {
+  SpinodalData& d = *static_cast<SpinodalData*>(record);
+  pureFirstComponent(d);
+  d.model->calc_values(d.Thigh, d.xi, true, d.x, d.eos);
+  const double M = d.eos->M;
+  const double Tup = isobarTemperature(d, rho + 0.001), Tdown = isobarTemperature(d, rho - 0.001);
+  const double fUp = dpdv(d, Tup, M / (rho + 0.001)), fDown = dpdv(d, Tdown, M / (rho - 0.001));
+  d.T = isobarTemperature(d, rho);
+  *f = dpdv(d, d.T, M / rho);
+  *dfdrho = 500.0 * (fUp - fDown);
+}
+
+bool PRModel::spinodalAtPressure(bool liquid, double p, double* T, double* rho, PR_EOS_cache* record,
+                                 VLEFluidMixtureCache* cache) const {
+  SpinodalData data{};
+  data.model = this;
+  data.eos = record;
+  data.M = cache->state.M;
+  data.Rs = R / data.M;
+  data.T = *T;
+  // The superheated liquid ends above the saturation temperature, the
+  // subcooled vapour below it (temperatures stay positive).
+  data.Tlow = liquid ? *T : 1.0;
+  data.Thigh = liquid ? TCritical[0] : *T;
+  data.p = p;
+  data.eosType = eosType;
+  Korvella_CNewton newton;
+  Korvella_CNewton_initialize(&newton, residual_spinodalPressure_pconst, 1e-13, 1e-13);
+  const double dc = cache->state_ccb.d;
+  Korvella_CNewton_getRoot(&newton, &data, rho, 0.0, liquid ? dc : *rho, liquid ? *rho : dc, *rho);
+  const bool ok = spinodalFound(data, residual_spinodalPressure_pconst, *rho);
+  *T = data.T;
+  return ok && std::isfinite(*T) && *T > 0.0;
+}
+
+bool PRModel::spinodalAtTemperature(double T, double* p, double* rho, double rhoLow, double rhoHigh,
+                                    PR_EOS_cache* record, VLEFluidMixtureCache* cache) const {
+  SpinodalData data{};
+  data.model = this;
+  data.eos = record;
+  data.M = cache->state.M;
+  data.Rs = R / data.M;
+  data.T = T;
+  data.p = *p;
+  data.eosType = eosType;
+  Korvella_CNewton newton;
+  Korvella_CNewton_initialize(&newton, residual_spinodalPressure_Tconst, 1e-13, 1e-13);
+  Korvella_CNewton_getRoot(&newton, &data, rho, 0.0, rhoLow, rhoHigh, *rho);
+  if (!spinodalFound(data, residual_spinodalPressure_Tconst, *rho)) return false;
+  pureFirstComponent(data);
+  calc_values(T, data.xi, true, data.x, record);
+  *p = pressure(T, record->M / *rho, record);
+  return std::isfinite(*p);
+}
+
+namespace {
+void reportSpinodal(VLEFluidMixtureCache* cache, const char* function, const char* what, double value) {
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "No %s stability limit of the fluid found at %g.\n", what, value);
+}
+}  // namespace
+
 // ---- bubble temperature ------------------------------------------------------------------
 
 bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap, double* Tout, bool aboveCritSteps,
@@ -198,6 +337,14 @@ bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap,
     } else {
       startComposition(chosen);
       toMass();
+    }
+    if (nc == 1 && computeSpinodals) {
+      liquid(T);
+      vapour(T);
+      const bool ok = spinodalAtPressure(true, p, &T, d_liq, &L, cache);
+      if (!ok && !quiet) reportSpinodal(cache, "PRModel::TBubble", "liquid-side pressure", p);
+      *Tout = T;
+      return ok;
     }
   }
   int counter = 1, resets = 0;
@@ -404,6 +551,15 @@ bool PRModel::TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, do
     Mole(xi_liq, x);
   } else {
     coldStart(&T);
+    if (nc == 1 && computeSpinodals) {
+      liquid(T);
+      calc_values(T, xi, true, y, &V);
+      rhov(T, p, d_vap, true, &V);
+      const bool ok = spinodalAtPressure(false, p, &T, d_vap, &V, cache);
+      if (!ok && !quiet) reportSpinodal(cache, "PRModel::TDew", "vapour-side pressure", p);
+      *Tout = T;
+      return ok;
+    }
   }
   int counter = 1, resets = 0;
   double D = 1.0, S = 0.0, dSdT = 0.0, Sold = 0.0, Tlow = -1, Slow = -1, Thigh = 99999, Shigh = 99999;
@@ -590,6 +746,27 @@ bool PRModel::pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap,
     if (nc == 1) p = std::max(p, pCritical[0] / 1000.0);
     if (usable(xi_vap[0])) Mole(xi_vap, y);
     else startComposition(chosen);
+    if (nc == 1 && computeSpinodals) {
+      // The liquid's limit is the bubble side; the vapour's goes to the dew state.
+      calc_values(T, xi, true, x, &L);
+      rhol(T, p, R / L.M, d_liq, true, &L);
+      toMass();
+      calc_values(T, xi_vap, true, y, &V);
+      rhov(T, p, d_vap, true, &V);
+      double pLiquid = p, pVapour = p;
+      const double dc = cache->state_ccb.d;
+      const bool ok = spinodalAtTemperature(T, &pLiquid, d_liq, dc, *d_liq, &L, cache) &&
+                      spinodalAtTemperature(T, &pVapour, d_vap, *d_vap, dc, &V, cache);
+      if (!ok) {
+        if (!quiet) reportSpinodal(cache, "PRModel::pBubble", "temperature", T);
+        return false;
+      }
+      *pOut = pLiquid;
+      cache->state_v_dew.p = pVapour;
+      cache->state_v_dew.d = *d_vap;
+      cache->d_ldew = *d_liq;
+      return true;
+    }
   }
   double D = 0.5, S = 0.0, dSdp = 0.0, Sold = 0.0, S1 = 0.0;
   double plow = -1, Slow = -1, phigh = 1e10, Shigh = 1e10;
@@ -820,9 +997,11 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
-  cache->d_ldew = lb.d;
-  vd.d = cache->d_vbubble;
-  vd.p = lb.p;
+  if (!computeSpinodals) {
+    cache->d_ldew = lb.d;
+    vd.d = cache->d_vbubble;
+    vd.p = lb.p;
+  }
   cp_h_s_beta_kappa(lb.p, T, cache->state.xi, cache->state.x, lb.d, &c->eos_l_bubble, &lb.cp, &lb.h, &lb.s, &lb.beta,
                     &lb.kappa);
   cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;

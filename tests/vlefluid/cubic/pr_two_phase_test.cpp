@@ -267,4 +267,37 @@ TEST(CubicTwoPhase, MixtureDerivativesAgainstDifferences) {
   }
 }
 
+// Across the whole dome of the mixture at 1 MPa, below the components' data
+// too: a (p, s) search on a fresh object meets flashes far from any earlier
+// split (the step-limited Newton alone gave up at about 150 K).
+TEST(CubicTwoPhase, MixtureStatesAcrossTheWholeDome) {
+  Object o(kMix, {0.7}, 2, 0), other(kMix, {0.7}, 2, 0);
+  ASSERT_TRUE(o.handle && other.handle);
+  const double p = 1e6;
+  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, kXi, o.handle);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, kXi, o.handle);
+  for (double f : {0.3, 0.6, 0.9}) {
+    SCOPED_TRACE(f);
+    const double h = hb + f * (hd - hb);
+    // Neighbours of the state on the other object first, as a solver's
+    // difference quotients would ask for them.
+    for (double dp : {-10.0, 10.0}) Korvella_VLEFluidObjectFunctions_density_phxi(p + dp, h, kXi, other.handle);
+    for (double dh : {-100.0, 100.0}) Korvella_VLEFluidObjectFunctions_density_phxi(p, h + dh, kXi, other.handle);
+    for (double dx : {-1e-5, 1e-5}) {
+      const double xi[1] = {kXi[0] + dx};
+      Korvella_VLEFluidObjectFunctions_density_phxi(p, h, xi, other.handle);
+    }
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(p, h, kXi, o.handle, &d, &s, &T);
+    ASSERT_GT(d, 0.0);
+    double d2, h2, s2;
+    Korvella_VLEFluid_properties_pTxi(p, T, kXi, other.handle, &d2, &h2, &s2);
+    EXPECT_LT(relative(h2, h), 1e-8);
+    double d3, h3, T3;
+    Korvella_VLEFluid_properties_psxi(p, s, kXi, other.handle, &d3, &h3, &T3);
+    EXPECT_LT(relative(T3, T), 1e-8);
+    EXPECT_LT(relative(d3, d), 1e-8);
+  }
+}
+
 }  // namespace
