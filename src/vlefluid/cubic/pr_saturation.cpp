@@ -322,7 +322,10 @@ bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap,
 
   double T = 0.0;
   int chosen = 0;
-  if (nc > 1 && cache->state_l_bubble.T > Tmin && usable(xi_vap[0])) {
+  // Any earlier result starts warm, also one below the components' lower
+  // limit (a gas mixture's bubble point can lie far below it); a failed
+  // search leaves none, since its set step invalidates the saturation states.
+  if (nc > 1 && cache->state_l_bubble.T > 0.0 && usable(xi_vap[0])) {
     T = cache->state_l_bubble.T;
     Mole(xi_vap, y);
   } else {
