@@ -301,3 +301,27 @@ TEST(CubicTwoPhase, MixtureStatesAcrossTheWholeDome) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two objects of one mixture, each on its own thread, through two-phase
+// states with their flashes and derivative caches: the serial results.
+TEST(CubicTwoPhase, TwoObjectsOnTwoThreadsGiveTheSerialResults) {
+  auto run = [](void* object, std::vector<double>* out) {
+    const double p = 1e6;
+    for (int i = 0; i < 40; ++i) {
+      const double T = 201.0 + 0.4 * i;
+      double d = 0, h = 0, s = 0, d2 = 0, s2 = 0, T2 = 0, drhodh = 0;
+      Korvella_VLEFluid_properties_pTxi(p, T, kXi, object, &d, &h, &s);
+      Korvella_VLEFluid_properties_phxi(p, h + 50.0, kXi, object, &d2, &s2, &T2);
+      drhodh = Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_phxi(p, h + 50.0, kXi, object);
+      out->insert(out->end(), {d, h, s, d2, T2, drhodh});
+    }
+  };
+  Object a(kMix, {0.7}, 2, 0), b(kMix, {0.7}, 2, 0), serial(kMix, {0.7}, 2, 0);
+  ASSERT_TRUE(a.handle && b.handle && serial.handle);
+  const std::vector<double> expected = korvella::test::expectSerialResultsOnTwoThreads(run, serial, a, b);
+  for (double v : expected) EXPECT_NE(v, -1.0);  // all computed, derivatives too
+}
+
+}  // namespace
