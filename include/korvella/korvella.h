@@ -6,6 +6,7 @@
 #include "korvella/gas.h"
 #include "korvella/library.h"
 #include "korvella/liquid.h"
+#include "korvella/ntu.h"
 #include "korvella/realmixture.h"
 #include "korvella/vlefluid.h"
 

@@ -15,9 +15,10 @@ enum KorvellaObjectKind : int {
   KORVELLA_OBJECT_LIQUID = 1,
   KORVELLA_OBJECT_GAS = 2,
   KORVELLA_OBJECT_REALMIXTURE = 3,
+  KORVELLA_OBJECT_NTU = 4,
 };
 // Kinds that have a quarantine of their own (raw memory included).
-inline constexpr int KORVELLA_OBJECT_KIND_COUNT = 5;
+inline constexpr int KORVELLA_OBJECT_KIND_COUNT = 6;
 // Destroyed objects kept per kind before the oldest is freed.
 inline constexpr int KORVELLA_QUARANTINE_SIZE = 1024;
 
