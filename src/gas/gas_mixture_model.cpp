@@ -88,9 +88,6 @@ const Shortcut kShortcuts[] = {
      CondensingRule::C},
 };
 
-// The exhaust-gas composition test; until it exists the shortcut is refused.
-int exhaustGasMightBeApplicable(Korvella_CMediumMixtureInformation*, CallbackFunctions*) { return 0; }
-
 bool replaceComponents(Korvella_CMediumMixtureInformation* info, const Shortcut& shortcut,
                        CallbackFunctions* context) {
   Korvella_CList* list = info->components;
@@ -110,7 +107,8 @@ bool replaceComponents(Korvella_CMediumMixtureInformation* info, const Shortcut&
 bool condensingRule(Korvella_CMediumMixtureInformation* info, CondensingRule rule, CallbackFunctions* context) {
   const size_t switchedOff = KORVELLA_NPOS - 1;
   if (rule == CondensingRule::C) {
-    if (info->condensingIndex == switchedOff) info->condensingIndex = KORVELLA_NPOS;
+    // Only the host's 0 (keep the name's choice) is accepted: any explicit
+    // condensation setting, -1 included, is refused with the message.
     if (info->condensingIndex == KORVELLA_NPOS) return true;
     KORVELLA_ERROR(context, kApplicable, -2, "Condensation is not supported by this exhaust gas model.\n");
     return false;
@@ -270,7 +268,8 @@ int GM_GasMixtureModel_thisModelMightBeApplicable(Korvella_CMediumMixtureInforma
     }
     if (shortName) {
       if (!match) return 0;
-      if (match->rule == CondensingRule::C && !exhaustGasMightBeApplicable(info, context)) {
+      if (match->rule == CondensingRule::C &&
+          !GM_GasMixtureModel_ExhaustGasModel_thisModelMightBeApplicable(info, context)) {
         KORVELLA_ERROR(context, kApplicable, -2, "Exhaust gas model could not be instantiated.\n");
         return 0;
       }

@@ -141,6 +141,11 @@ int GM_GasMixtureModel_thisModelMightBeApplicable(Korvella_CMediumMixtureInforma
                                                   CallbackFunctions* context);
 GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformation* info,
                                                  CallbackFunctions* context);
+// The exhaust-gas shortcut's parameters: 1 with the exhaust composition
+// written into info as its name composition (mass fractions of water,
+// nitrogen, oxygen, carbon dioxide), else 0 after an error message.
+int GM_GasMixtureModel_ExhaustGasModel_thisModelMightBeApplicable(Korvella_CMediumMixtureInformation* info,
+                                                                  CallbackFunctions* context);
 void GM_GasMixtureModel_destroy(GM_GasMixtureModel* model);
 void GM_GasMixtureModel_getInfoStruct(GasInfoStruct* destination, GM_GasMixtureModel* model);
 
