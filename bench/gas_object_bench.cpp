@@ -1,7 +1,8 @@
 // Gas object functions: a getter on the cached state, and density at a new
 // (p,h) of moist air on every call; the by-name density at (p,T) with its
 // lookup, beside the object call; the wet-bulb temperature at a new state and
-// the Mollier ordinate of the cached state.
+// the Mollier ordinate of the cached state; the formation-scale enthalpy of a
+// component, its corrections already in place.
 #include <benchmark/benchmark.h>
 
 #include "korvella/korvella.h"
@@ -65,5 +66,17 @@ void BM_MoistAirYOnCachedState(benchmark::State& state) {
   Korvella_Gas_destroyExternalObject(object);
 }
 BENCHMARK(BM_MoistAirYOnCachedState);
+
+void BM_GasFormationEnthalpy(benchmark::State& state) {
+  void* object = Korvella_Gas_createExternalObject("KorvellaXTR.ExhaustGas", 0, nullptr, 1, 0, "bench");
+  Korvella_GasObjectFunctions_specificGasEnthalpy_refStateHf_Tn(300.0, 3, object);
+  double T = 280.0;
+  for (auto _ : state) {
+    T = T < 1200.0 ? T + 0.5 : 280.0;
+    benchmark::DoNotOptimize(Korvella_GasObjectFunctions_specificGasEnthalpy_refStateHf_Tn(T, 3, object));
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+BENCHMARK(BM_GasFormationEnthalpy);
 
 }  // namespace

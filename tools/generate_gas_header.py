@@ -378,6 +378,16 @@ KORVELLA_API double Korvella_MoistAir_hFreeze_CondensingComponent(void* object);
  * made with nc 1). The first call switches the object's derivatives on. */
 %(derivatives)s
 
+/* Enthalpies on the formation scale (the gas at 298.15 K has the enthalpy of
+ * formation of its data set) and absolute (third-law) entropies of component
+ * compNo (from 0) of an object's medium, whatever reference state the medium
+ * was built with. The liquid and the solid are taken at saturation at T, the
+ * pressure entering only through the gas entropy and the ratio of the
+ * saturation pressure to p. A value that cannot be had is -1e30, and its time
+ * derivative 0: a component whose data set gives no enthalpy of formation
+ * (without a message), or no absolute entropy or condensation data. */
+%(formation)s
+
 KORVELLA_EXTERN_C_END
 
 #endif
@@ -400,6 +410,19 @@ def bulbs():
     return "\n".join(on_object + by_name + moist)
 
 
+FORMATION_INPUTS = {("Tn", "0"): "double T, int compNo", ("pTn", "0"): "double p, double T, int compNo",
+                    ("Tn", "1"): "double T, double der_T, int compNo",
+                    ("pTn", "1"): "double p, double T, double der_p, double der_T, int compNo"}
+
+
+def formation():
+    lines = []
+    for word, inputs, rates, quantity in table("KORVELLA_GAS_FORMATION_FUNCTIONS"):
+        lines.append("/* %s */" % quantity)
+        lines.append(declaration("Korvella_GasObjectFunctions_", word, inputs, FORMATION_INPUTS[(inputs, rates)]))
+    return "\n".join(lines)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--check", action="store_true")
@@ -407,7 +430,7 @@ def main():
     text = HEAD % {"on_object": on_object(), "derivatives": derivatives(), "by_name": by_name(),
                    "moist_air_by_name": moist_air("Korvella_MoistAirFunctions_", BY_NAME),
                    "moist_air_on_object": moist_air("Korvella_MoistAirObjectFunctions_", "void* object"),
-                   "bulbs": bulbs()}
+                   "bulbs": bulbs(), "formation": formation()}
     write_or_check(OUT, text, args.check, os.path.relpath(__file__, ROOT))
 
 

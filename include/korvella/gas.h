@@ -195,7 +195,7 @@ KORVELLA_API double Korvella_GasObjectFunctions_dynamicViscosity_phxi(double p, 
 KORVELLA_API double Korvella_GasObjectFunctions_dynamicViscosity_psxi(double p, double s, const double* xi, void* object);
 /* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_GasObjectFunctions_dynamicViscosity_pTxi(double p, double T, const double* xi, void* object);
-/* specific entropy of component n as a pure gas at the state's p and T, J/(kg K) */
+/* specific entropy of component compNo as a pure gas at the state's p and T, J/(kg K) */
 KORVELLA_API double Korvella_GasObjectFunctions_specificEntropyOfPureGas_pTxin(double p, double T, const double* xi, int n, void* object);
 /* solid share of the condensate, 1 */
 KORVELLA_API double Korvella_GasObjectFunctions_fractionSolidWRTnonGaseousMass_phxi(double p, double h, const double* xi, void* object);
@@ -205,7 +205,7 @@ KORVELLA_API double Korvella_GasObjectFunctions_saturationPartialPressure_T(doub
 KORVELLA_API double Korvella_GasObjectFunctions_specificEnthalpyOfVaporisation_T(double T, void* object);
 /* specific enthalpy of desublimation of the condensing component, J/kg */
 KORVELLA_API double Korvella_GasObjectFunctions_specificEnthalpyOfDesublimation_T(double T, void* object);
-/* specific enthalpy of component n as a pure gas, J/kg */
+/* specific enthalpy of component compNo as a pure gas, J/kg */
 KORVELLA_API double Korvella_GasObjectFunctions_specificEnthalpyOfPureGas_Tn(double T, int n, void* object);
 /* specific isobaric heat capacity of component n, J/(kg K) */
 KORVELLA_API double Korvella_GasObjectFunctions_specificIsobaricHeatCapacityOfPureGas_Tn(double T, int n, void* object);
@@ -346,7 +346,7 @@ KORVELLA_API double Korvella_GasFunctions_dynamicViscosity_phxi(double p, double
 KORVELLA_API double Korvella_GasFunctions_dynamicViscosity_psxi(double p, double s, const double* xi, const char* mediumName, int nc, int condensingIndex);
 /* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_GasFunctions_dynamicViscosity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc, int condensingIndex);
-/* specific entropy of component n as a pure gas at the state's p and T, J/(kg K) */
+/* specific entropy of component compNo as a pure gas at the state's p and T, J/(kg K) */
 KORVELLA_API double Korvella_GasFunctions_specificEntropyOfPureGas_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc, int condensingIndex);
 /* saturation pressure of the condensing component, Pa */
 KORVELLA_API double Korvella_GasFunctions_saturationPartialPressure_T(double T, const char* mediumName, int nc, int condensingIndex);
@@ -354,7 +354,7 @@ KORVELLA_API double Korvella_GasFunctions_saturationPartialPressure_T(double T, 
 KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfVaporisation_T(double T, const char* mediumName, int nc, int condensingIndex);
 /* specific enthalpy of desublimation of the condensing component, J/kg */
 KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfDesublimation_T(double T, const char* mediumName, int nc, int condensingIndex);
-/* specific enthalpy of component n as a pure gas, J/kg */
+/* specific enthalpy of component compNo as a pure gas, J/kg */
 KORVELLA_API double Korvella_GasFunctions_specificEnthalpyOfPureGas_Tn(double T, int n, const char* mediumName, int nc, int condensingIndex);
 /* specific isobaric heat capacity of component n, J/(kg K) */
 KORVELLA_API double Korvella_GasFunctions_specificIsobaricHeatCapacityOfPureGas_Tn(double T, int n, const char* mediumName, int nc, int condensingIndex);
@@ -831,6 +831,35 @@ KORVELLA_API double Korvella_GasObjectFunctions_der_specificEnthalpyOfDesublimat
 KORVELLA_API double Korvella_GasObjectFunctions_der_specificIsobaricHeatCapacityOfPureGas_Tn(double T, double der_T, int n, void* object);
 /* time derivative of the humidity ratio, (kg/kg dry gas)/s */
 KORVELLA_API double Korvella_GasObjectFunctions_der_humidityRatio_xi(const double* xi, const double* der_xi, void* object);
+
+/* Enthalpies on the formation scale (the gas at 298.15 K has the enthalpy of
+ * formation of its data set) and absolute (third-law) entropies of component
+ * compNo (from 0) of an object's medium, whatever reference state the medium
+ * was built with. The liquid and the solid are taken at saturation at T, the
+ * pressure entering only through the gas entropy and the ratio of the
+ * saturation pressure to p. A value that cannot be had is -1e30, and its time
+ * derivative 0: a component whose data set gives no enthalpy of formation
+ * (without a message), or no absolute entropy or condensation data. */
+/* specific enthalpy of component compNo as ideal gas, formation enthalpy at 298.15 K included, J/kg */
+KORVELLA_API double Korvella_GasObjectFunctions_specificGasEnthalpy_refStateHf_Tn(double T, int compNo, void* object);
+/* specific enthalpy of component compNo as saturated liquid, formation enthalpy of the gas included, J/kg */
+KORVELLA_API double Korvella_GasObjectFunctions_specificLiquidEnthalpy_refStateHf_Tn(double T, int compNo, void* object);
+/* specific enthalpy of component compNo as solid at saturation, formation enthalpy of the gas included, J/kg */
+KORVELLA_API double Korvella_GasObjectFunctions_specificSolidEnthalpy_refStateHf_Tn(double T, int compNo, void* object);
+/* absolute specific entropy of component compNo as ideal gas, J/(kg K) */
+KORVELLA_API double Korvella_GasObjectFunctions_specificAbsoluteGasEntropy_pTn(double p, double T, int compNo, void* object);
+/* absolute specific entropy of component compNo as saturated liquid, J/(kg K) */
+KORVELLA_API double Korvella_GasObjectFunctions_specificAbsoluteLiquidEntropy_pTn(double p, double T, int compNo, void* object);
+/* absolute specific entropy of component compNo as solid at saturation, J/(kg K) */
+KORVELLA_API double Korvella_GasObjectFunctions_specificAbsoluteSolidEntropy_pTn(double p, double T, int compNo, void* object);
+/* time derivative of the formation-scale gas enthalpy, J/(kg s) */
+KORVELLA_API double Korvella_GasObjectFunctions_der_specificGasEnthalpy_refStateHf_Tn(double T, double der_T, int compNo, void* object);
+/* time derivative of the formation-scale liquid enthalpy, J/(kg s) */
+KORVELLA_API double Korvella_GasObjectFunctions_der_specificLiquidEnthalpy_refStateHf_Tn(double T, double der_T, int compNo, void* object);
+/* time derivative of the absolute gas entropy, J/(kg K s) */
+KORVELLA_API double Korvella_GasObjectFunctions_der_specificAbsoluteGasEntropy_pTn(double p, double T, double der_p, double der_T, int compNo, void* object);
+/* time derivative of the absolute liquid entropy, J/(kg K s) */
+KORVELLA_API double Korvella_GasObjectFunctions_der_specificAbsoluteLiquidEntropy_pTn(double p, double T, double der_p, double der_T, int compNo, void* object);
 
 KORVELLA_EXTERN_C_END
 

@@ -355,6 +355,17 @@ GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformat
     m->newtonTolerance[0] = std::max(m->newtonTolerance[0], g->residualTolerance);
     m->newtonTolerance[1] = std::max(m->newtonTolerance[1], g->temperatureTolerance);
   }
+  // Computed once here, under the model map's lock, so that the records are
+  // only read once objects on several threads use them.
+  for (int i = 0; i < N; ++i) {
+    PureGasModel* g = m->pureGasModels[i];
+    double dh = 0.0;
+    double ds = 0.0;
+    if (PGM_formationCorrections(g, nullptr, &dh, &ds)) {
+      g->h_formationCorrection = dh;
+      g->s_absoluteCorrection = ds;
+    }
+  }
   for (int i = 0; i < N; ++i) {
     for (int j = 0; j < N; ++j) {
       const double ratio = m->molarMass[j] / m->molarMass[i];

@@ -136,3 +136,29 @@ void PGM_SetReferenceState(int state, PureGasModel* model, CallbackFunctions* co
   model->s_offset += ds;
   model->referenceState = state;
 }
+
+bool PGM_formationCorrections(const PureGasModel* model, CallbackFunctions* context, double* dh, double* ds) {
+  if (!model) return false;
+  PureGasModel copy = *model;
+  if (!context) {
+    // The conditions under which reference state 1 reports, tested first so
+    // that a quiet attempt reaches no message function and no log file.
+    const double Tref = 298.15;
+    if (copy.h_formation == PGM_NOT_AVAILABLE || !copy.s0_ref || !copy.specificEnthalpy || !copy.specificEntropy)
+      return false;
+    if (!(Tref >= copy.T_min - 1.0 && Tref <= copy.T_max + 1.0)) return false;
+    if (copy.s0_ref(&copy, Tref) == PGM_NOT_AVAILABLE) return false;
+  }
+  CallbackFunctions silent;
+  if (!context) {
+    CallbackFunctions_initialize(&silent);
+    context = &silent;
+  }
+  // A record already in state 1 must not pass for one that took it now.
+  copy.referenceState = 0;
+  PGM_SetReferenceState(1, &copy, context);
+  if (copy.referenceState != 1) return false;
+  *dh = copy.h_offset - model->h_offset;
+  *ds = copy.s_offset - model->s_offset;
+  return true;
+}

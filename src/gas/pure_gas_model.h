@@ -125,5 +125,13 @@ void PureGasModel_releaseArray(PureGasModel** models, int n);
 // reported at error level and leaves the record unchanged.
 void PGM_SetReferenceState(int state, PureGasModel* model, CallbackFunctions* context);
 
+// The corrections that turn the record's enthalpy and entropy into the
+// formation and absolute scales: reference state 1 applied to a copy of the
+// record (the record and its liquid model stay as they are), as the
+// differences of its offsets to the record's. False when reference state 1
+// cannot be applied; its messages go to context, and with context NULL such
+// a record is refused before trying and nothing is reported.
+bool PGM_formationCorrections(const PureGasModel* model, CallbackFunctions* context, double* dh, double* ds);
+
 // Copies text into a fixed field, cut to fit and always terminated.
 void PGM_copyText(char* destination, int size, const char* text);

@@ -107,7 +107,7 @@
   X(dynamicViscosity, psxi, STATE, eta, SCALAR, 1, BOTH, "dynamic viscosity, Pa s")                     \
   X(dynamicViscosity, pTxi, STATE, eta, SCALAR, 1, BOTH, "dynamic viscosity, Pa s")                     \
   X(specificEntropyOfPureGas, pTxin, STATE, sPure, ALL, 0, BOTH,                                        \
-    "specific entropy of component n as a pure gas at the state's p and T, J/(kg K)")                   \
+    "specific entropy of component compNo as a pure gas at the state's p and T, J/(kg K)")                   \
   X(fractionSolidWRTnonGaseousMass, phxi, STATE, fractionSolid, SCALAR, 0, OBJECT,                      \
     "solid share of the condensate, 1")                                                                 \
   X(saturationPartialPressure, T, TEMPERATURE, pSat, SCALAR, 0, BOTH,                                   \
@@ -117,7 +117,7 @@
   X(specificEnthalpyOfDesublimation, T, TEMPERATURE, deltaHd, SCALAR, 0, BOTH,                          \
     "specific enthalpy of desublimation of the condensing component, J/kg")                             \
   X(specificEnthalpyOfPureGas, Tn, TEMPERATURE, hPure, ALL, 0, BOTH,                                    \
-    "specific enthalpy of component n as a pure gas, J/kg")                                             \
+    "specific enthalpy of component compNo as a pure gas, J/kg")                                             \
   X(specificIsobaricHeatCapacityOfPureGas, Tn, TEMPERATURE, cpPure, ALL, 0, BOTH,                       \
     "specific isobaric heat capacity of component n, J/(kg K)")                                         \
   X(averageMolarMass, xi, COMPOSITION, M, SCALAR, 0, BOTH, "average molar mass, kg/mol")                \
@@ -264,3 +264,26 @@
   X(wetBulbTemperature, pTxi, wetBulbTemperatureLiq, 1) \
   X(wetBulbTemperatureSolid, pTxi, wetBulbTemperatureSolid, 0) \
   X(iceBulbTemperature, pTxi, wetBulbTemperatureSolid, 1)
+
+// Enthalpies on the formation scale and absolute (third-law) entropies of
+// one component of an object's medium, as gas, liquid and solid, whatever
+// reference state the medium was built with; on objects only.
+// X(word, inputs, rates, quantity)
+//   inputs  Tn: T and the component index; pTn: p, T and the index
+//   rates   1: a total time derivative, the rates of the inputs after them
+#define KORVELLA_GAS_FORMATION_FUNCTIONS(X)                                                                    \
+  X(specificGasEnthalpy_refStateHf, Tn, 0,                                                                    \
+    "specific enthalpy of component compNo as ideal gas, formation enthalpy at 298.15 K included, J/kg")           \
+  X(specificLiquidEnthalpy_refStateHf, Tn, 0,                                                                 \
+    "specific enthalpy of component compNo as saturated liquid, formation enthalpy of the gas included, J/kg")     \
+  X(specificSolidEnthalpy_refStateHf, Tn, 0,                                                                  \
+    "specific enthalpy of component compNo as solid at saturation, formation enthalpy of the gas included, J/kg")  \
+  X(specificAbsoluteGasEntropy, pTn, 0, "absolute specific entropy of component compNo as ideal gas, J/(kg K)")    \
+  X(specificAbsoluteLiquidEntropy, pTn, 0,                                                                    \
+    "absolute specific entropy of component compNo as saturated liquid, J/(kg K)")                                 \
+  X(specificAbsoluteSolidEntropy, pTn, 0, "absolute specific entropy of component compNo as solid at saturation, J/(kg K)") \
+  X(der_specificGasEnthalpy_refStateHf, Tn, 1, "time derivative of the formation-scale gas enthalpy, J/(kg s)") \
+  X(der_specificLiquidEnthalpy_refStateHf, Tn, 1,                                                             \
+    "time derivative of the formation-scale liquid enthalpy, J/(kg s)")                                       \
+  X(der_specificAbsoluteGasEntropy, pTn, 1, "time derivative of the absolute gas entropy, J/(kg K s)")        \
+  X(der_specificAbsoluteLiquidEntropy, pTn, 1, "time derivative of the absolute liquid entropy, J/(kg K s)")

@@ -117,6 +117,10 @@ inline std::set<std::string> gasExportedNames() {
   if (moistAir) names.insert("Korvella_MoistAirFunctions_" #word "_" #inputs);
   KORVELLA_GAS_BULB_TEMPERATURES(KORVELLA_TEST_BULB)
 #undef KORVELLA_TEST_BULB
+#define KORVELLA_TEST_FORMATION(word, inputs, rates, quantity) \
+  names.insert("Korvella_GasObjectFunctions_" #word "_" #inputs);
+  KORVELLA_GAS_FORMATION_FUNCTIONS(KORVELLA_TEST_FORMATION)
+#undef KORVELLA_TEST_FORMATION
   return names;
 }
 

@@ -21,7 +21,7 @@ bool isGasName(const std::string& name) {
 TEST(GasExportedSymbols, LibraryExportsExactlyTheGasFunctions) {
   const std::set<std::string> expected = gasExportedNames();
   const std::set<std::string> exported = exportedSymbols(KORVELLA_SHARED_LIBRARY, isGasName);
-  EXPECT_EQ(expected.size(), 368u);
+  EXPECT_EQ(expected.size(), 378u);
   EXPECT_EQ(namesMissingFrom(expected, exported), "") << "missing from the library";
   EXPECT_EQ(namesMissingFrom(exported, expected), "") << "exported but not expected";
 }
