@@ -325,3 +325,25 @@ TEST(CubicTwoPhase, TwoObjectsOnTwoThreadsGiveTheSerialResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside the envelope there is no split: the flash says so and fails,
+// rather than handing back its last iterate.
+TEST(CubicFlash, NoSplitOutsideTheEnvelopeIsAFailure) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  Object o(kMix, {0.7}, 2, 0);
+  ASSERT_TRUE(o.handle);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(1e6, kXi, o.handle), 0.0);
+  korvella::test::clearRecordedMessages();
+  VLEFluidMixtureCache* c = o.cache();
+  double q = 0.5, xl[10] = {-1e300}, xv[10] = {0}, dl = std::nan(""), dv = 0;
+  EXPECT_FALSE(o.model()->flash(300.0, 1e6, c->state.xi, &q, xl, xv, &dl, &dv, c));
+  const std::vector<std::string> texts = korvella::test::recordedTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("pT-flash calculation failed for p=1e+06, T=300"), std::string::npos);
+}
+
+}  // namespace
