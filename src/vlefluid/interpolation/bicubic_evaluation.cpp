@@ -191,6 +191,15 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
   Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, vapourSide ? 1 : 0);
   st.p = pStored;
   st.h = hStored;
+  if (st.T == kNoCell) {
+    KORVELLA_ERROR(cache->callbackFunctions, "BicubicSplineInterpolationModel::compute1PProperties_phxi",
+                   cache->mediumPointerID,
+                   "The table has no data at p = %g Pa, h = %g J/kg: its source could not compute "
+                   "the states there.\n",
+                   pStored, hStored);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   derivedQuantities(cache);
 }
 

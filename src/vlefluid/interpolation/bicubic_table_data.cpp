@@ -1,5 +1,6 @@
 #include "vlefluid/interpolation/bicubic_table_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -51,6 +52,27 @@ void naturalSpline(const std::vector<double>& x, const std::vector<double>& y,
   y2.assign(x.size(), 0.0);
   if (x.size() >= 2 && y.size() >= x.size())
     NR_spline(x.data(), y.data(), static_cast<int>(x.size()), 1e30, 1e30, y2.data());
+}
+
+// A node whose own cell has no patch (a corner without data) is taken from
+// another cell it bounds, so that saving and loading again keeps the valid
+// nodes; a node no patch touches is written as a node without data (-1).
+void nodesOfMissingCells(const double* x1, const double* x2, double**** table, int rows,
+                         int columns, double** y, double** y1, double** y2, double** y12) {
+  if (!table) return;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      if (y[r][c] != BICUBIC_NO_PATCH) continue;
+      y[r][c] = -1;
+      y1[r][c] = y2[r][c] = y12[r][c] = 0;
+      for (int i = std::max(r - 1, 0); i <= std::min(r, rows - 2); ++i)
+        for (int j = std::max(c - 1, 0); j <= std::min(c, columns - 2); ++j) {
+          if (!table[i][j] || y[r][c] != -1) continue;
+          double dxx, dyy;
+          NR_bcu_evaluate_full(x1, x2, table, i, j, &y[r][c], x1[r], x2[c], &y1[r][c], &y2[r][c],
+                               &dxx, &dyy, &y12[r][c]);
+        }
+    }
 }
 
 }  // namespace
@@ -290,9 +312,13 @@ bool writeBicubicTableFile(const std::string& path, const BicubicTableData& t,
     for (int i = 0; ok && i < 36; ++i)
       for (int r = 0; r < rows; ++r)
         for (int j = 0; j < n; ++j) block[i][r][j] = -42;
-    for (int q = 0; ok && q < kBicubicQuantities; ++q)
-      NR_getRelevantData(t.knotsP.data(), knotsH.data(), (side ? t.vapour : t.liquid)[q], rows, n,
-                         block[4 * q], block[4 * q + 1], block[4 * q + 2], block[4 * q + 3]);
+    for (int q = 0; ok && q < kBicubicQuantities; ++q) {
+      double**** table = (side ? t.vapour : t.liquid)[q];
+      NR_getRelevantData(t.knotsP.data(), knotsH.data(), table, rows, n, block[4 * q],
+                         block[4 * q + 1], block[4 * q + 2], block[4 * q + 3]);
+      nodesOfMissingCells(t.knotsP.data(), knotsH.data(), table, rows, n, block[4 * q],
+                          block[4 * q + 1], block[4 * q + 2], block[4 * q + 3]);
+    }
     ok = ok && writeDoubleMatrix_3D(f, block, 36, rows, n);
     if (block) NR_FreeMatrix3D(block, 36);
   }

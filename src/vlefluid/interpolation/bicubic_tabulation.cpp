@@ -481,6 +481,9 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
       const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
       NR_splin2_coefficients_simpleCase(knotsP.data(), knotsH, nodes[q], nP, n, y1, y2, y12, 1,
                                         &table);
+      // Cells at a node the source could not give would otherwise hold zero
+      // patches and answer 0 for every quantity.
+      clearMissingCells(side, q, nodes[q], nP, n);
       NR_FreeMatrix2D(&y1);
       NR_FreeMatrix2D(&y2);
       NR_FreeMatrix2D(&y12);

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/table_file.h"
 #include "korvella/vlefluid.h"
+#include "numerics/bicubic.h"
 #include "support/recording_context.h"
 #include "support/temp_folder.h"
+#include "vlefluid/interpolation/faulty_source.h"
 #include "vlefluid/interpolation/table_model_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
@@ -28,6 +33,28 @@ BicubicSplineInterpolationModel* bicubicModel(const std::string& name, CallbackF
 }
 
 using Object = TableObject;
+
+// Node values and derivatives of one coefficient table, as the patches give
+// them.
+struct NodeData {
+  std::vector<std::vector<double>> y, y1, y2, y12;
+};
+
+NodeData nodeData(const BicubicSplineInterpolationModel* m, int side, int q) {
+  const int rows = m->config.nStepp, n = side ? m->nStephVapour : m->nStephLiquid;
+  NodeData d;
+  std::vector<double*> rowsOf[4];
+  for (auto* layer : {&d.y, &d.y1, &d.y2, &d.y12}) layer->assign(rows, std::vector<double>(n, 0.0));
+  int k = 0;
+  for (auto* layer : {&d.y, &d.y1, &d.y2, &d.y12}) {
+    for (auto& row : *layer) rowsOf[k].push_back(row.data());
+    ++k;
+  }
+  NR_getRelevantData(m->knotsP.data(), (side ? m->KnotshVapour : m->KnotshLiquid).data(),
+                     (side ? m->vapour : m->liquid)[q], rows, n, rowsOf[0].data(), rowsOf[1].data(),
+                     rowsOf[2].data(), rowsOf[3].data());
+  return d;
+}
 
 TEST(BicubicModel, SettingsAreCheckedInOrder) {
   struct Case {
@@ -128,6 +155,12 @@ class BicubicR134a : public ::testing::Test {
     RecordingContext context;
     return bicubicModel(kR134a, context);
   }
+  // The table saved into folder; empty when it could not be saved.
+  std::string saved(const TempFolder& folder, CallbackFunctions* context) {
+    BicubicSplineInterpolationModel* m = model();
+    const std::string file = folder.path().string() + "/table.bic";
+    return m && m->saveData(file, context) ? file : std::string();
+  }
 };
 
 TEST_F(BicubicR134a, TabulationGrid) {
@@ -151,11 +184,18 @@ TEST_F(BicubicR134a, TabulationGrid) {
               1e-9);
   EXPECT_NEAR(m->stepLiquid[last], (m->lowEnthalpy - m->bubbleEnthalpy.back()) / (m->nStephLiquid - 1),
               1e-9);
-  // Without either flag the T rows' end slopes are the step times 1/cp.
-  double** y1 = nullptr;
-  (void)y1;
-  EXPECT_GT(m->nStephVapour, 2);
-  EXPECT_GT(m->nStephLiquid, 2);
+  // Without either flag the T rows' end slopes are the step times 1/cp of
+  // the end nodes.
+  for (int side = 0; side < 2; ++side) {
+    const int n = side ? m->nStephVapour : m->nStephLiquid;
+    const double* steps = side ? m->stepVapour.data() : m->stepLiquid.data();
+    double*** nodes = side ? m->nodesVapour : m->nodesLiquid;
+    const NodeData T = nodeData(m, side, 0);
+    for (int i = 0; i < m->config.nStepp; ++i)
+      for (int j : {0, n - 1})
+        EXPECT_NEAR(T.y2[i][j], steps[i] * nodes[3][i][j], 1e-9 * std::fabs(steps[i] * nodes[3][i][j]))
+            << side << " " << i << " " << j;
+  }
 }
 
 TEST_F(BicubicR134a, InnerNodesAndAccuracy) {
@@ -253,42 +293,240 @@ TEST_F(BicubicR134a, InversionsAndSaturation) {
   }
 }
 
+// Byte positions in a saved file, counted from its end (the head before the
+// grid sizes has strings of any length).
+struct FileLayout {
+  long long size, sizes, knotsP, vapourBlock;
+  FileLayout(long long bytes, const BicubicSplineInterpolationModel* m) : size(bytes) {
+    const long long R = m->config.nStepp, S = m->config.nStepSat, H = m->config.nSteph;
+    const long long blocks = 36 * R * (m->nStephVapour + m->nStephLiquid);
+    const long long hCritical = size - 8 * (3 * R + 6 * S + 2 * H + blocks + S) - 8;
+    sizes = hCritical - 20;
+    knotsP = hCritical + 8 + 8 * (2 * R + 4 * S);
+    vapourBlock = size - 8 * (S + blocks);
+  }
+};
+
+std::vector<char> readBytes(const std::string& file) {
+  std::vector<char> bytes;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void writeBytes(const std::string& file, const std::vector<char>& bytes) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+template <typename T>
+void put(std::vector<char>& bytes, long long offset, T value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+std::string loadName(const std::string& file) {
+  return "INTERPOLATION.LOADBICUBICSPLINE(FILENAME=\"" + file + "\")";
+}
+
 TEST_F(BicubicR134a, SavedTablesLoadAgain) {
   TempFolder folder;
   RecordingContext context;
   BicubicSplineInterpolationModel* m = model();
-  ASSERT_NE(m, nullptr);
-  const std::string file = folder.path().string() + "/table.bic";
-  ASSERT_TRUE(m->saveData(file, context));
-  BicubicSplineInterpolationModel* loaded =
-      bicubicModel("INTERPOLATION.LOADBICUBICSPLINE(FILENAME=\"" + file + "\")", context);
+  const std::string file = saved(folder, context);
+  ASSERT_FALSE(file.empty());
+  BicubicSplineInterpolationModel* loaded = bicubicModel(loadName(file), context);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->nodesVapour, nullptr);
-  Object again("INTERPOLATION.LOADBICUBICSPLINE(FILENAME=\"" + file + "\")");
+  EXPECT_EQ(loaded->nodesLiquid, nullptr);
+  // Node values, first and cross derivatives of every table survive.
+  double worst = 0;
+  for (int side = 0; side < 2; ++side)
+    for (int q = 0; q < Korvella::kBicubicQuantities; ++q) {
+      const NodeData a = nodeData(m, side, q), b = nodeData(loaded, side, q);
+      const std::vector<std::vector<double>> NodeData::*layers[] = {&NodeData::y, &NodeData::y1,
+                                                                    &NodeData::y2, &NodeData::y12};
+      // Rounding is relative to the largest entry of a layer: the patches
+      // mix the node data of a cell.
+      for (auto layer : layers) {
+        double scale = 0;
+        for (const auto& row : a.*layer)
+          for (double x : row) scale = std::max(scale, std::fabs(x));
+        for (size_t i = 0; i < (a.*layer).size(); ++i)
+          for (size_t j = 0; j < (a.*layer)[i].size(); ++j) {
+            const double x = (a.*layer)[i][j], y = (b.*layer)[i][j];
+            const double miss = x == y ? 0 : std::fabs(x - y) / scale;
+            worst = std::max(worst, miss);
+            ASSERT_LE(miss, 1e-12) << side << " " << q << " " << i << " " << j << ": " << x << " " << y;
+          }
+      }
+    }
+  RecordProperty("worstRelativeNodeMiss", std::to_string(worst));
+  // Rebuilding the coefficients of a loaded model keeps every patch.
+  const double**** before = const_cast<const double****>(loaded->vapour[0]);
+  const double sample = loaded->liquid[2][3][4][1][2];
+  loaded->tabulateSpline();
+  EXPECT_EQ(const_cast<const double****>(loaded->vapour[0]), before);
+  EXPECT_EQ(loaded->liquid[2][3][4][1][2], sample);
+  Object again(loadName(file));
   for (double p : {2e5, 1e6, 5e6})
     for (double h : {1.5e5, 2.5e5, 4.4e5})
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, again.get()),
                   Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get()), 1e-9);
-  // A linear file given to the bicubic reader.
-  context.take();
-  const std::string linear = folder.path().string() + "/linear.lin";
-  {
-    Korvella::AtomicFileWriter w;
-    FILE* f = w.open(linear);
-    Korvella::TableFileHead head;
-    head.typeCode = Korvella::TABLE_FILE_LINEAR;
-    head.p_steps = 10;
-    head.p_min = 1;
-    head.p_max = 2;
-    ASSERT_TRUE(Korvella::writeTableFileHead(f, head));
-    ASSERT_TRUE(w.commit());
-  }
+}
+
+// A table file of another kind names what it is and stops the load.
+TEST(BicubicModel, OtherTableFilesAreNamedAndRefused) {
+  TempFolder folder;
+  RecordingContext context;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_LOG_MESSAGE);
-  EXPECT_EQ(bicubicModel("INTERPOLATION.LOADBICUBICSPLINE(FILENAME=\"" + linear + "\")", context), nullptr);
-  const std::vector<std::string> texts = context.take();
-  EXPECT_TRUE(mentions(texts, "does not contain valid Bicubic Spline data"));
-  EXPECT_TRUE(mentions(texts, "It is a linear interpolation data file!"));
-  EXPECT_TRUE(mentions(texts, "Stopping loading procedure!"));
+  const struct {
+    int code;
+    const char* log;
+  } cases[] = {{Korvella::TABLE_FILE_LINEAR, "It is a linear interpolation data file!"},
+               {Korvella::TABLE_FILE_SPLINE, "It is an old Spline interpolation data file!"}};
+  for (const auto& c : cases) {
+    const std::string file = folder.path().string() + "/other" + std::to_string(c.code) + ".tab";
+    {
+      Korvella::AtomicFileWriter w;
+      FILE* f = w.open(file);
+      Korvella::TableFileHead head;
+      head.typeCode = c.code;
+      head.p_steps = 10;
+      head.p_min = 1;
+      head.p_max = 2;
+      ASSERT_TRUE(Korvella::writeTableFileHead(f, head));
+      ASSERT_TRUE(w.commit());
+    }
+    context.take();
+    EXPECT_EQ(bicubicModel(loadName(file), context), nullptr);
+    const std::vector<std::string> texts = context.take();
+    EXPECT_TRUE(mentions(texts, "does not contain valid Bicubic Spline data")) << c.code;
+    EXPECT_TRUE(mentions(texts, c.log)) << c.code;
+    EXPECT_TRUE(mentions(texts, "Stopping loading procedure!")) << c.code;
+  }
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+}
+
+TEST_F(BicubicR134a, DamagedFilesAreRefused) {
+  TempFolder folder;
+  RecordingContext context;
+  BicubicSplineInterpolationModel* m = model();
+  const std::string file = saved(folder, context);
+  ASSERT_FALSE(file.empty());
+  const std::vector<char> good = readBytes(file);
+  const FileLayout at(static_cast<long long>(good.size()), m);
+  const struct {
+    const char* what;
+    std::function<void(std::vector<char>&)> damage;
+  } cases[] = {
+      {"cut short in the liquid block", [&](std::vector<char>& b) { b.resize(b.size() - 1000); }},
+      {"without its last byte", [&](std::vector<char>& b) { b.pop_back(); }},
+      {"rows differ from the head", [&](std::vector<char>& b) { put<int32_t>(b, at.sizes + 8, m->config.nStepp + 1); }},
+      {"more vapour nodes than index knots",
+       [&](std::vector<char>& b) { put<int32_t>(b, at.sizes, m->config.nSteph + 1); }},
+      {"a negative saturation count", [&](std::vector<char>& b) { put<int32_t>(b, at.sizes + 12, -7); }},
+      {"a huge index count", [&](std::vector<char>& b) { put<int32_t>(b, at.sizes + 16, 0x7fffffff); }},
+      {"a pressure knot out of order", [&](std::vector<char>& b) { put<double>(b, at.knotsP + 8 * 3, 1e9); }},
+      {"a NaN pressure knot", [&](std::vector<char>& b) { put<double>(b, at.knotsP + 8, std::nan("")); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> bytes = good;
+    c.damage(bytes);
+    const std::string damaged = folder.path().string() + "/damaged.bic";
+    writeBytes(damaged, bytes);
+    context.take();
+    Object o(loadName(damaged), context);
+    EXPECT_EQ(o.get(), nullptr) << c.what;
+    EXPECT_TRUE(mentions(context.take(), "was not loaded")) << c.what;
+  }
+}
+
+// A node without data (-1) in a file leaves the cells around it without
+// patches: the model answers them as missing, and the host gets -1.
+TEST_F(BicubicR134a, NodeWithoutDataLeavesItsCellsMissing) {
+  TempFolder folder;
+  RecordingContext context;
+  BicubicSplineInterpolationModel* m = model();
+  const std::string file = saved(folder, context);
+  ASSERT_FALSE(file.empty());
+  std::vector<char> bytes = readBytes(file);
+  const FileLayout at(static_cast<long long>(bytes.size()), m);
+  const int nV = m->nStephVapour, r = 10, j = nV / 2;
+  put<double>(bytes, at.vapourBlock + 8 * (static_cast<long long>(r) * nV + j), -1.0);
+  const std::string holed = folder.path().string() + "/holed.bic";
+  writeBytes(holed, bytes);
+  BicubicSplineInterpolationModel* loaded = bicubicModel(loadName(holed), context);
+  ASSERT_NE(loaded, nullptr);
+  auto missingCells = [](const BicubicSplineInterpolationModel* t) {
+    int count = 0;
+    for (int i = 0; i + 1 < t->config.nStepp; ++i)
+      for (int k = 0; k + 1 < t->nStephVapour; ++k) count += t->vapour[0][i][k] == nullptr;
+    return count;
+  };
+  EXPECT_EQ(missingCells(loaded), 4);
+  const double p = std::sqrt(m->knotsP[r] * m->knotsP[r + 1]);
+  Object holedObject(loadName(holed), context);
+  const double hDew =
+      Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, holedObject.get());
+  const double h = hDew + (j + 0.5) * (m->highEnthalpy - hDew) / (nV - 1);
+  KorvellaFullState state{};
+  int row, column;
+  loaded->Values(p, h, &state, &row, &column, hDew, 1);
+  EXPECT_EQ(row, r);
+  EXPECT_EQ(column, j);
+  EXPECT_EQ(state.T, -1e20);
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, holedObject.get()), -1);
+  EXPECT_TRUE(mentions(context.take(), "The table has no data at"));
+  // Saved again, the valid nodes of the missing cells are kept.
+  const std::string resaved = folder.path().string() + "/resaved.bic";
+  ASSERT_TRUE(loaded->saveData(resaved, context));
+  BicubicSplineInterpolationModel* again = bicubicModel(loadName(resaved), context);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(missingCells(again), 4);
+}
+
+// A source that fails at some states: the failed nodes are counted and
+// reported, and their cells answer -1 instead of a value. A source without
+// a saturation line stops the tabulation.
+TEST(BicubicModel, SourceFailures) {
+  FaultySourceScope scope;
+  Object source("FAULTY.SOURCE");
+  ASSERT_NE(source.get(), nullptr);
+  const FaultyBand band = placeFaultyBand(source.get());
+  const std::string name = faultyTableName("CREATEBICUBICSPLINE", band);
+  {
+    RecordingContext context;
+    BicubicSplineInterpolationModel* m = bicubicModel(name, context);
+    ASSERT_NE(m, nullptr) << ::testing::PrintToString(context.take());
+    EXPECT_GT(m->failedNodes, 0);
+    EXPECT_GT(m->firstFailedH, FaultySource::bandLow);
+    EXPECT_LT(m->firstFailedH, FaultySource::bandHigh);
+    EXPECT_TRUE(mentions(context.take(), "The source could not compute " +
+                                             std::to_string(m->failedNodes) + " sampled states"));
+    {
+      Object table(name, context);
+      const double h = 0.5 * (FaultySource::bandLow + FaultySource::bandHigh);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(1.5e5, h, nullptr, table.get()), -1);
+      // Away from the band the table holds values.
+      EXPECT_GT(
+          Korvella_VLEFluidObjectFunctions_temperature_phxi(1.5e5, band.hv + 0.1 * band.L, nullptr, table.get()), 0);
+    }
+    Korvella::ModelMap::deleteVLEFluidModel(m);
+    delete m;
+  }
+  FaultySource::bandLow = FaultySource::bandHigh = 0;
+  FaultySource::failSaturation = true;
+  RecordingContext context;
+  EXPECT_EQ(bicubicModel(name, context), nullptr);
+  EXPECT_TRUE(mentions(context.take(), "The saturation line of the source could not be tabulated"));
+  FaultySource::failSaturation = false;
 }
 
 }  // namespace

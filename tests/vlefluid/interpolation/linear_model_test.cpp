@@ -20,6 +20,7 @@
 #include "support/analytic_vle_fluid.h"
 #include "support/recording_context.h"
 #include "support/temp_folder.h"
+#include "vlefluid/interpolation/faulty_source.h"
 #include "vlefluid/interpolation/table_model_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
@@ -325,79 +326,12 @@ TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {
 
 // ---- a source that fails at some states --------------------------------------------------
 
-// The analytic fluid with (p,h) and (p,s) states by bisection in T, refusing
-// (p,h) states inside one enthalpy band of the vapour side, as a source does
-// where its solver gives up.
-class FaultySource : public AnalyticVLEFluid {
- public:
-  static inline double bandLow = 0, bandHigh = 0;
-  using AnalyticVLEFluid::AnalyticVLEFluid;
-  void compute1PProperties_phxi(double p, double h, const double* xi,
-                                VLEFluidMixtureCache* cache) override {
-    if (h > bandLow && h < bandHigh) {
-      VLEFluidMixtureCache_markFailed(cache);
-      return;
-    }
-    invert(p, h, &AnalyticPhase::h, xi, cache);
-  }
-  void compute1PProperties_psxi(double p, double s, const double* xi,
-                                VLEFluidMixtureCache* cache) override {
-    invert(p, s, &AnalyticPhase::s, xi, cache);
-  }
-
- private:
-  void invert(double p, double target, double AnalyticPhase::*member, const double* xi,
-              VLEFluidMixtureCache* cache) {
-    auto value = [&](double T) {
-      return (isLiquid(p, T) ? liquid(p, T) : gas(p, T)).*member;
-    };
-    double lo = Ttriple, hi = 3000;
-    for (int k = 0; k < 200 && hi - lo > 1e-12 * hi; ++k) {
-      const double mid = 0.5 * (lo + hi);
-      (value(mid) < target ? lo : hi) = mid;
-    }
-    compute1PProperties_pTxi(p, 0.5 * (lo + hi), xi, cache);
-  }
-};
-
-bool faultyApplicable(Korvella_CMediumMixtureInformation* info, CallbackFunctions*) {
-  Korvella_CMediumInformation* c = Korvella_CMediumMixtureInformation_componentCount(info) == 1
-                                       ? info->get(info, 0)
-                                       : nullptr;
-  if (!c || !c->library || std::string(c->library) != "FAULTY") return false;
-  info->ncAutodetect = 1;
-  return true;
-}
-
-Korvella::VLEFluidModel* faultyConstruct(Korvella_CMediumMixtureInformation*,
-                                         CallbackFunctions* context) {
-  return new FaultySource(context);
-}
-
 TEST(LinearModel, NodesTheSourceCannotComputeAreCountedAndReported) {
-  std::vector<Korvella::VLEModelClass> classes(
-      Korvella::vleModelClasses(), Korvella::vleModelClasses() + Korvella::kVLEModelClassCount);
-  for (Korvella::VLEModelClass& c : classes)
-    if (std::string(c.name) == "PRModel") {
-      c.takesComposition = false;
-      c.mightBeApplicable = faultyApplicable;
-      c.construct = faultyConstruct;
-    }
-  ModelMap::setModelClassesForTesting(classes.data());
+  FaultySourceScope scope;
   {
     Object source("FAULTY.SOURCE");
     ASSERT_NE(source.get(), nullptr);
-    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
-    Korvella_VLEFluid_saturationProperties_pxi(1e5, nullptr, source.get(), &dl, &hl, &pl, &sl, &Tl,
-                                               &dv, &hv, &pv, &sv, &Tv);
-    const double L = hv - hl;
-    FaultySource::bandLow = hv + 0.3 * L;
-    FaultySource::bandHigh = hv + 0.34 * L;
-    char name[256];
-    std::snprintf(name, sizeof name,
-                  "INTERPOLATION.CREATELINEAR(P=[1e5, 1e6, 10], H=[%.17g, %.17g, 40], "
-                  "MEDIUMNAME=FAULTY.SOURCE)",
-                  hl - 0.5 * L, hv + 0.5 * L);
+    const std::string name = faultyTableName("CREATELINEAR", placeFaultyBand(source.get()));
     RecordingContext context;
     LinearInterpolationModel* m = linearModel(name, context);
     ASSERT_NE(m, nullptr) << ::testing::PrintToString(context.take());
@@ -409,7 +343,6 @@ TEST(LinearModel, NodesTheSourceCannotComputeAreCountedAndReported) {
     ModelMap::deleteVLEFluidModel(m);
     delete m;
   }
-  ModelMap::setModelClassesForTesting(nullptr);
 }
 
 // ---- water near its density maximum ---------------------------------------------------------

@@ -1,0 +1,56 @@
+// A source medium for tabulation tests that fails where a real source's
+// solver gives up: the analytic fluid, with (p,h) states refused inside one
+// enthalpy band. It is registered under the library name FAULTY in place of
+// one model class while a FaultySourceScope lives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/analytic_vle_fluid.h"
+#include "vlefluid/core/vle_model_registry.h"
+
+namespace korvella::test {
+
+class FaultySource : public AnalyticVLEFluid {
+ public:
+  // (p,h) states with bandLow < h < bandHigh fail.
+  static inline double bandLow = 0, bandHigh = 0;
+  // Every saturation state at a given pressure fails.
+  static inline bool failSaturation = false;
+  using AnalyticVLEFluid::AnalyticVLEFluid;
+  void computeSaturationProperties_pxi(double p, const double* xi,
+                                       VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_psxi(double p, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+
+ private:
+  void invert(double p, double target, double AnalyticPhase::*member, const double* xi,
+              VLEFluidMixtureCache* cache);
+};
+
+// "FAULTY.SOURCE" names a FaultySource for the scope's lifetime.
+class FaultySourceScope {
+ public:
+  FaultySourceScope();
+  ~FaultySourceScope();
+  FaultySourceScope(const FaultySourceScope&) = delete;
+  FaultySourceScope& operator=(const FaultySourceScope&) = delete;
+
+ private:
+  std::vector<Korvella::VLEModelClass> classes_;
+};
+
+// The saturated enthalpies of the source at 1e5 Pa; the failing band is put
+// on the vapour side, 0.30 to 0.34 latent heats above the dew line.
+struct FaultyBand {
+  double hl, hv, L;
+};
+FaultyBand placeFaultyBand(void* sourceObject);
+// A table of the source over P=[1e5, 1e6, 10] and half a latent heat beyond
+// both saturated enthalpies; creator is CREATELINEAR, CREATEBICUBICSPLINE, ...
+std::string faultyTableName(const char* creator, const FaultyBand& band);
+
+}  // namespace korvella::test
