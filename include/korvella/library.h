@@ -90,6 +90,31 @@ KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int**
  * object that is not alive. */
 KORVELLA_API int Korvella_batch_caller_currentPoint(void* object);
 
+/* JSON information texts. Every value is a member {"type": tag, "cdata": text}
+ * whose text is the value's little-endian bytes in base64 (tags "float64",
+ * "uint32" for ints of either sign, "float64,array", "uint32,array") or, for
+ * "boolean" and "string", "t"/"f" and the text itself. Each function stores in
+ * *json a compact NUL-terminated text that the caller releases with
+ * Korvella_jsonString_freeMemory; "{}" when there is no object or nothing to
+ * report. The _pointer forms take a VLE fluid object; the others a medium
+ * name, for which they create and destroy a temporary object.
+ * Fluid information: "p_T" (Pa), "T_T" (K), "p_ccb" (Pa), "T_ccb" (K),
+ * "h_ccb", "h_triple_bubble", "h_triple_dew" (J/kg) and, when the triple point
+ * lies below and the cricondenbar above -40 degC, "p(T=233.15)" (Pa). */
+KORVELLA_API void Korvella_getFluidInformation_pointer(void* object, char** json);
+KORVELLA_API void Korvella_getFluidInformation(const char* mediumName, char** json);
+/* Grid and origin of a spline ("fileType" "Spline") or linear ("Linear")
+ * interpolation table; "{}" for other media. */
+KORVELLA_API void Korvella_getFitConfig_pointer(void* object, char** json);
+KORVELLA_API void Korvella_getFitConfig(const char* mediumName, char** json);
+/* Saturation splines, knots and the first coefficient of each cell table of a
+ * spline interpolation table ("data", "data_int", "data_matrix"); "{}" for
+ * other media. */
+KORVELLA_API void Korvella_getFitData_pointer(void* object, char** json);
+KORVELLA_API void Korvella_getFitData(const char* mediumName, char** json);
+/* Releases a text of the six functions above; NULL is allowed. */
+KORVELLA_API void Korvella_jsonString_freeMemory(char* json);
+
 KORVELLA_EXTERN_C_END
 
 #endif
