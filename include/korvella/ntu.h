@@ -69,6 +69,35 @@ KORVELLA_API int Korvella_NTU_initializePressureDropCorrelations(int type0, int 
                                                                  int numberOfParameters1,
                                                                  const double* parameters1, void* object);
 
+/* Computes the exchanger between the inlet states (side 0, then side 1: p Pa,
+ * h J/kg, mass flow kg/s; opposite signs of the mass flows mean counter flow)
+ * for the object's target (QDot W, dT_pp K or UA W/K; the two others are
+ * KORVELLA_NTU_UNUSED). xi0, xi1 hold nc-1 mass fractions per side. Outputs
+ * per side: outlet p, h, mass fractions (nc-1), T, condensate separated at a
+ * hot gas inlet (kg/s, given twice), inlet T, pressure drop, h change and T
+ * change; then heat flow W, pinch K, UA W/K, for nZoneArray 5 each zone's
+ * heat flow and UA, the number of zones, each side's path count and the
+ * number of computations so far. A call with unchanged inputs computes
+ * nothing. Every output is -1 (zone entries -1e10) when there is no result. */
+KORVELLA_API void Korvella_NTU_computeMainOutputs(
+    const double* xi0, const double* xi1, void* object, double pIn0, double hIn0, double mDot0, double pIn1,
+    double hIn1, double mDot1, double QDot, double dT_pp, double UA, double* pOut0, double* hOut0, double* xiOut0,
+    double* TOut0, double* mDotCondensate0, double* TIn0, double* mDotCondensateInlet0, double* dp0, double* dh0,
+    double* dT0, double* pOut1, double* hOut1, double* xiOut1, double* TOut1, double* mDotCondensate1, double* TIn1,
+    double* mDotCondensateInlet1, double* dp1, double* dh1, double* dT1, double* QDot_out, double* dT_pp_out,
+    double* UA_out, int nZoneArray, double* QDotZone, double* UAZone, double* nZones_out,
+    double* localPathCount0_out, double* localPathCount1_out, double* callCount_out);
+/* Profiles of n points (20 to 200) along the exchanger from the cold-inlet
+ * end: x the fraction of UA, heat flow W and its fraction, each side's T K,
+ * h J/kg and p Pa, and dT = T_hot - T_cold; then the pinch point (position,
+ * hot and cold T, difference), the smallest dT of the profile. Every entry is
+ * -1 when there is no result. */
+KORVELLA_API void Korvella_NTU_getInfo_ProfileArraysAndPinchPoint(
+    const double* xi0, const double* xi1, void* object, int numberOfPoints_ProfileArrays, double pIn0, double hIn0,
+    double mDot0, double pIn1, double hIn1, double mDot1, double QDot, double dT_pp, double UA, double* x,
+    double* QDotArray, double* QDotFraction, double* T0, double* h0, double* p0, double* T1, double* h1, double* p1,
+    double* dT, double* xPinch, double* THotPinch, double* TColdPinch, double* dTPinch);
+
 KORVELLA_EXTERN_C_END
 
 #endif

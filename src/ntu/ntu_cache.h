@@ -142,9 +142,15 @@ struct NTU_Cache {
   int iHX_Solution;
   int iHX_BeforeSolution;
   int computationCount;
-  int resultValid;  // 1 when the last computation gave a result
-  // Inputs of the last call as the host gave them (before any flooring).
-  double hostHIn[2];
+  int resultValid;     // 1 when the last computation gave a result
+  int propertyFailed;  // a media object could not give a property
+  int chainFailed;     // a path was refused or a root search failed
+  // Inlet inputs of the last call (mass flows floored); the computation
+  // starts from them, since separating condensate changes the working values.
+  double inputP[2];
+  double inputH[2];
+  double inputMDot[2];
+  double inputXi[2][NTU_MAX_FRACTIONS];
   struct {
     int count;
     int type;

@@ -1,4 +1,6 @@
 // The exported NTU functions: object life cycle and the parameter blocks.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -9,6 +11,7 @@
 #include "foundation/message.h"
 #include "korvella/ntu.h"
 #include "ntu/ntu_cache.h"
+#include "ntu/ntu_exchanger.h"
 #include "ntu/ntu_model.h"
 
 namespace {
@@ -296,6 +299,321 @@ KORVELLA_API int Korvella_NTU_initializePressureDropCorrelations(int type0, int 
     return cache->dpBlock.count;
   } catch (...) {
     return -1;
+  }
+}
+
+}  // extern "C"
+
+// ---- Computing functions ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kCalculate = "calculateNTU";
+constexpr const char* kMainOutputs = "Korvella_NTU_computeMainOutputs";
+constexpr const char* kProfiles = "Korvella_NTU_getInfo_ProfileArraysAndPinchPoint";
+constexpr int kMinProfilePoints = 20;
+constexpr int kMaxProfilePoints = 200;
+
+// NaN differs from everything, so a NaN target is never taken for the stored one.
+bool differs(double a, double b) { return !(a == b); }
+
+const char* typeName(int type) {
+  switch (type) {
+    case NTU_Given_QDot:
+      return "NTU_Given_QDot";
+    case NTU_Given_PinchPointDeltaT:
+      return "NTU_Given_PinchPointDeltaT";
+    case NTU_Given_UA:
+      return "NTU_Given_UA";
+    default:
+      return "NTU_Given_GeometryAndAlpha";
+  }
+}
+
+// The parameter blocks a target type must not have been given.
+void checkBlocksUnused(NTU_Cache* c) {
+  const char* name = typeName(c->calculationInputType);
+  if (c->geometry.count > 0)
+    KORVELLA_FATAL(c->context, kCalculate, -2,
+                   "\n Geometry is initialized %i time(s), which is not allowed for calculationInputType=%s!\n",
+                   c->geometry.count, name);
+  else if (c->alpha.count > 0)
+    KORVELLA_FATAL(c->context, kCalculate, -2,
+                   "\n Alpha-correlations are initialized %i time(s), which is not allowed for calculationInputType=%s!\n",
+                   c->alpha.count, name);
+  else if (c->dpBlock.count > 0)
+    KORVELLA_FATAL(c->context, kCalculate, -2,
+                   "\n dp-correlations are initialized %i time(s), which is not allowed for calculationInputType=%s!\n",
+                   c->dpBlock.count, name);
+}
+
+void checkUnusedTarget(NTU_Cache* c, const char* what, double value) {
+  if (differs(value, NTU_NOT_GIVEN))
+    KORVELLA_FATAL(c->context, kCalculate, -2, "\n Given value of %s (=%e) must be %e, when: !\ncalculationInputType=%s!\n",
+                   what, value, NTU_NOT_GIVEN, typeName(c->calculationInputType));
+}
+
+// A refused call leaves no result, and the next call computes afresh.
+void refuse(NTU_Cache* c) {
+  c->resultValid = 0;
+  c->flowArrangement = -1;
+}
+
+void calculateNTU(const double* xi0, const double* xi1, NTU_Cache* c, double pIn0, double hIn0, double mDot0,
+                  double pIn1, double hIn1, double mDot1, double QDot, double dT_pp, double UA) {
+  c->recalculationState = 0;
+  const double inputs[9] = {pIn0, hIn0, mDot0, pIn1, hIn1, mDot1, QDot, dT_pp, UA};
+  for (double v : inputs)
+    if (!std::isfinite(v)) {
+      KORVELLA_ERROR(c->context, kCalculate, c->instanceId,
+                     "\n The inputs must be finite numbers (pIn_0=%e, hIn_0=%e, mDot_0=%e, pIn_1=%e, hIn_1=%e, "
+                     "mDot_1=%e, QDot=%e, dT_pp=%e, UA=%e)!\n",
+                     pIn0, hIn0, mDot0, pIn1, hIn1, mDot1, QDot, dT_pp, UA);
+      return refuse(c);
+    }
+  const double* xi[2] = {xi0, xi1};
+  for (int s = 0; s < 2; ++s) {
+    if (c->nc[s] > 1 && !xi[s]) {
+      KORVELLA_ERROR(c->context, kCalculate, c->instanceId,
+                     "\n The composition of side %i is missing; it has %i components!\n", s, c->nc[s]);
+      return refuse(c);
+    }
+    for (int k = 0; k < c->nc[s] - 1; ++k)
+      if (!std::isfinite(xi[s][k])) {
+        KORVELLA_ERROR(c->context, kCalculate, c->instanceId, "\n The composition of side %i is not finite!\n", s);
+        return refuse(c);
+      }
+  }
+  if (pIn0 * pIn1 <= 0.0) {
+    KORVELLA_ERROR(c->context, kCalculate, c->instanceId,
+                   "\n Product of pressures is zero or negative!!!\n pIn_0=%e & pIn_1=%e\n", pIn0, pIn1);
+    return refuse(c);
+  }
+  switch (c->calculationInputType) {
+    case NTU_Given_QDot:
+      checkBlocksUnused(c);
+      checkUnusedTarget(c, "PinchPointDeltaT", dT_pp);
+      checkUnusedTarget(c, "UA", UA);
+      if (QDot < 0.0) {
+        KORVELLA_FATAL(c->context, kCalculate, -2,
+                       "\n Given value of QDot (=%e) cannot be negative, when: calculationInputType=NTU_Given_QDot!\n",
+                       QDot);
+        return refuse(c);
+      }
+      if (differs(QDot, c->QDot)) {
+        c->QDot = QDot;
+        c->recalculationState = 1;
+      }
+      break;
+    case NTU_Given_PinchPointDeltaT:
+      checkBlocksUnused(c);
+      checkUnusedTarget(c, "UA", UA);
+      if (dT_pp < 0.0) {
+        KORVELLA_FATAL(c->context, kCalculate, -2,
+                       "\n Given value of dT_pp (=%e) cannot be negative, when: "
+                       "calculationInputType=NTU_Given_PinchPointDeltaT!\n",
+                       dT_pp);
+        return refuse(c);
+      }
+      if (differs(dT_pp, c->dT_pp)) {
+        c->dT_pp = std::max(dT_pp, NTU_REQUIRED_PINCH);
+        c->recalculationState = 1;
+      }
+      break;
+    case NTU_Given_UA:
+      checkBlocksUnused(c);
+      checkUnusedTarget(c, "PinchPointDeltaT", dT_pp);
+      if (UA < 0.0) {
+        KORVELLA_FATAL(c->context, kCalculate, -2,
+                       "\n Given value of UA_HX (=%e) cannot be negative, when: calculationInputType=NTU_Given_UA!\n",
+                       UA);
+        return refuse(c);
+      }
+      if (differs(UA, c->UA)) {
+        c->UA = UA;
+        c->recalculationState = 1;
+      }
+      break;
+    case NTU_Given_GeometryAndAlpha:
+      // Not active: the messages say what it would need, and there is no result.
+      KORVELLA_FATAL(c->context, kCalculate, -2,
+                     "\n Calculation type 'NTU_Given_GeometryAndAlpha' has not been activated yet!!!\n");
+      if (c->geometry.count == 0)
+        KORVELLA_FATAL(c->context, kCalculate, -2,
+                       "\n Geometry must be initialized at least once, when: "
+                       "calculationInputType=NTU_Given_GeometryAndAlpha!\n");
+      else if (c->alpha.count == 0)
+        KORVELLA_FATAL(c->context, kCalculate, -2,
+                       "\n Alpha-correlations must be initialized at least once, when: "
+                       "calculationInputType=NTU_Given_GeometryAndAlpha!\n");
+      if (c->dpBlock.count == 0) NTU_Cache_resetValues_dp(c);
+      checkUnusedTarget(c, "PinchPointDeltaT", dT_pp);
+      checkUnusedTarget(c, "UA", UA);
+      return refuse(c);
+    default:
+      KORVELLA_FATAL(c->context, kCalculate, -2, "\n Given calculationInputType (=%i) is invalid!\n",
+                     c->calculationInputType);
+      return refuse(c);
+  }
+  const int arrangement = mDot0 * mDot1 < 0.0 ? NTU_COUNTER_FLOW : NTU_PARALLEL_FLOW;
+  const double mDot[2] = {std::max(std::fabs(mDot0), 1e-5), std::max(std::fabs(mDot1), 1e-5)};
+  const double p[2] = {pIn0, pIn1};
+  const double h[2] = {hIn0, hIn1};
+  bool same = arrangement == c->flowArrangement;
+  for (int s = 0; s < 2 && same; ++s)
+    same = mDot[s] == c->inputMDot[s] && h[s] == c->inputH[s] && p[s] == c->inputP[s] &&
+           (c->nc[s] < 2 || Gb_inputsAreEqual_xi(c->inputXi[s], xi[s], c->nc[s]));
+  if (same) {
+    if (c->recalculationState != 0) computeNTUs(c);
+    return;
+  }
+  for (int s = 0; s < 2; ++s) {
+    c->inputP[s] = p[s];
+    c->inputH[s] = h[s];
+    c->inputMDot[s] = mDot[s];
+    for (int k = 0; k < NTU_MAX_FRACTIONS; ++k) c->inputXi[s][k] = k < c->nc[s] - 1 ? xi[s][k] : 0.0;
+  }
+  c->flowArrangement = arrangement;
+  c->recalculationState = 2;
+  computeNTUs(c);
+}
+
+void fill(double* values, int count, double value) {
+  for (int i = 0; values && i < count; ++i) values[i] = value;
+}
+
+void set(double* out, double value) {
+  if (out) *out = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+KORVELLA_API void Korvella_NTU_computeMainOutputs(
+    const double* xi0, const double* xi1, void* object, double pIn0, double hIn0, double mDot0, double pIn1,
+    double hIn1, double mDot1, double QDot, double dT_pp, double UA, double* pOut0, double* hOut0, double* xiOut0,
+    double* TOut0, double* mDotCondensate0, double* TIn0, double* mDotCondensateInlet0, double* dp0, double* dh0,
+    double* dT0, double* pOut1, double* hOut1, double* xiOut1, double* TOut1, double* mDotCondensate1, double* TIn1,
+    double* mDotCondensateInlet1, double* dp1, double* dh1, double* dT1, double* QDot_out, double* dT_pp_out,
+    double* UA_out, int nZoneArray, double* QDotZone, double* UAZone, double* nZones_out,
+    double* localPathCount0_out, double* localPathCount1_out, double* callCount_out) {
+  double* scalars[2][10] = {
+      {pOut0, hOut0, TOut0, mDotCondensate0, TIn0, mDotCondensateInlet0, dp0, dh0, dT0, nullptr},
+      {pOut1, hOut1, TOut1, mDotCondensate1, TIn1, mDotCondensateInlet1, dp1, dh1, dT1, nullptr}};
+  double* xiOut[2] = {xiOut0, xiOut1};
+  NTU_Cache* c = nullptr;
+  auto failAll = [&](bool writeCompositions) {
+    for (auto& side : scalars)
+      for (double* out : side) set(out, -1.0);
+    for (int s = 0; s < 2; ++s)
+      if (writeCompositions && c) fill(xiOut[s], c->nc[s] - 1, -1.0);
+    set(QDot_out, -1.0);
+    set(dT_pp_out, -1.0);
+    set(UA_out, -1.0);
+    fill(QDotZone, nZoneArray, NTU_NOT_GIVEN);
+    fill(UAZone, nZoneArray, NTU_NOT_GIVEN);
+    set(nZones_out, -1.0);
+    set(localPathCount0_out, -1.0);
+    set(localPathCount1_out, -1.0);
+    set(callCount_out, c ? c->computationCount : -1.0);
+  };
+  try {
+    c = NTU_checkedObject(object, kMainOutputs);
+    if (!c) {
+      failAll(false);
+      set(QDot_out, NTU_NOT_GIVEN);
+      set(dT_pp_out, NTU_NOT_GIVEN);
+      set(UA_out, NTU_NOT_GIVEN);
+      return;
+    }
+    calculateNTU(xi0, xi1, c, pIn0, hIn0, mDot0, pIn1, hIn1, mDot1, QDot, dT_pp, UA);
+    if (!c->resultValid) return failAll(true);
+    const NTU_HeatExchangerRecord& S = c->hx[c->iHX_Solution];
+    const double hIn[2] = {hIn0, hIn1};
+    for (int s = 0; s < 2; ++s) {
+      const double condensate = c->condensateSide == s ? c->mDotCondensate : 0.0;
+      const double values[9] = {c->pIO[s][1], c->hIO[s][1], c->TIO[s][1], condensate, c->TIO[s][0], condensate,
+                                c->dp[s], c->hIO[s][1] - hIn[s], c->TIO[s][1] - c->TIO[s][0]};
+      for (int k = 0; k < 9; ++k) set(scalars[s][k], values[k]);
+      for (int k = 0; xiOut[s] && k < c->nc[s] - 1; ++k) xiOut[s][k] = c->xi[s][1][k];
+    }
+    set(QDot_out, S.QDot_HX);
+    set(dT_pp_out, S.dT_pp_HX);
+    set(UA_out, c->HeatTransferIsPossible == 0 && c->calculationInputType == NTU_Given_UA ? c->UA : S.UA_HX);
+    if (nZoneArray == NTU_MAX_ZONES) {
+      for (int i = 0; i < NTU_MAX_ZONES; ++i) {
+        const bool used = c->HeatTransferIsPossible && i < S.nZones;
+        if (QDotZone) QDotZone[i] = used ? S.QDot_zone[i] : 0.0;
+        if (UAZone) UAZone[i] = used ? S.UA_zone[i] : 0.0;
+      }
+    } else {
+      fill(QDotZone, nZoneArray, NTU_NOT_GIVEN);
+      fill(UAZone, nZoneArray, NTU_NOT_GIVEN);
+    }
+    set(nZones_out, S.nZones);
+    set(localPathCount0_out, S.localPathCount[0]);
+    set(localPathCount1_out, S.localPathCount[1]);
+    set(callCount_out, c->computationCount);
+  } catch (const std::exception& e) {
+    reportException(c ? c->context : nullptr, kMainOutputs, e.what());
+    failAll(true);
+  } catch (...) {
+    failAll(true);
+  }
+}
+
+KORVELLA_API void Korvella_NTU_getInfo_ProfileArraysAndPinchPoint(
+    const double* xi0, const double* xi1, void* object, int numberOfPoints_ProfileArrays, double pIn0, double hIn0,
+    double mDot0, double pIn1, double hIn1, double mDot1, double QDot, double dT_pp, double UA, double* x,
+    double* QDotArray, double* QDotFraction, double* T0, double* h0, double* p0, double* T1, double* h1, double* p1,
+    double* dT, double* xPinch, double* THotPinch, double* TColdPinch, double* dTPinch) {
+  const int n = numberOfPoints_ProfileArrays;
+  double* arrays[10] = {x, QDotArray, QDotFraction, T0, h0, p0, T1, h1, p1, dT};
+  auto failAll = [&] {
+    for (double* a : arrays) fill(a, n, -1.0);
+    for (double* out : {xPinch, THotPinch, TColdPinch, dTPinch}) set(out, -1.0);
+  };
+  NTU_Cache* c = nullptr;
+  try {
+    c = NTU_checkedObject(object, kProfiles);
+    if (!c) return failAll();
+    if (n < kMinProfilePoints)
+      KORVELLA_FATAL(c->context, kProfiles, -2,
+                     "\n numberOfPoints_ProfileArrays is less than minNumberOfProfileArrayPoints (=%d)\n",
+                     kMinProfilePoints);
+    if (n > kMaxProfilePoints)
+      KORVELLA_FATAL(c->context, kProfiles, -2,
+                     "\n numberOfPoints_ProfileArrays is larger than maxNumberOfProfileArrayPoints (=%d)\n",
+                     kMaxProfilePoints);
+    for (double* a : arrays)
+      if (n > 0 && !a) {
+        KORVELLA_ERROR(c->context, kProfiles, c->instanceId, "\n A profile array was not given!\n");
+        return failAll();
+      }
+    calculateNTU(xi0, xi1, c, pIn0, hIn0, mDot0, pIn1, hIn1, mDot1, QDot, dT_pp, UA);
+    if (!c->resultValid || n < 1) return failAll();
+    const int zones = c->hx[c->iHX_Solution].nZones;
+    if (n < 2 * zones) {
+      KORVELLA_ERROR(c->context, kProfiles, c->instanceId,
+                     "\n %i profile points cannot describe %i zones (at least two points per zone)!\n", n, zones);
+      return failAll();
+    }
+    const bool hotIsZero = c->iHot == 0;
+    NTU_calcProfileArrays(n, c, hotIsZero ? p0 : p1, hotIsZero ? h0 : h1, hotIsZero ? T0 : T1, hotIsZero ? p1 : p0,
+                          hotIsZero ? h1 : h0, hotIsZero ? T1 : T0, dT, QDotArray, QDotFraction, x);
+    int pinch = 0;
+    for (int i = 1; i < n; ++i)
+      if (dT[i] < dT[pinch]) pinch = i;
+    set(xPinch, x[pinch]);
+    set(THotPinch, std::max(T0[pinch], T1[pinch]));
+    set(TColdPinch, std::min(T0[pinch], T1[pinch]));
+    set(dTPinch, dT[pinch]);
+  } catch (const std::exception& e) {
+    reportException(c ? c->context : nullptr, kProfiles, e.what());
+    failAll();
+  } catch (...) {
+    failAll();
   }
 }
 

@@ -17,6 +17,8 @@ const std::set<std::string> kExpected = {
     "Korvella_NTU_initializeGeometry",
     "Korvella_NTU_initializeAlphaCorrelations",
     "Korvella_NTU_initializePressureDropCorrelations",
+    "Korvella_NTU_computeMainOutputs",
+    "Korvella_NTU_getInfo_ProfileArraysAndPinchPoint",
 };
 
 TEST(NtuSymbols, LibraryExportsExactlyTheNtuFunctions) {
