@@ -295,14 +295,7 @@ void SplineInterpolationModel::finish(CallbackFunctions* context) {
   sourceMedium = nullptr;
 }
 
-// Placeholders until the build steps of their own exist.
-bool SplineInterpolationModel::tabulateData(const std::string&, CallbackFunctions*,
-                                            VLEFluidMixtureCache*) {
-  KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::tabulateData", messageId(),
-                 "Tabulation of a source medium is not available.\n");
-  return false;
-}
-
+// The refit of the tables against their source comes with its own build step.
 void SplineInterpolationModel::OptimizeSplines(CallbackFunctions*) {}
 
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/brent.h"
 #include "numerics/preconditioning.h"
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
@@ -131,6 +132,28 @@ class SplineInterpolationModel : public VLEFluidModel {
   // table was built.
   virtual bool tabulateData(const std::string& sourceName, CallbackFunctions* context,
                             VLEFluidMixtureCache* cache);
+  // The saturation-pressure solvers of the column phase of a tabulation and
+  // their residuals: the source's (or, near the critical point, the table's
+  // own spline) bubble or dew enthalpy at p minus the target in the solver
+  // data. The solvers exist only while that phase runs.
+  struct SaturationSolverData {
+    double xi[21];
+    double hTarget;
+  };
+  double residualBubbleSpecificEnthalpy(void* data, double p);
+  double residualDewSpecificEnthalpy(void* data, double p);
+  double residualSplineBubbleSpecificEnthalpy(void* data, double p);
+  double residualSplineDewSpecificEnthalpy(void* data, double p);
+  // The pressure in [pLow, pHigh] where the table's dew (bubble) enthalpy
+  // spline equals h, into *p; the solver's result code (0 found). 3 without
+  // the solvers.
+  int pressure_hDew(double h, double pLow, double pHigh, double* p, CallbackFunctions* context);
+  int pressure_hBubble(double h, double pLow, double pHigh, double* p, CallbackFunctions* context);
+  CBrent<SplineInterpolationModel>* dewPressureSolver = nullptr;
+  CBrent<SplineInterpolationModel>* splineDewPressureSolver = nullptr;
+  CBrent<SplineInterpolationModel>* bubblePressureSolver = nullptr;
+  CBrent<SplineInterpolationModel>* splineBubblePressureSolver = nullptr;
+
   // Refits the tables the OPTIMIZE_ keys name against the source medium.
   virtual void OptimizeSplines(CallbackFunctions* context);
   // Writes the table as C source into folder.

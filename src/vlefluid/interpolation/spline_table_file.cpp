@@ -154,6 +154,7 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   c.twoPhaseRegionFix = t.fix;
   c.nSteph2p = t.nSteph2p;
   c.sphFundamental = t.sph;
+  c.TSatLow = t.TSatLow;
   c.bubbleEnthalpy = heapCopy(t.bubbleH);
   c.dewEnthalpy = heapCopy(t.dewH);
   c.iBubble = heapCopy(t.iBubble);

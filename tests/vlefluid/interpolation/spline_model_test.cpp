@@ -24,17 +24,6 @@ namespace {
 
 using Korvella::SplineInterpolationModel;
 
-std::unique_ptr<SplineInterpolationModel> construct(const std::string& name,
-                                                    CallbackFunctions* context) {
-  Korvella_CMediumMixtureInformation* info =
-      Korvella_CMediumMixtureInformation_construct(name.c_str(), context);
-  info->processParameters(info, context);
-  EXPECT_TRUE(SplineInterpolationModel::ThisModelMightBeApplicable(info, context)) << name;
-  auto model = std::make_unique<SplineInterpolationModel>(info, context);
-  info->destroy(info);
-  return model;
-}
-
 bool contains(const std::vector<std::string>& texts, const std::string& part) {
   for (const std::string& t : texts)
     if (t.find(part) != std::string::npos) return true;
@@ -75,7 +64,7 @@ TEST(SplineModelOptions, CreationSettingsAreCheckedInOrder) {
   for (const auto& k : cases) {
     const std::string name = "INTERPOLATION.CREATESPLINE(" + k.parameters + ")";
     host.take();
-    auto model = construct(name, host);
+    auto model = splineModel(name, host);
     const std::vector<std::string> texts = host.take();
     ASSERT_FALSE(texts.empty()) << name;
     EXPECT_NE(texts[0].find(k.message), std::string::npos) << name << ": " << texts[0];
@@ -90,7 +79,7 @@ TEST(SplineModelOptions, CreationSettingsAreCheckedInOrder) {
        {"P=[1e5, 1e5, 5], H=[2e5, 2e5, 5], NSTEPSAT=5, MEDIUMNAME=R134a",
         "P=[1e5, 2e6, 10], H=[1e5, 5e5, 10], NSTEPSAT=10000, MEDIUMNAME=R134a"}) {
     host.take();
-    construct(std::string("INTERPOLATION.CREATESPLINE(") + parameters + ")", host);
+    splineModel(std::string("INTERPOLATION.CREATESPLINE(") + parameters + ")", host);
     for (const std::string& text : host.take()) {
       EXPECT_EQ(text.find("SplineInterpolationModel::SplineInterpolationModel"), std::string::npos)
           << parameters << ": " << text;
@@ -195,7 +184,7 @@ TEST_F(LoadedTable, MissingAndEmptyFileNamesAreRefused) {
 
 TEST_F(LoadedTable, ARebuildKeyWithoutASourceBuildsEveryTableAndWarns) {
   host.take();
-  auto model = construct("INTERPOLATION.LOADSPLINE(FILENAME=\"t.dat\", REBUILD_T)", host);
+  auto model = splineModel("INTERPOLATION.LOADSPLINE(FILENAME=\"t.dat\", REBUILD_T)", host);
   ASSERT_TRUE(model->hasTable());
   EXPECT_NE(model->config.TCMatrix, nullptr);
   EXPECT_TRUE(contains(host.take(), "REBUILD_ keys take effect only"));

@@ -1,5 +1,7 @@
 #include "table_model.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -91,5 +93,17 @@ TableModel::TableModel(const SyntheticTable& table, CallbackFunctions* context,
   prepareProperties(cache);
 }
 
+
+std::unique_ptr<Korvella::SplineInterpolationModel> splineModel(const std::string& name,
+                                                                CallbackFunctions* context) {
+  Korvella_CMediumMixtureInformation* info =
+      Korvella_CMediumMixtureInformation_construct(name.c_str(), context);
+  info->processParameters(info, context);
+  EXPECT_TRUE(Korvella::SplineInterpolationModel::ThisModelMightBeApplicable(info, context))
+      << name;
+  auto model = std::make_unique<Korvella::SplineInterpolationModel>(info, context);
+  info->destroy(info);
+  return model;
+}
 
 }  // namespace korvella::test

@@ -3,6 +3,9 @@
 // without a source medium.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "support/synthetic_spline_table.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 
@@ -23,5 +26,10 @@ class TableModel : private ParsedName, public Korvella::SplineInterpolationModel
                       const char* mediumName = "INTERPOLATION.LOADSPLINE");
   VLEFluidMixtureCache* own() const { return mixtureCache; }
 };
+
+// A spline model of the medium name built outside the registry, so that a
+// test can read its fields after a failed construction.
+std::unique_ptr<Korvella::SplineInterpolationModel> splineModel(const std::string& name,
+                                                                CallbackFunctions* context);
 
 }  // namespace korvella::test
