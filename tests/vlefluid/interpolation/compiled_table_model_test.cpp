@@ -2,14 +2,20 @@
 // functions, its objects answering like the table itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "korvella/korvella.h"
+#include "numerics/arrays.h"
+#include "numerics/bicubic.h"
 #include "registered_tables.h"
 #include "support/recording_context.h"
 #include "support/recording_host.h"
+#include "table_model.h"
+#include "table_model_fixture.h"
 #include "vlefluid/interpolation/spline_interpolation_model_rt.h"
 
 namespace korvella::test {
@@ -30,7 +36,7 @@ bool near(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fabs(b) 
 
 TEST_F(CompiledTable, ObjectsAnswerLikeTheTable) {
   void* object = Korvella_VLEFluid_createExternalObject(
-      "INTERPOLATION.LOADSPLINE_C(FILENAME=R134a_25X50)", 0, nullptr, 1, "compiled");
+      "INTERPOLATION.LOADSPLINE_C(FILENAME=SYNTH_25X50)", 0, nullptr, 1, "compiled");
   ASSERT_NE(object, nullptr);
   SyntheticTable& source = tables.table();
   SplineInterpolationCache* reference = source.newCache(host);
@@ -84,6 +90,116 @@ TEST_F(CompiledTable, ANameWithoutARegisteredTableMakesNoModel) {
   for (const std::string& text : host.take())
     invalid = invalid || text.find("Model invalid!") != std::string::npos;
   EXPECT_TRUE(invalid);
+}
+
+bool cellExported(const SplineInterpolConfigStructure& t, int i, int j) {
+  const double**** table = const_cast<const double****>(t.TCMatrix);
+  return (j <= t.iBubble[i] || j >= t.iDew[i]) && table[i] && table[i][j] && table[i][j][0];
+}
+
+// The R134a table compiled into the library is the one the tabulation builds
+// from the library's own R134a: its node values and derivatives agree to the
+// flashes' reproducibility, and its objects stay close to the equation of
+// state.
+TEST(CompiledR134aTable, IsTheTabulatedTableAndServesObjects) {
+  RecordingContext host;
+  auto tabulated = splineModel(
+      "INTERPOLATION.CREATESPLINE(P=[1e5, 6e6, 25], H=[1.3e5, 4.6e5, 50], NSTEPSAT=200, "
+      "MEDIUMNAME=R134a)",
+      host);
+  ASSERT_TRUE(tabulated->hasTable());
+  Korvella_SMI_registerCompiledTables();
+  SplineInterpolConfigStructure* compiled = createSplineInterpolConfigStructure("R134A_25X50");
+  ASSERT_NE(compiled, nullptr);
+  const SplineInterpolConfigStructure& t = tabulated->config;
+  ASSERT_EQ(compiled->nStepp, t.nStepp);
+  ASSERT_EQ(compiled->nSteph, t.nSteph);
+  const int nP = t.nStepp, nH = t.nSteph;
+  double**** SplineInterpolConfigStructure::*tables[] = {
+      &SplineInterpolConfigStructure::TCMatrix,     &SplineInterpolConfigStructure::vCMatrix,
+      &SplineInterpolConfigStructure::sCMatrix,     &SplineInterpolConfigStructure::cpinvCMatrix,
+      &SplineInterpolConfigStructure::betainvoffsetCMatrix,
+      &SplineInterpolConfigStructure::kappainvCMatrix, &SplineInterpolConfigStructure::wCMatrix,
+      &SplineInterpolConfigStructure::etaCMatrix,   &SplineInterpolConfigStructure::lambdainvCMatrix};
+  double** a[4];
+  double** b[4];
+  for (int k = 0; k < 4; ++k) {
+    a[k] = NR_NewMatrix2D(nP, nH);
+    b[k] = NR_NewMatrix2D(nP, nH);
+  }
+  for (int q = 0; q < 9; ++q) {
+    // The tabulated table as a table file gives it back: patches rebuilt
+    // from its node data.
+    NR_getRelevantData(t.Knotsp, t.Knotsh, t.*tables[q], nP, nH, a[0], a[1], a[2], a[3]);
+    double**** fromNodes = nullptr;
+    NR_generateCoefficients(t.Knotsp, t.Knotsh, &fromNodes, nP, nH, a[0], a[1], a[2], a[3]);
+    ASSERT_NE(fromNodes, nullptr);
+    NR_getRelevantData(t.Knotsp, t.Knotsh, fromNodes, nP, nH, a[0], a[1], a[2], a[3]);
+    NR_FreeMatrix4D(fromNodes, 0, 0);
+    NR_getRelevantData(compiled->Knotsp, compiled->Knotsh, compiled->*tables[q], nP, nH, b[0],
+                       b[1], b[2], b[3]);
+    for (int k = 0; k < 4; ++k) {
+      double scale = 0;
+      for (int i = 0; i < nP; ++i)
+        for (int j = 0; j < nH; ++j) scale = std::max(scale, std::fabs(a[k][i][j]));
+      for (int i = 0; i < nP; ++i)
+        for (int j = 0; j < nH; ++j)
+          // Cells of the two-phase gap are not exported.
+          if (cellExported(*compiled, std::min(i, nP - 2), std::min(j, nH - 2)))
+              ASSERT_NEAR(b[k][i][j], a[k][i][j], 1e-8 * std::fabs(a[k][i][j]) + 1e-12 * scale)
+                << "table " << q << " kind " << k << " node " << i << "," << j;
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    NR_FreeMatrix2D(&a[k]);
+    NR_FreeMatrix2D(&b[k]);
+  }
+  removeSplineInterpolConfigStructure(compiled);
+
+  void* object = Korvella_VLEFluid_createExternalObject(
+      "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)", 0, nullptr, 1, "compiled");
+  void* source = Korvella_VLEFluid_createExternalObject("KORVELLA.R134A", 1 + 4, nullptr, 1, "eos");
+  ASSERT_TRUE(object && source);
+  // One-phase states of inner cells, two cells from the saturation lines and
+  // outside the near-critical box.
+  const double pc = t.Knotsp[t._pcIndex + 1], hc = t.Knotsh[t.critical_enthalpy_index];
+  double worstT = 0, worstD = 0, worstS = 0, worstCp = 0;
+  int states = 0;
+  for (int i = 1; i < 40; ++i)
+    for (int j = 1; j < 80; ++j) {
+      const double p = std::exp(std::log(t.Knotsp[1]) +
+                                i / 40.0 * (std::log(t.Knotsp[nP - 2]) - std::log(t.Knotsp[1])));
+      const double h = t.Knotsh[1] + j / 80.0 * (t.Knotsh[nH - 2] - t.Knotsh[1]);
+      if (p > 0.8 * pc && p < 1.3 * pc && std::fabs(h - hc) < 0.15 * (t.h_max - t.h_min)) continue;
+      if (p < pc) {
+        double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+        Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, source, &dl, &hl, &pl, &sl, &Tl,
+                                                   &dv, &hv, &pv, &sv, &Tv);
+        if (h > hl - 2 * t.h_stepsize && h < hv + 2 * t.h_stepsize) continue;
+      }
+      double d1, s1, T1, d2, s2, T2, cp1, cp2, x;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, object, &d1, &s1, &T1);
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, source, &d2, &s2, &T2);
+      Korvella_VLEFluid_additionalProperties_phxi(p, h, nullptr, object, &x, &cp1, &x, &x, &x, &x,
+                                                  &x, nullptr, &x, &x);
+      Korvella_VLEFluid_additionalProperties_phxi(p, h, nullptr, source, &x, &cp2, &x, &x, &x, &x,
+                                                  &x, nullptr, &x, &x);
+      ++states;
+      worstT = std::max(worstT, std::fabs(T1 - T2));
+      worstD = std::max(worstD, relative(d1, d2));
+      worstS = std::max(worstS, std::fabs(s1 - s2));
+      worstCp = std::max(worstCp, relative(cp1, cp2));
+    }
+  std::printf("compiled R134a 25x50 (%d states): T %.3g K, d %.3g, s %.3g J/(kg K), cp %.3g\n",
+              states, worstT, worstD, worstS, worstCp);
+  EXPECT_GT(states, 1000);
+  EXPECT_LT(worstT, 0.2);
+  EXPECT_LT(worstD, 1e-2);
+  EXPECT_LT(worstS, 1.0);
+  EXPECT_LT(worstCp, 5e-2);
+  Korvella_VLEFluid_destroyExternalObject(object);
+  Korvella_VLEFluid_destroyExternalObject(source);
+  Korvella_freeAllMemory();
 }
 
 }  // namespace

@@ -83,11 +83,11 @@ TEST(ModelRecord, FactoryTestNamesThePlainRecordModels) {
       {"INTERPOLATION.LOADSPLINE_C", 0},
       {"INTERPOLATION.LOADSPLINE_C(FILENAME=NOSUCHTABLE)", 0},
       // Unquoted values arrive upper-cased; the registration is mixed case.
-      {"INTERPOLATION.LOADSPLINE_C(FILENAME=R134a_25X50)", 2},
-      {"INTERPOLATION.LOADSPLINE(FILENAME=\"data/R134a_25X50.dat\")", 2},
-      {"INTERPOLATION.LOADSPLINE(FILENAME=\"C:\\\\tables\\\\R134a_25X50\")", 2},
+      {"INTERPOLATION.LOADSPLINE_C(FILENAME=SYNTH_25X50)", 2},
+      {"INTERPOLATION.LOADSPLINE(FILENAME=\"data/SYNTH_25X50.dat\")", 2},
+      {"INTERPOLATION.LOADSPLINE(FILENAME=\"C:\\\\tables\\\\SYNTH_25X50\")", 2},
       // The directory is cut before the lookup.
-      {"INTERPOLATION.LOADSPLINE(FILENAME=\"R134a_25X50/other\")", 0},
+      {"INTERPOLATION.LOADSPLINE(FILENAME=\"SYNTH_25X50/other\")", 0},
       {"KORVELLA.R134A", 0},
   };
   for (const auto& k : cases) {
@@ -147,8 +147,8 @@ TEST(ModelRecord, GettersAndDefaults) {
 TEST(ModelRecord, HeapRecordsShareTheirTableAndReleaseItWithTheLast) {
   RegisteredTables tables;
   RecordingContext host;
-  Information first = information("INTERPOLATION.LOADSPLINE_C(FILENAME=R134a_25X50)", host);
-  Information second = information("INTERPOLATION.LOADSPLINE_C(FILENAME=R134a_25X50_LONG)", host);
+  Information first = information("INTERPOLATION.LOADSPLINE_C(FILENAME=SYNTH_25X50)", host);
+  Information second = information("INTERPOLATION.LOADSPLINE_C(FILENAME=SYNTH_25X50_LONG)", host);
   first->ncAutodetect = second->ncAutodetect = 1;
   const int records = SplineCacheCounter;
 
@@ -196,13 +196,13 @@ TEST(ModelRecord, TablesAreReleasedIndependently) {
   RegisteredTables tables;
   RecordingContext host;
   // Quoted, so the second table's full name reaches the lookup first.
-  Information first = information("INTERPOLATION.LOADSPLINE_C(FILENAME=\"R134a_25X50\")", host);
+  Information first = information("INTERPOLATION.LOADSPLINE_C(FILENAME=\"SYNTH_25X50\")", host);
   first->ncAutodetect = 1;
   CSplineInterpolationModel* a = SplineInterpolation_InterfaceConstructor(first.get(), host);
   // Registered as the first entry, found through a name only it matches.
   Korvella_SMI_MediumNames[Korvella_SMI_MediumNameCounter - 2] = "NOT_THIS_ONE";
   Information second =
-      information("INTERPOLATION.LOADSPLINE_C(FILENAME=\"R134a_25X50_LONG\")", host);
+      information("INTERPOLATION.LOADSPLINE_C(FILENAME=\"SYNTH_25X50_LONG\")", host);
   second->ncAutodetect = 1;
   CSplineInterpolationModel* b = SplineInterpolation_InterfaceConstructor(second.get(), host);
   ASSERT_TRUE(a && b);

@@ -1,7 +1,8 @@
 // Two synthetic tables registered as compiled-in tables for the life of a
-// fixture object, under "R134a_25X50" and "R134a_25X50_LONG". Each
-// constructor builds the cell structure of its own static record over the
-// synthetic table's coefficients, as generated sources do.
+// fixture object, under "SYNTH_25X50" and "SYNTH_25X50_LONG", names that no
+// table compiled into the library matches. Each constructor builds the cell
+// structure of its own static record over the synthetic table's
+// coefficients, as generated sources do.
 #pragma once
 
 #include "support/synthetic_spline_table.h"
@@ -40,8 +41,8 @@ class RegisteredTables {
     Korvella_SMI_registerCompiledTables();
     saved_ = Korvella_SMI_MediumNameCounter;
     g_source = &table_;
-    add("R134a_25X50", &createTestTable<0>);
-    add("R134a_25X50_LONG", &createTestTable<1>);
+    add("SYNTH_25X50", &createTestTable<0>);
+    add("SYNTH_25X50_LONG", &createTestTable<1>);
   }
   ~RegisteredTables() {
     for (SplineInterpolConfigStructure& t : g_tables) {

@@ -273,6 +273,17 @@ TEST_F(R134aTable, ASavedTableLoadsToTheSameValues) {
                         std::pair{a.q, b.q}})
       EXPECT_TRUE(same(x, y)) << p << " " << h << ": " << x << " " << y;
   }
+  // Saturated states over the whole line, where the cells at the gap's
+  // border are evaluated.
+  for (int n = 0; n <= 200; ++n) {
+    const double p = 1e5 * std::pow(40.0, n / 200.0);
+    double x[10], y[10];
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, loaded, &x[0], &x[1], &x[2], &x[3],
+                                               &x[4], &x[5], &x[6], &x[7], &x[8], &x[9]);
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, table, &y[0], &y[1], &y[2], &y[3],
+                                               &y[4], &y[5], &y[6], &y[7], &y[8], &y[9]);
+    for (int k = 0; k < 10; ++k) EXPECT_TRUE(same(x[k], y[k])) << p << " " << k << ": " << x[k] << " " << y[k];
+  }
   double a[5], b[5];
   Korvella_VLEFluid_criticalDataRecord_xi(nullptr, loaded, &a[0], &a[1], &a[2], &a[3], &a[4]);
   Korvella_VLEFluid_criticalDataRecord_xi(nullptr, table, &b[0], &b[1], &b[2], &b[3], &b[4]);
