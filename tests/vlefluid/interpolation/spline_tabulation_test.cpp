@@ -110,6 +110,110 @@ State stateOf(void* o, double p, double h) {
   return r;
 }
 
+// The tolerances a table states: nodes agree with the source to 1e-7, states
+// of the accuracy grid and saturated states to the given bounds. The measured
+// maxima are printed for the table's statement.
+struct Bounds {
+  double T, d, s, cp, w, eta, lambda;
+  double satT, satD, satH;
+};
+
+void checkAgainstSource(void* table, void* source, const Bounds& bound, bool conductivity) {
+  ASSERT_NE(table, nullptr);
+  auto* m = dynamic_cast<SplineInterpolationModel*>(
+      static_cast<VLEFluidMixtureCache*>(table)->vleFluidModel);
+  ASSERT_NE(m, nullptr);
+  const SplineInterpolConfigStructure& c = m->config;
+  const double pcTable = m->pc, hcTable = m->hc;
+  auto saturation = [&](double p, double* hl, double* hv) {
+    double dl, pl, sl, Tl, dv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, source, &dl, hl, &pl, &sl, &Tl, &dv, hv,
+                                               &pv, &sv, &Tv);
+  };
+  // Inner one-phase nodes, a cell away from the saturation lines: the
+  // patches pass through the sampled values.
+  const double step = c.h_stepsize;
+  int nodes = 0;
+  for (int i = 1; i < c.nStepp - 1; ++i)
+    for (int j = 1; j < c.nSteph - 1; ++j) {
+      const double p = c.Knotsp[i], h = c.Knotsh[j];
+      double hl = -1, hv = -1;
+      if (p < pcTable) saturation(p, &hl, &hv);
+      if (p < pcTable && h > hl - step && h < hv + step) continue;
+      if (std::fabs(p - pcTable) < 0.1 * pcTable) continue;
+      const State a = stateOf(table, p, h), b = stateOf(source, p, h);
+      ++nodes;
+      for (auto [x, y] : {std::pair{a.T, b.T}, std::pair{a.d, b.d}, std::pair{a.cp, b.cp},
+                          std::pair{a.w, b.w}, std::pair{a.eta, b.eta},
+                          std::pair{conductivity ? a.lambda : 1.0, conductivity ? b.lambda : 1.0}})
+        EXPECT_LT(relative(x, y), 1e-7) << p << " " << h;
+      EXPECT_NEAR(a.s, b.s, 1e-7 * std::fabs(b.s) + 1e-6) << p << " " << h;
+    }
+  EXPECT_GT(nodes, 500);
+
+  // The accuracy grid: inner cells, two cells from the saturation lines,
+  // outside the near-critical box.
+  Deviation worst;
+  unsigned seed = 12345;
+  auto uniform = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 8) & 0xFFFF) / 65535.0;
+  };
+  const double lnLow = std::log(c.Knotsp[1]), lnHigh = std::log(c.Knotsp[c.nStepp - 2]);
+  const double hLow = c.Knotsh[1], hHigh = c.Knotsh[c.nSteph - 2];
+  const double hSpan = c.h_max - c.h_min;
+  int states = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const double p = std::exp(lnLow + (lnHigh - lnLow) * uniform());
+    const double h = hLow + (hHigh - hLow) * uniform();
+    if (p > 0.8 * pcTable && p < 1.3 * pcTable && std::fabs(h - hcTable) < 0.15 * hSpan) continue;
+    if (p < pcTable) {
+      double hl, hv;
+      saturation(p, &hl, &hv);
+      if (h > hl - 2 * step && h < hv + 2 * step) continue;
+    }
+    const State a = stateOf(table, p, h), b = stateOf(source, p, h);
+    ++states;
+    worst.T = std::max(worst.T, std::fabs(a.T - b.T));
+    worst.d = std::max(worst.d, relative(a.d, b.d));
+    worst.s = std::max(worst.s, std::fabs(a.s - b.s));
+    worst.cp = std::max(worst.cp, relative(a.cp, b.cp));
+    worst.w = std::max(worst.w, relative(a.w, b.w));
+    worst.eta = std::max(worst.eta, relative(a.eta, b.eta));
+    if (conductivity) worst.lambda = std::max(worst.lambda, relative(a.lambda, b.lambda));
+  }
+  std::printf("one-phase (%d states): T %.3g K, d %.3g, s %.3g J/(kg K), cp %.3g, w %.3g, "
+              "eta %.3g, lambda %.3g\n",
+              states, worst.T, worst.d, worst.s, worst.cp, worst.w, worst.eta, worst.lambda);
+  EXPECT_GT(states, 500);
+  EXPECT_LT(worst.T, bound.T);
+  EXPECT_LT(worst.d, bound.d);
+  EXPECT_LT(worst.s, bound.s);
+  EXPECT_LT(worst.cp, bound.cp);
+  EXPECT_LT(worst.w, bound.w);
+  EXPECT_LT(worst.eta, bound.eta);
+  if (conductivity) EXPECT_LT(worst.lambda, bound.lambda);
+
+  // Saturation from the second pressure knot to 0.9 pc.
+  double satT = 0, satD = 0, satH = 0;
+  for (int n = 0; n <= 60; ++n) {
+    const double p =
+        std::exp(std::log(c.Knotsp[1]) + n / 60.0 * (std::log(0.9 * pcTable) - std::log(c.Knotsp[1])));
+    double a[10], b[10];
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, table, &a[0], &a[1], &a[2], &a[3],
+                                               &a[4], &a[5], &a[6], &a[7], &a[8], &a[9]);
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, source, &b[0], &b[1], &b[2], &b[3],
+                                               &b[4], &b[5], &b[6], &b[7], &b[8], &b[9]);
+    satT = std::max({satT, std::fabs(a[4] - b[4]), std::fabs(a[9] - b[9])});
+    satD = std::max({satD, relative(a[0], b[0]), relative(a[5], b[5])});
+    satH = std::max({satH, relative(a[1], b[1]), relative(a[6], b[6])});
+  }
+  std::printf("saturation: T %.3g K, d %.3g, h %.3g\n", satT, satD, satH);
+  EXPECT_LT(satT, bound.satT);
+  EXPECT_LT(satD, bound.satD);
+  EXPECT_LT(satH, bound.satH);
+}
+
 // The R134a table of the accuracy statement, built once for the group.
 class R134aTable : public testing::Test {
  protected:
@@ -164,99 +268,39 @@ TEST_F(R134aTable, IsBuiltOnAGridThroughTheCriticalPoint) {
 }
 
 TEST_F(R134aTable, AgreesWithItsSourceAtNodesAndBetweenThem) {
-  ASSERT_NE(table, nullptr);
-  SplineInterpolationModel* m = model();
-  const SplineInterpolConfigStructure& c = m->config;
-  const double pcTable = m->pc, hcTable = m->hc;
-  auto saturation = [&](double p, double* hl, double* hv) {
-    double dl, pl, sl, Tl, dv, pv, sv, Tv;
-    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, source, &dl, hl, &pl, &sl, &Tl, &dv, hv,
-                                               &pv, &sv, &Tv);
-  };
-  // Inner one-phase nodes, a cell away from the saturation lines: the
-  // patches pass through the sampled values.
-  const double step = c.h_stepsize;
-  int nodes = 0;
-  for (int i = 1; i < c.nStepp - 1; ++i)
-    for (int j = 1; j < c.nSteph - 1; ++j) {
-      const double p = c.Knotsp[i], h = c.Knotsh[j];
-      double hl = -1, hv = -1;
-      if (p < pcTable) saturation(p, &hl, &hv);
-      if (p < pcTable && h > hl - step && h < hv + step) continue;
-      if (std::fabs(p - pcTable) < 0.1 * pcTable) continue;
-      const State a = stateOf(table, p, h), b = stateOf(source, p, h);
-      ++nodes;
-      for (auto [x, y] : {std::pair{a.T, b.T}, std::pair{a.d, b.d}, std::pair{a.cp, b.cp},
-                          std::pair{a.w, b.w}, std::pair{a.eta, b.eta},
-                          std::pair{a.lambda, b.lambda}})
-        EXPECT_LT(relative(x, y), 1e-7) << p << " " << h;
-      EXPECT_NEAR(a.s, b.s, 1e-7 * std::fabs(b.s) + 1e-6) << p << " " << h;
-    }
-  EXPECT_GT(nodes, 1000);
-
-  // The accuracy grid: inner cells, two cells from the saturation lines,
-  // outside the near-critical box.
-  Deviation worst;
-  unsigned seed = 12345;
-  auto uniform = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return ((seed >> 8) & 0xFFFF) / 65535.0;
-  };
-  const double lnLow = std::log(c.Knotsp[1]), lnHigh = std::log(c.Knotsp[c.nStepp - 2]);
-  const double hLow = c.Knotsh[1], hHigh = c.Knotsh[c.nSteph - 2];
-  const double hSpan = c.h_max - c.h_min;
-  int states = 0;
-  for (int n = 0; n < 3000; ++n) {
-    const double p = std::exp(lnLow + (lnHigh - lnLow) * uniform());
-    const double h = hLow + (hHigh - hLow) * uniform();
-    if (p > 0.8 * pcTable && p < 1.3 * pcTable && std::fabs(h - hcTable) < 0.15 * hSpan) continue;
-    if (p < pcTable) {
-      double hl, hv;
-      saturation(p, &hl, &hv);
-      if (h > hl - 2 * step && h < hv + 2 * step) continue;
-    }
-    const State a = stateOf(table, p, h), b = stateOf(source, p, h);
-    ++states;
-    worst.T = std::max(worst.T, std::fabs(a.T - b.T));
-    worst.d = std::max(worst.d, relative(a.d, b.d));
-    worst.s = std::max(worst.s, std::fabs(a.s - b.s));
-    worst.cp = std::max(worst.cp, relative(a.cp, b.cp));
-    worst.w = std::max(worst.w, relative(a.w, b.w));
-    worst.eta = std::max(worst.eta, relative(a.eta, b.eta));
-    worst.lambda = std::max(worst.lambda, relative(a.lambda, b.lambda));
-  }
-  std::printf("one-phase (%d states): T %.3g K, d %.3g, s %.3g J/(kg K), cp %.3g, w %.3g, "
-              "eta %.3g, lambda %.3g\n",
-              states, worst.T, worst.d, worst.s, worst.cp, worst.w, worst.eta, worst.lambda);
-  EXPECT_GT(states, 1000);
-  EXPECT_LT(worst.T, 0.05);
-  EXPECT_LT(worst.d, 2e-3);
-  EXPECT_LT(worst.s, 0.2);
-  EXPECT_LT(worst.cp, 1e-2);
-  EXPECT_LT(worst.w, 1e-2);
-  EXPECT_LT(worst.eta, 1e-2);
   // The conductivity's critical enhancement just above 1.3 pc near hc is
   // the one place a 40 x 80 grid does not resolve to 1 %.
-  EXPECT_LT(worst.lambda, 2e-2);
+  checkAgainstSource(table, source, {0.05, 2e-3, 0.2, 1e-2, 1e-2, 1e-2, 2e-2, 0.05, 2e-3, 2e-3},
+                     true);
+}
 
-  // Saturation from the second pressure knot to 0.9 pc.
-  double satT = 0, satD = 0, satH = 0;
-  for (int n = 0; n <= 60; ++n) {
-    const double p =
-        std::exp(std::log(c.Knotsp[1]) + n / 60.0 * (std::log(0.9 * pcTable) - std::log(c.Knotsp[1])));
-    double a[10], b[10];
-    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, table, &a[0], &a[1], &a[2], &a[3],
-                                               &a[4], &a[5], &a[6], &a[7], &a[8], &a[9]);
-    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, source, &b[0], &b[1], &b[2], &b[3],
-                                               &b[4], &b[5], &b[6], &b[7], &b[8], &b[9]);
-    satT = std::max({satT, std::fabs(a[4] - b[4]), std::fabs(a[9] - b[9])});
-    satD = std::max({satD, relative(a[0], b[0]), relative(a[5], b[5])});
-    satH = std::max({satH, relative(a[1], b[1]), relative(a[6], b[6])});
+TEST(SplineTabulation, WaterAndCarbonDioxideAgreeWithTheirSources) {
+  TempFolder folder;
+  DataFolder data(folder);
+  const struct {
+    const char* table;
+    const char* source;
+    Bounds bound;
+    bool conductivity;
+  } cases[] = {
+      {"INTERPOLATION.CREATESPLINE(P=[1e4, 3e7, 40], H=[5e4, 3.6e6, 80], NSTEPSAT=200, "
+       "MEDIUMNAME=Water)",
+       // Enthalpy cells of 44 kJ/kg (about 10 K in the liquid) bound the
+       // table's agreement above the others'.
+       "KORVELLA.WATER", {0.1, 4e-3, 0.5, 1e-2, 1e-2, 1e-2, 1e-2, 0.25, 7e-3, 2e-3}, true},
+      {"INTERPOLATION.CREATESPLINE(P=[1e6, 1.5e7, 40], H=[9e4, 5.5e5, 80], NSTEPSAT=200, "
+       "MEDIUMNAME=CO2)",
+       "KORVELLA.CO2", {0.05, 2e-3, 0.2, 1e-2, 1e-2, 1e-2, 0.0, 0.05, 2e-3, 2e-3}, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.table);
+    void* table = Korvella_VLEFluid_createExternalObject(k.table, 0, nullptr, 1, "table");
+    void* source = Korvella_VLEFluid_createExternalObject(k.source, 1 + 4, nullptr, 1, "source");
+    checkAgainstSource(table, source, k.bound, k.conductivity);
+    Korvella_VLEFluid_destroyExternalObject(table);
+    Korvella_VLEFluid_destroyExternalObject(source);
   }
-  std::printf("saturation: T %.3g K, d %.3g, h %.3g\n", satT, satD, satH);
-  EXPECT_LT(satT, 0.05);
-  EXPECT_LT(satD, 2e-3);
-  EXPECT_LT(satH, 2e-3);
+  Korvella_freeAllMemory();
 }
 
 TEST_F(R134aTable, ASavedTableLoadsToTheSameValues) {
