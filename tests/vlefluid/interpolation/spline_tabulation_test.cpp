@@ -274,6 +274,23 @@ TEST_F(R134aTable, AgreesWithItsSourceAtNodesAndBetweenThem) {
                      true);
 }
 
+// The finer table's figures for the accuracy statement; run on demand
+// (--gtest_also_run_disabled_tests), it takes a few seconds.
+TEST(SplineTabulation, DISABLED_AFinerR134aTable) {
+  TempFolder folder;
+  DataFolder data(folder);
+  void* table = Korvella_VLEFluid_createExternalObject(
+      "INTERPOLATION.CREATESPLINE(P=[1e5, 6e6, 160], H=[1.3e5, 4.6e5, 320], NSTEPSAT=400, "
+      "MEDIUMNAME=R134a)",
+      0, nullptr, 1, "table");
+  void* source = Korvella_VLEFluid_createExternalObject("KORVELLA.R134A", 1 + 4, nullptr, 1, "eos");
+  checkAgainstSource(table, source, {0.05, 2e-3, 0.2, 1e-2, 1e-2, 1e-2, 2e-2, 0.05, 2e-3, 2e-3},
+                     true);
+  Korvella_VLEFluid_destroyExternalObject(table);
+  Korvella_VLEFluid_destroyExternalObject(source);
+  Korvella_freeAllMemory();
+}
+
 TEST(SplineTabulation, WaterAndCarbonDioxideAgreeWithTheirSources) {
   TempFolder folder;
   DataFolder data(folder);
