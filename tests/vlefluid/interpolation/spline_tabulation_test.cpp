@@ -192,7 +192,9 @@ void checkAgainstSource(void* table, void* source, const Bounds& bound, bool con
   EXPECT_LT(worst.cp, bound.cp);
   EXPECT_LT(worst.w, bound.w);
   EXPECT_LT(worst.eta, bound.eta);
-  if (conductivity) EXPECT_LT(worst.lambda, bound.lambda);
+  if (conductivity) {
+    EXPECT_LT(worst.lambda, bound.lambda);
+  }
 
   // Saturation from the second pressure knot to 0.9 pc.
   double satT = 0, satD = 0, satH = 0;
