@@ -145,9 +145,10 @@ TEST(CompiledR134aTable, IsTheTabulatedTableAndServesObjects) {
       for (int i = 0; i < nP; ++i)
         for (int j = 0; j < nH; ++j)
           // Cells of the two-phase gap are not exported.
-          if (cellExported(*compiled, std::min(i, nP - 2), std::min(j, nH - 2)))
-              ASSERT_NEAR(b[k][i][j], a[k][i][j], 1e-8 * std::fabs(a[k][i][j]) + 1e-12 * scale)
+          if (cellExported(*compiled, std::min(i, nP - 2), std::min(j, nH - 2))) {
+            ASSERT_NEAR(b[k][i][j], a[k][i][j], 1e-8 * std::fabs(a[k][i][j]) + 1e-12 * scale)
                 << "table " << q << " kind " << k << " node " << i << "," << j;
+          }
     }
   }
   for (int k = 0; k < 4; ++k) {
