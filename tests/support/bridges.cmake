@@ -57,3 +57,10 @@ if(TARGET test_vlefluid_external)
   set_tests_properties(coolprop_without_library PROPERTIES
     ENVIRONMENT "KORVELLA_COOLPROP_NO_LIBRARY_TEST=1")
 endif()
+
+if(TARGET test_vlefluid_helmholtz_mixture)
+  # The mixture models' mode on the REFPROP library.
+  target_compile_definitions(test_vlefluid_helmholtz_mixture PRIVATE
+    KORVELLA_REFPROP_DOUBLE="$<TARGET_FILE:korvella_refprop_double>")
+  add_dependencies(test_vlefluid_helmholtz_mixture korvella_refprop_double)
+endif()

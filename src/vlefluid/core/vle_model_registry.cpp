@@ -312,6 +312,13 @@ void ModelMap::deleteVLEFluidModel(VLEFluidModel* model) {
     }
 }
 
+bool ModelMap::holdsModel(const VLEFluidModel* model) {
+  if (!model) return false;
+  for (const auto& entry : instance().models_)
+    if (entry.second == model) return true;
+  return false;
+}
+
 bool ModelMap::isValidVLEFluid(const char* mediumName, int* nc, double* xi, int quiet,
                                CallbackFunctions* callbackFunctions) {
   InformationPtr info(Korvella_CMediumMixtureInformation_construct(mediumName, callbackFunctions),

@@ -57,6 +57,8 @@ class ModelMap {
                                          CallbackFunctions* callbackFunctions, int quiet);
   // Removes the entry of model without deleting it; takes no lock.
   static void deleteVLEFluidModel(VLEFluidModel* model);
+  // Whether model is a live entry (false once freeAllMemory deleted it).
+  static bool holdsModel(const VLEFluidModel* model);
   // Whether a model exists or can be made for the name; *nc its component
   // count and xi (nc doubles, only for a composition written in the name)
   // its default composition.

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "foundation/message.h"
+#include "vlefluid/external/refprop_model.h"
+#include "vlefluid/helmholtz/mixture_refprop_session.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 
@@ -32,6 +34,11 @@ CallbackFunctions* contextOf(VLEFluidMixtureCache* cache) { return cache ? cache
 int idOf(VLEFluidMixtureCache* cache) { return cache ? cache->mediumPointerID : -2; }
 
 bool usable(double v) { return std::isfinite(v) && v > 0; }
+
+void refuseInRefpropMode(CallbackFunctions* context, const char* function) {
+  KORVELLA_ERROR(context, function, -2,
+                 "The equation on the outside property library offers no such operation.\n");
+}
 
 // Density of a pure fluid at (p, T) on the branch the ideal gas starts on; the
 // reference states are set on vapours at low pressure, where Newton from the
@@ -125,6 +132,45 @@ void HelmholtzMixtureEquationOfState::Mass(const double* x, double* xi) const {
   xi[1] = M_[1] * x[1] / sum;
 }
 
+void HelmholtzMixtureEquationOfState::attachRefprop(VLEFluidMixtureCache* object,
+                                                    const double* componentMolarMasses,
+                                                    const double* criticalDensities) {
+  rpObject_ = object;
+  rpCriticalDensity_[0] = criticalDensities[0];
+  rpCriticalDensity_[1] = criticalDensities[1];
+  rpModel_ = object ? dynamic_cast<RefpropModel*>(object->vleFluidModel) : nullptr;
+  M_[0] = componentMolarMasses[0];
+  M_[1] = componentMolarMasses[1];
+  ready_ = refpropMode_ && rpModel_ != nullptr;
+}
+
+void HelmholtzMixtureEquationOfState::refpropReducing(const double* xi, double* Tred, double* rhoRed) const {
+  *Tred = *rhoRed = NAN;
+  RefpropSession session(rpModel_, rpObject_, nullptr);
+  if (!session.ready()) return;
+  double x[Refprop::kMaxComponents], T = 0, D = 0;
+  const double M = session.moleFractions(xi, x);
+  session.routines().REDXdll(x, &T, &D);
+  *Tred = T;
+  *rhoRed = D * 1000 * M;
+}
+
+bool HelmholtzMixtureEquationOfState::refpropLimits(const double* xi, double* Tmin, double* Tmax, double* dmax,
+                                                    double* pmax) const {
+  RefpropSession session(rpModel_, rpObject_, nullptr);
+  if (!session.ready()) return false;
+  double x[Refprop::kMaxComponents], tmin = 0, tmax = 0, Dmax = 0, Pmax = 0;
+  const double w[2] = {xi[0], 1 - xi[0]};
+  const double M = session.moleFractions(w, x);
+  char type[4] = "EOS";
+  session.routines().LIMITSdll(type, x, &tmin, &tmax, &Dmax, &Pmax, 3);
+  *Tmin = tmin;
+  *Tmax = tmax;
+  *dmax = M * Dmax * 1000;
+  *pmax = Pmax * 1000;
+  return true;
+}
+
 void HelmholtzMixtureEquationOfState::powersOf(double xa, double* xaPow) {
   xaPow[0] = std::pow(xa, alphaT);
   xaPow[1] = std::pow(xa, betaV);
@@ -146,6 +192,11 @@ void HelmholtzMixtureEquationOfState::reducingSlopes(double xa, const double* xa
 }
 
 double HelmholtzMixtureEquationOfState::Tcn(const double* xi) const {
+  if (refpropMode_) {
+    double T, rho;
+    refpropReducing(xi, &T, &rho);
+    return T;
+  }
   double x[2], xaPow[3], Tn, Vn;
   Mole(xi, x);
   powersOf(x[1], xaPow);
@@ -154,6 +205,11 @@ double HelmholtzMixtureEquationOfState::Tcn(const double* xi) const {
 }
 
 double HelmholtzMixtureEquationOfState::Vcn(const double* xi) const {
+  if (refpropMode_) {
+    double T, rho;
+    refpropReducing(xi, &T, &rho);
+    return MM(xi) / rho;
+  }
   double x[2], xaPow[3], Tn, Vn;
   Mole(xi, x);
   powersOf(x[1], xaPow);
@@ -161,7 +217,14 @@ double HelmholtzMixtureEquationOfState::Vcn(const double* xi) const {
   return Vn;
 }
 
-double HelmholtzMixtureEquationOfState::rhoc(const double* xi) const { return MM(xi) / Vcn(xi); }
+double HelmholtzMixtureEquationOfState::rhoc(const double* xi) const {
+  if (refpropMode_) {
+    double T, rho;
+    refpropReducing(xi, &T, &rho);
+    return rho;
+  }
+  return MM(xi) / Vcn(xi);
+}
 
 // ---- free energy --------------------------------------------------------------
 
@@ -217,6 +280,7 @@ void HelmholtzMixtureEquationOfState::departure(MixtureEvaluation& e) const {
 void HelmholtzMixtureEquationOfState::CalculateFreeEnergy(MixtureEvaluation& e, double T, double rho,
                                                          const double* xi) const {
   if (T == e.lastT && rho == e.lastRho && xi[0] == e.lastXi[0] && xi[1] == e.lastXi[1]) return;
+  if (refpropMode_) return CalculateFreeEnergy_Refprop(e, T, rho, xi);
   ++e.evaluations;
   e.M = Mole(xi, e.x);
   e.Rs = kGasConstant / e.M;
@@ -259,7 +323,98 @@ void HelmholtzMixtureEquationOfState::CalculateFreeEnergy(MixtureEvaluation& e, 
   e.lastXi[1] = xi[1];
 }
 
+void HelmholtzMixtureEquationOfState::CalculateFreeEnergy_Refprop(MixtureEvaluation& e, double T, double rho,
+                                                                 const double* xi) const {
+  ++e.evaluations;
+  // A failed set-up leaves NaN behind, which every solver and step refuses.
+  e.lastT = e.lastRho = NAN;
+  e.alpha0 = e.tau_alpha0_tau = e.tau2_alpha0_tautau = NAN;
+  for (double& a : e.alphar) a = NAN;
+  e.Rs = e.tau = e.delta = NAN;
+  RefpropSession session(rpModel_, rpObject_, e.context);
+  if (!session.ready()) return;
+  Refprop::Routines& r = session.routines();
+  double x[Refprop::kMaxComponents];
+  e.M = session.moleFractions(xi, x);
+  e.x[0] = x[0];
+  e.x[1] = x[1];
+  double D = rho / e.M * 0.001;
+  double R = 0, Tred = 0, Dred = 0;
+  r.RMIX2dll(x, &R);
+  e.Rs = R / e.M;
+  r.REDXdll(x, &Tred, &Dred);
+  double tau = Tred / T, delta = D / Dred;
+  e.Tn = Tred;
+  e.Vn = 0.001 / Dred;
+  e.V = e.M / rho;
+  e.tau = tau;
+  e.delta = delta;
+  double phi[3];
+  for (int i = 0; i < 3; ++i) {
+    int itau = i, idelta = 0;
+    r.PHI0dll(&itau, &idelta, &T, &D, x, &phi[i]);
+  }
+  e.alpha0 = phi[0];
+  e.tau_alpha0_tau = phi[1];
+  e.tau2_alpha0_tautau = phi[2];
+  // The library returns tau^i delta^j times each derivative.
+  static constexpr int orders[A_COUNT][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
+  for (int k = 0; k < A_COUNT; ++k) {
+    int itau = orders[k][0], idelta = orders[k][1];
+    double value = 0;
+    r.PHIXdll(&itau, &idelta, &tau, &delta, x, &value);
+    e.alphar[k] = value / (std::pow(tau, itau) * std::pow(delta, idelta));
+  }
+  e.lastT = T;
+  e.lastRho = rho;
+  e.lastXi[0] = xi[0];
+  e.lastXi[1] = xi[1];
+}
+
+bool HelmholtzMixtureEquationOfState::getState_Refprop(MixtureEvaluation& e, double rho, double T, const double* xi,
+                                                       const MixtureStateOutputs& out, int fugacityFlag) const {
+  RefpropSession session(rpModel_, rpObject_, e.context);
+  if (!session.ready()) return false;
+  Refprop::Routines& r = session.routines();
+  double x[Refprop::kMaxComponents];
+  const double M = session.moleFractions(xi, x);
+  double D = rho / M * 0.001;
+  double p, energy, h, s, cv, cp, w, hjt;
+  r.THERMdll(&T, &D, x, &p, &energy, &h, &s, &cv, &cp, &w, &hjt);
+  double kappa, beta, isentropic, kT, betas, bs, kkt, throttling, internal, soundHeat;
+  r.THERM3dll(&T, &D, x, &kappa, &beta, &isentropic, &kT, &betas, &bs, &kkt, &throttling, &internal, &soundHeat);
+  if (out.p) *out.p = p * 1000;
+  if (out.h) *out.h = h / M;
+  if (out.s) *out.s = s / M;
+  if (out.cp) *out.cp = cp / M;
+  if (out.cv) *out.cv = cv / M;
+  if (out.beta) *out.beta = beta;
+  if (out.kappa) *out.kappa = kappa / 1000;
+  if (out.w) *out.w = w;
+  if (out.muJT) *out.muJT = hjt / 1000;
+  if (fugacityFlag == 1 && out.phi) {
+    double f[Refprop::kMaxComponents] = {0};
+    int ierr = 0;
+    char herr[Refprop::kErrorLength + 1] = {0};
+    r.FUGCOFdll(&T, &D, x, f, &ierr, herr, Refprop::kErrorLength);
+    if (ierr != 0) {
+      herr[Refprop::kErrorLength] = '\0';
+      KORVELLA_ERROR(e.context, "HelmholtzMixtureEquationOfState::getState", -2,
+                     "Refprop Error Message (T=%g,d=%g,z[0]=%g,z[1]=%g):\n%s\n", T, rho, x[0], x[1], herr);
+      out.phi[0] = out.phi[1] = NAN;
+      return false;
+    }
+    out.phi[0] = f[0];
+    out.phi[1] = f[1];
+  }
+  return true;
+}
+
 double HelmholtzMixtureEquationOfState::FugAux(MixtureEvaluation& e, double T, double rho, const double* xi) const {
+  if (refpropMode_) {
+    refuseInRefpropMode(e.context, "HelmholtzMixtureEquationOfState::FugAux");
+    return NAN;
+  }
   CalculateFreeEnergy(e, T, rho, xi);
   const double xa = e.x[1];
   const double xg = e.xaPow[2];
@@ -284,6 +439,11 @@ void HelmholtzMixtureEquationOfState::lnFugacityCoefficients(MixtureEvaluation& 
 
 void HelmholtzMixtureEquationOfState::Fugacity_(MixtureEvaluation& e, double T, double rho1, double rho2,
                                                 const double* xi1, const double* xi2, double* K) const {
+  if (refpropMode_) {
+    refuseInRefpropMode(e.context, "HelmholtzMixtureEquationOfState::Fugacity_");
+    K[0] = K[1] = NAN;
+    return;
+  }
   double l1[2], l2[2];
   lnFugacityCoefficients(e, T, rho1, xi1, l1);
   lnFugacityCoefficients(e, T, rho2, xi2, l2);
@@ -324,7 +484,11 @@ void HelmholtzMixtureEquationOfState::getState(MixtureEvaluation& e, double rho,
   if (out.dhdd_T) *out.dhdd_T = Rs * T * (ad + add + adt) / rho;
   if (out.dsdT_d) *out.dsdT_d = -Rs * E / T;
   if (out.dsdd_T) *out.dsdd_T = -Rs * B / rho;
-  if (fugacityFlag == 1 && out.phi) {
+  if (fugacityFlag == 1 && out.phi && refpropMode_) {
+    MixtureStateOutputs fugacity;
+    fugacity.phi = out.phi;
+    getState_Refprop(e, rho, T, xi, fugacity, 1);
+  } else if (fugacityFlag == 1 && out.phi) {
     double lnPhi[2];
     lnFugacityCoefficients(e, T, rho, xi, lnPhi);
     out.phi[0] = std::exp(lnPhi[0]);
@@ -451,6 +615,7 @@ void HelmholtzMixtureEquationOfState::pureSaturation(bool atPressure, double val
   for (int i = 0; i < 2; ++i) {
     Helmholtz::setStatePointToUnset(bubble[i]);
     Helmholtz::setStatePointToUnset(dew[i]);
+    if (!tables_[i]) continue;
     if (atPressure)
       tables_[i]->SetSaturationProperties_p(value, &bubble[i], &dew[i], cache);
     else
@@ -459,12 +624,22 @@ void HelmholtzMixtureEquationOfState::pureSaturation(bool atPressure, double val
 }
 
 void HelmholtzMixtureEquationOfState::GetTSat(double p, double* T, VLEFluidMixtureCache* cache) const {
+  if (refpropMode_) {
+    refuseInRefpropMode(contextOf(cache), "HelmholtzMixtureEquationOfState::GetTSat");
+    T[0] = T[1] = -1;
+    return;
+  }
   StatePointData bubble[2], dew[2];
   pureSaturation(true, p, bubble, dew, cache);
   for (int i = 0; i < 2; ++i) T[i] = bubble[i].T;
 }
 
 void HelmholtzMixtureEquationOfState::GetpSat(double T, double* p, VLEFluidMixtureCache* cache) const {
+  if (refpropMode_) {
+    refuseInRefpropMode(contextOf(cache), "HelmholtzMixtureEquationOfState::GetpSat");
+    p[0] = p[1] = -1;
+    return;
+  }
   StatePointData bubble[2], dew[2];
   pureSaturation(false, T, bubble, dew, cache);
   for (int i = 0; i < 2; ++i) p[i] = bubble[i].p;
@@ -472,6 +647,12 @@ void HelmholtzMixtureEquationOfState::GetpSat(double T, double* p, VLEFluidMixtu
 
 void HelmholtzMixtureEquationOfState::pureSaturatedDensities(double p, double* liquid, double* vapour,
                                                              VLEFluidMixtureCache* cache) const {
+  if (refpropMode_) {
+    // No pure tables on the library: the components' critical densities
+    // separate the branches well enough to bracket them.
+    for (int i = 0; i < 2; ++i) liquid[i] = vapour[i] = rpCriticalDensity_[i];
+    return;
+  }
   StatePointData bubble[2], dew[2];
   pureSaturation(true, p, bubble, dew, cache);
   for (int i = 0; i < 2; ++i) {

@@ -23,6 +23,10 @@ class HelmholtzEquationOfStateVLE;
 class HelmholtzSplineInterpolationForSaturationProperties;
 }  // namespace Korvella::Helmholtz
 
+namespace Korvella {
+class RefpropModel;
+}
+
 namespace Korvella::HelmholtzMixture {
 
 inline constexpr int kDepartureTerms = 14;
@@ -67,6 +71,9 @@ struct MixtureEvaluation {
   double alpharPure[2][A_COUNT] = {};  // of each component at the mixture's (delta, tau)
   long evaluations = 0;  // full evaluations so far (the last-input check saves the others)
   DensitySolver solver{};
+  // The caller's context: messages, and the lock bookkeeping of the outside
+  // library's mode (NULL: one per thread).
+  CallbackFunctions* context = nullptr;
 };
 
 // The ten state outputs of getState (positions 1-9 and the fugacity
@@ -102,9 +109,29 @@ class HelmholtzMixtureEquationOfState {
   HelmholtzMixtureEquationOfState(const HelmholtzMixtureEquationOfState&) = delete;
   HelmholtzMixtureEquationOfState& operator=(const HelmholtzMixtureEquationOfState&) = delete;
 
-  // Both pure equations and both saturation tables exist.
+  // Both pure equations and both saturation tables exist, or, on the
+  // outside library, its medium object is attached.
   bool isReady() const { return ready_; }
   bool refpropMode() const { return refpropMode_; }
+
+  // The outside library's mode: the medium object whose bridge model holds
+  // the library, and the component molar masses (kg/mol) and critical
+  // densities (kg/m3) of its set-up.
+  void attachRefprop(VLEFluidMixtureCache* object, const double* componentMolarMasses,
+                     const double* criticalDensities);
+  VLEFluidMixtureCache* refpropObject() const { return rpObject_; }
+  RefpropModel* refpropModel() const { return rpModel_; }
+  // The limits of the library's equation at a composition: K, K, kg/m3, Pa.
+  // False when no medium object is attached.
+  bool refpropLimits(const double* xi, double* Tmin, double* Tmax, double* dmax, double* pmax) const;
+  // The same ideal and residual parts from the library's routines; tau and
+  // delta are those of the library's reducing point.
+  void CalculateFreeEnergy_Refprop(MixtureEvaluation& e, double T, double rho, const double* xi) const;
+  // p, h, s, cp, cv, kappa, w and the Joule-Thomson coefficient from the
+  // library's own property routines (phi with fugacityFlag 1); false when
+  // the library reported an error (with a message).
+  bool getState_Refprop(MixtureEvaluation& e, double rho, double T, const double* xi,
+                        const MixtureStateOutputs& out, int fugacityFlag) const;
 
   double MM(const double* xi) const;
   // Mass to mole fractions and back; Mole also gives M.
@@ -189,8 +216,14 @@ class HelmholtzMixtureEquationOfState {
   void reducingSlopes(double xa, const double* xaPow, double& dTn, double& dVn) const;
   void departure(MixtureEvaluation& e) const;
 
+  // Reducing temperature (K) and density (kg/m3) of the library's equation.
+  void refpropReducing(const double* xi, double* Tred, double* rhoRed) const;
+
   char key_[64] = {};
   bool refpropMode_ = false;
+  VLEFluidMixtureCache* rpObject_ = nullptr;
+  RefpropModel* rpModel_ = nullptr;
+  double rpCriticalDensity_[2] = {0, 0};
   bool ready_ = false;
   std::unique_ptr<Helmholtz::HelmholtzEquationOfStateVLE> pure_[2];
   std::unique_ptr<Helmholtz::HelmholtzSplineInterpolationForSaturationProperties> tables_[2];

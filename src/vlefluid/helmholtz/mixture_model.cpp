@@ -94,19 +94,31 @@ HelmholtzMixtureModel::HelmholtzMixtureModel(Korvella_CMediumMixtureInformation*
   if (!createModelCaches(context)) return;
   mixtureCache->state.xi[0] = defaultComposition();
   mixtureCache->state.xi[1] = 1 - defaultComposition();
-  if (refpropMode || mixtureId != 1) {
-    // The outside library's mode belongs to its bridge; without it there is
-    // no equation for this medium.
-    KORVELLA_FATAL(context, kFunction, -2,
-                   "The mode on the outside property library (BELL2018, PH2OH2REFPROP) is not available.\n");
+  if (!refpropMode && mixtureId != 1) {
+    // This model's own equation is water + ammonia's.
+    KORVELLA_FATAL(context, kFunction, -2, "The hydrogen pair has no equation here without PH2OH2REFPROP.\n");
     markConstructionFailed();
     return;
   }
-  eos.reset(new HelmholtzMixtureEquationOfState(key.c_str(), mixtureCache, false));
+  eos.reset(new HelmholtzMixtureEquationOfState(key.c_str(), mixtureCache, refpropMode));
   mix = eos.get();
-  if (!finishConstruction(context)) return;
+  if (refpropMode && !InitializeRefprop(mixtureId, context)) {
+    failRefpropConstruction(context);
+    return;
+  }
+  if (!finishConstruction(context)) {
+    failRefpropConstruction(context);
+    return;
+  }
   tableFile = mixtureTableFile(mediumInformation, mixtureId, refpropMode, context);
-  if (!loadTable(tableFile, context)) return;
+  if (tabulateTable && !tabulateWithRefprop(context)) {
+    failRefpropConstruction(context);
+    return;
+  }
+  if (!loadTable(tableFile, context)) {
+    failRefpropConstruction(context);
+    return;
+  }
   // Pressure residuals are judged against the pseudo-critical pressure of the
   // default composition.
   const double w[2] = {defaultComposition(), 1 - defaultComposition()};
@@ -149,10 +161,6 @@ bool HelmholtzMixtureModel::inValidRegion_p(double p, VLEFluidMixtureCache* cach
   }
   return true;
 }
-
-// Only the outside library's mode has a critical line of its own; the
-// reducing point of the equation serves otherwise (computeCricondenbar_xi).
-void HelmholtzMixtureModel::criticalPoint_xi(double*, double*, double*, double*, VLEFluidMixtureCache*) {}
 
 bool HelmholtzMixtureModel::flashStart(double p, double y, const double* xi, double Tb, double Td, double db,
                                        double dd, double yb, double yd, double Tcct, double pcct, double T0, double d0,

@@ -119,6 +119,7 @@ VLEFluidMixtureCache* WaterAmmoniaModel::makeCache(int ncCache, int arrays, int 
   if (ok) c->flash->eos = c->eos;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
   CallbackFunctions* own = c->base.callbackFunctions;
+  if (c->eos) c->eos->context = own;
   // The sub-cache (the composition derivative's state) and the two work
   // caches of the two-phase searches; a sub-cache has work caches of its own.
   if (ok && depth < 2) {
@@ -188,7 +189,8 @@ bool WaterAmmoniaModel::finishConstruction(CallbackFunctions* context) {
     markConstructionFailed();
     return false;
   }
-  for (int i = 0; i < 2; ++i) {
+  // On the outside library its set-up has filled the component arrays.
+  for (int i = 0; i < 2 && !mix->refpropMode(); ++i) {
     const Helmholtz::HelmholtzEquationOfStateVLE* pureFluid = mix->pureEquation(i);
     const Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* table = mix->saturationTable(i);
     M_i[i] = pureFluid->coefficients.MolarMass_SI;
@@ -266,6 +268,24 @@ void WaterAmmoniaModel::stateAt(MixtureEvaluation& e, double d, double T, const 
 void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCache* cache) {
   const double w[2] = {xi[0], 1 - xi[0]};
   MixtureEvaluation& e = evaluationOf(cache);
+  if (mix->refpropMode()) {
+    // On the outside library the critical line gives the point; the records
+    // are completed with the equation there, so that a saturation state at
+    // or above it hands out finite values.
+    double w0[2] = {w[0], w[1]};
+    double d = -1, T = -1, p = -1;
+    criticalPoint_xi(w0, &d, &T, &p, cache);
+    KorvellaFullState& ccb = cache->state_ccb;
+    ccb.T = T;
+    ccb.p = p;
+    ccb.d = d;
+    stateAt(e, d, T, w, ccb);
+    ccb.eta = ccb.lambda = KORVELLA_INVALID;
+    KorvellaFullState_copyPhaseValues(&cache->state_cct, &ccb);
+    cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_INVALID;
+    M_xi(w, cache);
+    return;
+  }
   const double Tc = mix->Tcn(w), dc = mix->rhoc(w);
   KorvellaFullState& ccb = cache->state_ccb;
   stateAt(e, dc, Tc, w, ccb);
@@ -297,17 +317,23 @@ double WaterAmmoniaModel::pc(const double* xi, VLEFluidMixtureCache* cache) {
   return p;
 }
 
-double WaterAmmoniaModel::Tmin(const double*) const {
+double WaterAmmoniaModel::Tmin(const double* xi) const {
+  double limits[4];
+  if (mix->refpropMode()) return mix->refpropLimits(xi, &limits[0], &limits[1], &limits[2], &limits[3]) ? limits[0] : NAN;
   return std::min(mix->pureEquation(0)->coefficients.selectedEquationOfState->RealPart.TemperatureMin,
                   mix->pureEquation(1)->coefficients.selectedEquationOfState->RealPart.TemperatureMin);
 }
 
-double WaterAmmoniaModel::Tmax(const double*) const {
+double WaterAmmoniaModel::Tmax(const double* xi) const {
+  double limits[4];
+  if (mix->refpropMode()) return mix->refpropLimits(xi, &limits[0], &limits[1], &limits[2], &limits[3]) ? limits[1] : NAN;
   return std::max(mix->pureEquation(0)->coefficients.selectedEquationOfState->RealPart.TemperatureMax,
                   mix->pureEquation(1)->coefficients.selectedEquationOfState->RealPart.TemperatureMax);
 }
 
 double WaterAmmoniaModel::dmax(const double* xi) const {
+  double limits[4];
+  if (mix->refpropMode()) return mix->refpropLimits(xi, &limits[0], &limits[1], &limits[2], &limits[3]) ? limits[2] : NAN;
   const double d0 = mix->pureEquation(0)->coefficients.selectedEquationOfState->RealPart.DensityMax_SI;
   const double d1 = mix->pureEquation(1)->coefficients.selectedEquationOfState->RealPart.DensityMax_SI;
   return 1 / (xi[0] / d0 + (1 - xi[0]) / d1);
@@ -317,6 +343,7 @@ double WaterAmmoniaModel::dmax(const double* xi) const {
 // (water's 999.79 kg/m3 lies below liquid water near 4 C), too low to bound
 // a compressed or cold liquid.
 double WaterAmmoniaModel::liquidDensityBound(const double* xi) const {
+  if (mix->refpropMode()) return dmax(xi);
   double d[2];
   for (int i = 0; i < 2; ++i)
     d[i] = std::max(mix->pureEquation(i)->coefficients.selectedEquationOfState->RealPart.DensityMax_SI,

@@ -205,6 +205,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   std::unique_ptr<CBrent<WaterAmmoniaModel>> brentEntropy;
   std::unique_ptr<CBroyden<WaterAmmoniaModel, 2>> broydenPh;
   std::unique_ptr<CBroyden<WaterAmmoniaModel, 2>> broydenPs;
+
+ protected:
   double pCritical_[2] = {0, 0}, TCritical_[2] = {0, 0}, pTriple_[2] = {0, 0}, TTriple_[2] = {0, 0};
 };
 

@@ -17,6 +17,7 @@
 #include "foundation/message.h"
 #include "refprop_double/analytic_mixture.h"
 #include "refprop_double/helmholtz_fluid.h"
+#include "refprop_double/helmholtz_pair.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -26,6 +27,7 @@ namespace {
 using refprop_double::AnalyticMixture;
 using refprop_double::Flash;
 using refprop_double::HelmholtzFluid;
+using refprop_double::HelmholtzPair;
 using refprop_double::PhaseState;
 using Len = std::int64_t;
 namespace A = korvella::test::analytic;
@@ -45,6 +47,9 @@ struct Library {
   std::string reference;
   HelmholtzFluid* pure = nullptr;
   std::unique_ptr<AnalyticMixture> analytic;
+  HelmholtzPair* pair = nullptr;
+  // Binary Helmholtz mixtures by file pair, kept for the process.
+  std::map<std::string, std::unique_ptr<HelmholtzPair>> pairs;
   // Helmholtz fluids by name and reference options, kept for the process so
   // that a set-up switch costs no model construction.
   std::map<std::string, std::unique_ptr<HelmholtzFluid>> fluids;
@@ -130,11 +135,12 @@ bool notReady(int* ierr, char* herr, Len lerr) {
   return true;
 }
 
-int componentCount() { return lib().analytic ? lib().analytic->size() : 1; }
+int componentCount() { return lib().analytic ? lib().analytic->size() : lib().pair ? 2 : 1; }
 
 double componentMass(int i) {
   Library& l = lib();
   if (l.analytic) return l.analytic->component(i).M;
+  if (l.pair) return l.pair->molarMass(i);
   return l.pure ? l.pure->molarMass() : 0;
 }
 
@@ -162,6 +168,8 @@ void therm2Into(double T, double D, double* z, double* p, double* e, double* h, 
   PhaseState st{};
   if (l.analytic)
     st = l.analytic->state(T, D, z);
+  else if (l.pair)
+    st = l.pair->state(T, D, z);
   else if (l.pure)
     st = l.pure->state(T, D);
   *p = st.p;
@@ -339,6 +347,7 @@ EXPORT void SETUPdll(int* nc, char* files, char* mixingRules, char* reference, i
     return void(l.ready = false);
   l.ready = false;
   l.pure = nullptr;
+  l.pair = nullptr;
   l.analytic.reset();
   l.files.clear();
   l.reference.clear();
@@ -369,6 +378,21 @@ EXPORT void SETUPdll(int* nc, char* files, char* mixingRules, char* reference, i
       return setError(ierr, herr, lErr, 101, "fluid file " + l.files[0] + " names no fluid");
     l.pure = fluidFor(l.fluid, "");
     if (!l.pure) return setError(ierr, herr, lErr, 101, "fluid " + l.fluid + " could not be built");
+  } else if (*nc == 2) {
+    const std::string key = l.files[0] + "|" + l.files[1];
+    auto found = l.pairs.find(key);
+    if (found == l.pairs.end()) {
+      // The data folder lies above the fluid files' folder.
+      std::string root = l.path;
+      while (!root.empty() && root.back() == '/') root.pop_back();
+      root = root.substr(0, root.find_last_of('/') == std::string::npos ? 0 : root.find_last_of('/'));
+      found = l.pairs.emplace(key, HelmholtzPair::open(l.files[0], l.files[1], root)).first;
+    }
+    l.pair = found->second.get();
+    if (!l.pair)
+      return setError(ierr, herr, lErr, 117,
+                      "mixtures of this test library are those of the analytic fluids, water + ammonia "
+                      "and para- + ortho-hydrogen");
   } else {
     return setError(ierr, herr, lErr, 117,
                     "mixtures of this test library are those of the analytic fluids");
@@ -431,6 +455,16 @@ EXPORT void INFOdll(int* icomp, double* M, double* Ttrp, double* Tnbp, double* T
     *Dc = c.Dc;
     *acentric = c.acentric;
     *R = A::R;
+  } else if (l.pair && (i == 0 || i == 1)) {
+    const auto& real = l.pair->pure(i);
+    *M = l.pair->molarMass(i);
+    *Ttrp = real.TripleTemperature;
+    *Tnbp = real.NormalBoilingPoint;
+    *Tc = real.CriticalTemperature;
+    *pc = real.CriticalPressure;
+    *Dc = real.CriticalDensity;
+    *acentric = real.AcentricFactor;
+    *R = l.pair->gasConstant();
   } else if (l.pure && i == 0) {
     const auto& r = l.pure->record();
     const auto& real = r.selectedEquationOfState->RealPart;
@@ -449,7 +483,6 @@ EXPORT void INFOdll(int* icomp, double* M, double* Ttrp, double* Tnbp, double* T
 
 EXPORT void LIMITSdll(char* type, double* x, double* Tmin, double* Tmax, double* Dmax,
                       double* pmax, Len lType) {
-  (void)x;
   const std::string kind = text(type, lType);
   begin("LIMITSdll", "type=" + kind + " len=" + std::to_string(lType), nullptr, nullptr, 0);
   Library& l = lib();
@@ -457,6 +490,7 @@ EXPORT void LIMITSdll(char* type, double* x, double* Tmin, double* Tmax, double*
   *Tmax = 600;
   *Dmax = 20;
   *pmax = 50000;
+  if (l.pair) return l.pair->limits(x, *Tmin, *Tmax, *Dmax, *pmax);
   if (!l.pure) return;
   const auto& r = l.pure->record();
   const auto& real = r.selectedEquationOfState->RealPart;
@@ -491,6 +525,8 @@ EXPORT void GETMODdll(int* icomp, char* type, char* code, char* citation, Len lT
   std::string value = "NUL";
   if (l.pure)
     value = l.pure->modelCode(kind);
+  else if (l.pair)
+    value = kind == "EOS" ? "FEQ" : "NUL";
   else if (l.analytic)
     value = (kind == "EOS" || kind == "ETA" || kind == "TCX" || kind == "STN") ? "ANA" : "NUL";
   setText(code, lCode, value);
@@ -506,6 +542,7 @@ EXPORT void XMASSdll(double* xmol, double* xkg, double* M) {
 }
 
 EXPORT void XMOLEdll(double* xkg, double* xmol, double* M) {
+  begin("XMOLEdll", "", nullptr, nullptr, 0);
   double sum = 0;
   for (int i = 0; i < componentCount(); ++i) sum += xkg[i] / componentMass(i);
   for (int i = 0; i < componentCount(); ++i) xmol[i] = xkg[i] / componentMass(i) / sum;
@@ -514,13 +551,16 @@ EXPORT void XMOLEdll(double* xkg, double* xmol, double* M) {
 
 EXPORT void REDXdll(double* x, double* Tred, double* Dred) {
   Library& l = lib();
+  begin("REDXdll", "", nullptr, nullptr, 0);
+  if (l.pair) return l.pair->reducing(x, *Tred, *Dred);
   *Tred = l.analytic ? l.analytic->criticalTemperature(x) : (l.pure ? l.pure->record().selectedEquationOfState->RealPart.ReducingParameterForTemperature : 0);
   *Dred = l.analytic ? l.analytic->criticalDensity(x) : (l.pure ? l.pure->record().selectedEquationOfState->RealPart.ReducingParameterForDensity : 0);
 }
 
 EXPORT void RMIX2dll(double* x, double* R) {
   (void)x;
-  *R = A::R;
+  begin("RMIX2dll", "", nullptr, nullptr, 0);
+  *R = lib().pair ? lib().pair->gasConstant() : A::R;
 }
 
 // ---- critical points ---------------------------------------------------------------------
@@ -529,7 +569,11 @@ static void criticalPoint(const char* name, double* x, double* T, double* p, dou
                           char* herr, Len lErr, double dT, double fp, double fD) {
   if (begin(name, "", ierr, herr, lErr) || notReady(ierr, herr, lErr)) return;
   Library& l = lib();
-  if (l.analytic) {
+  if (l.pair) {
+    // The mixtures' equations have no critical search here: the reducing
+    // point stands for all three points.
+    l.pair->reducingPoint(x, *T, *p, *D);
+  } else if (l.analytic) {
     *T = l.analytic->criticalTemperature(x) + dT;
     *p = l.analytic->criticalPressure(x) * fp;
     *D = l.analytic->criticalDensity(x) * fD;
@@ -582,22 +626,26 @@ EXPORT void THERM3dll(double* T, double* D, double* x, double* kappa, double* be
 }
 
 EXPORT void FUGCOFdll(double* T, double* D, double* x, double* f, int* ierr, char* herr, Len lErr) {
-  (void)T;
-  (void)D;
-  begin("FUGCOFdll", "", ierr, herr, lErr);
+  if (begin("FUGCOFdll", "", ierr, herr, lErr)) return;
+  Library& l = lib();
+  if (l.pair) {
+    if (!l.pair->fugacity(*T, *D, x, f)) setError(ierr, herr, lErr, 1, "no fugacity coefficients for this pair");
+    return;
+  }
   for (int i = 0; i < componentCount(); ++i) f[i] = x[i];
 }
 EXPORT void PHI0dll(int* itau, int* idelta, double* T, double* D, double* x, double* phi) {
-  (void)itau, (void)idelta, (void)T, (void)D, (void)x;
-  *phi = 0;
+  begin("PHI0dll", "", nullptr, nullptr, 0);
+  *phi = lib().pair ? lib().pair->ideal(*itau, *idelta, *T, *D, x) : 0;
 }
 EXPORT void PHIKdll(int* icomp, int* itau, int* idelta, double* tau, double* delta, double* phi) {
-  (void)icomp, (void)itau, (void)idelta, (void)tau, (void)delta;
-  *phi = 0;
+  begin("PHIKdll", "", nullptr, nullptr, 0);
+  const bool valid = lib().pair && (*icomp == 1 || *icomp == 2);
+  *phi = valid ? lib().pair->pureResidual(*icomp - 1, *itau, *idelta, *tau, *delta) : 0;
 }
 EXPORT void PHIXdll(int* itau, int* idelta, double* tau, double* delta, double* x, double* phi) {
-  (void)itau, (void)idelta, (void)tau, (void)delta, (void)x;
-  *phi = 0;
+  begin("PHIXdll", "", nullptr, nullptr, 0);
+  *phi = lib().pair ? lib().pair->residual(*itau, *idelta, *tau, *delta, x) : 0;
 }
 
 EXPORT void TPRHOdll(double* T, double* p, double* x, int* kph, int* guess, double* D, int* ierr,
@@ -837,6 +885,12 @@ static void saturation(bool atT, double value, double* x, int kph, double* other
     unit(xv);
     return;
   }
+  if (l.pair) {
+    if (atT || !l.pair->saturationAtP(value, x, kph, *other, *Dl, *Dv, xl, xv))
+      setError(ierr, herr, lErr, 121,
+               std::string("no saturation state at ") + (atT ? "T=" : "p=") + number(value));
+    return;
+  }
   AnalyticMixture& m = *l.analytic;
   double xs[20] = {0}, ys[20] = {0};
   const bool ok = atT ? m.saturationAtT(value, x, kph, *other, xs, ys)
@@ -887,6 +941,11 @@ EXPORT void PSATKdll(int* icomp, double* T, double* p, int* ierr, char* herr, Le
       notReady(ierr, herr, lErr))
     return;
   Library& l = lib();
+  if (l.pair) {
+    if (*icomp < 1 || *icomp > 2 || !l.pair->psat(*icomp - 1, *T, *p))
+      setError(ierr, herr, lErr, 1, "no vapour pressure at T=" + number(*T));
+    return;
+  }
   *p = l.analytic ? l.analytic->psat(*icomp - 1, *T) : l.pure->ancillaryVapourPressure(*T);
 }
 
@@ -922,6 +981,7 @@ EXPORT void TRNPRPdll(double* T, double* D, double* x, double* eta, double* lamb
     l.analytic->transport(*T, *D, x, *eta, *lambda);
     return;
   }
+  if (l.pair) return setError(ierr, herr, lErr, 1, "no transport model");
   if (!l.pure->transport(*T, *D, *eta, *lambda))
     setError(ierr, herr, lErr, 1, "no transport model");
 }
@@ -937,6 +997,7 @@ EXPORT void SURTENdll(double* T, double* Dl, double* Dv, double* xl, double* xv,
     *sigma = 0.025 * std::pow(1 - *T / Tc, 1.26);
     return;
   }
+  if (l.pair) return setError(ierr, herr, lErr, 1, "no surface-tension model");
   const double value = l.pure->surfaceTension(*T);
   if (value < 0) return setError(ierr, herr, lErr, 1, "no surface-tension model");
   *sigma = value;
