@@ -9,6 +9,7 @@
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/helmholtz/mixture_refprop_session.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
@@ -118,6 +119,18 @@ HelmholtzHydrogenMixModel::HelmholtzHydrogenMixModel(Korvella_CMediumMixtureInfo
     markConstructionFailed();
     return;
   }
+  if (debugWithRefprop) {
+    // Made on the constructing context, which holds this thread's locks.
+    const double xi[2] = {xiDefault0, xiDefault1};
+    comparisonObject = HelmholtzMixture::createRefpropMediumObject(
+        "Refprop.Parahyd|Refprop.Orthohyd", 0, xi, "Refprop object for debugging of HelmholtzHydrogenMixModel!",
+        context);
+    debugWithRefprop = comparisonObject != nullptr;
+    if (!debugWithRefprop)
+      KORVELLA_ERROR(context, "HelmholtzHydrogenMixModel", -2,
+                     "DEBUGWITHREFPROP: the comparison medium of the outside property library could not be made; "
+                     "the comparison stays off.\n");
+  }
   prepareProperties(mixtureCache);
   prepareProperties(pureCache);
   InitializeBroyden();
@@ -126,16 +139,10 @@ HelmholtzHydrogenMixModel::HelmholtzHydrogenMixModel(Korvella_CMediumMixtureInfo
   brentDensity.reset(new CBrent<HelmholtzHydrogenMixModel>{this, &HelmholtzHydrogenMixModel::ResidualPressure_d,
                                                            50, 1e-12, 1e-8});
   if (tables_[0]->SplineSecondDerivatives_T) derivedModelFlag = 1;
-  if (debugWithRefprop) {
-    // The comparison object is a medium of the outside library's bridge.
-    KORVELLA_ERROR(context, "HelmholtzHydrogenMixModel", -2,
-                   "DEBUGWITHREFPROP needs the outside property library, which is not available; the comparison "
-                   "stays off.\n");
-    debugWithRefprop = false;
-  }
 }
 
 HelmholtzHydrogenMixModel::~HelmholtzHydrogenMixModel() {
+  HelmholtzMixture::releaseRefpropMediumObject(comparisonObject, nullptr);
   if (mixtureCache) DestroyProperties(mixtureCache);
   if (pureCache) DestroyProperties(pureCache);
   mixtureCache = pureCache = nullptr;
@@ -435,6 +442,16 @@ void HelmholtzHydrogenMixModel::prepareProperties(VLEFluidMixtureCache* cache) {
     k = r;
     calculateFreeEnergy_PureComps(criticalRecord[i].d, criticalRecord[i].T, i, false, c->critical, cache);
     calculateAllProps_dTAlpha(k);
+    if (comparisonObject) {
+      PropertiesStruct_Main& q = c->compareCritical.component[i];
+      q = PropertiesStruct_Main{};
+      q.xi[0] = k.xi[0];
+      q.T = k.T;
+      q.d = k.d;
+      calculateFreeEnergy_Mixture_Refprop(q, comparisonObject, cache->callbackFunctions);
+      calculateAllProps_dTAlpha(q);
+      calcDevsOfProps(c->deviationCritical.component[i], k, q);
+    }
   }
   const double xi[2] = {xiDefault0, xiDefault1};
   computeCriticalAndTriplePointsProperties_xi(xi, cache);
@@ -471,6 +488,16 @@ void HelmholtzHydrogenMixModel::computeCriticalAndTriplePointsProperties_xi(cons
   pc.v = 1 / pc.d;
   calculateFreeEnergy_IdealMixture(c->critical);
   calculateAllProps_dTAlpha(pc);
+  if (comparisonObject) {
+    PropertiesStruct_Main& q = c->compareCritical.mixture;
+    q = PropertiesStruct_Main{};
+    q.xi[0] = pc.xi[0];
+    q.T = pc.T;
+    q.d = pc.d;
+    calculateFreeEnergy_Mixture_Refprop(q, comparisonObject, cache->callbackFunctions);
+    calculateAllProps_dTAlpha(q);
+    calcDevsOfProps(c->deviationCritical.mixture, pc, q);
+  }
   for (KorvellaFullState* s : {&cache->state_ccb, &cache->state_cct}) {
     s->d = pc.d;
     s->h = pc.h;
@@ -524,6 +551,7 @@ void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCa
     for (int i = 0; i < 2; ++i) t->component[i] = c->composition.component[i];
     t->mixture = c->composition.mixture;
   }
+  const bool compared = compareSaturation(pp, cache);
   const double* x = c->composition.mixture.x;
   double sums[4] = {0, 0, 0, 0};
   for (int i = 0; i < 2; ++i) {
@@ -536,8 +564,15 @@ void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCa
     sums[2] += x[i] * std::log(c->dewPoints[i].T * pi);
     sums[3] += x[i] * std::log(c->dewPoints[i].d * pi);
   }
-  const double Tb = std::exp(sums[0]) / pp, rhob = std::exp(sums[1]) / pp;
-  const double Td = std::exp(sums[2]) / pp, rhod = std::exp(sums[3]) / pp;
+  double Tb = std::exp(sums[0]) / pp, rhob = std::exp(sums[1]) / pp;
+  double Td = std::exp(sums[2]) / pp, rhod = std::exp(sums[3]) / pp;
+  // The comparison mode takes the outside library's saturation states.
+  if (compared) {
+    Tb = c->compareBubble.mixture.T;
+    rhob = c->compareBubble.mixture.d;
+    Td = c->compareDew.mixture.T;
+    rhod = c->compareDew.mixture.d;
+  }
   for (int side = 0; side < 2; ++side) {
     PropertiesTriple& t = side == 0 ? c->bubble : c->dew;
     const double T = side == 0 ? Tb : Td, rho = side == 0 ? rhob : rhod;
@@ -549,6 +584,12 @@ void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCa
     t.mixture.d = rho;
     calculateFreeEnergy_IdealMixture(t);
     calculateAllProps_dTAlpha(t.mixture);
+    if (compared) {
+      PropertiesTriple& q = side == 0 ? c->compareBubble : c->compareDew;
+      PropertiesTriple& dev = side == 0 ? c->deviationBubble : c->deviationDew;
+      for (int i = 0; i < 2; ++i) calcDevsOfProps(dev.component[i], t.component[i], q.component[i]);
+      calcDevsOfProps(dev.mixture, t.mixture, q.mixture);
+    }
     KorvellaFullState& s = side == 0 ? lb : vd;
     s.d = t.mixture.d;
     s.h = t.mixture.h;

@@ -64,6 +64,10 @@ struct _HelmholtzHydrogenMixModelCache {
   VLEFluidMixtureCache base;
   double xiLast[2];
   PropertiesTriple composition, critical, dew, bubble;
+  // The comparison with the outside library (DEBUGWITHREFPROP): the same
+  // records from its Helmholtz derivatives, and the deviations in percent.
+  PropertiesTriple compareCritical, compareBubble, compareDew;
+  PropertiesTriple deviationCritical, deviationBubble, deviationDew;
   Helmholtz::StatePointData bubblePoints[2], dewPoints[2];
   unsigned char prepared;
   double muJT, cp0_R, dhdT_d, dhdd_T, dsdT_d, dsdd_T, dpdT_d, dpdd_T;
@@ -121,6 +125,16 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   void calculateFreeEnergy_PureComps(double rho, double T, int i, bool useMixtureReducing, PropertiesTriple& triple,
                                      VLEFluidMixtureCache* cache) const;
   void calculateFreeEnergy_IdealMixture(PropertiesTriple& triple) const;
+  // The comparison records from the outside library's routines, through the
+  // comparison object's bridge model (context: the caller's lock bookkeeping).
+  void calculateFreeEnergy_PureComps_Refprop(int i, bool useMixtureReducing, PropertiesTriple& triple,
+                                             VLEFluidMixtureCache* comparison, CallbackFunctions* context) const;
+  void calculateFreeEnergy_Mixture_Refprop(PropertiesStruct_Main& record, VLEFluidMixtureCache* comparison,
+                                           CallbackFunctions* context) const;
+  // 100 |model - reference| / |reference| for every field but the twelve
+  // derivatives from beta to (dp/drho)_T; equal values deviate by 0.
+  static void calcDevsOfProps(PropertiesStruct_Main& deviation, const PropertiesStruct_Main& model,
+                              const PropertiesStruct_Main& reference);
   static void calculateAllProps_dTAlpha(PropertiesStruct_Main& record);
   // The mixture at (rho, T) for the two mass fractions xi; any output may be null.
   void getState(double rho, double T, const double* xi, double* p, double* h, double* s, double* cp, double* beta,
@@ -168,6 +182,8 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   // Pure critical records and the reducing-rule constants.
   PropertiesStruct_Main criticalRecord[2]{};
   double K_rho = 0, K_T = 0;
+  // The medium of the outside library the comparison runs on (NULL: off).
+  VLEFluidMixtureCache* comparisonObject = nullptr;
 
   static constexpr double kGasConstant = 8.31446;
 
@@ -183,6 +199,8 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   bool invert(bool enthalpy, double p, double y, double* T, double* rho, VLEFluidMixtureCache* cache);
   void evaluateRecord(BroydenUserData* r, double rho, double T) const;
   int plausibilityFaults(const BroydenUserData* r, double Tin, double rho, VLEFluidMixtureCache* cache) const;
+  // The saturation step's comparison at p' (true: the library's values were computed).
+  bool compareSaturation(double p, VLEFluidMixtureCache* cache);
   void paraSaturationAtT(double T, double* rhoLiquid, double* hLiquid, double* sLiquid,
                          VLEFluidMixtureCache* cache) const;
 

@@ -1,6 +1,7 @@
 // The mixture model on the outside property library: its medium objects,
 // the component data and critical line computed with it at set-up, the
 // tabulation hooks and the library's limits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,51 +55,11 @@ HelmholtzMixtureModel::~HelmholtzMixtureModel() {
 VLEFluidMixtureCache* HelmholtzMixtureModel::createRefpropObject(const char* name, const char* instanceName,
                                                                  CallbackFunctions* context) {
   const double xi[2] = {defaultComposition(), 1 - defaultComposition()};
-  auto* object = static_cast<VLEFluidMixtureCache*>(
-      Korvella_VLEFluid_createExternalObject_callbackFunctions(name, 6, xi, 2, context));
-  if (!object) {
-    KORVELLA_FATAL(context, kFunction, -2, "The medium \"%s\" of the outside property library could not be created.\n",
-                   name);
-    return nullptr;
-  }
-  // The object outlives the constructor's context: it gets a copy of its
-  // message functions under its own instance name.
-  CallbackFunctions* own = CallbackFunctions_construct();
-  if (!own) {
-    Korvella_VLEFluid_destroyExternalObject_callbackFunctions(object, context);
-    return nullptr;
-  }
-  CallbackFunctions_copyAllButLocks(context, own);
-  own->setName(own, instanceName);
-  VLEFluidMixtureCache* helpers[] = {object, object->auxCache1, object->auxCache2};
-  for (VLEFluidMixtureCache* c : helpers)
-    if (c && c->callbackFunctions == context) c->callbackFunctions = own;
-  for (int i = 0; i < object->nSubCaches; ++i)
-    if (object->subCaches[i] && object->subCaches[i]->callbackFunctions == context)
-      object->subCaches[i]->callbackFunctions = own;
-  object->ownsCallbackFunctions = 1;
-  return object;
+  return createRefpropMediumObject(name, 6, xi, instanceName, context);
 }
 
 void HelmholtzMixtureModel::releaseRefpropObject(VLEFluidMixtureCache*& object, CallbackFunctions* context) {
-  VLEFluidMixtureCache* o = object;
-  object = nullptr;
-  if (!o) return;
-  if (!ModelMap::holdsModel(o->vleFluidModel)) {
-    // Freeing all memory deleted the bridge model first: only the object's
-    // memory is left.
-    o->destroy(o);
-    return;
-  }
-  if (!context) {
-    Korvella_VLEFluid_destroyExternalObject(o);
-    return;
-  }
-  // Inside the constructor: its context counts this thread's locks.
-  CallbackFunctions* own = o->ownsCallbackFunctions ? o->callbackFunctions : nullptr;
-  o->ownsCallbackFunctions = 0;
-  Korvella_VLEFluid_destroyExternalObject_callbackFunctions(o, context);
-  if (own) own->destroy(own);
+  releaseRefpropMediumObject(object, context);
 }
 
 void HelmholtzMixtureModel::failRefpropConstruction(CallbackFunctions* context) {
@@ -220,8 +181,15 @@ bool HelmholtzMixtureModel::tabulateWithRefprop(CallbackFunctions* context) {
     return info->getDoubleParameterValue(info, KORVELLA_PARAMETER_AT_ONE_COMPONENT, name, fallback, context);
   };
   const double pMin = number("PMIN", 5e4);
-  // The hydrogen pair's table ends well below its critical pressures.
-  const double pMax = mixtureId == 2 ? 3e6 : number("PMAX", 1e7);
+  // The hydrogen pair's table is meant to reach 3 MPa, but both its
+  // components are supercritical above about 1.3 MPa: a level there has no
+  // bubble point and would leave the whole table undefined. It ends below
+  // the lower critical pressure instead.
+  double pMax = number("PMAX", 1e7);
+  if (mixtureId == 2) {
+    pMax = std::min(3e6, 0.95 * std::min(pCritical_[0], pCritical_[1]));
+    KORVELLA_LOG(context, kFunction, -2, "The hydrogen table ends at %g Pa, below the critical pressures.\n", pMax);
+  }
   const int levels = static_cast<int>(number("STEPSP", 50));
   const int saturationNodes = static_cast<int>(number("STEPSPSAT", 50));
   const int compositionNodes = static_cast<int>(number("STEPSTREL", 50));
@@ -245,10 +213,18 @@ void HelmholtzMixtureModel::bubblePoint_pxi(double p, double* xiL, double* xiV, 
   *sL = sl;
   *T = Tl;
   *dV = object->d_vbubble;
-  *hV = Korvella_VLEFluidObjectFunctions_vapourSpecificEnthalpy_pTxi(p, Tl, xi, object);
-  *sV = Korvella_VLEFluidObjectFunctions_vapourSpecificEntropy_pTxi(p, Tl, xi, object);
   xiV[0] = object->xi_vbubble ? object->xi_vbubble[0] : -1;
   xiV[1] = 1 - xiV[0];
+  // The incipient vapour from this mode's equation at the library's density
+  // and composition: the same phase the library's own one-phase (p, T)
+  // state would find, without a flash at a point on the phase boundary.
+  MixtureStateOutputs out;
+  out.h = hV;
+  out.s = sV;
+  if (dl > 0 && *dV > 0 && xiV[0] >= 0 && xiV[0] <= 1)
+    mix->getState(*mixtureCacheOf(mixtureCache)->eos, *dV, Tl, xiV, out, 0);
+  else
+    *dL = *dV = -1;
 }
 
 void HelmholtzMixtureModel::Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) {

@@ -44,4 +44,15 @@ class RefpropSession {
   bool ready_ = false;
 };
 
+// A medium object of the library for a model's own use. It is created on
+// the constructing context, whose lock counts stand for this thread (the
+// registry's lock is held while a model is built), and then gets a context
+// of its own with the given instance name, as it outlives the construction.
+// NULL (reported) when the medium cannot be made.
+VLEFluidMixtureCache* createRefpropMediumObject(const char* name, int flags, const double* xi,
+                                                const char* instanceName, CallbackFunctions* context);
+// Destroys such an object and clears the pointer. context: the constructing
+// one while the model is still being built, else NULL (the object's own).
+void releaseRefpropMediumObject(VLEFluidMixtureCache*& object, CallbackFunctions* context);
+
 }  // namespace Korvella::HelmholtzMixture

@@ -170,6 +170,11 @@ class ParaOrthoHydrogen : public HelmholtzPair {
   bool ready() const { return model_ && cache_; }
   double molarMass(int i) const override { return eos(i).coefficients.MolarMass_SI * 1000; }
   double gasConstant() const override { return Korvella::HelmholtzHydrogenMixModel::kGasConstant; }
+  double gasConstant(const double* x) const override {
+    for (int i = 0; i < 2; ++i)
+      if (x[i] == 1) return eos(i).coefficients.specificGasConstant * eos(i).coefficients.MolarMass_SI;
+    return gasConstant();
+  }
   const Korvella::Helmholtz::RealPartCoefficients& pure(int i) const override {
     return eos(i).coefficients.selectedEquationOfState->RealPart;
   }
@@ -257,7 +262,7 @@ double HelmholtzPair::pureResidual(int i, int itau, int idelta, double tau, doub
 PhaseState HelmholtzPair::state(double T, double D, const double* x) const {
   double Tred, Dred;
   reducing(x, Tred, Dred);
-  const double tau = Tred / T, delta = D / Dred, R = gasConstant();
+  const double tau = Tred / T, delta = D / Dred, R = gasConstant(x);
   const double a0 = ideal(0, 0, T, D, x), a0t = ideal(1, 0, T, D, x), a0tt = ideal(2, 0, T, D, x);
   const double ar = residual(0, 0, tau, delta, x), art = residual(1, 0, tau, delta, x);
   const double ard = residual(0, 1, tau, delta, x), artt = residual(2, 0, tau, delta, x);

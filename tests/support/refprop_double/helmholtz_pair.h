@@ -27,6 +27,8 @@ class HelmholtzPair {
 
   virtual double molarMass(int i) const = 0;  // g/mol
   virtual double gasConstant() const = 0;
+  // Of a composition: a pure component's is its own equation's.
+  virtual double gasConstant(const double* x) const { return (void)x, gasConstant(); }
   virtual const Korvella::Helmholtz::RealPartCoefficients& pure(int i) const = 0;
   // Reducing temperature (K) and density (mol/L) of mole fractions x.
   virtual void reducing(const double* x, double& T, double& D) const = 0;

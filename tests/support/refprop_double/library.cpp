@@ -379,7 +379,8 @@ EXPORT void SETUPdll(int* nc, char* files, char* mixingRules, char* reference, i
     l.pure = fluidFor(l.fluid, "");
     if (!l.pure) return setError(ierr, herr, lErr, 101, "fluid " + l.fluid + " could not be built");
   } else if (*nc == 2) {
-    const std::string key = l.files[0] + "|" + l.files[1];
+    // Per folder: the water-ammonia pair reads its mixture table from there.
+    const std::string key = l.path + ":" + l.files[0] + "|" + l.files[1];
     auto found = l.pairs.find(key);
     if (found == l.pairs.end()) {
       // The data folder lies above the fluid files' folder.
@@ -558,9 +559,8 @@ EXPORT void REDXdll(double* x, double* Tred, double* Dred) {
 }
 
 EXPORT void RMIX2dll(double* x, double* R) {
-  (void)x;
   begin("RMIX2dll", "", nullptr, nullptr, 0);
-  *R = lib().pair ? lib().pair->gasConstant() : A::R;
+  *R = lib().pair ? lib().pair->gasConstant(x) : A::R;
 }
 
 // ---- critical points ---------------------------------------------------------------------

@@ -254,6 +254,38 @@ TEST_F(MixtureOnRefprop, OptionCases) {
   context.take();
 }
 
+// TABULATE makes the mixture table with the library, writes it, reads it
+// back, and the model computes from it; a later model loads the file.
+TEST_F(MixtureOnRefprop, TabulatedTableIsWrittenAndUsed) {
+  RecordingContext context;
+  const char* tabulating =
+      "KORVELLA.WATER(BELL2018=true,TABULATE=true,PMIN=1e5,PMAX=2e6,STEPSP=3,STEPSPSAT=8,STEPSTREL=12,"
+      "FILENAME=\"Tab.dat\")|KORVELLA.AMMONIA";
+  HelmholtzMixtureModel* made = model(tabulating, context);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(std::filesystem::exists(folder.root() / "Tab.dat"));
+  ASSERT_EQ(made->nPressureLevels, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_GE(made->nNodes[k], 10);
+  const double p = made->pressureLevels[1];
+  HelmholtzMixtureModel* loaded = model("KORVELLA.WATER(BELL2018=true,FILENAME=\"Tab.dat\")|KORVELLA.AMMONIA", context);
+  ASSERT_NE(loaded, nullptr);
+  MixtureObject fromTable("KORVELLA.WATER(BELL2018=true,FILENAME=\"Tab.dat\")|KORVELLA.AMMONIA", 0.5, context);
+  MixtureObject reference(kMultiFluid, 0.5, context);
+  const double xi[2] = {0.5, 0.5};
+  // At a pressure level of the new table: the bubble and dew temperatures
+  // of the equation (the committed table's nodes meet them to 1e-6 K; the
+  // coarse new table interpolates over 12 compositions).
+  for (MixtureObject* o : {&fromTable, &reference}) o->model->setSaturationProperties_pxi(p, xi, o->cache);
+  EXPECT_NEAR(fromTable.cache->state_l_bubble.T, reference.cache->state_l_bubble.T, 0.5);
+  EXPECT_NEAR(fromTable.cache->state_v_dew.T, reference.cache->state_v_dew.T, 0.5);
+  // A two-phase state from it.
+  const double Tb = fromTable.cache->state_l_bubble.T, Td = fromTable.cache->state_v_dew.T;
+  fromTable.model->setState_pTxi(p, 0.5 * (Tb + Td), xi, fromTable.cache);
+  EXPECT_GT(fromTable.cache->q, 0);
+  EXPECT_LT(fromTable.cache->q, 1);
+  context.take();
+}
+
 // The library holds one set-up for the process: a state of this mode,
 // computed while another REFPROP medium computes on another thread, is the
 // one-thread state.
