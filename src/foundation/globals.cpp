@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "foundation/message.h"
@@ -214,6 +215,25 @@ const char* Gb_dataPathCandidate(int i) {
   std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
   return i >= 0 && i < g_numberOfDataPaths && i < KORVELLA_MAX_DATA_PATHS ? g_dataPaths[i]
                                                                          : nullptr;
+}
+
+bool Gb_appendAdsorptionAndAbsorptionName(const char* name, const char* prettyName) {
+  constexpr int capacity = static_cast<int>(std::size(Globals_AdsorptionAndAbsorptionNames));
+  const int n = Globals_numberOfAdsorptionAndAbsorptionNames;
+  if (!name || !prettyName || n >= capacity ||
+      Globals_numberOfPrettyAdsorptionAndAbsorptionNames != n)
+    return false;
+  char* copy = Gb_strdup(name);
+  char* prettyCopy = Gb_strdup(prettyName);
+  if (!copy || !prettyCopy) {
+    std::free(copy);
+    std::free(prettyCopy);
+    return false;
+  }
+  Globals_AdsorptionAndAbsorptionNames[n] = copy;
+  Globals_PrettyAdsorptionAndAbsorptionNames[n] = prettyCopy;
+  Globals_numberOfAdsorptionAndAbsorptionNames = Globals_numberOfPrettyAdsorptionAndAbsorptionNames = n + 1;
+  return true;
 }
 
 int freeMemoryGlobal() {

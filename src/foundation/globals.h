@@ -99,6 +99,9 @@ extern char* Globals_AdsorptionAndAbsorptionNames[50];
 extern int Globals_numberOfAdsorptionAndAbsorptionNames;
 extern char* Globals_PrettyAdsorptionAndAbsorptionNames[50];
 extern int Globals_numberOfPrettyAdsorptionAndAbsorptionNames;
+// Appends a pair name and its display name (heap copies) to the sorption
+// catalogue; false, adding nothing, when it is full or memory runs out.
+bool Gb_appendAdsorptionAndAbsorptionName(const char* name, const char* prettyName);
 extern char** Globals_visibleHelmholtzVLEFluidNames;
 extern char** Globals_visibleHelmholtzVLEFluidNamesCapitalLetters;
 extern int Globals_visibleHelmholtzVLEFluidNamesLength;

@@ -25,6 +25,7 @@
 #include "vlefluid/interpolation/rt_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model_rt.h"
+#include "vlefluid/solutions/adsorption_model.h"
 #include "vlefluid/solutions/cavestri_model.h"
 #include "vlefluid/solutions/oil_model.h"
 
@@ -41,7 +42,8 @@ VLEFluidModel* constructAs(Korvella_CMediumMixtureInformation* information,
 // The one place that fixes the order in which model classes are asked. Each
 // model subsystem fills in its hooks here when it arrives.
 const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
-    {"AdsorptionModel", VLE_CLASS_ALWAYS, true, nullptr, nullptr},
+    {"AdsorptionModel", VLE_CLASS_ALWAYS, true, &AdsorptionModel::ThisModelMightBeApplicable,
+     &constructAs<AdsorptionModel>},
     {"HelmholtzModel", VLE_CLASS_ALWAYS, false, &HelmholtzModel::ThisModelMightBeApplicable,
      &constructAs<HelmholtzModel>},
     {"SplineInterpolationModel", VLE_CLASS_INTERPOLATION, false,

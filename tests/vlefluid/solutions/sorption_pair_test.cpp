@@ -1,0 +1,392 @@
+// Water-sorbent pairs (KORVELLA.WATER|KORVELLA.<sorbent>): characteristic
+// curves and correlations against published values, the bounds of the valid
+// region through the interface, the equilibrium end to end against the
+// Dubinin relations evaluated here with the published water saturation
+// equations, the isostere behind the bubble enthalpy, and the name catalogue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_context.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/solutions/adsorption_model.h"
+
+namespace {
+
+using Korvella::AdsorptionModel;
+using Korvella::ModelMap;
+using Korvella::sorbentTable;
+using korvella::test::RecordingContext;
+using korvella::test::textsContain;
+
+std::string pairName(const char* sorbent) { return std::string("KORVELLA.WATER|KORVELLA.") + sorbent; }
+
+// Published auxiliary equations of water's saturation line (vapour pressure
+// and saturated-liquid density), independent of the library's table.
+double waterVapourPressure(double T) {
+  const double Tc = 647.096, pc = 22.064e6, t = 1 - T / Tc;
+  return pc * std::exp(Tc / T *
+                       (-7.85951783 * t + 1.84408259 * std::pow(t, 1.5) - 11.7866497 * std::pow(t, 3) +
+                        22.6807411 * std::pow(t, 3.5) - 15.9618719 * std::pow(t, 4) + 1.80122502 * std::pow(t, 7.5)));
+}
+double waterLiquidDensity(double T) {
+  const double t = 1 - T / 647.096;
+  return 322 * (1 + 1.99274064 * std::cbrt(t) + 1.09965342 * std::pow(t, 2.0 / 3) - 0.510839303 * std::pow(t, 5.0 / 3) -
+                1.75493479 * std::pow(t, 16.0 / 3) - 45.5170352 * std::pow(t, 43.0 / 3) -
+                6.74694450e5 * std::pow(t, 110.0 / 3));
+}
+constexpr double kRWater = 8.314462618 / 0.018015268;
+
+class SorptionPair : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { ModelMap::freeAllMemory(); }
+  static AdsorptionModel* model(const char* sorbent, CallbackFunctions* context) {
+    const double xi[2] = {0.1, 0.9};
+    return dynamic_cast<AdsorptionModel*>(
+        ModelMap::getVLEFluidModel(pairName(sorbent).c_str(), 0, xi, 2, nullptr, nullptr, context, 0));
+  }
+};
+
+struct PairObject {
+  void* object;
+  explicit PairObject(const char* sorbent, double xi0 = 0.1) {
+    const double xi[2] = {xi0, 1 - xi0};
+    object = Korvella_VLEFluid_createExternalObject(pairName(sorbent).c_str(), 0, xi, 2, "sorption");
+  }
+  ~PairObject() { Korvella_VLEFluid_destroyExternalObject(object); }
+  operator void*() const { return object; }
+};
+
+TEST(SorptionCurves, PublishedValuesAndExactSlopes) {
+  struct Case {
+    int index;
+    double A, W;
+  } cases[] = {{0, 0, 1.25585e-3}, {3, 0, 2.97247e-4}, {1, 0, 3.545e-4}, {16, 1000, 1.47972e-3}, {1, 1e5, 2.51260e-4}};
+  for (const Case& c : cases) {
+    double W, dW;
+    ASSERT_TRUE(Korvella::sorbentCharacteristicCurve(c.index, c.A, &W, &dW));
+    EXPECT_NEAR(W, c.W, 5e-6 * c.W) << c.index << " at " << c.A;
+  }
+  // The slope every curve returns is that of its own values, over its range.
+  for (int i = 0; i < Korvella::kFirstCorrelationSorbent; ++i) {
+    const double lo = sorbentTable[i].Amin, hi = sorbentTable[i].Amax;
+    for (double f : {0.05, 0.3, 0.6, 0.95}) {
+      const double A = lo + f * (hi - lo), h = 1e-4 * A;
+      double W, dW, Wp, Wm, unused;
+      Korvella::sorbentCharacteristicCurve(i, A, &W, &dW);
+      Korvella::sorbentCharacteristicCurve(i, A + h, &Wp, &unused);
+      Korvella::sorbentCharacteristicCurve(i, A - h, &Wm, &unused);
+      EXPECT_NEAR(dW, (Wp - Wm) / (2 * h), 1e-6 * std::fabs(dW) + 1e-16) << sorbentTable[i].name << " at " << A;
+    }
+  }
+  double W, dW;
+  EXPECT_FALSE(Korvella::sorbentCharacteristicCurve(Korvella::SORBENT_LITHIUMBROMIDE, 1e5, &W, &dW));
+  EXPECT_EQ(W, -1);
+  EXPECT_EQ(dW, -1);
+}
+
+TEST_F(SorptionPair, NamesAreRecognisedOnlyForWaterAndATableSorbent) {
+  RecordingContext context;
+  struct Case {
+    const char* name;
+    bool accepted;
+  } cases[] = {{"KORVELLA.WATER|KORVELLA.SILIKAGELGRACE125", true},
+               {"KORVELLA.WATER|KORVELLA.SilikagelGrace125", true},
+               {"KORVELLA.WATER|KORVELLA.P2O5", true},
+               {"KORVELLA.WATER|KORVELLA.AMMONIA", false},
+               {"KORVELLA.WATER|KORVELLA.NAOH|KORVELLA.PAPER", false},
+               {"KORVELLA.NAOH|KORVELLA.WATER", false},
+               {"REFPROP.WATER|KORVELLA.NAOH", false}};
+  for (const Case& c : cases) {
+    Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(c.name, context);
+    ASSERT_NE(info, nullptr) << c.name;
+    EXPECT_EQ(AdsorptionModel::ThisModelMightBeApplicable(info, context), c.accepted) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(info->ncAutodetect, 2u);
+      EXPECT_EQ(info->state, TCMMIS_D_ncAndMaybeNameCompositionWereSet);
+    }
+    info->destroy(info);
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(SorptionPair, CorrelationsMeetPublishedValues) {
+  RecordingContext context;
+  AdsorptionModel* libr = model("LITHIUMBROMIDE", context);
+  AdsorptionModel* naoh = model("NAOH", context);
+  AdsorptionModel* zeolite = model("ZEOLITH4A", context);
+  AdsorptionModel* paper = model("PAPER", context);
+  AdsorptionModel* p2o5 = model("P2O5", context);
+  ASSERT_TRUE(libr && naoh && zeolite && paper && p2o5);
+  VLEFluidMixtureCache* c = libr->mixtureCache;
+  struct Case {
+    const char* what;
+    double value, expected, tolerance;
+  } cases[] = {
+      {"LiBr 323.15 K, 0.5", libr->LiBr_p_Txi(323.15, 0.5, c), 3486.85, 5e-4},
+      {"LiBr 300 K, 0", libr->LiBr_p_Txi(300, 0, c), waterVapourPressure(300), 5e-5},
+      {"LiBr 450 K, 0", libr->LiBr_p_Txi(450, 0, c), waterVapourPressure(450), 5e-5},
+      {"NaOH 300 K, 0", naoh->NaOH_p_Txi(300, 0, c), waterVapourPressure(300), 5e-5},
+      {"NaOH 420 K, 0", naoh->NaOH_p_Txi(420, 0, c), waterVapourPressure(420), 5e-5},
+      {"NaOH 300 K, 0.3", naoh->NaOH_p_Txi(300, 0.3, c), 1578.745, 1e-5},
+      {"zeolite 4A highest loading", zeolite->ZeolithA4_p_Txi(293.15, 0.18 / 1.18, c), 247.339, 1e-5},
+      {"zeolite 4A lowest loading", zeolite->ZeolithA4_p_Txi(293.15, 0.006 / 1.006, c), 0.431091, 1e-5},
+      {"P2O5 300 K, 0.58", p2o5->P2O5_p_Txi(300, 0.58, c), 102.3, 1e-3},
+  };
+  for (const Case& k : cases) EXPECT_NEAR(k.value, k.expected, k.tolerance * k.expected) << k.what;
+  // Paper never falls below 1e-4 of the vapour pressure, however dry.
+  for (double T : {280.0, 350.0, 500.0})
+    for (double xi : {1e-9, 1e-6, 1e-3, 0.05, 0.3})
+      EXPECT_GE(paper->Paper_p_Txi(T, xi, c), 1e-4 * waterVapourPressure(T) * (1 - 5e-5)) << T << " " << xi;
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(SorptionPair, SodiumHydroxideBlendsItsTemperatureRanges) {
+  RecordingContext context;
+  AdsorptionModel* m = model("NAOH", context);
+  ASSERT_NE(m, nullptr);
+  VLEFluidMixtureCache* c = m->mixtureCache;
+  const double w = 0.3;
+  // Above w = 0.2 each range is exactly exp(a/T + b), so the second range
+  // follows from two of its own values away from any window.
+  const double T1 = 345, T2 = 365, p1 = m->NaOH_p_Txi(T1, w, c), p2 = m->NaOH_p_Txi(T2, w, c);
+  const double a = std::log(p1 / p2) / (1 / T1 - 1 / T2), b = std::log(p1) - a / T1;
+  auto secondRange = [&](double T) { return std::exp(a / T + b); };
+  const double first = m->NaOH_p_Txi(333.15, w, c);
+  EXPECT_NEAR(m->NaOH_p_Txi(333.15 + 1e-9, w, c), 0.5 * (first + secondRange(333.15)), 1e-6 * first)
+      << "the jump to the mean at 333.15 K";
+  EXPECT_NEAR(m->NaOH_p_Txi(338.15, w, c), secondRange(338.15), 1e-9 * first) << "joined at 338.15 K";
+  // The windows near 383 K and 453 K blend continuously over their width.
+  for (double T : {378.15, 383.15, 388.15, 448.15, 453.15, 458.15}) {
+    const double lo = m->NaOH_p_Txi(T - 1e-7, w, c), hi = m->NaOH_p_Txi(T + 1e-7, w, c);
+    EXPECT_NEAR(lo, hi, 1e-6 * lo) << T;
+  }
+  EXPECT_TRUE(context.take().empty());
+  const double outside = m->NaOH_p_Txi(350, 0.8, c);
+  EXPECT_TRUE(std::isfinite(outside) && outside > 0);
+  const auto texts = context.take();
+  EXPECT_TRUE(textsContain(texts, "Mass fraction w=0.8 outside of polynimial definition range [0, 0.75]"));
+  m->NaOH_p_Txi(270, 0.3, c);
+  EXPECT_TRUE(textsContain(context.take(), "Temperature T=270 < 278.15 K, below polynimial definition range"));
+}
+
+TEST_F(SorptionPair, BoundsThroughTheInterface) {
+  RecordingContext context;
+  AdsorptionModel* libr = model("LITHIUMBROMIDE", context);
+  ASSERT_NE(libr, nullptr);
+  VLEFluidMixtureCache* c = libr->mixtureCache;
+  {
+    PairObject o("LITHIUMBROMIDE", 0.3);
+    double xiMin, xiMax, pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_EQ(TMin, 263.16);
+    EXPECT_EQ(TMax, 523.15);
+    EXPECT_EQ(xiMin, 0);
+    EXPECT_EQ(xiMax, 0.75);
+    EXPECT_DOUBLE_EQ(pMin, libr->LiBr_p_Txi(263.16, 0.75, c));
+    EXPECT_NEAR(pMax, waterVapourPressure(523.15), 5e-5 * pMax);
+    const double inside[1] = {0.3}, outside[1] = {0.8};
+    Korvella_VLEFluid_saturationPropertyBounds_xi(outside, o, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_EQ(pMin, -1);
+    EXPECT_EQ(pMax, -1);
+    EXPECT_EQ(TMin, -1);
+    EXPECT_EQ(TMax, -1);
+    Korvella_VLEFluid_saturationPropertyBounds_xi(inside, o, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_EQ(TMin, 263.16);
+    EXPECT_EQ(TMax, 523.15);
+    EXPECT_DOUBLE_EQ(pMin, libr->LiBr_p_Txi(263.16, 0.3, c));
+    EXPECT_DOUBLE_EQ(pMax, libr->LiBr_p_Txi(523.15, 0.3, c));
+  }
+  {
+    PairObject o("P2O5", 0.7);
+    double xiMin, xiMax, pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_EQ(pMin, 1000);
+    EXPECT_EQ(pMax, 1e6);
+    EXPECT_EQ(xiMin, 0.58);
+    EXPECT_EQ(xiMax, 0.82);
+  }
+  {
+    PairObject o("NAOH", 0.6);
+    const double xi[1] = {0.6};
+    double pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_EQ(TMin, 333.15);
+    EXPECT_EQ(TMax, 523.15);
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Every pair's temperature range at a pressure is ordered where both ends
+// exist.
+TEST_F(SorptionPair, TemperatureRangeAtPressureIsOrdered) {
+  RecordingContext context;
+  for (const auto& sorbent : sorbentTable) {
+    PairObject o(sorbent.name);
+    ASSERT_NE(o.object, nullptr) << sorbent.name;
+    int found = 0;
+    for (double p : {500.0, 2000.0, 5000.0, 2e4, 1e5}) {
+      double TMin, TMax;
+      Korvella_VLEFluid_saturationPropertyBounds_p(p, o, &TMin, &TMax);
+      if (TMin > 0 && TMax > 0) {
+        ++found;
+        EXPECT_LE(TMin, TMax) << sorbent.name << " at " << p;
+      }
+    }
+    EXPECT_GT(found, 0) << sorbent.name;
+  }
+  context.take();
+}
+
+TEST_F(SorptionPair, EquilibriumCompositionMatchesTheDubininRelation) {
+  RecordingContext context;
+  PairObject o("SILIKAGELGRACE125");
+  double dl, hl, pl, sl, Tl, xiV, dv, hv, pv, sv, Tv, xiL;
+  Korvella_VLEFluid_saturationProperties_pT(1000, 300, o, &dl, &hl, &pl, &sl, &Tl, &xiV, &dv, &hv, &pv, &sv, &Tv,
+                                            &xiL);
+  const double A = kRWater * 300 * std::log(waterVapourPressure(300) / 1000), b = A / 1000;
+  const double W = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b);
+  const double X = W * waterLiquidDensity(300);
+  EXPECT_NEAR(xiV, X / (1 + X), 2e-5);
+  EXPECT_NEAR(xiV, 0.135555, 2e-5);
+  EXPECT_EQ(pl, 1000);
+  EXPECT_EQ(Tl, 300);
+  EXPECT_TRUE(context.take().empty());
+}
+
+// The bubble temperature at a pressure returns the temperature whose bubble
+// pressure it was, for each kind of sorbent.
+TEST_F(SorptionPair, BubbleTemperatureInvertsBubblePressure) {
+  RecordingContext context;
+  struct Case {
+    const char* sorbent;
+    double xi, T;
+  } cases[] = {{"SILIKAGELGRACE125", 0.1, 320},   {"SILIKAGELN", 0.08, 330},  {"ZEOLITH13X", 0.15, 350},
+               {"SILIKAGELGRACE127B", 0.05, 310},  {"LITHIUMBROMIDE", 0.55, 330}, {"NAOH", 0.4, 360},
+               {"ZEOLITH4A", 0.1, 400},           {"PAPER", 0.05, 320},       {"P2O5", 0.7, 420}};
+  for (const Case& k : cases) {
+    const std::string name = pairName(k.sorbent);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    const double p = Korvella_VLEFluidFunctions_bubblePressure_Txi(k.T, xi, name.c_str(), 2);
+    ASSERT_GT(p, 0) << k.sorbent;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, name.c_str(), 2), k.T, 1e-8 * k.T)
+        << k.sorbent;
+    // Absorbents and the explicit sorbents carry no saturation enthalpies.
+    const double h = Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, xi, name.c_str(), 2);
+    if (std::string(k.sorbent) == "LITHIUMBROMIDE" || std::string(k.sorbent) == "P2O5") {
+      EXPECT_EQ(h, -1);
+    }
+  }
+  context.take();
+}
+
+// (h_dew - h_bubble) - (h'' - h') is the heat of adsorption beyond that of
+// condensation, R T^2 [(d ln p/dT)_xi - d ln psat/dT], both slopes from the
+// library's own pressures.
+TEST_F(SorptionPair, BubbleEnthalpyFollowsTheIsostere) {
+  RecordingContext context;
+  const double waterXi[1] = {1};
+  for (const char* sorbent : {"SILIKAGELGRACE125", "ZEOLITH13X", "SILIKAGELGRACE127B"}) {
+    const std::string name = pairName(sorbent);
+    for (double T : {300.0, 325.0, 350.0}) {
+      const double xi[2] = {0.1, 0.9}, dT = 0.01;
+      auto lnp = [&](double t) { return std::log(Korvella_VLEFluidFunctions_bubblePressure_Txi(t, xi, name.c_str(), 2)); };
+      auto lnpsat = [&](double t) {
+        return std::log(Korvella_VLEFluidFunctions_bubblePressure_Txi(t, waterXi, "KORVELLA.WATER", 1));
+      };
+      const double p = std::exp(lnp(T));
+      const double hBubble = Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, xi, name.c_str(), 2);
+      const double hDew = Korvella_VLEFluidFunctions_dewSpecificEnthalpy_pxi(p, xi, name.c_str(), 2);
+      const double hL = Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_Txi(T, waterXi, "KORVELLA.WATER", 1);
+      const double hV = Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(T, waterXi, "KORVELLA.WATER", 1);
+      const double slope = (lnp(T + dT) - lnp(T - dT)) / (2 * dT), slopeSat = (lnpsat(T + dT) - lnpsat(T - dT)) / (2 * dT);
+      const double expected = kRWater * T * T * (slope - slopeSat);
+      EXPECT_NEAR((hDew - hBubble) - (hV - hL), expected, 1e-3 * expected) << sorbent << " at " << T;
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+TEST_F(SorptionPair, LinesModelRecordsAndCaches) {
+  RecordingContext context;
+  AdsorptionModel* m = model("SILIKAGELGRACE125", context);
+  AdsorptionModel* zeolite = model("ZEOLITH4A", context);
+  ASSERT_TRUE(m && zeolite);
+  VLEFluidMixtureCache* c = m->ConstructProperties(7, 2, context, true);
+  m->prepareProperties(c);
+  // Outside the band of the two line compositions there is no pressure.
+  const double xi1 = m->DubininModel__xi_Aminline_T(320, c), xi2 = m->DubininModel__xi_Amaxline_T(320, c);
+  EXPECT_EQ(m->DubininModel__p_Txi(320, std::max(xi1, xi2) * 1.01, c), -1);
+  EXPECT_EQ(m->DubininModel__p_Txi(320, std::min(xi1, xi2) * 0.99, c), -1);
+  EXPECT_GT(m->DubininModel__p_Txi(320, 0.5 * (xi1 + xi2), c), 0);
+  // Where the band narrows towards one end of the temperature range, the
+  // range found keeps the composition inside the band at both ends.
+  for (double xi : {0.5 * (m->xi_Aminline_Tmin + m->xi_Aminline_Tmax),
+                    0.5 * (m->xi_Amaxline_Tmin + m->xi_Amaxline_Tmax)}) {
+    double pMin, pMax, TMin, TMax;
+    m->pT_minmax_xi(xi, &pMin, &pMax, &TMin, &TMax, c);
+    EXPECT_GT(pMin, 0) << xi;
+    EXPECT_GT(pMax, pMin) << xi;
+    EXPECT_LT(TMin, TMax) << xi;
+    EXPECT_TRUE(TMin > m->T_min || TMax < m->T_max) << xi;
+  }
+  // Below the Amin line's lowest pressure the line is held at T_min.
+  double T = 0;
+  EXPECT_EQ(m->Tsat_pn_code(0.5 * m->p_Aminline_Tmin, 0, &T, c), 0);
+  EXPECT_EQ(T, m->T_min);
+  EXPECT_EQ(zeolite->M_i_n(1, c), -1);
+  EXPECT_EQ(m->M_i_n(1, c), 0.06008);
+  // The bubble and dew pressures survive preparation; the cricondenbar step
+  // then sets the pressure of water's critical point, and no temperature.
+  c->state_l_bubble.p = c->state_v_dew.p = 1234;
+  m->prepareProperties(c);
+  EXPECT_EQ(c->state_l_bubble.p, 1234);
+  EXPECT_EQ(c->state_v_dew.p, 1234);
+  EXPECT_EQ(c->state_ccb.p, -1);
+  m->computeCricondenbar_xi(nullptr, c);
+  EXPECT_NEAR(c->state_ccb.p, 22.064e6, 1e3);
+  EXPECT_EQ(c->state_ccb.T, -1);
+  double lo = -5, hi = -5;
+  m->xiBubbleMinMax_p(1e4, &lo, &hi, c);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 1);
+  m->DestroyProperties(c);
+  EXPECT_TRUE(context.take().empty());
+}
+
+// A state the pair cannot be in fails with a message rather than leaving a
+// temperature of -1 behind.
+TEST_F(SorptionPair, SaturationWithoutEquilibriumFails) {
+  RecordingContext context;
+  const std::string name = pairName("LITHIUMBROMIDE");
+  const double xi[2] = {0.3, 0.7};
+  EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1e8, xi, name.c_str(), 2), -1);
+  const double beyond[2] = {0.9, 0.1};
+  EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1e4, beyond, name.c_str(), 2), -1);
+}
+
+TEST(SorptionCatalogue, TwentyFourPairsAfterWaterAndAmmonia) {
+  freeMemoryGlobal();
+  ASSERT_TRUE(Gb_appendAdsorptionAndAbsorptionName("KORVELLA.WATER|KORVELLA.AMMONIA", "Water & Ammonia"));
+  Korvella::appendAdsorptionNamesToGlobalList();
+  ASSERT_EQ(Globals_numberOfAdsorptionAndAbsorptionNames, 24);
+  EXPECT_STREQ(Globals_AdsorptionAndAbsorptionNames[0], "KORVELLA.WATER|KORVELLA.AMMONIA");
+  EXPECT_STREQ(Globals_AdsorptionAndAbsorptionNames[1], "KORVELLA.WATER|KORVELLA.SELECTIVEWATERSORBENT1L");
+  EXPECT_STREQ(Globals_PrettyAdsorptionAndAbsorptionNames[1], "Water & Selective Water Sorbent 1L");
+  EXPECT_STREQ(Globals_AdsorptionAndAbsorptionNames[23], "KORVELLA.WATER|KORVELLA.P2O5");
+  EXPECT_STREQ(Globals_PrettyAdsorptionAndAbsorptionNames[23], "Water & Phosphoric Acid (P2O5)");
+  // A second append stops at the catalogue's end instead of overrunning it.
+  Korvella::appendAdsorptionNamesToGlobalList();
+  Korvella::appendAdsorptionNamesToGlobalList();
+  EXPECT_EQ(Globals_numberOfAdsorptionAndAbsorptionNames, 50);
+  freeMemoryGlobal();
+  EXPECT_EQ(Globals_numberOfAdsorptionAndAbsorptionNames, 0);
+  EXPECT_EQ(Globals_numberOfPrettyAdsorptionAndAbsorptionNames, 0);
+}
+
+}  // namespace
