@@ -324,38 +324,64 @@ TEST_F(CavestriModel, StatesByPressureAndTemperatureAndTheirInversions) {
   EXPECT_TRUE(anyContains(context.take(), "Input choice dTxi is not implemented yet"));
 }
 
+// Relative deviation of the (p,h) density derivatives of the two-phase state
+// at (p, T) from central differences of the model's own density (10 Pa,
+// 100 J/kg), the larger of the two.
+double derivativeDeviation(HelmholtzCavestriModel* m, VLEFluidMixtureCache* cache, double p, double T,
+                           const double* xi) {
+  m->setState_pTxi(p, T, xi, cache);
+  if (cache->twoPhase != 1) return -1;
+  const double h = cache->state.h;
+  const double dp = Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_phxi(p, h, xi, kName, 2);
+  const double dh = Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_phxi(p, h, xi, kName, 2);
+  const double dpNum = (Korvella_VLEFluidFunctions_density_phxi(p + 10, h, xi, kName, 2) -
+                        Korvella_VLEFluidFunctions_density_phxi(p - 10, h, xi, kName, 2)) /
+                       20;
+  const double dhNum = (Korvella_VLEFluidFunctions_density_phxi(p, h + 100, xi, kName, 2) -
+                        Korvella_VLEFluidFunctions_density_phxi(p, h - 100, xi, kName, 2)) /
+                       200;
+  return std::fmax(std::fabs(dp - dpNum) / std::fabs(dpNum), std::fabs(dh - dhNum) / std::fabs(dhNum));
+}
+
 // The split: the liquid's oil fraction from the solubility relation, the
 // transition to pure oil towards the critical point, and the (p,h) density
-// derivatives against differences of the model's own density.
+// derivatives against differences of the model's own density: analytic
+// below T_c - 20 K, by differences of the solubility relation in the
+// transition band up to T_c - 5 K.
 TEST_F(CavestriModel, TwoPhaseSplitAndDerivatives) {
   RecordingContext context;
   HelmholtzCavestriModel* m = model(kName, context);
   ASSERT_NE(m, nullptr);
   const double Tc = m->saturationTable()->CricondenbarState.T;
+  double largestAnalytic = 0, largestTransition = 0;
   for (double w : {0.1, 0.3}) {
     CavestriObject o(m, w, context);
     const double xi[2] = {w, 1 - w};
-    const double p = 8e5;
-    m->setSaturationProperties_pxi(p, xi, o.cache);
-    const double Tb = o.cache->state_l_bubble.T;
-    for (double T : {Tb + 3, Tb + 20}) {
-      ASSERT_LT(T, Tc - 20);
-      m->setState_pTxi(p, T, xi, o.cache);
-      ASSERT_EQ(o.cache->twoPhase, 1) << T;
-      const double y = o.cache->q * (1 - w), x = w / (1 - y);
-      const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
-      EXPECT_NEAR(solubility(T, x, psat), p, 1e-7 * p) << w << " " << T;
-      const double h = o.cache->state.h;
-      const double dp = Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_phxi(p, h, xi, kName, 2);
-      const double dh = Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_phxi(p, h, xi, kName, 2);
-      const double dpNum = (Korvella_VLEFluidFunctions_density_phxi(p + 10, h, xi, kName, 2) -
-                            Korvella_VLEFluidFunctions_density_phxi(p - 10, h, xi, kName, 2)) /
-                           20;
-      const double dhNum = (Korvella_VLEFluidFunctions_density_phxi(p, h + 100, xi, kName, 2) -
-                            Korvella_VLEFluidFunctions_density_phxi(p, h - 100, xi, kName, 2)) /
-                           200;
-      EXPECT_NEAR(dp, dpNum, 0.05 * std::fabs(dpNum)) << w << " " << T;
-      EXPECT_NEAR(dh, dhNum, 0.05 * std::fabs(dhNum)) << w << " " << T;
+    for (double p : {3e5, 8e5, 1.5e6}) {
+      m->setSaturationProperties_pxi(p, xi, o.cache);
+      const double Tb = o.cache->state_l_bubble.T;
+      for (double T : {Tb + 3, Tb + 20}) {
+        if (T >= Tc - 20) continue;
+        m->setState_pTxi(p, T, xi, o.cache);
+        ASSERT_EQ(o.cache->twoPhase, 1) << T;
+        const double y = o.cache->q * (1 - w), x = w / (1 - y);
+        const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
+        EXPECT_NEAR(solubility(T, x, psat), p, 1e-7 * p) << w << " " << T;
+        const double deviation = derivativeDeviation(m, o.cache, p, T, xi);
+        EXPECT_LT(deviation, 0.05) << w << " " << p << " " << T;
+        largestAnalytic = std::fmax(largestAnalytic, deviation);
+      }
+    }
+    // Two-phase states in the transition band: the bubble pressure, from the
+    // solubility relation, of a temperature below the band.
+    const double pBand =
+        solubility(Tc - 25, w, Korvella_VLEFluidFunctions_bubblePressure_Txi(Tc - 25, nullptr, kRefrigerant, 1));
+    ASSERT_GT(pBand, 0) << w;
+    for (double T : {Tc - 18, Tc - 12, Tc - 7}) {
+      const double deviation = derivativeDeviation(m, o.cache, pBand, T, xi);
+      ASSERT_GE(deviation, 0) << w << " " << T;
+      EXPECT_LT(deviation, 0.10) << w << " " << pBand << " " << T;
+      largestTransition = std::fmax(largestTransition, deviation);
     }
     // From T_c - 5 K on all refrigerant is vapour.
     const double pHigh = 2.8e6;
@@ -364,7 +390,44 @@ TEST_F(CavestriModel, TwoPhaseSplitAndDerivatives) {
       EXPECT_NEAR(o.cache->q, 1, 1e-12) << w;
     }
   }
-  EXPECT_TRUE(context.take().empty() || true);
+  RecordProperty("largestAnalyticDeviation", std::to_string(largestAnalytic));
+  RecordProperty("largestTransitionDeviation", std::to_string(largestTransition));
+}
+
+// Transport of the solution: 1e-20 throughout without transport models,
+// the two-phase viscosity interpolated geometrically between the phases on
+// request, and a conductivity of zero cleaned to a Prandtl number of 1e20.
+TEST_F(CavestriModel, TransportProperties) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double w = 0.1, xi[2] = {w, 1 - w}, p = 8e5;
+  CavestriObject o(m, w, context);
+  VLEFluidMixtureCache* c = o.cache;
+  c->computeTransportProperties = 1;
+  c->interpolateTransportProperties = 1;
+  m->setSaturationProperties_pxi(p, xi, c);
+  m->setState_pTxi(p, c->state_l_bubble.T + 10, xi, c);
+  ASSERT_EQ(c->twoPhase, 1);
+  const double etaL = c->state_liq.eta, etaV = c->state_vap.eta, q = c->q;
+  ASSERT_GT(etaL, etaV);
+  ASSERT_GT(etaV, 0);
+  EXPECT_NEAR(c->state.eta, std::pow(etaL, 1 - q) * std::pow(etaV, q), 1e-12 * etaL);
+  c->q = 0.5;
+  m->computeTransportProperties(c);
+  EXPECT_NEAR(c->state.eta, std::sqrt(etaL * etaV), 1e-12 * etaL);
+  EXPECT_NEAR(c->Pr, c->state.eta * c->state.cp / c->state.lambda, 1e-12 * c->Pr);
+  c->state_liq.lambda = c->state_vap.lambda = 0;
+  m->computeTransportProperties(c);
+  EXPECT_EQ(c->state.lambda, 0);
+  EXPECT_EQ(c->Pr, 1e20);
+  // The model shared by the suite is given back its transport afterwards.
+  const unsigned char available = m->transportPropertiesAvailable;
+  m->transportPropertiesAvailable = 0;
+  m->computeTransportProperties(c);
+  m->transportPropertiesAvailable = available;
+  for (double v : {c->state.eta, c->state.lambda, c->nu, c->sigma, c->Pr}) EXPECT_EQ(v, 1e-20);
+  EXPECT_TRUE(context.take().empty());
 }
 
 }  // namespace
