@@ -5,6 +5,7 @@
 // from R1234YF's own saturation pressure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -427,6 +428,52 @@ TEST_F(CavestriModel, TransportProperties) {
   m->computeTransportProperties(c);
   m->transportPropertiesAvailable = available;
   for (double v : {c->state.eta, c->state.lambda, c->nu, c->sigma, c->Pr}) EXPECT_EQ(v, 1e-20);
+  EXPECT_TRUE(context.take().empty());
+}
+
+// The liquid's oil fraction across the critical transition: from the
+// solubility relation below T_c - 20 K, ramped towards pure oil up to
+// T_c - 5 K, pure oil with all refrigerant in the vapour above; shown in the
+// phase compositions only with EXPOSECONCENTRATION.
+TEST_F(CavestriModel, CriticalTransitionAndExposedConcentration) {
+  RecordingContext context;
+  HelmholtzCavestriModel* hidden = model(kName, context);
+  HelmholtzCavestriModel* exposed = model(
+      "KORVELLA.OIL_CAVESTRI(MEDIUMNAME=\"KORVELLA.SIMPLEOIL(EXPOSECONCENTRATION)\")|KORVELLA.R1234YF", context);
+  ASSERT_TRUE(hidden && exposed);
+  context.take();
+  const double w = 0.1, xi[2] = {w, 1 - w};
+  CavestriObject a(hidden, w, context), b(exposed, w, context);
+  const double Tc = Korvella::cavestriCacheOf(b.cache)->T_c_refrigerant;
+  const double p =
+      solubility(Tc - 25, w, Korvella_VLEFluidFunctions_bubblePressure_Txi(Tc - 25, nullptr, kRefrigerant, 1));
+  for (double T : {Tc - 22, Tc - 17, Tc - 12, Tc - 4}) {
+    // The liquid's oil fraction in equilibrium, by bisection of the relation.
+    const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(std::fmin(T, Tc - 1e-3), nullptr, kRefrigerant, 1);
+    double lo = w, hi = 1;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (solubility(T, mid, psat) > p ? lo : hi) = mid;
+    }
+    double x = 0.5 * (lo + hi), y = 1 - w / x;
+    const double ramp = std::clamp((T - (Tc - 20)) / 10, 0.0, 1.0), ramp2 = std::clamp((T - (Tc - 15)) / 10, 0.0, 1.0);
+    const double blend = ramp * (y * (1 - ramp2) + ramp2);
+    x = (1 - blend) * x + blend;
+    y = 1 - w / x;
+    exposed->setState_pTxi(p, T, xi, b.cache);
+    hidden->setState_pTxi(p, T, xi, a.cache);
+    ASSERT_EQ(b.cache->twoPhase, 1) << T;
+    EXPECT_NEAR(b.cache->state_liq.xi[0], x, 1e-7) << T;
+    EXPECT_EQ(b.cache->state_vap.xi[0], 0) << T;
+    EXPECT_NEAR(b.cache->q, y / (1 - w), 1e-7) << T;
+    EXPECT_NEAR(a.cache->q, b.cache->q, 1e-12) << T;
+    EXPECT_EQ(a.cache->state_liq.xi[0], w) << T;
+    EXPECT_EQ(a.cache->state_vap.xi[0], 0) << T;
+    if (T > Tc - 5) {
+      EXPECT_EQ(b.cache->state_liq.xi[0], 1);
+      EXPECT_NEAR(b.cache->q, 1, 1e-12);
+    }
+  }
   EXPECT_TRUE(context.take().empty());
 }
 
