@@ -477,4 +477,37 @@ TEST_F(CavestriModel, CriticalTransitionAndExposedConcentration) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// An object of fixed composition (one component, the medium's composition)
+// gets the two-phase states of an object created with that composition, by
+// (p,T) and by (p,h), each split at its own state.
+TEST_F(CavestriModel, FixedCompositionObjectSplitsAtItsOwnState) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->xiDefault, nullptr);
+  context.take();
+  const double w = m->xiDefault[0], xi[2] = {w, 1 - w}, p = 8e5;
+  CavestriObject free(m, w, context);
+  VLEFluidMixtureCache* fixed = m->ConstructProperties(9, 1, context, true);
+  m->prepareProperties(fixed);
+  ASSERT_EQ(fixed->state.xi[0], w);
+  m->setCricondenbar_xi(xi, fixed);
+  m->setSaturationProperties_pxi(p, xi, free.cache);
+  const double Tb = free.cache->state_l_bubble.T;
+  for (double T : {Tb + 4, Tb + 15, Tb + 8}) {
+    m->setState_pTxi(p, T, xi, free.cache);
+    m->setState_pTxi(p, T, xi, fixed);
+    ASSERT_EQ(fixed->twoPhase, 1) << T;
+    EXPECT_NEAR(fixed->q, free.cache->q, 1e-10) << T;
+    EXPECT_NEAR(fixed->state.d, free.cache->state.d, 1e-10 * free.cache->state.d) << T;
+    EXPECT_NEAR(fixed->state.h, free.cache->state.h, 1e-6) << T;
+    const double h = free.cache->state.h;
+    m->setState_phxi(p, h, xi, fixed);
+    EXPECT_NEAR(fixed->state.T, T, 1e-7 * T) << T;
+    EXPECT_NEAR(fixed->q, free.cache->q, 1e-7) << T;
+  }
+  m->DestroyProperties(fixed);
+  EXPECT_TRUE(context.take().empty());
+}
+
 }  // namespace
