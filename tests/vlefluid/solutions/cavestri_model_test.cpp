@@ -293,23 +293,35 @@ TEST_F(CavestriModel, StatesByPressureAndTemperatureAndTheirInversions) {
   HelmholtzCavestriModel* m = model(kName, context);
   ASSERT_NE(m, nullptr);
   const char* oil = "KORVELLA.SIMPLEOIL";
-  int twoPhase = 0;
+  Korvella::Helmholtz::HelmholtzEquationOfStateVLE eos("R1234YF", "", false, 150, context);
+  ASSERT_TRUE(eos.isInitialized());
+  int twoPhase = 0, metastable = 0;
   for (double w : {0.1, 0.3}) {
     const double xi[1] = {w};
     for (double p : {3e5, 1e6}) {
       const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kName, 2);
       const double Tsat = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, kRefrigerant, 1);
-      for (double T : {240.0, Tsat - 5, Tb + 5, Tb + 30}) {
+      for (double T : {240.0, Tsat - 5, 0.5 * (Tsat + Tb), Tb + 5, Tb + 30}) {
         const double d = Korvella_VLEFluidFunctions_density_pTxi(p, T, xi, kName, 2);
         const double h = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, T, xi, kName, 2);
         const double s = Korvella_VLEFluidFunctions_specificEntropy_pTxi(p, T, xi, kName, 2);
         ASSERT_GT(d, 0) << w << " " << p << " " << T;
         if (T > Tb) ++twoPhase;
+        const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, oil, 1);
+        const double rhoR = (1 - w) / (1 / d - w / rhoOil);
         if (T < Tsat) {
-          const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, oil, 1);
-          const double rhoR = (1 - w) / (1 / d - w / rhoOil);
           EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(rhoR, T, nullptr, kRefrigerant, 1), p, 1e-9 * p + 1e-3)
               << w << " " << p << " " << T;
+        } else if (T < Tb) {
+          // The dissolved refrigerant is a metastable liquid: denser than the
+          // spinodal (the isotherm still rises there), lighter than d'(T).
+          double slope = -1;
+          eos.getState(rhoR, T, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &slope);
+          EXPECT_GT(slope, 0) << w << " " << p << " " << T;
+          EXPECT_LT(rhoR, Korvella_VLEFluidFunctions_bubbleDensity_Txi(T, nullptr, kRefrigerant, 1))
+              << w << " " << p << " " << T;
+          ++metastable;
         }
         EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_phxi(p, h, xi, kName, 2), T, 1e-7 * T)
             << w << " " << p << " " << T;
@@ -319,6 +331,7 @@ TEST_F(CavestriModel, StatesByPressureAndTemperatureAndTheirInversions) {
     }
   }
   EXPECT_GT(twoPhase, 3);
+  EXPECT_EQ(metastable, 4);
   // (d,T) is no input of this model.
   const double xi[1] = {0.1};
   EXPECT_EQ(Korvella_VLEFluidFunctions_pressure_dTxi(1000, 280, xi, kName, 2), -1);
