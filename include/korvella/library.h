@@ -45,6 +45,43 @@ KORVELLA_API int Korvella_numMediumsInArray(const char* mediumNames);
  * external objects were destroyed and while no other library call runs. */
 KORVELLA_API void Korvella_freeAllMemory(void);
 
+/* Builds the list of visible Helmholtz fluid names (user files of the data
+ * folder first, then the compiled-in fluids); the VLE catalogue calls it. */
+KORVELLA_API void InitializeHelmholtzFluidNames(void);
+
+/* Medium-name catalogues, one per family, for a host that lets its user pick
+ * a medium. *names receives a new heap array of *count new heap strings
+ * (complete medium names such as "NASA.CO2"); return them with the matching
+ * _freeMemory function, which sets *names to NULL and keeps *count. A
+ * catalogue is built at its first request and again after
+ * Korvella_setDataPaths or Korvella_freeAllMemory. */
+KORVELLA_API void Korvella_getAllVLEFluidNames(char*** names, int* count);
+KORVELLA_API void Korvella_getAllGasNames(char*** names, int* count);
+/* Gases that can be the condensing component of a gas mixture. */
+KORVELLA_API void Korvella_getAllCondensingGasNames(char*** names, int* count);
+/* Pure liquids. */
+KORVELLA_API void Korvella_getAllLiquidNames(char*** names, int* count);
+/* One liquid mixture: its medium name and the range of the dissolved
+ * component's mass and volume fraction (0 to 1); a kind of fraction the
+ * mixture does not take has a negative minimum and its support flag 0. */
+typedef struct {
+  char mediumName[256];
+  char supportForMassFraction;
+  char supportForVolumeFraction;
+  double minimumVolumeFraction;
+  double maximumVolumeFraction;
+  double minimumMassFraction;
+  double maximumMassFraction;
+} LiquidMixtureInfoIntern;
+/* *records receives a new heap block of *count records; free it with
+ * Korvella_getAllLiquidMixtureNames_freeMemory. */
+KORVELLA_API void Korvella_getAllLiquidMixtureNames(LiquidMixtureInfoIntern** records, int* count);
+KORVELLA_API void Korvella_getAllLiquidMixtureNames_freeMemory(LiquidMixtureInfoIntern** records);
+KORVELLA_API void Korvella_getAllVLEFluidNames_freeMemory(char*** names, int* count);
+KORVELLA_API void Korvella_getAllGasNames_freeMemory(char*** names, int* count);
+KORVELLA_API void Korvella_getAllCondensingGasNames_freeMemory(char*** names, int* count);
+KORVELLA_API void Korvella_getAllLiquidNames_freeMemory(char*** names, int* count);
+
 /* Generic external objects. objectType "calloc" creates a zero-filled memory
  * block of `flags` bytes, filled with the first min(8*nc, flags) bytes of xi
  * when xi is given; hosts read and write doubles in it. Unknown kinds give NULL.

@@ -173,6 +173,20 @@ const LiquidConcentrationRecord* LM_LCMM_KorvellaLiquidDB_getMediumName(int inde
   return index >= 0 && index < *set.count ? &set.records[index] : nullptr;
 }
 
+bool LM_LCMM_KorvellaLiquidDB_recordAvailable(int index, int row) {
+  const DataSet& set = dataSetOfRow(row == 4 || row == 5 ? row : 3);
+  if (!(index >= 0 && index < *set.count)) return false;
+  const LiquidConcentrationRecord& r = set.records[index];
+  int count = 0;
+  const LiquidDatabaseRecord* levelSet = PLM_KorvellaLiquid_dataSet(set.levelIdentifier, &count);
+  if (r.levelCount < 1) return false;
+  for (int i = 0; i < r.levelCount && i < kMaxLevels; ++i) {
+    const int at = PLM_KorvellaLiquid_Data_exists(levelSet, count, r.levelNames[i]);
+    if (at < 0 || !levelSet[at].available) return false;
+  }
+  return true;
+}
+
 int LM_LCMM_KorvellaLiquidDB_notHasConcentrationEnding(const char* text, size_t length) {
   const char* rest = text + length;
   if (*rest == 0) return 0;

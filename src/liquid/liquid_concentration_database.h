@@ -48,6 +48,9 @@ extern const int LM_LCMM_KorvellaLiquidDBBaack2020_numberOfMixtureMediums;
 // The record of an index in the data set of a row (4 Branan, 5 Baack, any
 // other the KORVELLA set); NULL outside the set.
 const LiquidConcentrationRecord* LM_LCMM_KorvellaLiquidDB_getMediumName(int index, int row);
+// Whether every concentration level of the record has data, the test its
+// construction applies, without building a model.
+bool LM_LCMM_KorvellaLiquidDB_recordAvailable(int index, int row);
 // 0 when the text after the first length characters is empty or an
 // underscore with a concentration ending, else 1.
 int LM_LCMM_KorvellaLiquidDB_notHasConcentrationEnding(const char* text, size_t length);

@@ -144,3 +144,49 @@ TEST(GenericObjects, VLEFluidKindReachesTheVLEFamily) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each family's kind text creates through that family at both creation levels
+// and is destroyed by kind; a family object is no memory block.
+TEST(GenericObjects, EveryFamilyKindCreatesAndDestroysThroughItsFamily) {
+  const double moistAir[] = {0.01};
+  const double masses[] = {0.01, 0.99};
+  struct Case {
+    const char* kind;
+    const char* medium;
+    int flags;
+    const double* xi;
+    int nc, condensingIndex;
+    int objectKind;
+  } cases[] = {
+      {"Gas", "KORVELLA.MOISTAIR", 0, moistAir, 2, 1, KORVELLA_OBJECT_GAS},
+      {"Liquid", "VDIWA2006.Water", 0, nullptr, 1, -1, KORVELLA_OBJECT_LIQUID},
+      {"RealMixture", "REALMOISTAIR.WATER|REALMOISTAIR.AIR", 0, masses, 2, 0, KORVELLA_OBJECT_REALMIXTURE},
+  };
+  for (const Case& c : cases) {
+    MessageStateGuard guard;
+    void* plain = Korvella_createExternalObject(c.kind, c.medium, c.flags, c.xi, c.nc, c.condensingIndex, "g");
+    void* reporting = Korvella_createExternalObject_errorInterface(c.kind, c.medium, c.flags, c.xi, c.nc,
+                                                                   c.condensingIndex, "g", recordFormatMessage,
+                                                                   recordFormatError, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr) << c.kind;
+    ASSERT_NE(reporting, nullptr) << c.kind;
+    EXPECT_EQ(static_cast<KorvellaObjectHead*>(plain)->objectKind, c.objectKind) << c.kind;
+    EXPECT_EQ(static_cast<KorvellaObjectHead*>(reporting)->objectKind, c.objectKind) << c.kind;
+
+    double value = -7;
+    Korvella_getDoubleVector(0, 1, reporting, &value);
+    EXPECT_EQ(value, -7) << c.kind;
+    int wrongKind = 0;
+    for (const auto& m : recordedMessages()) wrongKind += m.text.find("External Object type is wrong!") != std::string::npos;
+    EXPECT_EQ(wrongKind, 1) << c.kind;
+
+    Korvella_destroyExternalObject(plain);
+    Korvella_destroyExternalObject(reporting);
+    EXPECT_EQ(static_cast<KorvellaObjectHead*>(plain)->magicNumber, KORVELLA_OBJECT_DESTROYED) << c.kind;
+    EXPECT_EQ(static_cast<KorvellaObjectHead*>(reporting)->magicNumber, KORVELLA_OBJECT_DESTROYED) << c.kind;
+  }
+}
+
+}  // namespace

@@ -64,3 +64,9 @@ if(TARGET test_vlefluid_helmholtz_mixture)
     KORVELLA_REFPROP_DOUBLE="$<TARGET_FILE:korvella_refprop_double>")
   add_dependencies(test_vlefluid_helmholtz_mixture korvella_refprop_double)
 endif()
+
+# The VLE catalogue lists the fluids of a CoolProp library in the data folder.
+if(TARGET test_api)
+  target_compile_definitions(test_api PRIVATE KORVELLA_COOLPROP_DOUBLE="$<TARGET_FILE:korvella_coolprop_double>")
+  add_dependencies(test_api korvella_coolprop_double)
+endif()

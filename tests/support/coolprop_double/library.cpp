@@ -6,6 +6,7 @@
 // build numbers parameters and input pairs as a later release does.
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -174,6 +175,9 @@ EXPORT long get_global_param_string(const char* param, char* output, int n) {
   std::string text;
   if (param && !std::strcmp(param, "version")) {
     text = "6.4.1 (test library)";
+  } else if (param && !std::strcmp(param, "FluidsList") && std::getenv("KORVELLA_COOLPROP_DOUBLE_FLUIDS")) {
+    // A test's own list, for the catalogue's handling of names.
+    text = std::getenv("KORVELLA_COOLPROP_DOUBLE_FLUIDS");
   } else if (param && !std::strcmp(param, "FluidsList")) {
     for (int i = 0; i < H::helmholtzDatabase_size; ++i)
       text += (text.empty() ? "" : ",") + std::string(H::helmholtzDatabase[i].fluidName);

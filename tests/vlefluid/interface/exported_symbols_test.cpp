@@ -25,7 +25,10 @@ std::set<std::string> expectedNames() {
   return names;
 }
 
-bool isVLEFluidName(const std::string& name) { return name.find("VLEFluid") != std::string::npos; }
+// The library-level catalogue functions carry the family word but belong to the library header.
+bool isVLEFluidName(const std::string& name) {
+  return name.find("VLEFluid") != std::string::npos && name.rfind("Korvella_getAll", 0) != 0;
+}
 
 std::set<std::string> difference(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::set<std::string> out;
