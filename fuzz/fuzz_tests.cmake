@@ -1,5 +1,6 @@
 # Builds the fuzz targets with clang as part of the main build (one build of
-# the library for all of them, fuzz/CMakeLists.txt) and registers each as a
+# the library sources for all of them, fuzz/CMakeLists.txt; their own -O1 and
+# line tables override the build type's flags) and registers each as a
 # test that runs it for a bounded time (KORVELLA_FUZZ_SECONDS, default 60).
 # A new target is a new fuzz/<name>_fuzz.cpp with its seed corpus in
 # fuzz/corpus/<name>_fuzz. Without clang the tests are left out.
@@ -15,7 +16,7 @@ ExternalProject_Add(korvella_fuzz_targets
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz
   BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
   CMAKE_ARGS -DCMAKE_CXX_COMPILER=${KORVELLA_CLANGXX} -DCMAKE_C_COMPILER=${KORVELLA_CLANG}
-             -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             -DCMAKE_BUILD_TYPE=Release
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 

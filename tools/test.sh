@@ -4,8 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/install_dependencies.sh
+# The suite must finish within 30 minutes on two cores. Line tables (-g1) keep
+# file and line in every sanitizer report at a fraction of the cost of full
+# debug info, and test programs linked as fixed-address executables skip the
+# start-up relocation of their large data tables, which every one of the
+# several hundred test processes would otherwise pay.
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELLA_SANITIZE=ON \
-  -DKORVELLA_BUILD_TESTS=ON -DKORVELLA_BUILD_BENCH=ON
+  -DKORVELLA_BUILD_TESTS=ON -DKORVELLA_BUILD_BENCH=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  -DCMAKE_EXE_LINKER_FLAGS=-no-pie
 cmake --build build/sanitize -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
