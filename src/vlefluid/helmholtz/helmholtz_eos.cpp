@@ -365,6 +365,33 @@ inline DeltaPower deltaPower(const NonAnalyticPowers& P, double dm1, double m2, 
   return r;
 }
 
+// The association term's density function G = g(eta) delta and its first two
+// delta derivatives, at the capped reduced density.
+struct AssociationDensity {
+  double G, G_d, G_dd;
+};
+inline AssociationDensity associationDensity(double vbarn, double delC) {
+  const double eta = vbarn * delC;
+  const double om = 1 - eta;
+  const double g = (1 - eta / 2) / (om * om * om);
+  const double g1 = -0.5 / (om * om * om) + 3 * (1 - eta / 2) / (om * om * om * om);
+  const double g2 = -3 / (om * om * om * om) + 12 * (1 - eta / 2) / (om * om * om * om * om);
+  return {g * delC, g1 * vbarn * delC + g, g2 * vbarn * vbarn * delC + 2 * g1 * vbarn};
+}
+
+// The unbonded site fraction X(Z) and the first two Z derivatives of
+// ln X - X/2 + 1/2.
+struct AssociationSite {
+  double X, F1, F2;
+};
+inline AssociationSite associationSite(double Z) {
+  const double S = std::sqrt(std::max(1 + 4 * Z, 1e-10));
+  const double X = 2 / (1 + S);
+  const double X1 = -4 / (S * (1 + S) * (1 + S));
+  const double X2 = 8 * (1 + 3 * S) / (S * S * S * (1 + S) * (1 + S) * (1 + S));
+  return {X, (1 / X - 0.5) * X1, -X1 * X1 / (X * X) + (1 / X - 0.5) * X2};
+}
+
 }  // namespace
 
 void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delta, double tau, double* ar,
@@ -478,25 +505,15 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     const double rhoRed = rp.ReducingParameterForDensity_SI;
     const double tauC = std::min(tau, rp.ReducingParameterForTemperature / rp.TemperatureMin);
     const double delC = std::min(delta, rp.DensityMax_SI / rhoRed);
-    const double eta = sa->vbarn * delC;
-    const double om = 1 - eta;
-    const double g = (1 - eta / 2) / (om * om * om);
-    const double g1 = -0.5 / (om * om * om) + 3 * (1 - eta / 2) / (om * om * om * om);
-    const double g2 = -3 / (om * om * om * om) + 12 * (1 - eta / 2) / (om * om * om * om * om);
-    const double G = g * delC;
-    const double G_d = g1 * sa->vbarn * delC + g;
-    const double G_dd = g2 * sa->vbarn * sa->vbarn * delC + 2 * g1 * sa->vbarn;
+    const AssociationDensity a = associationDensity(sa->vbarn, delC);
+    const double G = a.G, G_d = a.G_d, G_dd = a.G_dd;
     const double ex = std::exp(sa->epsilonbar * tauC);
     const double E0 = ex - 1, E1 = sa->epsilonbar * ex, E2 = sa->epsilonbar * sa->epsilonbar * ex;
     const double Z = sa->kappabar * E0 * G;
     const double Z_d = sa->kappabar * E0 * G_d, Z_dd = sa->kappabar * E0 * G_dd;
     const double Z_t = sa->kappabar * E1 * G, Z_tt = sa->kappabar * E2 * G, Z_dt = sa->kappabar * E1 * G_d;
-    const double S = std::sqrt(std::max(1 + 4 * Z, 1e-10));
-    const double X = 2 / (1 + S);
-    const double X1 = -4 / (S * (1 + S) * (1 + S));
-    const double X2 = 8 * (1 + 3 * S) / (S * S * S * (1 + S) * (1 + S) * (1 + S));
-    const double F1 = (1 / X - 0.5) * X1;
-    const double F2 = -X1 * X1 / (X * X) + (1 / X - 0.5) * X2;
+    const AssociationSite site = associationSite(Z);
+    const double X = site.X, F1 = site.F1, F2 = site.F2;
     const double am = sa->a * sa->m;
     s.v += am * (std::log(X) - X / 2 + 0.5);
     s.d += am * F1 * Z_d;
@@ -678,23 +695,13 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
     const double rhoRed = rp.ReducingParameterForDensity_SI;
     const bool capped = delta > rp.DensityMax_SI / rhoRed;
     const double delC = capped ? rp.DensityMax_SI / rhoRed : delta;
-    const double eta = sa->vbarn * delC;
-    const double om = 1 - eta;
-    const double g = (1 - eta / 2) / (om * om * om);
-    const double g1 = -0.5 / (om * om * om) + 3 * (1 - eta / 2) / (om * om * om * om);
-    const double g2 = -3 / (om * om * om * om) + 12 * (1 - eta / 2) / (om * om * om * om * om);
-    const double G = g * delC;
-    const double G_d = g1 * sa->vbarn * delC + g;
-    const double G_dd = g2 * sa->vbarn * sa->vbarn * delC + 2 * g1 * sa->vbarn;
+    const AssociationDensity a = associationDensity(sa->vbarn, delC);
+    const double G = a.G, G_d = a.G_d, G_dd = a.G_dd;
     const double E0 = f.saftExp - 1;
     const double Z = sa->kappabar * E0 * G;
     const double Z_d = sa->kappabar * E0 * G_d, Z_dd = sa->kappabar * E0 * G_dd;
-    const double S = std::sqrt(std::max(1 + 4 * Z, 1e-10));
-    const double X = 2 / (1 + S);
-    const double X1 = -4 / (S * (1 + S) * (1 + S));
-    const double X2 = 8 * (1 + 3 * S) / (S * S * S * (1 + S) * (1 + S) * (1 + S));
-    const double F1 = (1 / X - 0.5) * X1;
-    const double F2 = -X1 * X1 / (X * X) + (1 / X - 0.5) * X2;
+    const AssociationSite site = associationSite(Z);
+    const double F1 = site.F1, F2 = site.F2;
     const double am = sa->a * sa->m;
     sd += am * F1 * Z_d;
     if (second) sdd += am * (F2 * Z_d * Z_d + F1 * Z_dd);
@@ -702,6 +709,144 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
 
   if (p) *p = (1 + delta * sd) * rho * f.RT;
   if (dpdrho) *dpdrho = (1 + 2 * delta * sd + delta * delta * sdd) * f.RT;
+}
+
+// ---- pressure along an isochore --------------------------------------------------
+
+void HelmholtzEquationOfState::prepareIsochore(double rho, IsochoreFactors& f) const {
+  f.d = rho;
+  f.fast = false;
+  if (!(rho > 0) || !isInitialized()) return;
+  const EOSCoefficients& eq = *coefficients.selectedEquationOfState;
+  const RealPartCoefficients& rp = eq.RealPart;
+  const CriticalPartCoefficients& cp = eq.CriticalPart;
+  if (rp.N2 > kMaxResidualTerms || cp.N3 > kMaxResidualTerms) return;
+  const double delta = rho / rp.ReducingParameterForDensity_SI;
+  const double inv_d = 1 / delta;
+  f.delta = delta;
+  f.rhoR = rho * coefficients.specificGasConstant;
+  bool finite = std::isfinite(delta) && std::isfinite(f.rhoR);
+  double dampingOf[kSharedDampings] = {};
+  for (int i = 0; i < rp.N2; ++i) {
+    const int l = rp.e[i];
+    const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
+    double q = 1, value = rp.a[i] * intPow(delta, rp.d[i]);
+    if (l != 0) {
+      q = gi * intPow(delta, l);
+      value *= damping(dampingOf, l, gi, q);
+    }
+    f.term[i] = value * (eq.cached_d[i] - eq.cached_e[i] * q) * inv_d;
+  }
+  auto densityPart = [&](int j, double E) {
+    double ua1, ua2;
+    powerDerivatives(delta - cp.Epsilon[j], cp.XA[j], ua1, ua2);
+    f.critical[j] = cp.n[j] * intPow(delta, cp.d[j]) * std::exp(E);
+    f.criticalD[j] = eq.cached_critical_d[j] * inv_d + cp.Alpha[j] * ua1;
+  };
+  for (int j = 0; j < cp.N1; ++j) densityPart(j, cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]));
+  for (int j = cp.N2; j < cp.N3; ++j) densityPart(j, cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]));
+  if (const SaftAssociatingCoefficients* sa = eq.SaftAssociating) {
+    const double delC = std::min(delta, rp.DensityMax_SI / rp.ReducingParameterForDensity_SI);
+    const AssociationDensity a = associationDensity(sa->vbarn, delC);
+    f.saftG = a.G;
+    f.saftG_d = a.G_d;
+    finite = finite && std::isfinite(f.saftG) && std::isfinite(f.saftG_d);
+  }
+  for (int i = 0; i < rp.N2 && finite; ++i) finite = std::isfinite(f.term[i]);
+  for (int j = 0; j < cp.N1 && finite; ++j) finite = std::isfinite(f.critical[j]) && std::isfinite(f.criticalD[j]);
+  for (int j = cp.N2; j < cp.N3 && finite; ++j)
+    finite = std::isfinite(f.critical[j]) && std::isfinite(f.criticalD[j]);
+  f.fast = finite;
+}
+
+void HelmholtzEquationOfState::pressure_isochore(double T, const IsochoreFactors& f, double* p,
+                                                 double* dpdT) const {
+  if (!f.fast || !(T > 0)) {
+    getState(f.d, T, p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, dpdT, nullptr);
+    return;
+  }
+  const EOSCoefficients& eq = *coefficients.selectedEquationOfState;
+  const RealPartCoefficients& rp = eq.RealPart;
+  const CriticalPartCoefficients& cp = eq.CriticalPart;
+  const double tau = rp.ReducingParameterForTemperature / T;
+  const double lnTau = std::log(tau);
+  const double inv_t = 1 / tau;
+  const double delta = f.delta;
+  // p needs ar_delta alone and dp/dT adds ar_deltatau; the ideal part, which
+  // does not depend on density, drops out of both.
+  double sd = 0, sdt = 0;
+  for (int i = 0; i < rp.N2; ++i) {
+    const double ti = rp.t[i];
+    const double v = f.term[i] * powerProduct(tau, ti, lnTau, 1.0, 0);
+    sd += v;
+    sdt += v * ti * inv_t;
+  }
+  for (int j = 0; j < cp.N1; ++j) {
+    const double w = tau - cp.Gamma[j];
+    const double xb = eq.cached_XB[j];
+    double wb0, wb1, wb2;
+    if (xb == std::trunc(xb)) {
+      wb0 = intPow(w, static_cast<int>(xb));
+      powerDerivatives(w, static_cast<int>(xb), wb1, wb2);
+    } else {
+      wb0 = std::pow(w, xb);
+      wb1 = xb * std::pow(w, xb - 1);
+    }
+    const double value = f.critical[j] * powerProduct(tau, cp.t[j], lnTau, 1.0, 0) * std::exp(cp.Beta[j] * wb0);
+    const double gt = cp.t[j] * inv_t + cp.Beta[j] * wb1;
+    sd += value * f.criticalD[j];
+    sdt += value * f.criticalD[j] * gt;
+  }
+
+  const double dm1 = delta - 1, tm1 = tau - 1;
+  const double m2 = dm1 * dm1;
+  NonAnalyticPowers powers;
+  for (int j = cp.N1; j < cp.N2; ++j) {
+    const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
+    const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
+    powers.update(m2, beta, aa);
+    const DeltaPower P = deltaPower(powers, dm1, m2, tm1, A, B, beta, aa, b);
+    const double psi = std::exp(-C * m2 - D * tm1 * tm1);
+    const double psi_d = -2 * C * dm1 * psi;
+    const double psi_t = -2 * D * tm1 * psi;
+    const double psi_dt = 4 * C * D * dm1 * tm1 * psi;
+    const double Db_t = -2 * P.theta * b * P.Db1;
+    const double Db_dt =
+        -A * b * (2 / beta) * P.Db1 * dm1 * powers.pB1 - 2 * P.theta * b * (b - 1) * P.Db2 * P.Delta_d;
+    const double n = cp.n[j];
+    sd += n * (P.Db * (psi + delta * psi_d) + P.Db_d * delta * psi);
+    sdt += n * (P.Db * (psi_t + delta * psi_dt) + delta * P.Db_d * psi_t + Db_t * (psi + delta * psi_d) +
+                Db_dt * delta * psi);
+  }
+
+  for (int j = cp.N2; j < cp.N3; ++j) {
+    const int xb = cp.XB[j];
+    double wb1, wb2;
+    powerDerivatives(tau - cp.Gamma[j], xb, wb1, wb2);
+    const double Q = cp.Beta[j] * intPow(tau - cp.Gamma[j], xb) + eq.cached_D[j];
+    const double value = f.critical[j] * powerProduct(tau, cp.t[j], lnTau, 1.0, 0) * std::exp(1 / Q);
+    const double gt = cp.t[j] * inv_t - cp.Beta[j] * wb1 / (Q * Q);
+    sd += value * f.criticalD[j];
+    sdt += value * f.criticalD[j] * gt;
+  }
+
+  if (const SaftAssociatingCoefficients* sa = eq.SaftAssociating) {
+    const double tauC = std::min(tau, rp.ReducingParameterForTemperature / rp.TemperatureMin);
+    const double ex = std::exp(sa->epsilonbar * tauC);
+    const double E0 = ex - 1, E1 = sa->epsilonbar * ex;
+    const double Z = sa->kappabar * E0 * f.saftG;
+    const double Z_d = sa->kappabar * E0 * f.saftG_d;
+    const double Z_t = sa->kappabar * E1 * f.saftG, Z_dt = sa->kappabar * E1 * f.saftG_d;
+    const AssociationSite site = associationSite(Z);
+    const double F1 = site.F1, F2 = site.F2;
+    const double am = sa->a * sa->m;
+    sd += am * F1 * Z_d;
+    sdt += am * (F2 * Z_d * Z_t + F1 * Z_dt);
+  }
+
+  if (p) *p = (1 + delta * sd) * f.rhoR * T;
+  if (dpdT) *dpdT = f.rhoR * (1 + delta * sd - delta * tau * sdt);
 }
 
 void HelmholtzEquationOfState::getState_IdealGas(double rho, double T, double* p, double* h, double* s, double* cp,

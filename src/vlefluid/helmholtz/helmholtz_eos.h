@@ -24,6 +24,20 @@ struct IsothermFactors {
   int maxPower = 0;  // largest integral density exponent of the polynomial and exponential terms
 };
 
+// The density factors of the residual terms at one density, the mirror of
+// IsothermFactors for the temperature solve of a (p,rho) state: along an
+// isochore only the temperature factors change from one evaluation to the next.
+struct IsochoreFactors {
+  double d = -1;      // the density they belong to
+  bool fast = false;  // false: every evaluation takes the full path
+  double delta = 0;
+  double rhoR = 0;
+  double term[kMaxResidualTerms]{};      // a delta^d exp(-g delta^l) (d - l g delta^l)/delta
+  double critical[kMaxResidualTerms]{};  // n delta^d exp(alpha u^xa) of the Gaussian and third-kind terms
+  double criticalD[kMaxResidualTerms]{};  // their d/delta + alpha xa u^(xa-1)
+  double saftG = 0, saftG_d = 0;         // the association term's density function and its slope
+};
+
 class HelmholtzEquationOfState {
  public:
   // fluidName: a database name, "USER_<name>" (VLEFluid_<name>.json in the
@@ -54,6 +68,11 @@ class HelmholtzEquationOfState {
   // prepareIsotherm; they equal getState's to rounding. dpdrho may be NULL.
   void prepareIsotherm(double T, IsothermFactors& f) const;
   void pressure_isotherm(double rho, const IsothermFactors& f, double* p, double* dpdrho) const;
+
+  // Pressure and (dp/dT)_rho at (f.d, T) from factors made by prepareIsochore;
+  // they equal getState's to rounding. dpdT may be NULL.
+  void prepareIsochore(double rho, IsochoreFactors& f) const;
+  void pressure_isochore(double T, const IsochoreFactors& f, double* p, double* dpdT) const;
 
   void getState_IdealGas(double rho, double T, double* p, double* h, double* s, double* cp, double* beta,
                          double* kappa) const;

@@ -37,6 +37,9 @@ struct HelmholtzFlashRecord : BroydenUserData {
   // The residual terms' temperature factors at T_target, made once per
   // density solve.
   Helmholtz::IsothermFactors isotherm;
+  // The residual terms' density factors at d_target, made once per
+  // temperature solve.
+  Helmholtz::IsochoreFactors isochore;
   const HelmholtzModel* model = nullptr;
   VLEFluidMixtureCache* cache = nullptr;
 };

@@ -140,14 +140,22 @@ double HelmholtzModel::ResidualPressure_pT(void* userData, double d) {
   return p - r->p_target;
 }
 
+namespace {
+
+// p and (dp/dT)_rho at (d_target, T) from the isochore's density factors.
+void isochorePressure(const Helmholtz::HelmholtzEquationOfState& eos, HelmholtzFlashRecord* r, double T,
+                      double* p, double* dpdT) {
+  if (r->isochore.d != r->d_target) eos.prepareIsochore(r->d_target, r->isochore);
+  eos.pressure_isochore(T, r->isochore, p, dpdT);
+}
+
+}  // namespace
+
 double HelmholtzModel::ResidualPressure_pd(void* userData, double T) {
   auto* r = static_cast<HelmholtzFlashRecord*>(userData);
   ++r->evaluations;
   double p = kNaN;
-  if (T > 0)
-    eos->getState(r->d_target, T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr);
+  if (T > 0) isochorePressure(*eos, r, T, &p, nullptr);
   return p - r->p_target;
 }
 
@@ -172,9 +180,14 @@ void HelmholtzModel_ResidualPressure_pd_newton(void* context, double* f, double*
     }
   }
   if (!inside) {
-    if (T != r->T) m->evaluate(r, r->d_target, T);
-    p = r->p;
-    slope = r->dpdT_d;
+    if (T == r->T && r->d == r->d_target) {
+      // The stored evaluation is this very state.
+      p = r->p;
+      slope = r->dpdT_d;
+    } else {
+      p = slope = kNaN;
+      isochorePressure(*m->equationOfState(), r, T, &p, &slope);
+    }
   }
   *f = std::log(std::fmax(1.0, p));
   *dfdT = slope / p;

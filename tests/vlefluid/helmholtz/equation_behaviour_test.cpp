@@ -343,10 +343,12 @@ TEST(HelmholtzCoefficientRecord, CachedExponentsAreRebuiltInOneBlock) {
 }
 
 // The density solve of a (p,T) state evaluates p and dp/drho from temperature
-// factors made once per isotherm; they must be the full evaluation's values,
-// for every term kind (the fixture) and every database equation, across the
-// dense liquid, the critical region and the association term's caps.
-TEST(HelmholtzTerms, PressureAlongAnIsothermIsTheFullEvaluation) {
+// factors made once per isotherm, the temperature solve of a (p,rho) state p
+// and dp/dT from density factors made once per isochore; they must be the
+// full evaluation's values, for every term kind (the fixture) and every
+// database equation, across the dense liquid, the critical region and the
+// association term's caps.
+TEST(HelmholtzTerms, PressureAlongAnIsothermOrIsochoreIsTheFullEvaluation) {
   TempFolder folder;
   const std::string path = folder.write("fixture.json", kAllTermsFixture);
   auto check = [](const HelmholtzEquationOfState& eos, const std::string& label) {
@@ -370,6 +372,17 @@ TEST(HelmholtzTerms, PressureAlongAnIsothermIsTheFullEvaluation) {
             << label << " p at " << T << " K, " << rho << " kg/m3";
         EXPECT_NEAR(dpdrho, dpdrhoFull, 1e-11 * (std::fabs(dpdrhoFull) + R * T))
             << label << " dp/drho at " << T << " K, " << rho << " kg/m3";
+        IsochoreFactors g;
+        eos.prepareIsochore(rho, g);
+        ASSERT_TRUE(g.fast) << label;
+        double pIsochore = 0, dpdT = 0, dpdTFull = 0;
+        eos.pressure_isochore(T, g, &pIsochore, &dpdT);
+        eos.getState(rho, T, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdTFull, nullptr);
+        EXPECT_NEAR(pIsochore, pFull, 1e-12 * (rho * R * T + std::fabs(pFull)))
+            << label << " isochore p at " << T << " K, " << rho << " kg/m3";
+        EXPECT_NEAR(dpdT, dpdTFull, 1e-11 * (std::fabs(dpdTFull) + rho * R))
+            << label << " dp/dT at " << T << " K, " << rho << " kg/m3";
       }
     }
   };

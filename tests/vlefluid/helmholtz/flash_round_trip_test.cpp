@@ -205,4 +205,39 @@ TEST_F(FlashRoundTrip, DensityFromPressureAndTemperatureIsTheRootToRounding) {
   }
 }
 
+// T from (p,d) is the equation's root: its pressure at the answer is p, and
+// on a one-phase state it gives back the T the density came from. Checked on
+// a fresh object and on one whose last state lies at nearly the same density
+// (its stored pressure belongs to that state, not to the one asked for).
+TEST_F(FlashRoundTrip, TemperatureFromPressureAndDensityIsTheRoot) {
+  const struct {
+    const char* fluid;
+    double Ts[4];
+  } fluids[] = {{"WATER", {300, 450, 700, 900}}, {"R134A", {250, 330, 400, 450}}};
+  for (const auto& f : fluids) {
+    const std::string medium = std::string("Korvella.") + f.fluid;
+    Korvella::Helmholtz::HelmholtzEquationOfState eos(f.fluid, "", false, 150, nullptr);
+    Object last(medium);
+    for (double T : f.Ts) {
+      for (double p : {1e4, 1e6, 2.2e7}) {
+        Object reference(medium), fresh(medium);
+        const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, reference.handle);
+        ASSERT_GT(d, 0) << f.fluid << " p=" << p << " T=" << T;
+        double h, sv, gotT = 0;
+        Korvella_VLEFluid_properties_pdxi(p, d, nullptr, fresh.handle, &h, &sv, &gotT);
+        EXPECT_NEAR(gotT, T, 1e-9 * T) << f.fluid << " p=" << p << " T=" << T;
+
+        Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, last.handle);
+        const double dNext = d * (1 + 1e-4);
+        Korvella_VLEFluid_properties_pdxi(p, dNext, nullptr, last.handle, &h, &sv, &gotT);
+        ASSERT_GT(gotT, 0) << f.fluid << " p=" << p << " T=" << T;
+        double pOf = 0, dpdT = 0;
+        eos.getState(dNext, gotT, &pOf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdT, nullptr);
+        EXPECT_LE(std::fabs(pOf - p), 1e-9 * p) << f.fluid << " p=" << p << " T=" << T << " gave T=" << gotT;
+      }
+    }
+  }
+}
+
 }  // namespace
