@@ -43,6 +43,14 @@ int main(int argc, char** argv) {
   }
   ok &= numberOfMixtures > 0;
   Korvella_getAllLiquidMixtureNames_freeMemory(&mixtures);
+  char** pairs = NULL;
+  char** pairTitles = NULL;
+  int numberOfPairs = 0;
+  Korvella_getAllAdsorptionAndAbsorptionNames(&pairs, &pairTitles, &numberOfPairs);
+  printf("Sorption pairs: %d\n", numberOfPairs);
+  for (int i = 0; !countsOnly && i < numberOfPairs; ++i) printf("  %s  (%s)\n", pairs[i], pairTitles[i]);
+  ok &= numberOfPairs > 0;
+  Korvella_getAllAdsorptionAndAbsorptionNames_freeMemory(&pairs, &pairTitles, &numberOfPairs);
   Korvella_freeAllMemory();
   return ok ? 0 : 1;
 }

@@ -77,6 +77,12 @@ typedef struct {
  * Korvella_getAllLiquidMixtureNames_freeMemory. */
 KORVELLA_API void Korvella_getAllLiquidMixtureNames(LiquidMixtureInfoIntern** records, int* count);
 KORVELLA_API void Korvella_getAllLiquidMixtureNames_freeMemory(LiquidMixtureInfoIntern** records);
+/* Sorption pairs: *names receives the medium names, *displayNames their
+ * display names ("Water & Ammonia"), both *count long and in one order; free
+ * both with Korvella_getAllAdsorptionAndAbsorptionNames_freeMemory. */
+KORVELLA_API void Korvella_getAllAdsorptionAndAbsorptionNames(char*** names, char*** displayNames, int* count);
+KORVELLA_API void Korvella_getAllAdsorptionAndAbsorptionNames_freeMemory(char*** names, char*** displayNames,
+                                                                         int* count);
 KORVELLA_API void Korvella_getAllVLEFluidNames_freeMemory(char*** names, int* count);
 KORVELLA_API void Korvella_getAllGasNames_freeMemory(char*** names, int* count);
 KORVELLA_API void Korvella_getAllCondensingGasNames_freeMemory(char*** names, int* count);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "foundation/callback_functions.h"
@@ -24,6 +25,7 @@
 #include "vlefluid/external/coolprop_model.h"
 #include "vlefluid/external/coolprop_routines.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/solutions/adsorption_model.h"
 #include <vector>
 
 namespace {
@@ -323,6 +325,46 @@ KORVELLA_API void Korvella_getAllLiquidMixtureNames_freeMemory(LiquidMixtureInfo
   if (!records) return;
   std::free(*records);
   *records = nullptr;
+}
+
+KORVELLA_API void Korvella_getAllAdsorptionAndAbsorptionNames(char*** names, char*** displayNames, int* count) {
+  try {
+    Gb_initialize();
+    korvella::StackContext context;
+    korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_vle);
+    if (Globals_numberOfAdsorptionAndAbsorptionNames <= 0) {
+      // The absorption pair first; the sorbents follow in their table's order.
+      if (Gb_appendAdsorptionAndAbsorptionName("KORVELLA.WATER|KORVELLA.AMMONIA", "Water & Ammonia"))
+        Korvella::appendAdsorptionNamesToGlobalList();
+    }
+    const int n = std::min(Globals_numberOfAdsorptionAndAbsorptionNames,
+                           Globals_numberOfPrettyAdsorptionAndAbsorptionNames);
+    char** nameCopy = nullptr;
+    char** displayCopy = nullptr;
+    int nameCount = 0, displayCount = 0;
+    copyOut(Globals_AdsorptionAndAbsorptionNames, n, &nameCopy, &nameCount);
+    copyOut(Globals_PrettyAdsorptionAndAbsorptionNames, n, &displayCopy, &displayCount);
+    // Both lists have one length for the host, so a half-failed copy gives none.
+    if (nameCount != n || displayCount != n) {
+      freeList(&nameCopy, &nameCount);
+      freeList(&displayCopy, &displayCount);
+      nameCount = 0;
+    }
+    if (names) *names = nameCopy;
+    else freeList(&nameCopy, &nameCount);
+    if (displayNames) *displayNames = displayCopy;
+    else freeList(&displayCopy, &nameCount);
+    if (count) *count = nameCount;
+  } catch (...) {
+    if (names) *names = nullptr;
+    if (displayNames) *displayNames = nullptr;
+    if (count) *count = 0;
+  }
+}
+KORVELLA_API void Korvella_getAllAdsorptionAndAbsorptionNames_freeMemory(char*** names, char*** displayNames,
+                                                                         int* count) {
+  freeList(names, count);
+  freeList(displayNames, count);
 }
 
 KORVELLA_API void Korvella_getAllVLEFluidNames_freeMemory(char*** names, int* count) { freeList(names, count); }

@@ -167,6 +167,43 @@ TEST(Catalogues, RepeatedRequestsGiveEqualListsAndFreeingKeepsTheCount) {
   Korvella_getAllGasNames_freeMemory(nullptr, nullptr);
 }
 
+TEST(Catalogues, SorptionPairsStartWithWaterAmmoniaAndEverySorbentPairCanBeBuilt) {
+  struct Lists {
+    std::vector<std::string> names, display;
+  };
+  auto fetchPairs = [] {
+    char** names = nullptr;
+    char** display = nullptr;
+    int count = -1;
+    Korvella_getAllAdsorptionAndAbsorptionNames(&names, &display, &count);
+    Lists out;
+    for (int i = 0; names && display && i < count; ++i) {
+      out.names.emplace_back(names[i]);
+      out.display.emplace_back(display[i]);
+    }
+    Korvella_getAllAdsorptionAndAbsorptionNames_freeMemory(&names, &display, &count);
+    EXPECT_EQ(names, nullptr);
+    EXPECT_EQ(display, nullptr);
+    EXPECT_EQ(count, static_cast<int>(out.names.size()));  // freeing keeps the count
+    return out;
+  };
+  const Lists pairs = fetchPairs();
+  ASSERT_EQ(pairs.names.size(), 24u);
+  EXPECT_EQ(pairs.names[0], "KORVELLA.WATER|KORVELLA.AMMONIA");
+  EXPECT_EQ(pairs.display[0], "Water & Ammonia");
+  EXPECT_EQ(pairs.names[1], "KORVELLA.WATER|KORVELLA.SELECTIVEWATERSORBENT1L");
+  EXPECT_EQ(pairs.display[1], "Water & Selective Water Sorbent 1L");
+  for (size_t i = 1; i < pairs.names.size(); ++i) {
+    int nc = 0;
+    EXPECT_EQ(Korvella_VLEFluid_isValid(pairs.names[i].c_str(), &nc), 1) << pairs.names[i];
+  }
+  const Lists again = fetchPairs();
+  EXPECT_EQ(again.names, pairs.names);
+  EXPECT_EQ(again.display, pairs.display);
+  Korvella_getAllAdsorptionAndAbsorptionNames_freeMemory(nullptr, nullptr, nullptr);
+  Korvella_freeAllMemory();
+}
+
 TEST(Catalogues, RefpropFolderIsListedFromTheDataPathInForceWhenTheListIsBuilt) {
   TempFolder folder;
   const std::filesystem::path refprop = folder.path() / "Refprop";

@@ -17,7 +17,8 @@ TEST(CatalogueExampleHost, PrintsANonEmptyListPerCatalogue) {
   const korvella::test::ProgramRun run = korvella::test::runProgram(program);
   ASSERT_TRUE(run.exited) << run.output.substr(0, 2000);
   EXPECT_EQ(run.status, 0) << run.output.substr(0, 2000);
-  for (const char* heading : {"VLE fluids", "Gases", "Condensing gases", "Liquids", "Liquid mixtures"}) {
+  for (const char* heading :
+       {"VLE fluids", "Gases", "Condensing gases", "Liquids", "Liquid mixtures", "Sorption pairs"}) {
     const std::string text = "\n" + run.output;
     const size_t at = text.find("\n" + std::string(heading) + ": ");
     ASSERT_NE(at, std::string::npos) << heading;

@@ -68,14 +68,12 @@ TEST(LibraryExportedSymbols, ExportsExactlyWhatThePublicHeadersDeclare) {
 TEST(LibraryExportedSymbols, LibraryHeaderDeclaresTheCataloguesOnce) {
   const std::map<std::string, int> declared =
       exportedFunctionsOf(std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "include" / "korvella" / "library.h");
-  for (const char* family : {"VLEFluid", "Gas", "CondensingGas", "Liquid"}) {
+  for (const char* family : {"VLEFluid", "Gas", "CondensingGas", "Liquid", "LiquidMixture", "AdsorptionAndAbsorption"}) {
     const std::string get = std::string("Korvella_getAll") + family + "Names";
     ASSERT_TRUE(declared.count(get)) << get;
     EXPECT_EQ(declared.at(get), 1) << get;
     EXPECT_EQ(declared.count(get + "_freeMemory"), 1u) << get;
   }
-  EXPECT_EQ(declared.count("Korvella_getAllLiquidMixtureNames"), 1u);
-  EXPECT_EQ(declared.count("Korvella_getAllLiquidMixtureNames_freeMemory"), 1u);
 }
 
 }  // namespace
