@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 # file and line in every sanitizer report at a fraction of the cost of full
 # debug info, and test programs linked as fixed-address executables skip the
 # start-up relocation of their large data tables, which every one of the
-# several hundred test processes would otherwise pay.
+# several hundred test processes would otherwise pay. Test programs compile at
+# -O1: their code only drives the library, which keeps -O2.
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELLA_SANITIZE=ON \
-  -DKORVELLA_BUILD_TESTS=ON -DKORVELLA_BUILD_BENCH=ON \
+  -DKORVELLA_BUILD_TESTS=ON -DKORVELLA_BUILD_BENCH=ON -DKORVELLA_TEST_COMPILE_OPTIONS=-O1 \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS=-no-pie
 cmake --build build/sanitize -j"$(nproc)"
