@@ -241,7 +241,8 @@ bool cubicModelCanBuild(int i) {
 }
 
 constexpr const char* kCurveArrayRefrigerants[] = {"R407C", "CO2", "R134a", "R1234yf", "R410A", "Water"};
-constexpr const char* kFixedVLEMixtures[] = {"Korvella.ParaHydrogen|Korvella.OrthoHydrogen"};
+constexpr const char* kFixedVLEMixtures[] = {"Korvella.ParaHydrogen|Korvella.OrthoHydrogen",
+                                            "KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF"};
 
 int buildVLEFluidNames(CallbackFunctions* context) {
   TableBuilder b{Globals_allVLEFluidNames, 3000};

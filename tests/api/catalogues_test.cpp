@@ -146,6 +146,7 @@ TEST(Catalogues, VLEListHasHelmholtzFluidsCarbonDioxideVariantsAndCubicMedia) {
   EXPECT_TRUE(contains(names, "VDIWA2006.Water"));
   EXPECT_TRUE(contains(names, "VivadidaZA.R1234yf"));
   EXPECT_TRUE(contains(names, "Korvella.ParaHydrogen|Korvella.OrthoHydrogen"));
+  EXPECT_TRUE(contains(names, "KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF"));
   for (const std::string& name : names) {
     int nc = 0;
     EXPECT_EQ(Korvella_VLEFluid_isValid(name.c_str(), &nc), 1) << name;
