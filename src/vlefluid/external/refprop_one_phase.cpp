@@ -83,7 +83,8 @@ void RefpropModel::onePhaseFromTherm2(double T, double D, VLEFluidMixtureCache* 
   KorvellaFullState& st = cache->state;                                                       \
   const double M = st.M;                                                                      \
   (void)M;                                                                                    \
-  ErrorBuffer error
+  ErrorBuffer error;                                                                          \
+  (void)error
 
 void RefpropModel::compute1PProperties_dTxi(double d, double T, const double* xi,
                                             VLEFluidMixtureCache* cache) {
