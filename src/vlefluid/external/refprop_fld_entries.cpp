@@ -161,8 +161,18 @@ void FillVectorWithModelCommonProps(FLDEntryTable& table, PropertyModelInfo& m, 
 int Table_Read(FLDEntryPointer& entry, FLDLines::iterator& it, FLDLines::iterator end,
                FLDValueBlock& block, std::string* why) {
   long count = entry.rows;
-  if (entry.rows == -1)
-    count = entry.rowCount ? static_cast<long>(std::fabs(entry.rowCount->value())) : 0;
+  if (entry.rows == -1 && entry.rowCount) {
+    // A file's row count is checked before it becomes an integer: a huge or
+    // non-numeric count would not fit one.
+    const double rows = std::fabs(entry.rowCount->value());
+    if (!(rows <= kMaxTableRows)) {
+      fail(why, "a table row count of " + std::to_string(rows) + " (at most " + std::to_string(kMaxTableRows) + ")");
+      return -1;
+    }
+    count = static_cast<long>(rows);
+  } else if (entry.rows == -1) {
+    count = 0;
+  }
   if (count > kMaxTableRows) {
     fail(why, "a table of " + std::to_string(count) + " rows (at most " +
                   std::to_string(kMaxTableRows) + ")");
