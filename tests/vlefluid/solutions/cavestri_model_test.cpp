@@ -417,6 +417,8 @@ TEST_F(CavestriModel, TransportProperties) {
   ASSERT_NE(m, nullptr);
   const double w = 0.1, xi[2] = {w, 1 - w}, p = 8e5;
   CavestriObject o(m, w, context);
+  // The model warns about its oil when this test is the first to build it.
+  context.take();
   VLEFluidMixtureCache* c = o.cache;
   c->computeTransportProperties = 1;
   c->interpolateTransportProperties = 1;
