@@ -293,12 +293,6 @@ std::string normalisedText(const char* data) {
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-int truncatedInt(double x) {
-  if (!(x > INT_MIN)) return INT_MIN;
-  if (!(x < INT_MAX)) return INT_MAX;
-  return static_cast<int>(x);
-}
-
 void writeGroup(rapidjson::PrettyWriter<rapidjson::StringBuffer>& writer,
                 const std::vector<const FLDEntryPointer*>& members) {
   const FLDEntryPointer& first = *members.front();

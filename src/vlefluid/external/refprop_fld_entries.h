@@ -5,6 +5,7 @@
 // outputContentInJSONFormat.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <deque>
 #include <list>
@@ -102,5 +103,14 @@ bool outputContentInJSONFormat(rapidjson::PrettyWriter<rapidjson::StringBuffer>&
 void splitValueAndComment(const std::string& line, bool commentFromFirstCharacter,
                           std::string& value, std::string& comment);
 bool startsWithIgnoringCase(const std::string& text, const char* prefix);
+
+// A number read from a file as an integer, saturated at the int range (NaN
+// gives INT_MIN): a file's count can be any double, a plain cast of a huge
+// one is undefined.
+inline int truncatedInt(double x) {
+  if (!(x > INT_MIN)) return INT_MIN;
+  if (!(x < INT_MAX)) return INT_MAX;
+  return static_cast<int>(x);
+}
 
 }  // namespace Korvella::Refprop

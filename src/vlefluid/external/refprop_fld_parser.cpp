@@ -485,9 +485,9 @@ Outcome Parser::realAndCriticalParts(Writer& w, PropertyModelInfo& eos, bool& un
   FLDLines::iterator end;
   FLDLines::iterator it = bodyOf(eos, end);
   if (Outcome o = readPart(own, eos, it, end, values); o != Outcome::ok) return o;
-  const int normalTerms = static_cast<int>(normal.value());
-  const int gaussian = static_cast<int>(counts[1]->value());
-  const int gao = static_cast<int>(counts[3]->value());
+  const int normalTerms = truncatedInt(normal.value());
+  const int gaussian = truncatedInt(counts[1]->value());
+  const int gao = truncatedInt(counts[3]->value());
   auto rangeMessage = [&](int count, const char* what) {
     KORVELLA_ERROR(context_, kErrorFunction, -2,
                    "\nThe number of rows found (=%d) for the %s in the FLD file (%s) must be between "
