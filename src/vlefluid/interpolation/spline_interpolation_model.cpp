@@ -295,9 +295,6 @@ void SplineInterpolationModel::finish(CallbackFunctions* context) {
   sourceMedium = nullptr;
 }
 
-// The refit of the tables against their source comes with its own build step.
-void SplineInterpolationModel::OptimizeSplines(CallbackFunctions*) {}
-
 
 SplineInterpolationModel::~SplineInterpolationModel() {
   DestroyProperties(mixtureCache);

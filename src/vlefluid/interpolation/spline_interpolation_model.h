@@ -14,6 +14,7 @@
 #include "numerics/preconditioning.h"
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_fit.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
 #include "vlefluid/interpolation/spline_reference_derivatives.h"
 
@@ -156,6 +157,36 @@ class SplineInterpolationModel : public VLEFluidModel {
 
   // Refits the tables the OPTIMIZE_ keys name against the source medium.
   virtual void OptimizeSplines(CallbackFunctions* context);
+  // Fits one table: its node table, three derivative tables the caller has
+  // filled from the coefficients (the end conditions), the coefficient table
+  // (its cells are refilled in place), the source's object function and the
+  // table's transform.
+  void OptimizeSplineSurface(double** nodes, double** nodesDp, double** nodesDh,
+                             double** nodesDpDh, double**** coefficients,
+                             double (*sourceProperty)(double, double, const double*, void*),
+                             PredefinedPropertyPreconditioning type, CallbackFunctions* context);
+  // The least-squares model: values of all n measurements for the parameters
+  // a (into (*ymod)[1..n]) and their central-difference derivatives for the
+  // parameters of kind <= threshold (into (*dyda)[j][1..n]).
+  void myResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
+                          double** ymod, double*** dyda, int ma, int threshold);
+  // The fitted table's coefficients from fit.fitNodes and its derivative tables.
+  void fitRebuildCoefficients();
+  // The setup of a table fit: grid repair, start values near the saturation
+  // lines, the free parameters and the check points.
+  void fitSetupParametersAndCheckPoints(CallbackFunctions* context);
+  // Appends the measurement(s) of one check point, or drops it.
+  void Optimization_addCheckPoint(double p, double h, double weight, int kind,
+                                  CallbackFunctions* context);
+  void fitAddSignChangeMeasurements(CallbackFunctions* context);
+  // Makes cell table[i][j] a free parameter of the given kind; family picks the
+  // position list (0 values, 1 p-, 2 h-, 3 mixed derivatives).
+  void fitRegisterParameter(double** table, int i, int j, int kind, int family,
+                            CallbackFunctions* context);
+  void fitWriteDebugTables(CallbackFunctions* context);
+  // modelValues: 1-based, scaled as the least squares see them.
+  void fitWriteDebugResiduum(const double* modelValues, CallbackFunctions* context);
+  SplineFitWorkArea fit;
   // Writes the table as C source into folder.
   virtual void export_code_C(const std::string& folder, const std::string& tableName, int kind);
 
