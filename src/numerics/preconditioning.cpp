@@ -2,13 +2,13 @@
 
 #include "numerics/correlations.h"
 
-std::atomic<bool> limitiationInPropertyPreconditioning{true};
+thread_local bool limitiationInPropertyPreconditioning = true;
 
 namespace {
 
 constexpr double kCap = 1e20;
 
-bool capOn() { return limitiationInPropertyPreconditioning.load(std::memory_order_relaxed); }
+bool capOn() { return limitiationInPropertyPreconditioning; }
 
 }  // namespace
 

@@ -6,8 +6,6 @@
 // negative or huge reciprocal) at 1e20; a surface refit turns the cap off.
 #pragma once
 
-#include <atomic>
-
 // Transform codes, passed as unsigned ints, named after the table quantity
 // that uses them; any code above 10 is invalid. Codes 1 and 2 leave the value
 // unchanged and belong to no table quantity.
@@ -26,11 +24,10 @@ enum PredefinedPropertyPreconditioning : unsigned {
   PPP_lastCode = 10,
 };
 
-// The cap switch, initially on. Written only by the spline table model (on at
-// construction, off for the duration of a surface refit); one flag for the
-// whole process, deliberately without a lock. Atomic only so that concurrent
-// reads during a refit are well defined; no ordering is implied.
-extern std::atomic<bool> limitiationInPropertyPreconditioning;
+// The cap switch, initially on. One per thread: a surface refit turns it off
+// on the thread that runs the fit only, so table models evaluated on other
+// threads meanwhile keep their capped inverse transforms.
+extern thread_local bool limitiationInPropertyPreconditioning;
 
 // The tabulated form of x: 1e20 for the missing-value marker x = -1 whatever
 // the code, -1 for an unknown code, otherwise the code's transform.

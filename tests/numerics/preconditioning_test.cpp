@@ -12,10 +12,10 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Leaves the process-wide switch as it found it.
+// Leaves this thread's switch as it found it.
 class SwitchGuard {
  public:
-  SwitchGuard() : saved_(limitiationInPropertyPreconditioning.load()) {}
+  SwitchGuard() : saved_(limitiationInPropertyPreconditioning) {}
   ~SwitchGuard() { limitiationInPropertyPreconditioning = saved_; }
 
  private:

@@ -23,7 +23,7 @@ constexpr double kLimit = 1e20;
 constexpr double kNoCell = -1e20;
 
 bool limited(double y) {
-  return limitiationInPropertyPreconditioning.load(std::memory_order_relaxed) &&
+  return limitiationInPropertyPreconditioning &&
          (!(y <= kLimit) || y < 0.0);
 }
 double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }

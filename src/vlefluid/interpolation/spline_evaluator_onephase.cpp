@@ -27,7 +27,7 @@ constexpr double kNoViscosity = 1e-15;
 constexpr double kNoConductivityInverse = 1e20;
 
 bool limited(double y) {
-  return limitiationInPropertyPreconditioning.load(std::memory_order_relaxed) &&
+  return limitiationInPropertyPreconditioning &&
          (!(y <= kLimit) || y < 0.0);
 }
 

@@ -61,6 +61,29 @@ struct SplineFitWorkArea {
   double twoPhaseWeight = 1.0, sigmaFixFactor = 1e4;
   double sphSigma[4] = {};  // T, d, cp, beta of an s(p,h) group; NaN: the point's weight
   bool gridRepaired = false;
+  bool noSigmaFix = false;  // only without NORMALIZE
+  double lambdaReduction1 = 0.5, lambdaReduction2 = 0.1;
+  int iterMin = 10, iterMax1 = 18, iterMax2 = 28, startIter = 2, endIter = 2;
+
+  // Outcome of the last fit: chi-square after the first evaluation and at the
+  // end, stages run, iterations of the last stage, and whether a parameter
+  // became non-finite and stopped it.
+  double firstChiSquare = 0.0, lastChiSquare = 0.0;
+  int stagesRun = 0;
+  std::vector<int> stageIterations;
+  bool aborted = false;
+
+  // Cells of the derivative tables that stay natural ends through the fit
+  // without being parameters; the spline builder replaces a natural-end
+  // marker by the slope it computed, so each rebuild marks them again.
+  std::vector<double*> naturalEnds;
+  // The derivative tables when the stages start: their end entries are end
+  // conditions, which a non-finite trial step would spoil for good.
+  std::vector<double> derivativeSnapshot;
+
+  // Scratch of the model evaluations, 1-based: model values, the two
+  // difference evaluations, and the parameters' difference steps.
+  std::vector<double> modelValue, modelPlus, modelMinus, stepSize;
 
   // Node positions of the free parameters per family, for the diagnostic
   // files: 0 node values, 1 p-derivatives, 2 h-derivatives, 3 mixed.

@@ -168,10 +168,24 @@ class SplineInterpolationModel : public VLEFluidModel {
   // The least-squares model: values of all n measurements for the parameters
   // a (into (*ymod)[1..n]) and their central-difference derivatives for the
   // parameters of kind <= threshold (into (*dyda)[j][1..n]).
-  void myResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
-                          double** ymod, double*** dyda, int ma, int threshold);
+  virtual void myResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
+                                  double** ymod, double*** dyda, int ma, int threshold);
   // The fitted table's coefficients from fit.fitNodes and its derivative tables.
   void fitRebuildCoefficients();
+  // The pieces of one table fit around its setup: options, work area and
+  // unlimited transforms on this thread (fitBegin); the sigma adjustments,
+  // measurement kinds, stages and the write-back of the accepted parameters
+  // (fitRunPrepared); limits back on and the work area released (fitEnd).
+  void fitBegin(double** nodes, double** nodesDp, double** nodesDh, double** nodesDpDh,
+                double**** coefficients,
+                double (*sourceProperty)(double, double, const double*, void*),
+                PredefinedPropertyPreconditioning type);
+  void fitRunPrepared(CallbackFunctions* context);
+  void fitEnd();
+  // The model value of measurement i (unscaled) for the current coefficients.
+  double fitModelValue(int i);
+  // |V - y| F + |y| of measurement k at the current table.
+  double fitSigmaWithoutWeight(int k);
   // The setup of a table fit: grid repair, start values near the saturation
   // lines, the free parameters and the check points.
   void fitSetupParametersAndCheckPoints(CallbackFunctions* context);
@@ -187,6 +201,15 @@ class SplineInterpolationModel : public VLEFluidModel {
   // modelValues: 1-based, scaled as the least squares see them.
   void fitWriteDebugResiduum(const double* modelValues, CallbackFunctions* context);
   SplineFitWorkArea fit;
+
+ private:
+  void fitReadOptions();
+  void fitAllocate();
+  void fitRelease();
+  int fitRunStage(int stage, double* a, double* atry, double* beta, double* da, double** covar,
+                  double** alpha);
+
+ public:
   // Writes the table as C source into folder.
   virtual void export_code_C(const std::string& folder, const std::string& tableName, int kind);
 
@@ -280,5 +303,11 @@ class SplineInterpolationModel : public VLEFluidModel {
   double criticalNodeValue(double**** table) const;
   bool writeLayout(const std::string& path, CallbackFunctions* context, int typeCode);
 };
+
+// The model whose table the least squares of this thread are fitting.
+extern thread_local SplineInterpolationModel* sModel;
+// The least squares' model function: forwards to sModel's myResidualFunction.
+void myCResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
+                         double** ymod, double*** dyda, int ma, int threshold);
 
 }  // namespace Korvella
