@@ -195,7 +195,9 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
     model->fitRunPrepared(host);
     const Korvella::SplineFitWorkArea& f = model->fit;
     EXPECT_EQ(f.stagesRun, k.stages);
-    if (!k.iterations.empty()) EXPECT_EQ(f.stageIterations, k.iterations);
+    if (!k.iterations.empty()) {
+      EXPECT_EQ(f.stageIterations, k.iterations);
+    }
     for (int n : f.stageIterations) EXPECT_LE(n, 28);
     const double after = placed.tableChiSquare();
     if (k.stages == 0) {
@@ -227,10 +229,11 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
     }
     for (int i = 1; i <= f.checkpointCount; ++i) {
       EXPECT_EQ(f.checkpointKind[i], 1);
-      if (k.sigmaReset)
+      if (k.sigmaReset) {
         EXPECT_GE(f.checkpointSigma[i], std::fabs(f.checkpointValue[i]));
-      else
+      } else {
         EXPECT_EQ(f.checkpointSigma[i], placed.sigmaStart[i - 1]);
+      }
     }
     model->fitEnd();
     EXPECT_TRUE(limitiationInPropertyPreconditioning);
