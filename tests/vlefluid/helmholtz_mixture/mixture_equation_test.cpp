@@ -171,11 +171,21 @@ TEST(MixtureEquation, FugacityAtThePureEnds) {
     eos().lnFugacityCoefficients(e, T, rho, xi, lnPhi);
     EXPECT_TRUE(std::isfinite(lnPhi[0]) && std::isfinite(lnPhi[1])) << xWater;
     if (xWater == 1.0 || xWater == 0.0) {
-      // The present component's coefficient is the pure fluid's.
+      // The present component's coefficient is the pure fluid's, from the
+      // pure equation at its own reducing point; getState answers the same.
       const int present = xWater == 1.0 ? 0 : 1;
-      const double* ar = e.alpharPure[present];
-      const double pure = ar[0] + e.delta * ar[2] - std::log(1 + e.delta * ar[2]);
+      const auto* pureEos = eos().pureEquation(present);
+      const auto& rp = pureEos->coefficients.selectedEquationOfState->RealPart;
+      const double delta = rho / rp.ReducingParameterForDensity_SI, tau = rp.ReducingParameterForTemperature / T;
+      double ar[6];
+      pureEos->CalculateFreeEnergy_RealPart_deltatau(delta, tau, &ar[0], &ar[1], &ar[2], &ar[3], &ar[4], &ar[5],
+                                                     std::log(tau), std::log(delta));
+      const double pure = ar[0] + delta * ar[2] - std::log(1 + delta * ar[2]);
       EXPECT_NEAR(lnPhi[present], pure, 1e-12 * std::fabs(pure)) << xWater;
+      MixtureEvaluation fresh;
+      const State s = stateAt(fresh, rho, T, xi, 1);
+      EXPECT_NEAR(std::log(s.phi[present]), pure, 1e-12 * std::fabs(pure)) << xWater;
+      EXPECT_TRUE(std::isfinite(s.phi[1 - present]) && s.phi[1 - present] > 0) << xWater;
     }
   }
   const std::vector<double> xi = massOf(0.4);
