@@ -45,7 +45,16 @@ void releaseRefpropMediumObject(VLEFluidMixtureCache*& object, CallbackFunctions
     return;
   }
   if (!context) {
+    // A model's destructor does not know its caller's holds: a model dropped
+    // because its object could not be made goes while the creation holds
+    // lock_vle and lock_modelmap on its own context, and the object's context
+    // would wait for them a second time. The model is out of the registry by
+    // then, so the thread gives its holds up for this destruction, which takes
+    // what it needs in the lock order, and takes them back after.
+    KorvellaThreadHolds holds;
+    Korvella_giveUpThreadHolds(&holds);
     Korvella_VLEFluid_destroyExternalObject(o);
+    Korvella_restoreThreadHolds(&holds);
     return;
   }
   // Inside the constructor: its context counts this thread's locks.

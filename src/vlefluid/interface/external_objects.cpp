@@ -74,6 +74,7 @@ VLEFluidMixtureCache* createOnContext(const char* mediumName, int flags, const d
   }
   if (!object) {
     model->leaveModel(context);
+    KORVELLA_ERROR(context, kCreate, -2, "No object of the medium \"%s\" could be made.\n", mediumName);
     // A model that cannot make objects is built anew by the next request.
     if (model->cacheCount == 0) dropModel(model, context);
     return nullptr;

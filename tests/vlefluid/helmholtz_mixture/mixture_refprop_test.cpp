@@ -8,10 +8,17 @@
 #include <cmath>
 #include <filesystem>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "korvella/vlefluid.h"
+#include "foundation/callback_functions.h"
+#include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/external/refprop_fixture.h"
 #include "vlefluid/helmholtz/mixture_model.h"
 #include "vlefluid/helmholtz_mixture/mixture_model_fixture.h"
@@ -320,6 +327,56 @@ TEST_F(MixtureOnRefprop, AnotherLibraryMediumOnAnotherThread) {
   other.join();
   Korvella_VLEFluid_destroyExternalObject(mixture);
   Korvella_VLEFluid_destroyExternalObject(r134a);
+}
+
+// The model as built, but every object cache it is asked for afterwards
+// fails, as an allocation would.
+class MixtureWithoutObjectMemory : public HelmholtzMixtureModel {
+ public:
+  using HelmholtzMixtureModel::HelmholtzMixtureModel;
+  VLEFluidMixtureCache* ConstructProperties(int, int, CallbackFunctions*, bool) override {
+    return nullptr;
+  }
+};
+
+Korvella::VLEFluidModel* constructWithoutObjectMemory(Korvella_CMediumMixtureInformation* info,
+                                                     CallbackFunctions* context) {
+  return new MixtureWithoutObjectMemory(info, context);
+}
+
+// A model that makes no object is dropped while the object's creation holds
+// its locks; the drop also ends the model's own medium objects on the outside
+// library, which must neither take those locks again nor leave one held.
+TEST_F(MixtureOnRefprop, AFailedObjectAllocationFailsWithoutHangingTheLibrary) {
+  ModelMap::freeAllMemory();
+  std::vector<Korvella::VLEModelClass> classes(Korvella::vleModelClasses(),
+                                               Korvella::vleModelClasses() + Korvella::kVLEModelClassCount);
+  for (Korvella::VLEModelClass& c : classes)
+    if (std::string(c.name) == "HelmholtzMixtureModel") c.construct = constructWithoutObjectMemory;
+  ModelMap::setModelClassesForTesting(classes.data());
+  auto context = std::make_shared<RecordingContext>();
+  auto created = std::make_shared<std::promise<void*>>();
+  std::future<void*> result = created->get_future();
+  std::thread([context, created] {
+    const double xi[2] = {0.5, 0.5};
+    created->set_value(Korvella_VLEFluid_createExternalObject_callbackFunctions(kOnRefprop, 6, xi, 2, *context));
+  }).detach();
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // A hung thread holds the library's locks: nothing after this could run.
+    std::fprintf(stderr, "The object creation did not return: a lock is taken twice.\n");
+    std::_Exit(1);
+  }
+  ModelMap::setModelClassesForTesting(nullptr);
+  EXPECT_EQ(result.get(), nullptr);
+  EXPECT_TRUE(anyContains(context->take(), "could be made"));
+  EXPECT_EQ(Korvella_getRefCount(KORVELLA_MUTEX_lock_vle), 0);
+  EXPECT_EQ(Korvella_getRefCount(KORVELLA_MUTEX_lock_modelmap), 0);
+  // The next request builds the model anew and gets its object.
+  const double xi[2] = {0.5, 0.5};
+  void* object = Korvella_VLEFluid_createExternalObject(kOnRefprop, 6, xi, 2, "again");
+  ASSERT_NE(object, nullptr);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(1e6, 480, xi, object), 0);
+  Korvella_VLEFluid_destroyExternalObject(object);
 }
 
 }  // namespace
