@@ -560,6 +560,7 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
 
 void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
+  c->statePair = KORVELLA_FAILED_dTxi;
   KorvellaFullState& st = cache->state;
   st.d = d;
   st.T = T;
@@ -582,6 +583,7 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFlu
 }
 
 void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
+  prCacheOf(cache)->statePair = KORVELLA_FAILED_pTxi;
   KorvellaFullState& st = cache->state;
   if (T > Tmax) {
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_pTxi", cache->mediumPointerID,
@@ -601,6 +603,27 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
                    "calculated one phase properties at p=%g, T=%g\n", p, T);
 }
 
+namespace {
+// Only a state of the asked pair holds everything that pair's step delivers;
+// another pair's state at the same inputs is redone from the saturation
+// records on. A stored failure is left to the set step to answer.
+void recomputeAnotherPairsState(int pair, VLEFluidMixtureCache* cache) {
+  if (cache->failedStep == KORVELLA_FAILED_NONE && prCacheOf(cache)->statePair != pair &&
+      cache->validityLevel > 2)
+    cache->validityLevel = 2;
+}
+}  // namespace
+
+void PRModel::setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  recomputeAnotherPairsState(KORVELLA_FAILED_phxi, cache);
+  VLEFluidModel::setState_phxi(p, h, xi, cache);
+}
+
+void PRModel::setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) {
+  recomputeAnotherPairsState(KORVELLA_FAILED_psxi, cache);
+  VLEFluidModel::setState_psxi(p, s, xi, cache);
+}
+
 void PRModel::loadComposition(VLEFluidMixtureCache* cache, PRModelCache* work) const {
   for (int i = 0; i < nc; ++i) work->base.state.xi[i] = cache->state.xi[i];
   M_withCachedValues_xi(&work->base);
@@ -608,6 +631,7 @@ void PRModel::loadComposition(VLEFluidMixtureCache* cache, PRModelCache* work) c
 
 void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
+  c->statePair = KORVELLA_FAILED_phxi;
   KorvellaFullState& st = cache->state;
   st.h = h;
   st.p = p;
@@ -655,6 +679,7 @@ void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFlu
 
 void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
+  c->statePair = KORVELLA_FAILED_psxi;
   KorvellaFullState& st = cache->state;
   st.s = s;
   st.p = p;

@@ -66,6 +66,9 @@ struct PRModelCache {
   // Newton iterations of every flash run on this cache (never reset), so a
   // benchmark can tell the iterations a state cost.
   long flashIterations;
+  // The input pair (a KORVELLA_FAILED_ step id) whose step computed the main
+  // state: each pair's step fills its own set of derivatives.
+  int statePair;
 };
 
 inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
@@ -122,6 +125,10 @@ class PRModel : public SplineMixtureModel {
   void compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  // A state of another pair with the same inputs is recomputed: the (p, T)
+  // step leaves the (p, h) step's derivatives at -1.
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;

@@ -312,6 +312,7 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
 }
 
 void PRModel::compute2PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  prCacheOf(cache)->statePair = KORVELLA_FAILED_phxi;
   if (nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) <= kAzeotropeGap) {
     Korvella_mixTwoPhaseStates(KORVELLA_MIX_phxi, p, h, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
     zeroCounters(cache);
@@ -323,6 +324,7 @@ void PRModel::compute2PProperties_phxi(double p, double h, const double*, VLEFlu
 
 #define KORVELLA_X(pair)                                                                                    \
   void PRModel::compute2PProperties_##pair(double in1, double in2, const double*, VLEFluidMixtureCache* cache) { \
+    prCacheOf(cache)->statePair = KORVELLA_FAILED_##pair;                                                  \
     if (nc == 1) {                                                                                          \
       Korvella_mixTwoPhaseStates(KORVELLA_MIX_##pair, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, \
                                  cache);                                                                    \

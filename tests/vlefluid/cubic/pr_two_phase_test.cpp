@@ -228,7 +228,7 @@ TEST(CubicTwoPhase, MixtureDerivativesAgainstDifferences) {
   // dew point near 219 K.
   const double p = 1e6;
   for (double T0 : {202.0, 210.0, 217.0}) {
-    // On the other object: o would answer the same (p, h) from its (p, T) state.
+    // On the other object, so that o meets each (p, h) fresh.
     const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T0, kXi, other.handle);
     SCOPED_TRACE(T0);
     const Derivatives r = derivativesOf(p, h, kXi, o.handle);
@@ -264,6 +264,36 @@ TEST(CubicTwoPhase, MixtureDerivativesAgainstDifferences) {
                                                 &drhodh, drhodxi, &w, &gamma);
     EXPECT_NEAR(q, r.q, 1e-8);
     for (double v : {drhodp, drhodh, cv, kappa}) EXPECT_EQ(v, -1.0);
+  }
+}
+
+// A (p, h) or (p, s) state whose inputs a (p, T) state of the object already
+// has is that pair's own state: the (p, T) record lacks the composition
+// derivative of a vapour and the density derivatives of a split.
+TEST(CubicTwoPhase, AnotherPairsStateWithTheSameInputsIsNotReused) {
+  const double p = 1e6;
+  for (double T : {300.0, 210.0}) {  // vapour, two-phase
+    for (bool byEnthalpy : {true, false}) {
+      SCOPED_TRACE(T + (byEnthalpy ? 0.5 : 0.0));
+      Object used(kMix, {0.7}, 2, 0), fresh(kMix, {0.7}, 2, 0);
+      ASSERT_TRUE(used.handle && fresh.handle);
+      const double y = byEnthalpy ? Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, kXi, used.handle)
+                                  : Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, T, kXi, used.handle);
+      auto record = [&](void* object) {
+        Derivatives r{};
+        auto block = byEnthalpy ? Korvella_VLEFluid_additionalProperties_phxi
+                                : Korvella_VLEFluid_additionalProperties_psxi;
+        block(p, y, kXi, object, &r.q, &r.cp, &r.cv, &r.beta, &r.kappa, &r.drhodp, &r.drhodh, r.drhodxi, &r.w,
+              &r.gamma);
+        return std::vector<double>{r.q,      r.cp,     r.cv,          r.beta, r.kappa,
+                                   r.drhodp, r.drhodh, r.drhodxi[0], r.w,    r.gamma};
+      };
+      // The split's derivatives are differences of flashes, each converged
+      // from its own start: they agree to the flash tolerance, not exactly.
+      const std::vector<double> expected = record(fresh.handle), got = record(used.handle);
+      for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(got[i], expected[i], 1e-4 * std::max(1.0, std::fabs(expected[i]))) << i;
+    }
   }
 }
 
