@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "analytic_binary.h"
+#include "support/raoult_binary.h"
 #include "korvella/vlefluid.h"
 #include "refprop_fixture.h"
 #include "vlefluid/external/refprop_model.h"

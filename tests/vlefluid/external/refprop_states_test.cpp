@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "analytic_binary.h"
+#include "support/raoult_binary.h"
 #include "korvella/vlefluid.h"
 #include "refprop_fixture.h"
 #include "shared_library_host.h"

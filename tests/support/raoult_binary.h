@@ -1,7 +1,7 @@
 // The closed-form phase equilibrium of the test library's analytic binary
 // ANALYTICA|ANALYTICB (Raoult's law, B_B = 2 B_A so that bubble and dew
-// temperatures solve a quadratic), written apart from the library so that it
-// checks the bridge. SI units.
+// temperatures solve a quadratic), written apart from the library: it checks
+// the bridge, and the glide binary source model computes from it. SI units.
 #pragma once
 
 #include <cmath>
