@@ -70,3 +70,10 @@ if(TARGET test_api)
   target_compile_definitions(test_api PRIVATE KORVELLA_COOLPROP_DOUBLE="$<TARGET_FILE:korvella_coolprop_double>")
   add_dependencies(test_api korvella_coolprop_double)
 endif()
+
+# Spline tables tabulated from REFPROP media.
+if(TARGET test_vlefluid_interpolation)
+  target_compile_definitions(test_vlefluid_interpolation PRIVATE
+    KORVELLA_REFPROP_DOUBLE="$<TARGET_FILE:korvella_refprop_double>")
+  add_dependencies(test_vlefluid_interpolation korvella_refprop_double)
+endif()

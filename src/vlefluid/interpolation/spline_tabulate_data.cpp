@@ -21,6 +21,7 @@
 #include "numerics/bicubic.h"
 #include "numerics/preconditioning.h"
 #include "numerics/splines.h"
+#include "vlefluid/external/refprop_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 
 namespace Korvella {
@@ -573,10 +574,17 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
   t.transport = flags != 16;
   const bool surfaceTension = flags != 17;
 
-  // 3., 4. Open the source and read its critical point.
+  // 3., 4. Open the source and read its critical point. A mixture is opened
+  // with the component count of its name, in equal shares unless XI gives
+  // the composition: a model that fixes its composition when it is made
+  // refuses a composition of one component.
+  const int ncName = static_cast<int>(std::min<std::ptrdiff_t>(
+      20, 1 + std::count(sourceMediumName.begin(), sourceMediumName.end(), '|')));
+  if (ncName > 1 && !xiOption)
+    for (int k = 0; k < ncName; ++k) xi[k] = 1.0 / ncName;
   sourceMedium =
       Korvella_VLEFluid_createExternalObject_callbackFunctions(sourceMediumName.c_str(), flags, xi,
-                                                               1, callbacks);
+                                                               ncName, callbacks);
   if (!sourceMedium) return false;
   auto* sourceCache = static_cast<VLEFluidMixtureCache*>(sourceMedium);
   Korvella_VLEFluid_criticalDataRecord_xi(xi, sourceMedium, &t.dcSource, &hc, &t.pcSource,
@@ -592,8 +600,18 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
     nc = 1;
     xi[0] = 1.0;
   } else {
-    if (!xiOption && sourceModel->xiDefault)
-      for (int k = 0; k < nc && k < 20; ++k) xi[k] = sourceModel->xiDefault[k];
+    // Without XI the source's own default composition: a REFPROP mixture's
+    // default mass fractions with the last one closing the sum, any other
+    // mixture its model's default.
+    if (!xiOption) {
+      if (auto* refprop = dynamic_cast<RefpropModel*>(sourceModel)) {
+        double sum = 0.0;
+        for (int k = 0; k < nc - 1 && k < 19; ++k) sum += xi[k] = refprop->defaultMassFractions[k];
+        xi[std::min(nc, 20) - 1] = 1.0 - sum;
+      } else if (sourceModel->xiDefault) {
+        for (int k = 0; k < nc && k < 20; ++k) xi[k] = sourceModel->xiDefault[k];
+      }
+    }
     Korvella_VLEFluid_destroyExternalObject_callbackFunctions(sourceMedium, callbacks);
     flags = sourceFlags();
     sourceMedium = Korvella_VLEFluid_createExternalObject_callbackFunctions(
@@ -604,6 +622,10 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
     for (int k = 0; k < nc; ++k)
       pTripleLowest =
           std::min(pTripleLowest, Korvella_VLEFluid_Cached_triplePressure_n(k, sourceMedium));
+    // REFPROP's own saturation splines serve the mixture's saturation and
+    // cricondenbar from here on.
+    if (auto* refprop = dynamic_cast<RefpropModel*>(sourceCache->vleFluidModel))
+      refprop->setUseRefpropInternalSplines(true);
     sourceCache->validityLevel = 0;
     Korvella_VLEFluid_criticalDataRecord_xi(xi, sourceMedium, &t.dcSource, &hc, &t.pcSource,
                                             &t.scSource, &t.TcSource);
