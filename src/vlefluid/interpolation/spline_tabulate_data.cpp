@@ -186,6 +186,8 @@ class Tabulation {
   void fixRow(int i, double p, const Saturated& sat, std::vector<double> lists[5]);
   void row(int i, std::vector<double> lists[5]);
   void lowEnthalpyEdge(int i);
+  void repairFailedNodes();
+  std::vector<std::pair<int, int>> failed;
   void columns();
   void crossing(Crossing kind, int i, int j, double pLo, double pHi, bool* withholding,
                 bool* solvedBefore, double* pSolved);
@@ -277,6 +279,52 @@ void Tabulation::row(int i, std::vector<double> lists[5]) {
     }
     const Sample s = evaluate(p, h);
     storeNode(i, j, s.d == -1.0 ? nullptr : &s);
+    if (s.d == -1.0) failed.push_back({i, j});
+  }
+}
+
+// A node the source could not compute between computed nodes of its row
+// would leave a hole the gap filling does not reach (it fills towards the
+// saturation lines only): it takes the cubic through the two computed nodes
+// on either side, or the straight line between the nearest ones where the
+// row has no second one.
+void Tabulation::repairFailedNodes() {
+  const int nH = c.nSteph;
+  auto computed = [&](int i, int j) { return j >= 0 && j < nH && nodes[0][i][j] != -1.0; };
+  for (const auto& [i, j] : failed) {
+    if (computed(i, j)) continue;  // mended with an earlier node of its run
+    int lo = j, hi = j;
+    while (lo >= 0 && !computed(i, lo)) --lo;
+    while (hi < nH && !computed(i, hi)) ++hi;
+    if (lo < 0 || hi >= nH) continue;
+    // A run that reaches into the two-phase gap is the gap filling's.
+    const double p = knotPressure(i);
+    bool gap = false;
+    for (int k = lo + 1; k < hi && !gap; ++k) {
+      const double h = knotEnthalpy(k);
+      gap = m.hBubbleRow[i] < h && h < m.hDewRow[i];
+    }
+    if (gap && p < m.pc) continue;
+    int x[4] = {lo - 1, lo, hi, hi + 1};
+    const bool cubic = computed(i, x[0]) && computed(i, x[3]);
+    for (int q = 0; q < kQuantities; ++q) {
+      double** X = nodes[q];
+      if (!transport && (q == kEta || q == kLambda)) continue;
+      for (int k = lo + 1; k < hi; ++k) {
+        if (!cubic) {
+          X[i][k] = X[i][lo] + (X[i][hi] - X[i][lo]) * (k - lo) / double(hi - lo);
+          continue;
+        }
+        double value = 0.0;
+        for (int a = 0; a < 4; ++a) {
+          double w = 1.0;
+          for (int b = 0; b < 4; ++b)
+            if (b != a) w *= double(k - x[b]) / double(x[a] - x[b]);
+          value += w * X[i][x[a]];
+        }
+        X[i][k] = value;
+      }
+    }
   }
 }
 
@@ -765,6 +813,7 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
     std::vector<double> lists[5];
     for (std::vector<double>& l : lists) l.reserve(c.nSteph2p + 1);
     for (int i = 0; i < nP; ++i) t.row(i, lists);
+    t.repairFailedNodes();
     if (flag("EXTRAPOLATELOWENTHALPYEDGE"))
       for (int i = 0; i < nP; ++i) t.lowEnthalpyEdge(i);
   }

@@ -1,5 +1,6 @@
 #include "vlefluid/interpolation/faulty_source.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@ namespace korvella::test {
 
 void FaultySource::compute1PProperties_phxi(double p, double h, const double* xi,
                                             VLEFluidMixtureCache* cache) {
+  if (h == armH && std::fabs(p - armP) <= 1e-12 * armP) failing_ = armedFailures;
   if (h > bandLow && h < bandHigh) {
     VLEFluidMixtureCache_markFailed(cache);
     return;
@@ -20,7 +22,8 @@ void FaultySource::compute1PProperties_phxi(double p, double h, const double* xi
 
 void FaultySource::computeSaturationProperties_pxi(double p, const double* xi,
                                                    VLEFluidMixtureCache* cache) {
-  if (failSaturation) {
+  if (failSaturation || failing_ > 0) {
+    if (failing_ > 0) --failing_;
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }

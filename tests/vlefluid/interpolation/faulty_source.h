@@ -18,6 +18,11 @@ class FaultySource : public AnalyticVLEFluid {
   static inline double bandLow = 0, bandHigh = 0;
   // Every saturation state at a given pressure fails.
   static inline bool failSaturation = false;
+  // A one-phase state at (armP, armH) makes the next armedFailures
+  // saturation states at a given pressure fail: a test reaches a phase of a
+  // tabulation through the state sampled just before it.
+  static inline double armP = 0, armH = 0;
+  static inline int armedFailures = 0;
   using AnalyticVLEFluid::AnalyticVLEFluid;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
@@ -27,6 +32,7 @@ class FaultySource : public AnalyticVLEFluid {
                                 VLEFluidMixtureCache* cache) override;
 
  private:
+  static inline int failing_ = 0;
   void invert(double p, double target, double AnalyticPhase::*member, const double* xi,
               VLEFluidMixtureCache* cache);
 };

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "faulty_source.h"
 #include "korvella/korvella.h"
 #include "support/recording_context.h"
 #include "support/temp_folder.h"
@@ -90,6 +92,115 @@ TEST(SplineTabulation, ALowestPressureBelowTheTriplePointStartsTheTableThere) {
     }
   for (int i = 0; i < c.nStepp; ++i)
     for (int slot : {2, 3, 4, 5}) EXPECT_EQ(model->satReference[7].values[slot][i], 1e30);
+  Korvella_freeAllMemory();
+}
+
+// Where the source fails while a table is sampled, the table is still made:
+// each case injects one failure into a source that otherwise serves the
+// reference table, and checks what the table made of it.
+TEST(SplineTabulation, FailuresOfTheSourceAreAbsorbed) {
+  FaultySourceScope scope;
+  RecordingContext host;
+  FaultyBand band;
+  double dc, hc, pc, sc, Tc;
+  {
+    TableObject source("FAULTY.SOURCE");
+    ASSERT_NE(source.get(), nullptr);
+    band = placeFaultyBand(source.get());
+    Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source.get(), &dc, &hc, &pc, &sc, &Tc);
+  }
+  FaultySource::bandLow = FaultySource::bandHigh = 0;
+  std::string name = faultyTableName("CREATESPLINE", band);
+  name.insert(name.find(", MEDIUMNAME"), ", NSTEPSAT=50");
+  auto reference = splineModel(name, host);
+  std::string said;
+  for (const std::string& t : host.take()) said += t;
+  ASSERT_TRUE(reference->hasTable()) << name << "\n" << said;
+  const SplineInterpolConfigStructure& r = reference->config;
+  // The analytic fluid's saturation lines do not meet at its critical
+  // point, so the table's critical node lies in the gap: the critical data
+  // are the source's record, without caloric values.
+  EXPECT_EQ(reference->Tc, Tc);
+  EXPECT_EQ(reference->pc, pc);
+  EXPECT_EQ(reference->hc, hc);
+  EXPECT_EQ(reference->dc, dc);
+  EXPECT_EQ(reference->sc, sc);
+  for (double v : {reference->cpc, reference->betac, reference->kappac, reference->lambdac,
+                   reference->etac})
+    EXPECT_EQ(v, -1.0);
+
+  // The crossing the column phase solves first: the lowest cell that has
+  // one, bubble crossings (upwards in h) before dew crossings (downwards).
+  int first = -1, cell = -1;
+  bool bubble = true;
+  for (int i = 0; i < r.nStepp - 1 && first < 0; ++i) {
+    auto inCell = [&](double p) { return p >= r.Knotsp[i] && p < r.Knotsp[i + 1]; };
+    for (int j = 0; j < r.nSteph && first < 0; ++j)
+      if (inCell(reference->pBubbleColumn[j])) first = j, cell = i;
+    for (int j = r.nSteph - 1; j >= 0 && first < 0; --j)
+      if (inCell(reference->pDewColumn[j])) first = j, cell = i, bubble = false;
+  }
+  ASSERT_GE(first, 0);
+  const double firstPressure =
+      (bubble ? reference->pBubbleColumn : reference->pDewColumn)[first];
+  EXPECT_GT(firstPressure, r.Knotsp[cell]);
+
+  const struct {
+    const char* what;
+    std::function<void()> inject;
+    std::function<void(const SplineInterpolationModel&)> check;
+  } cases[] = {
+      {"nodes in a band of enthalpy fail: filled like gap nodes",
+       [&] {
+         FaultySource::bandLow = band.hv + 0.3 * band.L;
+         FaultySource::bandHigh = band.hv + 0.34 * band.L;
+       },
+       [&](const SplineInterpolationModel& m) {
+         // Mended from their rows: against the reference, which sampled them.
+         // Above its critical pressure the analytic fluid's T(h) holds a
+         // flat step where its phases meet, which no cubic follows.
+         int inBand = 0;
+         double worst = 0;
+         for (int i = 0; i < r._pcIndex; ++i)
+           for (int j = 0; j < r.nSteph; ++j) {
+             const double h = r.Knotsh[j];
+             if (h <= band.hv + 0.3 * band.L || h >= band.hv + 0.34 * band.L) continue;
+             ++inBand;
+             worst = std::max(worst, std::fabs(m.TNodes[i][j] - reference->TNodes[i][j]));
+             EXPECT_LT(relative(m.vNodes[i][j], reference->vNodes[i][j]), 2e-3) << i << " " << j;
+           }
+         EXPECT_GT(inBand, 0);
+         EXPECT_LT(worst, 0.5);
+       }},
+      {"the first crossing's solve fails: the lower bound of its cell",
+       [&] {
+         FaultySource::armP = r.Knotsp[r.nStepp - 1];
+         FaultySource::armH = r.Knotsh[r.nSteph - 1];
+         FaultySource::armedFailures = 2;
+       },
+       [&](const SplineInterpolationModel& m) {
+         // Stored as the cell search leaves it: bent onto the grid in the
+         // outermost cells.
+         double lowerBound = r.Knotsp[cell];
+         int k = -1;
+         VLEFluid_SplineInterpolation_getPressureIndex(&reference->evaluator, &lowerBound, &k, &r);
+         EXPECT_EQ(k, cell);
+         EXPECT_EQ((bubble ? m.pBubbleColumn : m.pDewColumn)[first], lowerBound);
+         EXPECT_TRUE(mentions(host.take(), "Root must be bracketed"));
+       }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host.take();
+    k.inject();
+    auto model = splineModel(name, host);
+    FaultySource::bandLow = FaultySource::bandHigh = 0;
+    FaultySource::armP = FaultySource::armH = 0;
+    FaultySource::armedFailures = 0;
+    ASSERT_TRUE(model->hasTable());
+    EXPECT_EQ(model->sourceMedium, nullptr);
+    k.check(*model);
+  }
   Korvella_freeAllMemory();
 }
 
