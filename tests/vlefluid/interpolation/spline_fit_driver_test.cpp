@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -90,7 +92,8 @@ class PlacedFit {
       const int k = ++f.checkpointCount;
       f.checkpointP[k] = p;
       f.checkpointH[k] = h;
-      f.checkpointValue[k] = f.checkpointTarget[k] = model.Value(p, h, 0, PPP_temperature);
+      f.checkpointValue[k] = model.Value(p, h, 0, PPP_temperature);
+      f.checkpointTarget[k] = f.normalize ? 1.0 : f.checkpointValue[k];
       f.checkpointSigma[k] = sigma;
       f.checkpointKind[k] = 4;
     };
@@ -139,7 +142,8 @@ class PlacedFit {
     const Korvella::SplineFitWorkArea& f = model.fit;
     double chi2 = 0.0;
     for (int k = 1; k <= f.checkpointCount; ++k) {
-      const double r = (f.checkpointTarget[k] - model.fitModelValue(k)) / f.checkpointSigma[k];
+      const double V = model.fitModelValue(k) / f.checkpointScale(k);
+      const double r = (f.checkpointTarget[k] - V) / f.checkpointSigma[k];
       chi2 += r * r;
     }
     return chi2;
@@ -174,6 +178,7 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
       {"STARTITER above ENDITER: the setup only", "STARTITER=3, ENDITER=2", 0, {}, false, false,
        false, false},
       {"the default single stage fits every parameter", "", 1, {}, true, true, false, false},
+      {"relative residuals", "NORMALIZE", 1, {}, true, true, false, false},
       {"a first stage alone varies node values only", "STARTITER=1, ENDITER=1", 1, {}, false,
        false, false, false},
       {"... and holds the others natural with normal splines",
