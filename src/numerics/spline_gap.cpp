@@ -237,12 +237,15 @@ int NR_splin2_coefficients(const double* p, const double* h, double** y, int np,
       columnSlopes(p, y, j, 0, b, yp[0][j], yp[b][j], yp, values, dy, work);
     }
   }
+  // The mixed derivatives at the ends of each row segment are end conditions
+  // like the first derivatives: a refit varies them at the corners and at
+  // the gap.
   for (int k = 0; k < np; ++k) {
     if (I[k] == K[k]) {
-      rowSlopes(h, yp, k, 0, nh - 1, kNatural, kNatural, yph, work);
+      rowSlopes(h, yp, k, 0, nh - 1, yph[k][0], yph[k][nh - 1], yph, work);
     } else {
-      rowSlopes(h, yp, k, 0, I[k], kNatural, kNatural, yph, work);
-      rowSlopes(h, yp, k, K[k], nh - 1, kNatural, kNatural, yph, work);
+      rowSlopes(h, yp, k, 0, I[k], yph[k][0], yph[k][I[k]], yph, work);
+      rowSlopes(h, yp, k, K[k], nh - 1, yph[k][K[k]], yph[k][nh - 1], yph, work);
     }
   }
   if (build == 1 && table && *table && np > 1 && nh > 1)

@@ -53,8 +53,10 @@ int NR_splin2_coefficients_extrapolateMissing(
 
 /* Node derivatives of a filled table from row splines split at the gap
  * (liquidEndColumn, vapourStartColumn) and column splines split by
- * upperStartRow and lowerEndRow; the end values of yp and yh are the end
- * slopes (above 9.9e29: natural) and stay. With build 1 every existing cell
+ * upperStartRow and lowerEndRow, and mixed derivatives from row splines of
+ * yp. The end values of yp, yh and yph (at the row and column segment ends)
+ * are the end slopes and stay; one above 9.9e29 asks for a natural end and is
+ * replaced by the slope that end gets. With build 1 every existing cell
  * of *table is refilled; nothing is allocated but three work arrays. Returns
  * 1, or 0 (nothing changed) for input it cannot index. */
 int NR_splin2_coefficients(const double* p, const double* h, double** y, int np, int nh,

@@ -293,6 +293,7 @@ TEST(SplineGapSurface, ReproducesACubicWithExactEndSlopesAndKeepsGapColumns) {
       yp[k][j] = fp(p[k], h[j]);
       yh[k][j] = fh(p[k], h[j]);
     }
+  for (int k = 0; k < np; ++k) yph[k][0] = yph[k][nh - 1] = 1e30;  // natural
   std::vector<int> s(nh, -1), e(nh, -1), I(np, 2), K(np, 2);
   double**** table = NR_NewMatrix4D(np - 1, nh - 1, 4, 4);
   ASSERT_EQ(NR_splin2_coefficients(p.data(), h.data(), y, np, nh, 0, none.data(), none.data(),
@@ -307,6 +308,12 @@ TEST(SplineGapSurface, ReproducesACubicWithExactEndSlopesAndKeepsGapColumns) {
   double v;
   NR_bcu_evaluate_simple(p.data(), h.data(), table, 3, 2, &v, 6.1, 17.3);
   EXPECT_NEAR(v, f(6.1, 17.3), 1e-9 * std::fabs(v));
+  // A given mixed derivative at a row end is an end condition and stays.
+  yph[2][0] = 0.3;
+  NR_splin2_coefficients(p.data(), h.data(), y, np, nh, 0, none.data(), none.data(), s.data(),
+                         e.data(), I.data(), K.data(), yp, yh, yph, 0, &table);
+  EXPECT_EQ(yph[2][0], 0.3);
+  EXPECT_GT(std::fabs(yph[2][1] - 0.25), 1e-3);
   // With a gap between columns 1 and 4 of every row, columns 2 and 3 keep yh.
   std::vector<int> I2(np, 1), K2(np, 4);
   for (int k = 0; k < np; ++k) yh[k][2] = yh[k][3] = 123.0;

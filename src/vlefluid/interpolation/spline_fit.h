@@ -77,6 +77,9 @@ struct SplineFitWorkArea {
   // without being parameters; the spline builder replaces a natural-end
   // marker by the slope it computed, so each rebuild marks them again.
   std::vector<double*> naturalEnds;
+  // Parameters (1-based) whose cell the spline builder recomputes, so that
+  // varying them changes nothing: they are held in every stage.
+  std::vector<char> parameterHeld;
   // The derivative tables when the stages start: their end entries are end
   // conditions, which a non-finite trial step would spoil for good.
   std::vector<double> derivativeSnapshot;

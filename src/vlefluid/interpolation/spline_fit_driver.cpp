@@ -332,6 +332,7 @@ void SplineInterpolationModel::fitRelease() {
         &f.derivativeSnapshot})
     std::vector<double>().swap(*v);
   std::vector<double*>().swap(f.naturalEnds);
+  std::vector<char>().swap(f.parameterHeld);
   std::vector<int>().swap(f.checkpointKind);
   std::vector<int>().swap(f.freeParameterKind);
   std::vector<double*>().swap(f.freeParameters);
@@ -395,6 +396,30 @@ void SplineInterpolationModel::fitRunPrepared(CallbackFunctions*) {
     for (int k = 1; k <= nData; ++k)
       f.checkpointSigma[k] = f.noSigFix ? 1.0 : fitSigmaWithoutWeight(k);
   }
+  // A cell the builder overwrites is an output of the other cells, not an
+  // end condition; as a parameter its derivative column would be zero and
+  // the curvature matrix singular.
+  f.parameterHeld.assign(static_cast<size_t>(n) + 1, 0);
+  int held = 0;
+  for (int j = 1; j <= n; ++j) {
+    double* cell = f.freeParameters[j];
+    const double v = *cell;
+    if (!(std::fabs(v) < 0.99 * kNaturalEnd)) continue;
+    const double probe = v + (v == 0.0 ? 1.0 : 1e-3 * std::fabs(v));
+    *cell = probe;
+    fitRebuildCoefficients();
+    if (!(std::fabs(*cell - probe) <= 1e-9 * std::fabs(probe))) {
+      f.parameterHeld[j] = 1;
+      ++held;
+    }
+    *cell = v;
+  }
+  fitRebuildCoefficients();
+  if (held > 0)
+    KORVELLA_LOG(messages, kSurface, id,
+                 "%d of the %d parameters are recomputed by the splines from the others and are "
+                 "held.\n",
+                 held, n);
   f.derivativeSnapshot.clear();
   for (double** table : {f.fitNodesDp, f.fitNodesDh, f.fitNodesDpDh})
     for (int i = 0; i < config.nStepp; ++i)
@@ -462,7 +487,7 @@ int SplineInterpolationModel::fitRunStage(int stage, double* a, double* atry, do
   // of its difference step: its derivative column would be zero, the
   // curvature matrix singular and the step non-finite. It is held instead.
   for (int j = 1; j <= n; ++j)
-    if (f.freeParameterKind[j] <= threshold && a[j] >= 0.99 * kNaturalEnd)
+    if (f.parameterHeld[j] || (f.freeParameterKind[j] <= threshold && a[j] >= 0.99 * kNaturalEnd))
       f.freeParameterKind[j] = kHeldKind;
   // 3.
   int mfit = 0;

@@ -69,7 +69,7 @@ class PlacedFit {
   // p-derivative on the top row (kind 2) and one h-derivative on the first
   // column (kind 3).
   static constexpr Cell kNodes[4] = {{2, 1}, {3, 1}, {2, 14}, {3, 14}};
-  static constexpr Cell kDp = {9, 5}, kDh = {4, 0};
+  static constexpr Cell kDp = {9, 5}, kDh = {4, 0}, kOutput = {9, 8};
 
   explicit PlacedFit(SplineInterpolationModel& m) : model(m), c(m.config) {
     dp = NR_NewMatrix2D(c.nStepp, c.nSteph);
@@ -123,6 +123,9 @@ class PlacedFit {
     for (int j = 0; j < c.nSteph - 1; ++j) addPoint(0.5 * (c.Knotsp[8] + c.Knotsp[9]), c.Knotsh[j]);
     addParameter(&dp[kDp.i][kDp.j], 2);
     addParameter(&dh[kDh.i][kDh.j], 3);
+    // A mixed derivative inside a row segment, which the splines recompute
+    // from the other cells: varying it would change nothing.
+    addParameter(&dpdh[kOutput.i][kOutput.j], 4);
     dpStart = dp[kDp.i][kDp.j] *= 1.5;
     dhStart = dh[kDh.i][kDh.j] *= 1.5;
     for (int k = 1; k <= f.checkpointCount; ++k) sigmaStart.push_back(f.checkpointSigma[k]);
@@ -232,6 +235,9 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
       EXPECT_EQ(dpEnd, placed.dpStart);
       EXPECT_EQ(dhEnd, placed.dhStart);
     }
+    EXPECT_FALSE(f.aborted);
+    for (int j = 1; j <= f.freeParameterCount; ++j)
+      EXPECT_EQ(f.parameterHeld[j] != 0, j == f.freeParameterCount) << j;
     for (int i = 1; i <= f.checkpointCount; ++i) {
       EXPECT_EQ(f.checkpointKind[i], 1);
       if (k.sigmaReset) {
