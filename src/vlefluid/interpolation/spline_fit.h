@@ -61,6 +61,7 @@ struct SplineFitWorkArea {
   double twoPhaseWeight = 1.0, sigmaFixFactor = 1e4;
   double sphSigma[4] = {};  // T, d, cp, beta of an s(p,h) group; NaN: the point's weight
   bool gridRepaired = false;
+  bool checkpointCapacityWarned = false, parameterCapacityWarned = false;  // once per fit
   bool noSigmaFix = false;  // only without NORMALIZE
   double lambdaReduction1 = 0.5, lambdaReduction2 = 0.1;
   int iterMin = 10, iterMax1 = 18, iterMax2 = 28, startIter = 2, endIter = 2;
