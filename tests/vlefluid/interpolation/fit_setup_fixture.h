@@ -1,12 +1,11 @@
 // A small R134a spline table prepared for a refit as the fit driver prepares
-// it (derivative tables from the coefficients, windows slightly larger than
-// the table, storage for the measurements and parameters), with its source
-// object attached, so that the setup of parameters and check points can be
-// run and inspected on its own.
+// it (derivative tables from the coefficients, the options of the medium
+// name, storage for the measurements and parameters), with its source object
+// attached, so that the setup of parameters and check points can be run and
+// inspected on its own.
 #pragma once
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@ class FitSetup {
     host.take();
   }
   ~FitSetup() {
+    if (begun) model->fitEnd();
     model->sourceMedium = nullptr;
     if (source) Korvella_VLEFluid_destroyExternalObject(source);
     for (double*** t : {&dp, &dh, &dph, &scratch}) NR_FreeMatrix2D(t);
@@ -57,33 +57,14 @@ class FitSetup {
     for (double*** t : {&dp, &dh, &dph, &scratch}) *t = NR_NewMatrix2D(n, w);
     double**** table = sph ? c.sCMatrix : c.TCMatrix;
     NR_getRelevantData(c.Knotsp, c.Knotsh, table, n, w, scratch, dp, dh, dph);
-    // States are not bent onto the grid while a table is fitted.
-    m.evaluator.stateLimitation = 0;
-    Korvella::SplineFitWorkArea& f = m.fit;
-    f = Korvella::SplineFitWorkArea{};
-    f.checkpointCapacity = checkpointCapacity;
-    f.parameterCapacity = parameterCapacity;
-    f.fitNodes = sph ? m.sNodes : m.TNodes;
-    f.fitNodesDp = dp;
-    f.fitNodesDh = dh;
-    f.fitNodesDpDh = dph;
-    f.fitCoefficients = table;
-    f.fitSourceProperty = sph ? Korvella_VLEFluidObjectFunctions_specificEntropy_phxi
-                              : Korvella_VLEFluidObjectFunctions_temperature_phxi;
-    f.fitPropertyType = sph ? PPP_specificEntropy : PPP_temperature;
-    const double pr = c.p_max_actualBounds - c.p_min_actualBounds;
-    const double hr = c.h_max_actualBounds - c.h_min_actualBounds;
-    f.pCheckMin = f.pFitMin = std::max(0.0, c.p_min_actualBounds - 0.001 * pr);
-    f.pCheckMax = f.pFitMax = c.p_max_actualBounds + 0.001 * pr;
-    f.hCheckMin = f.hFitMin = c.h_min_actualBounds - 0.001 * hr;
-    f.hCheckMax = f.hFitMax = c.h_max_actualBounds + 0.001 * hr;
-    for (double& s : f.sphSigma) s = std::numeric_limits<double>::quiet_NaN();
-    for (auto* v : {&f.checkpointP, &f.checkpointH, &f.checkpointValue, &f.checkpointSigma,
-                    &f.checkpointTarget})
-      v->assign(checkpointCapacity + 1, 0.0);
-    f.checkpointKind.assign(checkpointCapacity + 1, 0);
-    f.freeParameters.assign(parameterCapacity + 1, nullptr);
-    f.freeParameterKind.assign(parameterCapacity + 1, 0);
+    m.fit = Korvella::SplineFitWorkArea{};
+    m.fit.checkpointCapacity = checkpointCapacity;
+    m.fit.parameterCapacity = parameterCapacity;
+    m.fitBegin(sph ? m.sNodes : m.TNodes, dp, dh, dph, table,
+               sph ? Korvella_VLEFluidObjectFunctions_specificEntropy_phxi
+                   : Korvella_VLEFluidObjectFunctions_temperature_phxi,
+               sph ? PPP_specificEntropy : PPP_temperature);
+    begun = true;
   }
 
   void run() { model->fitSetupParametersAndCheckPoints(host); }
@@ -119,6 +100,7 @@ class FitSetup {
   double** dh = nullptr;
   double** dph = nullptr;
   double** scratch = nullptr;
+  bool begun = false;
 };
 
 }  // namespace korvella::test

@@ -219,5 +219,65 @@ TEST(FitDiagnostics, AFileThatCannotBeWrittenIsReportedAndTheOthersStillAppear) 
   EXPECT_EQ(linesOf(folder.path() / "SplineVisualization3.csv").size() > 1, true);
 }
 
+// A table model that keeps what its last residual evaluation saw.
+class RecordingModel : private ParsedName, public Korvella::SplineInterpolationModel {
+ public:
+  RecordingModel(const std::string& name, CallbackFunctions* context)
+      : ParsedName(name.c_str(), context), SplineInterpolationModel(information, context) {}
+  void myResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
+                          double** ymod, double*** dyda, int ma, int threshold) override {
+    SplineInterpolationModel::myResidualFunction(p, h, n, a, ia, kind, ymod, dyda, ma, threshold);
+    ++evaluations;
+    last.clear();
+    for (int i = 1; i <= n; ++i)
+      last.push_back({fit.checkpointP[i], fit.checkpointH[i], (*ymod)[i], fit.checkpointSigma[i],
+                      fit.checkpointTarget[i], fit.checkpointKind[i]});
+  }
+  std::vector<Measurement> last;  // the model value in `value`
+  int evaluations = 0;
+};
+
+TEST(FitDiagnostics, ARefitWritesTheFilesItsOptionsAskForAndTheResidualsOfItsLastEvaluation) {
+  const std::string table = std::string(kFitTable) + ", OPTIMIZE_T, ITERMAX1=1, ITERMAX2=2";
+  {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    RecordingContext host;
+    auto model = splineModel(table + ")", host);
+    ASSERT_TRUE(model->hasTable());
+    EXPECT_TRUE(filesIn(folder.path()).empty());
+  }
+  TempFolder folder;
+  WorkingFolder here(folder.path());
+  RecordingContext host;
+  RecordingModel model(table + ", OUTPUTDEBUGTABLES, OUTPUTDEBUGRESIDUUM)", host);
+  ASSERT_TRUE(model.hasTable());
+  EXPECT_EQ(filesIn(folder.path()),
+            (std::set<std::string>{"SplineVisualizationOriginal.csv", "SplineVisualization.csv",
+                                   "SplineVisualization2.csv", "SplineVisualization3.csv",
+                                   "SplineVisualization_3dcheckpoint.csv",
+                                   "SplineVisualization_3dfit.csv",
+                                   "SplineVisualization_3dresidual.csv"}));
+  // Once constructed, a refit reaches the recording evaluation.
+  model.OptimizeSplines(host);
+  Korvella_VLEFluid_destroyExternalObject(model.sourceMedium);
+  model.sourceMedium = nullptr;
+  ASSERT_GT(model.evaluations, 1);
+  EXPECT_FALSE(model.fit.aborted);
+  const std::vector<std::string> fit = linesOf(folder.path() / "SplineVisualization_3dfit.csv");
+  const std::vector<std::string> residual =
+      linesOf(folder.path() / "SplineVisualization_3dresidual.csv");
+  ASSERT_EQ(fit.size(), model.last.size() + 1);
+  ASSERT_EQ(residual.size(), model.last.size() + 1);
+  for (size_t i = 0; i < model.last.size(); ++i) {
+    const Measurement& q = model.last[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fit[i + 1], g(q.p) + "\t" + g(q.h) + "\t" + g(q.value / q.sigma));
+    EXPECT_EQ(residual[i + 1],
+              g(q.p) + "\t" + g(q.h) + "\t" + g((q.target - q.value) / q.sigma));
+  }
+  Korvella_freeAllMemory();
+}
+
 }  // namespace
 }  // namespace korvella::test
