@@ -235,9 +235,10 @@ void SplineInterpolationModel::fitSetupParametersAndCheckPoints(CallbackFunction
   for (int j = 0; j < m; ++j) {
     const int lo = iOuterlowp[j];
     if (j < m - 1 && P[0] >= fit.pCheckMin) {
-      const bool left = lo >= 0 || (lo == -1 && j >= 1 && pBubbleColumn[j - 1] == -1);
+      // A crossing pressure of zero or less means the column has none.
+      const bool left = lo >= 0 || (lo == -1 && j >= 1 && pBubbleColumn[j - 1] <= 0.0);
       const bool right =
-          iOuterlowp[j + 1] >= 0 || (iOuterlowp[j + 1] == -1 && pBubbleColumn[j] == -1);
+          iOuterlowp[j + 1] >= 0 || (iOuterlowp[j + 1] == -1 && pBubbleColumn[j] <= 0.0);
       if (left && right) {
         point(mid(P[0], P[1]), mid(H[j], H[j + 1]), 1.0, 4);
         point(third(P[1], P[0]), mid(H[j], H[j + 1]), 1.0, 4);

@@ -409,5 +409,36 @@ TEST(FitPoints, SignChangesAreWatchedAgainstANodeTwoColumnsOutsideTheBand) {
   EXPECT_EQ(s.at(3, model.iOuterDew[3]).size(), 1u);
 }
 
+TEST(FitPoints, SuperDenseCheckPointsSampleSixthsOfTheSaturationLinesAndMoreOfEachCell) {
+  for (bool dense : {false, true}) {
+    SCOPED_TRACE(dense);
+    FitSetup s;
+    s.prepare();
+    s.model->fit.superDenseCheckpoints = dense;
+    s.run();
+    const Korvella::SplineInterpolationModel& model = *s.model;
+    const double* P = model.config.Knotsp;
+    const double* H = model.config.Knotsh;
+    const size_t extra = dense ? 1u : 0u;
+    const int i = 3;
+    for (int k = 0; k < 6; ++k) {
+      const double p = ((6 - k) * P[i] + k * P[i + 1]) / 6.0;
+      const double hd =
+          Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, s.source) + 0.001;
+      const double hb =
+          Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, s.source) - 0.001;
+      // Without the option only the middle and the thirds are sampled.
+      const size_t expected = dense || (k >= 2 && k <= 4) ? 1u : 0u;
+      EXPECT_EQ(s.at(p, hd).size(), expected) << k;
+      EXPECT_EQ(s.at(p, hb).size(), expected) << k;
+    }
+    // The cell on the liquid side of the band: its middle always, a quarter
+    // point of its middle line only when dense.
+    const int j = model.iOuterBubble[i] - 1;
+    EXPECT_EQ(s.at(mid(P[i], P[i + 1]), mid(H[j], H[j - 1])).size(), 1u);
+    EXPECT_EQ(s.at(P[i] + 0.25 * (P[i + 1] - P[i]), mid(H[j], H[j - 1])).size(), extra);
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
