@@ -1,8 +1,7 @@
-// The two-component mixture spline base on an analytic binary: Raoult's law
-// with two Clausius-Clapeyron (Antoine with C = 0) vapour-pressure curves and
-// equal molar masses, so mass and mole fractions coincide. Bubble and dew
-// temperatures and pressures and the flash are checked against the closed-form
-// mixture; the table file against its layout.
+// The two-component mixture spline base on the analytic Raoult binary of
+// support/raoult_mixture.h. Bubble and dew temperatures and pressures and the
+// flash are checked against the closed-form mixture; the table file against
+// its layout.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +18,7 @@
 
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
+#include "support/raoult_mixture.h"
 #include "support/recording_host.h"
 #include "vlefluid/core/spline_mixture_model.h"
 
@@ -28,97 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ln p_i = A - B_i / T: both components boil at 1 bar, component 0 at 300 K,
-// component 1 at 350 K.
-const double kA = std::log(1e5) + 10.0;
-const double kB[2] = {3000.0, 3500.0};
-const double kM = 0.05, kR = 8.314462618;
-const double kPc = 5e6;
-
-double Psat(int i, double T) { return std::exp(kA - kB[i] / T); }
-double Tsat(int i, double p) { return kB[i] / (kA - std::log(p)); }
-
-// Increasing f(T) on [lo, hi]: the T where f = 0.
-template <class F>
-double bisect(F f, double lo, double hi) {
-  for (int i = 0; i < 200; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (f(mid) > 0 ? hi : lo) = mid;
-  }
-  return 0.5 * (lo + hi);
-}
-
-double bubbleT(double p, double x) {
-  return bisect([&](double T) { return x * Psat(0, T) + (1 - x) * Psat(1, T) - p; }, Tsat(0, p),
-                Tsat(1, p));
-}
-double dewT(double p, double y) {
-  return bisect([&](double T) { return 1 / p - y / Psat(0, T) - (1 - y) / Psat(1, T); },
-                Tsat(0, p), Tsat(1, p));
-}
-double liquidDensity(double x) { return 800 + 100 * x; }
-double vapourDensity(double p, double T) { return p * kM / (kR * T); }
-double liquidEnthalpy(double T, double x) { return 2000 * (T - 300) + 1e4 * x; }
-double vapourEnthalpy(double T, double y) { return 1500 * (T - 300) + 1e4 * y + 3e5; }
-
-// Equilibrium phases at (p, T) inside the two-phase region.
-struct Phases {
-  double x, y;
-};
-Phases phasesAt(double p, double T) {
-  const double x = (p - Psat(1, T)) / (Psat(0, T) - Psat(1, T));
-  return {x, x * Psat(0, T) / p};
-}
-
-// Density of the two-phase mixture of overall composition z at (p, h).
-double mixtureDensity(double p, double h, double z) {
-  auto hOf = [&](double T) {
-    const Phases ph = phasesAt(p, T);
-    const double q = (z - ph.x) / (ph.y - ph.x);
-    return liquidEnthalpy(T, ph.x) + q * (vapourEnthalpy(T, ph.y) - liquidEnthalpy(T, ph.x));
-  };
-  const double T = bisect([&](double t) { return hOf(t) - h; }, bubbleT(p, z) + 1e-9, dewT(p, z) - 1e-9);
-  const Phases ph = phasesAt(p, T);
-  const double q = (z - ph.x) / (ph.y - ph.x);
-  const double v = (1 - q) / liquidDensity(ph.x) + q / vapourDensity(p, T);
-  return 1 / v;
-}
-
-class RaoultModel : public SplineMixtureModel {
- public:
-  RaoultModel(Korvella_CMediumMixtureInformation* info, CallbackFunctions* context)
-      : SplineMixtureModel(info, context) {
-    mixtureCache = ConstructProperties(0, 2, context, true);
-    pureCache = mixtureCache;
-    pCritical = static_cast<double*>(std::calloc(2, sizeof(double)));
-    pCritical[0] = pCritical[1] = kPc;
-  }
-  ~RaoultModel() override {
-    DestroyProperties(mixtureCache);
-    mixtureCache = pureCache = nullptr;
-    std::free(pCritical);
-    pCritical = nullptr;
-  }
-  void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache*) override { *T = Tsat(n, p); }
-  void bubblePoint_pxi(double p, double* xL, double* xV, double* dLo, double* hLo, double* sLo,
-                       double* dVo, double* hVo, double* sVo, double* T,
-                       VLEFluidMixtureCache*) override {
-    ++bubbleCalls;
-    *T = bubbleT(p, xL[0]);
-    xV[0] = xL[0] * Psat(0, *T) / p;
-    xV[1] = 1 - xV[0];
-    *dLo = liquidDensity(xL[0]);
-    *dVo = vapourDensity(p, *T);
-    // A stand-in critical region: the vapour density meets the liquid's.
-    if (xL[0] > criticalAbove) *dVo = 0.995 * *dLo;
-    *hLo = liquidEnthalpy(*T, xL[0]);
-    *hVo = vapourEnthalpy(*T, xV[0]);
-    *sLo = *hLo / *T;
-    *sVo = *hVo / *T;
-  }
-  int bubbleCalls = 0;
-  double criticalAbove = 2;
-};
+using namespace korvella::test::raoult;
+using RaoultModel = korvella::test::RaoultMixtureModel;
 
 // Table shape of the fixture.
 constexpr double kPMin = 5e4, kPMax = 2e6;

@@ -240,53 +240,10 @@ void LinearDensityModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCa
   cache->state_ccb.p = pc;
 }
 
-namespace {
-
-// ln p_i = A - B_i / T.
-const double kA = std::log(1e5) + 10.0;
-const double kB[2] = {3000.0, 3500.0};
-
-double vapourPressure(int i, double T) { return std::exp(kA - kB[i] / T); }
-
-}  // namespace
-
-double RaoultBinary::Tsat(int i, double p) { return kB[i] / (kA - std::log(p)); }
-
 RaoultBinary::RaoultBinary(Korvella_CMediumMixtureInformation* information,
                            CallbackFunctions* context)
-    : SplineMixtureModel(information, context) {
-  nc = 2;
-  mixtureCache = pureCache = ConstructProperties(0, 2, context, true);
-  pCritical = static_cast<double*>(std::calloc(2, sizeof(double)));
-  pCritical[0] = pCritical[1] = 5e6;
+    : RaoultMixtureModel(information, context) {
   calcSplineData(pMin, pMax, 12, 30, 15, 2, mixtureCache);
-}
-
-RaoultBinary::~RaoultBinary() {
-  DestroyProperties(mixtureCache);
-  mixtureCache = pureCache = nullptr;
-  std::free(pCritical);
-  pCritical = nullptr;
-}
-
-void RaoultBinary::bubblePoint_pxi(double p, double* xL, double* xV, double* dL, double* hL,
-                                   double* sL, double* dV, double* hV, double* sV, double* T,
-                                   VLEFluidMixtureCache*) {
-  double lo = Tsat(0, p), hi = Tsat(1, p);
-  for (int i = 0; i < 200; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    const double f = xL[0] * vapourPressure(0, mid) + (1 - xL[0]) * vapourPressure(1, mid) - p;
-    (f > 0 ? hi : lo) = mid;
-  }
-  *T = 0.5 * (lo + hi);
-  xV[0] = xL[0] * vapourPressure(0, *T) / p;
-  xV[1] = 1 - xV[0];
-  *dL = 800;
-  *dV = p * 0.05 / (8.314462618 * *T);
-  *hL = 2000 * (*T - 300);
-  *hV = *hL + 3e5;
-  *sL = *hL / *T;
-  *sV = *hV / *T;
 }
 
 FakeSorptionModel::FakeSorptionModel(Korvella_CMediumMixtureInformation* information,

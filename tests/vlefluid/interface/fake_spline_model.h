@@ -16,6 +16,7 @@
 #include "vlefluid/interpolation/spline_interpolation_model.h"
 #include "vlefluid/solutions/adsorption_model.h"
 #include "support/analytic_vle_fluid.h"
+#include "support/raoult_mixture.h"
 
 namespace korvella::test {
 
@@ -74,19 +75,13 @@ class LinearDensityModel : public Korvella::SplineInterpolationModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
 };
 
-// An ideal binary of two components of equal molar mass with Clausius-
-// Clapeyron vapour pressures (component 0 boils at 300 K, component 1 at
-// 350 K at 1 bar), tabulated by the mixture spline base ("RAOULT.*").
-class RaoultBinary : public Korvella::SplineMixtureModel {
+// The Raoult binary of the support files, tabulated by the mixture spline
+// base on construction ("RAOULT.*").
+class RaoultBinary : public RaoultMixtureModel {
  public:
   static constexpr double pMin = 5e4, pMax = 2e6;
-  static double Tsat(int component, double p);
+  static double Tsat(int component, double p) { return raoult::Tsat(component, p); }
   RaoultBinary(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
-  ~RaoultBinary() override;
-  void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache*) override { *T = Tsat(n, p); }
-  void bubblePoint_pxi(double p, double* xL, double* xV, double* dL, double* hL, double* sL,
-                       double* dV, double* hV, double* sV, double* T,
-                       VLEFluidMixtureCache*) override;
 };
 
 class FakeSorptionModel : public Korvella::AdsorptionModel {
