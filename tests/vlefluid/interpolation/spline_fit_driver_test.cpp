@@ -312,6 +312,26 @@ TEST(SplineFitDriver, ARebuildWithoutOptimizeFitsNothing) {
   Korvella_freeAllMemory();
 }
 
+// An s(p,h) table refits only its entropy surface, whatever other tables
+// the keys name.
+TEST(SplineFitDriver, AnEntropyTableFitsItsEntropyOnly) {
+  RecordingContext host;
+  Korvella_set_debug_level(KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE |
+                           KORVELLA_LOG_MESSAGE);
+  auto model = splineModel(r134aTable("SPH, OPTIMIZE_T, OPTIMIZE_D, OPTIMIZE_S, ITERMAX2=2"), host);
+  ASSERT_TRUE(model->hasTable());
+  const std::vector<std::string> texts = host.take();
+  auto count = [&](const std::string& part) {
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("Starting optimization of s Tables"), 2);
+  EXPECT_EQ(count("Starting optimization of T Tables"), 0);
+  EXPECT_EQ(count("Starting optimization of d Tables"), 0);
+  EXPECT_EQ(count("The fitting problem has"), 1);
+  Korvella_freeAllMemory();
+}
+
 // A table whose stored 1/cp is negative: its inverse transform is capped
 // while the limit is on.
 class NegativeCpGas : public SyntheticFluid {
