@@ -312,6 +312,93 @@ TEST(SplineFitDriver, ARebuildWithoutOptimizeFitsNothing) {
   Korvella_freeAllMemory();
 }
 
+// Deviation of the table's temperature from the source at the fit's check
+// points (the measured values are the source's temperatures there).
+struct Deviation {
+  double rms = 0.0, max = 0.0;
+};
+
+Deviation deviationAtCheckPoints(SplineInterpolationModel& model) {
+  const Korvella::SplineFitWorkArea& f = model.fit;
+  Deviation d;
+  int n = 0;
+  for (int k = 1; k <= f.checkpointCount; ++k) {
+    if (f.checkpointKind[k] >= 1000) continue;
+    const double e =
+        model.Value(f.checkpointP[k], f.checkpointH[k], 0, PPP_temperature) - f.checkpointValue[k];
+    d.rms += e * e;
+    d.max = std::max(d.max, std::fabs(e));
+    ++n;
+  }
+  d.rms = n ? std::sqrt(d.rms / n) : 0.0;
+  return d;
+}
+
+// A small R134a table refit by its OPTIMIZE_T key: chi-square does not rise,
+// the deviation from the equation of state at the check points is reported,
+// and the saved table reloads to the fitted values.
+TEST(SplineFitDriver, AnR134aTableRefitAgainstItsSource) {
+  TempFolder folder;
+  DataFolder data(folder);
+  RecordingContext host;
+  const std::string options = "ITERMAX1=3, ITERMAX2=12";
+  const auto started = std::chrono::steady_clock::now();
+  auto fitted = splineModel(r134aTable("OPTIMIZE_T, " + options + ", FILENAME=fitted.dat"), host);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(fitted->hasTable());
+  const Korvella::SplineFitWorkArea& f = fitted->fit;
+  EXPECT_EQ(f.stagesRun, 1);
+  EXPECT_GT(f.freeParameterCount, 0);
+  EXPECT_LE(f.lastChiSquare, f.firstChiSquare);
+  EXPECT_TRUE(limitiationInPropertyPreconditioning);
+
+  // The same fit once more on the table without it, step by step, so that
+  // the check points can be read while they exist.
+  auto model = splineModel(r134aTable(options), host);
+  ASSERT_TRUE(model->hasTable());
+  model->sourceMedium = Korvella_VLEFluid_createExternalObject("R134a", 21, nullptr, 1, "source");
+  ASSERT_NE(model->sourceMedium, nullptr);
+  PlacedFit tables(*model);
+  model->fitBegin(model->TNodes, tables.dp, tables.dh, tables.dpdh, model->config.TCMatrix,
+                  Korvella_VLEFluidObjectFunctions_temperature_phxi, PPP_temperature);
+  model->fitSetupParametersAndCheckPoints(host);
+  const Deviation before = deviationAtCheckPoints(*model);
+  const auto fitStarted = std::chrono::steady_clock::now();
+  model->fitRunPrepared(host);
+  const double fitSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - fitStarted).count();
+  const Deviation after = deviationAtCheckPoints(*model);
+  EXPECT_LE(model->fit.lastChiSquare, model->fit.firstChiSquare);
+  EXPECT_LT(after.rms, before.rms);
+  EXPECT_LT(after.max, before.max);
+  EXPECT_NEAR(model->fit.lastChiSquare, f.lastChiSquare, 1e-9 * f.lastChiSquare);
+  std::printf(
+      "R134a 10x16 OPTIMIZE_T: %d parameters, %d check points, chi-square %.6g -> %.6g, "
+      "T deviation at the check points rms %.4g K -> %.4g K, max %.4g K -> %.4g K, "
+      "stages %.3f s, construction with fit %.2f s\n",
+      model->fit.freeParameterCount, model->fit.checkpointCount, model->fit.firstChiSquare,
+      model->fit.lastChiSquare, before.rms, after.rms, before.max, after.max, fitSeconds, seconds);
+  model->fitEnd();
+  Korvella_VLEFluid_destroyExternalObject(model->sourceMedium);
+  model->sourceMedium = nullptr;
+
+  auto loaded = splineModel("INTERPOLATION.LOADSPLINE(FILENAME=fitted.dat)", host);
+  ASSERT_TRUE(loaded->hasTable());
+  const SplineInterpolConfigStructure& c = fitted->config;
+  // Cells clear of the two-phase gap, which a file does not keep.
+  for (int i = 0; i + 1 < c.nStepp; ++i)
+    for (int j = 0; j + 1 < c.nSteph; ++j) {
+      if (j >= std::min(c.iBubble[i], c.iBubble[i + 1]) && j < std::max(c.iDew[i], c.iDew[i + 1]))
+        continue;
+      const double p = 0.5 * (c.Knotsp[i] + c.Knotsp[i + 1]);
+      const double h = 0.5 * (c.Knotsh[j] + c.Knotsh[j + 1]);
+      const double T = fitted->Value(p, h, 0, PPP_temperature);
+      EXPECT_NEAR(loaded->Value(p, h, 0, PPP_temperature), T, 1e-9 * std::fabs(T)) << p << " " << h;
+    }
+  Korvella_freeAllMemory();
+}
+
 // An s(p,h) table refits only its entropy surface, whatever other tables
 // the keys name.
 TEST(SplineFitDriver, AnEntropyTableFitsItsEntropyOnly) {
