@@ -18,7 +18,7 @@ double Korvella_PropertyPreconditioning(unsigned code, double x) {
   switch (code) {
     case PPP_density:
     case PPP_thermalConductivity:
-      if (capOn() && (x > kCap || x < 0.0 || Korvella_isInvalid(x))) return kCap;
+      if ((x > kCap || x < 0.0 || Korvella_isInvalid(x)) && capOn()) return kCap;
       return 1.0 / x;
     case PPP_specificIsobaricHeatCapacity:
     case PPP_isothermalCompressibility:
@@ -27,7 +27,7 @@ double Korvella_PropertyPreconditioning(unsigned code, double x) {
       // The offset keeps a vanishing property (a zero expansion coefficient)
       // away from the pole.
       const double shifted = x + 0.1;
-      if (capOn() && (shifted > kCap || shifted < 0.0)) return kCap;
+      if ((shifted > kCap || shifted < 0.0) && capOn()) return kCap;
       return 1.0 / shifted;
     }
     default:

@@ -23,8 +23,8 @@ constexpr double kLimit = 1e20;
 constexpr double kNoCell = -1e20;
 
 bool limited(double y) {
-  return limitiationInPropertyPreconditioning &&
-         (!(y <= kLimit) || y < 0.0);
+  // The per-thread switch is read only for a value the cap would catch.
+  return (!(y <= kLimit) || y < 0.0) && limitiationInPropertyPreconditioning;
 }
 double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }
 
