@@ -28,6 +28,9 @@ void FaultySource::computeSaturationProperties_pxi(double p, const double* xi,
     return;
   }
   AnalyticVLEFluid::computeSaturationProperties_pxi(p, xi, cache);
+  if (p > dipLow && p < dipHigh)
+    cache->state_l_bubble.h -= dipDepth * (p < dipPeak ? (p - dipLow) / (dipPeak - dipLow)
+                                                       : (dipHigh - p) / (dipHigh - dipPeak));
 }
 
 void FaultySource::compute1PProperties_psxi(double p, double s, const double* xi,

@@ -23,6 +23,10 @@ class FaultySource : public AnalyticVLEFluid {
   // tabulation through the state sampled just before it.
   static inline double armP = 0, armH = 0;
   static inline int armedFailures = 0;
+  // Between dipLow and dipHigh the bubble enthalpy is lowered by dipDepth
+  // times a triangle that peaks at dipPeak: it falls with pressure up to the
+  // peak where the dip outruns the line's own rise.
+  static inline double dipLow = 0, dipPeak = 0, dipHigh = 0, dipDepth = 0;
   using AnalyticVLEFluid::AnalyticVLEFluid;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;

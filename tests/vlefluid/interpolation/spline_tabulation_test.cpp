@@ -141,8 +141,7 @@ TEST(SplineTabulation, FailuresOfTheSourceAreAbsorbed) {
       if (inCell(reference->pDewColumn[j])) first = j, cell = i, bubble = false;
   }
   ASSERT_GE(first, 0);
-  const double firstPressure =
-      (bubble ? reference->pBubbleColumn : reference->pDewColumn)[first];
+  const double firstPressure = (bubble ? reference->pBubbleColumn : reference->pDewColumn)[first];
   EXPECT_GT(firstPressure, r.Knotsp[cell]);
 
   const struct {
@@ -172,6 +171,26 @@ TEST(SplineTabulation, FailuresOfTheSourceAreAbsorbed) {
          EXPECT_GT(inBand, 0);
          EXPECT_LT(worst, 0.5);
        }},
+      // Brent's roots on the bubble line stay on its rising parts, so the
+      // column crossing the dew line in that cell is the one to tell.
+      {"the bubble enthalpy falls at a dew-line crossing: warned",
+       [&] {
+         const double a = r.Knotsp[2], b = r.Knotsp[3];
+         FaultySource::dipLow = a + 0.05 * (b - a);
+         FaultySource::dipHigh = b - 0.05 * (b - a);
+         FaultySource::dipPeak =
+             FaultySource::dipLow + 0.7 * (FaultySource::dipHigh - FaultySource::dipLow);
+         FaultySource::dipDepth = 2.0 * (reference->hBubbleRow[3] - reference->hBubbleRow[2]);
+       },
+       [&](const SplineInterpolationModel&) {
+         const std::vector<std::string> texts = host.take();
+         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+           return t.find("Korvella-Warning(SplineInterpolationModel::tabulateData") !=
+                      std::string::npos &&
+                  t.find("d_h_liq_d_p_sat of original fluid properties is negative") !=
+                      std::string::npos;
+         }));
+       }},
       {"the first crossing's solve fails: the lower bound of its cell",
        [&] {
          FaultySource::armP = r.Knotsp[r.nStepp - 1];
@@ -195,6 +214,8 @@ TEST(SplineTabulation, FailuresOfTheSourceAreAbsorbed) {
     k.inject();
     auto model = splineModel(name, host);
     FaultySource::bandLow = FaultySource::bandHigh = 0;
+    FaultySource::dipLow = FaultySource::dipPeak = FaultySource::dipHigh = 0;
+    FaultySource::dipDepth = 0;
     FaultySource::armP = FaultySource::armH = 0;
     FaultySource::armedFailures = 0;
     ASSERT_TRUE(model->hasTable());
