@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
@@ -176,6 +177,17 @@ void SplineInterpolationModel::OptimizeSplines(CallbackFunctions* context) {
     if (!sourceMedium) return;
   }
   SplineInterpolConfigStructure& c = config;
+  // A loaded table keeps no index arrays; the re-tabulation before the fit
+  // left the crossings they are made from.
+  const bool anyFit = std::any_of(std::begin(kTables), std::end(kTables),
+                                  [&](const FittedTable& t) { return flag(component, t.option); });
+  if (anyFit && !(ihighp && iOuterlowp && iOuterhighp && ilowp && iOuterBubble && iOuterDew) &&
+      !indexGrid()) {
+    KORVELLA_ERROR(messageContext(), kDriver, messageId(),
+                   "The table's grid cannot be indexed against its saturation lines. Nothing is "
+                   "fitted.\n");
+    return;
+  }
   Scratch scratch(c.nStepp, c.nSteph);
   if (!scratch.ok()) {
     KORVELLA_ERROR(messageContext(), kDriver, messageId(),

@@ -120,6 +120,10 @@ class SplineInterpolationModel : public VLEFluidModel {
   // derivatives from split splines, patches. False (no table) when the grid or
   // its saturation lines cannot be used.
   bool tabulateSpline(CallbackFunctions* context);
+  // Where the grid's rows and columns meet the saturation lines (the index
+  // arrays beside config.iBubble and config.iDew), from the per-row and
+  // per-column crossings of a tabulation; false when there are none.
+  bool indexGrid();
 
   // Table files.
   bool loadData(const std::string& path, CallbackFunctions* context,

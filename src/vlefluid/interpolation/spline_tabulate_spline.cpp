@@ -20,10 +20,7 @@ enum Kind { BUILD, SKIP, FILL_ONLY };
 
 }  // namespace
 
-bool SplineInterpolationModel::tabulateSpline(CallbackFunctions*) {
-  CallbackFunctions* context = messageContext();
-  KORVELLA_LOG(context, "SplineInterpolationModel::tabulateSpline", messageId(),
-               "Calculating spline coefficents\n");
+bool SplineInterpolationModel::indexGrid() {
   SplineInterpolConfigStructure& c = config;
   const int nP = c.nStepp, nH = c.nSteph;
   if (static_cast<int>(hBubbleRow.size()) < nP || static_cast<int>(hDewRow.size()) < nP ||
@@ -38,10 +35,20 @@ bool SplineInterpolationModel::tabulateSpline(CallbackFunctions*) {
           c.Knotsp, c.Knotsh, nP, nH, lastTwoPhaseRow, hBubbleRow.data(), hDewRow.data(),
           pBubbleColumn.data(), pDewColumn.data(), &ihighp, &iOuterlowp, &c.iBubble, &c.iDew,
           &iOuterhighp, &ilowp, &iOuterBubble, &iOuterDew)) {
-    KORVELLA_ERROR(context, "SplineInterpolationModel::tabulateSpline", messageId(),
+    KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::tabulateSpline", messageId(),
                    "The grid and its saturation lines cannot be splined.\n");
     return false;
   }
+  return true;
+}
+
+bool SplineInterpolationModel::tabulateSpline(CallbackFunctions*) {
+  CallbackFunctions* context = messageContext();
+  KORVELLA_LOG(context, "SplineInterpolationModel::tabulateSpline", messageId(),
+               "Calculating spline coefficents\n");
+  SplineInterpolConfigStructure& c = config;
+  const int nP = c.nStepp, nH = c.nSteph;
+  if (!indexGrid()) return false;
   Korvella_CMediumInformation* component =
       mediumInformation ? mediumInformation->get(mediumInformation, 0) : nullptr;
   const bool sph = c.sphFundamental != 0;

@@ -285,8 +285,8 @@ TEST(SplineFitStages, TheTableKeepsTheAcceptedParameters) {
 }
 
 // A REBUILD_ key alone re-tabulates the file's tables from the source and
-// fits nothing.
-TEST(SplineFitDriver, ARebuildWithoutOptimizeFitsNothing) {
+// fits nothing; an OPTIMIZE_ key refits them.
+TEST(SplineFitDriver, ALoadedTableIsRefitOnlyWithAnOptimizeKey) {
   TempFolder folder;
   DataFolder data(folder);
   RecordingContext host;
@@ -309,6 +309,15 @@ TEST(SplineFitDriver, ARebuildWithoutOptimizeFitsNothing) {
       EXPECT_NEAR(rebuilt->Value(p, h, 0, PPP_temperature), made->Value(p, h, 0, PPP_temperature),
                   1e-9);
   EXPECT_TRUE(limitiationInPropertyPreconditioning);
+  // With an OPTIMIZE_ key the loaded table is refit after its re-tabulation.
+  auto refit = splineModel(
+      "INTERPOLATION.LOADSPLINE(FILENAME=fit.dat, MEDIUMNAME=R134a, NOTRANSPORTPROPERTIES, "
+      "OPTIMIZE_T, ITERMAX2=2)",
+      host);
+  ASSERT_TRUE(refit->hasTable());
+  EXPECT_TRUE(textsContain(host.take(), "Starting optimization of T Tables"));
+  EXPECT_EQ(refit->fit.stagesRun, 1);
+  EXPECT_LE(refit->fit.lastChiSquare, refit->fit.firstChiSquare);
   Korvella_freeAllMemory();
 }
 
