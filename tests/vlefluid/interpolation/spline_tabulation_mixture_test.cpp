@@ -66,7 +66,8 @@ void checkTwoPhaseStates() {
   }
 
   // Inside the two-phase region, away from the lowest cell and from the two
-  // cells below the table's critical row.
+  // cells below the table's top: the binary's dew line still rises there, and
+  // the gap filling extrapolates the dew side's columns up to the top row.
   double worstQ = 0, worstT = 0;
   int states = 0;
   for (int i = 1; i < c._pcIndex - 1; ++i)

@@ -437,7 +437,9 @@ TEST(SplineTabulation, WaterAndCarbonDioxideAgreeWithTheirSources) {
       {"INTERPOLATION.CREATESPLINE(P=[1e4, 3e7, 40], H=[5e4, 3.6e6, 80], NSTEPSAT=200, "
        "MEDIUMNAME=Water)",
        // Enthalpy cells of 44 kJ/kg (about 10 K in the liquid) bound the
-       // table's agreement above the others'.
+       // table's agreement above the others' at the low-enthalpy edge; near
+       // the critical point the dew line falls by more than a cell per
+       // pressure cell, and the saturated vapour between the knots with it.
        "KORVELLA.WATER", {0.1, 4e-3, 0.5, 1e-2, 1e-2, 1e-2, 1e-2, 0.25, 7e-3, 2e-3}, true},
       {"INTERPOLATION.CREATESPLINE(P=[1e6, 1.5e7, 40], H=[9e4, 5.5e5, 80], NSTEPSAT=200, "
        "MEDIUMNAME=CO2)",
