@@ -408,30 +408,7 @@ void SplineInterpolationModel::fitRunPrepared(CallbackFunctions*) {
     for (int k = 1; k <= nData; ++k)
       f.checkpointSigma[k] = f.noSigFix ? 1.0 : fitSigmaWithoutWeight(k);
   }
-  // A cell the builder overwrites is an output of the other cells, not an
-  // end condition; as a parameter its derivative column would be zero and
-  // the curvature matrix singular.
   f.parameterHeld.assign(static_cast<size_t>(n) + 1, 0);
-  int held = 0;
-  for (int j = 1; j <= n; ++j) {
-    double* cell = f.freeParameters[j];
-    const double v = *cell;
-    if (!(std::fabs(v) < 0.99 * kNaturalEnd)) continue;
-    const double probe = v + (v == 0.0 ? 1.0 : 1e-3 * std::fabs(v));
-    *cell = probe;
-    fitRebuildCoefficients();
-    if (!(std::fabs(*cell - probe) <= 1e-9 * std::fabs(probe))) {
-      f.parameterHeld[j] = 1;
-      ++held;
-    }
-    *cell = v;
-  }
-  fitRebuildCoefficients();
-  if (held > 0)
-    KORVELLA_LOG(messages, kSurface, id,
-                 "%d of the %d parameters are recomputed by the splines from the others and are "
-                 "held.\n",
-                 held, n);
   f.derivativeSnapshot.clear();
   for (double** table : {f.fitNodesDp, f.fitNodesDh, f.fitNodesDpDh})
     for (int i = 0; i < config.nStepp; ++i)
@@ -452,6 +429,39 @@ void SplineInterpolationModel::fitRunPrepared(CallbackFunctions*) {
                      "There are %d free parameters and %d measurements; nothing is fitted.\n", n,
                      nData);
     return;
+  }
+  // A parameter no measurement sees (a cell the splines recompute from the
+  // others, or one whose check points were all dropped) has a zero
+  // derivative column: the curvature matrix would be singular and the step
+  // non-finite. One evaluation with every parameter finds them; they are
+  // held in every stage.
+  {
+    double* ymod = vector(1, nData);
+    double** dyda = matrix(1, n, 1, nData);
+    if (ymod && dyda) {
+      SplineInterpolationModel::myResidualFunction(
+          f.checkpointP.data(), f.checkpointH.data(), nData, ls.a, f.freeParameterKind.data(),
+          f.checkpointKind.data(), &ymod, &dyda, n, 10);
+      int held = 0;
+      for (int j = 1; j <= n && !f.aborted; ++j) {
+        double seen = 0.0;
+        for (int i = 1; i <= nData; ++i) {
+          const int kind = f.checkpointKind[i];
+          if (kind != 1 && kind < 1000) continue;
+          const double d = dyda[j][i] / f.checkpointSigma[i];
+          seen += d * d;
+        }
+        if (!(seen > 0.0) || !std::isfinite(seen)) {
+          f.parameterHeld[j] = 1;
+          ++held;
+        }
+      }
+      if (held > 0)
+        KORVELLA_LOG(messages, kSurface, id,
+                     "%d of the %d parameters change no measurement and are held.\n", held, n);
+    }
+    free_matrix(dyda, 1, n, 1, nData);
+    free_vector(ymod, 1, nData);
   }
   // 12.
   int threshold = 1;
@@ -602,12 +612,25 @@ void SplineInterpolationModel::myResidualFunction(double* p, double* h, int n, d
   double* delta = f.stepSize.data();
   // 1. Steps relative to the cells' values before this evaluation.
   const double c = static_cast<double>(f.freeParameterCount) / 100000.0;
+  // A cell that is zero but for rounding (a slope of 1e-22 among slopes of
+  // 1e-5) would get a step lost in the rounding of the model values and a
+  // derivative of noise: steps stay above a millionth of the largest step of
+  // the parameter's family.
+  double largest[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+  for (int j = 1; j <= ma; ++j) {
+    const double v = std::fabs(*f.freeParameters[j]);
+    const int family = std::clamp(f.freeParameterKind[j], 0, 4);
+    if (v < 0.99 * kNaturalEnd) largest[family] = std::max(largest[family], c * v);
+  }
   for (int j = 1; j <= ma; ++j) {
     const double v = *f.freeParameters[j];
+    const double floor = 1e-6 * largest[std::clamp(f.freeParameterKind[j], 0, 4)];
     if (f.fitPropertyType == PPP_specificEntropy && ia[j] == 1)
       delta[j] = 1000.0 * c;
+    else if (v == 0.0)
+      delta[j] = 1e-10;
     else
-      delta[j] = v == 0.0 ? 1e-10 : c * v;
+      delta[j] = std::fabs(c * v) < floor ? std::copysign(floor, v) : c * v;
   }
   // 2. Parameters held out of this stage keep natural ends with normal splines.
   auto cellValue = [&](int j, double value) {

@@ -237,7 +237,7 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
     }
     EXPECT_FALSE(f.aborted);
     for (int j = 1; j <= f.freeParameterCount; ++j)
-      EXPECT_EQ(f.parameterHeld[j] != 0, j == f.freeParameterCount) << j;
+      EXPECT_EQ(f.parameterHeld[j] != 0, k.stages > 0 && j == f.freeParameterCount) << j;
     for (int i = 1; i <= f.checkpointCount; ++i) {
       EXPECT_EQ(f.checkpointKind[i], 1);
       if (k.sigmaReset) {
@@ -405,6 +405,24 @@ TEST(SplineFitDriver, AnR134aTableRefitAgainstItsSource) {
       const double T = fitted->Value(p, h, 0, PPP_temperature);
       EXPECT_NEAR(loaded->Value(p, h, 0, PPP_temperature), T, 1e-9 * std::fabs(T)) << p << " " << h;
     }
+  Korvella_freeAllMemory();
+}
+
+// Every table kind refits without raising its chi-square, whatever its
+// transform (reciprocals, the offset reciprocal of beta, entropy's steps).
+TEST(SplineFitDriver, EveryTableKindRefits) {
+  RecordingContext host;
+  const std::string keys =
+      "OPTIMIZE_T, OPTIMIZE_D, OPTIMIZE_S, OPTIMIZE_CP, OPTIMIZE_BETA, OPTIMIZE_KAPPA, "
+      "OPTIMIZE_ETA, OPTIMIZE_LAMBDA, OPTIMIZE_W, ITERMAX2=3";
+  std::string grid = kGrid;
+  grid = grid.substr(0, grid.find(", NOTRANSPORTPROPERTIES"));
+  auto model = splineModel("INTERPOLATION.CREATESPLINE(" + grid + ", " + keys + ")", host);
+  ASSERT_TRUE(model->hasTable());
+  EXPECT_FALSE(textsContain(host.take(), "Aborting calculation"));
+  EXPECT_FALSE(model->fit.aborted);
+  EXPECT_EQ(model->fit.stagesRun, 1);
+  EXPECT_LE(model->fit.lastChiSquare, model->fit.firstChiSquare);
   Korvella_freeAllMemory();
 }
 
