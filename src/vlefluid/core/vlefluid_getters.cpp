@@ -22,6 +22,8 @@ constexpr GetterStep stepOf(std::string_view stem) {
 
 template <GetterStep S>
 inline void requestStep(VLEFluidMixtureCache* cache) {
+  if constexpr (S == GetterStep::TRANSPORT || S == GetterStep::SURFACE_TENSION)
+    cache->deferTransport = 0;  // this word reads the transport step's values
   if constexpr (S == GetterStep::TRANSPORT) {
     VLEFluidMixtureCache_requestTransportProperties(cache);
   } else if constexpr (S == GetterStep::SURFACE_TENSION) {

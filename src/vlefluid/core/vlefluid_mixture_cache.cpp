@@ -202,6 +202,8 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->computeVLETransportProperties = 0;
   cache->smoothDensity = 0;
   cache->skipVLE = 0;
+  cache->deferTransport = 0;
+  cache->transportPending = 0;
   cache->nSubCaches = 0;
   cache->subCaches = nullptr;
   cache->auxCache1 = cache->auxCache2 = nullptr;

@@ -158,6 +158,14 @@ struct _VLEFluidMixtureCache {
   // Work cache of the base inversions, made at the first inversion and reused,
   // so that an object call allocates nothing once it is warm; owned.
   VLEFluidMixtureCache* inversionCache;
+
+  // A model's own cache serves every by-name word, and most words need no
+  // transport value: while deferTransport is set (a by-name call of such a
+  // word) the transport step of a new state is left pending, and the first
+  // set step that finds the state valid with the deferral off runs it then,
+  // on the state it belongs to.
+  unsigned char deferTransport;
+  unsigned char transportPending;
 };
 
 // Lays out and initialises a cache in caller-provided memory. Returns 1, or 0

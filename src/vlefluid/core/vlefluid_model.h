@@ -246,6 +246,9 @@ class VLEFluidModel {
   void runOptionalSteps(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);
   template <typename Pair>
   void setVLEOf(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);
+  // A valid state whose transport step was deferred: run it now unless the
+  // deferral is still on.
+  void runPendingTransport(int step, double in1, double in2, VLEFluidMixtureCache* cache);
   void setSaturationAt(bool atPressure, double value, const double* xi,
                        VLEFluidMixtureCache* cache);
   void setQualityVLE(bool atPressure, double value, double q, const double* xi,

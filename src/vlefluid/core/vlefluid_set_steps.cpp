@@ -74,6 +74,7 @@ void storeFailure(VLEFluidMixtureCache* cache, int step, double in1, double in2)
   VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(cache);
   cache->twoPhase = 0;
   cache->computeFailed = 0;
+  cache->transportPending = 0;
   cache->failedStep = step;
   cache->failedInput1 = in1;
   cache->failedInput2 = in2;
@@ -139,7 +140,21 @@ void VLEFluidModel::runOptionalSteps(double in1, double in2, const double* xi,
     if (!cache->skipVLE && cache->computeVLETransportProperties)
       P::computeVLETransport(this, in1, in2, xi, cache);
   }
-  if (cache->computeTransportProperties) computeTransportProperties(cache);
+  cache->transportPending = 0;
+  if (!cache->computeTransportProperties) return;
+  if (cache->deferTransport)
+    cache->transportPending = 1;
+  else
+    computeTransportProperties(cache);
+}
+
+void VLEFluidModel::runPendingTransport(int step, double in1, double in2,
+                                        VLEFluidMixtureCache* cache) {
+  if (!cache->transportPending || cache->deferTransport) return;
+  cache->transportPending = 0;
+  if (!cache->computeTransportProperties) return;
+  computeTransportProperties(cache);
+  if (stepFailed(cache)) storeFailure(cache, step, in1, in2);
 }
 
 template <typename P>
@@ -166,7 +181,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
     }
     lowerLevel(cache, n);
   }
-  if (cache->validityLevel == 4) return;
+  if (cache->validityLevel == 4) return runPendingTransport(P::id, in1, in2, cache);
 
   P::setVLE(this, in1, in2, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
@@ -425,7 +440,7 @@ void VLEFluidModel::setState_pqxi(double p, double q, const double* xi,
     if (cache->nc > 1 && p < K && (insideQuality(cache->q) || insideQuality(q))) n = 2;
     lowerLevel(cache, n);
   }
-  if (cache->validityLevel == 4) return;
+  if (cache->validityLevel == 4) return runPendingTransport(KORVELLA_FAILED_pqxi, p, q, cache);
   const double qClamped = q > 0.0 ? minOf(q, 1.0) : 0.0;
   setVLE_pqxi(p, qClamped, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
@@ -453,7 +468,7 @@ void VLEFluidModel::setState_Tqxi(double T, double q, const double* xi,
     if (cache->nc > 1 && T < K && (insideQuality(cache->q) || insideQuality(q))) n = 2;
     lowerLevel(cache, n);
   }
-  if (cache->validityLevel == 4) return;
+  if (cache->validityLevel == 4) return runPendingTransport(KORVELLA_FAILED_Tqxi, T, q, cache);
   setVLE_Tqxi(T, q, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
   cache->twoPhase = cache->skipVLE ? 0 : 1;

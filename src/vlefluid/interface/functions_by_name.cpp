@@ -38,17 +38,27 @@ class VLEHold {
   bool held_ = true;
 };
 
+// One getter on the model's own cache. Its transport step waits until a
+// word that reads it comes (the getters of those words lift the deferral), so
+// a density by name costs what it costs on an object; the deferral never
+// outlives the call, so nothing else that uses the cache sees it.
 class ModelVisit {
  public:
-  ModelVisit(VLEFluidModel* model, CallbackFunctions* context) : model_(model), context_(context) {
+  ModelVisit(VLEFluidModel* model, VLEFluidMixtureCache* cache, CallbackFunctions* context)
+      : model_(model), cache_(cache), context_(context) {
     model_->enterModel(context_);
+    cache_->deferTransport = 1;
   }
-  ~ModelVisit() { model_->leaveModel(context_); }
+  ~ModelVisit() {
+    cache_->deferTransport = 0;
+    model_->leaveModel(context_);
+  }
   ModelVisit(const ModelVisit&) = delete;
   ModelVisit& operator=(const ModelVisit&) = delete;
 
  private:
   VLEFluidModel* model_;
+  VLEFluidMixtureCache* cache_;
   CallbackFunctions* context_;
 };
 
@@ -76,7 +86,7 @@ double byName(const char* functionName, const char* mediumName, int nc, const do
       return kFailed;
     double value;
     {
-      ModelVisit visit(model, context);
+      ModelVisit visit(model, cache, context);
       value = getter(model, cache);
     }
     // A host error function that never returns must not leave the lock held.

@@ -139,4 +139,43 @@ TEST_F(GetterSteps, UnplannedObjectsAnswerWhatPlannedOnesDo) {
   for (const std::string& text : korvella::test::recordedTexts()) ADD_FAILURE() << text;
 }
 
+// By name, the transport step of a state waits for the first word that reads
+// it; whatever came between, that word answers the values of its own state.
+TEST_F(GetterSteps, ByNameTransportWordsAnswerTheirOwnStateAfterOtherWords) {
+  const char* medium = "Korvella.Water";
+  struct State {
+    double p, T;
+  };
+  const State a{1e6, 400}, b{2e5, 500};
+  using ByNamePT = double (*)(double, double, const double*, const char*, int);
+  using OnObjectPT = double (*)(double, double, const double*, void*);
+  const struct {
+    ByNamePT byName;
+    OnObjectPT onObject;
+  } words[] = {
+      {Korvella_VLEFluidFunctions_dynamicViscosity_pTxi, Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi},
+      {Korvella_VLEFluidFunctions_thermalConductivity_pTxi, Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi},
+      {Korvella_VLEFluidFunctions_prandtlNumber_pTxi, Korvella_VLEFluidObjectFunctions_prandtlNumber_pTxi},
+      {Korvella_VLEFluidFunctions_surfaceTension_pTxi, Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi},
+  };
+  void* object = Korvella_VLEFluid_createExternalObject(medium, 7, nullptr, 1, "reference");
+  ASSERT_NE(object, nullptr);
+  for (const auto& word : words) {
+    const double atA = word.onObject(a.p, a.T, nullptr, object);
+    const double atB = word.onObject(b.p, b.T, nullptr, object);
+    ASSERT_GT(atA, 0);
+    ASSERT_NE(atA, atB);
+    // A density at the same state first, then the word; a density at another
+    // state first; the word twice; the word after a density at its own state.
+    Korvella_VLEFluidFunctions_density_pTxi(a.p, a.T, nullptr, medium, 1);
+    EXPECT_TRUE(same(word.byName(a.p, a.T, nullptr, medium, 1), atA));
+    Korvella_VLEFluidFunctions_density_pTxi(b.p, b.T, nullptr, medium, 1);
+    EXPECT_TRUE(same(word.byName(a.p, a.T, nullptr, medium, 1), atA));
+    EXPECT_TRUE(same(word.byName(a.p, a.T, nullptr, medium, 1), atA));
+    Korvella_VLEFluidFunctions_density_pTxi(b.p, b.T, nullptr, medium, 1);
+    EXPECT_TRUE(same(word.byName(b.p, b.T, nullptr, medium, 1), atB));
+  }
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
 }  // namespace
