@@ -304,9 +304,29 @@ inline void powerDerivatives(double m, int k, double& p1, double& p2) {
 
 constexpr int kSharedDampings = 16;
 
+// Beyond this g delta^l the damping factor is below the smallest normal
+// double (a dense liquid reaches it for the sixth power): the term is nothing
+// next to the others, and exp would take its slow subnormal path.
+constexpr double kUnderflowingDamping = 708;
+
+// A Gaussian or non-analytic term whose exponent, with the logarithm of its
+// prefactor where it is known, lies below this is smaller than 1e-43 and so
+// are its derivatives times their factors (at most a few 1e5 for the
+// published terms): far under the rounding of the sums. Away from the
+// critical region they all are, and their exp and pow calls cost more than
+// the rest of an evaluation.
+constexpr double kNegligibleExponent = -100;
+
+// Upper bound of ln(delta^d) without a logarithm (ln x <= x - 1); none for a
+// negative exponent.
+inline double logPowerBound(double delta, int d) {
+  return d >= 0 ? d * (delta - 1) : HUGE_VAL;
+}
+
 // exp(-g delta^l) of an exponential term, with q = g delta^l. Most terms share
 // a few density exponents l (and g = 1): their factor is made once per state.
 inline double damping(double* dampingOf, int l, double gi, double q) {
+  if (q > kUnderflowingDamping) return 0;
   if (gi == 1.0 && l > 0 && l < kSharedDampings) {
     if (!(dampingOf[l] > 0)) dampingOf[l] = std::exp(-q);
     return dampingOf[l];
@@ -447,6 +467,9 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
       wb2 = xb * (xb - 1) * std::pow(w, xb - 2);
     }
     const double E = cp.Alpha[j] * intPow(u, xa) + cp.Beta[j] * wb0;
+    // ln|n| <= |n| - 1 bounds the coefficient without a logarithm.
+    if (E + std::fabs(cp.n[j]) - 1 + cp.t[j] * lnTau + logPowerBound(delta, cp.d[j]) < kNegligibleExponent)
+      continue;
     const double value =
         cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
     addExponentialProduct(s, value, delta, tau, eq.cached_critical_d[j], cp.t[j], cp.Alpha[j] * ua1,
@@ -460,6 +483,7 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
+    if (-C * m2 - D * tm1 * tm1 < kNegligibleExponent) continue;
     powers.update(m2, beta, aa);
     const DeltaPower P = deltaPower(powers, dm1, m2, tm1, A, B, beta, aa, b);
     const double theta = P.theta, Db = P.Db, Db1 = P.Db1, Db2 = P.Db2, Db_d = P.Db_d, Db_dd = P.Db_dd;
@@ -598,9 +622,13 @@ void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) con
     const double xb = eq.cached_XB[j];
     const double wb0 = xb == std::trunc(xb) ? intPow(w, static_cast<int>(xb)) : std::pow(w, xb);
     f.critical[j] = cp.n[j] * powerProduct(tau, cp.t[j], lnTau, 1.0, 0) * std::exp(cp.Beta[j] * wb0);
+    f.criticalLog[j] = std::log(std::fabs(f.critical[j]));
   }
   const double tm1 = tau - 1;
-  for (int j = cp.N1; j < cp.N2; ++j) f.critical[j] = std::exp(-eq.cached_D[j] * tm1 * tm1);
+  for (int j = cp.N1; j < cp.N2; ++j) {
+    f.criticalLog[j] = -eq.cached_D[j] * tm1 * tm1;
+    f.critical[j] = f.criticalLog[j] < kNegligibleExponent ? 0 : std::exp(f.criticalLog[j]);
+  }
   for (int j = cp.N2; j < cp.N3; ++j) {
     const double Q = cp.Beta[j] * intPow(tau - cp.Gamma[j], cp.XB[j]) + eq.cached_D[j];
     f.critical[j] = cp.n[j] * powerProduct(tau, cp.t[j], lnTau, 1.0, 0) * std::exp(1 / Q);
@@ -669,7 +697,11 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
     sd += value * gd;
     if (second) sdd += value * (gd * gd - dj * inv_d * inv_d + cp.Alpha[j] * ua2);
   };
-  for (int j = 0; j < cp.N1; ++j) addDensityProduct(j, cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]));
+  for (int j = 0; j < cp.N1; ++j) {
+    const double E = cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]);
+    if (E + f.criticalLog[j] + logPowerBound(delta, cp.d[j]) < kNegligibleExponent) continue;
+    addDensityProduct(j, E);
+  }
 
   const double dm1 = delta - 1, tm1 = f.tau - 1;
   const double m2 = dm1 * dm1;
@@ -677,6 +709,7 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double B = cp.B[j], aa = cp.a[j];
+    if (-C * m2 + f.criticalLog[j] < kNegligibleExponent) continue;
     nonAnalytic.update(m2, beta, aa);
     const DeltaPower P = deltaPower(nonAnalytic, dm1, m2, tm1, A, B, beta, aa, b);
     const double Db = P.Db, Db_d = P.Db_d, Db_dd = P.Db_dd;
@@ -805,6 +838,7 @@ void HelmholtzEquationOfState::pressure_isochore(double T, const IsochoreFactors
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
+    if (-C * m2 - D * tm1 * tm1 < kNegligibleExponent) continue;
     powers.update(m2, beta, aa);
     const DeltaPower P = deltaPower(powers, dm1, m2, tm1, A, B, beta, aa, b);
     const double psi = std::exp(-C * m2 - D * tm1 * tm1);

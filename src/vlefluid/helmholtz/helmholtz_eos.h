@@ -20,6 +20,7 @@ struct IsothermFactors {
   double RT = 0;
   double term[kMaxResidualTerms]{};      // polynomial and exponential terms
   double critical[kMaxResidualTerms]{};  // Gaussian, non-analytic and third-kind terms
+  double criticalLog[kMaxResidualTerms]{};  // ln|critical| of the Gaussian and non-analytic terms
   double saftExp = 0;                    // exp(epsilonbar tau) of the association term
   int maxPower = 0;  // largest integral density exponent of the polynomial and exponential terms
 };
