@@ -162,9 +162,8 @@ HelmholtzEquationOfState::~HelmholtzEquationOfState() {
 
 // ---- ideal part ------------------------------------------------------------
 
-void HelmholtzEquationOfState::idealPart(double delta, double tau, double lnTau, double& a0, double& a0_tau,
-                                         double& a0_tautau) const {
-  (void)delta;
+void HelmholtzEquationOfState::idealTauPart(double tau, double lnTau, double& a0, double& a0_tau,
+                                            double& a0_tautau) const {
   const IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
   const double cs = coefficients.sResetCoefficient;
   const double ch = coefficients.hResetCoefficient;
@@ -205,14 +204,13 @@ void HelmholtzEquationOfState::idealPart(double delta, double tau, double lnTau,
       sum_t += a[k] * n[k] / std::tanh(n[k] * tau);
       sum_tt -= a[k] * n[k] * n[k] / (sh * sh);
     }
-    a0 = std::log(delta) + sum + cs + ch * tau;
+    a0 = sum + cs + ch * tau;
     a0_tau = sum_t + ch;
     a0_tautau = sum_tt;
     return;
   }
   if (ip.BaseModel != IDEAL_CPP) {
-    a0 = std::log(delta);
-    a0_tau = a0_tautau = 0;
+    a0 = a0_tau = a0_tautau = 0;
     return;
   }
   const double f = ip.CPP_ReducingParameterForCP0 / coefficients.selectedEquationOfState->RealPart.GasConstant;
@@ -255,7 +253,7 @@ void HelmholtzEquationOfState::idealPart(double delta, double tau, double lnTau,
     sum_t += a[k] * th / std::tanh(th * tau);
     sum_tt -= a[k] * th * th / (sh * sh);
   }
-  a0 = a[0] + cs + tau * (a[1] + ch) + std::log(delta) - lnTau + sum;
+  a0 = a[0] + cs + tau * (a[1] + ch) - lnTau + sum;
   a0_tau = (a[1] + ch) - 1 / tau + sum_t;
   a0_tautau = 1 / tau2 + sum_tt;
 }
@@ -267,7 +265,8 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_IdealPart_deltatau(double del
                                                                       double* lnDelta) const {
   *lnTau = std::log(tau);
   *lnDelta = std::log(delta);
-  idealPart(delta, tau, *lnTau, *a0, *a0_tau, *a0_tautau);
+  idealTauPart(tau, *lnTau, *a0, *a0_tau, *a0_tautau);
+  *a0 += *lnDelta;
   *a0_delta = 1 / delta;
   *a0_deltadelta = -1 / (delta * delta);
   *a0_deltatau = 0;
@@ -418,11 +417,23 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
                                                                      double* ar_tau, double* ar_delta,
                                                                      double* ar_tautau, double* ar_deltadelta,
                                                                      double* ar_deltatau, double lnTau,
-                                                                     double /*lnDelta*/) const {
+                                                                     double /*lnDelta*/,
+                                                                     const IsothermFactors* isotherm) const {
   const EOSCoefficients& eq = *coefficients.selectedEquationOfState;
   const RealPartCoefficients& rp = eq.RealPart;
   Sums s;
   const double inv_d = 1 / delta, inv_t = 1 / tau;
+  // On a prepared isotherm the temperature factors (the tau powers, many of
+  // them non-integral) are there already, and the density powers come from
+  // one table.
+  if (isotherm && !isotherm->fast) isotherm = nullptr;
+  double deltaPowers[kIsothermPowers + 1];
+  const bool table = isotherm && isotherm->maxPower <= kIsothermPowers;
+  if (table) {
+    deltaPowers[0] = 1;
+    for (int k = 1; k <= isotherm->maxPower; ++k) deltaPowers[k] = deltaPowers[k - 1] * delta;
+  }
+  auto deltaPow = [&](int k) { return table ? deltaPowers[k] : intPow(delta, k); };
 
   // Polynomial and exponential terms.
   double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
@@ -432,12 +443,13 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     const double ti = rp.t[i];
     const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
     double q, value;
-    const double product = powerProduct(tau, ti, lnTau, delta, rp.d[i]);
+    const double product =
+        isotherm ? isotherm->term[i] * deltaPow(rp.d[i]) : rp.a[i] * powerProduct(tau, ti, lnTau, delta, rp.d[i]);
     if (l != 0) {
-      q = gi * intPow(delta, l);
-      value = rp.a[i] * product * damping(dampingOf, l, gi, q);
+      q = gi * deltaPow(l);
+      value = product * damping(dampingOf, l, gi, q);
     } else {
-      value = rp.a[i] * product;
+      value = product;
       q = 1;
     }
     const double ld = eq.cached_e[i];
@@ -466,12 +478,14 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
       wb1 = xb * std::pow(w, xb - 1);
       wb2 = xb * (xb - 1) * std::pow(w, xb - 2);
     }
-    const double E = cp.Alpha[j] * intPow(u, xa) + cp.Beta[j] * wb0;
+    const double Ed = cp.Alpha[j] * intPow(u, xa);
+    const double E = Ed + cp.Beta[j] * wb0;
     // ln|n| <= |n| - 1 bounds the coefficient without a logarithm.
-    if (E + std::fabs(cp.n[j]) - 1 + cp.t[j] * lnTau + logPowerBound(delta, cp.d[j]) < kNegligibleExponent)
-      continue;
-    const double value =
-        cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
+    const double logBound = isotherm ? Ed + isotherm->criticalLog[j]
+                                     : E + std::fabs(cp.n[j]) - 1 + cp.t[j] * lnTau;
+    if (logBound + logPowerBound(delta, cp.d[j]) < kNegligibleExponent) continue;
+    const double value = isotherm ? isotherm->critical[j] * deltaPow(cp.d[j]) * std::exp(Ed)
+                                  : cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
     addExponentialProduct(s, value, delta, tau, eq.cached_critical_d[j], cp.t[j], cp.Alpha[j] * ua1,
                           cp.Alpha[j] * ua2, cp.Beta[j] * wb1, cp.Beta[j] * wb2);
   }
@@ -561,15 +575,26 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
                                         double* beta, double* kappa, double* muJT, double* drhodh_p,
                                         double* drhodp_h, double* cv, double* cp0_R, double* dhdT_rho,
                                         double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
-                                        double* dpdrho_T) const {
+                                        double* dpdrho_T, const IsothermFactors* isotherm) const {
   if (!(T > 0)) return;
   const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
   const double tau = rp.ReducingParameterForTemperature / T;
   const double delta = rho / rp.ReducingParameterForDensity_SI;
   double a0, a0_t, a0_d, a0_tt, a0_dd, a0_dt, lnTau, lnDelta;
-  CalculateFreeEnergy_IdealPart_deltatau(delta, tau, &a0, &a0_t, &a0_d, &a0_tt, &a0_dd, &a0_dt, &lnTau, &lnDelta);
+  if (isotherm && !(isotherm->fast && isotherm->T == T && isotherm->revision == referenceRevision))
+    isotherm = nullptr;
+  if (isotherm) {
+    lnTau = isotherm->lnTau;
+    lnDelta = std::log(delta);
+    a0 = lnDelta + isotherm->ideal;
+    a0_t = isotherm->ideal_tau;
+    a0_tt = isotherm->ideal_tautau;
+  } else {
+    CalculateFreeEnergy_IdealPart_deltatau(delta, tau, &a0, &a0_t, &a0_d, &a0_tt, &a0_dd, &a0_dt, &lnTau, &lnDelta);
+  }
   double ar, ar_t, ar_d, ar_tt, ar_dd, ar_dt;
-  CalculateFreeEnergy_RealPart_deltatau(delta, tau, &ar, &ar_t, &ar_d, &ar_tt, &ar_dd, &ar_dt, lnTau, lnDelta);
+  CalculateFreeEnergy_RealPart_deltatau(delta, tau, &ar, &ar_t, &ar_d, &ar_tt, &ar_dd, &ar_dt, lnTau, lnDelta,
+                                        isotherm);
   const double R = coefficients.specificGasConstant;
   const double X = 1 + 2 * delta * ar_d + delta * delta * ar_dd;
   const double Y = 1 + delta * ar_d - delta * tau * ar_dt;
@@ -608,7 +633,10 @@ void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) con
   const double tau = rp.ReducingParameterForTemperature / T;
   const double lnTau = std::log(tau);
   f.tau = tau;
+  f.lnTau = lnTau;
   f.RT = coefficients.specificGasConstant * T;
+  idealTauPart(tau, lnTau, f.ideal, f.ideal_tau, f.ideal_tautau);
+  f.revision = referenceRevision;
   bool finite = std::isfinite(tau) && std::isfinite(f.RT);
   f.maxPower = 0;
   for (int i = 0; i < rp.N2; ++i) {
@@ -889,7 +917,8 @@ void HelmholtzEquationOfState::getState_IdealGas(double rho, double T, double* p
   const double tau = coefficients.CriticalTemperatureCalc_SI / T;
   const double delta = rho / coefficients.CriticalDensityCalc_SI;
   double a0, a0_t, a0_tt;
-  idealPart(delta, tau, std::log(tau), a0, a0_t, a0_tt);
+  idealTauPart(tau, std::log(tau), a0, a0_t, a0_tt);
+  a0 += std::log(delta);
   const double R = coefficients.specificGasConstant;
   if (p) *p = R * T * rho;
   if (h) *h = R * T * (1 + tau * a0_t);
@@ -917,6 +946,7 @@ int idealConstantIndex(const IdealPartCoefficients& ip, int which) {
 
 bool HelmholtzEquationOfState::h_resetCoefficient(double T, double rho, double h0) {
   if (!isInitialized() || !(T > 0) || !isFinite(T, rho, h0)) return false;
+  ++referenceRevision;
   IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
   coefficients.hResetCoefficient = 0;
   if (int i = idealConstantIndex(ip, 1); i >= 0) ip.a[i] = 0;
@@ -930,6 +960,7 @@ bool HelmholtzEquationOfState::h_resetCoefficient(double T, double rho, double h
 
 bool HelmholtzEquationOfState::s_resetCoefficient(double T, double rho, double s0) {
   if (!isInitialized() || !(T > 0) || !isFinite(T, rho, s0)) return false;
+  ++referenceRevision;
   IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
   coefficients.sResetCoefficient = 0;
   if (int i = idealConstantIndex(ip, 0); i >= 0) ip.a[i] = 0;
@@ -942,6 +973,7 @@ bool HelmholtzEquationOfState::s_resetCoefficient(double T, double rho, double s
 
 bool HelmholtzEquationOfState::h_resetCoefficient_IdealGas(double T, double rho, double h0) {
   if (!isInitialized() || !(T > 0) || !isFinite(T, rho, h0)) return false;
+  ++referenceRevision;
   IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
   coefficients.hResetCoefficient = 0;
   if (int i = idealConstantIndex(ip, 1); i >= 0) ip.a[i] = 0;
@@ -954,6 +986,7 @@ bool HelmholtzEquationOfState::h_resetCoefficient_IdealGas(double T, double rho,
 
 bool HelmholtzEquationOfState::s_resetCoefficient_IdealGas(double T, double rho, double s0) {
   if (!isInitialized() || !(T > 0) || !isFinite(T, rho, s0)) return false;
+  ++referenceRevision;
   IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
   coefficients.sResetCoefficient = 0;
   if (int i = idealConstantIndex(ip, 0); i >= 0) ip.a[i] = 0;

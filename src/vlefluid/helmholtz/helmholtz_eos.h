@@ -23,6 +23,12 @@ struct IsothermFactors {
   double criticalLog[kMaxResidualTerms]{};  // ln|critical| of the Gaussian and non-analytic terms
   double saftExp = 0;                    // exp(epsilonbar tau) of the association term
   int maxPower = 0;  // largest integral density exponent of the polynomial and exponential terms
+  // The final full evaluation of a density solve is on the same isotherm:
+  // the ideal part there is ln(delta) plus these, valid while the equation's
+  // reference constants are those of this revision.
+  double lnTau = 0;
+  double ideal = 0, ideal_tau = 0, ideal_tautau = 0;
+  unsigned revision = 0;
 };
 
 // The density factors of the residual terms at one density, the mirror of
@@ -56,15 +62,18 @@ class HelmholtzEquationOfState {
   void CalculateFreeEnergy_IdealPart_deltatau(double delta, double tau, double* a0, double* a0_tau,
                                               double* a0_delta, double* a0_tautau, double* a0_deltadelta,
                                               double* a0_deltatau, double* lnTau, double* lnDelta) const;
+  // isotherm: factors prepared at this tau, or NULL.
   void CalculateFreeEnergy_RealPart_deltatau(double delta, double tau, double* ar, double* ar_tau,
                                              double* ar_delta, double* ar_tautau, double* ar_deltadelta,
-                                             double* ar_deltatau, double lnTau, double lnDelta) const;
+                                             double* ar_deltatau, double lnTau, double lnDelta,
+                                             const IsothermFactors* isotherm = nullptr) const;
 
   // rho in kg/m3, T in K; every output may be NULL. T <= 0 writes nothing.
+  // isotherm: factors from prepareIsotherm, used when they belong to T.
   void getState(double rho, double T, double* p, double* h, double* s, double* cp, double* beta,
                 double* kappa, double* muJT, double* drhodh_p, double* drhodp_h, double* cv, double* cp0_R,
                 double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
-                double* dpdrho_T) const;
+                double* dpdrho_T, const IsothermFactors* isotherm = nullptr) const;
   // Pressure and (dp/drho)_T at (rho, f.T) from factors made by
   // prepareIsotherm; they equal getState's to rounding. dpdrho may be NULL.
   void prepareIsotherm(double T, IsothermFactors& f) const;
@@ -92,7 +101,11 @@ class HelmholtzEquationOfState {
 
  private:
   void copyDatabaseEntry(const HelmholtzCoefficients& entry);
-  void idealPart(double delta, double tau, double lnTau, double& a0, double& a0_tau, double& a0_tautau) const;
+  // The ideal part without its ln(delta).
+  void idealTauPart(double tau, double lnTau, double& a0, double& a0_tau, double& a0_tautau) const;
+  // Counts the changes of the reference constants, which the ideal part of
+  // prepared isotherm factors depends on.
+  unsigned referenceRevision = 0;
 };
 
 // The database fluid whose critical point lies nearest to (d, p, T), or NULL

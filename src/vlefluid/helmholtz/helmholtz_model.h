@@ -150,7 +150,8 @@ class HelmholtzModel : public VLEFluidModel {
   bool hasEquationOfState() const;
   // One full evaluation at (d, T) into the work record, which then holds that
   // temperature and density.
-  void evaluate(BroydenUserData* w, double d, double T) const;
+  void evaluate(BroydenUserData* w, double d, double T,
+                const Helmholtz::IsothermFactors* isotherm = nullptr) const;
   Helmholtz::HelmholtzEquationOfStateVLE* equationOfState() const { return eos.get(); }
   Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const {
     return satTable.get();

@@ -228,7 +228,8 @@ void HelmholtzModel::compute1PProperties_pTxi(double p, double T, const double*,
     return;
   }
   HelmholtzFlashRecord* w = helmholtzCacheOf(cache)->work;
-  evaluate(w, d, T);
+  // The solve's temperature factors serve the full evaluation too.
+  evaluate(w, d, T, &w->isotherm);
   copyWorkToCache(w, cache);
   st.p = p;
   st.d = d;

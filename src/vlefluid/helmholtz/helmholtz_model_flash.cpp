@@ -40,7 +40,8 @@ void addCounters(VLEFluidMixtureCache* cache, int evaluations, int failures) {
 
 }  // namespace
 
-void HelmholtzModel::evaluate(BroydenUserData* w, double d, double T) const {
+void HelmholtzModel::evaluate(BroydenUserData* w, double d, double T,
+                              const Helmholtz::IsothermFactors* isotherm) const {
   w->T = T;
   w->d = d;
   if (!(T > 0) || !(d > 0)) {
@@ -53,7 +54,7 @@ void HelmholtzModel::evaluate(BroydenUserData* w, double d, double T) const {
   }
   eos->getState(d, T, &w->p, &w->h, &w->s, &w->cp, &w->beta, &w->kappa, &w->mu_JT, &w->drhodh_p,
                 &w->drhodp_h, &w->cv, &w->cp0_R, &w->dhdT_d, &w->dhdd_T, &w->dsdT_d, &w->dsdd_T,
-                &w->dpdT_d, &w->dpdd_T);
+                &w->dpdT_d, &w->dpdd_T, isotherm);
 }
 
 void HelmholtzModel::seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const {

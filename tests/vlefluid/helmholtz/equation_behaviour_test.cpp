@@ -383,6 +383,22 @@ TEST(HelmholtzTerms, PressureAlongAnIsothermOrIsochoreIsTheFullEvaluation) {
             << label << " isochore p at " << T << " K, " << rho << " kg/m3";
         EXPECT_NEAR(dpdT, dpdTFull, 1e-11 * (std::fabs(dpdTFull) + rho * R))
             << label << " dp/dT at " << T << " K, " << rho << " kg/m3";
+        // The full evaluation that ends a density solve takes the isotherm's
+        // factors: all seventeen outputs as without them. Each is compared
+        // on its own scale (h and s cross zero at the reference state).
+        double with[17], without[17];
+        auto all = [&](double* o, const IsothermFactors* factors) {
+          eos.getState(rho, T, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9], &o[10],
+                       &o[11], &o[12], &o[13], &o[14], &o[15], &o[16], factors);
+        };
+        all(with, &f);
+        all(without, nullptr);
+        const double scale[17] = {rho * R * T, R * T,     R,           R,       1 / T, 1 / (rho * R * T),
+                                  1 / (rho * R), rho / (R * T), 1 / (R * T), R,  1,     R,
+                                  R * T / rho,   R / T,         R / rho,     rho * R, R * T};
+        for (int k = 0; k < 17; ++k)
+          EXPECT_NEAR(with[k], without[k], 1e-11 * (std::fabs(without[k]) + scale[k]))
+              << label << " output " << k << " at " << T << " K, " << rho << " kg/m3";
       }
     }
   };
@@ -394,4 +410,23 @@ TEST(HelmholtzTerms, PressureAlongAnIsothermOrIsochoreIsTheFullEvaluation) {
     HelmholtzEquationOfState eos(helmholtzDatabase[i].fluidName, "", false, 150, nullptr);
     check(eos, helmholtzDatabase[i].fluidName);
   }
+}
+
+// Isotherm factors carry the ideal part's temperature terms, which a new
+// reference state moves: factors made before it are not used after it.
+TEST(HelmholtzTerms, IsothermFactorsFromBeforeANewReferenceStateAreNotUsed) {
+  HelmholtzEquationOfState eos("WATER", "", false, 150, nullptr);
+  IsothermFactors f;
+  eos.prepareIsotherm(400, f);
+  ASSERT_TRUE(eos.h_resetCoefficient(400, 900, 1.0e5));
+  ASSERT_TRUE(eos.s_resetCoefficient(400, 900, 2.0e3));
+  double h = 0, s = 0, hStale = 0, sStale = 0;
+  eos.getState(900, 400, nullptr, &h, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  eos.getState(900, 400, nullptr, &hStale, &sStale, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &f);
+  EXPECT_NEAR(h, 1.0e5, 1e-6);
+  EXPECT_NEAR(s, 2.0e3, 1e-9);
+  EXPECT_EQ(hStale, h);
+  EXPECT_EQ(sStale, s);
 }
