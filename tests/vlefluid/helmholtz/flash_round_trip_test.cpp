@@ -234,7 +234,11 @@ TEST_F(FlashRoundTrip, TemperatureFromPressureAndDensityIsTheRoot) {
         double pOf = 0, dpdT = 0;
         eos.getState(dNext, gotT, &pOf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdT, nullptr);
-        EXPECT_LE(std::fabs(pOf - p), 1e-9 * p) << f.fluid << " p=" << p << " T=" << T << " gave T=" << gotT;
+        // A dense liquid's p is a small difference of terms of size rho R T,
+        // whose rounding (a part in 1e13 of it) exceeds 1e-9 p at low p.
+        const double rhoRT = dNext * eos.coefficients.specificGasConstant * gotT;
+        EXPECT_LE(std::fabs(pOf - p), 1e-9 * p + 1e-12 * rhoRT)
+            << f.fluid << " p=" << p << " T=" << T << " gave T=" << gotT;
       }
     }
   }
