@@ -132,6 +132,12 @@ HelmholtzEquationOfState::HelmholtzEquationOfState(const char* fluidName, const 
   convertHelmholtzCoefficientsToSIUnits(c, callbackFunctions);
   getHelmholtzCoefficientsCachedValues(c);
   makeTermLayout();
+  const CriticalPartCoefficients& cp = c.selectedEquationOfState->CriticalPart;
+  if (cp.N3 >= 0 && cp.N3 <= kMaxResidualTerms) {
+    for (int j = 0; j < cp.N3; ++j) criticalLogN.value[j] = std::log(std::fabs(cp.n[j]));
+    criticalLogN.count = cp.N3;
+    criticalLogN.source = cp.n;
+  }
   c.recalculate = recalculate;
   if (numberOfSatTablePoints != 150 || c.numberOfSatTablePoints == 0) c.numberOfSatTablePoints = numberOfSatTablePoints;
 }
@@ -310,12 +316,13 @@ constexpr int kSharedDampings = 16;
 constexpr double kUnderflowingDamping = 708;
 
 // A Gaussian or non-analytic term whose exponent, with the logarithm of its
-// prefactor where it is known, lies below this is smaller than 1e-43 and so
-// are its derivatives times their factors (at most a few 1e5 for the
-// published terms): far under the rounding of the sums. Away from the
-// critical region they all are, and their exp and pow calls cost more than
-// the rest of an evaluation.
-constexpr double kNegligibleExponent = -100;
+// prefactor, lies below this is smaller than 2e-28, and its contributions to
+// the reduced quantities (its derivatives times delta, tau and their
+// squares, at most about 1e6 times the term for the published equations)
+// stay below 1e-21 of the ideal gas's: far under the rounding of the sums.
+// Away from the critical region they all are, and their exp and pow calls
+// cost more than the rest of an evaluation.
+constexpr double kNegligibleExponent = -64;
 
 // Upper bound of ln(delta^d) without a logarithm (ln x <= x - 1); none for a
 // negative exponent.
@@ -481,9 +488,7 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     }
     const double Ed = cp.Alpha[j] * intPow(u, xa);
     const double E = Ed + cp.Beta[j] * wb0;
-    // ln|n| <= |n| - 1 bounds the coefficient without a logarithm.
-    const double logBound = isotherm ? Ed + isotherm->criticalLog[j]
-                                     : E + std::fabs(cp.n[j]) - 1 + cp.t[j] * lnTau;
+    const double logBound = isotherm ? Ed + isotherm->criticalLog[j] : E + logCoefficient(j) + cp.t[j] * lnTau;
     if (logBound + logPowerBound(delta, cp.d[j]) < kNegligibleExponent) continue;
     const double value = isotherm ? isotherm->critical[j] * deltaPow(cp.d[j]) * std::exp(Ed)
                                   : cp.n[j] * powerProduct(tau, cp.t[j], lnTau, delta, cp.d[j]) * std::exp(E);
@@ -498,7 +503,7 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
-    if (-C * m2 - D * tm1 * tm1 < kNegligibleExponent) continue;
+    if (-C * m2 - D * tm1 * tm1 + logCoefficient(j) + logPowerBound(delta, 1) < kNegligibleExponent) continue;
     powers.update(m2, beta, aa);
     const DeltaPower P = deltaPower(powers, dm1, m2, tm1, A, B, beta, aa, b);
     const double theta = P.theta, Db = P.Db, Db1 = P.Db1, Db2 = P.Db2, Db_d = P.Db_d, Db_dd = P.Db_dd;
@@ -660,6 +665,12 @@ void HelmholtzEquationOfState::makeTermLayout() {
   layout.exponents = rp.d;
 }
 
+double HelmholtzEquationOfState::logCoefficient(int j) const {
+  const CriticalPartCoefficients& cp = coefficients.selectedEquationOfState->CriticalPart;
+  if (criticalLogN.source == cp.n && j < criticalLogN.count) return criticalLogN.value[j];
+  return std::fabs(cp.n[j]) - 1;  // ln x <= x - 1: a bound without a logarithm
+}
+
 void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) const {
   f.T = T;
   f.fast = false;
@@ -804,9 +815,11 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
     sd += value * gd;
     if (second) sdd += value * (gd * gd - dj * inv_d * inv_d + cp.Alpha[j] * ua2);
   };
+  // The critical terms' magnitudes, to leave out those that cannot count.
+  const double lnDelta = cp.N2 > 0 ? std::log(delta) : 0;
   for (int j = 0; j < cp.N1; ++j) {
     const double E = cp.Alpha[j] * intPow(delta - cp.Epsilon[j], cp.XA[j]);
-    if (E + f.criticalLog[j] + logPowerBound(delta, cp.d[j]) < kNegligibleExponent) continue;
+    if (E + f.criticalLog[j] + cp.d[j] * lnDelta < kNegligibleExponent) continue;
     addDensityProduct(j, E);
   }
 
@@ -816,7 +829,7 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double B = cp.B[j], aa = cp.a[j];
-    if (-C * m2 + f.criticalLog[j] < kNegligibleExponent) continue;
+    if (-C * m2 + f.criticalLog[j] + logCoefficient(j) + lnDelta < kNegligibleExponent) continue;
     nonAnalytic.update(m2, beta, aa);
     const DeltaPower P = deltaPower(nonAnalytic, dm1, m2, tm1, A, B, beta, aa, b);
     const double Db = P.Db, Db_d = P.Db_d, Db_dd = P.Db_dd;
@@ -945,7 +958,7 @@ void HelmholtzEquationOfState::pressure_isochore(double T, const IsochoreFactors
   for (int j = cp.N1; j < cp.N2; ++j) {
     const double b = cp.Alpha[j], beta = cp.Beta[j], A = cp.Gamma[j], C = cp.Epsilon[j];
     const double D = eq.cached_D[j], B = cp.B[j], aa = cp.a[j];
-    if (-C * m2 - D * tm1 * tm1 < kNegligibleExponent) continue;
+    if (-C * m2 - D * tm1 * tm1 + logCoefficient(j) + logPowerBound(delta, 1) < kNegligibleExponent) continue;
     powers.update(m2, beta, aa);
     const DeltaPower P = deltaPower(powers, dm1, m2, tm1, A, B, beta, aa, b);
     const double psi = std::exp(-C * m2 - D * tm1 * tm1);

@@ -121,6 +121,14 @@ class HelmholtzEquationOfState {
   void copyDatabaseEntry(const HelmholtzCoefficients& entry);
   void makeTermLayout();
   ResidualTermLayout layout;
+  // ln|n| of the critical-region terms, made once; logCoefficient falls back
+  // to a bound for an equation it was not made for.
+  struct {
+    double value[kMaxResidualTerms]{};
+    int count = 0;
+    const void* source = nullptr;
+  } criticalLogN;
+  double logCoefficient(int j) const;
   // The ideal part without its ln(delta).
   void idealTauPart(double tau, double lnTau, double& a0, double& a0_tau, double& a0_tautau) const;
   // Counts the changes of the reference constants, which the ideal part of
