@@ -131,6 +131,7 @@ HelmholtzEquationOfState::HelmholtzEquationOfState(const char* fluidName, const 
                    "Unknown equation of state \"%s\", using \"%s\" instead\n", eosName, selectedCode);
   convertHelmholtzCoefficientsToSIUnits(c, callbackFunctions);
   getHelmholtzCoefficientsCachedValues(c);
+  makeTermLayout();
   const CriticalPartCoefficients& cp = c.selectedEquationOfState->CriticalPart;
   if (cp.N3 >= 0 && cp.N3 <= kMaxResidualTerms) {
     for (int j = 0; j < cp.N3; ++j) criticalLogN.value[j] = std::log(std::fabs(cp.n[j]));
@@ -627,6 +628,43 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
 
 // ---- pressure along an isotherm --------------------------------------------------
 
+void HelmholtzEquationOfState::makeTermLayout() {
+  layout = ResidualTermLayout{};
+  const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
+  const int n = rp.N2;
+  if (n < 0 || n > kMaxResidualTerms) return;
+  for (int i = 0; i < n; ++i)
+    if (rp.d[i] < 0 || rp.d[i] > kIsothermPowers || rp.e[i] < 0 || rp.e[i] > kIsothermPowers) return;
+  auto gOf = [&](int i) { return (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0; };
+  // Groups in order of first appearance, slots in order of first appearance
+  // within their group.
+  int groupOf[kMaxResidualTerms];
+  for (int i = 0; i < n; ++i) {
+    int g = 0;
+    while (g < layout.groups && !(layout.groupL[g] == rp.e[i] && layout.groupG[g] == gOf(i))) ++g;
+    if (g == layout.groups) {
+      layout.groupL[g] = rp.e[i];
+      layout.groupG[g] = gOf(i);
+      ++layout.groups;
+    }
+    groupOf[i] = g;
+  }
+  int slots = 0;
+  for (int g = 0; g < layout.groups; ++g) {
+    const int first = slots;
+    for (int i = 0; i < n; ++i) {
+      if (groupOf[i] != g) continue;
+      int k = first;
+      while (k < slots && layout.slotPower[k] != rp.d[i]) ++k;
+      if (k == slots) layout.slotPower[slots++] = rp.d[i];
+      layout.slotOf[i] = k;
+    }
+    layout.groupEnd[g] = slots;
+  }
+  layout.terms = n;
+  layout.exponents = rp.d;
+}
+
 double HelmholtzEquationOfState::logCoefficient(int j) const {
   const CriticalPartCoefficients& cp = coefficients.selectedEquationOfState->CriticalPart;
   if (criticalLogN.source == cp.n && j < criticalLogN.count) return criticalLogN.value[j];
@@ -650,11 +688,28 @@ void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) con
   f.revision = referenceRevision;
   bool finite = std::isfinite(tau) && std::isfinite(f.RT);
   f.maxPower = 0;
+  // The published tau exponents are mostly integers up to fifty: one table of
+  // powers, grown as far as the terms ask, instead of a power per term.
+  constexpr int kTauPowers = 64;
+  double tauPowers[kTauPowers + 1];
+  tauPowers[0] = 1;
+  int tauTop = 0;
+  auto tauPow = [&](double t) {
+    if (!(t == std::trunc(t) && t >= 0 && t <= kTauPowers)) return powerProduct(tau, t, lnTau, 1.0, 0);
+    const int k = static_cast<int>(t);
+    for (; tauTop < k; ++tauTop) tauPowers[tauTop + 1] = tauPowers[tauTop] * tau;
+    return tauPowers[k];
+  };
   for (int i = 0; i < rp.N2; ++i) {
-    f.term[i] = rp.a[i] * powerProduct(tau, rp.t[i], lnTau, 1.0, 0);
+    f.term[i] = rp.a[i] * tauPow(rp.t[i]);
     f.maxPower = std::max({f.maxPower, rp.d[i], rp.e[i]});
     // Negative exponents take the general power; the table holds 0..kIsothermPowers.
     if (rp.d[i] < 0 || rp.e[i] < 0) f.maxPower = kIsothermPowers + 1;
+  }
+  f.grouped = layout.terms == rp.N2 && layout.exponents == rp.d && layout.groups > 0;
+  if (f.grouped) {
+    std::fill(f.slotCoefficient, f.slotCoefficient + layout.groupEnd[layout.groups - 1], 0.0);
+    for (int i = 0; i < rp.N2; ++i) f.slotCoefficient[layout.slotOf[i]] += f.term[i];
   }
   for (int j = 0; j < cp.N1; ++j) {
     const double w = tau - cp.Gamma[j];
@@ -708,7 +763,31 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
   }
   auto deltaPow = [&](int k) { return table ? powers[k] : intPow(delta, k); };
   double dampingOf[kSharedDampings] = {};
-  for (int i = 0; i < rp.N2; ++i) {
+  // Per group: P = sum c delta^k, Q = sum k c delta^k and R = sum k (k-1) c
+  // delta^k; with q = g delta^l its terms' first density derivatives sum to
+  // exp(-q) (Q - l q P) / delta and their second ones to
+  // exp(-q) (R - l q (2 Q - P) + l^2 q (q - 1) P) / delta^2.
+  for (int g = 0; f.grouped && table && g < layout.groups; ++g) {
+    double P = 0, Q = 0, R = 0;
+    for (int k = g == 0 ? 0 : layout.groupEnd[g - 1]; k < layout.groupEnd[g]; ++k) {
+      const int power = layout.slotPower[k];
+      const double c = f.slotCoefficient[k] * powers[power];
+      P += c;
+      Q += power * c;
+      if (second) R += power * (power - 1) * c;
+    }
+    const int l = layout.groupL[g];
+    if (l == 0) {
+      sd += Q * inv_d;
+      if (second) sdd += R * inv_d * inv_d;
+      continue;
+    }
+    const double q = layout.groupG[g] * powers[l];
+    const double damp = damping(dampingOf, l, layout.groupG[g], q);
+    sd += damp * (Q - l * q * P) * inv_d;
+    if (second) sdd += damp * (R - l * q * (2 * Q - P) + l * l * q * (q - 1) * P) * inv_d * inv_d;
+  }
+  for (int i = 0; i < rp.N2 && !(f.grouped && table); ++i) {
     const int l = rp.e[i];
     const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
     double q, value;

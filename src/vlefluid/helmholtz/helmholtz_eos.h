@@ -13,6 +13,22 @@ namespace Korvella::Helmholtz {
 // evaluated per step. Fixed size: lives in an object's flash record.
 inline constexpr int kIsothermPowers = 24;
 
+// The polynomial and exponential terms grouped by their damping factor
+// exp(-g delta^l), and within a group by density exponent: along an isotherm
+// the terms of one slot fold into one coefficient, and an evaluation is three
+// short polynomials per group instead of a pass over every term. Made once
+// per equation; terms = -1 when the equation's exponents do not allow it.
+struct ResidualTermLayout {
+  int terms = -1;                    // the number of terms it was made for
+  const void* exponents = nullptr;  // and the exponent array
+  int groups = 0;
+  int groupL[kMaxResidualTerms]{};
+  double groupG[kMaxResidualTerms]{};
+  int groupEnd[kMaxResidualTerms]{};  // the group's slots end here (and the next group's begin)
+  int slotPower[kMaxResidualTerms]{};
+  int slotOf[kMaxResidualTerms]{};  // the slot of each term
+};
+
 struct IsothermFactors {
   double T = -1;      // the temperature they belong to
   bool fast = false;  // false: every evaluation takes the full path
@@ -29,6 +45,8 @@ struct IsothermFactors {
   double lnTau = 0;
   double ideal = 0, ideal_tau = 0, ideal_tautau = 0;
   unsigned revision = 0;
+  bool grouped = false;                // slotCoefficient holds the folded terms
+  double slotCoefficient[kMaxResidualTerms]{};
 };
 
 // The density factors of the residual terms at one density, the mirror of
@@ -101,6 +119,8 @@ class HelmholtzEquationOfState {
 
  private:
   void copyDatabaseEntry(const HelmholtzCoefficients& entry);
+  void makeTermLayout();
+  ResidualTermLayout layout;
   // ln|n| of the critical-region terms, made once; logCoefficient falls back
   // to a bound for an equation it was not made for.
   struct {

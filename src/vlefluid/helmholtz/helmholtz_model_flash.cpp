@@ -316,6 +316,9 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   const double dCeiling = 3 * dMax;
   double dMin, start;
   bool vapourSide = false;
+  // A start nearer the root from what the table knows (below); -1: none.
+  double estimate = -1;
+  const double RT = eos->coefficients.specificGasConstant * T;
   if (T >= Tc) {
     if (T > 10 * Tmax) {
       r.outcome = DensityOutcome::AboveTmax;
@@ -324,6 +327,8 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     }
     dMin = 5e-5 * dVapour0;
     start = satTable->CriticalState.d;
+    // Below the critical pressure a supercritical fluid is a gas.
+    if (p < satTable->CriticalState.p) estimate = p / RT;
   } else if (T < 0.5 * Tmin) {
     r.outcome = DensityOutcome::BelowTmin;
     r.limit = 0.5 * Tmin;
@@ -341,6 +346,23 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
       start = v.d / 1.1;
       vapourSide = true;
     }
+    // The saturated phase moved to p: the liquid compressed at its
+    // compressibility, the vapour with its departure from the ideal gas
+    // shrinking in proportion to p.
+    if (liquid && l.kappa > 0 && l.p > 0) {
+      estimate = l.d * std::exp(l.kappa * (p - l.p));
+    } else if (!liquid && v.p > 0 && v.d > 0) {
+      const double Z = 1 + (v.p / (v.d * RT) - 1) * (p / v.p);
+      if (Z > 0) estimate = p / (Z * RT);
+    }
+  }
+  // A start only moves Brent's first point; a solve that is switched off
+  // keeps the fixed start.
+  if (!deactivateIteration && estimate > dMin && estimate < dMax) {
+    start = estimate;
+    // The caller's start (the object's last state) is better only from a
+    // state close by; from a jump the estimate is nearer.
+    if (!(std::fabs(start0 - estimate) <= 1e-3 * estimate)) start0 = -1;
   }
   // A usable start value from the caller (the last state of this object).
   if (start0 > dMin && start0 < dMax) start = start0;
