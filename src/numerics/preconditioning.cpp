@@ -2,15 +2,19 @@
 
 #include "numerics/correlations.h"
 
-thread_local bool limitiationInPropertyPreconditioning = true;
-
 namespace {
+
+thread_local bool limitiationInPropertyPreconditioning = true;
 
 constexpr double kCap = 1e20;
 
 bool capOn() { return limitiationInPropertyPreconditioning; }
 
 }  // namespace
+
+bool propertyPreconditioningLimited() { return limitiationInPropertyPreconditioning; }
+
+void setPropertyPreconditioningLimited(bool on) { limitiationInPropertyPreconditioning = on; }
 
 double Korvella_PropertyPreconditioning(unsigned code, double x) {
   if (x == -1.0) return kCap;

@@ -27,7 +27,12 @@ enum PredefinedPropertyPreconditioning : unsigned {
 // The cap switch, initially on. One per thread: a surface refit turns it off
 // on the thread that runs the fit only, so table models evaluated on other
 // threads meanwhile keep their capped inverse transforms.
-extern thread_local bool limitiationInPropertyPreconditioning;
+// The thread-local itself stays inside its own file: in a position-independent
+// executable other files would reach it through an initial-exec access, whose
+// linker rewrite (add to lea) leaves the flags that the sanitizer's null check
+// of the address was compiled to read, so the check fired on a valid address.
+bool propertyPreconditioningLimited();
+void setPropertyPreconditioningLimited(bool on);
 
 // The tabulated form of x: 1e20 for the missing-value marker x = -1 whatever
 // the code, -1 for an unknown code, otherwise the code's transform.

@@ -15,8 +15,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Leaves this thread's switch as it found it.
 class SwitchGuard {
  public:
-  SwitchGuard() : saved_(limitiationInPropertyPreconditioning) {}
-  ~SwitchGuard() { limitiationInPropertyPreconditioning = saved_; }
+  SwitchGuard() : saved_(propertyPreconditioningLimited()) {}
+  ~SwitchGuard() { setPropertyPreconditioningLimited(saved_); }
 
  private:
   bool saved_;
@@ -62,7 +62,7 @@ TEST(PropertyPreconditioning, TransformsByCode) {
   };
   for (const Case& c : cases) {
     for (bool on : {true, false}) {
-      limitiationInPropertyPreconditioning = on;
+      setPropertyPreconditioningLimited(on);
       const double expected = on ? c.capped : c.uncapped;
       const double got = Korvella_PropertyPreconditioning(c.code, c.x);
       if (std::isnan(expected)) {

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kTabulate = "BicubicSplineInterpolationModel::tabulateData";
 constexpr double kPi = 3.14159265358979323846;
 
-bool limitation() { return limitiationInPropertyPreconditioning; }
+bool limitation() { return propertyPreconditioningLimited(); }
 
 double reciprocalLimited(double x) {
   if (limitation() && (!(x <= 1e20) || x < 0 || !std::isfinite(x))) return 1e20;

@@ -28,7 +28,7 @@ constexpr double kNoConductivityInverse = 1e20;
 
 bool limited(double y) {
   // The per-thread switch is read only for a value the cap would catch.
-  return (!(y <= kLimit) || y < 0.0) && limitiationInPropertyPreconditioning;
+  return (!(y <= kLimit) || y < 0.0) && propertyPreconditioningLimited();
 }
 
 double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }

@@ -20,7 +20,12 @@
 
 namespace Korvella {
 
+namespace {
+// The model whose table the least squares of this thread are fitting. Kept to
+// this file: a thread-local reached from other files miscompiles under the
+// sanitizer in position-independent executables (see numerics/preconditioning.h).
 thread_local SplineInterpolationModel* sModel = nullptr;
+}  // namespace
 
 void myCResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
                          double** ymod, double*** dyda, int ma, int threshold) {
@@ -306,12 +311,12 @@ void SplineInterpolationModel::fitBegin(double** nodes, double** nodesDp, double
   evaluator.useOldTwoPhaseGamma = useOldTwoPhaseGamma;
   evaluator.useOldOnePhaseGamma = useOldOnePhaseGamma;
   evaluator.stateLimitation = 0;
-  limitiationInPropertyPreconditioning = false;
+  setPropertyPreconditioningLimited(false);
 }
 
 void SplineInterpolationModel::fitEnd() {
   evaluator.stateLimitation = 1;
-  limitiationInPropertyPreconditioning = true;
+  setPropertyPreconditioningLimited(true);
   fitRelease();
 }
 

@@ -120,7 +120,7 @@ void SplineInterpolationModel::initializeFields(CallbackFunctions* context) {
   evaluator.speedOfSoundModel = speedOfSoundModel;
   evaluator.twoPhaseViscosityModel = twoPhaseViscosityModel;
   transportPropertiesAvailable = 1;
-  limitiationInPropertyPreconditioning = true;
+  setPropertyPreconditioningLimited(true);
   config = SplineInterpolConfigStructure{};
   config.betaOffset = 0.1;
   VLEFluidMixtureCache* own = makeCache(0, nc, context, true);

@@ -308,9 +308,8 @@ class SplineInterpolationModel : public VLEFluidModel {
   bool writeLayout(const std::string& path, CallbackFunctions* context, int typeCode);
 };
 
-// The model whose table the least squares of this thread are fitting.
-extern thread_local SplineInterpolationModel* sModel;
-// The least squares' model function: forwards to sModel's myResidualFunction.
+// The least squares' model function: forwards to the myResidualFunction of
+// the model whose table this thread is fitting.
 void myCResidualFunction(double* p, double* h, int n, double* a, int* ia, int* kind,
                          double** ymod, double*** dyda, int ma, int threshold);
 

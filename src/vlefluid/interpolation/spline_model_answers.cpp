@@ -25,7 +25,7 @@ enum Transform { AS_STORED = 0, RECIPROCAL = 1, RECIPROCAL_OFFSET = 2 };
 double untransform(double c, int transform) {
   if (transform == AS_STORED) return c;
   // The per-thread switch is read only for a value the cap would catch.
-  if ((!(c <= 1e20) || c < 0.0) && limitiationInPropertyPreconditioning) return 1e20;
+  if ((!(c <= 1e20) || c < 0.0) && propertyPreconditioningLimited()) return 1e20;
   return transform == RECIPROCAL ? 1.0 / c : 1.0 / c - 0.1;
 }
 

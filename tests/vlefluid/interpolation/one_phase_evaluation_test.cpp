@@ -142,9 +142,9 @@ TEST(SplineOnePhase, InverseTransformsAreLimitedOnlyWhileTheSwitchIsOn) {
   KorvellaFullState s = evaluate(t, c, x.p, x.h).state;
   for (double v : {s.cp, s.beta, s.kappa, s.lambda, s.d}) EXPECT_EQ(v, 1e20);
   EXPECT_DOUBLE_EQ(s.drhodh_pxi, -1e40 * 0.0);  // v is constant in h
-  limitiationInPropertyPreconditioning = false;
+  setPropertyPreconditioningLimited(false);
   s = evaluate(t, c, x.p, x.h).state;
-  limitiationInPropertyPreconditioning = true;
+  setPropertyPreconditioningLimited(true);
   EXPECT_NEAR(s.cp, -1000.0, 1e-9);
   EXPECT_NEAR(s.beta, -0.2, 1e-12);
   EXPECT_NEAR(s.kappa, -1e-6, 1e-18);

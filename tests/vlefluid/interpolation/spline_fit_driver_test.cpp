@@ -247,7 +247,7 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
       }
     }
     model->fitEnd();
-    EXPECT_TRUE(limitiationInPropertyPreconditioning);
+    EXPECT_TRUE(propertyPreconditioningLimited());
     EXPECT_TRUE(f.checkpointP.empty());
   }
   Korvella_freeAllMemory();
@@ -308,7 +308,7 @@ TEST(SplineFitDriver, ALoadedTableIsRefitOnlyWithAnOptimizeKey) {
     for (double h : {1.5e5, 4.4e5})
       EXPECT_NEAR(rebuilt->Value(p, h, 0, PPP_temperature), made->Value(p, h, 0, PPP_temperature),
                   1e-9);
-  EXPECT_TRUE(limitiationInPropertyPreconditioning);
+  EXPECT_TRUE(propertyPreconditioningLimited());
   // With an OPTIMIZE_ key the loaded table is refit after its re-tabulation.
   auto refit = splineModel(
       "INTERPOLATION.LOADSPLINE(FILENAME=fit.dat, MEDIUMNAME=R134a, NOTRANSPORTPROPERTIES, "
@@ -360,7 +360,7 @@ TEST(SplineFitDriver, AnR134aTableRefitAgainstItsSource) {
   EXPECT_EQ(f.stagesRun, 1);
   EXPECT_GT(f.freeParameterCount, 0);
   EXPECT_LE(f.lastChiSquare, f.firstChiSquare);
-  EXPECT_TRUE(limitiationInPropertyPreconditioning);
+  EXPECT_TRUE(propertyPreconditioningLimited());
 
   // The same fit once more on the table without it, step by step, so that
   // the check points can be read while they exist.
@@ -476,7 +476,7 @@ TEST(SplineFitDriver, OtherThreadsKeepTheTransformLimitDuringAFit) {
   double cpThere = 0.0;
   bool limitThere = false;
   std::thread other([&] {
-    limitThere = limitiationInPropertyPreconditioning;
+    limitThere = propertyPreconditioningLimited();
     cpThere = cpOf(there);
   });
   other.join();
