@@ -25,6 +25,7 @@
 #include "vlefluid/external/coolprop_model.h"
 #include "vlefluid/external/coolprop_routines.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
+#include "vlefluid/helmholtz/mixture_model_common.h"
 #include "vlefluid/solutions/adsorption_model.h"
 #include <vector>
 
@@ -259,9 +260,10 @@ int buildVLEFluidNames(CallbackFunctions* context) {
   for (int i = 0; i < VDIWA2006_NUMBER_OF_MEDIUMS; ++i)
     if (cubicModelCanBuild(i)) b.add("VDIWA2006.%s", VDIWA2006_mediumNames[i]);
   for (int i = 0; i < XTR_NUMBER_OF_MEDIUMS; ++i) b.add("KorvellaXTR.%s", XTR_mediumData[i].identifier);
-  // Mixtures with fixed names, which no data set lists. Water-ammonia is
-  // left out: it needs a coefficient file the data folder may not hold.
+  // Mixtures with fixed names, which no data set lists. Water-ammonia needs
+  // its mixture table, which a data folder set by the host may lack.
   for (const char* name : kFixedVLEMixtures) b.addPlain(name);
+  if (Korvella::HelmholtzMixture::waterAmmoniaTableAvailable()) b.addPlain("Korvella.Water|Korvella.Ammonia");
   return b.finish(context, "VLE fluid");
 }
 

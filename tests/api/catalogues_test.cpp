@@ -232,6 +232,23 @@ TEST(Catalogues, RefpropFolderIsListedFromTheDataPathInForceWhenTheListIsBuilt) 
   Korvella_setDataPaths(nullptr, -1);
 }
 
+TEST(Catalogues, WaterAmmoniaIsListedWhereItsMixtureTableIs) {
+  const std::string name = "Korvella.Water|Korvella.Ammonia";
+  TempFolder withTable, withoutTable;
+  std::filesystem::copy_file(std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "KorvellaDataPath" / "AmWa.dat",
+                             withTable.path() / "AmWa.dat");
+  {
+    DataFolder data(withTable);
+    EXPECT_TRUE(contains(vleNames(), name));
+    int nc = 0;
+    EXPECT_EQ(Korvella_VLEFluid_isValid(name.c_str(), &nc), 1);
+    EXPECT_EQ(nc, 2);
+    Korvella_freeAllMemory();
+  }
+  DataFolder data(withoutTable);
+  EXPECT_FALSE(contains(vleNames(), name));
+}
+
 TEST(Catalogues, CoolPropFluidsAreListedWithOnlyWholeNamesRenamed) {
   TempFolder folder;
   const std::filesystem::path coolprop = folder.path() / "CoolProp" / "linux64";

@@ -25,6 +25,8 @@ TEST(CatalogueExampleHost, PrintsANonEmptyListPerCatalogue) {
     EXPECT_GT(std::atoi(text.c_str() + at + std::strlen(heading) + 3), 0) << heading;
   }
   EXPECT_NE(run.output.find("\n  NASA.AIR\n"), std::string::npos);
+  // The library finds the water-ammonia table in the data folder it ships.
+  EXPECT_NE(run.output.find("\n  Korvella.Water|Korvella.Ammonia\n"), std::string::npos);
 }
 
 }  // namespace

@@ -228,6 +228,13 @@ bool WaterAmmoniaModel::tabulate(Korvella_CMediumMixtureInformation* info, const
   return saveData(file, mixtureCache);
 }
 
+bool waterAmmoniaTableAvailable() {
+  FILE* file = std::fopen(SplineMixtureModel::resolveTableFile(kWaterAmmoniaTableFile).c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
 bool WaterAmmoniaModel::loadTable(const std::string& file, CallbackFunctions* context) {
   if (loadData(file, mixtureCache, true)) return true;
   // Without its phase boundaries the model would report wrong phases.

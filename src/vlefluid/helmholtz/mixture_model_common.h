@@ -22,6 +22,13 @@
 
 namespace Korvella::HelmholtzMixture {
 
+// The water-ammonia mixture table shipped in the data folder.
+inline constexpr const char* kWaterAmmoniaTableFile = "AmWa.dat";
+
+// Whether that table opens, so the medium can be made: catalogues list the
+// medium only then.
+bool waterAmmoniaTableAvailable();
+
 // The flash work record: solver user data and the equation evaluation it runs on.
 struct MixtureFlashRecord : BroydenUserData {
   MixtureFlashRecord() : BroydenUserData(2, 2) {}

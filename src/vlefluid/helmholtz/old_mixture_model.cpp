@@ -13,7 +13,7 @@ namespace Korvella::HelmholtzMixture {
 
 namespace {
 
-const char* const kTableFile = "AmWa.dat";
+const char* const kTableFile = kWaterAmmoniaTableFile;
 
 // The older equation indexes compositions from 1.
 struct OneBased {

@@ -1,0 +1,98 @@
+// A host opens the water-ammonia medium by the name the VLE catalogue lists
+// and gets states from the exported object functions: pure water at the
+// water end against an independent evaluation of the water equation, a
+// compressed mixture liquid against the published mixture equation, and a
+// two-phase state that lies between the table's bubble and dew lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korvella/vlefluid.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/helmholtz_mixture/mixture_fixture.h"
+
+namespace {
+
+const char* const kName = "Korvella.Water|Korvella.Ammonia";
+
+class WaterAmmoniaHost : public ::testing::Test {
+ protected:
+  void SetUp() override { korvella::test::useMixtureDataFolder(); }
+  static void TearDownTestSuite() { Korvella::ModelMap::freeAllMemory(); }
+};
+
+// Owns an object of the medium made at a water mass fraction.
+struct Medium {
+  void* handle;
+  explicit Medium(double water) {
+    const double xi[1] = {water};
+    handle = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "water-ammonia host");
+  }
+  ~Medium() { Korvella_VLEFluid_destroyExternalObject(handle); }
+  Medium(const Medium&) = delete;
+  Medium& operator=(const Medium&) = delete;
+};
+
+// Rows of /work/shared/data/checks/WATER.csv (IAPWS-95, independent library).
+// The mixture equation's molar gas constant, 8.314471 J/(mol K), lies 1.2e-5
+// above the water equation's (0.46151805 kJ/(kg K) at 18.015268 g/mol): the
+// vapour densities differ by that much, the liquid's by far less.
+TEST_F(WaterAmmoniaHost, PureWaterEndIsTheWaterEquation) {
+  Medium medium(1.0);
+  ASSERT_NE(medium.handle, nullptr);
+  const double xi[1] = {1.0};
+  struct Row {
+    double p, T, rho, tolerance;
+  };
+  const Row rows[] = {{126600, 275.16000000000003, 999.95600126408044, 1e-8},
+                      {126600, 413.38, 0.67150668461644814, 1.5e-5},
+                      {295200, 551.59000000000003, 1.1692929627985218, 1.5e-5}};
+  for (const Row& r : rows) {
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(r.p, r.T, xi, medium.handle), r.rho,
+                r.tolerance * r.rho)
+        << r.T;
+  }
+  // Saturation at 366.64 K: p 80013.27 Pa, latent heat 2273456.28 J/kg. The
+  // saturation line comes from the mixture table's splines, hence 5 mK.
+  const double p = 80013.269465721445;
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, medium.handle), 366.64, 5e-3);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, medium.handle), 366.64, 5e-3);
+  const double latent = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, medium.handle) -
+                        Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, medium.handle);
+  EXPECT_NEAR(latent, 2665185.4881105125 - 391729.20798675506, 1e-4 * 2273456.28);
+}
+
+TEST_F(WaterAmmoniaHost, MixtureStatesBySettingAndFlash) {
+  const double w = 0.7116734998;
+  Medium medium(w);
+  ASSERT_NE(medium.handle, nullptr);
+  const double xi[1] = {w};
+  // The published mixture equation's compressed liquid at 300 K, 2 MPa.
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(2e6, 300, xi, medium.handle), 894.136965,
+              1e-6 * 894.136965);
+
+  // At 1 bar the mixture boils between pure ammonia (239.8 K) and water
+  // (372.8 K); a state halfway in enthalpy between its bubble and dew
+  // points is two-phase, between those temperatures, and flashes back.
+  const double p = 1e5;
+  const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, medium.handle);
+  const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, medium.handle);
+  EXPECT_GT(Tb, 239.8);
+  EXPECT_LT(Td, 372.8);
+  EXPECT_GT(Td - Tb, 10);
+  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, medium.handle);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, medium.handle);
+  ASSERT_LT(hb, hd);
+  const double h = 0.5 * (hb + hd);
+  const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, medium.handle);
+  EXPECT_GT(T, Tb);
+  EXPECT_LT(T, Td);
+  const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, xi, medium.handle);
+  EXPECT_GT(q, 0);
+  EXPECT_LT(q, 1);
+  // A subcooled liquid: (p,T) -> h -> (p,h) -> T.
+  const double hLiquid = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, Tb - 20, xi, medium.handle);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hLiquid, xi, medium.handle), Tb - 20, 1e-6);
+}
+
+}  // namespace
