@@ -203,6 +203,18 @@ int NR_splin2_coefficients_getIndexInformation(const double* p, const double* h,
   }
   K[0] = K[1];
   for (int* a : {J, I, K, L}) a[np - 1] = a[np - 2];
+  // A table that ends below the critical point has a two-phase gap in its
+  // top row too: that row's own bubble and dew columns bound its filling.
+  // Taken from the row below, a saturation line that crosses a knot between
+  // the two rows leaves a gap node inside the vapour side's spline, whose
+  // knots then run backwards.
+  if (hb[np - 1] != hd[np - 1] && nh > 3) {
+    const int top = np - 1;
+    for (int i = 1; i <= nh - 3; ++i)
+      if (h[i - 1] < hb[top]) J[top] = i;
+    L[top] = dmr >= top ? smallest(0, nh - 2, I[top], hd[top], 0)
+                        : smallest(1, nh - 2, I[top], hd[top], nh - 1);
+  }
   return 1;
 }
 

@@ -65,6 +65,22 @@ TEST(SplineGapIndices, SmallGridWorkedByHand) {
   EXPECT_EQ(ix.get(VAPOUR_START, 6), (std::vector<int>{6, 6, 5, 5, 5, 5}));
 }
 
+// A grid that ends below the critical point: the top row has a gap of its
+// own, and its bubble and dew lines cross knots between the last two rows,
+// so its bubble and dew columns are its own, not those of the row below.
+TEST(SplineGapIndices, ATopRowWithAGapHasItsOwnSaturationColumns) {
+  const std::vector<double> p = {1, 2, 3, 4, 5, 6}, h = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<double> hb = {1.2, 1.4, 1.6, 1.8, 2.0, 2.3}, hd = {4.5, 4.7, 4.9, 5.2, 5.5, 6.3};
+  const std::vector<double> none(9, -1.0);
+  Indices ix;
+  ASSERT_TRUE(indexInformation(p, h, 5, hb, hd, none, none, ix));
+  EXPECT_EQ(ix.get(BUBBLE_COL, 6), (std::vector<int>{2, 2, 2, 2, 2, 3}));
+  EXPECT_EQ(ix.get(DEW_COL, 6), (std::vector<int>{4, 4, 4, 5, 5, 6}));
+  // The cells below the top row keep their ends: the top row copies them.
+  EXPECT_EQ(ix.get(LIQUID_END, 6)[5], ix.get(LIQUID_END, 6)[4]);
+  EXPECT_EQ(ix.get(VAPOUR_START, 6)[5], ix.get(VAPOUR_START, 6)[4]);
+}
+
 TEST(SplineGapIndices, GridsThatCannotBeIndexedAreRefused) {
   const std::vector<double> p = {1, 2, 3, 4, 5, 6}, h = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   const std::vector<double> hb = {2.5, 3.2, 3.6, 4.3, 4.7, 4.7}, hd = {6.5, 6.8, 6.2, 5.1, 4.7, 4.7};

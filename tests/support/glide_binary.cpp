@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/medium_mixture_information.h"
+#include "korvella/vlefluid.h"
 #include "support/raoult_binary.h"
 
 namespace korvella::test {
@@ -202,6 +203,24 @@ void GlideBinary::computeTransportProperties(VLEFluidMixtureCache* cache) {
   cache->nu = st.eta / st.d;
   cache->Pr = st.cp > 0 ? st.cp * st.eta / st.lambda : -1.0;
   cache->sigma = -1.0;
+}
+
+void addTwoPhaseDeviation(void* table, double p, double xiA, TwoPhaseDeviation* worst) {
+  double hl, hv, other[8];
+  Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, table, &other[0], &hl, &other[1],
+                                             &other[2], &other[3], &other[4], &hv, &other[5],
+                                             &other[6], &other[7]);
+  for (double share : {0.03, 0.2, 0.5, 0.8, 0.97}) {
+    const double h = hl + share * (hv - hl);
+    GlideBinary::TwoPhase exact;
+    if (!GlideBinary::twoPhaseAt(p, h, xiA, &exact)) continue;
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, table, &d, &s, &T);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, table);
+    if (!(std::fabs(q - exact.q) <= worst->q)) worst->q = std::fabs(q - exact.q);
+    if (!(std::fabs(T - exact.T) <= worst->T)) worst->T = std::fabs(T - exact.T);
+    ++worst->states;
+  }
 }
 
 namespace {

@@ -48,6 +48,17 @@ class GlideBinary : public Korvella::VLEFluidModel {
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 };
 
+// Largest deviations of a table of the binary from its closed form in the
+// two-phase region.
+struct TwoPhaseDeviation {
+  double q = 0, T = 0;
+  int states = 0;
+};
+// Compares the table object's quality and temperature at pressure p with
+// the binary's at mass fraction xiA, at five shares of the way from the
+// table's bubble to its dew enthalpy; a NaN counts as the worst.
+void addTwoPhaseDeviation(void* table, double p, double xiA, TwoPhaseDeviation* worst);
+
 // "GLIDE.A|GLIDE.B" names a GlideBinary for the scope's lifetime.
 class GlideBinaryScope {
  public:

@@ -40,8 +40,11 @@ double saturationEnthalpy(const CSplineInterpolationModel* r, SplineInterpolatio
   VLEFluid_SplineInterpolation_getSatPressureIndex(r, &x, &cache->satIndex, t);
   const int m = n / 80 > 3 ? n / 80 : 3;
   const int c = n - m - 1;
+  // A table that ends below the critical point ends its lines on an ordinary
+  // saturation state, where the spline itself holds.
+  const bool endsOnCriticalPoint = P[n - 1] >= cache->state_ccb.p;
   double value;
-  if (cache->satIndex < c) {
+  if (cache->satIndex < c || !endsOnCriticalPoint) {
     NR_splint_index_1st_and_2nd(P, H, H2, cache->satIndex, &value, slope, x, curvature);
     return value;
   }

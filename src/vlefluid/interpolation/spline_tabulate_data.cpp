@@ -200,7 +200,9 @@ void Tabulation::fixRow(int i, double p, const Saturated& sat, std::vector<doubl
     t[i][0] = 0.0;
     t[i][n - 1] = 1.0;
   }
-  if (i == c._pcIndex + 1) {
+  // The critical row has no two-phase region to sample; the top row of a
+  // table that ends below the critical point has one.
+  if (i == c._pcIndex + 1 && pcSource <= c.p_max) {
     for (double** t : fix)
       for (int k = 1; k < n - 1; ++k) t[i][k] = i > 0 ? t[i - 1][k] : -1.0;
     return;
@@ -365,7 +367,11 @@ void Tabulation::crossing(Crossing kind, int i, int j, double pLo, double pHi, b
   solver->zbrent(&data, pLo, pHi, pSolved, context);
   *solvedBefore = true;
   double p = *pSolved;
-  const int k = pressureCell(&p);
+  // Columns cross the saturation lines in the top cell only when the table
+  // ends below the critical point. The soft limit of the cell search would
+  // move such a crossing down its cell, and the values sampled there would
+  // belong to another enthalpy than the column's.
+  const int k = i == c.nStepp - 2 ? i : pressureCell(&p);
   const double pk = knotPressure(k), pk1 = knotPressure(k + 1);
   (kind == Crossing::lowerDew ? m.pDewColumn : m.pBubbleColumn)[j] = p;
 
@@ -462,8 +468,10 @@ void Tabulation::columns() {
   m.lastTwoPhaseRow = 0;
   auto* own = static_cast<SplineInterpolationCache*>(m.mixtureCache);
   own->satIndex = -1;
-  // The table's own saturation splines end at its critical pressure.
-  own->state_ccb.p = m.pc;
+  // The table's own saturation splines end at its critical pressure; a
+  // table that ends below the source's critical point ends them on an
+  // ordinary saturation state.
+  own->state_ccb.p = std::max(m.pc, pcSource);
   bool solvedBefore = false;
   double pSolved = c.Knotsp[0];
   const int last = std::min(c.nStepp - 2, c._pcIndex + 1);

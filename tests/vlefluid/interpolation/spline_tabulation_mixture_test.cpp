@@ -68,28 +68,13 @@ void checkTwoPhaseStates() {
   // Inside the two-phase region, away from the lowest cell and from the two
   // cells below the table's top: the binary's dew line still rises there, and
   // the gap filling extrapolates the dew side's columns up to the top row.
-  double worstQ = 0, worstT = 0;
-  int states = 0;
+  TwoPhaseDeviation worst;
   for (int i = 1; i < c._pcIndex - 1; ++i)
-    for (double f : {0.0, 0.37, 0.81}) {
-      const double p = c.Knotsp[i] * std::pow(c.Knotsp[i + 1] / c.Knotsp[i], f);
-      double hl, hv, dummy[8];
-      Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, table.get(), &dummy[0], &hl, &dummy[1],
-                                                 &dummy[2], &dummy[3], &dummy[4], &hv, &dummy[5],
-                                                 &dummy[6], &dummy[7]);
-      for (double share : {0.03, 0.2, 0.5, 0.8, 0.97}) {
-        const double h = hl + share * (hv - hl);
-        GlideBinary::TwoPhase exact;
-        if (!GlideBinary::twoPhaseAt(p, h, 0.5, &exact)) continue;
-        double d, s, T;
-        Korvella_VLEFluid_properties_phxi(p, h, nullptr, table.get(), &d, &s, &T);
-        const double q =
-            Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, table.get());
-        worstQ = std::max(worstQ, std::fabs(q - exact.q));
-        worstT = std::max(worstT, std::fabs(T - exact.T));
-        ++states;
-      }
-    }
+    for (double f : {0.0, 0.37, 0.81})
+      addTwoPhaseDeviation(table.get(), c.Knotsp[i] * std::pow(c.Knotsp[i + 1] / c.Knotsp[i], f),
+                           0.5, &worst);
+  const double worstQ = worst.q, worstT = worst.T;
+  const int states = worst.states;
   std::printf("two-phase (%d states): q %.3g, T %.3g K\n", states, worstQ, worstT);
   EXPECT_GT(states, 200);
   EXPECT_LT(worstQ, 1e-3);
