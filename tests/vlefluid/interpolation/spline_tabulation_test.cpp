@@ -191,6 +191,26 @@ TEST(SplineTabulation, FailuresOfTheSourceAreAbsorbed) {
                       std::string::npos;
          }));
        }},
+      // The bubble step of a crossing is one difference step: a line that
+      // turns down within it warns even where Brent's root is a rising one.
+      {"the bubble enthalpy falls just above a bubble-line crossing: warned",
+       [&] {
+         const double pLow = r.Knotsp[1], pHigh = r.Knotsp[r._pcIndex];
+         double p = -1;
+         for (int j = 0; j < r.critical_enthalpy_index && p < 0; ++j)
+           if (reference->pBubbleColumn[j] >= pLow && reference->pBubbleColumn[j] < pHigh)
+             p = reference->pBubbleColumn[j];
+         ASSERT_GT(p, 0);
+         FaultySource::dipLow = p + 0.5;
+         FaultySource::dipPeak = p + 10.5;
+         FaultySource::dipHigh = p + 20.5;
+         FaultySource::dipDepth = 100;
+       },
+       [&](const SplineInterpolationModel&) {
+         EXPECT_TRUE(mentions(host.take(),
+                              "Korvella-Warning(SplineInterpolationModel, mediumPointerID=0): "
+                              "d_h_liq_d_p_sat of original fluid properties is negative"));
+       }},
       {"the first crossing's solve fails: the lower bound of its cell",
        [&] {
          FaultySource::armP = r.Knotsp[r.nStepp - 1];
