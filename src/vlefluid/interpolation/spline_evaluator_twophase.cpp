@@ -41,8 +41,9 @@ double saturationEnthalpy(const CSplineInterpolationModel* r, SplineInterpolatio
   const int m = n / 80 > 3 ? n / 80 : 3;
   const int c = n - m - 1;
   // A table that ends below the critical point ends its lines on an ordinary
-  // saturation state, where the spline itself holds.
-  const bool endsOnCriticalPoint = P[n - 1] >= cache->state_ccb.p;
+  // saturation state, where the spline itself holds. The last knot is
+  // computed as p_lo + (pc - p_lo), which may round below pc.
+  const bool endsOnCriticalPoint = P[n - 1] >= cache->state_ccb.p * (1.0 - 1e-12);
   double value;
   if (cache->satIndex < c || !endsOnCriticalPoint) {
     NR_splint_index_1st_and_2nd(P, H, H2, cache->satIndex, &value, slope, x, curvature);
