@@ -335,7 +335,9 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     return r;
   } else {
     StatePointData l, v;
-    tableSaturation_T(T, &l, &v, cache);
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    satTable->SetSaturationDensities_T(T, &l, &v, cache);
     const bool liquid = phase == DensityPhase::Liquid || (phase == DensityPhase::Any && p >= l.p);
     if (liquid) {
       dMin = 0.99 * l.d;

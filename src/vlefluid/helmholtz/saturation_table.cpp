@@ -232,6 +232,17 @@ PowerLaw powerLaw(double x, double x0, double xk, double d0, double dk, double s
 void SplineInterpolationForSaturationProperties::SetSaturationProperties_T(double T, StatePointData* bubble,
                                                                            StatePointData* dew,
                                                                            VLEFluidMixtureCache* cache) const {
+  saturationAt_T(T, bubble, dew, cache, false);
+}
+
+void SplineInterpolationForSaturationProperties::SetSaturationDensities_T(double T, StatePointData* bubble,
+                                                                          StatePointData* dew,
+                                                                          VLEFluidMixtureCache* cache) const {
+  saturationAt_T(T, bubble, dew, cache, true);
+}
+
+void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StatePointData* bubble, StatePointData* dew,
+                                                                VLEFluidMixtureCache* cache, bool densitiesOnly) const {
   bubble->T = dew->T = T;
   const double Tc = CriticalState.T;
   if (T > Tc)
@@ -259,6 +270,15 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_T(doubl
   bubble->dpdT = dp;
   S.eval(2, &dew->p, &dp);
   dew->dpdT = dp;
+  if (lo < k - m && densitiesOnly) {
+    // The same spline values as the full evaluation, of the columns a
+    // density bracket reads; the near-critical end below is the equation's.
+    bubble->d = S.value(5);
+    dew->d = S.value(6);
+    bubble->kappa = 1 / S.value(13);
+    dew->kappa = 1 / S.value(14);
+    return;
+  }
   if (lo < k - m) {
     const int c[2][9] = {{5, 7, 9, 11, 13, 15, 17, 19, 0}, {6, 8, 10, 12, 14, 16, 18, 20, 0}};
     StatePointData* r[2] = {bubble, dew};

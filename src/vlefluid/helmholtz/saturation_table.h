@@ -61,6 +61,10 @@ class SplineInterpolationForSaturationProperties {
                                  VLEFluidMixtureCache* cache) const;
   void SetSaturationProperties_p(double p, StatePointData* bubble, StatePointData* dew,
                                  VLEFluidMixtureCache* cache) const;
+  // T, p, dp/dT, d and kappa of both sides only (the rest stays as it was);
+  // each equals SetSaturationProperties_T's to the bit.
+  void SetSaturationDensities_T(double T, StatePointData* bubble, StatePointData* dew,
+                                VLEFluidMixtureCache* cache) const;
 
   // Computes the whole table from the solver; true when it ran without a
   // failure and holds at least three rows. The splines are prepared after it.
@@ -118,6 +122,8 @@ class SplineInterpolationForSaturationProperties {
   void completeStatesFromTable();
 
  private:
+  void saturationAt_T(double T, StatePointData* bubble, StatePointData* dew, VLEFluidMixtureCache* cache,
+                      bool densitiesOnly) const;
   void decodeBubble(int row, StatePointData* record) const;
   void nearCriticalSide(double x, int k, int i0, int densityColumn, double sign, const double* abscissa,
                         double s0, StatePointData* record, bool temperature) const;
