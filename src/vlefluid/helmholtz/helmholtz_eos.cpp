@@ -419,6 +419,59 @@ inline AssociationSite associationSite(double Z) {
   return {X, (1 / X - 0.5) * X1, -X1 * X1 / (X * X) + (1 / X - 0.5) * X2};
 }
 
+// The polynomial and exponential terms on a prepared isotherm, folded by
+// damping group and density exponent. Per group, with the slot sums
+// P = sum c delta^k, Q = sum k c delta^k, R = sum k (k-1) c delta^k and
+// q = g delta^l, the terms' first density derivatives sum to
+// exp(-q) (Q - l q P) / delta and their second ones to
+// exp(-q) (R - l q (2 Q - P) + l^2 q (q - 1) P) / delta^2. kAll adds the
+// value and the tau derivatives from the coefficients folded with t and
+// t (t - 1), times tau (s.t, s.dt) and tau^2 (s.tt).
+template <bool kAll>
+inline void addFoldedTerms(const ResidualTermLayout& layout, const IsothermFactors& f, const double* powers,
+                           double inv_d, bool second, double* dampingOf, Sums& s) {
+  int k = 0;
+  for (int g = 0; g < layout.groups; ++g) {
+    double P = 0, Q = 0, R = 0, Pt = 0, Qt = 0, Ptt = 0;
+    for (const int end = layout.groupEnd[g]; k < end; ++k) {
+      const double x = powers[layout.slotPower[k]];
+      const double c = f.slotCoefficient[k] * x;
+      P += c;
+      Q += layout.slotWeight1[k] * c;
+      if (second) R += layout.slotWeight2[k] * c;
+      if constexpr (kAll) {
+        const double ct = f.slotCoefficientT[k] * x;
+        Pt += ct;
+        Qt += layout.slotWeight1[k] * ct;
+        Ptt += f.slotCoefficientTT[k] * x;
+      }
+    }
+    const int l = layout.groupL[g];
+    if (l == 0) {
+      s.d += Q * inv_d;
+      if (second) s.dd += R * inv_d * inv_d;
+      if constexpr (kAll) {
+        s.v += P;
+        s.t += Pt;
+        s.tt += Ptt;
+        s.dt += Qt * inv_d;
+      }
+      continue;
+    }
+    const double q = layout.groupG[g] * powers[l];
+    const double E = damping(dampingOf, l, layout.groupG[g], q);
+    const double lq = l * q;
+    s.d += E * (Q - lq * P) * inv_d;
+    if (second) s.dd += E * (R - lq * (2 * Q - P) + l * l * q * (q - 1) * P) * inv_d * inv_d;
+    if constexpr (kAll) {
+      s.v += E * P;
+      s.t += E * Pt;
+      s.tt += E * Ptt;
+      s.dt += E * (Qt - lq * Pt) * inv_d;
+    }
+  }
+}
+
 }  // namespace
 
 void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delta, double tau, double* ar,
@@ -445,7 +498,14 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
 
   // Polynomial and exponential terms.
   double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
-  for (int i = 0; i < rp.N2; ++i) {
+  const bool folded = table && isotherm->grouped;
+  if (folded) {
+    addFoldedTerms<true>(layout, *isotherm, deltaPowers, inv_d, true, dampingOf, s);
+    s.t *= inv_t;
+    s.dt *= inv_t;
+    s.tt *= inv_t * inv_t;
+  }
+  for (int i = 0; i < rp.N2 && !folded; ++i) {
     const int l = rp.e[i];
     const double di = eq.cached_d[i];
     const double ti = rp.t[i];
@@ -628,11 +688,33 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
 
 // ---- pressure along an isotherm --------------------------------------------------
 
+namespace {
+
+void makeTauPlan(const RealPartCoefficients& rp, TauPlan& plan) {
+  plan = TauPlan{};
+  for (int i = 0; i < rp.N2; ++i) {
+    const double t = rp.t[i];
+    const bool tabled = t == std::trunc(t) && t >= 0 && t <= kTauPowers;
+    plan.power[i] = tabled ? static_cast<int>(t) : -1;
+    if (tabled) plan.maxTauPower = std::max(plan.maxTauPower, plan.power[i]);
+    plan.maxDensityPower = std::max({plan.maxDensityPower, rp.d[i], rp.e[i]});
+    // Negative exponents take the general power; the table holds 0..kIsothermPowers.
+    if (rp.d[i] < 0 || rp.e[i] < 0) plan.maxDensityPower = kIsothermPowers + 1;
+  }
+  plan.terms = rp.N2;
+  plan.tExponents = rp.t;
+  plan.dExponents = rp.d;
+}
+
+}  // namespace
+
 void HelmholtzEquationOfState::makeTermLayout() {
   layout = ResidualTermLayout{};
+  tauPlan = TauPlan{};
   const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
   const int n = rp.N2;
   if (n < 0 || n > kMaxResidualTerms) return;
+  makeTauPlan(rp, tauPlan);
   for (int i = 0; i < n; ++i)
     if (rp.d[i] < 0 || rp.d[i] > kIsothermPowers || rp.e[i] < 0 || rp.e[i] > kIsothermPowers) return;
   auto gOf = [&](int i) { return (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0; };
@@ -656,7 +738,12 @@ void HelmholtzEquationOfState::makeTermLayout() {
       if (groupOf[i] != g) continue;
       int k = first;
       while (k < slots && layout.slotPower[k] != rp.d[i]) ++k;
-      if (k == slots) layout.slotPower[slots++] = rp.d[i];
+      if (k == slots) {
+        layout.slotPower[slots] = rp.d[i];
+        layout.slotWeight1[slots] = rp.d[i];
+        layout.slotWeight2[slots] = rp.d[i] * (rp.d[i] - 1);
+        ++slots;
+      }
       layout.slotOf[i] = k;
     }
     layout.groupEnd[g] = slots;
@@ -687,29 +774,41 @@ void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) con
   idealTauPart(tau, lnTau, f.ideal, f.ideal_tau, f.ideal_tautau);
   f.revision = referenceRevision;
   bool finite = std::isfinite(tau) && std::isfinite(f.RT);
-  f.maxPower = 0;
   // The published tau exponents are mostly integers up to fifty: one table of
-  // powers, grown as far as the terms ask, instead of a power per term.
-  constexpr int kTauPowers = 64;
-  double tauPowers[kTauPowers + 1];
-  tauPowers[0] = 1;
-  int tauTop = 0;
-  auto tauPow = [&](double t) {
-    if (!(t == std::trunc(t) && t >= 0 && t <= kTauPowers)) return powerProduct(tau, t, lnTau, 1.0, 0);
-    const int k = static_cast<int>(t);
-    for (; tauTop < k; ++tauTop) tauPowers[tauTop + 1] = tauPowers[tauTop] * tau;
-    return tauPowers[k];
+  // powers instead of a power per term.
+  auto termFactors = [&](const TauPlan& plan) {
+    double tauPowers[kTauPowers + 1];
+    tauPowers[0] = 1;
+    for (int k = 0; k < plan.maxTauPower; ++k) tauPowers[k + 1] = tauPowers[k] * tau;
+    double notFinite = 0;  // becomes NaN with a term that is not finite
+    for (int i = 0; i < rp.N2; ++i) {
+      const int k = plan.power[i];
+      f.term[i] = rp.a[i] * (k >= 0 ? tauPowers[k] : powerProduct(tau, rp.t[i], lnTau, 1.0, 0));
+      notFinite += 0.0 * f.term[i];
+    }
+    f.maxPower = plan.maxDensityPower;
+    return notFinite == 0;
   };
-  for (int i = 0; i < rp.N2; ++i) {
-    f.term[i] = rp.a[i] * tauPow(rp.t[i]);
-    f.maxPower = std::max({f.maxPower, rp.d[i], rp.e[i]});
-    // Negative exponents take the general power; the table holds 0..kIsothermPowers.
-    if (rp.d[i] < 0 || rp.e[i] < 0) f.maxPower = kIsothermPowers + 1;
+  if (tauPlan.terms == rp.N2 && tauPlan.tExponents == rp.t && tauPlan.dExponents == rp.d) {
+    finite = termFactors(tauPlan) && finite;
+  } else {
+    TauPlan plan;
+    makeTauPlan(rp, plan);
+    finite = termFactors(plan) && finite;
   }
   f.grouped = layout.terms == rp.N2 && layout.exponents == rp.d && layout.groups > 0;
   if (f.grouped) {
-    std::fill(f.slotCoefficient, f.slotCoefficient + layout.groupEnd[layout.groups - 1], 0.0);
-    for (int i = 0; i < rp.N2; ++i) f.slotCoefficient[layout.slotOf[i]] += f.term[i];
+    const int slots = layout.groupEnd[layout.groups - 1];
+    std::fill(f.slotCoefficient, f.slotCoefficient + slots, 0.0);
+    std::fill(f.slotCoefficientT, f.slotCoefficientT + slots, 0.0);
+    std::fill(f.slotCoefficientTT, f.slotCoefficientTT + slots, 0.0);
+    for (int i = 0; i < rp.N2; ++i) {
+      const int k = layout.slotOf[i];
+      const double t = rp.t[i];
+      f.slotCoefficient[k] += f.term[i];
+      f.slotCoefficientT[k] += t * f.term[i];
+      f.slotCoefficientTT[k] += t * (t - 1) * f.term[i];
+    }
   }
   for (int j = 0; j < cp.N1; ++j) {
     const double w = tau - cp.Gamma[j];
@@ -729,7 +828,6 @@ void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) con
   }
   if (const SaftAssociatingCoefficients* sa = eq.SaftAssociating)
     f.saftExp = std::exp(sa->epsilonbar * std::min(tau, rp.ReducingParameterForTemperature / rp.TemperatureMin));
-  for (int i = 0; i < rp.N2 && finite; ++i) finite = std::isfinite(f.term[i]);
   for (int j = 0; j < cp.N3 && finite; ++j) finite = std::isfinite(f.critical[j]);
   // A factor that overflows on its own (the product with the density factor
   // might not) leaves the isotherm to the full evaluation.
@@ -763,29 +861,11 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
   }
   auto deltaPow = [&](int k) { return table ? powers[k] : intPow(delta, k); };
   double dampingOf[kSharedDampings] = {};
-  // Per group: P = sum c delta^k, Q = sum k c delta^k and R = sum k (k-1) c
-  // delta^k; with q = g delta^l its terms' first density derivatives sum to
-  // exp(-q) (Q - l q P) / delta and their second ones to
-  // exp(-q) (R - l q (2 Q - P) + l^2 q (q - 1) P) / delta^2.
-  for (int g = 0; f.grouped && table && g < layout.groups; ++g) {
-    double P = 0, Q = 0, R = 0;
-    for (int k = g == 0 ? 0 : layout.groupEnd[g - 1]; k < layout.groupEnd[g]; ++k) {
-      const int power = layout.slotPower[k];
-      const double c = f.slotCoefficient[k] * powers[power];
-      P += c;
-      Q += power * c;
-      if (second) R += power * (power - 1) * c;
-    }
-    const int l = layout.groupL[g];
-    if (l == 0) {
-      sd += Q * inv_d;
-      if (second) sdd += R * inv_d * inv_d;
-      continue;
-    }
-    const double q = layout.groupG[g] * powers[l];
-    const double damp = damping(dampingOf, l, layout.groupG[g], q);
-    sd += damp * (Q - l * q * P) * inv_d;
-    if (second) sdd += damp * (R - l * q * (2 * Q - P) + l * l * q * (q - 1) * P) * inv_d * inv_d;
+  if (f.grouped && table) {
+    Sums folded;
+    addFoldedTerms<false>(layout, f, powers, inv_d, second, dampingOf, folded);
+    sd = folded.d;
+    sdd = folded.dd;
   }
   for (int i = 0; i < rp.N2 && !(f.grouped && table); ++i) {
     const int l = rp.e[i];

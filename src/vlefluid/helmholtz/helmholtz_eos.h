@@ -26,7 +26,21 @@ struct ResidualTermLayout {
   double groupG[kMaxResidualTerms]{};
   int groupEnd[kMaxResidualTerms]{};  // the group's slots end here (and the next group's begin)
   int slotPower[kMaxResidualTerms]{};
+  double slotWeight1[kMaxResidualTerms]{};  // the slot's density exponent k
+  double slotWeight2[kMaxResidualTerms]{};  // and k (k - 1)
   int slotOf[kMaxResidualTerms]{};  // the slot of each term
+};
+
+// The tau and density exponents of the polynomial and exponential terms as
+// an isotherm's preparation reads them, sorted out once per equation.
+inline constexpr int kTauPowers = 64;
+struct TauPlan {
+  int terms = -1;                    // the number of terms it was made for
+  const void* tExponents = nullptr;  // and the exponent arrays
+  const void* dExponents = nullptr;
+  int power[kMaxResidualTerms]{};  // entry of the power table 0..kTauPowers, -1: a general power
+  int maxTauPower = 0;             // the largest entry used
+  int maxDensityPower = 0;         // as IsothermFactors::maxPower
 };
 
 struct IsothermFactors {
@@ -47,6 +61,10 @@ struct IsothermFactors {
   unsigned revision = 0;
   bool grouped = false;                // slotCoefficient holds the folded terms
   double slotCoefficient[kMaxResidualTerms]{};
+  // The same folded with t and t (t - 1), for the tau derivatives of the
+  // full evaluation that ends a density solve.
+  double slotCoefficientT[kMaxResidualTerms]{};
+  double slotCoefficientTT[kMaxResidualTerms]{};
 };
 
 // The density factors of the residual terms at one density, the mirror of
@@ -121,6 +139,7 @@ class HelmholtzEquationOfState {
   void copyDatabaseEntry(const HelmholtzCoefficients& entry);
   void makeTermLayout();
   ResidualTermLayout layout;
+  TauPlan tauPlan;
   // ln|n| of the critical-region terms, made once; logCoefficient falls back
   // to a bound for an equation it was not made for.
   struct {
