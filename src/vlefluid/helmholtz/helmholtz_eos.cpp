@@ -429,7 +429,15 @@ inline AssociationSite associationSite(double Z) {
 // t (t - 1), times tau (s.t, s.dt) and tau^2 (s.tt).
 template <bool kAll>
 inline void addFoldedTerms(const ResidualTermLayout& layout, const IsothermFactors& f, const double* powers,
-                           double inv_d, bool second, double* dampingOf, Sums& s) {
+                           double inv_d, bool second, Sums& s) {
+  // The damping factors first: no sum is live across the exp calls. Each
+  // group has its own (l, g), so there is nothing to share between groups.
+  double q[kMaxResidualTerms], E[kMaxResidualTerms];
+  for (int g = 0; g < layout.groups; ++g) {
+    const int l = layout.groupL[g];
+    q[g] = l == 0 ? 0 : layout.groupG[g] * powers[l];
+    E[g] = l == 0 ? 1 : q[g] > kUnderflowingDamping ? 0 : std::exp(-q[g]);
+  }
   int k = 0;
   for (int g = 0; g < layout.groups; ++g) {
     double P = 0, Q = 0, R = 0, Pt = 0, Qt = 0, Ptt = 0;
@@ -458,16 +466,14 @@ inline void addFoldedTerms(const ResidualTermLayout& layout, const IsothermFacto
       }
       continue;
     }
-    const double q = layout.groupG[g] * powers[l];
-    const double E = damping(dampingOf, l, layout.groupG[g], q);
-    const double lq = l * q;
-    s.d += E * (Q - lq * P) * inv_d;
-    if (second) s.dd += E * (R - lq * (2 * Q - P) + l * l * q * (q - 1) * P) * inv_d * inv_d;
+    const double lq = l * q[g];
+    s.d += E[g] * (Q - lq * P) * inv_d;
+    if (second) s.dd += E[g] * (R - lq * (2 * Q - P) + l * l * q[g] * (q[g] - 1) * P) * inv_d * inv_d;
     if constexpr (kAll) {
-      s.v += E * P;
-      s.t += E * Pt;
-      s.tt += E * Ptt;
-      s.dt += E * (Qt - lq * Pt) * inv_d;
+      s.v += E[g] * P;
+      s.t += E[g] * Pt;
+      s.tt += E[g] * Ptt;
+      s.dt += E[g] * (Qt - lq * Pt) * inv_d;
     }
   }
 }
@@ -500,7 +506,7 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
   const bool folded = table && isotherm->grouped;
   if (folded) {
-    addFoldedTerms<true>(layout, *isotherm, deltaPowers, inv_d, true, dampingOf, s);
+    addFoldedTerms<true>(layout, *isotherm, deltaPowers, inv_d, true, s);
     s.t *= inv_t;
     s.dt *= inv_t;
     s.tt *= inv_t * inv_t;
@@ -860,29 +866,30 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
     for (int k = 1; k <= f.maxPower; ++k) powers[k] = powers[k - 1] * delta;
   }
   auto deltaPow = [&](int k) { return table ? powers[k] : intPow(delta, k); };
-  double dampingOf[kSharedDampings] = {};
   if (f.grouped && table) {
     Sums folded;
-    addFoldedTerms<false>(layout, f, powers, inv_d, second, dampingOf, folded);
+    addFoldedTerms<false>(layout, f, powers, inv_d, second, folded);
     sd = folded.d;
     sdd = folded.dd;
-  }
-  for (int i = 0; i < rp.N2 && !(f.grouped && table); ++i) {
-    const int l = rp.e[i];
-    const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
-    double q, value;
-    const double deltaPower = deltaPow(rp.d[i]);
-    if (l != 0) {
-      q = gi * deltaPow(l);
-      value = f.term[i] * deltaPower * damping(dampingOf, l, gi, q);
-    } else {
-      value = f.term[i] * deltaPower;
-      q = 1;
+  } else {
+    double dampingOf[kSharedDampings] = {};
+    for (int i = 0; i < rp.N2; ++i) {
+      const int l = rp.e[i];
+      const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
+      double q, value;
+      const double deltaPower = deltaPow(rp.d[i]);
+      if (l != 0) {
+        q = gi * deltaPow(l);
+        value = f.term[i] * deltaPower * damping(dampingOf, l, gi, q);
+      } else {
+        value = f.term[i] * deltaPower;
+        q = 1;
+      }
+      const double ld = eq.cached_e[i];
+      const double h = (eq.cached_d[i] - ld * q) * inv_d;
+      sd += value * h;
+      if (second) sdd += value * (h * (h - inv_d) - ld * ld * q * inv_d * inv_d);
     }
-    const double ld = eq.cached_e[i];
-    const double h = (eq.cached_d[i] - ld * q) * inv_d;
-    sd += value * h;
-    if (second) sdd += value * (h * (h - inv_d) - ld * ld * q * inv_d * inv_d);
   }
 
   auto addDensityProduct = [&](int j, double E) {
