@@ -426,10 +426,13 @@ inline AssociationSite associationSite(double Z) {
 // exp(-q) (Q - l q P) / delta and their second ones to
 // exp(-q) (R - l q (2 Q - P) + l^2 q (q - 1) P) / delta^2. kAll adds the
 // value and the tau derivatives from the coefficients folded with t and
-// t (t - 1), times tau (s.t, s.dt) and tau^2 (s.tt).
+// t (t - 1), times tau (s.t, s.dt) and tau^2 (s.tt). third, when given,
+// receives the sum of delta^3 times the third density derivatives: with
+// D = delta d/ddelta, D^k (delta^k exp(-q)) = (k - l q) delta^k exp(-q) and
+// delta^3 d3/ddelta3 = D^3 - 3 D^2 + 2 D.
 template <bool kAll>
 inline void addFoldedTerms(const ResidualTermLayout& layout, const IsothermFactors& f, const double* powers,
-                           double inv_d, bool second, Sums& s) {
+                           double inv_d, bool second, Sums& s, double* third = nullptr) {
   // The damping factors first: no sum is live across the exp calls. Each
   // group has its own (l, g), so there is nothing to share between groups.
   double q[kMaxResidualTerms], E[kMaxResidualTerms];
@@ -439,14 +442,16 @@ inline void addFoldedTerms(const ResidualTermLayout& layout, const IsothermFacto
     E[g] = l == 0 ? 1 : q[g] > kUnderflowingDamping ? 0 : std::exp(-q[g]);
   }
   int k = 0;
+  if (third) *third = 0;
   for (int g = 0; g < layout.groups; ++g) {
-    double P = 0, Q = 0, R = 0, Pt = 0, Qt = 0, Ptt = 0;
+    double P = 0, Q = 0, R = 0, Pt = 0, Qt = 0, Ptt = 0, M3 = 0;
     for (const int end = layout.groupEnd[g]; k < end; ++k) {
       const double x = powers[layout.slotPower[k]];
       const double c = f.slotCoefficient[k] * x;
       P += c;
       Q += layout.slotWeight1[k] * c;
       if (second) R += layout.slotWeight2[k] * c;
+      if (third) M3 += layout.slotWeight3[k] * c;
       if constexpr (kAll) {
         const double ct = f.slotCoefficientT[k] * x;
         Pt += ct;
@@ -455,6 +460,13 @@ inline void addFoldedTerms(const ResidualTermLayout& layout, const IsothermFacto
       }
     }
     const int l = layout.groupL[g];
+    if (third) {
+      const double lq = l * q[g], l2q = l * l * q[g], M2 = R + Q;
+      const double D1 = Q - lq * P;
+      const double D2 = M2 - 2 * lq * Q + (lq * lq - l2q) * P;
+      const double D3 = M3 - 3 * lq * M2 + 3 * lq * lq * Q - lq * lq * lq * P - 3 * l2q * D1 - l * l2q * P;
+      *third += E[g] * (D3 - 3 * D2 + 2 * D1);
+    }
     if (l == 0) {
       s.d += Q * inv_d;
       if (second) s.dd += R * inv_d * inv_d;
@@ -748,6 +760,7 @@ void HelmholtzEquationOfState::makeTermLayout() {
         layout.slotPower[slots] = rp.d[i];
         layout.slotWeight1[slots] = rp.d[i];
         layout.slotWeight2[slots] = rp.d[i] * (rp.d[i] - 1);
+        layout.slotWeight3[slots] = static_cast<double>(rp.d[i]) * rp.d[i] * rp.d[i];
         ++slots;
       }
       layout.slotOf[i] = k;
@@ -841,7 +854,8 @@ void HelmholtzEquationOfState::prepareIsotherm(double T, IsothermFactors& f) con
 }
 
 void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFactors& f, double* p,
-                                                 double* dpdrho) const {
+                                                 double* dpdrho, double* d2pdrho2) const {
+  if (d2pdrho2) *d2pdrho2 = NAN;
   if (!f.fast) {
     getState(rho, f.T, p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, dpdrho);
@@ -855,7 +869,8 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
   // Only the density derivatives: the first gives p, the second dp/drho.
   double sd = 0, sdd = 0;
   // A residual of the density solve needs p alone.
-  const bool second = dpdrho != nullptr;
+  const bool second = dpdrho != nullptr || d2pdrho2 != nullptr;
+  double sddd = NAN;  // delta^3 times the third density derivative, where known
 
   // Powers of delta by one multiplication each: most terms use exponents up to
   // a dozen, and each evaluation needs them all.
@@ -868,7 +883,7 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
   auto deltaPow = [&](int k) { return table ? powers[k] : intPow(delta, k); };
   if (f.grouped && table) {
     Sums folded;
-    addFoldedTerms<false>(layout, f, powers, inv_d, second, folded);
+    addFoldedTerms<false>(layout, f, powers, inv_d, second, folded, d2pdrho2 ? &sddd : nullptr);
     sd = folded.d;
     sdd = folded.dd;
   } else {
@@ -949,6 +964,7 @@ void HelmholtzEquationOfState::pressure_isotherm(double rho, const IsothermFacto
 
   if (p) *p = (1 + delta * sd) * rho * f.RT;
   if (dpdrho) *dpdrho = (1 + 2 * delta * sd + delta * delta * sdd) * f.RT;
+  if (d2pdrho2) *d2pdrho2 = (2 * delta * sd + 4 * delta * delta * sdd + sddd) * f.RT / rho;
 }
 
 // ---- pressure along an isochore --------------------------------------------------

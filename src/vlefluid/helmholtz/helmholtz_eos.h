@@ -28,6 +28,7 @@ struct ResidualTermLayout {
   int slotPower[kMaxResidualTerms]{};
   double slotWeight1[kMaxResidualTerms]{};  // the slot's density exponent k
   double slotWeight2[kMaxResidualTerms]{};  // and k (k - 1)
+  double slotWeight3[kMaxResidualTerms]{};  // and k^3
   int slotOf[kMaxResidualTerms]{};  // the slot of each term
 };
 
@@ -112,8 +113,12 @@ class HelmholtzEquationOfState {
                 double* dpdrho_T, const IsothermFactors* isotherm = nullptr) const;
   // Pressure and (dp/drho)_T at (rho, f.T) from factors made by
   // prepareIsotherm; they equal getState's to rounding. dpdrho may be NULL.
+  // d2pdrho2, when given, receives (d2p/drho2)_T for a step towards a root:
+  // of the polynomial and exponential terms only, and NaN where the factors
+  // cannot give it.
   void prepareIsotherm(double T, IsothermFactors& f) const;
-  void pressure_isotherm(double rho, const IsothermFactors& f, double* p, double* dpdrho) const;
+  void pressure_isotherm(double rho, const IsothermFactors& f, double* p, double* dpdrho,
+                         double* d2pdrho2 = nullptr) const;
 
   // Pressure and (dp/dT)_rho at (f.d, T) from factors made by prepareIsochore;
   // they equal getState's to rounding. dpdT may be NULL.

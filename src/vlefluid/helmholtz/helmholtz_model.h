@@ -195,6 +195,7 @@ class HelmholtzModel : public VLEFluidModel {
                             DensityPhase phase, CallbackFunctions* messages);
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
                             double* dMin, double* fMin, double* dMax, double* fMax) const;
+  double polishDensityStart(HelmholtzFlashRecord* w, double start, double dMin, double dMax, double* fStart) const;
   void seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const;
   void copyWorkToCache(const BroydenUserData* w, VLEFluidMixtureCache* cache) const;
   void invalidateEosState(VLEFluidMixtureCache* cache) const;

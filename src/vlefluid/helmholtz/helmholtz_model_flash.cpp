@@ -290,6 +290,37 @@ bool HelmholtzModel::extendDensityBracket(HelmholtzFlashRecord* w, bool upward, 
   return false;
 }
 
+// The start of a density solve moved by a Halley step and then a Newton
+// step, each kept only inside the bracket and on a rising isotherm. From the
+// table's start, about a part in a thousand off, that lands within the solve's
+// tolerance, where the solver's own first steps, drawn towards the bracket's
+// far end, take two or three more evaluations. The solver still decides
+// convergence in the whole bracket; this only moves its first point.
+double HelmholtzModel::polishDensityStart(HelmholtzFlashRecord* w, double start, double dMin, double dMax,
+                                          double* fStart) const {
+  if (w->isotherm.T != w->T_target) eos->prepareIsotherm(w->T_target, w->isotherm);
+  double x = start, p = kNaN, dpdd = kNaN, d2pdd2 = kNaN;
+  ++w->evaluations;
+  if (x > 0) eos->pressure_isotherm(x, w->isotherm, &p, &dpdd, &d2pdd2);
+  double f = p - w->p_target;
+  for (int step = 0; step < 2 && f != 0 && std::isfinite(f) && dpdd > 0; ++step) {
+    double next = x - f / dpdd;
+    const double halley = 2 * dpdd * dpdd - f * d2pdd2;
+    if (step == 0 && halley > 0) next = x - 2 * f * dpdd / halley;
+    if (!(next > dMin && next < dMax)) break;
+    // The last point needs no slope.
+    double pNext = kNaN, slope = kNaN;
+    ++w->evaluations;
+    eos->pressure_isotherm(next, w->isotherm, &pNext, step == 0 ? &slope : nullptr);
+    if (!std::isfinite(pNext)) break;
+    x = next;
+    f = pNext - w->p_target;
+    dpdd = slope;
+  }
+  *fStart = f;
+  return x;
+}
+
 HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, double start0,
                                                            VLEFluidMixtureCache* cache,
                                                            DensityPhase phase,
@@ -402,7 +433,8 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   }
   const int bracketEvaluations = w->evaluations;
   w->evaluations = 0;
-  const double fStart = ResidualPressure_pT(w, start);
+  double fStart;
+  start = polishDensityStart(w, start, dMin, dMax, &fStart);
   double root = start;
   korvella::numerics::BrentState last{};
   const int rc =
