@@ -412,6 +412,36 @@ TEST(HelmholtzTerms, PressureAlongAnIsothermOrIsochoreIsTheFullEvaluation) {
   }
 }
 
+// The density solve's first step is steered by (d2p/drho2)_T, which the
+// isotherm evaluation gives from the polynomial and exponential terms: for
+// every database equation made of those terms alone it is the slope of
+// dp/drho, here by a central difference, from dilute gas to dense liquid.
+TEST(HelmholtzTerms, SecondPressureDerivativeAlongAnIsothermIsTheSlopeOfTheFirst) {
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    HelmholtzEquationOfState eos(helmholtzDatabase[i].fluidName, "", false, 150, nullptr);
+    const EOSCoefficients& eq = *eos.coefficients.selectedEquationOfState;
+    if (eq.CriticalPart.N3 > 0 || eq.SaftAssociating != nullptr) continue;
+    const RealPartCoefficients& rp = eq.RealPart;
+    const double R = eos.coefficients.specificGasConstant;
+    const double rhoMax = rp.DensityMax * eos.coefficients.MolarMass_SI * 1000;
+    IsothermFactors f;
+    for (double fT : {0.0, 0.4, 1.0}) {
+      const double T = rp.TemperatureMin + fT * (rp.TemperatureMax - rp.TemperatureMin);
+      eos.prepareIsotherm(T, f);
+      for (double fr : {1e-3, 0.3, 0.7, 1.0}) {
+        const double rho = fr * rhoMax, step = 1e-5 * rho;
+        double p = 0, dpdrho = 0, d2pdrho2 = 0, below = 0, above = 0;
+        eos.pressure_isotherm(rho, f, &p, &dpdrho, &d2pdrho2);
+        eos.pressure_isotherm(rho - step, f, nullptr, &below);
+        eos.pressure_isotherm(rho + step, f, nullptr, &above);
+        const double slope = (above - below) / (2 * step);
+        EXPECT_NEAR(d2pdrho2, slope, 1e-4 * (std::fabs(slope) + R * T / rho))
+            << helmholtzDatabase[i].fluidName << " at " << T << " K, " << rho << " kg/m3";
+      }
+    }
+  }
+}
+
 // Isotherm factors carry the ideal part's temperature terms, which a new
 // reference state moves: factors made before it are not used after it.
 TEST(HelmholtzTerms, IsothermFactorsFromBeforeANewReferenceStateAreNotUsed) {
