@@ -367,11 +367,11 @@ void Tabulation::crossing(Crossing kind, int i, int j, double pLo, double pHi, b
   solver->zbrent(&data, pLo, pHi, pSolved, context);
   *solvedBefore = true;
   double p = *pSolved;
-  // Columns cross the saturation lines in the top cell only when the table
-  // ends below the critical point. The soft limit of the cell search would
-  // move such a crossing down its cell, and the values sampled there would
-  // belong to another enthalpy than the column's.
-  const int k = i == c.nStepp - 2 ? i : pressureCell(&p);
+  // The cell search bends a pressure in an outermost cell towards the grid;
+  // only its cell is taken, so the values sampled and stored belong to the
+  // column's own crossing.
+  double bent = p;
+  const int k = pressureCell(&bent);
   const double pk = knotPressure(k), pk1 = knotPressure(k + 1);
   (kind == Crossing::lowerDew ? m.pDewColumn : m.pBubbleColumn)[j] = p;
 

@@ -39,11 +39,9 @@ struct Worst {
 };
 
 // Table against source on the saturation lines and at h_bubble - step and
-// h_dew + step, four pressures per cell up to the top knot. The lowest
-// cells are left out: there the soft limit of the cell search moves the
-// columns' crossings towards the second knot, as the other tabulation
-// tests expect. The table is made without the soft limit of the states, so
-// the top cell answers at the state asked.
+// h_dew + step, four pressures per cell from the lowest to the top knot. The
+// table is made without the soft limit of the states, so the outermost cells
+// answer at the state asked.
 void compareNearTheSaturationLines(void* table, void* source, const double* xi, Worst* liquid,
                                    Worst* vapour, Worst* saturated, int* states) {
   auto* m = dynamic_cast<SplineInterpolationModel*>(
@@ -52,7 +50,7 @@ void compareNearTheSaturationLines(void* table, void* source, const double* xi, 
   const SplineInterpolConfigStructure& c = m->config;
   const double step = c.h_stepsize;
   const int top = c.nStepp - 1;
-  for (int i = 3; i <= top; ++i)
+  for (int i = 0; i <= top; ++i)
     for (double f : {0.0, 0.25, 0.5, 0.75}) {
       if (i == top && f > 0) break;
       const double p = i == top ? c.Knotsp[top]

@@ -218,13 +218,7 @@ TEST(SplineTabulation, FailuresOfTheSourceAreAbsorbed) {
          FaultySource::armedFailures = 2;
        },
        [&](const SplineInterpolationModel& m) {
-         // Stored as the cell search leaves it: bent onto the grid in the
-         // outermost cells.
-         double lowerBound = r.Knotsp[cell];
-         int k = -1;
-         VLEFluid_SplineInterpolation_getPressureIndex(&reference->evaluator, &lowerBound, &k, &r);
-         EXPECT_EQ(k, cell);
-         EXPECT_EQ((bubble ? m.pBubbleColumn : m.pDewColumn)[first], lowerBound);
+         EXPECT_EQ((bubble ? m.pBubbleColumn : m.pDewColumn)[first], r.Knotsp[cell]);
          EXPECT_TRUE(mentions(host.take(), "Root must be bracketed"));
        }},
   };
