@@ -132,6 +132,16 @@ class HelmholtzModel : public VLEFluidModel {
   // and the evaluations added to *evaluations.
   bool isobarSearch(bool enthalpy, double p, double y, double* T, double* d,
                     VLEFluidMixtureCache* cache, int* evaluations);
+  // The same along the isobar in density, each step on the temperature of
+  // (p, d): the answer where the equation's isotherms loop, so that a state of
+  // the isobar is no function of T (next to the critical point).
+  bool isobarDensitySearch(bool enthalpy, double p, double y, double* T, double* d,
+                           VLEFluidMixtureCache* cache, int* evaluations);
+  // Whether the stored evaluation of the flash record meets (p, y) to the
+  // flash's tolerances or, where the residuals' rounding lies above them, to
+  // the rounding of T and d.
+  bool meetsTargets(const BroydenUserData* w, bool enthalpy, double p, double y, double yScale,
+                    double pScale) const;
 
   // Solver members.
   double ResidualPressure_pT(void* userData, double d);

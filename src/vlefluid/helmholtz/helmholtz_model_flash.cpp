@@ -662,6 +662,9 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
     }
     double xs[3] = {0, x[0], x[1]}, f[3];
     if (w->T != x[0] || w->d != x[1]) (this->*(solver->residual))(w, xs, f);
+    // A stalled line search can end far from the root with a step that looks
+    // negligible (next to a spinodal the Jacobian is nearly singular).
+    if (faults == 0 && !meetsTargets(w, enthalpy, p, y, solver->scale1, pressureScale)) faults = 1;
     return faults + 55 * plausibilityFaults(w, T0, p, d1, d2, cache);
   };
   reset(false);
@@ -683,7 +686,15 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
       // bracketed search along the isobar does not.
       int evaluations = w->evaluations;
       double Tf = x[0], df = x[1];
-      if (isobarSearch(enthalpy, p, y, &Tf, &df, cache, &evaluations)) {
+      // Where the isotherms loop, T along the isobar jumps between branches
+      // and the T search can settle on the jump: only a state that meets the
+      // targets is one.
+      bool found = isobarSearch(enthalpy, p, y, &Tf, &df, cache, &evaluations) &&
+                   meetsTargets(w, enthalpy, p, y, solver->scale1, pressureScale);
+      if (!found)
+        found = isobarDensitySearch(enthalpy, p, y, &Tf, &df, cache, &evaluations) &&
+                meetsTargets(w, enthalpy, p, y, solver->scale1, pressureScale);
+      if (found) {
         copyWorkToCache(w, cache);
         addCounters(cache, evaluations, 1);
         markFallback(cache);
@@ -810,6 +821,113 @@ bool HelmholtzModel::isobarSearch(bool enthalpy, double p, double y, double* T, 
   evaluate(w, dGuess, Tx);
   *T = Tx;
   *d = dGuess;
+  return true;
+}
+
+bool HelmholtzModel::meetsTargets(const BroydenUserData* w, bool enthalpy, double p, double y,
+                                  double yScale, double pScale) const {
+  const double yv = enthalpy ? w->h : w->s;
+  const double ydT = enthalpy ? w->dhdT_d : w->dsdT_d, ydd = enthalpy ? w->dhdd_T : w->dsdd_T;
+  // The residuals of a dense liquid or a high pressure bottom out above the
+  // scales: what T and d moved by 1e-10 of themselves change is accepted too.
+  constexpr double kRelative = 1e-10;
+  const double yTol =
+      std::fmax(yScale, kRelative * (std::fabs(ydT * w->T) + std::fabs(ydd * w->d)));
+  const double pTol = std::fmax(
+      pScale, kRelative * (std::fabs(w->dpdT_d * w->T) + std::fabs(w->dpdd_T * w->d)));
+  return std::fabs(yv - y) <= yTol && std::fabs(w->p - p) <= pTol;
+}
+
+// Along an isobar h and s fall with density everywhere, also between the
+// spinodals of a looping isotherm: dh = T ds there, and (ds/dv)_p =
+// cp / (T v beta) keeps its sign through them, as cp and beta change sign
+// together. So the isobar, taken in density, holds one state of each h and s,
+// and a density bracket of it finds that state. Each step solves the
+// isochore for T, along which p rises with T next to the critical point and in
+// every gas.
+bool HelmholtzModel::isobarDensitySearch(bool enthalpy, double p, double y, double* T, double* d,
+                                         VLEFluidMixtureCache* cache, int* evaluations) {
+  if (!(p > 0) || !std::isfinite(y)) return false;
+  HelmholtzFlashRecord* w = workOf(cache);
+  const auto& e = eos->coefficients.selectedEquationOfState->RealPart;
+  const double floorT = 0.5 * e.TemperatureMin, ceilingT = 10 * e.TemperatureMax;
+  double dCeiling = e.DensityMax_SI > 0 ? e.DensityMax_SI : satTable->DensityMax;
+  const double dc = satTable->CriticalState.d;
+  if (!(dc > 0)) return false;
+  if (!(dCeiling > dc)) dCeiling = 3 * dc;
+  Helmholtz::IsochoreFactors& isochore = w->isochore;
+  double Tx = satTable->CriticalState.T;
+  // T of (p, dx) by Newton on the isochore from the last T, then y there with
+  // its slope along the isobar.
+  auto g = [&](double dx, double* gOut, double* slope) {
+    eos->prepareIsochore(dx, isochore);
+    double Ti = Tx;
+    bool settled = false;
+    for (int i = 0; i < 60 && !settled; ++i) {
+      double pi = kNaN, dpdT = kNaN;
+      ++*evaluations;
+      eos->pressure_isochore(Ti, isochore, &pi, &dpdT);
+      if (!(dpdT > 0) || !std::isfinite(pi)) return false;
+      double next = Ti - (pi - p) / dpdT;
+      if (next < 0.5 * Ti) next = 0.5 * Ti;
+      if (next > 2 * Ti) next = 2 * Ti;
+      settled = std::fabs(next - Ti) <= 1e-14 * Ti;
+      Ti = next;
+      if (Ti < floorT || Ti > ceilingT) return false;
+    }
+    if (!settled) return false;
+    Tx = Ti;
+    double h = kNaN, sv = kNaN, dhdT = kNaN, dhdd = kNaN, dsdT = kNaN, dsdd = kNaN, dpdT = kNaN,
+           dpdd = kNaN;
+    ++*evaluations;
+    eos->getState(dx, Ti, nullptr, &h, &sv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, &dhdT, &dhdd, &dsdT, &dsdd, &dpdT, &dpdd);
+    *gOut = (enthalpy ? h : sv) - y;
+    // dy/dd at fixed p: the isochore's T moves by -dpdd/dpdT per unit density.
+    *slope = enthalpy ? dhdd - dhdT * dpdd / dpdT : dsdd - dsdT * dpdd / dpdT;
+    return std::isfinite(*gOut);
+  };
+  double lo = dc, hi = dc, gLo = 0, gHi = 0, slope = 0;
+  if (!g(dc, &gLo, &slope)) return false;
+  gHi = gLo;
+  const double Tc = Tx;
+  // y falls with density: a positive g lies below the root in density.
+  for (int i = 0; gLo < 0 && i < 40; ++i) {
+    hi = lo, gHi = gLo;
+    lo = std::fmax(1e-12 * dc, lo / (1 + 0.01 * std::pow(2.0, i)));
+    if (!g(lo, &gLo, &slope)) return false;
+    if (lo <= 1e-12 * dc) break;
+  }
+  Tx = Tc;
+  for (int i = 0; gHi > 0 && i < 40; ++i) {
+    lo = hi, gLo = gHi;
+    hi = std::fmin(dCeiling, hi * (1 + 0.01 * std::pow(2.0, i)));
+    if (!g(hi, &gHi, &slope)) return false;
+    if (hi >= dCeiling) break;
+  }
+  if (!(gLo >= 0 && gHi <= 0)) return false;
+  double dx = gLo == 0 ? lo : gHi == 0 ? hi : lo - gLo * (hi - lo) / (gHi - gLo);
+  if (!(dx >= lo && dx <= hi)) dx = 0.5 * (lo + hi);
+  bool found = gLo == 0 || gHi == 0;
+  for (int i = 0; i < 100 && !found; ++i) {
+    double gx = 0;
+    if (!g(dx, &gx, &slope)) return false;
+    if (gx == 0) {
+      found = true;
+      break;
+    }
+    (gx > 0 ? lo : hi) = dx;
+    double next = dx - gx / slope;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    found = std::fabs(next - dx) <= 1e-14 * dx || hi - lo <= 1e-14 * dx;
+    dx = next;
+    if (found && !g(dx, &gx, &slope)) return false;
+  }
+  if (!found) return false;
+  ++*evaluations;
+  evaluate(w, dx, Tx);
+  *T = Tx;
+  *d = dx;
   return true;
 }
 

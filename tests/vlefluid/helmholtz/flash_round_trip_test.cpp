@@ -244,4 +244,70 @@ TEST_F(FlashRoundTrip, TemperatureFromPressureAndDensityIsTheRoot) {
   }
 }
 
+// Just above R134a's critical pressure the equation's isotherms still loop
+// (its own critical point lies about 0.03 K and 3 kPa above the one the
+// saturation table ends in), so along the isobar T is not a function of the
+// branch and the flashes used to answer states a few kJ/kg off the asked h.
+// Along the isobar h and s fall with density through the loop as well, so
+// each asked value has one state: it must meet p and h (or s), checked with
+// an equation of its own, and the states must follow each other in density
+// without a jump, on a fresh object and on one walking along the isobar.
+TEST_F(FlashRoundTrip, StatesNextToTheCriticalPointMeetTheirInputsAndFollowTheIsobar) {
+  const std::string medium = "Korvella.R134a";
+  Korvella::Helmholtz::HelmholtzEquationOfState eos("R134A", "", false, 150, nullptr);
+  auto eosState = [&](double d, double T, double* p, double* h, double* s) {
+    eos.getState(d, T, p, h, s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  };
+  Object walking(medium);
+  void* o = walking.handle;
+  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+  const double hc = Korvella_VLEFluidObjectFunctions_criticalSpecificEnthalpy_xi(nullptr, o);
+  const double sc = Korvella_VLEFluidObjectFunctions_criticalSpecificEntropy_xi(nullptr, o);
+  const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+  // The model's reference state, from a plain gas state.
+  double p0, h0, s0;
+  eosState(300, 400, &p0, &h0, &s0);
+  const double hOffset = Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(300, 400, nullptr, o) - h0;
+  const double sOffset = Korvella_VLEFluidObjectFunctions_specificEntropy_dTxi(300, 400, nullptr, o) - s0;
+  for (bool enthalpy : {true, false}) {
+    for (double ratio : {1.0, 1.00005, 1.0001, 1.0003}) {
+      const double p = ratio * pc;
+      double lastD = -1, lastT = -1;
+      for (double dh = -4000; dh <= 4000; dh += 100) {
+        const double y = enthalpy ? hc + dh : sc + dh / Tc;
+        Object fresh(medium);
+        double d, other, T, dWalk, TWalk;
+        if (enthalpy) {
+          Korvella_VLEFluid_properties_phxi(p, y, nullptr, fresh.handle, &d, &other, &T);
+          Korvella_VLEFluid_properties_phxi(p, y, nullptr, o, &dWalk, &other, &TWalk);
+        } else {
+          Korvella_VLEFluid_properties_psxi(p, y, nullptr, fresh.handle, &d, &other, &T);
+          Korvella_VLEFluid_properties_psxi(p, y, nullptr, o, &dWalk, &other, &TWalk);
+        }
+        const std::string where = std::string(enthalpy ? "(p,h)" : "(p,s)") +
+                                  " p/pc=" + std::to_string(ratio) + " y-yc=" + std::to_string(dh);
+        ASSERT_GT(d, 0) << where;
+        double pOf, hOf, sOf;
+        eosState(d, T, &pOf, &hOf, &sOf);
+        EXPECT_NEAR(pOf, p, 1e-2) << where;
+        if (enthalpy)
+          EXPECT_NEAR(hOf + hOffset, y, 1e-4) << where;
+        else
+          EXPECT_NEAR(sOf + sOffset, y, 1e-7) << where;
+        EXPECT_NEAR(dWalk, d, 1e-9 * d) << where;
+        EXPECT_NEAR(TWalk, T, 1e-9 * T) << where;
+        if (lastD > 0) {
+          // About 120 J/kg per kg/m3 along these isobars.
+          EXPECT_LT(d, lastD) << where;
+          EXPECT_LT(lastD - d, 2.0) << where;
+          EXPECT_LT(std::fabs(T - lastT), 1e-3) << where;
+        }
+        lastD = d;
+        lastT = T;
+      }
+    }
+  }
+}
+
 }  // namespace
