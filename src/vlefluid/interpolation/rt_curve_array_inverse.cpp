@@ -13,6 +13,7 @@ namespace {
 constexpr int kWholeTable = 99999;
 constexpr int kMaxOuterSteps = 5000;
 constexpr int kHalvings = 8;
+constexpr double kOnTarget = 1e-24;  // squared relative misses of v and T
 
 struct EnthalpyRange {
   double low, high;
@@ -180,6 +181,10 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
     const double Dp = dpdv * (v - vt) + dpdT * (T - Tt);
     const double Dh = dhdv * (v - vt) + dhdT * (T - Tt);
     const double e0 = volumeTemperatureError(v, T, vt, Tt);
+    // v and T within 1e-12 of the targets: the answer. A dense liquid's p
+    // then still swings by more than 1e-12 of itself between two iterates
+    // that differ in T's last bit, and would never stand still.
+    if (e0 <= kOnTarget) break;
     double pNext = p, hNext = h;
     double vNext = v, betaNext = beta, TNext = T, cpNext = cp;
     for (int k = 0; k <= kHalvings; ++k) {
