@@ -35,14 +35,7 @@ TEST(CurveArrayTables, Co2ConductivityFollowsThe2016Correlation) {
 }
 
 // The fitting code regenerates R134a's pressure and saturation tables and a
-// spread of isobars; their curves evaluate like the committed ones, but for
-// the critical isobar itself. Within a kJ/kg or two of h_c the equation's
-// isotherms there still loop (at 374.181 K, 0.001 K above the nominal T_c,
-// p(d) peaks at 490 kg/m3 and dips back to p_c at 530), and the (p,h) state
-// lands on the liquid or the vapour branch by the rounding and start of the
-// density solve, a few kJ/kg off the asked h either way. Fits to either are
-// of equal standing, left unchecked by the bounds like every near-critical
-// isobar; an equality between them would only test that rounding.
+// spread of isobars; their curves evaluate like the committed ones.
 TEST(CurveArrayTables, RegeneratingR134aGivesTheCommittedCurves) {
   RecordingContext context;
   const curvearrays::FluidSpec* spec = curvearrays::findFluidSpec("R134a");
@@ -64,7 +57,6 @@ TEST(CurveArrayTables, RegeneratingR134aGivesTheCommittedCurves) {
     for (int z = 0; z < RT_ZONES; ++z) {
       if (!committed.fit[q * RT_ZONES + z]) continue;
       for (int k : isobars) {
-        if (k == committed.general->criticalIndex) continue;
         const curvearrays::SampleSet& s = regenerated.samples[q * RT_ZONES + z][k];
         for (size_t j = 0; j < s.a.size(); ++j) {
           const double mine = curvearrays::evaluateFit(regenerated, q, z, k, s.a[j]);
