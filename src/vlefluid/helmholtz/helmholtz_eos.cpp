@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -170,7 +171,7 @@ HelmholtzEquationOfState::~HelmholtzEquationOfState() {
 // ---- ideal part ------------------------------------------------------------
 
 void HelmholtzEquationOfState::idealTauPart(double tau, double lnTau, double& a0, double& a0_tau,
-                                            double& a0_tautau) const {
+                                            double& a0_tautau, bool withValue) const {
   const IdealPartCoefficients& ip = coefficients.selectedEquationOfState->IdealPart;
   const double cs = coefficients.sResetCoefficient;
   const double ch = coefficients.hResetCoefficient;
@@ -193,21 +194,21 @@ void HelmholtzEquationOfState::idealTauPart(double tau, double lnTau, double& a0
     }
     for (int i = 0; i < positivePart(ip.NEXP); ++i, ++k) {
       const double e = std::exp(n[k] * tau);
-      sum += a[k] * std::log(1 - e);
+      if (withValue) sum += a[k] * std::log(1 - e);
       sum_t -= a[k] * n[k] * e / (1 - e);
       sum_tt -= a[k] * n[k] * n[k] * e / ((1 - e) * (1 - e));
     }
     for (int i = 0; i < positivePart(ip.NCOSH); ++i, ++k) {
       const double x = std::min(700.0, n[k] * tau);
       const double ch2 = std::cosh(x);
-      sum += a[k] * std::log(ch2);
+      if (withValue) sum += a[k] * std::log(ch2);
       sum_t += a[k] * n[k] * std::tanh(n[k] * tau);
       sum_tt += a[k] * n[k] * n[k] / (ch2 * ch2);
     }
     for (int i = 0; i < positivePart(ip.NSINH); ++i, ++k) {
       const double x = std::min(700.0, n[k] * tau);
       const double sh = std::sinh(x);
-      sum += a[k] * std::log(sh);
+      if (withValue) sum += a[k] * std::log(sh);
       sum_t += a[k] * n[k] / std::tanh(n[k] * tau);
       sum_tt -= a[k] * n[k] * n[k] / (sh * sh);
     }
@@ -242,21 +243,21 @@ void HelmholtzEquationOfState::idealTauPart(double tau, double lnTau, double& a0
   for (int i = 0; i < positivePart(ip.NEXP); ++i, ++k) {
     const double th = n[k] / Tc;
     const double e = std::exp(-th * tau);
-    sum += f * a[k] * std::log(1 - e);
+    if (withValue) sum += f * a[k] * std::log(1 - e);
     sum_t += f * a[k] * th * e / (1 - e);
     sum_tt -= f * a[k] * th * th * e / ((1 - e) * (1 - e));
   }
   for (int i = 0; i < positivePart(ip.NCOSH); ++i, ++k) {
     const double th = n[k] / Tc;
     const double c2 = std::cosh(std::min(700.0, th * tau));
-    sum += a[k] * std::log(c2);
+    if (withValue) sum += a[k] * std::log(c2);
     sum_t += a[k] * th * std::tanh(th * tau);
     sum_tt += a[k] * th * th / (c2 * c2);
   }
   for (int i = 0; i < positivePart(ip.NSINH); ++i, ++k) {
     const double th = n[k] / Tc;
     const double sh = std::sinh(std::min(700.0, th * tau));
-    sum += a[k] * std::log(sh);
+    if (withValue) sum += a[k] * std::log(sh);
     sum_t += a[k] * th / std::tanh(th * tau);
     sum_tt -= a[k] * th * th / (sh * sh);
   }
@@ -512,7 +513,25 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     deltaPowers[0] = 1;
     for (int k = 1; k <= isotherm->maxPower; ++k) deltaPowers[k] = deltaPowers[k - 1] * delta;
   }
-  auto deltaPow = [&](int k) { return table ? deltaPowers[k] : intPow(delta, k); };
+  // Off an isotherm the terms still share a few integral exponents: each
+  // power is taken once per state, by the same multiplications as per term.
+  constexpr int kMemoPowers = 64;
+  double tauMemo[kMemoPowers], deltaMemo[kMemoPowers];
+  std::uint64_t tauKnown = 0, deltaKnown = 0;
+  auto memoPow = [](double x, int k, double* memo, std::uint64_t& known) {
+    if (k < 0 || k >= kMemoPowers) return intPow(x, k);
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    if (!(known & bit)) {
+      memo[k] = intPow(x, k);
+      known |= bit;
+    }
+    return memo[k];
+  };
+  auto deltaPow = [&](int k) { return table ? deltaPowers[k] : memoPow(delta, k, deltaMemo, deltaKnown); };
+  auto tauPow = [&](double t) {
+    const bool tIntegral = t == std::trunc(t) && std::fabs(t) <= 64;
+    return tIntegral ? memoPow(tau, static_cast<int>(t), tauMemo, tauKnown) : std::exp(t * lnTau);
+  };
 
   // Polynomial and exponential terms.
   double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
@@ -530,7 +549,7 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
     double q, value;
     const double product =
-        isotherm ? isotherm->term[i] * deltaPow(rp.d[i]) : rp.a[i] * powerProduct(tau, ti, lnTau, delta, rp.d[i]);
+        isotherm ? isotherm->term[i] * deltaPow(rp.d[i]) : rp.a[i] * (tauPow(ti) * deltaPow(rp.d[i]));
     if (l != 0) {
       q = gi * deltaPow(l);
       value = product * damping(dampingOf, l, gi, q);
@@ -660,6 +679,33 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
                                         double* drhodp_h, double* cv, double* cp0_R, double* dhdT_rho,
                                         double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
                                         double* dpdrho_T, const IsothermFactors* isotherm) const {
+  stateOf(rho, T, p, h, s, cp, beta, kappa, muJT, drhodh_p, drhodp_h, cv, cp0_R, dhdT_rho, dhdrho_T,
+          dsdT_rho, dsdrho_T, dpdT_rho, dpdrho_T, isotherm, nullptr);
+}
+
+void HelmholtzEquationOfState::getStateWithoutEntropy(double rho, double T, double* p, double* h, double* cp,
+                                                      double* beta, double* kappa, double* muJT,
+                                                      double* drhodh_p, double* drhodp_h, double* cv,
+                                                      double* cp0_R, double* dhdT_rho, double* dhdrho_T,
+                                                      double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
+                                                      double* dpdrho_T, EntropyRest* rest) const {
+  stateOf(rho, T, p, h, nullptr, cp, beta, kappa, muJT, drhodh_p, drhodp_h, cv, cp0_R, dhdT_rho, dhdrho_T,
+          dsdT_rho, dsdrho_T, dpdT_rho, dpdrho_T, nullptr, rest);
+}
+
+double HelmholtzEquationOfState::entropyFrom(const EntropyRest& rest) const {
+  double a0, a0_t, a0_tt;
+  idealTauPart(rest.tau, rest.lnTau, a0, a0_t, a0_tt);
+  a0 += rest.lnDelta;
+  return coefficients.specificGasConstant * (rest.tauDerivatives - a0 - rest.residual);
+}
+
+void HelmholtzEquationOfState::stateOf(double rho, double T, double* p, double* h, double* s, double* cp,
+                                       double* beta, double* kappa, double* muJT, double* drhodh_p,
+                                       double* drhodp_h, double* cv, double* cp0_R, double* dhdT_rho,
+                                       double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
+                                       double* dpdrho_T, const IsothermFactors* isotherm,
+                                       EntropyRest* rest) const {
   if (!(T > 0)) return;
   const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
   const double tau = rp.ReducingParameterForTemperature / T;
@@ -673,8 +719,13 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
     a0 = lnDelta + isotherm->ideal;
     a0_t = isotherm->ideal_tau;
     a0_tt = isotherm->ideal_tautau;
-  } else {
+  } else if (s) {
     CalculateFreeEnergy_IdealPart_deltatau(delta, tau, &a0, &a0_t, &a0_d, &a0_tt, &a0_dd, &a0_dt, &lnTau, &lnDelta);
+  } else {
+    // alpha0 itself enters s only: its logarithms are left out.
+    lnTau = std::log(tau);
+    lnDelta = rest ? std::log(delta) : 0;
+    idealTauPart(tau, lnTau, a0, a0_t, a0_tt, false);
   }
   double ar, ar_t, ar_d, ar_tt, ar_dd, ar_dt;
   CalculateFreeEnergy_RealPart_deltatau(delta, tau, &ar, &ar_t, &ar_d, &ar_tt, &ar_dd, &ar_dt, lnTau, lnDelta,
@@ -688,6 +739,7 @@ void HelmholtzEquationOfState::getState(double rho, double T, double* p, double*
   if (p) *p = (1 + delta * ar_d) * rho * R * T;
   if (h) *h = R * T * (1 + delta * ar_d + tau * (a0_t + ar_t));
   if (s) *s = R * (tau * (a0_t + ar_t) - a0 - ar);
+  if (rest) *rest = EntropyRest{tau, lnTau, lnDelta, tau * (a0_t + ar_t), ar};
   if (cp) *cp = cpValue;
   if (beta) *beta = betaValue;
   if (kappa) *kappa = 1 / (X * R * T * rho);

@@ -82,6 +82,15 @@ struct IsochoreFactors {
   double saftG = 0, saftG_d = 0;         // the association term's density function and its slope
 };
 
+// What s needs of a state besides the ideal part's value (whose logarithms a
+// solver testing h and p only has no use for): s follows from it exactly as
+// getState would give it.
+struct EntropyRest {
+  double tau = 0, lnTau = 0, lnDelta = 0;
+  double tauDerivatives = 0;  // tau (alpha0_tau + alphar_tau)
+  double residual = 0;        // alphar
+};
+
 class HelmholtzEquationOfState {
  public:
   // fluidName: a database name, "USER_<name>" (VLEFluid_<name>.json in the
@@ -111,6 +120,15 @@ class HelmholtzEquationOfState {
                 double* kappa, double* muJT, double* drhodh_p, double* drhodp_h, double* cv, double* cp0_R,
                 double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T, double* dpdT_rho,
                 double* dpdrho_T, const IsothermFactors* isotherm = nullptr) const;
+  // getState without s, and with what s needs kept in rest: the same values
+  // to the last bit, without the ideal part's logarithms.
+  void getStateWithoutEntropy(double rho, double T, double* p, double* h, double* cp, double* beta,
+                              double* kappa, double* muJT, double* drhodh_p, double* drhodp_h,
+                              double* cv, double* cp0_R, double* dhdT_rho, double* dhdrho_T,
+                              double* dsdT_rho, double* dsdrho_T, double* dpdT_rho, double* dpdrho_T,
+                              EntropyRest* rest) const;
+  // s of the state rest was kept for, as getState gives it.
+  double entropyFrom(const EntropyRest& rest) const;
   // Pressure and (dp/drho)_T at (rho, f.T) from factors made by
   // prepareIsotherm; they equal getState's to rounding. dpdrho may be NULL.
   // d2pdrho2, when given, receives (d2p/drho2)_T for a step towards a root:
@@ -154,7 +172,13 @@ class HelmholtzEquationOfState {
   } criticalLogN;
   double logCoefficient(int j) const;
   // The ideal part without its ln(delta).
-  void idealTauPart(double tau, double lnTau, double& a0, double& a0_tau, double& a0_tautau) const;
+  void idealTauPart(double tau, double lnTau, double& a0, double& a0_tau, double& a0_tautau,
+                    bool withValue = true) const;
+  void stateOf(double rho, double T, double* p, double* h, double* s, double* cp, double* beta,
+               double* kappa, double* muJT, double* drhodh_p, double* drhodp_h, double* cv,
+               double* cp0_R, double* dhdT_rho, double* dhdrho_T, double* dsdT_rho, double* dsdrho_T,
+               double* dpdT_rho, double* dpdrho_T, const IsothermFactors* isotherm,
+               EntropyRest* rest) const;
   // Counts the changes of the reference constants, which the ideal part of
   // prepared isotherm factors depends on.
   unsigned referenceRevision = 0;

@@ -42,6 +42,10 @@ struct HelmholtzFlashRecord : BroydenUserData {
   Helmholtz::IsochoreFactors isochore;
   const HelmholtzModel* model = nullptr;
   VLEFluidMixtureCache* cache = nullptr;
+  // The (p,h) residuals leave s out of their evaluations; it is made from
+  // this when the state is handed on.
+  Helmholtz::EntropyRest entropyRest;
+  bool entropyPending = false;
 };
 
 // The object of a Helmholtz medium: the common cache followed by the
@@ -160,8 +164,11 @@ class HelmholtzModel : public VLEFluidModel {
   bool hasEquationOfState() const;
   // One full evaluation at (d, T) into the work record, which then holds that
   // temperature and density.
-  void evaluate(BroydenUserData* w, double d, double T,
+  void evaluate(HelmholtzFlashRecord* w, double d, double T,
                 const Helmholtz::IsothermFactors* isotherm = nullptr) const;
+  // The same without s, which the (p,h) residuals do not test; copyWorkToCache
+  // makes it.
+  void evaluateWithoutEntropy(HelmholtzFlashRecord* w, double d, double T) const;
   Helmholtz::HelmholtzEquationOfStateVLE* equationOfState() const { return eos.get(); }
   Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const {
     return satTable.get();
@@ -206,8 +213,8 @@ class HelmholtzModel : public VLEFluidModel {
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
                             double* dMin, double* fMin, double* dMax, double* fMax) const;
   double polishDensityStart(HelmholtzFlashRecord* w, double start, double dMin, double dMax, double* fStart) const;
-  void seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const;
-  void copyWorkToCache(const BroydenUserData* w, VLEFluidMixtureCache* cache) const;
+  void seedWork(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const;
+  void copyWorkToCache(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const;
   void invalidateEosState(VLEFluidMixtureCache* cache) const;
   bool flash2D(bool enthalpy, double p, double y, double* T, double* d,
                VLEFluidMixtureCache* cache);

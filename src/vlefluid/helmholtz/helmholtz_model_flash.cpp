@@ -40,10 +40,11 @@ void addCounters(VLEFluidMixtureCache* cache, int evaluations, int failures) {
 
 }  // namespace
 
-void HelmholtzModel::evaluate(BroydenUserData* w, double d, double T,
+void HelmholtzModel::evaluate(HelmholtzFlashRecord* w, double d, double T,
                               const Helmholtz::IsothermFactors* isotherm) const {
   w->T = T;
   w->d = d;
+  w->entropyPending = false;
   if (!(T > 0) || !(d > 0)) {
     // The equation has no state there; the solver sees non-finite residuals
     // and steps back.
@@ -57,8 +58,23 @@ void HelmholtzModel::evaluate(BroydenUserData* w, double d, double T,
                 &w->dpdT_d, &w->dpdd_T, isotherm);
 }
 
-void HelmholtzModel::seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) const {
+void HelmholtzModel::evaluateWithoutEntropy(HelmholtzFlashRecord* w, double d, double T) const {
+  if (!(T > 0) || !(d > 0)) {
+    evaluate(w, d, T);
+    return;
+  }
+  w->T = T;
+  w->d = d;
+  w->s = kNaN;
+  w->entropyPending = true;
+  eos->getStateWithoutEntropy(d, T, &w->p, &w->h, &w->cp, &w->beta, &w->kappa, &w->mu_JT, &w->drhodh_p,
+                              &w->drhodp_h, &w->cv, &w->cp0_R, &w->dhdT_d, &w->dhdd_T, &w->dsdT_d,
+                              &w->dsdd_T, &w->dpdT_d, &w->dpdd_T, &w->entropyRest);
+}
+
+void HelmholtzModel::seedWork(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const {
   const HelmholtzModelCache* c = helmholtzCacheOf(cache);
+  w->entropyPending = false;
   const KorvellaFullState& st = cache->state;
   w->d = st.d;
   w->h = st.h;
@@ -83,7 +99,11 @@ void HelmholtzModel::seedWork(BroydenUserData* w, VLEFluidMixtureCache* cache) c
   w->p_target = w->h_target = w->s_target = w->d_target = kUnset;
 }
 
-void HelmholtzModel::copyWorkToCache(const BroydenUserData* w, VLEFluidMixtureCache* cache) const {
+void HelmholtzModel::copyWorkToCache(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const {
+  if (w->entropyPending) {
+    w->s = eos->entropyFrom(w->entropyRest);
+    w->entropyPending = false;
+  }
   HelmholtzModelCache* c = helmholtzCacheOf(cache);
   KorvellaFullState& st = cache->state;
   st.cp = w->cp;
@@ -197,7 +217,7 @@ void HelmholtzModel_ResidualPressure_pd_newton(void* context, double* f, double*
 void HelmholtzModel::OAE_ph(void* userData, double* x, double* f) {
   auto* r = static_cast<HelmholtzFlashRecord*>(userData);
   ++r->evaluations;
-  if (x[1] != r->T || x[2] != r->d) evaluate(r, x[2], x[1]);
+  if (x[1] != r->T || x[2] != r->d) evaluateWithoutEntropy(r, x[2], x[1]);
   f[1] = r->h - r->h_target;
   f[2] = r->p - r->p_target;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vlefluid/helmholtz/generated/published_states.h"
+#include "vlefluid/helmholtz/helmholtz_coefficients.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
 
 using Korvella::Helmholtz::HelmholtzEquationOfState;
@@ -184,5 +185,40 @@ TEST(HelmholtzEquationOfState, IdealGasLimitGivesPEqualsRhoRT) {
       expectRelative(x.cp, cpIdeal, 1e-8, std::string("cp of ") + fluid);
       expectRelative(x.cp0_R * R, cpIdeal, 1e-12, std::string("cp0 of ") + fluid);
     }
+  }
+}
+
+// A flash that tests h and p only evaluates states without s, leaving out the
+// ideal part's logarithms, and makes s afterwards from what it kept: every
+// output, s included, is the full evaluation's, for every database equation
+// (both ideal-part forms) over liquid, vapour, critical and dilute states.
+TEST(HelmholtzEquationOfState, StatesWithoutEntropyAndTheEntropyMadeLaterAreTheFullEvaluation) {
+  using Korvella::Helmholtz::EntropyRest;
+  for (int i = 0; i < Korvella::Helmholtz::helmholtzDatabase_size; ++i) {
+    const char* fluid = Korvella::Helmholtz::helmholtzDatabase[i].fluidName;
+    HelmholtzEquationOfState eos(fluid, "", false, 150, nullptr);
+    ASSERT_TRUE(eos.isInitialized()) << fluid;
+    const auto& rp = eos.coefficients.selectedEquationOfState->RealPart;
+    const double rhoC = rp.ReducingParameterForDensity_SI, Tr = rp.ReducingParameterForTemperature;
+    for (double fT : {0.6, 0.95, 1.0, 1.3, 3.0})
+      for (double fd : {1e-4, 0.1, 1.0, 2.5}) {
+        const double rho = fd * rhoC, T = fT * Tr;
+        const State full = stateAt(eos, rho, T);
+        State x{};
+        EntropyRest rest;
+        eos.getStateWithoutEntropy(rho, T, &x.p, &x.h, &x.cp, &x.beta, &x.kappa, &x.muJT, &x.drhodh_p,
+                                   &x.drhodp_h, &x.cv, &x.cp0_R, &x.dhdT_rho, &x.dhdrho_T, &x.dsdT_rho,
+                                   &x.dsdrho_T, &x.dpdT_rho, &x.dpdrho_T, &rest);
+        x.s = eos.entropyFrom(rest);
+        const double got[] = {x.p, x.h, x.s, x.cp, x.beta, x.kappa, x.muJT, x.drhodh_p, x.drhodp_h,
+                              x.cv, x.cp0_R, x.dhdT_rho, x.dhdrho_T, x.dsdT_rho, x.dsdrho_T, x.dpdT_rho,
+                              x.dpdrho_T};
+        const double want[] = {full.p, full.h, full.s, full.cp, full.beta, full.kappa, full.muJT,
+                               full.drhodh_p, full.drhodp_h, full.cv, full.cp0_R, full.dhdT_rho,
+                               full.dhdrho_T, full.dsdT_rho, full.dsdrho_T, full.dpdT_rho, full.dpdrho_T};
+        for (int k = 0; k < 17; ++k)
+          EXPECT_NEAR(got[k], want[k], 1e-12 * std::fabs(want[k]))
+              << fluid << " output " << k << " at rho=" << rho << " T=" << T;
+      }
   }
 }
