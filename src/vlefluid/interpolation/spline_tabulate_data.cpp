@@ -253,10 +253,21 @@ void Tabulation::row(int i, std::vector<double> lists[5]) {
   const double sl = sat.hl - below.hl >= 0 ? delta : -delta;
   double hl = sat.hl, hv = sat.hv;
   {
-    const int k = enthalpyCell(&hl);
+    // Only the cell comes from the search: its soft limit would move a
+    // saturation enthalpy in the outermost cell into the two-phase region,
+    // and the references sampled there would not be those of the line. A
+    // line that has left the grid keeps the bent point (the row has no
+    // one-phase side on the grid to sample there).
+    auto cellOf = [this](double* h) {
+      double bent = *h;
+      const int k = enthalpyCell(&bent);
+      if (!(c.h_min_actualBounds <= *h && *h <= c.h_max_actualBounds)) *h = bent;
+      return k;
+    };
+    const int k = cellOf(&hl);
     const double hk = knotEnthalpy(k);
     if ((hl - hk) / (knotEnthalpy(k + 1) - hk) < 0.1) hl = hk;
-    const int kv = enthalpyCell(&hv);
+    const int kv = cellOf(&hv);
     const double hkv = knotEnthalpy(kv);
     if ((hv - hkv) / (knotEnthalpy(kv + 1) - hkv) > 0.9) hv = knotEnthalpy(kv + 1);
   }

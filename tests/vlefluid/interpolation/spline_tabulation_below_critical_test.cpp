@@ -39,11 +39,13 @@ struct Worst {
 };
 
 // Table against source on the saturation lines and at h_bubble - step and
-// h_dew + step, four pressures per cell from the lowest to the top knot. The
-// table is made without the soft limit of the states, so the outermost cells
-// answer at the state asked.
+// h_dew + step, four pressures per cell from the lowest to the top knot; a
+// line in the outermost enthalpy cell is compared halfway between it and the
+// grid's end instead. The table is made without the soft limit of the
+// states, so the outermost cells answer at the state asked.
 void compareNearTheSaturationLines(void* table, void* source, const double* xi, Worst* liquid,
-                                   Worst* vapour, Worst* saturated, int* states) {
+                                   Worst* vapour, Worst* saturated, int* states,
+                                   int* outermost) {
   auto* m = dynamic_cast<SplineInterpolationModel*>(
       static_cast<VLEFluidMixtureCache*>(table)->vleFluidModel);
   ASSERT_NE(m, nullptr);
@@ -65,8 +67,14 @@ void compareNearTheSaturationLines(void* table, void* source, const double* xi, 
       saturated->enthalpy(a[1], b[1]);
       saturated->enthalpy(a[6], b[6]);
       const double hl = b[1], hv = b[6];
-      for (auto [h, worst] : {std::pair{hl - step, liquid}, std::pair{hv + step, vapour}}) {
-        if (h < c.Knotsh[1] || h > c.Knotsh[c.nSteph - 2]) continue;
+      const double hFirst = c.Knotsh[0], hLast = c.Knotsh[c.nSteph - 1];
+      const bool lowCell = hFirst < hl && hl < c.Knotsh[1];
+      const bool highCell = c.Knotsh[c.nSteph - 2] < hv && hv < hLast;
+      *outermost += lowCell + highCell;
+      for (auto [h, worst] : {std::pair{lowCell ? 0.5 * (hl + hFirst) : hl - step, liquid},
+                              std::pair{highCell ? 0.5 * (hv + hLast) : hv + step, vapour}}) {
+        if (h < hFirst || h > hLast) continue;
+        if ((h < c.Knotsh[1] && !lowCell) || (h > c.Knotsh[c.nSteph - 2] && !highCell)) continue;
         double da, sa, Ta, db, sb, Tb;
         Korvella_VLEFluid_properties_phxi(p, h, nullptr, table, &da, &sa, &Ta);
         Korvella_VLEFluid_properties_phxi(p, h, xi, source, &db, &sb, &Tb);
@@ -86,11 +94,16 @@ TEST(SplineTabulationBelowTheCriticalPoint, StatesBesideTheSaturationLinesFollow
     const char* source;
     int sourceFlags;
     const double* xi;
+    bool lineInOutermostCell = false;
   } cases[] = {
       {"glide binary, 80 columns: the binary's cricondenbar lies above the table",
        "INTERPOLATION.CREATESPLINE(P=[1e5, 2e6, 30], H=[-7.5e5, 4e5, 80], NSTEPSAT=100, "
        "MEDIUMNAME=GLIDE.A;GLIDE.B, NOSURFACETENSION, XI=[0.5, 0.5], NOSTATELIMITATION)",
        "GLIDE.A|GLIDE.B", 17, glideXi},
+      {"glide binary, the top rows' dew line in the last enthalpy cell",
+       "INTERPOLATION.CREATESPLINE(P=[1e5, 2e6, 30], H=[-7.5e5, 1.58e5, 80], NSTEPSAT=100, "
+       "MEDIUMNAME=GLIDE.A;GLIDE.B, NOSURFACETENSION, XI=[0.5, 0.5], NOSTATELIMITATION)",
+       "GLIDE.A|GLIDE.B", 17, glideXi, true},
       {"glide binary, 50 columns",
        "INTERPOLATION.CREATESPLINE(P=[1e5, 2e6, 30], H=[-7.5e5, 4e5, 50], NSTEPSAT=100, "
        "MEDIUMNAME=GLIDE.A;GLIDE.B, NOSURFACETENSION, XI=[0.5, 0.5], NOSTATELIMITATION)",
@@ -104,7 +117,7 @@ TEST(SplineTabulationBelowTheCriticalPoint, StatesBesideTheSaturationLinesFollow
     SCOPED_TRACE(k.what);
     const int nc = k.xi ? 2 : 1;
     Worst liquid, vapour, saturated;
-    int states = 0;
+    int states = 0, outermost = 0;
     {
       TableObject table(k.table);
       ASSERT_NE(table.get(), nullptr);
@@ -112,7 +125,7 @@ TEST(SplineTabulationBelowTheCriticalPoint, StatesBesideTheSaturationLinesFollow
           Korvella_VLEFluid_createExternalObject(k.source, k.sourceFlags, k.xi, nc, "source");
       ASSERT_NE(source, nullptr);
       compareNearTheSaturationLines(table.get(), source, k.xi, &liquid, &vapour, &saturated,
-                                    &states);
+                                    &states, &outermost);
       Korvella_VLEFluid_destroyExternalObject(source);
     }
     std::printf("%s (%d states): liquid T %.3g K (p %g, h %g), d %.3g; vapour T %.3g K (p %g, "
@@ -120,6 +133,7 @@ TEST(SplineTabulationBelowTheCriticalPoint, StatesBesideTheSaturationLinesFollow
                 k.what, states, liquid.T, liquid.pT, liquid.hT, liquid.d, vapour.T, vapour.pT,
                 vapour.hT, vapour.d, saturated.T, saturated.pT, saturated.h);
     EXPECT_GT(states, 100);
+    EXPECT_EQ(outermost > 0, k.lineInOutermostCell) << outermost;
     EXPECT_LT(liquid.T, 0.05);
     EXPECT_LT(liquid.d, 1e-3);
     EXPECT_LT(vapour.T, 0.05);
