@@ -15,6 +15,9 @@ namespace Korvella::Helmholtz {
 
 namespace {
 
+// intPow takes these without a call.
+constexpr int kInlinePowers = 4;
+
 inline double intPow(double x, int n) {
   // The small exponents of the published terms, without a call.
   switch (n) {
@@ -29,6 +32,30 @@ inline double intPow(double x, int n) {
     default: return Korvella_Math_powd(x, n);
   }
 }
+
+// x^n for 0 <= n < 64 by the very multiplications of Korvella_Math_powd
+// (the squares of x, and the product of those of n's bits from the lowest),
+// so to the bit the same, with the squares made once for all the powers of
+// one state: about twenty-five powers share six squares.
+class SquareChain {
+ public:
+  explicit SquareChain(double x) { square[0] = x; }
+  double power(unsigned n) {
+    double result = 1.0;
+    for (int j = 0; n != 0; ++j, n >>= 1) {
+      if (j >= made) {
+        square[j] = square[j - 1] * square[j - 1];
+        made = j + 1;
+      }
+      if (n & 1u) result *= square[j];
+    }
+    return result;
+  }
+
+ private:
+  double square[6];
+  int made = 1;
+};
 
 // tau^t delta^d. Integral exponents (nearly all published ones) are taken by
 // multiplication: exp(t ln tau) would carry the rounding of t ln tau, up to
@@ -518,20 +545,38 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
   constexpr int kMemoPowers = 64;
   double tauMemo[kMemoPowers], deltaMemo[kMemoPowers];
   std::uint64_t tauKnown = 0, deltaKnown = 0;
-  auto memoPow = [](double x, int k, double* memo, std::uint64_t& known) {
+  SquareChain tauSquares(tau), deltaSquares(delta);
+  auto memoPow = [](double x, int k, double* memo, std::uint64_t& known, SquareChain& squares) {
     if (k < 0 || k >= kMemoPowers) return intPow(x, k);
     const std::uint64_t bit = std::uint64_t{1} << k;
     if (!(known & bit)) {
-      memo[k] = intPow(x, k);
+      memo[k] = k <= kInlinePowers ? intPow(x, k) : squares.power(static_cast<unsigned>(k));
       known |= bit;
     }
     return memo[k];
   };
-  auto deltaPow = [&](int k) { return table ? deltaPowers[k] : memoPow(delta, k, deltaMemo, deltaKnown); };
+  auto deltaPow = [&](int k) {
+    return table ? deltaPowers[k] : memoPow(delta, k, deltaMemo, deltaKnown, deltaSquares);
+  };
   auto tauPow = [&](double t) {
     const bool tIntegral = t == std::trunc(t) && std::fabs(t) <= 64;
-    return tIntegral ? memoPow(tau, static_cast<int>(t), tauMemo, tauKnown) : std::exp(t * lnTau);
+    return tIntegral ? memoPow(tau, static_cast<int>(t), tauMemo, tauKnown, tauSquares) : std::exp(t * lnTau);
   };
+  // The same powers, all made before the terms are summed.
+  static_assert(kStatePowers <= kMemoPowers);
+  const StatePowerPlan& plan = statePowers;
+  const bool planned = !isotherm && plan.terms == rp.N2 && plan.tExponents == rp.t &&
+                       plan.dExponents == rp.d && plan.eExponents == rp.e;
+  auto makePowers = [](const int* powers, int count, double x, SquareChain& squares, double* out) {
+    for (int j = 0; j < count; ++j) {
+      const int k = powers[j];
+      out[k] = k <= kInlinePowers ? intPow(x, k) : squares.power(static_cast<unsigned>(k));
+    }
+  };
+  if (planned) {
+    makePowers(plan.tauPowers, plan.nTauPowers, tau, tauSquares, tauMemo);
+    makePowers(plan.densityPowers, plan.nDensityPowers, delta, deltaSquares, deltaMemo);
+  }
 
   // Polynomial and exponential terms.
   double dampingOf[kSharedDampings] = {};  // exp(-delta^l), 0 until first needed
@@ -548,10 +593,15 @@ void HelmholtzEquationOfState::CalculateFreeEnergy_RealPart_deltatau(double delt
     const double ti = rp.t[i];
     const double gi = (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0;
     double q, value;
-    const double product =
-        isotherm ? isotherm->term[i] * deltaPow(rp.d[i]) : rp.a[i] * (tauPow(ti) * deltaPow(rp.d[i]));
+    double product;
+    if (planned) {
+      const int k = plan.tauPower[i];
+      product = rp.a[i] * ((k >= 0 ? tauMemo[k] : tauPow(ti)) * deltaMemo[rp.d[i]]);
+    } else {
+      product = isotherm ? isotherm->term[i] * deltaPow(rp.d[i]) : rp.a[i] * (tauPow(ti) * deltaPow(rp.d[i]));
+    }
     if (l != 0) {
-      q = gi * deltaPow(l);
+      q = gi * (planned ? deltaMemo[l] : deltaPow(l));
       value = product * damping(dampingOf, l, gi, q);
     } else {
       value = product;
@@ -696,7 +746,7 @@ void HelmholtzEquationOfState::getStateWithoutEntropy(double rho, double T, doub
 double HelmholtzEquationOfState::entropyFrom(const EntropyRest& rest) const {
   double a0, a0_t, a0_tt;
   idealTauPart(rest.tau, rest.lnTau, a0, a0_t, a0_tt);
-  a0 += rest.lnDelta;
+  a0 += std::log(rest.delta);
   return coefficients.specificGasConstant * (rest.tauDerivatives - a0 - rest.residual);
 }
 
@@ -724,7 +774,7 @@ void HelmholtzEquationOfState::stateOf(double rho, double T, double* p, double* 
   } else {
     // alpha0 itself enters s only: its logarithms are left out.
     lnTau = std::log(tau);
-    lnDelta = rest ? std::log(delta) : 0;
+    lnDelta = 0;
     idealTauPart(tau, lnTau, a0, a0_t, a0_tt, false);
   }
   double ar, ar_t, ar_d, ar_tt, ar_dd, ar_dt;
@@ -739,7 +789,7 @@ void HelmholtzEquationOfState::stateOf(double rho, double T, double* p, double* 
   if (p) *p = (1 + delta * ar_d) * rho * R * T;
   if (h) *h = R * T * (1 + delta * ar_d + tau * (a0_t + ar_t));
   if (s) *s = R * (tau * (a0_t + ar_t) - a0 - ar);
-  if (rest) *rest = EntropyRest{tau, lnTau, lnDelta, tau * (a0_t + ar_t), ar};
+  if (rest) *rest = EntropyRest{tau, lnTau, delta, tau * (a0_t + ar_t), ar};
   if (cp) *cp = cpValue;
   if (beta) *beta = betaValue;
   if (kappa) *kappa = 1 / (X * R * T * rho);
@@ -776,6 +826,33 @@ void makeTauPlan(const RealPartCoefficients& rp, TauPlan& plan) {
   plan.dExponents = rp.d;
 }
 
+// Left unmade (terms = -1) when a density exponent lies outside the table.
+void makeStatePowerPlan(const RealPartCoefficients& rp, StatePowerPlan& plan) {
+  plan = StatePowerPlan{};
+  bool tauSeen[kStatePowers] = {}, densitySeen[kStatePowers] = {};
+  for (int i = 0; i < rp.N2; ++i) {
+    const double t = rp.t[i];
+    const bool tabled = t == std::trunc(t) && t >= 0 && t < kStatePowers;
+    const int k = tabled ? static_cast<int>(t) : -1;
+    plan.tauPower[i] = k;
+    if (tabled && !tauSeen[k]) {
+      tauSeen[k] = true;
+      plan.tauPowers[plan.nTauPowers++] = k;
+    }
+    for (int e : {rp.d[i], rp.e[i]}) {
+      if (e < 0 || e >= kStatePowers) return;
+      if (!densitySeen[e]) {
+        densitySeen[e] = true;
+        plan.densityPowers[plan.nDensityPowers++] = e;
+      }
+    }
+  }
+  plan.terms = rp.N2;
+  plan.tExponents = rp.t;
+  plan.dExponents = rp.d;
+  plan.eExponents = rp.e;
+}
+
 }  // namespace
 
 void HelmholtzEquationOfState::makeTermLayout() {
@@ -785,6 +862,7 @@ void HelmholtzEquationOfState::makeTermLayout() {
   const int n = rp.N2;
   if (n < 0 || n > kMaxResidualTerms) return;
   makeTauPlan(rp, tauPlan);
+  makeStatePowerPlan(rp, statePowers);
   for (int i = 0; i < n; ++i)
     if (rp.d[i] < 0 || rp.d[i] > kIsothermPowers || rp.e[i] < 0 || rp.e[i] > kIsothermPowers) return;
   auto gOf = [&](int i) { return (rp.g != nullptr && rp.g[i] != 0) ? rp.g[i] : 1.0; };

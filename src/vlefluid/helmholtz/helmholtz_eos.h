@@ -44,6 +44,22 @@ struct TauPlan {
   int maxDensityPower = 0;         // as IsothermFactors::maxPower
 };
 
+// The integral tau and density exponents of the polynomial and exponential
+// terms as a state off an isotherm reads them: each distinct power is made
+// once per state, up front, and every term looks its factors up.
+inline constexpr int kStatePowers = 64;
+struct StatePowerPlan {
+  int terms = -1;  // the number of terms it was made for, and the exponent arrays
+  const void* tExponents = nullptr;
+  const void* dExponents = nullptr;
+  const void* eExponents = nullptr;
+  int tauPower[kMaxResidualTerms]{};  // 0..kStatePowers-1, -1: a general power
+  int tauPowers[kStatePowers]{};      // the distinct ones
+  int nTauPowers = 0;
+  int densityPowers[kStatePowers]{};  // the distinct d and l exponents
+  int nDensityPowers = 0;
+};
+
 struct IsothermFactors {
   double T = -1;      // the temperature they belong to
   bool fast = false;  // false: every evaluation takes the full path
@@ -86,7 +102,8 @@ struct IsochoreFactors {
 // solver testing h and p only has no use for): s follows from it exactly as
 // getState would give it.
 struct EntropyRest {
-  double tau = 0, lnTau = 0, lnDelta = 0;
+  double tau = 0, lnTau = 0;
+  double delta = 1;  // its logarithm is taken only when s is asked for
   double tauDerivatives = 0;  // tau (alpha0_tau + alphar_tau)
   double residual = 0;        // alphar
 };
@@ -163,6 +180,7 @@ class HelmholtzEquationOfState {
   void makeTermLayout();
   ResidualTermLayout layout;
   TauPlan tauPlan;
+  StatePowerPlan statePowers;
   // ln|n| of the critical-region terms, made once; logCoefficient falls back
   // to a bound for an equation it was not made for.
   struct {
