@@ -1047,7 +1047,9 @@ void HelmholtzModel::reset_dTforph(double p, double h, double T1, double T2, dou
     const double f = (hx - h1) / (tab.hl(0) - h1);
     x[0] = std::fmax(TT, (TT - T1) * f * f + T1);
     StatePointData l, v;
-    tableSaturation_T(x[0], &l, &v, cache);
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    satTable->SetBubbleDensityEnthalpy_T(x[0], &l, &v, cache);
     x[1] = std::fmin(tab.dl(0), std::fmax((tab.dl(0) - l.d) * (hx - l.h) / (tab.hl(0) - l.h) + l.d,
                                           (tab.dl(0) - d1) * f + d1));
     return;

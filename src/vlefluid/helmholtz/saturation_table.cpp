@@ -232,17 +232,23 @@ PowerLaw powerLaw(double x, double x0, double xk, double d0, double dk, double s
 void SplineInterpolationForSaturationProperties::SetSaturationProperties_T(double T, StatePointData* bubble,
                                                                            StatePointData* dew,
                                                                            VLEFluidMixtureCache* cache) const {
-  saturationAt_T(T, bubble, dew, cache, false);
+  saturationAt_T(T, bubble, dew, cache, Columns::All);
 }
 
 void SplineInterpolationForSaturationProperties::SetSaturationDensities_T(double T, StatePointData* bubble,
                                                                           StatePointData* dew,
                                                                           VLEFluidMixtureCache* cache) const {
-  saturationAt_T(T, bubble, dew, cache, true);
+  saturationAt_T(T, bubble, dew, cache, Columns::Densities);
+}
+
+void SplineInterpolationForSaturationProperties::SetBubbleDensityEnthalpy_T(double T, StatePointData* bubble,
+                                                                            StatePointData* dew,
+                                                                            VLEFluidMixtureCache* cache) const {
+  saturationAt_T(T, bubble, dew, cache, Columns::BubbleDensityEnthalpy);
 }
 
 void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StatePointData* bubble, StatePointData* dew,
-                                                                VLEFluidMixtureCache* cache, bool densitiesOnly) const {
+                                                                VLEFluidMixtureCache* cache, Columns columns) const {
   bubble->T = dew->T = T;
   const double Tc = CriticalState.T;
   if (T > Tc)
@@ -270,7 +276,13 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
   bubble->dpdT = dp;
   S.eval(2, &dew->p, &dp);
   dew->dpdT = dp;
-  if (lo < k - m && densitiesOnly) {
+  if (lo < k - m && columns == Columns::BubbleDensityEnthalpy) {
+    // A liquid start value reads these two.
+    bubble->d = S.value(5);
+    bubble->h = S.value(7);
+    return;
+  }
+  if (lo < k - m && columns == Columns::Densities) {
     // The same spline values as the full evaluation, of the columns a
     // density bracket reads; the near-critical end below is the equation's.
     bubble->d = S.value(5);

@@ -65,6 +65,11 @@ class SplineInterpolationForSaturationProperties {
   // each equals SetSaturationProperties_T's to the bit.
   void SetSaturationDensities_T(double T, StatePointData* bubble, StatePointData* dew,
                                 VLEFluidMixtureCache* cache) const;
+  // T, p and dp/dT of both sides, d and h of the bubble side only (near the
+  // critical end the whole state); each equals SetSaturationProperties_T's to
+  // the bit.
+  void SetBubbleDensityEnthalpy_T(double T, StatePointData* bubble, StatePointData* dew,
+                                  VLEFluidMixtureCache* cache) const;
 
   // Computes the whole table from the solver; true when it ran without a
   // failure and holds at least three rows. The splines are prepared after it.
@@ -122,8 +127,9 @@ class SplineInterpolationForSaturationProperties {
   void completeStatesFromTable();
 
  private:
+  enum class Columns { All, Densities, BubbleDensityEnthalpy };
   void saturationAt_T(double T, StatePointData* bubble, StatePointData* dew, VLEFluidMixtureCache* cache,
-                      bool densitiesOnly) const;
+                      Columns columns) const;
   void decodeBubble(int row, StatePointData* record) const;
   void nearCriticalSide(double x, int k, int i0, int densityColumn, double sign, const double* abscissa,
                         double s0, StatePointData* record, bool temperature) const;

@@ -516,3 +516,28 @@ TEST(SaturationTableTransport, SaturatedStatesCarryTheFluidsTransportValues) {
   EXPECT_EQ(b.bubble.eta, 1e-20);
   EXPECT_EQ(b.dew.lambda, 1e-20);
 }
+
+// Start values and density brackets read a few columns at T; those must be
+// the full evaluation's to the bit, or the flashes built on them would move.
+TEST(SaturationTableEvaluation, PartialEvaluationsAtTAreTheFullOnesToTheBit) {
+  for (const char* name : {"WATER", "R134A"}) {
+    Fluid f(name);
+    ASSERT_TRUE(f.link(name)) << name;
+    const auto& t = *f.table;
+    const double T0 = t.column(0, 0), Tc = t.CriticalState.T;
+    for (double u : {0.0, 0.013, 0.37, 0.8, 0.99, 0.9995, 1.0}) {
+      const double T = T0 + u * (Tc - T0);
+      const Pair full = atT(t, T);
+      Pair densities, start;
+      t.SetSaturationDensities_T(T, &densities.bubble, &densities.dew, nullptr);
+      t.SetBubbleDensityEnthalpy_T(T, &start.bubble, &start.dew, nullptr);
+      EXPECT_EQ(densities.bubble.d, full.bubble.d) << name << " T=" << T;
+      EXPECT_EQ(densities.dew.d, full.dew.d) << name << " T=" << T;
+      EXPECT_EQ(densities.bubble.kappa, full.bubble.kappa) << name << " T=" << T;
+      EXPECT_EQ(densities.dew.kappa, full.dew.kappa) << name << " T=" << T;
+      EXPECT_EQ(start.bubble.d, full.bubble.d) << name << " T=" << T;
+      EXPECT_EQ(start.bubble.h, full.bubble.h) << name << " T=" << T;
+      EXPECT_EQ(start.bubble.p, full.bubble.p) << name << " T=" << T;
+    }
+  }
+}
