@@ -42,8 +42,13 @@ struct CellPoint {
   up[2] = c.u * c.u;
   tp[3] = tp[2] * c.t;
   up[3] = up[2] * c.u;
-  for (int k = 0; k < 4; ++k)
-    for (int l = 0; l < 4; ++l) c.value[4 * k + l] = tp[k] * up[l];
+  // Two lanes at a time: the same products, without the compiler's shuffles.
+  const Lanes u01 = {up[0], up[1]}, u23 = {up[2], up[3]};
+  Lanes* value = reinterpret_cast<Lanes*>(c.value);
+  for (int k = 0; k < 4; ++k) {
+    value[2 * k] = tp[k] * u01;
+    value[2 * k + 1] = tp[k] * u23;
+  }
   if (gradient) {
     for (int k = 0; k < 4; ++k)
       for (int l = 0; l < 4; ++l) {

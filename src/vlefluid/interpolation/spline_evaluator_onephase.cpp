@@ -82,15 +82,27 @@ double SplineInterpolation_gammaWeight(double p, double pc, bool oldOnePhaseGamm
   return w < 0.0 ? 0.0 : (w > 1.0 ? 1.0 : w);
 }
 
-void VLEFluid_SplineInterpolation_Values(
-    const CSplineInterpolationModel* record, double* T, double* s, double* d, double* cp,
-    double* beta, double p, double h, double* kappa, double* w, double* eta, double* lambda,
-    double* drhodp_hxi, double* drhodh_pxi, double* dsdp, double* dsdh, double* dTdp,
-    double* dTdh, double* dcpdp, double* dcpdh, double* dbetadp, double* dbetadh,
-    double* dkappadp, double* dkappadh, double* d2ddhdp, double* d2ddh2, double* d2ddp2,
-    double* d2ddpdh, double* dwdp, double* dwdh, double* detadp, double* detadh,
-    double* dlambdadp, double* dlambdadh, int* row, int* column, int derivatives,
-    const SplineInterpolConfigStructure* t) {
+// The outputs of the nine tables, as VLEFluid_SplineInterpolation_Values takes them.
+#define KORVELLA_VALUES_PARAMETERS                                                             \
+  const CSplineInterpolationModel *record, double *T, double *s, double *d, double *cp,         \
+      double *beta, double p, double h, double *kappa, double *w, double *eta, double *lambda,  \
+      double *drhodp_hxi, double *drhodh_pxi, double *dsdp, double *dsdh, double *dTdp,         \
+      double *dTdh, double *dcpdp, double *dcpdh, double *dbetadp, double *dbetadh,            \
+      double *dkappadp, double *dkappadh, double *d2ddhdp, double *d2ddh2, double *d2ddp2,      \
+      double *d2ddpdh, double *dwdp, double *dwdh, double *detadp, double *detadh,              \
+      double *dlambdadp, double *dlambdadh, int *row, int *column, int derivatives,             \
+      const SplineInterpolConfigStructure *t
+#define KORVELLA_VALUES_ARGUMENTS                                                              \
+  record, T, s, d, cp, beta, p, h, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi, dsdp, dsdh,   \
+      dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, d2ddp2,  \
+      d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, row, column, derivatives, t
+
+namespace {
+
+// The body of VLEFluid_SplineInterpolation_Values, inlined into the state
+// computations so that their outputs are fixed offsets in the cache records
+// rather than three dozen pointers passed through memory on every call.
+[[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS) {
 #define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
   {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
    d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
@@ -222,6 +234,14 @@ void VLEFluid_SplineInterpolation_Values(
   }
 }
 
+}  // namespace
+
+void VLEFluid_SplineInterpolation_Values(KORVELLA_VALUES_PARAMETERS) {
+  tableValues(KORVELLA_VALUES_ARGUMENTS);
+}
+#undef KORVELLA_VALUES_ARGUMENTS
+#undef KORVELLA_VALUES_PARAMETERS
+
 namespace {
 
 const CSplineInterpolationModel* splineRecord(const Korvella_CVLEFluidModel* r) {
@@ -250,7 +270,7 @@ void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, 
                                   KorvellaFullState* st, KorvellaFullState* tr,
                                   KorvellaFullState* dp, KorvellaFullState* dh, int* row,
                                   int* column, int derivatives) {
-  VLEFluid_SplineInterpolation_Values(
+  tableValues(
       r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &tr->eta,
       &tr->lambda, &tr->drhodp_hxi, &tr->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
       &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
