@@ -30,7 +30,9 @@ using korvella::bench::Swing;
 
 void BM_spline_phxi(benchmark::State& state, const char* name, bool movePressure) {
   Medium m(name);
-  Swing p{5e5, movePressure ? 5e2 : 0.0}, h{430e3, 1000};
+  // At 3 bar the dew line lies near 399 kJ/kg, below the whole swing of h
+  // (405 to 455 kJ/kg), so every state stays one-phase.
+  Swing p{3e5, movePressure ? 3e2 : 0.0}, h{430e3, 1000};
   double d, s, T;
   for (auto _ : state) {
     Korvella_VLEFluid_properties_phxi(p.next(), h.next(), nullptr, m.object, &d, &s, &T);
