@@ -145,6 +145,7 @@ struct NTU_Cache {
   int resultValid;     // 1 when the last computation gave a result
   int propertyFailed;  // a media object could not give a property
   int chainFailed;     // a path was refused or a root search failed
+  int targetCapped;    // the last result was held at its limit (warned once per excursion)
   // Inlet inputs of the last call (mass flows floored); the computation
   // starts from them, since separating condensate changes the working values.
   double inputP[2];

@@ -14,6 +14,13 @@ namespace {
 
 constexpr double kMinValueHDot = 1e-8;
 
+// Two enthalpy-flow changes that differ by no more than the rounding of the
+// enthalpy flows they are made of (or 1e-8 W) are the same change: a side
+// whose energy balance lands on its own next path point has reached it.
+double sameChangeTolerance(double a, double b, double scale) {
+  return std::max(kMinValueHDot, 1e-12 * std::max({std::fabs(a), std::fabs(b), std::fabs(scale)}));
+}
+
 bool failedTemperature(double T) { return !std::isfinite(T) || T <= 0.0; }
 bool failedEnthalpy(double h) { return !std::isfinite(h) || h == -1.0 || h <= NTU_NOT_COMPUTED; }
 
@@ -180,7 +187,9 @@ void setLimitFromIndependentLimits_HX(NTU_Cache* c, int iHX, const int in[2], co
   NTU_HeatExchangerRecord& hx = c->hx[iHX];
   const double a = hx.HDot[0][limit[0]] - hx.HDot[0][in[0]];
   const double b = hx.HDot[1][limit[1]] - hx.HDot[1][in[1]];
-  if (std::fabs(a) == std::fabs(b)) {
+  const double scale = std::max({std::fabs(hx.HDot[0][in[0]]), std::fabs(hx.HDot[1][in[1]]),
+                                 std::fabs(hx.HDot[0][limit[0]]), std::fabs(hx.HDot[1][limit[1]])});
+  if (std::fabs(std::fabs(a) - std::fabs(b)) <= sameChangeTolerance(a, b, scale)) {
     isLimitingSide[0] = isLimitingSide[1] = 1;
   } else {
     if (a * b == 0.0)
@@ -373,18 +382,20 @@ void setLocalLimitPath(NTU_Cache* c, int iHX) {
   const double a = hx.HDot[0][end0] - hx.HDot[0][NTU_PORT_LOCAL_PATH];
   const double b = hx.HDot[1][end1] - hx.HDot[1][NTU_PORT_LOCAL_PATH];
   const double d = std::fabs(std::fabs(a) - std::fabs(b));
-  if (d > 0.0 && d <= kMinValueHDot) {
+  const double tolerance = sameChangeTolerance(
+      a, b, std::max(std::fabs(hx.HDot[0][NTU_PORT_LOCAL_PATH]), std::fabs(hx.HDot[1][NTU_PORT_LOCAL_PATH])));
+  if (d > 0.0 && d <= tolerance) {
     // Rounding only: the limiting side takes the other side's magnitude.
     const int s = hx.isLimitingSide_local[0] ? 0 : 1;
     const int end = s == 0 ? end0 : end1;
     const double other = s == 0 ? std::fabs(b) : std::fabs(a);
     const double own = s == 0 ? a : b;
     hx.HDot[s][end] = hx.HDot[s][NTU_PORT_LOCAL_PATH] + std::copysign(other, own);
-  } else if (d > kMinValueHDot) {
+  } else if (d > tolerance) {
     KORVELLA_ERROR(c->context, "setLocalLimitPath", c->instanceId,
                    "\nNTU-DEBUG: Difference between last dHDot_sIO of both sides (=%e) is higher than minValue_HDot "
                    "(=%e)!!!\n",
-                   d, kMinValueHDot);
+                   d, tolerance);
   }
 }
 

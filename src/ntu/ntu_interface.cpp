@@ -520,13 +520,9 @@ KORVELLA_API void Korvella_NTU_computeMainOutputs(
   };
   try {
     c = NTU_checkedObject(object, kMainOutputs);
-    if (!c) {
-      failAll(false);
-      set(QDot_out, NTU_NOT_GIVEN);
-      set(dT_pp_out, NTU_NOT_GIVEN);
-      set(UA_out, NTU_NOT_GIVEN);
-      return;
-    }
+    // No object (NULL, destroyed or foreign) answers like any failure: -1 in
+    // every result, as the header promises; -1e10 marks only unused inputs.
+    if (!c) return failAll(false);
     calculateNTU(xi0, xi1, c, pIn0, hIn0, mDot0, pIn1, hIn1, mDot1, QDot, dT_pp, UA);
     if (!c->resultValid) return failAll(true);
     const NTU_HeatExchangerRecord& S = c->hx[c->iHX_Solution];

@@ -302,6 +302,46 @@ void copySolution(NTU_Cache* c) {
   }
 }
 
+// A target beyond what the streams allow gives the limiting exchanger (the
+// largest heat flow, reached at the required pinch; or none at all for a
+// pinch larger than the inlet temperature difference). The host is told once
+// per excursion, so a host loop that runs at the limit is not flooded.
+void reportCappedTarget(NTU_Cache* c) {
+  const NTU_HeatExchangerRecord& S = c->hx[c->iHX_Solution];
+  auto beyond = [](double target, double reached) { return target > reached + 1e-9 * std::fabs(reached) + 1e-12; };
+  const char* what = nullptr;
+  double target = 0.0, reached = 0.0;
+  switch (c->calculationInputType) {
+    case NTU_Given_QDot:
+      what = "heat flow QDot";
+      target = c->QDot;
+      reached = S.QDot_HX;
+      break;
+    case NTU_Given_UA:
+      what = "UA";
+      target = c->UA;
+      reached = c->HeatTransferIsPossible ? S.UA_HX : target;
+      break;
+    case NTU_Given_PinchPointDeltaT:
+      what = "pinch-point temperature difference";
+      target = c->dT_pp;
+      reached = c->HeatTransferIsPossible ? target : c->dTmax;
+      break;
+    default:
+      return;
+  }
+  if (!beyond(target, reached)) {
+    c->targetCapped = 0;
+    return;
+  }
+  if (c->targetCapped) return;
+  c->targetCapped = 1;
+  KORVELLA_WARNING(c->context, kCompute, c->instanceId,
+                   "\n The given %s (=%e) cannot be reached between these inlet states: the exchanger at the limit "
+                   "(%e) is returned (heat flow %e W, pinch %e K, UA %e W/K)!\n",
+                   what, target, reached, S.QDot_HX, S.dT_pp_HX, S.UA_HX);
+}
+
 }  // namespace
 
 void computeNTUs(NTU_Cache* c) {
@@ -348,4 +388,5 @@ void computeNTUs(NTU_Cache* c) {
     return;
   }
   c->resultValid = 1;
+  reportCappedTarget(c);
 }

@@ -188,6 +188,91 @@ TEST(ExchangerChain, EdgeCases) {
   EXPECT_TRUE(host.take().empty());
 }
 
+// An evaporator on ordinary inputs: R134a entering two-phase against warm
+// water, UA given. Where the refrigerant's energy balance lands on its dew
+// point only up to rounding, the chain once missed the phase change and ran
+// out of sub-exchangers (every fifth inlet enthalpy of a 1 J/kg sweep).
+TEST(ExchangerChain, EvaporatorSweepFindsEverySolution) {
+  NtuHost host;
+  Media media;
+  const double p0 = 3e5, h0 = 240525.83694404058, m0 = 0.05, p1 = 2e5, h1 = 2185615.755810284, m1 = 0.3;
+  const double UA = 500.0;
+  void* object = host.create(kR134a, kLiquidWater, KORVELLA_NTU_GIVEN_UA);
+  ASSERT_NE(object, nullptr);
+  int failures = 0;
+  for (int k = 0; k < 300; ++k) {
+    const double hIn = h0 + k;
+    const NtuOutputs o = computeNtu(object, {p0, hIn, -m0, p1, h1, m1}, kUnused, kUnused, UA);
+    if (!(o.QDot > 0.0)) {
+      ++failures;
+      continue;
+    }
+    SCOPED_TRACE(k);
+    // Both streams carry the same heat flow, and the outlets are the states
+    // the media themselves give for the outlet enthalpies.
+    EXPECT_NEAR(m0 * o.side[0].dh, o.QDot, 1e-9 * o.QDot);
+    EXPECT_NEAR(-m1 * o.side[1].dh, o.QDot, 1e-9 * o.QDot);
+    EXPECT_NEAR(o.UA, UA, 1e-6 * UA);
+    EXPECT_NEAR(o.side[0].TOut, media.TR134a(p0, o.side[0].hOut), 1e-9);
+    EXPECT_NEAR(o.side[1].TOut, media.TLiquid(o.side[1].hOut), 1e-9);
+    EXPECT_GT(o.dT_pp, 0.001);
+  }
+  EXPECT_EQ(failures, 0);
+  Korvella_NTU_destroyExternalObject(object);
+  EXPECT_TRUE(host.take().empty());
+}
+
+// A target beyond what the streams allow gives the limiting exchanger, and
+// the host hears of it once per excursion at warning level.
+TEST(ExchangerChain, TargetsBeyondTheLimitAreCappedWithAWarning) {
+  NtuHost host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  Media media;
+  const NtuInlets in{3e5, 240525.83694404058, -0.05, 2e5, 2185615.755810284, 0.3};
+  // The limit: the exchanger whose pinch is the smallest the model allows.
+  void* byPinch = host.create(kR134a, kLiquidWater, KORVELLA_NTU_GIVEN_PINCH_POINT_DELTA_T);
+  const NtuOutputs limit = computeNtu(byPinch, in, kUnused, 0.001, kUnused);
+  ASSERT_GT(limit.QDot, 0.0);
+  EXPECT_TRUE(host.take().empty());
+  auto warned = [&] {
+    const auto texts = host.take();
+    return texts.size() == 1 && texts[0].find("Korvella-Warning") != std::string::npos &&
+           texts[0].find("cannot be reached") != std::string::npos;
+  };
+  struct Case {
+    const char* what;
+    int type;
+    double QDot, dT_pp, UA;
+  } cases[] = {{"heat flow", KORVELLA_NTU_GIVEN_QDOT, 1e7, kUnused, kUnused},
+               {"UA", KORVELLA_NTU_GIVEN_UA, kUnused, kUnused, 1e6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* object = host.create(kR134a, kLiquidWater, c.type);
+    const NtuOutputs o = computeNtu(object, in, c.QDot, c.dT_pp, c.UA);
+    EXPECT_NEAR(o.QDot, limit.QDot, 1e-6 * limit.QDot);
+    EXPECT_NEAR(o.UA, limit.UA, 1e-4 * limit.UA);
+    EXPECT_NEAR(o.dT_pp, 0.001, 1e-8);
+    EXPECT_TRUE(warned());
+    // Still beyond (another target, new inlet): no new message.
+    const bool byQDot = c.type == KORVELLA_NTU_GIVEN_QDOT;
+    computeNtu(object, {in.p0, in.h0 + 1.0, in.mDot0, in.p1, in.h1, in.mDot1}, byQDot ? 2 * c.QDot : kUnused,
+               kUnused, byQDot ? kUnused : 2 * c.UA);
+    EXPECT_TRUE(host.take().empty());
+    // Back inside, then beyond again: a new excursion is reported.
+    computeNtu(object, in, byQDot ? 1000.0 : kUnused, kUnused, byQDot ? kUnused : 100.0);
+    EXPECT_TRUE(host.take().empty());
+    computeNtu(object, in, c.QDot, c.dT_pp, c.UA);
+    EXPECT_TRUE(warned());
+    Korvella_NTU_destroyExternalObject(object);
+  }
+  // A pinch larger than the inlet temperature difference: no exchange at all.
+  const NtuOutputs none = computeNtu(byPinch, in, kUnused, 50.0, kUnused);
+  EXPECT_EQ(none.QDot, 0.0);
+  EXPECT_NEAR(none.dT_pp, media.TLiquid(in.h1) - media.TR134a(in.p0, in.h0), 1e-9);
+  EXPECT_TRUE(warned());
+  Korvella_NTU_destroyExternalObject(byPinch);
+}
+
 TEST(ExchangerChain, SupersaturatedHotMoistAirLeavesItsExcessWaterAsCondensate) {
   NtuHost host;
   Media media;
@@ -257,15 +342,18 @@ TEST(ExchangerInputs, TargetsZoneArraysAndRefusedCalls) {
   EXPECT_NEAR(again.dT_pp, 2.0, 1e-6);
   Korvella_NTU_destroyExternalObject(byPinch);
 
-  // Objects that are not there.
-  const NtuOutputs none = computeNtu(nullptr, in, kUnused, 2.0, kUnused);
-  EXPECT_EQ(none.side[1].pOut, -1.0);
-  EXPECT_EQ(none.QDot, -1e10);
-  EXPECT_EQ(none.QDotZone[0], -1e10);
-  EXPECT_EQ(none.callCount, -1.0);
-  EXPECT_TRUE(host.take().empty());
-  computeNtu(byPinch, in, kUnused, 2.0, kUnused);
-  EXPECT_TRUE(korvella::test::textsContain(host.take(), "already deleted"));
+  // Objects that are not there answer like any failure: -1 in every result
+  // (-1e10 is only the marker of an unused input); a destroyed one also says so.
+  for (void* gone : {static_cast<void*>(nullptr), byPinch}) {
+    const NtuOutputs none = computeNtu(gone, in, kUnused, 2.0, kUnused);
+    EXPECT_EQ(none.side[1].pOut, -1.0);
+    EXPECT_EQ(none.QDot, -1.0);
+    EXPECT_EQ(none.dT_pp, -1.0);
+    EXPECT_EQ(none.UA, -1.0);
+    EXPECT_EQ(none.QDotZone[0], -1e10);
+    EXPECT_EQ(none.callCount, -1.0);
+    EXPECT_EQ(korvella::test::textsContain(host.take(), "already deleted"), gone != nullptr);
+  }
 }
 
 }  // namespace
