@@ -418,13 +418,10 @@ bool loadDocument(const rapidjson::Document& document, PLM_UserLiquid* r, Callba
 
 bool parse(rapidjson::Document& document, const char* text, size_t length, const char* function,
            CallbackFunctions* context) {
-  document.Parse(text, length);
-  if (document.HasParseError()) {
-    KORVELLA_FATAL(context, function, -2, "JSON parse error: %s (%lu)", rapidjson::GetParseError_En(document.GetParseError()),
-                   static_cast<unsigned long>(document.GetErrorOffset()));
-    return false;
-  }
-  return true;
+  std::string why;
+  if (korvella_json::parseDocument(document, text, length, &why)) return true;
+  KORVELLA_FATAL(context, function, -2, "JSON parse error: %s", why.c_str());
+  return false;
 }
 
 bool readFile(const char* path, std::string& text) {

@@ -345,24 +345,17 @@ bool readCoefficientsFromJSONText(const char* text, size_t length, HelmholtzCoef
   bool ok = false;
   try {
     rapidjson::Document doc;
-    rapidjson::ParseResult result;
-    // Iterative: nesting depth in a hostile file cannot exhaust the stack.
     // Numbers come as text and are converted by ExactNumbers.
+    std::string reason;
+    bool parsed = false;
     auto generate = [&](rapidjson::Document& handler) {
       ExactNumbers exact{handler};
-      rapidjson::MemoryStream stream(text, length);
-      rapidjson::Reader reader;
-      result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(stream, exact);
-      return !result.IsError();
+      parsed = korvella_json::parse<rapidjson::kParseNumbersAsStringsFlag>(text, length, exact, &reason);
+      return parsed;
     };
     doc.Populate(generate);
-    if (result.IsError()) {
-      // (snprintf, not std::to_string: that one's inline digit table would
-      // keep the shared library from being unloaded)
-      char offset[32];
-      std::snprintf(offset, sizeof offset, "%zu", static_cast<size_t>(result.Offset()));
-      rd.error = std::string("is not valid JSON (") + rapidjson::GetParseError_En(result.Code()) + " at offset " +
-                 offset + ")";
+    if (!parsed) {
+      rd.error = "is not valid JSON (" + reason + ")";
     } else {
       ok = readDocument(rd, doc, c);
     }

@@ -13,6 +13,7 @@
 #include "liquid/liquid_factory.h"
 #include "liquid/user_liquid.h"
 #include "support/recording_context.h"
+#include "support/small_stack.h"
 #include "support/temp_folder.h"
 #include "user_liquid_support.h"
 
@@ -309,6 +310,24 @@ TEST(UserLiquidSources, DataFolderNamedFileAndText) {
     EXPECT_STREQ(info.literature, "unpublished");
     PureLiquidModel_release(m);
   }
+}
+
+TEST(UserLiquidSources, DeeplyNestedFileIsRefusedOnAHostThread) {
+  // The file of a hostile user: 100,000 nested arrays, read on a thread with
+  // the stack of a host thread. No crash; no liquid; the reason is named.
+  TempFolder folder;
+  const std::string path = folder.file("deep.json");
+  write(path, deeplyNestedDocument("T", 100000));
+  const std::string name = "KORVELLAUSER.PATH(FILENAME=\"" + path + "\")";
+  RecordingContext context;
+  void* object = nullptr;
+  ASSERT_TRUE(runOnStack(1 << 20, [&] {
+    object = Korvella_Liquid_createExternalObject_callbackFunctions(name.c_str(), 0, nullptr, 1, context);
+  }));
+  EXPECT_EQ(object, nullptr);
+  const auto messages = context.take();
+  EXPECT_TRUE(textsContain(messages, "JSON parse error: Arrays and objects nest deeper than 64 levels."))
+      << joined(messages);
 }
 
 TEST(UserLiquidSources, InformationRecordOfADocument) {

@@ -10,6 +10,7 @@
 
 #include "foundation/message.h"
 #include "support/recording_context.h"
+#include "support/small_stack.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 #include "vlefluid/helmholtz/helmholtz_json.h"
 
@@ -327,6 +328,20 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
   Record many("{\"EOS\": {\"A\": {\"IdealPart\": {\"BaseModel\": \"PH0\"}, \"RealPart\": {" + terms + "], " + t +
               "], " + d + "], " + e + "]}}}}");
   EXPECT_FALSE(many.ok);
+}
+
+TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {
+  // 100,000 levels on the stack a host thread may have: refused, by name.
+  const std::string deep = deeplyNestedDocument("EOS", 100000);
+  bool ok = true;
+  std::string why;
+  ASSERT_TRUE(runOnStack(1 << 20, [&] {
+    Record r(deep);
+    ok = r.ok;
+    why = r.why;
+  }));
+  EXPECT_FALSE(ok);
+  EXPECT_NE(why.find("nest deeper than 64 levels"), std::string::npos) << why;
 }
 
 TEST(CoefficientFile, RefusedFileIsReportedMissingFileIsNot) {
