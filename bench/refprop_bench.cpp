@@ -92,7 +92,7 @@ void BM_RefpropLibraryAlone_onePhase_ph(benchmark::State& state) {
   DataFolder folder;
   void* o = r134aObject(state);
   if (!o) return;
-  auto phfl1 = folder.routine<PHFL1_t>("PHFL1Nuvdll");
+  auto phfl1 = folder.routine<PHFL1_t>("PHFL1dll");
   auto therm2 = folder.routine<THERM2_t>("THERM2dll");
   const double M = 102.032;
   double x[20] = {1.0};

@@ -3,28 +3,42 @@
 # library's own equation-of-state, saturation and transport code linked in.
 # A version script exports only their entry points, so each binds to its own
 # copy of that code.
+# An optional fourth argument names the version script (default exports.map).
 function(korvella_stand_in target folder output)
+  set(map ${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/exports.map)
+  if(ARGC GREATER 3)
+    set(map ${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/${ARGV3})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/*.cpp)
   add_library(${target} MODULE ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
   target_link_libraries(${target} PRIVATE korvella_internal)
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/exports.map)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
   set_target_properties(${target} PROPERTIES PREFIX "lib" OUTPUT_NAME ${output}
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${target}
-    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/${folder}/exports.map)
+    LINK_DEPENDS ${map})
 endfunction()
 
 korvella_stand_in(korvella_refprop_double refprop_double refprop)
-# The same library as an older release that lacks the optional PHFL1Nuvdll.
-korvella_stand_in(korvella_refprop_double_nonuv refprop_double refprop)
-target_compile_definitions(korvella_refprop_double_nonuv PRIVATE REFPROP_DOUBLE_WITHOUT_PHFL1NUV)
+# The same library as a plain gfortran build of an older release exports it:
+# every routine only under its lower-case name with a trailing underscore,
+# and no FLAGSdll.
+korvella_stand_in(korvella_refprop_double_underscored refprop_double refprop exports_underscored.map)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/support/refprop_double/library.cpp refprop_exports
+  REGEX "^EXPORT void [A-Z0-9]+dll\\(")
+foreach(line IN LISTS refprop_exports)
+  string(REGEX REPLACE "^EXPORT void ([A-Z0-9]+dll)\\(.*" "\\1" routine "${line}")
+  if(NOT routine STREQUAL "FLAGSdll")
+    string(TOLOWER "${routine}" lower)
+    target_link_options(korvella_refprop_double_underscored PRIVATE "-Wl,--defsym=${lower}_=${routine}")
+  endif()
+endforeach()
 
 if(TARGET test_vlefluid_external)
   target_compile_definitions(test_vlefluid_external PRIVATE
     KORVELLA_REFPROP_DOUBLE="$<TARGET_FILE:korvella_refprop_double>"
-    KORVELLA_REFPROP_DOUBLE_NONUV="$<TARGET_FILE:korvella_refprop_double_nonuv>")
-  add_dependencies(test_vlefluid_external korvella_refprop_double korvella_refprop_double_nonuv)
+    KORVELLA_REFPROP_DOUBLE_UNDERSCORED="$<TARGET_FILE:korvella_refprop_double_underscored>")
+  add_dependencies(test_vlefluid_external korvella_refprop_double korvella_refprop_double_underscored)
 endif()
 
 if(TARGET test_vlefluid_external)
@@ -32,7 +46,7 @@ if(TARGET test_vlefluid_external)
   add_test(NAME refprop_library_search_path
     COMMAND test_vlefluid_external --gtest_filter=RefpropSearchPath.*)
   set_tests_properties(refprop_library_search_path PROPERTIES
-    ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:korvella_refprop_double_nonuv>;KORVELLA_REFPROP_SEARCH_PATH_TEST=1")
+    ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:korvella_refprop_double_underscored>;KORVELLA_REFPROP_SEARCH_PATH_TEST=1")
 endif()
 
 korvella_stand_in(korvella_coolprop_double coolprop_double CoolProp)

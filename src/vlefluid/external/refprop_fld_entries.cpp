@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "vlefluid/external/refprop_fld_parser.h"
 
@@ -39,8 +41,15 @@ PreparedLine prepare(const std::string& line) {
   if (bang != std::string::npos) out.comment = line.substr(bang);
   while (!out.value.empty() && (out.value.back() == ' ' || out.value.back() == '\t'))
     out.value.pop_back();
-  for (size_t at = out.value.find("\\ "); at != std::string::npos; at = out.value.find("\\ ", at + 1))
-    out.value.replace(at, 2, "\n");
+  // A backslash and a blank stand for a line break.
+  std::string value;
+  value.reserve(out.value.size());
+  for (size_t i = 0; i < out.value.size(); ++i) {
+    const bool lineBreak = out.value[i] == '\\' && i + 1 < out.value.size() && out.value[i + 1] == ' ';
+    value.push_back(lineBreak ? '\n' : out.value[i]);
+    if (lineBreak) ++i;
+  }
+  out.value = std::move(value);
   return out;
 }
 
@@ -283,14 +292,28 @@ std::string iso_8859_1_to_utf8(const std::string& text) {
 
 namespace {
 
+// One pass over the text: a backslash gains an "n"; a pair of blanks becomes
+// one, and the character after a merged pair is copied as it is (it never
+// starts a pair of its own); leading blanks go.
 std::string normalisedText(const char* data) {
-  std::string text = data ? data : "";
-  for (size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2))
-    text.replace(at, 1, "\\n");
-  for (size_t at = text.find("  "); at != std::string::npos; at = text.find("  ", at + 2))
-    text.replace(at, 2, " ");
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
+  const std::string_view in = data ? data : "";
+  std::string text;
+  text.reserve(in.size() + 8);
+  for (char c : in) {
+    text.push_back(c);
+    if (c == '\\') text.push_back('n');
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out.push_back(text[i]);
+    if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
+      ++i;
+      if (i + 1 < text.size()) out.push_back(text[++i]);
+    }
+  }
+  const size_t first = out.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : out.substr(first);
 }
 
 void writeGroup(rapidjson::PrettyWriter<rapidjson::StringBuffer>& writer,

@@ -37,20 +37,66 @@ int* linuxErrorShown() { return &g_linuxErrorShown; }
 
 bool isOptionalRoutine(const char* name) {
   return std::strcmp(name, "PHFL1Nuvdll") == 0 || std::strcmp(name, "MELTTdll") == 0 ||
-         std::strcmp(name, "SUBLTdll") == 0;
+         std::strcmp(name, "SUBLTdll") == 0 || std::strcmp(name, "FLAGSdll") == 0;
 }
 
-const char* resolveRoutines(void* handle, Routines& routines) {
-  const char* missing = nullptr;
-  int count = 0;
-#define KORVELLA_REFPROP_RESOLVE(name, type)                                         \
-  routines.name = reinterpret_cast<type>(handle ? dlsym(handle, #name) : nullptr);   \
-  if (!routines.name && !missing && !isOptionalRoutine(#name)) missing = #name;       \
-  ++count;
+namespace {
+
+// The names a build may give a routine: as the library's documentation
+// writes it, all lower case (some compilers), and lower case with the
+// trailing underscore plain gfortran adds.
+enum class NameForm { documented, lower, lowerUnderscore };
+
+std::string formOf(const char* name, NameForm form) {
+  std::string out = name;
+  if (form == NameForm::documented) return out;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (form == NameForm::lowerUnderscore) out += '_';
+  return out;
+}
+
+// Fills the table from one form of the names; the number of routines the
+// model needs that are missing, and the first of them.
+int resolveInForm(void* handle, NameForm form, Routines& routines, const char** firstMissing) {
+  int missing = 0;
+  *firstMissing = nullptr;
+#define KORVELLA_REFPROP_RESOLVE(name, type)                                                   \
+  routines.name =                                                                              \
+      reinterpret_cast<type>(handle ? dlsym(handle, formOf(#name, form).c_str()) : nullptr);   \
+  if (!routines.name && !isOptionalRoutine(#name)) {                                           \
+    if (!*firstMissing) *firstMissing = #name;                                                 \
+    ++missing;                                                                                 \
+  }
   KORVELLA_REFPROP_ROUTINES(KORVELLA_REFPROP_RESOLVE)
 #undef KORVELLA_REFPROP_RESOLVE
-  (void)count;
   return missing;
+}
+
+}  // namespace
+
+const char* resolveRoutines(void* handle, Routines& routines) {
+  // The first form under which every needed routine resolves serves the
+  // whole table; without one, the form that came closest names what is
+  // missing.
+  const char* report = nullptr;
+  int fewest = kRoutineCount + 1;
+  NameForm closest = NameForm::documented;
+  for (NameForm form : {NameForm::documented, NameForm::lower, NameForm::lowerUnderscore}) {
+    const char* missing = nullptr;
+    const int count = resolveInForm(handle, form, routines, &missing);
+    if (count == 0) return nullptr;
+    if (count < fewest) {
+      fewest = count;
+      report = missing;
+      closest = form;
+    }
+  }
+  const char* ignored = nullptr;
+  resolveInForm(handle, closest, routines, &ignored);
+  thread_local std::string name;
+  name = formOf(report, closest);
+  return name.c_str();
 }
 
 void LoadRefpropLibrary(const char* folder, const char*, void** handle, int* shown) {
@@ -603,12 +649,23 @@ bool RefpropModel::setupDynamicMixture(VLEFluidMixtureCache* cache) {
     const char* option;
     const char* flag;
   };
+  bool flagsMissing = false;
   for (const FlagOption& f : {FlagOption{"GASCONSTANT", "Gas constant"},
                               FlagOption{"RETURNERRORS", "Return errors"},
                               FlagOption{"IGNOREBOUNDS", "Ignore bounds"}}) {
     const double* value =
         info->getDoubleParameter(info, KORVELLA_PARAMETER_AT_EQUAL_COMPONENTS, f.option, 0, ctx);
     if (!value) continue;
+    if (!routines.FLAGSdll) {
+      // Said once per model: the set-up runs again at every switch of model.
+      if (!flagsMissingReported)
+        KORVELLA_ERROR(ctx, kSetupName, id,
+                       "The Refprop library does not export FLAGSdll (older releases have "
+                       "none): the option %s is ignored.\n",
+                       f.option);
+      flagsMissing = true;
+      continue;
+    }
     char name[kPathLength + 1] = {0};
     std::snprintf(name, sizeof name, "%s", f.flag);
     int flagValue = static_cast<int>(*value), previous = -1;
@@ -616,6 +673,7 @@ bool RefpropModel::setupDynamicMixture(VLEFluidMixtureCache* cache) {
     routines.FLAGSdll(name, &flagValue, &previous, &ierr, herr, kPathLength, kErrorLength);
     clearError(ierr, herr);
   }
+  flagsMissingReported = flagsMissingReported || flagsMissing;
 
   double M = 0;
   if (info->isShortName) {

@@ -97,6 +97,8 @@ class RefpropModel : public VLEFluidModel {
   std::string refpropPath;
   bool isPseudoPureFluid = false;
   bool useRefpropInternalSplines = false;
+  // A set-up option that needs FLAGSdll was refused for this model already.
+  bool flagsMissingReported = false;
   bool useMixtureReferenceState = false;
   bool modelReady = false;
   bool interpolateTwoPhaseProperties = false;

@@ -191,11 +191,15 @@ struct Routines {
 
 inline constexpr int kRoutineCount = 49;
 
-// Entries a library may lack: the bridge tests these before it calls them.
+// Entries a library may lack (FLAGSdll among them: older releases have
+// none): the bridge tests these before it calls them.
 bool isOptionalRoutine(const char* name);
 
-// Resolves every entry from handle (dlsym); a missing name leaves its entry
-// empty. Returns the first missing name that is not optional, or NULL.
+// Resolves every entry from handle (dlsym) under one form of the names:
+// NAMEdll, else namedll, else namedll_, the first form under which every
+// routine that is not optional resolves. A missing name leaves its entry
+// empty. Returns NULL, or the first missing routine that is not optional as
+// the form that came closest spells it.
 const char* resolveRoutines(void* handle, Routines& routines);
 
 }  // namespace Korvella::Refprop

@@ -235,14 +235,14 @@ bool RefpropModel::qualityFlash(bool atPressure, double value, double qMass,
   for (int iteration = 0; iteration < 30; ++iteration) {
     FlashScratch o;
     double D = st.d / (1000 * M);
+    // kq = 1: the quality passed is molar, in both branches.
+    int kq = 1;
     if (atPressure) {
       double P = value / 1000;
-      int kq = 1;
       routines.PQFLSHdll(&P, &qMolar, st.x, &kq, &st.T, &D, &Dl, &Dv, liq.x, vap.x, &o.e, &o.h,
                          &o.s, &o.cv, &o.cp, &o.w, &err.ierr, err.herr, kErrorLength);
     } else {
       double T = value, P = st.p / 1000;
-      int kq = 0;
       routines.TQFLSHdll(&T, &qMolar, st.x, &kq, &P, &D, &Dl, &Dv, liq.x, vap.x, &o.e, &o.h, &o.s,
                          &o.cv, &o.cp, &o.w, &err.ierr, err.herr, kErrorLength);
       st.p = 1000 * P;

@@ -229,6 +229,23 @@ bool flash(const char* pair, double a, double b, double* z, Flash& f, int* ierr,
   return ok;
 }
 
+// A quality flash as the library's releases take it: kq = 1 a molar quality,
+// anything else a mass quality (what older releases make of every other
+// value), converted through the molar masses of the coexisting phases.
+bool qualityFlash(const char* pair, double a, double q, int kq, double* z, Flash& f, int* ierr,
+                  char* herr, Len lerr) {
+  double molar = q;
+  for (int iteration = 0; iteration < 50; ++iteration) {
+    if (!flash(pair, a, molar, z, f, ierr, herr, lerr)) return false;
+    if (kq == 1 || q <= 0 || q >= 1) return true;
+    const double Ml = mixtureMass(f.x), Mv = mixtureMass(f.y);
+    const double next = q * Ml / (q * Ml + (1 - q) * Mv);
+    if (std::fabs(next - molar) <= 1e-15) return true;
+    molar = next;
+  }
+  return true;
+}
+
 void putFlash(const Flash& f, double* D, double* Dl, double* Dv, double* x, double* y, double* q,
               double* e, double* h, double* s, double* cv, double* cp, double* w) {
   if (D) *D = f.D;
@@ -724,12 +741,6 @@ EXPORT void PHFL1dll(double* p, double* h, double* x, int* kph, double* T, doubl
                      char* herr, Len lErr) {
   onePhase("PHFL1dll", "PH", p, h, x, kph, T, D, ierr, herr, lErr);
 }
-#ifndef REFPROP_DOUBLE_WITHOUT_PHFL1NUV
-EXPORT void PHFL1Nuvdll(double* p, double* h, double* x, int* kph, double* T, double* D, int* ierr,
-                        char* herr, Len lErr) {
-  onePhase("PHFL1Nuvdll", "PH", p, h, x, kph, T, D, ierr, herr, lErr);
-}
-#endif
 EXPORT void PSFL1dll(double* p, double* s, double* x, int* kph, double* T, double* D, int* ierr,
                      char* herr, Len lErr) {
   onePhase("PSFL1dll", "PS", p, s, x, kph, T, D, ierr, herr, lErr);
@@ -816,7 +827,7 @@ EXPORT void PQFLSHdll(double* p, double* q, double* z, int* kq, double* T, doubl
       notReady(ierr, herr, lErr))
     return;
   Flash f;
-  if (!flash("PQ", *p, *q, z, f, ierr, herr, lErr)) return;
+  if (!qualityFlash("PQ", *p, *q, *kq, z, f, ierr, herr, lErr)) return;
   *T = f.T;
   putFlash(f, D, Dl, Dv, x, y, nullptr, e, h, s, cv, cp, w);
 }
@@ -829,7 +840,7 @@ EXPORT void TQFLSHdll(double* T, double* q, double* z, int* kq, double* p, doubl
       notReady(ierr, herr, lErr))
     return;
   Flash f;
-  if (!flash("TQ", *T, *q, z, f, ierr, herr, lErr)) return;
+  if (!qualityFlash("TQ", *T, *q, *kq, z, f, ierr, herr, lErr)) return;
   *p = f.p;
   putFlash(f, D, Dl, Dv, x, y, nullptr, e, h, s, cv, cp, w);
 }

@@ -95,6 +95,13 @@ TEST(FluidFileLines, ReaderCases) {
     EXPECT_STREQ(code, "CPP");
   }
   {
+    SCOPED_TRACE("a backslash and a blank are a line break; a lone backslash stays");
+    FLDEntryTable t;
+    t.emplace_back(text, FLD_Text, "", "name", true, sizeof text);
+    EXPECT_TRUE(read(t, {"a\\ b\\c\\   !text"}).ok);
+    EXPECT_STREQ(text, "a\nb\\c\\");
+  }
+  {
     SCOPED_TRACE("Fortran exponents, and a line with more words than entries");
     FLDEntryTable t;
     t.emplace_back(&a, FLD_Double, "", "a", true);

@@ -299,7 +299,7 @@ TEST(RefpropLibrary, MissingRoutinesRefuseTheMedium) {
   RefpropDataFolder folder({"R134A.FLD"}, KORVELLA_THROWAWAY_LIBRARY);
   RecordingContext context;
   EXPECT_EQ(modelNamed("REFPROP.R134A", context), nullptr);
-  EXPECT_TRUE(anyContains(context.take(), "does not export FLAGSdll"));
+  EXPECT_TRUE(anyContains(context.take(), "does not export SETPATHdll"));
 }
 
 // The loader reports why the library failed to load once per process, and
@@ -336,8 +336,8 @@ TEST(RefpropLibrary, LoaderTextShownOnceAndOnlyForAnExistingFile) {
   EXPECT_EQ(runInChildProcess(loaderTextOnce, nullptr), 0);
 }
 
-// Run by a CTest entry that puts the test library without PHFL1Nuvdll on the
-// search path.
+// Run by a CTest entry that puts the test library of lower-case underscored
+// names (without FLAGSdll) on the search path.
 TEST(RefpropSearchPath, DataFolderBeforeSearchPath) {
   if (!std::getenv("KORVELLA_REFPROP_SEARCH_PATH_TEST")) GTEST_SKIP() << "needs LD_LIBRARY_PATH";
   RecordingContext context;
@@ -345,13 +345,13 @@ TEST(RefpropSearchPath, DataFolderBeforeSearchPath) {
     RefpropDataFolder folder;
     RefpropModel* model = modelNamed("REFPROP.R134A", context);
     ASSERT_NE(model, nullptr);
-    EXPECT_NE(model->routines.PHFL1Nuvdll, nullptr);
+    EXPECT_NE(model->routines.FLAGSdll, nullptr);
   }
   RefpropDataFolder folder({"R134A.FLD"}, nullptr);
   std::filesystem::remove_all(folder.refprop() / "linux64");
   RefpropModel* model = modelNamed("REFPROP.R134A", context);
   ASSERT_NE(model, nullptr) << joined(context.take());
-  EXPECT_EQ(model->routines.PHFL1Nuvdll, nullptr);
+  EXPECT_EQ(model->routines.FLAGSdll, nullptr);
   VLEFluidMixtureCache* cache = model->pureCache;
   model->setState_phxi(1e6, 4.5e5, nullptr, cache);
   EXPECT_GT(cache->state.T, 300);

@@ -284,9 +284,9 @@ TEST_F(RefpropPure, RetriesOfTheOnePhaseEnthalpyState) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"PHFL1Nuvdll", 5, 1, {"PHFL1Nuvdll", "PHFL1dll"}},
-      {"PHFL1Nuvdll", -1, 1, {"PHFL1Nuvdll", "PHFL1dll"}},
-      {"PHFL1dll", 5, 1, {"PHFL1Nuvdll"}},
+      {"PHFL1dll", 5, 1, {"PHFL1dll", "PHFL1dll"}},
+      {"PHFL1dll", -1, 1, {"PHFL1dll", "PHFL1dll"}},
+      {"PHFL1dll", 5, 2, {"PHFL1dll", "PHFL1dll", "PHFLSHdll"}},
   };
   double shift = 0;
   for (const Case& c : cases) {
@@ -300,12 +300,11 @@ TEST_F(RefpropPure, RetriesOfTheOnePhaseEnthalpyState) {
   }
   // Every attempt failing: the message, q -1 and every value -1.
   library.reset();
-  library.inject("PHFL1Nuvdll", 5, 0, 1);
   library.inject("PHFL1dll", -1, 0, 2);
   library.inject("PHFLSHdll", 5, 0, 1);
   context.take();
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h + 5e4, nullptr, object), -1);
-  EXPECT_EQ(routines(), (std::vector<std::string>{"PHFL1Nuvdll", "PHFL1dll", "PHFL1dll", "PHFLSHdll"}));
+  EXPECT_EQ(routines(), (std::vector<std::string>{"PHFL1dll", "PHFL1dll", "PHFLSHdll"}));
   bool reported = false;
   for (const std::string& m : context.take()) reported |= m.find("Could not calculate dT from ph") != std::string::npos;
   EXPECT_TRUE(reported);
@@ -314,15 +313,39 @@ TEST_F(RefpropPure, RetriesOfTheOnePhaseEnthalpyState) {
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(p, h + 5e4, nullptr, object), -1);
 }
 
-TEST(RefpropOlderLibrary, WithoutTheOptionalRoutineTheEnthalpyStateNeverCallsIt) {
-  RefpropDataFolder folder({"R134A.FLD"}, KORVELLA_REFPROP_DOUBLE_NONUV);
-  RefpropDouble library(KORVELLA_REFPROP_DOUBLE_NONUV);
-  void* object = Korvella_VLEFluid_createExternalObject("REFPROP.R134A", 0, nullptr, 1, "old");
+// A plain gfortran build of an older release: every routine only as a
+// lower-case name with a trailing underscore, and no FLAGSdll.
+TEST(RefpropOlderLibrary, UnderscoredNamesWithoutFlagsServeEveryState) {
+  RefpropDataFolder folder({"R134A.FLD", "WATER.FLD"}, KORVELLA_REFPROP_DOUBLE_UNDERSCORED);
+  RefpropDouble library(KORVELLA_REFPROP_DOUBLE_UNDERSCORED);
+  RecordingContext context;
+  void* object = Korvella_VLEFluid_createExternalObject_callbackFunctions("REFPROP.R134A(GASCONSTANT=1)", 0,
+                                                                          nullptr, 1, context);
   ASSERT_NE(object, nullptr);
+  EXPECT_EQ(library.count("FLAGSdll"), 0);
+  auto saidFlags = [&] {
+    const std::vector<std::string> said = context.take();
+    return std::any_of(said.begin(), said.end(), [](const std::string& m) {
+      return m.find("does not export FLAGSdll") != std::string::npos &&
+             m.find("GASCONSTANT") != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(saidFlags());
   for (double h : {4.3e5, 4.4e5, 2.0e5})
     EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(2e5, h, nullptr, object), 200);
-  EXPECT_EQ(library.count("PHFL1Nuvdll"), 0);
   EXPECT_GT(library.count("PHFL1dll"), 0);
+  context.take();
+  // Another model in between makes the first one set itself up again: the
+  // missing routine is not said again.
+  void* water = Korvella_VLEFluid_createExternalObject("REFPROP.WATER", 0, nullptr, 1, "w");
+  ASSERT_NE(water, nullptr);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(1e5, 300, nullptr, water), 990);
+  context.take();
+  library.reset();
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(1e6, 300, nullptr, object), 1000);
+  EXPECT_EQ(library.count("SETUPdll"), 1);
+  EXPECT_FALSE(saidFlags());
+  Korvella_VLEFluid_destroyExternalObject(water);
   Korvella_VLEFluid_destroyExternalObject(object);
 }
 
