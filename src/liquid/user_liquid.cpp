@@ -507,13 +507,24 @@ bool loadConfiguration(CBuilderStructure& reader, const char* fileName, PLM_User
     const std::string ownKey = std::string(t.name) + "_T";
     for (int i = 1; i <= n; ++i) {
       double v = 0, T = 0;
-      if (!cfgNumber(reader, numbered(t.name, i), &v, 0, context)) return false;
-      if (!cfgNumber(reader, numbered(ownKey.c_str(), i), &T, 0, context)) return false;
-      if (T == 0 && !cfgNumber(reader, numbered("T", i), &T, 0, context)) return false;
+      // A point the count promises and the file does not give is named as
+      // missing (read as 0 it would pass for a wrong value).
+      const std::string valueKey = numbered(t.name, i), ownT = numbered(ownKey.c_str(), i), sharedT = numbered("T", i);
+      if (!reader.CheckString(valueKey.c_str())) {
+        KORVELLA_FATAL(context, kCFG, -2, "The key %s is missing: the table \"%s\" has %d points.\n",
+                       valueKey.c_str(), t.name, n);
+        return false;
+      }
+      if (!reader.CheckString(ownT.c_str()) && !reader.CheckString(sharedT.c_str())) {
+        KORVELLA_FATAL(context, kCFG, -2, "The temperature of %s is missing: neither %s nor %s is given.\n",
+                       valueKey.c_str(), ownT.c_str(), sharedT.c_str());
+        return false;
+      }
+      if (!cfgNumber(reader, valueKey, &v, 0, context)) return false;
+      if (!cfgNumber(reader, ownT, &T, 0, context)) return false;
+      if (T == 0 && !cfgNumber(reader, sharedT, &T, 0, context)) return false;
       (*t.values)[i - 1] = v * factor;
       (*t.T)[i - 1] = T + offset;
-      // A missing point reads as 0: refused here, so a count far beyond the
-      // points the file holds costs no search for each of them.
       if (!((*t.values)[i - 1] > 0) || !std::isfinite((*t.values)[i - 1])) {
         KORVELLA_FATAL(context, kCFG, -2, "The value of %s[%d] is not above 0.\n", t.name, i - 1);
         return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/message.h"
+#include "liquid/liquid_range.h"
 #include "liquid/user_liquid.h"
 #include "numerics/correlations.h"
 #include "numerics/splines.h"
@@ -309,6 +310,47 @@ void PLM_UserLiquid_installOperations(PLM_UserLiquid* r) {
   m->getInfoStruct = PLM_UserLiquid_getInfoStruct;
 }
 
+namespace {
+
+// Every operation gives a finite value over the liquid's range, and the
+// values a state cannot do without are positive at its middle: data that
+// would fail every later call are refused now.
+bool evaluatesOverItsRange(PLM_UserLiquid* r, CallbackFunctions* context) {
+  PureLiquidModel* m = &r->base;
+  constexpr int kPoints = 64;
+  const double Tmid = 0.5 * (m->T_min + m->T_max);
+  // (no entropy at 0 K: a range that starts there is sampled from its first step)
+  const double step = (m->T_max - m->T_min) / kPoints;
+  for (int k = m->T_min > 0 ? 0 : 1; k <= kPoints + 1; ++k) {
+    const double T = k > kPoints ? Tmid : m->T_min + step * k;
+    const double rho = m->rho(m, T), drho = m->drhodT(m, T), eta = m->eta(m, T, rho);
+    const struct {
+      const char* what;
+      double value;
+      bool positive;  // must be above 0 (checked at the middle of the range)
+    } values[] = {{"density", rho, true},
+                  {"density slope", drho, false},
+                  {"specific heat capacity", m->cp(m, T), true},
+                  {"specific enthalpy", m->h(m, T), false},
+                  {"specific entropy", m->s(m, T), false},
+                  {"dynamic viscosity", eta, true},
+                  {"viscosity slope", m->detadT(m, T, rho, drho, eta), false},
+                  {"thermal conductivity", m->lambda(m, T), true}};
+    for (const auto& v : values) {
+      const bool middle = k > kPoints;
+      if (std::isfinite(v.value) && (!middle || !v.positive || v.value > 0)) continue;
+      KORVELLA_FATAL(context, kPrepare, -2,
+                     "The %s of the user liquid is %s at %s K, inside its range [%s K, %s K].\n", v.what,
+                     std::isfinite(v.value) ? "not above 0" : "not finite", LiquidNumberText(T).c_str(),
+                     LiquidNumberText(m->T_min).c_str(), LiquidNumberText(m->T_max).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PLM_UserLiquid_prepare(PLM_UserLiquid* r, CallbackFunctions* context) {
   if (r->mode == PLM_USERLIQUID_POLYNOMIAL) {
     PLM_UserLiquid_installOperations(r);
@@ -332,5 +374,5 @@ bool PLM_UserLiquid_prepare(PLM_UserLiquid* r, CallbackFunctions* context) {
       return false;
     }
   }
-  return true;
+  return evaluatesOverItsRange(r, context);
 }

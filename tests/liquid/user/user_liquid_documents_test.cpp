@@ -123,6 +123,12 @@ TEST(UserLiquidDocuments, RefusedDocumentsNameTheirFault) {
       {polynomialWith(R"("T_min": 400, "T_max": 300)"), "The value of \"T_min\" must lie below the value of \"T_max\""},
       {polynomialWith(R"("DensityFactorToSIUnit": 1e300, "rho": [1e10])"),
        "are not finite after their conversion to SI units"},
+      // Finite coefficients whose values are not: refused at load, not at every call.
+      {polynomialWith(R"("rho": [1e308, 1e308])"),
+       "The density of the user liquid is not finite at 1 K, inside its range [1 K, 800 K]."},
+      {polynomialWith(R"("T_min": 250, "T_max": 400, "lambda": [1e308, 1e308, 1e308])"),
+       "The thermal conductivity of the user liquid is not finite at 250 K"},
+      {polynomialWith(R"("eta": [-0.001])"), "The dynamic viscosity of the user liquid is not above 0 at 400.5 K"},
   };
   for (const Case& c : cases) {
     RecordingContext context;
@@ -244,7 +250,12 @@ TEST(UserLiquidDocuments, ConfigurationFiles) {
       {"NumberOfPointsForDensity = 2\nDensityFactorToSIUnit = -1\n", "The value of DensityFactorToSIUnit must be above 0"},
       {"NumberOfPointsForDensity = 2\nrho1 = 1000\nrho2 = 990\nT1 = 300\nT2 = 290\nNumberOfPointsForHeatCapacity = 2\n"
        "NumberOfPointsForViscosity = 2\nNumberOfPointsForConductivity = 2\n",
-       "The value of cp[0] is not above 0."},
+       "The key cp1 is missing: the table \"cp\" has 2 points."},
+      // A point the count promises and the file leaves out is named, not read as 0.
+      {"NumberOfPointsForDensity = 2\nrho1 = 1000\nT1 = 300\nT2 = 290\n", "The key rho2 is missing"},
+      {"NumberOfPointsForDensity = 2\nrho1 = 1000\nrho2 = 990\nT1 = 300\n",
+       "The temperature of rho2 is missing: neither rho_T2 nor T2 is given."},
+      {"NumberOfPointsForDensity = 2\nrho1 = 1000\nrho2 = 0\nT1 = 300\nT2 = 290\n", "The value of rho[1] is not above 0."},
   };
   for (const auto& c : refused) {
     EXPECT_EQ(userLiquidFromCFG(c.text, context), nullptr) << c.text;
