@@ -290,12 +290,14 @@ LiquidBaseModel* getLiquidModel(const char* name, int flags, const double* xi, i
       Korvella_CMediumMixtureInformation_construct(name, context));
   const size_t count = Korvella_CMediumMixtureInformation_componentCount(info.get());
   if (count == 0) return refuse("Could not create model. The medium name \"%s\" is not valid.\n");
-  if (count > 1 && !xi && nc == 1)
-    return refuse("Please provide a xi vector for a mixture with fixed mixing ratio!\n");
   if (!info->processParameters(info.get(), context))
     return refuse("Parsing of the medium name \"%s\" failed.\n");
   int kind = g_liquidFactory.detectModel ? g_liquidFactory.detectModel(info.get(), xi, nc, context) : 0;
   if (kind == 0) return refuse("There is no liquid model for the medium \"%s\".\n");
+  // Several components need fractions, unless the name fixes them (a
+  // nanofluid's particle fraction, for one).
+  if (count > 1 && !xi && nc == 1 && !Korvella_CMediumMixtureInformation_nameFixesComposition(info.get()))
+    return refuse("Please provide a xi vector for a mixture with fixed mixing ratio!\n");
   std::unique_ptr<char, KeyDeleter> key(
       Korvella_CModelMap_generateMediumMixtureKey("Liquid", info.get(), flags, xi, nc, context));
   if (!key) return refuse("Mixture key could not be generated for the medium \"%s\".\n");

@@ -13,6 +13,7 @@
 #include "gas/vdiwa2006.h"
 #include "gas/xtr_data.h"
 #include "liquid/liquid_kinds.h"
+#include "liquid/liquid_range.h"
 
 namespace {
 
@@ -32,6 +33,32 @@ const XTR_MediumData& xtr(const PureLiquidModel* m) { return XTR_mediumData[m->m
 const XTR_Block& block(const PureLiquidModel* m, int which) { return xtr(m).blocks[which]; }
 
 constexpr int kLiquidBlocks[4] = {XTR_LIQUID_DENSITY, XTR_LIQUID_CP, XTR_LIQUID_CONDUCTIVITY, XTR_LIQUID_VISCOSITY};
+
+// A block the data set leaves empty (no data for that property).
+bool isEmpty(const XTR_Block& b) {
+  for (int k = 0; k < 6; ++k)
+    if (b.c[k] != 0) return false;
+  return true;
+}
+
+// The range of the data the medium's liquid fits were made on (data true),
+// or the wider one the fits were declared for, over the blocks that hold a
+// fit: outside the data a fit is an extrapolation.
+void fitRange(const PureLiquidModel* m, bool data, double* Tmin, double* Tmax) {
+  *Tmin = -1e300;
+  *Tmax = 1e300;
+  for (int b : kLiquidBlocks) {
+    const XTR_Block& fit = block(m, b);
+    if (isEmpty(fit)) continue;
+    *Tmin = std::max(*Tmin, data ? fit.T_min_data : fit.T_min);
+    *Tmax = std::min(*Tmax, data ? fit.T_max_data : fit.T_max);
+  }
+}
+
+// The operations of a property the data set has no fit for.
+double noData(PureLiquidModel*, double) { return -1; }
+double noViscosity(PureLiquidModel*, double, double) { return -1; }
+double noViscositySlope(PureLiquidModel*, double, double, double, double) { return -1; }
 
 // Where the reference state the XTR liquid takes at construction is evaluated.
 constexpr double kXTRReferenceTemperature = 298.15;
@@ -184,12 +211,7 @@ LiquidInfoStruct* PLM_KorvellaXTR_getInfoStruct(LiquidInfoStruct* destination, P
   LiquidInfoStruct_setText(destination->source, sizeof destination->source, source.c_str());
   destination->T_min = m->T_min;
   destination->T_max = m->T_max;
-  destination->T_min_data = -1e300;
-  destination->T_max_data = 1e300;
-  for (int b : kLiquidBlocks) {
-    destination->T_min_data = std::max(destination->T_min_data, block(m, b).T_min_data);
-    destination->T_max_data = std::min(destination->T_max_data, block(m, b).T_max_data);
-  }
+  fitRange(m, true, &destination->T_min_data, &destination->T_max_data);
   destination->xi_min = 0;
   destination->xi_max = 1;
   return destination;
@@ -205,12 +227,9 @@ PureLiquidModel* PLM_KorvellaXTR_construct(Korvella_CMediumInformation* componen
   if (!m) return nullptr;
   m->identifier = PLM_ID_XTR;
   m->mediumIndex = i;
-  m->T_min = -1e300;
-  m->T_max = 1e300;
-  for (int b : kLiquidBlocks) {
-    m->T_min = std::max(m->T_min, block(m, b).T_min);
-    m->T_max = std::min(m->T_max, block(m, b).T_max);
-  }
+  // The reference state is taken on the declared range, as the offsets
+  // always were; the liquid then states the range of its data.
+  fitRange(m, false, &m->T_min, &m->T_max);
   const XTR_MediumData& d = xtr(m);
   m->name = d.displayName;
   m->getInfoStruct = PLM_KorvellaXTR_getInfoStruct;
@@ -226,6 +245,14 @@ PureLiquidModel* PLM_KorvellaXTR_construct(Korvella_CMediumInformation* componen
   m->drhodT = PLM_KorvellaXTR_der_density_L;
   m->d2rhodT2 = PLM_KorvellaXTR_der2_density_L;
   m->dcpdT = XTR_der_specificIsobaricHeatCapacity_L;
+  if (isEmpty(block(m, XTR_LIQUID_CONDUCTIVITY))) {
+    m->lambda = noData;
+    m->dlambdadT = noData;
+  }
+  if (isEmpty(block(m, XTR_LIQUID_VISCOSITY))) {
+    m->eta = noViscosity;
+    m->detadT = noViscositySlope;
+  }
   m->delta_hv = XTR_specificEnthalpyOfEvaporation_L;
   m->s0_ref = PLM_KorvellaXTR_s0_ref;
   m->vaporPressure = XTR_vaporPressure_L;
@@ -238,9 +265,10 @@ PureLiquidModel* PLM_KorvellaXTR_construct(Korvella_CMediumInformation* componen
     m->setReferenceState(5, m, context);
   } else {
     KORVELLA_LOG(context, "PLM_KorvellaXTR_construct", -2,
-                 "The liquid %s has no reference state: 298.15 K lies outside its range [%g K, %g K].\n", d.name,
-                 m->T_min, m->T_max);
+                 "The liquid %s has no reference state: 298.15 K lies outside its range [%s K, %s K].\n", d.name,
+                 LiquidNumberText(m->T_min).c_str(), LiquidNumberText(m->T_max).c_str());
     m->referenceState = 0;
   }
+  fitRange(m, true, &m->T_min, &m->T_max);
   return m;
 }

@@ -104,19 +104,32 @@ int computeComposition(const double* xi, LiquidBasePropertyCache* base, LiquidBa
   for (int i = 0; i < nc; ++i) cache->x[i] = molarMassKnown ? w[i] / cache->M_i[i] * base->M : -1;
   if (!std::isfinite(base->h_Tmin) || !std::isfinite(base->h_Tmax) || !(Tmax >= Tmin)) {
     KORVELLA_ERROR(contextOf(cache), kCompositionOperation, idOf(cache),
-                   "The enthalpy at the temperature limits [%g K, %g K] of the mixture cannot be "
+                   "The enthalpy at the temperature limits [%s K, %s K] of the mixture cannot be "
                    "computed.\n",
-                   Tmin, Tmax);
+                   LiquidNumberText(Tmin).c_str(), LiquidNumberText(Tmax).c_str());
     return LIQUID_FAILED;
   }
   return LIQUID_OK;
 }
 
-// Once per cache: derivatives of this model miss a component operation.
-void reportOnce(IdealCache* cache, unsigned bit, const char* text) {
+// Once per cache: a value of this model that a component cannot give.
+void reportOnce(IdealCache* cache, unsigned bit, const char* text, const char* name = nullptr) {
   if (cache->base.reported & bit) return;
   cache->base.reported |= bit;
-  KORVELLA_ERROR(contextOf(cache), kStateOperation, idOf(cache), "%s", text);
+  KORVELLA_ERROR(contextOf(cache), kStateOperation, idOf(cache), text, name);
+}
+
+const char* nameOf(const PureLiquidModel* c) { return c->name ? c->name : "a component"; }
+
+bool usable(double x) { return x > 0 && std::isfinite(x); }
+
+// The component whose heat capacity is missing at T (its data set has no
+// heat capacity), or NULL.
+PureLiquidModel* withoutHeatCapacity(LiquidBaseModel* model, double T) {
+  PureLiquidModel** components = componentsOf(model);
+  for (int i = 0; i < model->nc; ++i)
+    if (!usable(components[i]->cp(components[i], T))) return components[i];
+  return nullptr;
 }
 
 int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base, LiquidBaseModel* model,
@@ -136,8 +149,7 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
     const double drho = c->drhodT ? c->drhodT(c, Te) : NAN;
     if (!(rho > 0) || !std::isfinite(rho) || !std::isfinite(drho)) {
       KORVELLA_ERROR(contextOf(cache), kStateOperation, idOf(cache),
-                     "The density of %s at %g K is not available.\n", c->name ? c->name : "a component",
-                     Te);
+                     "The density of %s at %s K is not available.\n", nameOf(c), LiquidNumberText(Te).c_str());
       return LIQUID_FAILED;
     }
     cache->rho_i[i] = rho;
@@ -150,47 +162,43 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
   }
   // One component keeps its own density and slope, unrounded by the volume sum.
   const double rhoE = nc == 1 ? cache->rho_i[0] : 1 / v;
-  double drho = nc == 1 ? cache->drhodT_i[0] : -rhoE * rhoE * dv;
-  const double dT = T - Te;
-  bool linearDensity = false;
-  if (dT == 0) {
-    base->d = rhoE;
-    base->h = h;
-    base->s_pref = s;
-  } else {
-    base->h = h + cp * dT;
-    base->s_pref = s + cp * std::log(std::max(T, 1.0) / Te);
-    // The density continues in the form that stays positive.
-    linearDensity = (dT < 0 && drho < 0) || (dT > 0 && drho >= 0);
-    if (linearDensity) {
-      base->d = rhoE + drho * dT;
-    } else {
-      base->d = 1 / (v + dv * dT);
-      drho = -base->d * base->d * dv;
-    }
+  const double drho = nc == 1 ? cache->drhodT_i[0] : -rhoE * rhoE * dv;
+  LiquidRangePoint r{rhoE, h, s, cp, -drho / rhoE, drho, 0, 0};
+  // A liquid whose data set has no heat capacity still has a density and
+  // transport; its cp, h and s are not answered.
+  PureLiquidModel* missing = withoutHeatCapacity(model, Te);
+  if (missing) {
+    reportOnce(cache, LIQUID_REPORTED_NO_HEAT_CAPACITY,
+               "The specific heat capacity of %s is not available: no specific heat capacity, enthalpy or "
+               "entropy can be computed.\n",
+               nameOf(missing));
+    r.cp = r.h = r.s = 0;
   }
-  if (!(base->d > 0) || !std::isfinite(base->d) || !std::isfinite(base->h) ||
-      !std::isfinite(base->s_pref) || !std::isfinite(cp)) {
+  LiquidRange_continue(&r, T, Te);
+  if (!(r.d > 0) || !std::isfinite(r.d) || !std::isfinite(r.h) || !std::isfinite(r.s) || !std::isfinite(r.cp)) {
     KORVELLA_ERROR(contextOf(cache), kStateOperation, idOf(cache),
-                   "The state of the mixture at %g K cannot be computed.\n", T);
+                   "The state of the mixture at %s K cannot be computed.\n", LiquidNumberText(T).c_str());
     return LIQUID_FAILED;
   }
-  base->cp = cp;
-  base->drhodT = drho;
-  base->beta = -drho / base->d;
+  base->d = r.d;
+  base->h = missing ? KORVELLA_LIQUID_UNKNOWN : r.h;
+  base->s_pref = missing ? KORVELLA_LIQUID_UNKNOWN : r.s;
+  base->cp = missing ? KORVELLA_LIQUID_UNKNOWN : r.cp;
+  base->drhodT = r.drhodT;
+  base->beta = r.beta;
+  if (missing) base->unavailable |= LIQUID_NO_HEAT_CAPACITY | LIQUID_NO_DCPDT;
 
   if (base->computeDerivatives) {
     bool complete = true;
     for (int i = 0; i < nc; ++i)
       if (!components[i]->dcpdT || !components[i]->d2rhodT2) complete = false;
     if (!complete) {
-      reportOnce(cache, LIQUID_REPORTED_DERIVATIVES,
-                 "Derivatives are not supported by this property model.\n");
+      reportOnce(cache, LIQUID_REPORTED_DERIVATIVES, "Derivatives are not supported by this property model.\n");
       base->dcpdT = base->d2rhodT2 = -1;
       base->unavailable |= LIQUID_NO_DCPDT | LIQUID_NO_D2RHODT2;
-    } else if (dT != 0) {
-      base->dcpdT = 0;
-      base->d2rhodT2 = linearDensity ? 0 : 2 * base->d * base->d * base->d * dv * dv;
+    } else if (T != Te) {
+      base->dcpdT = missing ? -1 : 0;
+      base->d2rhodT2 = 0;
     } else {
       double dcp = 0, d2v = 0;
       for (int i = 0; i < nc; ++i) {
@@ -200,7 +208,7 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
         dcp += w[i] * c->dcpdT(c, Te);
         d2v += w[i] * (2 * dr * dr / (rho * rho * rho) - c->d2rhodT2(c, Te) / (rho * rho));
       }
-      base->dcpdT = dcp;
+      base->dcpdT = missing ? -1 : dcp;
       base->d2rhodT2 = 2 * drho * drho / base->d - base->d * base->d * d2v;
     }
   }
@@ -210,10 +218,15 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
 
 int computeEnthalpyState(const double* xi, LiquidBasePropertyCache* base, LiquidBaseModel* model,
                          double h) {
+  if (PureLiquidModel* missing = withoutHeatCapacity(model, base->T_min)) {
+    KORVELLA_ERROR(contextOf(idealCache(base)), kEnthalpyOperation, idOf(idealCache(base)),
+                   "The specific heat capacity of %s is not available: no temperature can be found for a "
+                   "specific enthalpy.\n",
+                   nameOf(missing));
+    return LIQUID_FAILED;
+  }
   return LiquidBaseModel_stateFromEnthalpy(xi, base, model, h, kEnthalpyOperation);
 }
-
-bool usable(double x) { return x > 0 && std::isfinite(x); }
 
 int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
   IdealCache* cache = idealCache(base);
@@ -234,8 +247,15 @@ int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
     const double lambda = c->lambda ? c->lambda(c, Tt) : -1;
     cache->eta_i[i] = eta;
     cache->lambda_i[i] = lambda;
-    if (!usable(eta)) etaKnown = false;
-    if (!usable(lambda)) lambdaKnown = false;
+    if (!usable(eta)) {
+      etaKnown = false;
+      reportOnce(cache, LIQUID_REPORTED_NO_VISCOSITY, "The dynamic viscosity of %s is not available.\n", nameOf(c));
+    }
+    if (!usable(lambda)) {
+      lambdaKnown = false;
+      reportOnce(cache, LIQUID_REPORTED_NO_CONDUCTIVITY, "The thermal conductivity of %s is not available.\n",
+                 nameOf(c));
+    }
     const double weight = base->M > 0 ? cache->x[i] : w[i];
     if (etaKnown) lnEta += weight * std::log(eta);
     cache->v_i[i] = w[i] / cache->rho_i[i];
@@ -252,7 +272,7 @@ int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
     base->lambda = lambda;
   }
   if (etaKnown) base->nu = base->eta / base->d;
-  if (etaKnown && lambdaKnown) base->Pr = base->eta * base->cp / base->lambda;
+  if (etaKnown && lambdaKnown && usable(base->cp)) base->Pr = base->eta * base->cp / base->lambda;
 
   if (!base->computeDerivatives) return LIQUID_OK;
   bool complete = true;

@@ -137,7 +137,9 @@ void applyPressure(LiquidBasePropertyCache* cache, LiquidBaseModel* model, doubl
     cache->validityLevel = LIQUID_LEVEL_TEMPERATURE;
     return;
   }
-  cache->s = cache->s_pref - (p - model->p_ref) * cache->beta / cache->d;
+  cache->s = cache->unavailable & LIQUID_NO_HEAT_CAPACITY
+                 ? KORVELLA_LIQUID_UNKNOWN
+                 : cache->s_pref - (p - model->p_ref) * cache->beta / cache->d;
   cache->p = p;
   cache->validityLevel = LIQUID_LEVEL_PRESSURE;
 }

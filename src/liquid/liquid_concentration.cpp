@@ -38,7 +38,8 @@ int settleLimits(LiquidConcentrationCache* cache, LiquidConcentrationModel* mode
   if (!std::isfinite(b.h_Tmin) || !std::isfinite(b.h_Tmax) || !(Tmax > Tmin)) {
     KORVELLA_ERROR(LiquidBasePropertyCache_context(&b), operationName(family, "_getTMin").c_str(),
                    LiquidBasePropertyCache_instanceId(&b),
-                   "The limits of the composition cannot be computed ([%g K, %g K]).\n", Tmin, Tmax);
+                   "The limits of the composition cannot be computed ([%s K, %s K]).\n",
+                   LiquidNumberText(Tmin).c_str(), LiquidNumberText(Tmax).c_str());
     return LIQUID_FAILED;
   }
   return LIQUID_OK;
@@ -56,14 +57,14 @@ int composition(const double* xi, LiquidBasePropertyCache* base, LiquidBaseModel
     // Out of range in the medium name stops the construction; in a state
     // request it is an error the simulation can recover from.
     const std::string operation = operationName(family, "_checkConcentrationRange");
+    const char* text = "Concentration out of range (c=%s; cmin=%s, cmax=%s)!\n";
+    const LiquidNumberText c(tested), low(cmin), high(cmax);
     if (model->constructing)
       KORVELLA_FATAL(LiquidBasePropertyCache_context(base), operation.c_str(),
-                     LiquidBasePropertyCache_instanceId(base),
-                     "Concentration out of range (c=%g; cmin=%g, cmax=%g)!\n", tested, cmin, cmax);
+                     LiquidBasePropertyCache_instanceId(base), text, c.c_str(), low.c_str(), high.c_str());
     else
       KORVELLA_ERROR(LiquidBasePropertyCache_context(base), operation.c_str(),
-                     LiquidBasePropertyCache_instanceId(base),
-                     "Concentration out of range (c=%g; cmin=%g, cmax=%g)!\n", tested, cmin, cmax);
+                     LiquidBasePropertyCache_instanceId(base), text, c.c_str(), low.c_str(), high.c_str());
     return LIQUID_FAILED;
   }
   if (store && !base->fixedComposition && xi) Korvella_CUtilities_copyMassFraction(xi, base->xi, 2);
@@ -86,50 +87,20 @@ int stateAt(const double* /*xi*/, LiquidBasePropertyCache* base, LiquidBaseModel
   LiquidConcentrationPoint p{};
   if (!family->evaluate(cache, model, Tc, &p)) return LIQUID_FAILED;
   const bool inside = T > Tmin && T < Tmax;
-  double d = p.d, h = p.h, s = p.s, drho = p.drhodT, d2rho = p.d2rhodT2;
-  double beta = -drho / d;
-  if (T < Tmin) {
-    h -= (Tmin - T) * p.cp;
-    s += p.cp * std::log(std::max(1.0, T) / Tmin);
-    if (beta > 0) {
-      d = p.d - (Tmin - T) * drho;
-      beta = -drho / d;
-      d2rho = 0;
-    } else {
-      const double S = beta / p.d;
-      d = 1 / (1 / p.d - (Tmin - T) * S);
-      beta = d * S;
-      drho = -d * d * S;
-      d2rho = 2 * d * d * d * S * S;
-    }
-  } else if (T > Tmax) {
-    h += (T - Tmax) * p.cp;
-    const double guarded = family->entropyGuardHigh ? std::min(T, 1e20) : std::max(1.0, T);
-    s += p.cp * std::log(guarded / Tmax);
-    if (beta > 0) {
-      const double S = beta / p.d;
-      d = 1 / (1 / p.d + (T - Tmax) * S);
-      beta = d * S;
-      drho = -d * d * S;
-      d2rho = 2 * d * d * d * S * S;
-    } else {
-      d = p.d + (T - Tmax) * drho;
-      beta = -drho / d;
-      d2rho = 0;
-    }
-  }
-  if (!(d > 0) || !std::isfinite(d) || !std::isfinite(h) || !std::isfinite(s) || !std::isfinite(p.cp)) {
+  LiquidRangePoint r{p.d, p.h, p.s, p.cp, -p.drhodT / p.d, p.drhodT, p.d2rhodT2, p.dcpdT};
+  LiquidRange_continue(&r, T, Tc);
+  if (!(r.d > 0) || !std::isfinite(r.d) || !std::isfinite(r.h) || !std::isfinite(r.s) || !std::isfinite(r.cp)) {
     KORVELLA_ERROR(LiquidBasePropertyCache_context(base), operation.c_str(),
                    LiquidBasePropertyCache_instanceId(base),
-                   "The state of the mixture at %g K cannot be computed.\n", T);
+                   "The state of the mixture at %s K cannot be computed.\n", LiquidNumberText(T).c_str());
     return LIQUID_FAILED;
   }
-  base->d = d;
-  base->h = h;
-  base->s_pref = s;
-  base->cp = p.cp;
-  base->drhodT = drho;
-  base->beta = beta;
+  base->d = r.d;
+  base->h = r.h;
+  base->s_pref = r.s;
+  base->cp = r.cp;
+  base->drhodT = r.drhodT;
+  base->beta = r.beta;
   if (base->computeDerivatives) {
     if (family->heatCapacitySlope) {
       base->dcpdT = inside ? p.dcpdT : 0;
@@ -138,7 +109,7 @@ int stateAt(const double* /*xi*/, LiquidBasePropertyCache* base, LiquidBaseModel
       base->unavailable |= LIQUID_NO_DCPDT;
     }
     if (family->densityCurvature) {
-      base->d2rhodT2 = d2rho;
+      base->d2rhodT2 = r.d2rhodT2;
     } else {
       base->d2rhodT2 = -1;
       base->unavailable |= LIQUID_NO_D2RHODT2;
@@ -427,8 +398,8 @@ LiquidBaseModel* LM_LiquidConcentrationMixtureModel_construct(Korvella_CMediumMi
 
 namespace {
 const LiquidRangeVariant kGlysantinRange = {
-    "Temperature value %g K is lower than 50 %% of T_min = %g K!\n",
-    "Temperature value %g K is higher than 200 %% of T_max = %g K!\n", true};
+    "Temperature value %s K is lower than 50 %% of T_min = %s K!\n",
+    "Temperature value %s K is higher than 200 %% of T_max = %s K!\n", true};
 const LiquidRangeVariant kPreviousBeyondRange = {KORVELLA_LIQUID_FAR_BELOW, KORVELLA_LIQUID_FAR_ABOVE, true};
 }  // namespace
 
@@ -438,14 +409,14 @@ const LiquidRangeVariant kPreviousBeyondRange = {KORVELLA_LIQUID_FAR_BELOW, KORV
    LM_LCMM_KorvellaLiquidDB_evaluate, LM_LCMM_KorvellaLiquidDB_transport,                            \
    LM_LCMM_KorvellaLiquidDB_limits, LM_LCMM_KorvellaLiquidDB_bounds,                                 \
    LM_LCMM_KorvellaLiquidDB_getInfoStruct, LM_LCMM_KorvellaLiquidDB_volumeToMassFraction, limits,     \
-   &kLiquidRangeDefault, false, true, true, true}
+   &kLiquidRangeDefault, true, true, true}
 
 #define KORVELLA_LCD_GLYCOL_ROW(row, prefix, slots, name, range)                                        \
   {row, prefix, slots, slots, "LM_LCMM_" #name, nullptr, LM_LCMM_##name##_construct,                    \
    LM_LCMM_Glycol_destroyExtension, LM_LCMM_Glycol_enthalpy, LM_LCMM_Glycol_evaluate,                   \
    LM_LCMM_Glycol_transport, LM_LCMM_Glycol_limits, LM_LCMM_Glycol_bounds, LM_LCMM_##name##_getInfoStruct, \
-   LM_LCMM_##name##_volumeToMassFraction, LM_LCMM_##name##_getConcentrationLimits, range, false, true,    \
-   true, true}
+   LM_LCMM_##name##_volumeToMassFraction, LM_LCMM_##name##_getConcentrationLimits, range, true, true,     \
+   true}
 
 const LiquidConcentrationFamily LCD[7] = {
     KORVELLA_LCD_GLYCOL_ROW(0, "OBSOLETE_GLYSANTIN", 0, Glysantin, &kGlysantinRange),
@@ -454,14 +425,14 @@ const LiquidConcentrationFamily LCD[7] = {
     {2, "", 1, 1, "LM_LCMM_IIRSWF", LM_LCMM_IIRSWF_test, LM_LCMM_IIRSWF_construct, nullptr,
      LM_LCMM_IIRSWF_enthalpy, LM_LCMM_IIRSWF_evaluate, LM_LCMM_IIRSWF_transport, LM_LCMM_IIRSWF_limits,
      LM_LCMM_IIRSWF_bounds, LM_LCMM_IIRSWF_getInfoStruct, nullptr, LM_LCMM_IIRSWF_getConcentrationLimits,
-     &kPreviousBeyondRange, true, false, false, false},
+     &kPreviousBeyondRange, false, false, false},
     KORVELLA_LCD_DATABASE_ROW(3, LM_LCMM_KorvellaLiquidDB_getConcentrationLimits),
     KORVELLA_LCD_DATABASE_ROW(4, LM_LCMM_KorvellaLiquidDBBranansRulesOfThumb_getConcentrationLimits),
     KORVELLA_LCD_DATABASE_ROW(5, LM_LCMM_KorvellaLiquidDBBaack2020_getConcentrationLimits),
     {6, "KOH", 1, 1, "LM_LCMM_KOH", LM_LCMM_KOH_test, LM_LCMM_KOH_construct, nullptr, LM_LCMM_KOH_enthalpy,
      LM_LCMM_KOH_evaluate, LM_LCMM_KOH_transport, LM_LCMM_KOH_limits, LM_LCMM_KOH_bounds,
-     LM_LCMM_KOH_getInfoStruct, nullptr, LM_LCMM_KOH_getConcentrationLimits, &kLiquidRangeDefault, true,
-     false, true, false},
+     LM_LCMM_KOH_getInfoStruct, nullptr, LM_LCMM_KOH_getConcentrationLimits, &kLiquidRangeDefault, false,
+     true, false},
 };
 #undef KORVELLA_LCD_DATABASE_ROW
 #undef KORVELLA_LCD_GLYCOL_ROW

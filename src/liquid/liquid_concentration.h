@@ -85,7 +85,6 @@ struct LiquidConcentrationFamily {
   int (*getConcentrationLimits)(int index, double* minMass, double* maxMass, double* minVolume,
                                 double* maxVolume);
   const LiquidRangeVariant* rangeVariant;
-  bool entropyGuardHigh;  // the upper extrapolation's log takes min(T, 1e20)
   bool heatCapacitySlope;  // the family gives dcp/dT
   bool densityCurvature;   // the family gives d2rho/dT2
   bool transportSlopes;   // the family gives deta/dT and dlambda/dT

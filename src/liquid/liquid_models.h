@@ -196,6 +196,7 @@ enum LiquidUnavailable : unsigned {
   LIQUID_NO_DETADT = 8u,
   LIQUID_NO_DLAMBDADT = 16u,
   LIQUID_NO_MOLARMASS = 32u,
+  LIQUID_NO_HEAT_CAPACITY = 64u,  // the data set has none: cp, h and s
 };
 
 // Which request failed, so the same request fails again without work.
@@ -282,6 +283,9 @@ void LiquidBasePropertyCache_requestDerivatives(LiquidBasePropertyCache* cache);
 enum LiquidReported : unsigned {
   LIQUID_REPORTED_DERIVATIVES = 1u,
   LIQUID_REPORTED_TRANSPORT_DERIVATIVES = 2u,
+  LIQUID_REPORTED_NO_HEAT_CAPACITY = 4u,
+  LIQUID_REPORTED_NO_VISCOSITY = 8u,
+  LIQUID_REPORTED_NO_CONDUCTIVITY = 16u,
 };
 
 // The information record as the C interface hands it to a host: the

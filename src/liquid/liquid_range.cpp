@@ -1,8 +1,20 @@
 #include "liquid/liquid_range.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "foundation/message.h"
 
 const LiquidRangeVariant kLiquidRangeDefault = {KORVELLA_LIQUID_FAR_BELOW, KORVELLA_LIQUID_FAR_ABOVE, false};
+
+LiquidNumberText::LiquidNumberText(double value) {
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value || !std::isfinite(value)) return;
+  }
+}
 
 namespace {
 
@@ -13,13 +25,13 @@ struct Side {
 };
 
 const Side kBelow = {LIQUID_RANGE_BELOW,
-                     "Temperature (= %g K) went below T_min (= %g K)! No further message will be "
+                     "Temperature (= %s K) went below T_min (= %s K)! No further message will be "
                      "displayed!\n",
-                     "Temperature value %g K re-enters valid range, but it was below T_min (=%g K).\n"};
+                     "Temperature value %s K re-enters valid range, but it was below T_min (=%s K).\n"};
 const Side kAbove = {LIQUID_RANGE_ABOVE,
-                     "Temperature (= %g K) went above T_max (= %g K)! No further message will be "
+                     "Temperature (= %s K) went above T_max (= %s K)! No further message will be "
                      "displayed!\n",
-                     "Temperature value %g K re-enters valid range, but it was above T_max (=%g K).\n"};
+                     "Temperature value %s K re-enters valid range, but it was above T_max (=%s K).\n"};
 
 }  // namespace
 
@@ -30,19 +42,32 @@ double LiquidRange_evaluationTemperature(int* rangeState, double T, double previ
   if (below || T > Tmax) {
     const Side& side = below ? kBelow : kAbove;
     const double limit = below ? Tmin : Tmax;
-    if (below ? T < 0.5 * Tmin : T > 2 * Tmax) {
-      KORVELLA_ERROR(context, operation, id, below ? variant.farBelow : variant.farAbove, T, limit);
+    if (*rangeState == side.state) return limit;
+    // One warning per excursion: the far text when it starts far out.
+    const bool far = below ? T < 0.5 * Tmin : T > 2 * Tmax;
+    const bool previousBeyond = below ? previousT > 0 && previousT < Tmin : previousT > Tmax;
+    if (far || !variant.needsPreviousBeyond || previousBeyond) {
       *rangeState = side.state;
-    } else if (!variant.needsPreviousBeyond || (below ? previousT > 0 && previousT < Tmin : previousT > Tmax)) {
-      if (*rangeState != side.state) KORVELLA_ERROR(context, operation, id, side.leaves, T, limit);
-      *rangeState = side.state;
+      const char* text = far ? (below ? variant.farBelow : variant.farAbove) : side.leaves;
+      KORVELLA_WARNING(context, operation, id, text, LiquidNumberText(T).c_str(), LiquidNumberText(limit).c_str());
     }
     return limit;
   }
   if (*rangeState != LIQUID_RANGE_INSIDE) {
     const bool wasBelow = *rangeState == LIQUID_RANGE_BELOW;
-    KORVELLA_ERROR(context, operation, id, (wasBelow ? kBelow : kAbove).returns, T, wasBelow ? Tmin : Tmax);
+    KORVELLA_LOG(context, operation, id, (wasBelow ? kBelow : kAbove).returns, LiquidNumberText(T).c_str(),
+                 LiquidNumberText(wasBelow ? Tmin : Tmax).c_str());
   }
   *rangeState = LIQUID_RANGE_INSIDE;
   return T;
+}
+
+void LiquidRange_continue(LiquidRangePoint* p, double T, double Te) {
+  if (T == Te) return;
+  p->h += p->cp * (T - Te);
+  // The logarithm is kept finite for temperatures no liquid reaches.
+  p->s += p->cp * std::log(std::clamp(T, 1.0, 1e20) / Te);
+  p->drhodT = 0;
+  p->d2rhodT2 = 0;
+  p->dcpdT = 0;
 }

@@ -11,13 +11,13 @@
 #include "foundation/message.h"
 #include "liquid/liquid_factory.h"
 #include "liquid/liquid_kinds.h"
+#include "liquid/liquid_range.h"
 
 namespace {
 
 constexpr const char* kApplicable = "LM_LiquidNanoModel::thisModelMightBeApplicable";
 constexpr const char* kParameters = "LM_LiquidNanoModel::parseParameters";
 constexpr const char* kState = "LM_LiquidNanoModel::computeState_Txi";
-constexpr double kStep = 0.01;           // half width of the expansion coefficient's difference, K
 constexpr double kT0 = 273.15;           // particle h and s are zero here
 constexpr double kBoltzmann = 1.381e-23;  // J/K
 constexpr double kParticleDiameter = 3e-8;  // m
@@ -166,26 +166,29 @@ int computeState_Txi(const double* /*xi*/, LiquidBasePropertyCache* base, Liquid
     base->dcpdT = base->d2rhodT2 = base->detadT = base->dlambdadT = -1;
     base->unavailable |= LIQUID_NO_DCPDT | LIQUID_NO_D2RHODT2 | LIQUID_NO_DETADT | LIQUID_NO_DLAMBDADT;
   }
-  if (!baseState(c, m, T - kStep)) return LIQUID_FAILED;
-  const double rhoLow = c->liquid->d;
-  if (!baseState(c, m, T + kStep)) return LIQUID_FAILED;
-  const double rhoHigh = c->liquid->d;
   if (!baseState(c, m, T)) return LIQUID_FAILED;
   const LiquidBasePropertyCache* b = c->liquid;
   const double phi = volumeFraction(m, b->d);
   const double cc = m->c;
-  base->cp = (1 - cc) * b->cp + cc * m->cp_p;
-  base->h = mixedH(m, b->h, T);
-  base->s_pref = (1 - cc) * b->s_pref + cc * (m->cp_p * std::log(T) - m->sConstant);
   base->d = (1 - phi) * b->d + phi * m->rho_p;
-  const double dLow = (1 - phi) * rhoLow + phi * m->rho_p;
-  const double dHigh = (1 - phi) * rhoHigh + phi * m->rho_p;
-  base->drhodT = (dHigh - dLow) / (2 * kStep);
-  base->beta = -base->drhodT / base->d;
+  // The slope at fixed phi, from the base liquid's own: exact, and outside
+  // the base's range held like every other value (0 slope, beta at the limit).
+  base->drhodT = (1 - phi) * b->drhodT;
+  base->beta = (1 - phi) * b->beta * b->d / base->d;
+  if (b->unavailable & LIQUID_NO_HEAT_CAPACITY) {
+    base->cp = base->h = base->s_pref = KORVELLA_LIQUID_UNKNOWN;
+    base->unavailable |= LIQUID_NO_HEAT_CAPACITY | LIQUID_NO_DCPDT;
+  } else {
+    base->cp = (1 - cc) * b->cp + cc * m->cp_p;
+    base->h = mixedH(m, b->h, T);
+    base->s_pref = (1 - cc) * b->s_pref + cc * (m->cp_p * std::log(T) - m->sConstant);
+  }
   c->phi = phi;
   base->T = T;
-  if (!std::isfinite(base->d) || !std::isfinite(base->h) || !std::isfinite(base->s_pref) || !(base->d > 0)) {
-    KORVELLA_ERROR(contextOf(c), kState, idOf(c), "The state of the nanofluid at %g K cannot be computed.\n", T);
+  if (!std::isfinite(base->d) || !(base->d > 0) || !std::isfinite(base->beta) ||
+      (!(base->unavailable & LIQUID_NO_HEAT_CAPACITY) && (!std::isfinite(base->h) || !std::isfinite(base->s_pref)))) {
+    KORVELLA_ERROR(contextOf(c), kState, idOf(c), "The state of the nanofluid at %s K cannot be computed.\n",
+                   LiquidNumberText(T).c_str());
     return LIQUID_FAILED;
   }
   return LIQUID_OK;
@@ -221,7 +224,7 @@ int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
   base->eta = m->eta(c, m);
   base->nu = base->eta / base->d;
   base->lambda = m->lambda(c, m);
-  base->Pr = base->eta * base->cp / base->lambda;
+  if (!(base->unavailable & LIQUID_NO_HEAT_CAPACITY)) base->Pr = base->eta * base->cp / base->lambda;
   return LIQUID_OK;
 }
 
@@ -249,6 +252,11 @@ LiquidBasePropertyCache* constructCache(CallbackFunctions* context, int instance
     return nullptr;
   }
   c->base.destroy = destroyCache;
+  // The name fixes the particle fraction: the host passes no fractions.
+  c->base.fixedComposition = 1;
+  c->base.nXi = 1;
+  if (model->xiDefault)
+    Korvella_CUtilities_copyMassFraction(model->xiDefault, c->base.xi, static_cast<size_t>(model->nc));
   c->liquid = m->liquid->Cache_construct(context, instanceId, m->liquid);
   if (!c->liquid) {
     destroyCache(&c->base);

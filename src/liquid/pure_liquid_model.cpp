@@ -5,6 +5,7 @@
 
 #include "foundation/message.h"
 #include "liquid/liquid_models.h"
+#include "liquid/liquid_range.h"
 
 PureLiquidModel* PureLiquidModel_baseConstructor() {
   auto* model = static_cast<PureLiquidModel*>(std::calloc(1, sizeof(PureLiquidModel)));
@@ -70,9 +71,9 @@ void PureLiquidModel_setReferenceState(int code, PureLiquidModel* model, Callbac
 
   if (!(state.T >= model->T_min - 1 && state.T <= model->T_max + 1)) {
     KORVELLA_ERROR(context, operation, -2,
-                   "The reference point temperature of %s is not within the range of validity [%f, "
-                   "%f].\n",
-                   name, model->T_min, model->T_max);
+                   "The reference point temperature of %s is not within the range of validity [%s, "
+                   "%s].\n",
+                   name, LiquidNumberText(model->T_min).c_str(), LiquidNumberText(model->T_max).c_str());
     return;
   }
   double dh = 0;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/medium_information.h"
 #include "gas/pure_gas_fixture.h"
@@ -45,8 +47,10 @@ TEST(XTRLiquids, WaterRangeAndItsOwnReferenceState) {
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(context.take().empty());
   EXPECT_EQ(m->identifier, 2);
-  EXPECT_NEAR(m->T_min, 64.7096, 1e-9);
-  EXPECT_NEAR(m->T_max, 647.096, 1e-9);
+  // The range of the data the fits were made on, not the wider one they
+  // were declared for (64.7096 K to 647.096 K).
+  EXPECT_NEAR(m->T_min, 274.1160579, 1e-6);
+  EXPECT_NEAR(m->T_max, 577.458494, 1e-6);
   EXPECT_EQ(m->referenceState, 5);
   const XTR_MediumData& d = XTR_mediumData[XTR_WATER];
   // Reference state 5: the ideal gas at 298.15 K and 1.013 bar has h = 0, so
@@ -64,20 +68,25 @@ TEST(XTRLiquids, WaterRangeAndItsOwnReferenceState) {
   LiquidInfoStruct info;
   m->getInfoStruct(&info, m);
   EXPECT_STREQ(info.name, "WATER");
-  EXPECT_NEAR(info.T_min_data, 274.1160579, 1e-6);
-  EXPECT_NEAR(info.T_max_data, 577.458494, 1e-6);
+  EXPECT_EQ(info.T_min_data, m->T_min);
+  EXPECT_EQ(info.T_max_data, m->T_max);
+  EXPECT_EQ(info.T_min, m->T_min);
   EXPECT_EQ(std::string(info.source).rfind("Reference data from Refprop (bubble line properties), fit by Nuv. ", 0), 0u);
 }
 
 TEST(XTRLiquids, MediaWithoutLiquidAt298KBuildSilently) {
   RecordingContext context;
-  for (const char* name : {"KORVELLAXTR.NITROGEN", "KORVELLAXTR.METHANE", "KORVELLAXTR.HYDROGEN",
-                           "KORVELLAXTR.DRYAIR", "KORVELLAXTR.CARBON_DIOXIDE"}) {
+  // The reference state needs the fits to reach 298.15 K (their declared
+  // range, up to the critical point), not their data.
+  const std::pair<const char*, int> media[] = {{"KORVELLAXTR.NITROGEN", 0},        {"KORVELLAXTR.METHANE", 0},
+                                                {"KORVELLAXTR.HYDROGEN", 0},        {"KORVELLAXTR.DRYAIR", 0},
+                                                {"KORVELLAXTR.CARBON_DIOXIDE", 5},  {"KORVELLAXTR.NITROUS_OXIDE", 5}};
+  for (const auto& [name, state] : media) {
     PureLiquid liquid;
     pureLiquid(name, context, liquid);
     ASSERT_NE(liquid.model, nullptr) << name;
-    const bool inside = liquid.model->T_max >= 298.15;
-    EXPECT_EQ(liquid.model->referenceState, inside ? 5 : 0) << name;
+    EXPECT_EQ(liquid.model->referenceState, state) << name;
+    EXPECT_LT(liquid.model->T_min, liquid.model->T_max) << name;
     EXPECT_TRUE(context.take().empty()) << name;
   }
   PureLiquid none;
@@ -192,6 +201,74 @@ TEST(DataSetLiquids, ThroughTheLiquidInterface) {
                    0.7 / Korvella_LiquidFunctions_density_Txi(300, nullptr, "KORVELLA.WATER", 1);
   EXPECT_NEAR(Korvella_LiquidObjectFunctions_density_Txi(300, xi, object), 1 / v, 1e-9);
   Korvella_Liquid_destroyExternalObject(object);
+}
+
+}  // namespace
+
+namespace {
+
+// The Heat Atlas substances with liquid data and a missing block, and the
+// XTR medium without a conductivity fit: the missing property is -1 with an
+// error naming it, every other property is answered.
+TEST(HeatAtlasAndXTRLiquids, AMissingBlockIsReportedWhenItsPropertyIsAsked) {
+  enum Missing { kViscosity, kConductivity, kHeatCapacity };
+  struct Case {
+    std::string name;   // medium name
+    std::string shown;  // the liquid's name in the message
+    Missing missing;
+  };
+  std::vector<Case> cases = {{"KORVELLAXTR.NITROUS_OXIDE", "Nitrous oxide", kConductivity}};
+  for (int i = 0; i < VDIWA2006_NUMBER_OF_MEDIUMS; ++i) {
+    if (!VDIWA2006_hasLiquidDensityData(i)) continue;
+    const std::string name = std::string("VDIWA2006.") + VDIWA2006_capitalMediumNames[i];
+    const char* shown = VDIWA2006_capitalMediumNames[i];
+    if (VDIWA2006_A_dynViscosity_liq[i] == 0) cases.push_back({name, shown, kViscosity});
+    if (VDIWA2006_A_thermalConductivity_liq[i] == 0) cases.push_back({name, shown, kConductivity});
+    if (VDIWA2006_A_isobaricSpecificHeatCapacity_liq[i] == 0 && VDIWA2006_B_isobaricSpecificHeatCapacity_liq[i] == 0)
+      cases.push_back({name, shown, kHeatCapacity});
+  }
+  // The walk sees the liquids a host met without a message.
+  for (const char* known : {"VDIWA2006.HELIUM", "VDIWA2006.SULFUR", "VDIWA2006.P-CRESOL", "VDIWA2006.CARBON SUBOXIDE",
+                            "VDIWA2006.TRIPHENYLMETHANE", "VDIWA2006.TETRAPHENYLMETHANE",
+                            "VDIWA2006.TRICHLOROACETIC ACID"}) {
+    bool found = false;
+    for (const Case& c : cases) found = found || c.name == known;
+    EXPECT_TRUE(found) << known;
+  }
+  const char* texts[] = {"The dynamic viscosity of %s is not available.",
+                         "The thermal conductivity of %s is not available.",
+                         "The specific heat capacity of %s is not available"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingContext context;
+    void* object = Korvella_Liquid_createExternalObject_callbackFunctions(c.name.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(object, nullptr) << context.take().size();
+    const double T = 0.5 * (Korvella_Liquid_minimalTemperature_xi_(nullptr, object) +
+                            Korvella_Liquid_maximalTemperature_xi_(nullptr, object));
+    EXPECT_GT(Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, object), 0);
+    const double eta = Korvella_LiquidObjectFunctions_dynamicViscosity_Txi(T, nullptr, object);
+    const double lambda = Korvella_LiquidObjectFunctions_thermalConductivity_Txi(T, nullptr, object);
+    const double cp = Korvella_LiquidObjectFunctions_specificIsobaricHeatCapacity_Txi(T, nullptr, object);
+    const double h = Korvella_LiquidObjectFunctions_specificEnthalpy_Txi(T, nullptr, object);
+    // (a substance may miss both transport blocks: each has its own case)
+    if (c.missing == kViscosity) {
+      EXPECT_EQ(eta, -1);
+    } else if (c.missing == kConductivity) {
+      EXPECT_EQ(lambda, -1);
+    }
+    if (c.missing == kHeatCapacity) {
+      EXPECT_EQ(cp, -1);
+      EXPECT_EQ(h, -1);
+      EXPECT_EQ(Korvella_LiquidObjectFunctions_temperature_hxi(1e5, nullptr, object), -1);
+    }
+    char expected[256];
+    std::snprintf(expected, sizeof expected, texts[c.missing], c.shown.c_str());
+    bool reported = false;
+    for (const RecordedMessage& m : recordedMessages())
+      reported = reported || (m.text.find(expected) != std::string::npos && m.text.find("Korvella-Error(") == 0);
+    EXPECT_TRUE(reported) << expected;
+    Korvella_Liquid_destroyExternalObject(object);
+  }
 }
 
 }  // namespace

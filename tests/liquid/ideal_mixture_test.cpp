@@ -47,24 +47,25 @@ TEST(IdealLiquidMixture, OneComponentReproducesIt) {
   EXPECT_TRUE(context.take().empty());
 }
 
-TEST(IdealLiquidMixture, RangeMessagesOncePerExcursionFarOnesAlways) {
+TEST(IdealLiquidMixture, RangeMessagesOneWarningPerExcursion) {
   RecordingContext context;
-  Mixture m({liquid(250, 400)}, context);
+  Mixture m({liquid(250, 400.0000000000001)}, context);
   struct Step {
     double T;
     const char* message;  // "" none
   };
+  // The return into the range is logged, not warned; the limit prints exactly.
   const Step steps[] = {
-      {100, "lower than 50 % of T_Min = 250 K"},
-      {100.5, "lower than 50 % of T_Min = 250 K"},
+      {100, "Warning(LM_LiquidIdealModel::computeState_Txi, mediumPointerID=11): Temperature value 100 K is lower than 50 % of T_Min = 250 K"},
+      {100.5, ""},
       {200, ""},
-      {300, "re-enters valid range, but it was below T_min"},
+      {300, ""},
       {310, ""},
-      {450, "went above T_max (= 400 K)"},
+      {450, "Temperature (= 450 K) went above T_max (= 400.0000000000001 K)"},
       {460, ""},
-      {900, "higher than 200 % of T_Max = 400 K"},
-      {901, "higher than 200 % of T_Max = 400 K"},
-      {350, "re-enters valid range, but it was above T_max"},
+      {900, ""},
+      {901, ""},
+      {350, ""},
       {240, "went below T_min"},
   };
   for (const Step& step : steps) {
@@ -74,7 +75,7 @@ TEST(IdealLiquidMixture, RangeMessagesOncePerExcursionFarOnesAlways) {
     if (*step.message) {
       ASSERT_EQ(texts.size(), 1u);
       EXPECT_NE(texts[0].find(step.message), std::string::npos) << texts[0];
-      EXPECT_NE(texts[0].find("mediumPointerID=11"), std::string::npos) << texts[0];
+      EXPECT_NE(texts[0].find("Korvella-Warning("), std::string::npos) << texts[0];
     } else {
       EXPECT_TRUE(texts.empty());
     }
@@ -142,7 +143,7 @@ TEST(IdealLiquidMixture, MixingRules) {
   EXPECT_TRUE(context.take().empty());
 }
 
-TEST(IdealLiquidMixture, ExtrapolationBranches) {
+TEST(IdealLiquidMixture, HeldAtTheLimitBeyondTheRange) {
   RecordingContext context;
   // Normal expansion (drho/dT < 0) and the reverse (drho/dT > 0).
   for (double slope : {-0.5, 0.4}) {
@@ -151,27 +152,28 @@ TEST(IdealLiquidMixture, ExtrapolationBranches) {
     p.r1 = slope;
     p.r2 = 0;
     Mixture m({p}, context);
-    for (double T : {200.0, 450.0}) {
+    m.cache->computeDerivatives = 1;
+    for (double T : {200.0, 450.0, 1e6}) {
       SCOPED_TRACE(T);
       const double Te = T < 250 ? 250 : 400;
-      const double dT = T - Te;
       const double rhoE = analyticDensity(p, Te);
       const double cpE = p.c0 + p.c1 * (Te - 273.15);
       m.T(T, nullptr);
-      EXPECT_DOUBLE_EQ(m.cache->h, analyticEnthalpy(p, Te) + cpE * dT);
-      EXPECT_DOUBLE_EQ(m.cache->s_pref, analyticEntropy(p, Te) + cpE * std::log(T / Te));
+      // Every value that of the limit; h and s follow the held cp.
+      EXPECT_DOUBLE_EQ(m.cache->d, rhoE);
       EXPECT_DOUBLE_EQ(m.cache->cp, cpE);
-      const bool linearDensity = (dT < 0 && slope < 0) || (dT > 0 && slope >= 0);
-      const double expected =
-          linearDensity ? rhoE + slope * dT : 1 / (1 / rhoE - slope / (rhoE * rhoE) * dT);
-      EXPECT_NEAR(m.cache->d, expected, 1e-12 * expected);
-      EXPECT_GT(m.cache->d, 0);
-      // The density keeps rising as a normal liquid is cooled further.
-      if (slope < 0 && T < 250) {
-        EXPECT_GT(m.cache->d, rhoE);
-      }
+      EXPECT_DOUBLE_EQ(m.cache->beta, -slope / rhoE);
+      EXPECT_DOUBLE_EQ(m.cache->eta, p.e0 * std::exp(p.e1 / Te));
+      EXPECT_DOUBLE_EQ(m.cache->lambda, p.l0 + p.l1 * (Te - 273.15));
+      EXPECT_DOUBLE_EQ(m.cache->h, analyticEnthalpy(p, Te) + cpE * (T - Te));
+      EXPECT_DOUBLE_EQ(m.cache->s_pref, analyticEntropy(p, Te) + cpE * std::log(T / Te));
+      // The slopes of held values are 0.
+      EXPECT_EQ(m.cache->drhodT, 0);
+      EXPECT_EQ(m.cache->d2rhodT2, 0);
+      EXPECT_EQ(m.cache->dcpdT, 0);
     }
   }
+  context.take();
 }
 
 TEST(IdealLiquidMixture, TemperatureFromEnthalpyRoundTrips) {
@@ -242,12 +244,11 @@ TEST(IdealLiquidMixture, DerivativesAgainstFiniteDifferences) {
     EXPECT_NEAR(c.dlambdadT, fd(&LiquidBasePropertyCache::lambda), 1e-7 * std::fabs(c.dlambdadT));
     EXPECT_NEAR(c.cp, fd(&LiquidBasePropertyCache::h), 1e-7 * c.cp);
     EXPECT_NEAR(c.cp / T, fd(&LiquidBasePropertyCache::s_pref), 1e-7 * c.cp / T);
-    // Outside the range the extrapolated density's curvature.
+    // Outside the range the slopes of the held values.
     m.T(450, xi);
-    const double d2 = m.cache->d2rhodT2;
-    const double fdOut = (at(450 + dT, &LiquidBasePropertyCache::drhodT) -
-                          at(450 - dT, &LiquidBasePropertyCache::drhodT)) / (2 * dT);
-    EXPECT_NEAR(d2, fdOut, 1e-6 * std::fabs(d2) + 1e-12);
+    EXPECT_EQ(m.cache->d2rhodT2, 0);
+    EXPECT_EQ(m.cache->drhodT, 0);
+    EXPECT_EQ(at(450 + dT, &LiquidBasePropertyCache::d), at(450 - dT, &LiquidBasePropertyCache::d));
     EXPECT_EQ(m.cache->dcpdT, 0);
   }
   context.take();
@@ -268,7 +269,12 @@ TEST(IdealLiquidMixture, UnavailableComponentValues) {
   EXPECT_TRUE(m.cache->unavailable & LIQUID_NO_DETADT);
   EXPECT_FALSE(m.cache->unavailable & LIQUID_NO_DLAMBDADT);
   EXPECT_GT(m.cache->d, 0);
-  EXPECT_TRUE(context.take().empty());
+  // Reported once for the cache, at error level.
+  m.T(310, xi);
+  const auto texts = context.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("Korvella-Error("), std::string::npos) << texts[0];
+  EXPECT_NE(texts[0].find("The dynamic viscosity of ANALYTIC is not available."), std::string::npos) << texts[0];
 }
 
 TEST(IdealLiquidMixture, ADensityThatIsNoDensityFailsTheState) {

@@ -30,7 +30,7 @@ struct Object {
 std::string nano(const std::string& parameters) { return kBase + "|KORVELLA.NANO(" + parameters + ")"; }
 
 struct Base {
-  double d, cp, h, s, eta, lambda;
+  double d, cp, h, s, eta, lambda, beta;
 };
 
 Base baseAt(double T) {
@@ -40,7 +40,8 @@ Base baseAt(double T) {
           Korvella_LiquidFunctions_specificEnthalpy_Txi(T, nullptr, name, 1),
           Korvella_LiquidFunctions_specificEntropy_pTxi(500000, T, nullptr, name, 1),
           Korvella_LiquidFunctions_dynamicViscosity_Txi(T, nullptr, name, 1),
-          Korvella_LiquidFunctions_thermalConductivity_Txi(T, nullptr, name, 1)};
+          Korvella_LiquidFunctions_thermalConductivity_Txi(T, nullptr, name, 1),
+          Korvella_LiquidFunctions_isobaricThermalExpansionCoefficient_Txi(T, nullptr, name, 1)};
 }
 
 TEST(Nanofluid, ParticleFractionAndMixing) {
@@ -64,16 +65,25 @@ TEST(Nanofluid, ParticleFractionAndMixing) {
     EXPECT_NEAR(Korvella_LiquidObjectFunctions_thermalConductivity_Txi(T, nullptr, o.handle),
                 (1 - phi) * b.lambda + phi * lambdaP, 1e-12);
   }
-  // c = 0 is the base liquid, but beta is the central difference of the density.
+  // The name fixes the particle fraction: a host passes no fractions (NULL
+  // with nc 1), and fractions it passes change nothing.
+  const std::string five = nano("C=5, D=3970, CP=765, LAMBDA=40");
+  Object withOne(five);
+  void* bare = Korvella_Liquid_createExternalObject(five.c_str(), 1, nullptr, 1, "nano");
+  ASSERT_NE(bare, nullptr);
+  const double rho5 = Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, withOne.handle);
+  const double other[1] = {0.3};
+  EXPECT_EQ(Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, bare), rho5);
+  EXPECT_EQ(Korvella_LiquidObjectFunctions_density_Txi(T, other, bare), rho5);
+  EXPECT_EQ(Korvella_LiquidFunctions_density_Txi(T, nullptr, five.c_str(), 1), rho5);
+  Korvella_Liquid_destroyExternalObject(bare);
+  // c = 0 is the base liquid, its expansion coefficient included.
   Object zero(nano("C=0, D=3970, CP=765, LAMBDA=40"), 1);
   ASSERT_NE(zero.handle, nullptr);
   EXPECT_NEAR(Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, zero.handle), b.d, 1e-12);
   EXPECT_NEAR(Korvella_LiquidObjectFunctions_dynamicViscosity_Txi(T, nullptr, zero.handle), b.eta, 1e-15);
-  const double beta = -(Korvella_LiquidFunctions_density_Txi(T + 0.01, nullptr, kBase.c_str(), 1) -
-                        Korvella_LiquidFunctions_density_Txi(T - 0.01, nullptr, kBase.c_str(), 1)) /
-                      (0.02 * b.d);
-  EXPECT_NEAR(Korvella_LiquidObjectFunctions_isobaricThermalExpansionCoefficient_Txi(T, nullptr, zero.handle), beta,
-              1e-12);
+  EXPECT_NEAR(Korvella_LiquidObjectFunctions_isobaricThermalExpansionCoefficient_Txi(T, nullptr, zero.handle), b.beta,
+              1e-15);
 }
 
 TEST(Nanofluid, CorrelationsOnTheBaseLiquidsValues) {

@@ -82,8 +82,8 @@ TEST(LiquidReferenceState, MissingDataIsReportedAndChangesNothing) {
       {"code 7", 7, nullptr, ""},
       {"code -1", -1, nullptr, ""},
       {"range ends below 273.15 K", 2, [](PureLiquidModel* m) { m->T_max = 272; },
-       "The reference point temperature of ANALYTIC is not within the range of validity [250.000000, "
-       "272.000000]."},
+       "The reference point temperature of ANALYTIC is not within the range of validity [250, "
+       "272]."},
       {"no enthalpy of evaporation", 3, [](PureLiquidModel* m) { m->delta_hv = nullptr; },
        "The specific enthalpy of evaporation of ANALYTIC is unknown."},
       {"no vapour pressure", 5, [](PureLiquidModel* m) { m->vaporPressure = nullptr; },

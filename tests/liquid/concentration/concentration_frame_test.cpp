@@ -118,7 +118,7 @@ void runSteps(Fixture& f, RecordingContext& context, const std::vector<Step>& st
     if (*step.message) {
       ASSERT_EQ(texts.size(), 1u);
       EXPECT_NE(texts[0].find(step.message), std::string::npos) << texts[0];
-      EXPECT_NE(texts[0].find("FIXTURE_computeState_Txi"), std::string::npos) << texts[0];
+      EXPECT_NE(texts[0].find("Korvella-Warning(FIXTURE_computeState_Txi"), std::string::npos) << texts[0];
     } else {
       EXPECT_TRUE(texts.empty()) << texts[0];
     }
@@ -134,20 +134,22 @@ TEST(ConcentrationFrame, RangeMessagesOfTheDefaultVariant) {
             {250, ""},  // on the limit: no message, no extrapolation
             {240, "went below T_min (= 250 K)"},
             {241, ""},
-            {100, "lower than 50 % of T_Min = 250 K"},
-            {100.5, "lower than 50 % of T_Min = 250 K"},
-            {300, "re-enters valid range, but it was below T_min (=250 K)"},
+            {100, ""},  // one warning per excursion, however far it goes
+            {100.5, ""},
+            {300, ""},  // the return is logged
             {301, ""},
             {360, "went above T_max (= 350 K)"},
-            {800, "higher than 200 % of T_Max = 350 K"},
+            {800, ""},
             {240, "went below T_min"},
-            {345, "re-enters valid range, but it was below T_min"}});
+            {345, ""},
+            {800, "higher than 200 % of T_Max = 350 K"},
+            {20, "lower than 50 % of T_Min = 250 K"}});
 }
 
 TEST(ConcentrationFrame, AnExcursionCountsFromItsSecondCallInTheVariantThatSaysSo) {
   RecordingContext context;
-  const LiquidRangeVariant variant = {"Temperature value %g K is lower than 50 %% of T_min = %g K!\n",
-                                      "Temperature value %g K is higher than 200 %% of T_max = %g K!\n", true};
+  const LiquidRangeVariant variant = {"Temperature value %s K is lower than 50 %% of T_min = %s K!\n",
+                                      "Temperature value %s K is higher than 200 %% of T_max = %s K!\n", true};
   const LiquidConcentrationFamily family = fixtureFamily(&variant);
   Fixture f(&family, -0.6, context);
   runSteps(f, context,
@@ -155,20 +157,20 @@ TEST(ConcentrationFrame, AnExcursionCountsFromItsSecondCallInTheVariantThatSaysS
             {240, ""},
             {239, "went below T_min (= 250 K)"},
             {238, ""},
-            {300, "re-enters valid range, but it was below T_min"},
+            {300, ""},
             {360, ""},
             {361, "went above T_max (= 350 K)"},
-            {800, "higher than 200 % of T_max = 350 K"},
+            {800, ""},
             {100, "lower than 50 % of T_min = 250 K"}});
 }
 
-TEST(ConcentrationFrame, ExtrapolationBranches) {
+TEST(ConcentrationFrame, HeldAtTheLimitBeyondTheRange) {
   RecordingContext context;
   const LiquidConcentrationFamily family = fixtureFamily(&kLiquidRangeDefault);
   for (double rate : {-0.6, 0.4}) {
     Fixture f(&family, rate, context);
     f.cache->computeDerivatives = 1;
-    for (double T : {230.0, 370.0}) {
+    for (double T : {230.0, 370.0, 1e6}) {
       SCOPED_TRACE(std::to_string(rate) + " at " + std::to_string(T));
       const double limit = T < 250 ? 250 : 350;
       const double a = heatCapacityA(0.3), t = limit - 273.15;
@@ -176,31 +178,17 @@ TEST(ConcentrationFrame, ExtrapolationBranches) {
       const double h = a * t + kB * t * t / 2 + (T - limit) * cp;
       const double s = (a - 273.15 * kB) * std::log(limit / 273.15) + kB * t + cp * std::log(T / limit);
       const double rhoL = 1000 + rate * (limit - 300);
-      const double beta = -rate / rhoL;
-      // Density continues linearly where that keeps it positive, else the
-      // specific volume does.
-      const bool linearDensity = (T < limit) == (beta > 0);
-      double rho, drho, d2rho;
-      if (linearDensity) {
-        rho = rhoL + (T - limit) * rate;
-        drho = rate;
-        d2rho = 0;
-      } else {
-        const double S = beta / rhoL;
-        rho = 1 / (1 / rhoL + (T - limit) * S);
-        drho = -rho * rho * S;
-        d2rho = 2 * rho * rho * rho * S * S;
-      }
       f.T(T);
+      // Every value that of the limit; h and s follow the held cp; the
+      // slopes of held values are 0.
       EXPECT_NEAR(f.cache->h, h, 1e-9 * std::fabs(h));
       EXPECT_NEAR(f.cache->s_pref, s, 1e-9 * std::fabs(s));
       EXPECT_DOUBLE_EQ(f.cache->cp, cp);
-      EXPECT_NEAR(f.cache->d, rho, 1e-12 * rho);
-      EXPECT_NEAR(f.cache->drhodT, drho, 1e-12 * std::fabs(drho));
-      EXPECT_NEAR(f.cache->d2rhodT2, d2rho, 1e-12 * std::fabs(d2rho) + 1e-18);
-      EXPECT_DOUBLE_EQ(f.cache->beta, -drho / rho);
+      EXPECT_DOUBLE_EQ(f.cache->d, rhoL);
+      EXPECT_DOUBLE_EQ(f.cache->beta, -rate / rhoL);
+      EXPECT_EQ(f.cache->drhodT, 0);
+      EXPECT_EQ(f.cache->d2rhodT2, 0);
       EXPECT_EQ(f.cache->dcpdT, 0);
-      // Transport is held at the limit.
       EXPECT_DOUBLE_EQ(f.cache->eta, 1e-3 * std::exp(-(limit - 300) / 50));
     }
   }

@@ -190,7 +190,7 @@ TEST(GlycolMixtures, PropyleneGlycolAgainstItsSources) {
   EXPECT_TRUE(context.take().empty());
   // 373.15 K lies above the range.
   Korvella_LiquidObjectFunctions_density_Txi(373.15, x06, object);
-  EXPECT_TRUE(textsContain(context.take(), "went above T_max (= 373.15 K)"));
+  EXPECT_TRUE(textsContain(context.take(), "Temperature (= 373.15 K) went above T_max (= 373.1499 K)"));
   Korvella_Liquid_destroyExternalObject(object);
   // The German spelling is renamed and its number read as a mass fraction.
   void* renamed = Korvella_Liquid_createExternalObject("KORVELLA.PROPYLENGLYKOL_40", 1, nullptr, 1, "pg");
