@@ -191,16 +191,19 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
     }
     return false;
   };
-  if (!converged) converged = substitution();
+  // A split is returned only as the equilibrium it claims: equal fugacities
+  // of the two phases, which make up the feed. The sum alone can settle while
+  // the phases still move (or on the trivial solution).
+  auto verified = [&]() {
+    for (int i = 0; i < nc; ++i)
+      if (!(std::fabs(L * x[i] + (1.0 - L) * y[i] - z[i]) <= 1e-8)) return false;
+    return phasesInEquilibrium(T, p, x, y);
+  };
+  if (converged && !verified()) converged = false;
+  if (!converged) converged = substitution() && verified();
   if (!converged) {
     char text[200];
-    text[0] = '\0';
-    size_t used = 0;
-    for (int i = 0; i < nc; ++i) {
-      const int n = std::snprintf(text + used, sizeof text - used, "%g, ", cache->state.xi[i]);
-      if (n < 0 || used + static_cast<size_t>(n) >= sizeof text) break;
-      used += static_cast<size_t>(n);
-    }
+    compositionText(cache, text);
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::flash", cache->mediumPointerID,
                    "pT-flash calculation failed for p=%g, T=%g, xi={%s}, Debug info: {%d, %d, %d, %d, %d, D2=%g, "
                    "S=%g, dSdL=%g, counter=%d}\n",

@@ -499,6 +499,8 @@ void PRModel::prepareOne(VLEFluidMixtureCache* cache) {
 void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
   if (nc == 1) return;
   PRModelCache* c = prCacheOf(cache);
+  // Saturation points of another composition are no start for this one.
+  c->lastBubble.known = c->lastDew.known = false;
   const double* xi = cache->state.xi;
   double p = 0.0, T = 0.0;
   for (int i = 0; i < nc; ++i) {

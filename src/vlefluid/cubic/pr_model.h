@@ -51,6 +51,14 @@ typedef struct _PR_EOS_cache PR_EOS_cache;
 
 void PR_EOS_cache_initialize(PR_EOS_cache* record);
 
+// The last verified bubble or dew point of an object's composition: the
+// warm start of the next search at another pressure.
+struct PRSaturationMemory {
+  bool known;
+  double T;
+  double incipient[PR_MAX_COMPONENTS];  // mole fractions
+};
+
 // The model's cache and external object.
 struct PRModelCache {
   VLEFluidMixtureCache base;
@@ -69,9 +77,15 @@ struct PRModelCache {
   // The input pair (a KORVELLA_FAILED_ step id) whose step computed the main
   // state: each pair's step fills its own set of derivatives.
   int statePair;
+  PRSaturationMemory lastBubble, lastDew;
+  // The saturation step at the current pressure found no bubble (dew) point
+  // of the composition; its values read -1.
+  bool bubbleMissing, dewMissing;
 };
 
 inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
+// The cache's mass fractions as "%g, " items, for messages (200 characters).
+void compositionText(const VLEFluidMixtureCache* cache, char* text);
 
 // Performance counter of a cubic object: evaluations of the last inversion.
 enum PRCounter : int { PR_EVALUATIONS = 0, PR_COUNTER_SLOT_1 = 1 };
@@ -84,6 +98,12 @@ struct InversionData {
   int evaluations;
   PRModelCache* work;
   bool flashFailed;  // a flash inside the search did not converge
+};
+
+// How one run of the bubble or dew iteration ended.
+struct SaturationTrace {
+  double T, D, S, dSdT;
+  int counter, resets;
 };
 
 class PRModel;
@@ -147,6 +167,17 @@ class PRModel : public SplineMixtureModel {
   void computeVLETransportProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLETransportProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLETransportProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  // Dew and bubble getters at p: a point the composition does not have at p
+  // reads -1 and says so.
+#define KORVELLA_PR_DECLARE_SAT_GETTER_0(suffix, stem) \
+  double stem##_##suffix(double v, const double* xi, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_PR_DECLARE_SAT_GETTER_1(suffix, stem) \
+  double stem##_##suffix##n(double v, const double* xi, int n, VLEFluidMixtureCache* cache) override;
+#define KORVELLA_PR_DECLARE_SAT_GETTER(suffix, word, stem, side, member, idx) \
+  KORVELLA_PR_DECLARE_SAT_GETTER_##idx(suffix, stem)
+#define KORVELLA_X(...) KORVELLA_PICK_pxi(KORVELLA_PR_DECLARE_SAT_GETTER, __VA_ARGS__)
+  KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
 
   // ---- saturation -------------------------------------------------------------------
   // Bubble and dew temperature at p and bubble pressure at T of the cache's
@@ -159,6 +190,18 @@ class PRModel : public SplineMixtureModel {
                VLEFluidMixtureCache* cache);
   bool pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap, double* p, bool aboveCritSteps,
                   bool quiet, VLEFluidMixtureCache* cache);
+  // The damped Newton of the bubble (dew) temperature from T and the incipient
+  // mole fractions in the cache's x_vbubble (x_ldew); true when it converged.
+  bool bubbleIteration(double p, double T, int chosen, double* d_liq, double* d_vap, double* xi_vap,
+                       bool aboveCritSteps, VLEFluidMixtureCache* cache, SaturationTrace* trace);
+  bool dewIteration(double p, double T, double* d_liq, double* d_vap, double* xi_liq, bool aboveCritSteps,
+                    VLEFluidMixtureCache* cache, SaturationTrace* trace);
+  // Every component's fugacity equal in the liquid x and the vapour y (mole
+  // fractions, each summing to 1) at (T, p), and the two distinct phases.
+  bool phasesInEquilibrium(double T, double p, const double* x, const double* y) const;
+  // The temperatures a mixture's saturation is searched in: from the lowest
+  // triple point of its components to 1.2 times the highest critical one.
+  void saturationRange(double* Tlow, double* Thigh) const;
   // Isothermal two-phase split of the feed xi at (T, p): vapour mass
   // fraction, phase compositions and densities (previous results in as
   // start values). The phase records eos_liq and eos_vap are left at the
@@ -274,7 +317,27 @@ class PRModel : public SplineMixtureModel {
   // Density derivatives of a two-phase mixture state in (p, h) from flashes
   // in the derivative sub-caches.
   bool twoPhaseDifferences(VLEFluidMixtureCache* cache);
+  // Whether a state of value y (T, h or s) can be placed at a pressure where
+  // the composition has only one of its saturation points: only beyond it
+  // (above the dew point, below the bubble point). False, reported and the
+  // state failed otherwise.
+  bool placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
+                            VLEFluidMixtureCache* cache);
+  // The saturation step at v found no dew (bubble) point: reported.
+  bool reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const;
   int k_ij_for(int i, int j, double* k) const;
+  // The bubble (dew) temperature from every start in turn, each answer checked.
+  bool saturationTemperature(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, double* T,
+                             bool aboveCritSteps, bool quiet, VLEFluidMixtureCache* cache);
+  // The highest temperature of the range where the feed is saturated, found
+  // by marching down for a change of sign of the equilibrium sum.
+  bool saturationScan(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, bool aboveCritSteps,
+                      VLEFluidMixtureCache* cache, SaturationTrace* trace);
+  // ln phi of each component of the mole fractions x at (T, p) on the liquid
+  // or vapour root; the mass density, or -1 when it cannot be had.
+  double phaseFugacity(double T, double p, const double* x, bool liquid, double* lnphi) const;
+  bool spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* T, bool quiet,
+                          VLEFluidMixtureCache* cache);
 };
 
 }  // namespace Korvella

@@ -21,16 +21,6 @@ constexpr double kTenLn10 = 23.02585093;
 
 bool usable(double v) { return v != -1e300 && !std::isnan(v); }
 
-void compositionText(const VLEFluidMixtureCache* cache, char* text) {
-  text[0] = '\0';
-  size_t used = 0;
-  for (int i = 0; i < cache->nc && i < PR_MAX_COMPONENTS; ++i) {
-    const int n = std::snprintf(text + used, 200 - used, "%g, ", cache->state.xi[i]);
-    if (n < 0 || used + static_cast<size_t>(n) >= 200) break;
-    used += static_cast<size_t>(n);
-  }
-}
-
 void saturationPressureResiduum(void* context, double* f, double* dfdT, double T) {
   PureGasModel* g = static_cast<PureGasModel*>(context);
   *f = g->vaporPressure(g, T);
@@ -84,6 +74,16 @@ struct Antoine {
 };
 
 }  // namespace
+
+void compositionText(const VLEFluidMixtureCache* cache, char* text) {
+  text[0] = '\0';
+  size_t used = 0;
+  for (int i = 0; i < cache->nc && i < PR_MAX_COMPONENTS; ++i) {
+    const int n = std::snprintf(text + used, 200 - used, "%g, ", cache->state.xi[i]);
+    if (n < 0 || used + static_cast<size_t>(n) >= 200) break;
+    used += static_cast<size_t>(n);
+  }
+}
 
 namespace {
 Antoine antoineOf(double Tc, double pc, double TT, double pT, double om) {
@@ -283,8 +283,8 @@ void reportSpinodal(VLEFluidMixtureCache* cache, const char* function, const cha
 
 // ---- bubble temperature ------------------------------------------------------------------
 
-bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap, double* Tout, bool aboveCritSteps,
-                         bool quiet, VLEFluidMixtureCache* cache) {
+bool PRModel::bubbleIteration(double p, double T, int chosen, double* d_liq, double* d_vap, double* xi_vap,
+                              bool aboveCritSteps, VLEFluidMixtureCache* cache, SaturationTrace* trace) {
   PRModelCache* c = prCacheOf(cache);
   const double* xi = cache->state.xi;
   double* x = cache->state.x;
@@ -320,36 +320,6 @@ bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap,
     lnFugacity(p, T, false, true, false, lnL, nullptr, dL, nullptr, &L);
   };
 
-  double T = 0.0;
-  int chosen = 0;
-  // Any earlier result starts warm, also one below the components' lower
-  // limit (a gas mixture's bubble point can lie far below it); a failed
-  // search leaves none, since its set step invalidates the saturation states.
-  if (nc > 1 && cache->state_l_bubble.T > 0.0 && usable(xi_vap[0])) {
-    T = cache->state_l_bubble.T;
-    Mole(xi_vap, y);
-  } else {
-    T = 0.0;
-    for (int i = 0; i < nc; ++i) {
-      Ts[i] = Tsat_i(i, p);
-      T += x[i] * Ts[i];
-    }
-    chosen = lowestBelow1000(0);
-    if (usable(xi_vap[0])) {
-      Mole(xi_vap, y);
-    } else {
-      startComposition(chosen);
-      toMass();
-    }
-    if (nc == 1 && computeSpinodals) {
-      liquid(T);
-      vapour(T);
-      const bool ok = spinodalAtPressure(true, p, &T, d_liq, &L, cache);
-      if (!ok && !quiet) reportSpinodal(cache, "PRModel::TBubble", "liquid-side pressure", p);
-      *Tout = T;
-      return ok;
-    }
-  }
   int counter = 1, resets = 0;
   double D = 1.0, S = 0.0, dSdT = 0.0, Sold = 0.0, Tlow = -1, Slow = -1, Thigh = 99999, Shigh = 99999;
   enum { RUNNING, CONVERGED, COLLAPSED, LIMITS } outcome = RUNNING;
@@ -487,32 +457,15 @@ bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap,
     }
   }
   toMass();
-  bool ok = true;
-  const char* failure = nullptr;
-  if (outcome == CONVERGED) {
-    if (counter > 80) failure = "Bubble temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, counter=%d}\n";
-    else if (resets > 4) failure = "Bubble temperature calculation failed (too many resets) for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, counter=%d}\n";
-  } else {
-    failure = "Bubble temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, counter=%d}\n";
-    if (outcome == LIMITS || std::fabs(S - 1) > 0.001) {
-      T = Tmin;
-      ok = false;
-    }
-  }
-  if (failure && !quiet) {
-    char text[200];
-    compositionText(cache, text);
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::TBubble", cache->mediumPointerID, failure, p, text, D, S, dSdT,
-                   counter);
-  }
-  *Tout = T;
-  return ok;
+  *trace = SaturationTrace{T, D, S, dSdT, counter, resets};
+  // A collapsed bracket near S = 1 stands as a result; the check decides.
+  return outcome == CONVERGED || (outcome == COLLAPSED && std::fabs(S - 1) <= 0.001);
 }
 
 // ---- dew temperature -----------------------------------------------------------------------
 
-bool PRModel::TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, double* Tout, bool aboveCritSteps,
-                      bool quiet, VLEFluidMixtureCache* cache) {
+bool PRModel::dewIteration(double p, double T, double* d_liq, double* d_vap, double* xi_liq, bool aboveCritSteps,
+                           VLEFluidMixtureCache* cache, SaturationTrace* trace) {
   PRModelCache* c = prCacheOf(cache);
   const double* xi = cache->state.xi;
   double* y = cache->state.x;  // the feed vapour
@@ -548,22 +501,6 @@ bool PRModel::TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, do
     for (int i = 0; i < nc; ++i) x[i] = i == chosen ? 1.0 - 0.5 * (1.0 - y[i]) : 0.5 * y[i];
     toMass();
   };
-  double T = 0.0;
-  if (nc > 1 && cache->state_v_dew.T >= 2.0 && usable(xi_liq[0])) {
-    T = cache->state_v_dew.T;
-    Mole(xi_liq, x);
-  } else {
-    coldStart(&T);
-    if (nc == 1 && computeSpinodals) {
-      liquid(T);
-      calc_values(T, xi, true, y, &V);
-      rhov(T, p, d_vap, true, &V);
-      const bool ok = spinodalAtPressure(false, p, &T, d_vap, &V, cache);
-      if (!ok && !quiet) reportSpinodal(cache, "PRModel::TDew", "vapour-side pressure", p);
-      *Tout = T;
-      return ok;
-    }
-  }
   int counter = 1, resets = 0;
   double D = 1.0, S = 0.0, dSdT = 0.0, Sold = 0.0, Tlow = -1, Slow = -1, Thigh = 99999, Shigh = 99999;
   enum { RUNNING, CONVERGED, COLLAPSED, LIMITS } outcome = RUNNING;
@@ -691,22 +628,284 @@ bool PRModel::TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, do
     }
   }
   toMass();
-  bool ok = true;
-  bool report = outcome == CONVERGED ? counter > 80 : true;
-  if (outcome != CONVERGED && (outcome == LIMITS || std::fabs(S - 1) > 0.001)) {
-    T = 1.0;
-    ok = false;
+  *trace = SaturationTrace{T, D, S, dSdT, counter, resets};
+  return outcome == CONVERGED || (outcome == COLLAPSED && std::fabs(S - 1) <= 0.001);
+}
+
+// ---- bubble and dew temperature: starts, checks and the march ---------------------------------
+
+namespace {
+
+// An answer of a saturation search is the equilibrium it claims: every ln f
+// equal to this, and phases that are two roots, not one.
+constexpr double kFugacityTolerance = 1e-9;
+constexpr double kTrivialDensityGap = 1e-4;
+// Steps of the march over the temperature range.
+constexpr int kScanSteps = 240;
+
+double wilsonK(const PRModel& m, int i, double T, double p) {
+  return m.pCritical[i] / p * std::exp(5.373 * (1.0 + m.omega[i]) * (1.0 - m.TCritical[i] / T));
+}
+
+// Wilson's estimate of the saturation temperature (the sum of z K or z/K is
+// 1), and the incipient composition it gives there.
+double wilsonStart(const PRModel& m, bool dew, double p, const double* z, double Tlow, double Thigh, double* w) {
+  auto lnSum = [&](double T) {
+    double s = 0.0;
+    for (int i = 0; i < m.nc; ++i) s += dew ? z[i] / wilsonK(m, i, T, p) : z[i] * wilsonK(m, i, T, p);
+    return std::log(s);
+  };
+  double lo = Tlow, hi = Thigh;
+  const double flo = lnSum(lo), fhi = lnSum(hi);
+  double T = std::fabs(flo) < std::fabs(fhi) ? lo : hi;
+  if ((flo > 0.0) != (fhi > 0.0)) {
+    for (int k = 0; k < 60; ++k) {
+      const double mid = std::sqrt(lo * hi);
+      ((lnSum(mid) > 0.0) == (flo > 0.0) ? lo : hi) = mid;
+    }
+    T = std::sqrt(lo * hi);
   }
-  if (report && !quiet) {
+  double sum = 0.0;
+  for (int i = 0; i < m.nc; ++i) {
+    w[i] = dew ? z[i] / wilsonK(m, i, T, p) : z[i] * wilsonK(m, i, T, p);
+    sum += w[i];
+  }
+  for (int i = 0; i < m.nc; ++i) w[i] /= sum;
+  return T;
+}
+
+bool compositionUsable(const double* w, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (!(w[i] >= 0.0 && w[i] <= 1.0 + 1e-12)) return false;
+    sum += w[i];
+  }
+  return std::fabs(sum - 1.0) <= 1e-9;
+}
+
+}  // namespace
+
+void PRModel::saturationRange(double* Tlow, double* Thigh) const {
+  double low = 1e300, high = 0.0;
+  for (int i = 0; i < nc; ++i) {
+    const double own = pureGasModels && pureGasModels[i]->T_triple > 0.0 ? pureGasModels[i]->T_triple : TTriple[i];
+    low = std::min(low, own);
+    high = std::max(high, TCritical[i]);
+  }
+  *Tlow = low;
+  *Thigh = 1.2 * high;
+}
+
+double PRModel::phaseFugacity(double T, double p, const double* x, bool liquid, double* lnphi) const {
+  PR_EOS_cache r;
+  double xi[PR_MAX_COMPONENTS], xs[PR_MAX_COMPONENTS];
+  Mass(x, xi);
+  calc_values(T, xi, false, xs, &r);
+  double d = -1.0;
+  if (liquid) rhol(T, p, R / r.M, &d, false, &r);
+  else rhov(T, p, &d, false, &r);
+  if (!(d > 0.0) || !std::isfinite(d)) return -1.0;
+  lnFugacity(p, T, false, false, false, lnphi, nullptr, nullptr, nullptr, &r);
+  return d;
+}
+
+bool PRModel::phasesInEquilibrium(double T, double p, const double* x, const double* y) const {
+  if (!(T > 0.0) || !std::isfinite(T) || !compositionUsable(x, nc) || !compositionUsable(y, nc)) return false;
+  double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
+  const double dl = phaseFugacity(T, p, x, true, lnL), dv = phaseFugacity(T, p, y, false, lnV);
+  if (dl < 0.0 || dv < 0.0 || std::fabs(dl / dv - 1.0) < kTrivialDensityGap) return false;
+  for (int i = 0; i < nc; ++i) {
+    if (x[i] == 0.0 && y[i] == 0.0) continue;  // absent from both phases
+    if (!(x[i] > 0.0 && y[i] > 0.0)) return false;
+    const double gap = std::log(x[i]) + lnL[i] - std::log(y[i]) - lnV[i];
+    if (!(std::fabs(gap) <= kFugacityTolerance)) return false;
+  }
+  return true;
+}
+
+bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, bool aboveCritSteps,
+                             VLEFluidMixtureCache* cache, SaturationTrace* trace) {
+  const double* z = cache->state.x;
+  double* inc = dew ? cache->x_ldew : cache->x_vbubble;
+  double Tlow, Thigh;
+  saturationRange(&Tlow, &Thigh);
+  double lnFeed[PR_MAX_COMPONENTS], lnInc[PR_MAX_COMPONENTS], w[PR_MAX_COMPONENTS];
+  // The incipient phase at T by successive substitution from w; ln of the
+  // equilibrium sum, or NaN where the two phases are one root.
+  auto sumAt = [&](double T) -> double {
+    const double dFeed = phaseFugacity(T, p, z, !dew, lnFeed);
+    double S = NAN;
+    for (int k = 0; k < 60; ++k) {
+      const double dInc = phaseFugacity(T, p, w, dew, lnInc);
+      if (dFeed < 0.0 || dInc < 0.0 || std::fabs(dInc / dFeed - 1.0) < 1e-3) return NAN;
+      double t[PR_MAX_COMPONENTS], change = 0.0;
+      S = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        t[i] = z[i] * std::exp(lnFeed[i] - lnInc[i]);
+        S += t[i];
+      }
+      if (!(S > 0.0) || !std::isfinite(S)) return NAN;
+      for (int i = 0; i < nc; ++i) {
+        change = std::max(change, std::fabs(t[i] / S - w[i]));
+        w[i] = t[i] / S;
+      }
+      if (change < 1e-12) break;
+    }
+    return std::log(S);
+  };
+  const double dT = (Thigh - Tlow) / kScanSteps;
+  double Tprev = NAN, fprev = NAN, wprev[PR_MAX_COMPONENTS];
+  wilsonStart(*this, dew, p, z, Tlow, Thigh, w);
+  for (int k = 0; k <= kScanSteps; ++k) {
+    const double T = Thigh - k * dT;
+    const double f = sumAt(T);
+    if (std::isnan(f)) {
+      // The trivial solution: start the next temperature afresh.
+      wilsonStart(*this, dew, p, z, T - dT, T - dT, w);
+      Tprev = NAN;
+      continue;
+    }
+    if (!std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0)) {
+      // Bisection on the same branch, then the Newton from there.
+      double lo = T, hi = Tprev, flo = f;
+      double wlo[PR_MAX_COMPONENTS];
+      std::copy(w, w + nc, wlo);
+      for (int b = 0; b < 40 && hi - lo > 1e-9 * hi; ++b) {
+        const double mid = 0.5 * (lo + hi);
+        std::copy(wlo, wlo + nc, w);
+        const double fm = sumAt(mid);
+        if (std::isnan(fm)) break;
+        if ((fm > 0.0) == (flo > 0.0)) {
+          lo = mid;
+          flo = fm;
+          std::copy(w, w + nc, wlo);
+        } else {
+          hi = mid;
+        }
+      }
+      std::copy(wlo, wlo + nc, inc);
+      const double start = 0.5 * (lo + hi);
+      int chosen = 0;
+      const bool iterated = dew ? dewIteration(p, start, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace)
+                                : bubbleIteration(p, start, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace);
+      if (iterated && trace->T >= T - dT && trace->T <= Tprev + dT &&
+          phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc))
+        return true;
+      std::copy(wprev, wprev + nc, w);
+    }
+    Tprev = T;
+    fprev = f;
+    std::copy(w, w + nc, wprev);
+  }
+  return false;
+}
+
+bool PRModel::saturationTemperature(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, double* Tout,
+                                    bool aboveCritSteps, bool quiet, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  double* z = cache->state.x;
+  Mole(cache->state.xi, z);
+  double* inc = dew ? cache->x_ldew : cache->x_vbubble;
+  PRSaturationMemory& memory = dew ? c->lastDew : c->lastBubble;
+  double Tlow, Thigh;
+  saturationRange(&Tlow, &Thigh);
+  SaturationTrace trace{};
+  auto run = [&](double T0, int chosen) {
+    const bool iterated = dew ? dewIteration(p, T0, d_liq, d_vap, xi_inc, aboveCritSteps, cache, &trace)
+                              : bubbleIteration(p, T0, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, &trace);
+    const bool inRange = nc == 1 || (trace.T >= Tlow && trace.T <= Thigh);
+    return iterated && inRange && phasesInEquilibrium(trace.T, p, dew ? inc : z, dew ? z : inc);
+  };
+  // The components' saturation temperatures: the dew iteration starts at
+  // their mean with the liquid rich in the least volatile one, the bubble
+  // iteration with the vapour rich in the most volatile one.
+  double Ts[PR_MAX_COMPONENTS], Tmean = 0.0, sum = 0.0;
+  int volatileOne = 0, heavyOne = 0;
+  for (int i = 0; i < nc; ++i) {
+    Ts[i] = Tsat_i(i, p);
+    if (std::isnan(Ts[i])) {
+      sum /= 1.0 - z[i];
+      continue;
+    }
+    sum += z[i] * Ts[i];
+    if (Ts[i] < Ts[volatileOne]) volatileOne = i;
+    if (Ts[i] > Ts[heavyOne]) heavyOne = i;
+  }
+  Tmean = sum;
+  const int enriched = dew ? heavyOne : volatileOne;
+  bool found = false;
+  // 1. From the object's last point of this kind and composition.
+  if (nc > 1 && memory.known) {
+    std::copy(memory.incipient, memory.incipient + nc, inc);
+    found = run(memory.T, volatileOne);
+  }
+  // 2. From Wilson's K-factors.
+  if (!found && nc > 1) {
+    const double T0 = wilsonStart(*this, dew, p, z, Tlow, Thigh, inc);
+    found = run(T0, volatileOne);
+  }
+  // 3. From the components' saturation temperatures.
+  if (!found) {
+    for (int i = 0; i < nc; ++i) inc[i] = i == enriched ? 1.0 - 0.5 * (1.0 - z[i]) : 0.5 * z[i];
+    found = run(Tmean, volatileOne);
+  }
+  // 4. Whether there is a point at all: the march over the range.
+  if (!found && nc > 1) found = saturationScan(dew, p, d_liq, d_vap, xi_inc, aboveCritSteps, cache, &trace);
+  if (found) {
+    Mass(inc, xi_inc);
+    memory.known = true;
+    memory.T = trace.T;
+    std::copy(inc, inc + nc, memory.incipient);
+    *Tout = trace.T;
+    return true;
+  }
+  memory.known = false;
+  if (!quiet) {
     char text[200];
     compositionText(cache, text);
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::TDew", cache->mediumPointerID,
-                   "Dew temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, "
+    KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
+                   "%s temperature calculation failed for p=%g, xi={%s}, Debug info: {D=%g, S=%g, dSdT=%g, "
                    "counter=%d}\n",
-                   p, text, D, S, dSdT, counter);
+                   dew ? "Dew" : "Bubble", p, text, trace.D, trace.S, trace.dSdT, trace.counter);
   }
+  *Tout = -1.0;
+  return false;
+}
+
+// With SPINODALS a pure fluid's saturation states are the stability limits
+// at p: the liquid's (superheated) and the vapour's (subcooled), each found
+// from the saturation temperature, where the other phase's density is the
+// incipient one.
+bool PRModel::spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* Tout, bool quiet,
+                                 VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  PR_EOS_cache& L = liquid ? c->eos_l_bubble : c->eos_l_dew;
+  PR_EOS_cache& V = liquid ? c->eos_v_bubble : c->eos_v_dew;
+  double* x = cache->state.x;
+  Mole(cache->state.xi, x);
+  double T = Tsat_i(0, p);
+  calc_values(T, cache->state.xi, true, x, &L);
+  rhol(T, p, R / L.M, d_liq, true, &L);
+  calc_values(T, cache->state.xi, true, x, &V);
+  rhov(T, p, d_vap, true, &V);
+  const bool ok = spinodalAtPressure(liquid, p, &T, liquid ? d_liq : d_vap, liquid ? &L : &V, cache);
+  if (!ok && !quiet)
+    reportSpinodal(cache, liquid ? "PRModel::TBubble" : "PRModel::TDew",
+                   liquid ? "liquid-side pressure" : "vapour-side pressure", p);
   *Tout = T;
   return ok;
+}
+
+bool PRModel::TBubble_xi(double p, double* d_liq, double* d_vap, double* xi_vap, double* Tout, bool aboveCritSteps,
+                         bool quiet, VLEFluidMixtureCache* cache) {
+  if (nc == 1 && computeSpinodals) return spinodalSaturation(true, p, d_liq, d_vap, Tout, quiet, cache);
+  return saturationTemperature(false, p, d_liq, d_vap, xi_vap, Tout, aboveCritSteps, quiet, cache);
+}
+
+bool PRModel::TDew_xi(double p, double* d_liq, double* d_vap, double* xi_liq, double* Tout, bool aboveCritSteps,
+                      bool quiet, VLEFluidMixtureCache* cache) {
+  if (nc == 1 && computeSpinodals) return spinodalSaturation(false, p, d_liq, d_vap, Tout, quiet, cache);
+  return saturationTemperature(true, p, d_liq, d_vap, xi_liq, Tout, aboveCritSteps, quiet, cache);
 }
 
 // ---- bubble pressure ---------------------------------------------------------------------
@@ -902,15 +1101,16 @@ bool PRModel::pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap,
   toMass();
   calc_values(T, xi_vap, true, y, &V);
   rhov(T, p, d_vap, true, &V);
-  const bool ok = std::fabs(S1) <= 1e-12;
-  if (!quiet && (resets > 4 || counter > 50)) {
+  const bool ok = std::fabs(S1) <= 1e-12 && phasesInEquilibrium(T, p, x, y);
+  if (!quiet && (!ok || resets > 4 || counter > 50)) {
     char text[200];
     compositionText(cache, text);
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::pBubble", cache->mediumPointerID,
-                   counter > 50 ? "Bubble pressure calculation failed for T=%g, xi={%s}, Debug info: {D=%g, S=%g, "
-                                  "dSdp=%g, counter=%d}\n"
-                                : "Bubble pressure calculation failed (too many resets) for T=%g, xi={%s}, Debug "
-                                  "info: {D=%g, S=%g, dSdp=%g, counter=%d}\n",
+                   resets <= 4 || counter > 50
+                       ? "Bubble pressure calculation failed for T=%g, xi={%s}, Debug info: {D=%g, S=%g, "
+                         "dSdp=%g, counter=%d}\n"
+                       : "Bubble pressure calculation failed (too many resets) for T=%g, xi={%s}, Debug "
+                         "info: {D=%g, S=%g, dSdp=%g, counter=%d}\n",
                    T, text, D, S, dSdp, counter);
   }
   *pOut = p;
@@ -931,6 +1131,13 @@ void copyState(KorvellaFullState& to, const KorvellaFullState& from) {
   to.kappa = from.kappa;
 }
 void setCv(KorvellaFullState& s) { s.cv = s.cp - s.T * s.beta * s.beta / (s.d * s.kappa); }
+// A saturation point that does not exist at the state's pressure: its values
+// read -1 (the pressure stays, so the step is not run again for it).
+void markSideMissing(KorvellaFullState& s, double& incipientDensity, double* incipientXi, int nc) {
+  s.T = s.d = s.h = s.s = s.cp = s.cv = s.beta = s.kappa = -1.0;
+  incipientDensity = -1.0;
+  for (int i = 0; i < nc; ++i) incipientXi[i] = -1.0;
+}
 }  // namespace
 
 void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
@@ -938,6 +1145,7 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
   KorvellaFullState& lb = cache->state_l_bubble;
   KorvellaFullState& vd = cache->state_v_dew;
   lb.p = vd.p = p;
+  c->bubbleMissing = c->dewMissing = false;
   if (p >= cache->state_ccb.p) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_ccb);
@@ -947,32 +1155,54 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
     cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
     return;
   }
-  bool ok = TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, false, cache);
-  if (nc == 1 && !computeSpinodals) {
-    lb.d = cache->d_ldew;
-    cache->d_vbubble = vd.d;
-    lb.T = vd.T;
+  if (nc == 1) {
+    // A pure fluid's saturation exists below its critical pressure: a search
+    // that fails is a failure, and says why.
+    bool ok = TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, false, cache);
+    if (!computeSpinodals) {
+      lb.d = cache->d_ldew;
+      cache->d_vbubble = vd.d;
+      lb.T = vd.T;
+    } else {
+      ok = TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, false, cache) && ok;
+    }
+    if (!ok) {
+      VLEFluidMixtureCache_markFailed(cache);
+      return;
+    }
   } else {
-    ok = TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, false, cache) && ok;
+    // A mixture can have a dew point at p and no bubble point (or the other
+    // way round): each is found on its own, and a missing one reads -1.
+    c->dewMissing = !TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, true, cache);
+    c->bubbleMissing = !TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, true, cache);
+    if (c->dewMissing && c->bubbleMissing) {
+      double Tlow, Thigh;
+      saturationRange(&Tlow, &Thigh);
+      char text[200];
+      compositionText(cache, text);
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_pxi", cache->mediumPointerID,
+                     "Neither a bubble nor a dew point of xi={%s} at p=%g Pa between %g K and %g K.\n", text, p, Tlow,
+                     Thigh);
+      VLEFluidMixtureCache_markFailed(cache);
+      return;
+    }
   }
-  if (!ok) {
-    // The iteration said why; a saturation state at a fallback temperature
-    // would be reported as if it were one.
-    VLEFluidMixtureCache_markFailed(cache);
-    return;
-  }
-  if (Korvella_isInvalid(vd.T)) vd.T = lb.T;
-  if (Korvella_isInvalid(lb.T)) lb.T = vd.T;
-  if (Korvella_isInvalid(cache->d_vbubble)) cache->d_vbubble = vd.d;
-  if (Korvella_isInvalid(lb.d)) lb.d = cache->d_ldew;
-  cp_h_s_beta_kappa(p, vd.T, cache->state.xi, cache->state.x, vd.d, &c->eos_v_dew, &vd.cp, &vd.h, &vd.s, &vd.beta,
-                    &vd.kappa);
   cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;
+  if (c->dewMissing) {
+    markSideMissing(vd, cache->d_ldew, cache->xi_ldew, nc);
+  } else {
+    cp_h_s_beta_kappa(p, vd.T, cache->state.xi, cache->state.x, vd.d, &c->eos_v_dew, &vd.cp, &vd.h, &vd.s,
+                      &vd.beta, &vd.kappa);
+    setCv(vd);
+  }
   if (nc == 1) c->eos_l_bubble = c->eos_l_dew;
-  cp_h_s_beta_kappa(p, lb.T, cache->state.xi, cache->state.x, lb.d, &c->eos_l_bubble, &lb.cp, &lb.h, &lb.s,
-                    &lb.beta, &lb.kappa);
-  setCv(vd);
-  setCv(lb);
+  if (c->bubbleMissing) {
+    markSideMissing(lb, cache->d_vbubble, cache->xi_vbubble, nc);
+  } else {
+    cp_h_s_beta_kappa(p, lb.T, cache->state.xi, cache->state.x, lb.d, &c->eos_l_bubble, &lb.cp, &lb.h, &lb.s,
+                      &lb.beta, &lb.kappa);
+    setCv(lb);
+  }
 }
 
 void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidMixtureCache* cache) {

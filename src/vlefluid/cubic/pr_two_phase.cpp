@@ -139,9 +139,55 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   return true;
 }
 
+bool PRModel::placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
+                                   VLEFluidMixtureCache* cache) {
+  const PRModelCache* c = prCacheOf(cache);
+  if (!c->bubbleMissing && !c->dewMissing) return true;
+  if (c->bubbleMissing ? y > cache->state_v_dew.*member : y < cache->state_l_bubble.*member) return true;
+  char text[200];
+  compositionText(cache, text);
+  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeVLEProperties", cache->mediumPointerID,
+                 "xi={%s} has no %s point at p=%g Pa: a state with %s=%g %s its %s point cannot be placed.\n", text,
+                 c->bubbleMissing ? "bubble" : "dew", cache->state.p, what, y,
+                 c->bubbleMissing ? "at or below" : "at or above", c->bubbleMissing ? "dew" : "bubble");
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
+bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
+  const PRModelCache* c = prCacheOf(cache);
+  if (!cache || nc < 2 || !(dew ? c->dewMissing : c->bubbleMissing) || cache->failedStep != KORVELLA_FAILED_NONE ||
+      !Gb_inputIsEqual(v, cache->state_l_bubble.p))
+    return false;
+  char text[200];
+  compositionText(cache, text);
+  KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
+                 "xi={%s} has no %s point at p=%g Pa.\n", text, dew ? "dew" : "bubble", v);
+  return true;
+}
+
+#define KORVELLA_PR_SIDE_DEW true
+#define KORVELLA_PR_SIDE_BUBBLE false
+#define KORVELLA_PR_DEFINE_SAT_GETTER_0(suffix, stem, side)                                               \
+  double PRModel::stem##_##suffix(double v, const double* xi, VLEFluidMixtureCache* cache) {              \
+    const double value = VLEFluidModel::stem##_##suffix(v, xi, cache);                                    \
+    return reportMissingSide(KORVELLA_PR_SIDE_##side, v, cache) ? -1.0 : value;                           \
+  }
+#define KORVELLA_PR_DEFINE_SAT_GETTER_1(suffix, stem, side)                                               \
+  double PRModel::stem##_##suffix##n(double v, const double* xi, int n, VLEFluidMixtureCache* cache) {    \
+    const double value = VLEFluidModel::stem##_##suffix##n(v, xi, n, cache);                              \
+    return reportMissingSide(KORVELLA_PR_SIDE_##side, v, cache) ? -1.0 : value;                           \
+  }
+#define KORVELLA_PR_DEFINE_SAT_GETTER(suffix, word, stem, side, member, idx) \
+  KORVELLA_PR_DEFINE_SAT_GETTER_##idx(suffix, stem, side)
+#define KORVELLA_X(...) KORVELLA_PICK_pxi(KORVELLA_PR_DEFINE_SAT_GETTER, __VA_ARGS__)
+KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
+#undef KORVELLA_X
+
 void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.T = T;
+  if (!placeableWithOneSide(T, &KorvellaFullState::T, "T", cache)) return;
   if (phaseRecordsWithoutFlash(T <= cache->state_l_bubble.T, cache)) return;
   PRModelCache* c = prCacheOf(cache);
   KorvellaFullState& l = cache->state_liq;
@@ -203,6 +249,7 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, bool enthalpy, 
 void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.h = h;
+  if (!placeableWithOneSide(h, &KorvellaFullState::h, "h", cache)) return;
   if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
       !twoPhaseTemperatureSearch(p, h, true, cache))
     return;
@@ -212,6 +259,7 @@ void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VL
 void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.s = s;
+  if (!placeableWithOneSide(s, &KorvellaFullState::s, "s", cache)) return;
   if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache)) twoPhaseTemperatureSearch(p, s, false, cache);
 }
 

@@ -1,0 +1,86 @@
+// Bubble and dew points of a cubic mixture against an independent
+// evaluation of the same equation, asked in two orders: no point may fail
+// where the equation has one, none may be made up where it has none, and no
+// answer may depend on what the object was asked before.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_context.h"
+#include "support/recording_host.h"
+#include "vlefluid/cubic/cubic_object.h"
+#include "vlefluid/cubic/generated/cubic_mixture_checks.h"
+
+using korvella::test::Object;
+
+namespace {
+
+const char* const kMix = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN";
+
+TEST(CubicMixtureSaturation, BubbleAndDewPointsInTwoOrdersAgainstAnIndependentEquation) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  for (double xiCO2 : {0.97, 0.9}) {
+    SCOPED_TRACE(xiCO2);
+    std::vector<cubic_checks::SaturationPoint> points;
+    for (const auto& point : cubic_checks::kPoints)
+      if (point.xiCO2 == xiCO2) points.push_back(point);
+    ASSERT_EQ(points.size(), 10u);
+    // Rising pressure with every dew point before the bubble points, then
+    // falling pressure with bubble and dew alternating.
+    std::vector<cubic_checks::SaturationPoint> rising, falling;
+    for (bool dew : {true, false})
+      for (const auto& point : points)
+        if (point.dew == dew) rising.push_back(point);
+    for (auto it = points.rbegin(); it != points.rend(); ++it) falling.push_back(*it);
+    for (const auto* order : {&rising, &falling}) {
+      SCOPED_TRACE(order == &rising ? "rising" : "falling");
+      const double xi[1] = {xiCO2};
+      Object o(kMix, {xiCO2}, 2, 0);
+      ASSERT_TRUE(o.handle);
+      for (const auto& point : *order) {
+        SCOPED_TRACE(std::string(point.dew ? "dew " : "bubble ") + std::to_string(point.p));
+        korvella::test::clearRecordedMessages();
+        const double T = point.dew ? Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(point.p, xi, o.handle)
+                                   : Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(point.p, xi, o.handle);
+        if (point.T < 0.0) {
+          EXPECT_EQ(T, -1.0);
+          EXPECT_TRUE(korvella::test::textsContain(korvella::test::recordedTexts(), "has no bubble point"));
+          continue;
+        }
+        EXPECT_NEAR(T, point.T, 1e-9 * point.T);
+        const double incipient =
+            point.dew ? Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin(point.p, xi, 0, o.handle)
+                      : Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin(point.p, xi, 0, o.handle);
+        EXPECT_NEAR(incipient, point.xiCO2Incipient, 1e-8 * point.xiCO2Incipient + 1e-14);
+        EXPECT_TRUE(korvella::test::recordedMessages().empty());
+      }
+    }
+  }
+}
+
+// States on the side of the one point a pressure has are computed; the
+// others are refused, since nothing bounds the two-phase region there.
+TEST(CubicMixtureSaturation, StatesWhereOnlyTheDewPointExists) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  const double xi[1] = {0.97}, p = 2e6;
+  Object o(kMix, {0.97}, 2, 0), probe(kMix, {0.97}, 2, 0);
+  const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, o.handle);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o.handle);
+  ASSERT_GT(Td, 250.0);
+  korvella::test::clearRecordedMessages();
+  const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hd + 5000.0, xi, o.handle);
+  EXPECT_GT(T, Td);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, probe.handle), hd + 5000.0, 1e-6);
+  EXPECT_TRUE(korvella::test::recordedMessages().empty());
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, hd - 5000.0, xi, o.handle), -1.0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(p, Td - 5.0, xi, o.handle), -1.0);
+  EXPECT_TRUE(korvella::test::textsContain(korvella::test::recordedTexts(), "cannot be placed"));
+}
+
+}  // namespace
