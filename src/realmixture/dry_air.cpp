@@ -1,8 +1,10 @@
 #include "realmixture/dry_air.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "realmixture/generated/moist_air_coefficients.h"
+#include "realmixture/solvers.h"
 
 namespace korvella::realmixture {
 
@@ -126,6 +128,36 @@ HelmholtzDerivatives Air_Basic_Helmholtz(double rho, double T) {
   return fullRecord(residualTauFactors(kTauNumerator / T), rho, T);
 }
 
+namespace {
+
+struct AirIsotherm {
+  const ResidualTauFactors* f;
+  double T, p;
+};
+
+double airPressureGap(void* data, double rho) {
+  const AirIsotherm& a = *static_cast<const AirIsotherm*>(data);
+  const double delta = rho / kReducingDensity;
+  const ResidualDelta r = residual(*a.f, delta, false);
+  return rho * R * a.T * delta * (1.0 / delta + r.phi_d) - a.p;
+}
+
+// The gas-side root where the Newton from the ideal gas did not reach one
+// (at high pressure its steps can leave the physical densities): densities
+// from the ideal gas's upwards, doubled until the pressure is passed, then
+// Brent's method on the last doubling. NaN when there is none.
+double bracketedAirDensity(const ResidualTauFactors& f, double p, double T) {
+  AirIsotherm isotherm{&f, T, p};
+  double lo = 0.5 * p / (R * T), hi = lo;
+  for (int k = 0; k < 60 && airPressureGap(&isotherm, hi) < 0.0; ++k) {
+    lo = hi;
+    hi *= 2.0;
+  }
+  return solveNonlinearEq(airPressureGap, &isotherm, lo, hi, 1e-13 * hi);
+}
+
+}  // namespace
+
 AirBaseProperties Air_airBaseProp_pT(double p, double T, int* notConverged) {
   const ResidualTauFactors f = residualTauFactors(kTauNumerator / T);
   double rho = p / (R * T);
@@ -139,6 +171,13 @@ AirBaseProperties Air_airBaseProp_pT(double p, double T, int* notConverged) {
     const double slope = R * T * delta * (2.0 * phi_d + delta * phi_dd);
     rho -= (pCalc - p) / slope;
     converged = std::fabs(pCalc - p) <= 0.1;
+  }
+  // A pressure met at a density that is none (negative, or not finite) is no
+  // solution.
+  if (!converged || !(rho > 0.0) || !std::isfinite(rho)) {
+    rho = bracketedAirDensity(f, p, T);
+    AirIsotherm isotherm{&f, T, p};
+    converged = rho > 0.0 && std::fabs(airPressureGap(&isotherm, rho)) <= std::max(0.1, 1e-12 * p);
   }
   if (notConverged) *notConverged = converged ? 0 : 1;
 

@@ -44,6 +44,20 @@ Saturation saturation(double X, double p, double T) {
   return s;
 }
 
+// The vapour region of IF97 (region 2): up to the saturation pressure below
+// 623.15 K, up to the region 2/3 boundary to 863.15 K, and 100 MPa above;
+// below the triple point up to the sublimation pressure.
+bool vapourInsideRange(double pd, double T) {
+  double limit = kWaterMaximumPressure;
+  if (T < kMoistAirTriplePointTemperature)
+    limit = Ice_Basic_psub(T);
+  else if (T <= 623.15)
+    limit = IF97_Basic_psat(T);
+  else if (T <= 863.15)
+    limit = IF97_Basic_pB23(T);
+  return pd <= limit * (1.0 + 1e-9);
+}
+
 // The first failure a sub-result reported, else a check of the values.
 MoistAirState finish(double rho, double h, int saturated, int failure, bool held = false) {
   if (failure == kMoistAirSolved && (!std::isfinite(rho) || !std::isfinite(h))) failure = kMoistAirNotFinite;
@@ -82,6 +96,14 @@ double MoistAir_h_dis_pTxmass(const double* xa, double p, double T) {
   return T * T * weighted / total * n;
 }
 
+const char* MoistAir_outsideValidity(double X, double p, double T) {
+  if (T < kMoistAirMinimumTemperature || T > kDryAirMaximumTemperature || p > kDryAirMaximumPressure)
+    return "the dry-air equation holds from 59.75 K to 2000 K up to 2000 MPa";
+  if (X > 0.0 && (T > kWaterMaximumTemperature || p > kWaterMaximumPressure))
+    return "with water present, IAPWS-IF97 holds up to 1073.15 K and 100 MPa here";
+  return nullptr;
+}
+
 MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   const double X = xa[0];
   int airFailed = 0;
@@ -91,6 +113,7 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   }
   const Saturation s = saturation(X, p, T);
   int failure = s.noSublimationTemperature ? kMoistAirNoSublimationTemperature : kMoistAirSolved;
+  if (failure == kMoistAirSolved && !vapourInsideRange(s.pd, T)) failure = kMoistAirVapourOutsideRange;
   const AirBaseProperties air = Air_airBaseProp_pT(s.pl, T, &airFailed);
   if (airFailed && failure == kMoistAirSolved) failure = kMoistAirDryAirNotConverged;
   const GibbsDerivatives steam = IF97_new_g2(s.pd, T);

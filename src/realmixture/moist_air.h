@@ -23,7 +23,26 @@ enum MoistAirFailure : int {
   kMoistAirWaterNotConverged = 2,      // region 3 density iteration of liquid water
   kMoistAirNoSublimationTemperature = 3,  // no sublimation temperature for p
   kMoistAirNotFinite = 4,              // a non-finite density or enthalpy
+  // The vapour's partial pressure lies beyond the vapour region of IF97
+  // (above the saturation pressure): above the critical pressure the model
+  // has no saturation to put the surplus water in.
+  kMoistAirVapourOutsideRange = 5,
 };
+
+// The published ranges of the equations a state is made of: dry air (Lemmon
+// et al., J. Phys. Chem. Ref. Data 29 (2000) 331) from 59.75 K to 2000 K up to
+// 2000 MPa; with water present also IAPWS-IF97 (R7-97), whose vapour equation
+// (region 2, taken here for the vapour at every temperature) ends at
+// 1073.15 K and whose liquid at 100 MPa (ice Ih, R10-06, reaches 210 MPa).
+inline constexpr double kMoistAirMinimumTemperature = 59.75;
+inline constexpr double kDryAirMaximumTemperature = 2000.0;
+inline constexpr double kDryAirMaximumPressure = 2000e6;
+inline constexpr double kWaterMaximumTemperature = 1073.15;
+inline constexpr double kWaterMaximumPressure = 100e6;
+
+// Null when the state at water mass fraction X lies inside those ranges,
+// else the text of the range it leaves.
+const char* MoistAir_outsideValidity(double X, double p, double T);
 
 struct MoistAirState {
   double rho;  // kg/m3

@@ -24,6 +24,9 @@ const char* failureText(int failure) {
       return "the density iteration of liquid water did not converge";
     case korvella::realmixture::kMoistAirNoSublimationTemperature:
       return "there is no sublimation temperature of ice at this pressure";
+    case korvella::realmixture::kMoistAirVapourOutsideRange:
+      return "the partial pressure of the vapour lies outside the vapour region of IAPWS-IF97 (above its saturation "
+             "pressure or the region 2/3 boundary), where the model has no saturation state for the surplus water";
     default:
       return "the result is not finite";
   }
@@ -125,6 +128,14 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
     setFailed(object);
     KORVELLA_ERROR(context, kCompute, id,
                    "The water mass fraction %g lies outside [0, 1): humid air holds some dry air.\n", X);
+    return;
+  }
+  if (const char* range = korvella::realmixture::MoistAir_outsideValidity(X, p, T)) {
+    setFailed(object);
+    KORVELLA_ERROR(context, kCompute, id,
+                   "The state p = %g Pa, T = %g K, water mass fraction %g lies outside the range of its equations: "
+                   "%s.\n",
+                   p, T, X, range);
     return;
   }
   const korvella::realmixture::MoistAirState state = korvella::realmixture::MoistAir_state_pTxmass(xa, p, T);

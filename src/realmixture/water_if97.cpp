@@ -1,8 +1,11 @@
 #include "realmixture/water_if97.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "realmixture/generated/moist_air_coefficients.h"
+#include "realmixture/solvers.h"
 
 namespace korvella::realmixture {
 
@@ -304,6 +307,44 @@ double IF97_Regions_d2n(double p, double T) {
 
 double IF97_Inverses_dofp23(double p) { return IF97_Regions_d2n(p, IF97_Basic_tB23(p)); }
 
+namespace {
+
+struct Region3Target {
+  double p, T;
+};
+
+double region3PressureGap(void* data, double d) {
+  const Region3Target& t = *static_cast<const Region3Target*>(data);
+  return RealMixture_BaseHelmholtz_pT(IF97_Basic_f3(d, t.T)).p - t.p;
+}
+
+// The root of the side the Newton was after, where the Newton did not reach
+// it (the region's flat isotherms near the critical point, or a step that
+// crossed a loop of the isotherm): the side's bracket is walked from its
+// outer end (the densest end for a liquid, the thinnest for a vapour) for
+// the first change of sign, which Brent's method then closes. A vapour
+// bracket is widened up to the critical density, since the saturated-vapour
+// approximation can lie just short of the root. NaN when there is none.
+double bracketedRegion3Density(double p, double T, bool liquid, double dMin, double dMax) {
+  Region3Target target{p, T};
+  if (!liquid) dMax = std::max(dMax, std::min(1.2 * dMax, kIF97CriticalDensity));
+  constexpr int kSteps = 64;
+  double outer = liquid ? dMax : dMin;
+  double fOuter = region3PressureGap(&target, outer);
+  for (int k = 1; k <= kSteps; ++k) {
+    const double inner = liquid ? dMax - (dMax - dMin) * k / kSteps : dMin + (dMax - dMin) * k / kSteps;
+    const double fInner = region3PressureGap(&target, inner);
+    if (std::isfinite(fOuter) && std::isfinite(fInner) && (fOuter > 0.0) != (fInner > 0.0))
+      return solveNonlinearEq(region3PressureGap, &target, std::min(outer, inner), std::max(outer, inner),
+                              1e-12 * std::max(outer, inner));
+    outer = inner;
+    fOuter = fInner;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
 double IF97_Inverses_dofpt3(double p, double T, double tolerance, int* notConverged) {
   constexpr double kStepInside = 3.162277660168379e-8;
   double dMax, dMin, d;
@@ -334,13 +375,25 @@ double IF97_Inverses_dofpt3(double p, double T, double tolerance, int* notConver
   for (int step = 0; step < 50 && !converged; ++step) {
     const PressureAndSlope ps = RealMixture_BaseHelmholtz_pT(IF97_Basic_f3(d, T));
     dNew = d - (ps.p - p) / ps.dpdrho;
-    converged = std::fabs((ps.p - p) / p) <= tolerance;
+    // Near the critical point the isotherms are flat: a pressure met to the
+    // tolerance can still leave the density far off, so the step must be
+    // small as well.
+    converged = std::fabs((ps.p - p) / p) <= tolerance && std::fabs(dNew - d) <= 1e-9 * d;
     if (dMin < dNew && dNew < dMax)
       d = dNew;
     else if (dNew > dMax)
       d = dMax - kStepInside;
     else
       d = dMin + kStepInside;
+  }
+  if (!converged) {
+    const bool liquid = p > kIF97CriticalPressure || T < IF97_Basic_tsat(p);
+    const double bracketed = bracketedRegion3Density(p, T, liquid, dMin, dMax);
+    if (std::isfinite(bracketed) && bracketed > 0.0) {
+      Region3Target target{p, T};
+      converged = std::fabs(region3PressureGap(&target, bracketed) / p) <= tolerance;
+      if (converged) dNew = bracketed;
+    }
   }
   if (notConverged) *notConverged = converged ? 0 : 1;
   return dNew;

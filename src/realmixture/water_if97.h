@@ -51,8 +51,10 @@ double IF97_Regions_d2n(double p, double T);
 // Region 2 density on the region 2/3 boundary at p.
 double IF97_Inverses_dofp23(double p);
 // Region 3 density at (p, T) by a bounded Newton iteration on the pressure
-// (relative tolerance). *notConverged (when given) is 1 when 50 steps did not
-// meet the tolerance, else 0; the last estimate is returned either way.
+// (relative tolerance, with a density step below 1e-9 relative), and where
+// that does not settle, Brent's method on the side's bracket. *notConverged
+// (when given) is 1 when neither met the tolerance, else 0; the last estimate
+// is returned either way.
 double IF97_Inverses_dofpt3(double p, double T, double tolerance, int* notConverged = nullptr);
 
 // Properties at (p, T); region 0 chooses the region. *notConverged (when

@@ -70,6 +70,34 @@ TEST(IF97, Region3AtDensityAndTemperatureAndItsInverse) {
   }
 }
 
+// The inverse at the tolerance the moist-air model asks (1e-7 in pressure)
+// gives back the density of the forward equation over the whole region,
+// near the critical point too, where the isotherms are flat and a bounded
+// Newton once stopped on a loop of a subcritical isotherm or short of the
+// root. Metastable states are not asked: below the critical temperature the
+// inverse gives the stable phase.
+TEST(IF97, Region3InverseOverTheRegion) {
+  int checked = 0;
+  for (double T = 623.5; T <= 860.0; T += 4.7)
+    for (double rho = 110.0; rho <= 740.0; rho += 7.3) {
+      const WaterBaseProperties w = IF97_region3Prop_dT(rho, T);
+      const double p = w.p;
+      if (!(p >= 16529200.0 && p <= 100e6 && T < IF97_Basic_tB23(p) && w.dpRho > 0.0)) continue;
+      if (T < kIF97CriticalTemperature) {
+        // Only the stable side: a dense state above the saturation pressure,
+        // a thin one below it (not the metastable ends of the isotherm).
+        const double ps = IF97_Basic_psat(T);
+        if ((rho > kIF97CriticalDensity) != (p > ps) || std::fabs(p / ps - 1.0) < 1e-3) continue;
+      }
+      int notConverged = -1;
+      const double inverse = IF97_Inverses_dofpt3(p, T, 1e-7, &notConverged);
+      EXPECT_EQ(notConverged, 0) << p << " Pa, " << T << " K";
+      EXPECT_NEAR(inverse, rho, 1e-6 * rho) << p << " Pa, " << T << " K";
+      ++checked;
+    }
+  EXPECT_GT(checked, 500);
+}
+
 TEST(IF97, SaturationLineAndRegionBoundary) {
   for (const CheckPoint* point : pointsOf("if97_region4_psat"))
     expectPoint(*point, {"p_s"}, {IF97_Basic_psat(point->in1) / 1e6}, 0);
@@ -215,6 +243,17 @@ TEST(DryAir, ResidualPartAndDensitiesOfThePaper) {
     EXPECT_EQ(notConverged, 0) << point->in1;
     expectPoint(*point, {"rho"}, {a.rho / kAirMolarMassGramPerMol}, 0);
   }
+  // Up to the equation's 2000 MPa, also below air's critical temperature: a
+  // positive density that gives back the pressure.
+  for (double p : {1e9, 2e9})
+    for (double T : {100.0, 300.0, 1500.0}) {
+      int notConverged = -1;
+      const AirBaseProperties a = Air_airBaseProp_pT(p, T, &notConverged);
+      EXPECT_EQ(notConverged, 0) << p << " Pa, " << T << " K";
+      ASSERT_GT(a.rho, 0.0) << p << " Pa, " << T << " K";
+      const HelmholtzDerivatives f = Air_Basic_Helmholtz(a.rho, T);
+      EXPECT_NEAR(a.rho * f.R * T * f.delta * f.phi_d, p, 1e-9 * p) << T;
+    }
 }
 
 }  // namespace

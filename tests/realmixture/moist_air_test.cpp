@@ -166,8 +166,18 @@ TEST_F(MoistAir, RefusedInputs) {
                {101325, 0.0, 0.01, "Pressure and temperature must be positive"},
                {101325, 293.15, 1.0, "lies outside [0, 1)"},
                {101325, 293.15, -0.01, "lies outside [0, 1)"},
-               // Ice fog at a pressure with no sublimation temperature.
-               {1e12, 263.15, 0.01, "there is no sublimation temperature of ice"}};
+               // Below the lowest pressure of the sublimation line.
+               {1e-7, 263.15, 0.01, "there is no sublimation temperature of ice"},
+               // Outside the ranges of the dry-air equation and IF97 (once a
+               // negative density, an enthalpy of 1e13 J/kg, or 1e-99).
+               {1e9, 300, 0.01, "outside the range of its equations: with water present, IAPWS-IF97"},
+               {1e12, 300, 0.0, "outside the range of its equations: the dry-air equation"},
+               {101325, 1e5, 0.01, "outside the range of its equations: the dry-air equation"},
+               {101325, 50.0, 0.0, "outside the range of its equations: the dry-air equation"},
+               {101325, 1200.0, 0.01, "with water present, IAPWS-IF97 holds up to 1073.15 K"},
+               // Above the critical pressure the model's saturation ends near
+               // 650 K, and the vapour would be taken far into the liquid region.
+               {1e8, 700, 0.5, "outside the vapour region of IAPWS-IF97"}};
   for (const Case& c : cases) {
     ASSERT_GT(state(object_, 101325, 293.15, 0.005).rho, 0.0);
     korvella::test::clearRecordedMessages();
