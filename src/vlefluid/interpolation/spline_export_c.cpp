@@ -91,10 +91,8 @@ double**** rebuiltTable(double**** table, const double* x1, const double* x2, in
   for (double** m : nodes.m)
     for (int i = builtRows; i < rows; ++i)
       for (int j = 0; j < columns; ++j) m[i][j] = m[builtRows - 1][j];
-  double**** fresh = nullptr;
-  NR_generateCoefficients(x1, x2, &fresh, rows, columns, nodes.m[0], nodes.m[1], nodes.m[2],
-                          nodes.m[3]);
-  return fresh;
+  return splineTableFromNodes(x1, x2, rows, columns, nodes.m[0], nodes.m[1], nodes.m[2],
+                              nodes.m[3]);
 }
 
 // A two-phase fix table that an older file did not hold: the identity

@@ -115,6 +115,9 @@ class SplineInterpolationModel : public VLEFluidModel {
   bool tabulateSaturationPressureTable(void* source, const double* xi, double dcSource,
                                        double pcSource, double pLow);
   bool tabulateSaturationTemperatureTable(void* source, const double* xi, bool surfaceTension);
+  // For a pure source whose table reaches its critical point: both tables end
+  // on the table's own pc and Tc, with no surface tension there.
+  void endSaturationLinesOnCriticalPoint();
 
   // Coefficient tables from the node tables: gap nodes filled, node
   // derivatives from split splines, patches. False (no table) when the grid or

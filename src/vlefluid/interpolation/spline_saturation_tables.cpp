@@ -151,4 +151,23 @@ bool SplineInterpolationModel::tabulateSaturationTemperatureTable(void* source, 
   return true;
 }
 
+void SplineInterpolationModel::endSaturationLinesOnCriticalPoint() {
+  SplineInterpolConfigStructure& c = config;
+  const int n = c.nStepSat;
+  if (n < 3 || !(Tc > c.KnotsTSat[n - 2]) || !(pc > c.KnotspSat[n - 2])) return;
+  // A pure medium's lines meet at the table's own critical point, where the
+  // surface tension vanishes. The older file layouts keep the last knots only
+  // as the table's pc and Tc, so knots that end exactly there are read back
+  // as they were saved.
+  c.KnotspSat[n - 1] = pc;
+  c.KnotsTSat[n - 1] = Tc;
+  TCricondentherm = Tc;
+  if (c.sigmaBubble && c.sigmaBubble[n - 1] > 1e-15) c.sigmaBubble[n - 1] = 0.0;
+  NR_spline(c.KnotspSat, c.bubbleEnthalpy, n, 1e30, 1e30, c.bubbleEnthalpy_2);
+  NR_spline(c.KnotspSat, c.dewEnthalpy, n, 1e30, 1e30, c.dewEnthalpy_2);
+  NR_spline(c.KnotsTSat, c.sigmaBubble, n, 1e30, 1e30, c.sigmaBubble_2);
+  NR_spline(c.KnotsTSat, c.bubblePressure, n, 1e30, 1e30, c.bubblePressure_2);
+  NR_spline(c.KnotsTSat, c.dewPressure, n, 1e30, 1e30, c.dewPressure_2);
+}
+
 }  // namespace Korvella

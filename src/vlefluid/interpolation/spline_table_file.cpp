@@ -204,8 +204,8 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
     std::vector<double*> y = rowsOf(t.nodes, m, t.nP, t.nH), y1 = rowsOf(t.nodes, m + 1, t.nP, t.nH),
                          y2 = rowsOf(t.nodes, m + 2, t.nP, t.nH),
                          y12 = rowsOf(t.nodes, m + 3, t.nP, t.nH);
-    NR_generateCoefficients(c.Knotsp, c.Knotsh, &(c.*slot.table), t.nP, t.nH, y.data(), y1.data(),
-                            y2.data(), y12.data());
+    c.*slot.table = splineTableFromNodes(c.Knotsp, c.Knotsh, t.nP, t.nH, y.data(), y1.data(),
+                                         y2.data(), y12.data());
     memory = c.*slot.table != nullptr;
     m += 4;
   }
@@ -254,14 +254,16 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   VLEFluid_SplineInterpolation_Values(&probe, &Tn, &sn, &dn, &cpn, &betan, pcNew, hcNew, &kappan,
                                       &wn, &etan, &lambdan, x, x, x, x, x, x, x, x, x, x, x, x, x,
                                       x, x, x, x, x, x, x, x, x, &row, &column, 0, &c);
-  naturalSpline(c.KnotspSat, c.bubbleEnthalpy, t.nSat, c.bubbleEnthalpy_2);
-  naturalSpline(c.KnotspSat, c.dewEnthalpy, t.nSat, c.dewEnthalpy_2);
+  // The shifted layouts lack their last knots: they are the table's critical
+  // point, and the splines over the knots are built only once it is back.
   if (t.code == 3) {
     cosinePoints(c.KnotsTSat, t.nSat, t.TSatLow, Tn);
   } else if (t.code >= 4 && t.code <= 6) {
     c.KnotsTSat[t.nSat - 1] = Tn;
     c.KnotspSat[t.nSat - 1] = pcNew;
   }
+  naturalSpline(c.KnotspSat, c.bubbleEnthalpy, t.nSat, c.bubbleEnthalpy_2);
+  naturalSpline(c.KnotspSat, c.dewEnthalpy, t.nSat, c.dewEnthalpy_2);
   if (!finiteIncreasing(c.KnotspSat, t.nSat) || !finiteIncreasing(c.KnotsTSat, t.nSat)) {
     SplineInterpolation_releaseTable(&c);
     for (double**& n : fixNodes) NR_FreeMatrix2D(&n);

@@ -5,8 +5,20 @@
 #include <cstring>
 
 #include "numerics/arrays.h"
+#include "numerics/bicubic.h"
 
 namespace Korvella {
+
+double**** splineTableFromNodes(const double* x1, const double* x2, int n1, int n2, double** y,
+                                double** y1, double** y2, double** y12) {
+  if (n1 < 2 || n2 < 2) return nullptr;
+  double**** table = NR_NewMatrix4D(n1 - 1, n2 - 1, 4, 4);
+  if (!table) return nullptr;
+  for (int r = 0; r < n1 - 1; ++r)
+    for (int c = 0; c < n2 - 1; ++c)
+      NR_bcucof_reordered(y, y1, y2, y12, r, c, x1[r + 1] - x1[r], x2[c + 1] - x2[c], table[r][c]);
+  return table;
+}
 
 namespace {
 

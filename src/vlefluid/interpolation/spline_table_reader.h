@@ -42,6 +42,15 @@ bool writeShiftedKnots(FILE* f, const double* v, int n);
 
 inline constexpr int kSplineFileMaxKnots = 10000;
 
+// The patches of a table from its node data, every cell built. A tabulated
+// table stores -1 at the nodes of the two-phase gap, and the patches that
+// reach into the gap from a saturation line hold that -1 at their far
+// corners; the table's patches are therefore exactly those of its nodes,
+// and none may be dropped for touching such a node. NULL when memory runs
+// out.
+double**** splineTableFromNodes(const double* x1, const double* x2, int n1, int n2, double** y,
+                                double** y1, double** y2, double** y12);
+
 // Node data of a table: value, d/dp, d/dh and d2/dpdh over the grid, as the
 // writers extract them from the patches.
 struct SplineNodeData {

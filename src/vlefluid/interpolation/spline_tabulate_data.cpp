@@ -888,6 +888,7 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
 
   // 21., 22. Saturation knots over temperature.
   if (!tabulateSaturationTemperatureTable(sourceMedium, xi, surfaceTension)) return false;
+  if (nc == 1 && t.pcSource <= c.p_max) endSaturationLinesOnCriticalPoint();
   c.TSatLow = TSatLow;
   c.logpMin = logpMin;
   c.logpMax = logpMax;
