@@ -385,8 +385,14 @@ void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixture
   // (held to the cricondentherm); a table without it has none.
   double sigma = -1;
   if (!sigmaSat.empty() && !knotsTSat.empty() && !(sigmaSat.front() > 0 && sigmaSat.front() < 1e-19)) {
-    const double T = std::fmin(st.T, cache->state_cct.T);
-    NR_splint(knotsTSat.data(), sigmaSat.data(), sigmaSat_2.data(), config.nStepSat, &sigma, T);
+    if (st.T >= cache->state_cct.T) {
+      // No liquid can stand beside a vapour at or above the end of the line.
+      sigma = 0;
+    } else {
+      NR_splint(knotsTSat.data(), sigmaSat.data(), sigmaSat_2.data(), config.nStepSat, &sigma,
+                st.T);
+      sigma = std::fmax(sigma, 0.0);
+    }
   }
   cache->sigma = sigma;
   cache->Pr = st.eta > 0 && st.lambda > 0 ? st.eta * st.cp / std::fmax(st.lambda, 1e-12) : -1.0;

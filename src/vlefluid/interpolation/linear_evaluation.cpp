@@ -334,7 +334,8 @@ void LinearInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* 
   int* hint = hintOf(cache);
   auto lineSigma = [&](const std::vector<double>& sigma) {
     if (sigma.empty()) return -1.0;
-    if (st.p >= critical_pressure) return sigma[pcIndex];
+    // At and above the critical point the surface tension has vanished.
+    if (st.p >= critical_pressure) return sigma[pcIndex] < 0 ? sigma[pcIndex] : 0.0;
     int m;
     double w;
     getPressureIndex(st.p, &m, &w, hint);

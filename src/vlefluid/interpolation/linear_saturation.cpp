@@ -273,7 +273,9 @@ double LinearInterpolationModel::etac_xi(const double*, VLEFluidMixtureCache*) {
   return etaR[pcIndex][0] == -1 ? -1 : std::max(1e-20, etaR[pcIndex][0]);
 }
 double LinearInterpolationModel::sigmac_xi(const double*, VLEFluidMixtureCache*) {
-  return sigmaR.empty() ? -1 : sigmaR[pcIndex];
+  // The surface tension vanishes at the critical point; a table without
+  // surface tension holds -1.
+  return sigmaR.empty() ? -1 : std::fmin(sigmaR[pcIndex], 0.0);
 }
 
 }  // namespace Korvella

@@ -23,6 +23,10 @@ inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_C
   return static_cast<SplineInterpolConfigStructure*>(r->modelData);
 }
 
+// A table of one pure medium: no two-phase fix, and bubble and dew pressures
+// over T that agree (a mixture with a glide has them apart).
+bool SplineInterpolation_pureMedium(const SplineInterpolConfigStructure* table);
+
 // Releases every array and coefficient table of a table built or loaded at
 // run time (heap arrays, tables of NR_NewMatrix4D) and zeroes the record.
 void SplineInterpolation_releaseTable(SplineInterpolConfigStructure* table);
@@ -129,6 +133,10 @@ void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(VLEFluidMixture
       VLEFluidMixtureCache* cache);
 KORVELLA_CVLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X
+// The surface tension of the saturation line at T, 0 from TEnd (the end of
+// the line) on; -1 for a table without surface tension.
+double SplineInterpolation_surfaceTension(const CSplineInterpolationModel* record, double T,
+                                          double TEnd);
 // Two-phase viscosity and conductivity, surface tension and Prandtl number.
 void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidModel* record,
                                                              VLEFluidMixtureCache* cache);

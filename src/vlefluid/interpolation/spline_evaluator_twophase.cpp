@@ -209,10 +209,25 @@ void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(VLEFluidMixture
 KORVELLA_CVLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X
 
+double SplineInterpolation_surfaceTension(const CSplineInterpolationModel* r, double T,
+                                          double TEnd) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  if (!t->sigmaBubble || !t->sigmaBubble_2 || !t->KnotsTSat) return -1.0;
+  // No liquid stands beside its vapour at or above the end of the line.
+  if (T >= TEnd) return t->sigmaBubble[t->nStepSat / 2] > 1e-15 ? 0.0 : -1.0;
+  int hint = 0;
+  VLEFluid_SplineInterpolation_getSatTemperatureIndex(r, &T, &hint, t);
+  double sigma, slope;
+  NR_splint_index_1st(t->KnotsTSat, t->sigmaBubble, t->sigmaBubble_2, hint, &sigma, &slope, T);
+  // Tables made without surface tension hold 1e-20; a spline that dips below
+  // zero just before the end of the line means none left.
+  if (sigma > 1e-15) return sigma;
+  return t->sigmaBubble[t->nStepSat / 2] > 1e-15 ? 0.0 : -1.0;
+}
+
 void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidModel* record,
                                                              VLEFluidMixtureCache* c) {
   const CSplineInterpolationModel* r = splineRecord(record);
-  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
   KorvellaFullState& st = cache->state;
   if (cache->twoPhase && cache->interpolateTransportProperties) {
@@ -225,16 +240,7 @@ void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidM
     const double ll = cache->state_liq.lambda, lv = cache->state_vap.lambda;
     st.lambda = ll > 0.0 && lv > 0.0 ? lin(cache->q, ll, lv) : -1.0;
   }
-  cache->sigma = -1.0;
-  if (t->sigmaBubble && t->sigmaBubble_2 && t->KnotsTSat) {
-    double T = st.T < cache->state_cct.T ? st.T : cache->state_cct.T;
-    int hint = 0;
-    VLEFluid_SplineInterpolation_getSatTemperatureIndex(r, &T, &hint, t);
-    double sigma, slope;
-    NR_splint_index_1st(t->KnotsTSat, t->sigmaBubble, t->sigmaBubble_2, hint, &sigma, &slope, T);
-    // Tables made without surface tension hold 1e-20.
-    if (sigma > 1e-15) cache->sigma = sigma;
-  }
+  cache->sigma = SplineInterpolation_surfaceTension(r, st.T, cache->state_cct.T);
   cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0
                   ? st.cp * st.eta / (st.lambda > 1e-12 ? st.lambda : 1e-12)
                   : -1.0;

@@ -141,15 +141,7 @@ double SplineInterpolationModel::h_bubble_pxi(double p, const double* x,
 }
 
 double SplineInterpolationModel::sigma_T(double T, VLEFluidMixtureCache*) {
-  const SplineInterpolConfigStructure& c = config;
-  if (!c.sigmaBubble || !c.sigmaBubble_2 || !c.KnotsTSat) return -1.0;
-  double x = T < TCricondentherm ? T : TCricondentherm;
-  int cell = 0;
-  VLEFluid_SplineInterpolation_getSatTemperatureIndex(&evaluator, &x, &cell, &c);
-  double sigma, slope;
-  NR_splint_index_1st(c.KnotsTSat, c.sigmaBubble, c.sigmaBubble_2, cell, &sigma, &slope, x);
-  // Tables made without surface tension hold 1e-20.
-  return sigma > 1e-15 ? sigma : -1.0;
+  return SplineInterpolation_surfaceTension(&evaluator, T, TCricondentherm);
 }
 
 void SplineInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
