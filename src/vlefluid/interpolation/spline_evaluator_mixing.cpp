@@ -232,6 +232,24 @@ void mix(Korvella_CVLEFluidModel* record, Pair pair, double in1, double in2,
 KORVELLA_X(dTxi, dT)
 KORVELLA_X(phxi, ph)
 KORVELLA_X(psxi, ps)
-KORVELLA_X(pTxi, pT)
 KORVELLA_X(pdxi, pd)
 #undef KORVELLA_X
+
+void VLEFluid_SplineInterpolation_compute2PProperties_pTxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double T, const double* xi,
+                                                           VLEFluidMixtureCache* cache) {
+  // A pure medium has no two-phase states at a given p and T: a temperature
+  // between the table's liquid and vapour saturation temperatures (which
+  // differ by its accuracy) is a saturated state of one side.
+  if (SplineInterpolation_pureMedium(SplineInterpolation_table(record))) {
+    cache->twoPhase = 0;
+    VLEFluid_SplineInterpolation_compute1PProperties_pTxi(record, p, T, xi, cache);
+    return;
+  }
+  mix(record, Pair::pT, p, T, cache);
+}
+
+bool SplineInterpolation_pureMedium(const SplineInterpolConfigStructure* t) {
+  return !t->twoPhaseRegionFix &&
+         Korvella::spline::sameSaturationPressures(t->bubblePressure, t->dewPressure, t->nStepSat);
+}

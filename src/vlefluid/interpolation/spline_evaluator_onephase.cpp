@@ -342,6 +342,126 @@ namespace {
 
 enum class Inverted { entropy, temperature, volume };
 
+double cubicAt(const double* a, double u) { return ((a[3] * u + a[2]) * u + a[1]) * u + a[0]; }
+
+// One table along the row of a (bent) pressure: in every cell a cubic in u.
+struct Row {
+  const SplineInterpolConfigStructure* t;
+  double**** table;
+  int i;
+  double tp[4];
+
+  Row(const SplineInterpolConfigStructure* table_, double**** cells, int row, double p)
+      : t(table_), table(cells), i(row) {
+    const double x = (p - t->Knotsp[i]) / (t->Knotsp[i + 1] - t->Knotsp[i]);
+    tp[0] = 1.0;
+    tp[1] = x;
+    tp[2] = x * x;
+    tp[3] = x * x * x;
+  }
+  bool cubic(int j, double* a) const {
+    double* const* c = table[i][j];
+    if (!c) return false;
+    for (int l = 0; l < 4; ++l) a[l] = c[0][l] + c[1][l] * tp[1] + c[2][l] * tp[2] + c[3][l] * tp[3];
+    return true;
+  }
+  // The value at the lower edge of cell j.
+  double edge(int j) const {
+    double* const* c = table[i][j];
+    if (!c) return std::nan("");
+    return c[0][0] + c[1][0] * tp[1] + c[2][0] * tp[2] + c[3][0] * tp[3];
+  }
+  double width(int j) const { return t->Knotsh[j + 1] - t->Knotsh[j]; }
+  int cellOf(double h) const {
+    const int n = t->nSteph;
+    const double x = std::floor((h - t->Knotsh[0]) / t->h_stepsize);
+    int j = !(x > 0.0) ? 0 : (x > n - 2 ? n - 2 : static_cast<int>(x));
+    while (j > 0 && h < t->Knotsh[j]) --j;
+    while (j < n - 2 && h > t->Knotsh[j + 1]) ++j;
+    return j;
+  }
+};
+
+// Where the row takes the target between the bent enthalpies hLo < hHi: the
+// cell and the local coordinate there. Without a root in that stretch, the
+// end whose value lies nearer the target, and found is false.
+struct RowRoot {
+  int j;
+  double u;
+  bool found, atHigh;
+};
+
+RowRoot solveRow(const Row& row, double target, double hLo, double hHi, int jHiMax, int hint,
+                 double hStart) {
+  int jLo = row.cellOf(hLo), jHi = row.cellOf(hHi);
+  double uHi = (hHi - row.t->Knotsh[jHi]) / row.width(jHi);
+  if (jHi > jHiMax) {
+    jHi = jHiMax;
+    uHi = 1.0;
+  }
+  if (jLo > jHi) jLo = jHi;
+  const double uLo = std::fmax(0.0, (hLo - row.t->Knotsh[jLo]) / row.width(jLo));
+  double aLo[4], aHi[4];
+  if (!row.cubic(jLo, aLo) || !row.cubic(jHi, aHi)) return {jLo, uLo, false, false};
+  const double fLo = cubicAt(aLo, uLo) - target, fHi = cubicAt(aHi, uHi) - target;
+  if (fLo == 0.0) return {jLo, uLo, true, false};
+  if (fHi == 0.0) return {jHi, uHi, true, true};
+  if ((fLo > 0.0) == (fHi > 0.0) || !std::isfinite(fLo) || !std::isfinite(fHi)) {
+    const bool high = std::fabs(fHi) < std::fabs(fLo);
+    return high ? RowRoot{jHi, uHi, false, true} : RowRoot{jLo, uLo, false, false};
+  }
+  // The cell whose ends bracket the target: the previous state's cell first,
+  // then by bisection over the cell edges between the two ends.
+  const bool rising = fHi > 0.0;
+  auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };  // k in (jLo, jHi]
+  int j;
+  const int guess = hint < jLo ? jLo : (hint > jHi ? jHi : hint);
+  if ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1))) {
+    j = guess;
+  } else {
+    int lo = jLo, hi = jHi;  // the sign changes in a cell of [lo, hi]
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (below(mid + 1))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    j = lo;
+  }
+  double a[4];
+  if (!row.cubic(j, a)) return {jLo, uLo, false, false};
+  double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
+  double fa = cubicAt(a, ua) - target, fb = cubicAt(a, ub) - target;
+  if (fa == 0.0) return {j, ua, true, false};
+  if (fb == 0.0) return {j, ub, true, false};
+  // Newton on the cell's cubic from the previous state where it lies in the
+  // bracket, else from the secant; a step that leaves the bracket bisects it.
+  const double uStart = (hStart - row.t->Knotsh[j]) / row.width(j);
+  double u = uStart > ua && uStart < ub ? uStart : ua + fa / (fa - fb) * (ub - ua);
+  if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
+  for (int k = 0; k < 60; ++k) {
+    const double f = cubicAt(a, u);
+    const double fu = f - target;
+    if (fu == 0.0) break;
+    if ((fu < 0.0) == (fa < 0.0)) {
+      ua = u;
+      fa = fu;
+    } else {
+      ub = u;
+    }
+    const double slope = (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
+    double next = u - fu / slope;
+    if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
+    const double step = next - u;
+    u = next;
+    if (std::fabs(step) <= 1e-15 || ub - ua <= 1e-15) break;
+  }
+  return {j, u, true, false};
+}
+
+// The one-phase state at p where the stored quantity of T, s or v takes its
+// target, on the side of the saturation line the caller's state lies.
 void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, double y,
                     VLEFluidMixtureCache* c) {
   static const char* const kFunctions[] = {"SplineInterpolationModel::compute1PProperties_psxi",
@@ -353,47 +473,86 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   replacePressureMarker(p, t);
   replaceValueMarker(y);
   if (!t->_flagInitialized) return;
+  const bool limit = r->stateLimitation;
+  double pl = p;
   int row = clampIndex(cache->cellRow, t->nStepp - 2);
-  VLEFluid_SplineInterpolation_getPressureIndex(r, &p, &row, t);
+  VLEFluid_SplineInterpolation_getPressureIndex(r, &pl, &row, t);
   cache->cellRow = row;
 
   double**** table;
   double target;
-  bool liquidSide;
-  const KorvellaFullState& liq = cache->state_liq;
   switch (what) {
     case Inverted::entropy:
       table = t->sCMatrix;
       target = y;
-      liquidSide = y <= liq.s;
       break;
     case Inverted::temperature:
       table = t->TCMatrix;
       target = y;
-      liquidSide = y <= liq.T;
       break;
     default:
       table = t->vCMatrix;
       target = 1.0 / y;
-      liquidSide = y >= liq.d;
       break;
   }
-  int start = 0, end = t->nSteph - 1;
-  if (p < cache->state_ccb.p) {
-    // The search ends one node behind the liquid side's last cell, so that
-    // that cell can be found too.
-    if (liquidSide)
-      end = t->iBubble[row] + 1;
-    else
-      start = t->iDew[row];
+  // The stretch of the row on the state's side of the saturation line, in
+  // enthalpies as the table's search sees them.
+  const int n = t->nSteph;
+  double hLo = t->Knotsh[0], hHi = t->Knotsh[n - 1];
+  int jHiMax = n - 2;
+  bool saturationEnd = false, liquidSide = false;
+  const bool line = t->bubbleEnthalpy && t->dewEnthalpy && t->KnotspSat && t->bubbleEnthalpy_2 &&
+                    t->dewEnthalpy_2 && t->iBubble && t->iDew;
+  if (p < cache->state_ccb.p && line) {
+    // The saturated states at p, unless the state's saturation step left them.
+    if (!(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
+      VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(record, p, nullptr, cache);
+    const KorvellaFullState& bubble = cache->state_l_bubble;
+    const KorvellaFullState& dew = cache->state_v_dew;
+    switch (what) {
+      case Inverted::entropy:
+        liquidSide = y <= bubble.s;
+        break;
+      case Inverted::temperature:
+        // Tables of a pure medium hold two saturation temperatures that differ
+        // by their accuracy; a state between them is saturated.
+        liquidSide = SplineInterpolation_pureMedium(t)
+                         ? y < 0.5 * (bubble.T + dew.T)
+                         : y <= bubble.T;
+        break;
+      default:
+        liquidSide = y >= bubble.d;
+        break;
+    }
+    saturationEnd = true;
+    if (liquidSide) {
+      hHi = Korvella::spline::bentEnthalpy(limit, std::fmin(bubble.h, hHi), t);
+      jHiMax = t->iBubble[row];
+    } else {
+      hLo = Korvella::spline::bentEnthalpy(limit, std::fmax(dew.h, hLo), t);
+    }
   }
-  int column = 0;
-  NR_getIndexAtX1(t->Knotsp, t->Knotsh, table, t->nStepp, t->nSteph, start, p, target, end, row,
-                  &column, 1);
-  column = clampIndex(column, t->nSteph - 2);
-  cache->cellColumn = column;
-  double h = t->Knotsh[column];
-  if (NR_bcu_invert(t->Knotsp, t->Knotsh, table, row, column, p, target, &h) != 1) {
+  if (limit) {
+    // The grid's ends as the search bends them: no state beyond the grid.
+    hLo = std::fmax(hLo, Korvella::spline::bentEnthalpy(true, t->Knotsh[0], t));
+    hHi = std::fmin(hHi, Korvella::spline::bentEnthalpy(true, t->Knotsh[n - 1], t));
+  }
+  const Row along(t, table, row, pl);
+  const double hStart = Korvella::spline::bentEnthalpy(limit, cache->state.h, t);
+  RowRoot root{0, 0.0, false, false};
+  if (table && hLo < hHi)
+    root = solveRow(along, target, hLo, hHi, jHiMax, clampIndex(cache->cellColumn, n - 2), hStart);
+  double h;
+  if (!table || !(hLo < hHi)) {
+    h = liquidSide ? hHi : hLo;
+  } else {
+    h = t->Knotsh[root.j] + root.u * along.width(root.j);
+  }
+  cache->cellColumn = root.j;
+  // A target beyond the saturation end of the stretch is a saturated state
+  // (within the table's accuracy); beyond the grid it has no root.
+  const bool saturated = !root.found && saturationEnd && root.atHigh == liquidSide;
+  if (!root.found && !saturated) {
     static const char* const kTexts[] = {
         "could not calculate h from s with p=%g and s=%g, inversion failed due to numerical "
         "inaccuracy, using closest result.\n",
@@ -404,6 +563,13 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
     const int k = static_cast<int>(what);
     KORVELLA_ERROR(cache->callbackFunctions, kFunctions[k], cache->mediumPointerID, kTexts[k], p,
                    y);
+  }
+  if (saturated) {
+    h = liquidSide ? cache->state_l_bubble.h : cache->state_v_dew.h;
+  } else {
+    h = Korvella::spline::bentEnthalpy(limit, h, t, true);
+    // The closest result stays on the grid.
+    if (!root.found) h = std::fmin(std::fmax(h, t->Knotsh[0]), t->Knotsh[n - 1]);
   }
   record->compute1PProperties_phxi(record, p, h, nullptr, cache);
   cache->state.p = p;

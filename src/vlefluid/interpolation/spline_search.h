@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 
 #include "vlefluid/interpolation/spline_interpol_config.h"
 
@@ -12,6 +13,12 @@ namespace Korvella::spline {
 inline double softLimit(double x, double a, double b) {
   constexpr double kHalfPi = 1.5707963267948966;
   return a + (a - b) * (1.0 / kHalfPi) * std::atan(kHalfPi * (x - a) / (a - b));
+}
+
+// The x that softLimit bends to y, for y between a and b (finite there).
+inline double softLimitInverse(double y, double a, double b) {
+  constexpr double kHalfPi = 1.5707963267948966;
+  return a + (a - b) * (1.0 / kHalfPi) * std::tan(kHalfPi * (y - a) / (a - b));
 }
 
 // Cell of x among n increasing knots (a valid hint first), by bisection; 0
@@ -60,6 +67,27 @@ inline void enthalpyIndex(bool limit, double* h, int* hint, const SplineInterpol
     *hint = n - 2;
   else
     *hint = static_cast<int>(cell);
+}
+
+// h as the enthalpy search bends it, or with back the h that it bends to h.
+inline double bentEnthalpy(bool limit, double h, const SplineInterpolConfigStructure* t,
+                           bool back = false) {
+  const double* k = t->Knotsh;
+  const int n = t->nSteph;
+  if (!limit || n <= 2) return h;
+  auto bend = back ? softLimitInverse : softLimit;
+  if (h < k[1]) return bend(h, k[1], t->h_min_actualBounds);
+  if (h > k[n - 2]) return bend(h, k[n - 2], t->h_max_actualBounds);
+  return h;
+}
+
+// A table of one pure medium: its bubble and dew pressures over T agree.
+// Tables of mixtures with a glide differ at every inner knot.
+inline bool sameSaturationPressures(const double* bubble, const double* dew, int n) {
+  if (!bubble || !dew || n < 4) return false;
+  for (int k : {n / 4, n / 2, 3 * n / 4})
+    if (std::fabs(bubble[k] - dew[k]) > 1e-9 * std::fabs(bubble[k])) return false;
+  return true;
 }
 
 }  // namespace Korvella::spline
