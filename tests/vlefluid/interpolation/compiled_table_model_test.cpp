@@ -17,6 +17,7 @@
 #include "table_model.h"
 #include "table_model_fixture.h"
 #include "vlefluid/interpolation/spline_interpolation_model_rt.h"
+#include "vlefluid/interpolation/spline_table_reader.h"
 
 namespace korvella::test {
 namespace {
@@ -131,8 +132,7 @@ TEST(CompiledR134aTable, IsTheTabulatedTableAndServesObjects) {
     // The tabulated table as a table file gives it back: patches rebuilt
     // from its node data.
     NR_getRelevantData(t.Knotsp, t.Knotsh, t.*tables[q], nP, nH, a[0], a[1], a[2], a[3]);
-    double**** fromNodes = nullptr;
-    NR_generateCoefficients(t.Knotsp, t.Knotsh, &fromNodes, nP, nH, a[0], a[1], a[2], a[3]);
+    double**** fromNodes = Korvella::splineTableFromNodes(t.Knotsp, t.Knotsh, nP, nH, a[0], a[1], a[2], a[3]);
     ASSERT_NE(fromNodes, nullptr);
     NR_getRelevantData(t.Knotsp, t.Knotsh, fromNodes, nP, nH, a[0], a[1], a[2], a[3]);
     NR_FreeMatrix4D(fromNodes, 0, 0);
@@ -155,6 +155,17 @@ TEST(CompiledR134aTable, IsTheTabulatedTableAndServesObjects) {
     NR_FreeMatrix2D(&a[k]);
     NR_FreeMatrix2D(&b[k]);
   }
+  // The saturation lines, surface tension included, as tabulated.
+  ASSERT_EQ(compiled->nStepSat, t.nStepSat);
+  for (double* SplineInterpolConfigStructure::*line :
+       {&SplineInterpolConfigStructure::KnotspSat, &SplineInterpolConfigStructure::KnotsTSat,
+        &SplineInterpolConfigStructure::bubbleEnthalpy, &SplineInterpolConfigStructure::dewEnthalpy,
+        &SplineInterpolConfigStructure::bubblePressure, &SplineInterpolConfigStructure::dewPressure,
+        &SplineInterpolConfigStructure::sigmaBubble})
+    for (int k = 0; k < t.nStepSat; ++k)
+      ASSERT_NEAR((compiled->*line)[k], (t.*line)[k], 1e-8 * std::fabs((t.*line)[k]) + 1e-15)
+          << "saturation knot " << k;
+  EXPECT_EQ(compiled->sigmaBubble[t.nStepSat - 1], 0.0);
   removeSplineInterpolConfigStructure(compiled);
 
   void* object = Korvella_VLEFluid_createExternalObject(
