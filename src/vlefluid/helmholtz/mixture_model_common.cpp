@@ -372,6 +372,45 @@ void WaterAmmoniaModel::fail(VLEFluidMixtureCache* cache, const char* operation,
 
 bool WaterAmmoniaModel::pressureIsValid(double, VLEFluidMixtureCache*) { return true; }
 
+namespace {
+// The water-ammonia formulation (Tillner-Roth and Friend, J. Phys. Chem. Ref.
+// Data 27 (1998) 63) holds up to 40 MPa; in temperature it is bounded by the
+// pure-fluid equations it joins: from the triple point of ammonia (the
+// lowest of the two) to 700 K, where the ammonia equation (Tillner-Roth et
+// al. 1993) ends.
+constexpr double kMixtureMinimumTemperature = 195.495;
+constexpr double kMixtureMaximumTemperature = 700.0;
+constexpr double kMixtureMaximumPressure = 40e6;
+}  // namespace
+
+bool WaterAmmoniaModel::insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache) {
+  double Tlow = kMixtureMinimumTemperature, Thigh = kMixtureMaximumTemperature, pHigh = kMixtureMaximumPressure;
+  if (mix->refpropMode()) {
+    // The library's own limits for this composition.
+    double w[2], limits[4];
+    compositionOf(cache, w);
+    if (mix->refpropLimits(w, &limits[0], &limits[1], &limits[2], &limits[3])) {
+      Tlow = limits[0];
+      Thigh = limits[1];
+      pHigh = limits[3];
+    }
+  }
+  if (!std::isnan(T) && (T < Tlow || T > Thigh)) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    fail(cache, operation,
+         T < Tlow ? "T=%g K lies below the range of the mixture equation (from %g K).\n"
+                  : "T=%g K lies above the range of the mixture equation (up to %g K).\n",
+         T, T < Tlow ? Tlow : Thigh);
+    return false;
+  }
+  if (!std::isnan(p) && p > pHigh) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    fail(cache, operation, "p=%g Pa lies above the range of the mixture equation (up to %g Pa).\n", p, pHigh);
+    return false;
+  }
+  return true;
+}
+
 // The pressure test of a table-based step: a pressure the step may not use
 // fails it, with what the step would have delivered invalidated.
 bool WaterAmmoniaModel::usablePressure(double p, VLEFluidMixtureCache* cache, bool saturation, bool state) {
@@ -444,6 +483,10 @@ void WaterAmmoniaModel::computeSaturationProperties_pxi(double p, const double* 
 }
 
 void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!insideValidRange(NAN, T, "computeSaturationProperties_Txi", cache)) {
+    VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+    return;
+  }
   KorvellaFullState& lb = cache->state_l_bubble;
   KorvellaFullState& vd = cache->state_v_dew;
   copyMassFaction_xi(xi, cache);
@@ -890,6 +933,7 @@ void WaterAmmoniaModel::completeOnePhase(VLEFluidMixtureCache* cache, const doub
 
 void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
   (void)xi;
+  if (!insideValidRange(NAN, T, "compute1PProperties_dTxi", cache)) return;
   KorvellaFullState& st = cache->state;
   double w[2];
   compositionOf(cache, w);
@@ -897,10 +941,12 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
   st.T = T;
   cache->q = qualitySinglePhase_dTxi(cache);
   completeOnePhase(cache, w, true, true, true);
+  if (!insideValidRange(st.p, NAN, "compute1PProperties_dTxi", cache)) return;
   setDrhodxi(cache, KORVELLA_INVALID);
 }
 
 void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!insideValidRange(p, T, "compute1PProperties_pTxi", cache)) return;
   if (!usablePressure(p, cache, false, true)) return;
   (void)xi;
   KorvellaFullState& st = cache->state;
@@ -911,13 +957,29 @@ void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const doubl
   cache->q = qualitySinglePhase_pTxi(cache);
   MixtureEvaluation& e = evaluationOf(cache);
   const bool liquid = T < cache->state_l_bubble.T;
-  if (!onePhaseDensity(e, liquid, T, p, w, &st.d, cache)) {
+  // The root of the phase asked for, mechanically stable: a liquid is the
+  // densest root of the isotherm, so its solve starts from the dense end
+  // (a start from an earlier state could end on another root: a 50 % ammonia
+  // liquid at 20 MPa once came out at 247 kg/m3 for 724); a vapour no denser
+  // than the dew point's, from the earlier state, else from the thin end.
+  auto onBranch = [&]() {
+    const double bound = cache->state_v_dew.d;
+    if (!liquid && bound > 0.0 && st.d > bound * (1.0 + 1e-9)) return false;
+    completeOnePhase(cache, w, false, true, true);
+    return st.kappa > 0.0 && std::isfinite(st.kappa);
+  };
+  if (liquid) st.d = liquidDensityBound(w);
+  bool found = onePhaseDensity(e, liquid, T, p, w, &st.d, cache) && onBranch();
+  if (!found && !liquid) {
+    st.d = -1.0;
+    found = onePhaseDensity(e, liquid, T, p, w, &st.d, cache) && onBranch();
+  }
+  if (!found) {
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     st.p = p;
     st.T = T;
     return fail(cache, "compute1PProperties_pTxi", "No density found at p=%g Pa and T=%g K.\n", p, T);
   }
-  completeOnePhase(cache, w, false, true, true);
   setDrhodxi(cache, KORVELLA_INVALID);
 }
 
@@ -1079,6 +1141,7 @@ void WaterAmmoniaModel::JacobiMatrix_ps(void* userData, double* x, double*, doub
 
 void WaterAmmoniaModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
   const char* operation = enthalpy ? "compute1PProperties_phxi" : "compute1PProperties_psxi";
+  if (!insideValidRange(p, NAN, operation, cache)) return;
   if (!usablePressure(p, cache, false, true)) return;
   KorvellaFullState& st = cache->state;
   MixtureModelCache* c = mixtureCacheOf(cache);
@@ -1105,6 +1168,8 @@ void WaterAmmoniaModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLE
                            : "The one-phase flash did not converge at p=%g Pa and %g.\n",
                 p, y);
   }
+  // The inversion may end outside the equation's range (a target far off).
+  if (!insideValidRange(NAN, st.T, operation, cache)) return;
   completeOnePhase(cache, w, false, !enthalpy, enthalpy);
   cache->q = enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
   if (enthalpy)

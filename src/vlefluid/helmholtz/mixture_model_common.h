@@ -152,6 +152,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   virtual const char* className() const = 0;
   // The pressure test of the table-based steps; false: reported, the step fails.
   virtual bool pressureIsValid(double p, VLEFluidMixtureCache* cache);
+  // Whether p and T (either may be NaN: not known yet) lie in the range the
+  // mixture equation holds in; false: reported, the state fails.
+  bool insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache);
   // Whether prepareProperties gives a two-component cache the default
   // composition too.
   virtual bool prepareEveryCache() const { return false; }

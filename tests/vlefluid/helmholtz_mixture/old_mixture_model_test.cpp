@@ -255,7 +255,7 @@ TEST_F(OldMixtureModel, EdgeCases) {
   EXPECT_EQ(c->state_l_bubble.d, c->state_ccb.d);
   EXPECT_EQ(c->state_v_dew.h, c->state_ccb.h);
   EXPECT_EQ(c->state_l_bubble.T, c->state_ccb.T);
-  m.setSaturationProperties_Txi(2000, w03, c);
+  m.setSaturationProperties_Txi(650, w03, c);
   EXPECT_EQ(c->state_l_bubble.d, c->state_cct.d);
   EXPECT_EQ(c->state_v_dew.p, c->state_cct.p);
 
@@ -277,13 +277,14 @@ TEST_F(OldMixtureModel, EdgeCases) {
 
   // One-phase (d, T): cv, w and the Joule-Thomson coefficient from the same
   // evaluation as p.
-  m.setState_dTxi(990, 320, w09, c);
+  m.setState_dTxi(950, 320, w09, c);
+  ASSERT_GT(c->state.p, 0.0);
   double cv = 0, w = 0;
   Korvella::HelmholtzMixture::MixtureEvaluation e;
   Korvella::HelmholtzMixture::MixtureStateOutputs out;
   out.cv = &cv;
   out.w = &w;
-  m.equation().getState(e, 990, 320, w09, out, 0);
+  m.equation().getState(e, 950, 320, w09, out, 0);
   EXPECT_DOUBLE_EQ(c->state.cv, cv);
   EXPECT_DOUBLE_EQ(c->state.w, w);
 

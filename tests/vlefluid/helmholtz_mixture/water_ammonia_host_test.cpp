@@ -5,9 +5,13 @@
 // two-phase state that lies between the table's bubble and dew lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "korvella/library.h"
 #include "korvella/vlefluid.h"
+#include "support/recording_context.h"
+#include "support/recording_host.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/helmholtz_mixture/mixture_fixture.h"
 
@@ -93,6 +97,79 @@ TEST_F(WaterAmmoniaHost, MixtureStatesBySettingAndFlash) {
   // A subcooled liquid: (p,T) -> h -> (p,h) -> T.
   const double hLiquid = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, Tb - 20, xi, medium.handle);
   EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hLiquid, xi, medium.handle), Tb - 20, 1e-6);
+}
+
+// The mixture equation holds up to 40 MPa and, bounded by its ammonia
+// equation, from 195.495 K to 700 K: outside, both models refuse the state
+// with a message where they once answered (154.2 K for an enthalpy far below
+// the liquid's, a density at 2000 K, a liquid at 50 MPa).
+TEST_F(WaterAmmoniaHost, StatesOutsideTheEquationsRangeAreRefused) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  const double xi[1] = {0.5};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    SCOPED_TRACE(name);
+    void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "range");
+    ASSERT_NE(o, nullptr);
+    auto T_ph = [&](double p, double h) { return Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, o); };
+    auto d_pT = [&](double p, double T) { return Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, xi, o); };
+    struct Row {
+      const char* what;
+      std::function<double()> call;
+      const char* message;  // nullptr: a valid control; "": any message
+    };
+    const Row rows[] = {
+        {"h far below the liquid's", [&] { return T_ph(5e5, -5e7); }, ""},
+        {"2000 K", [&] { return d_pT(5e5, 2000); }, "up to 700 K"},
+        {"150 K", [&] { return d_pT(5e5, 150); }, "from 195.495 K"},
+        // The current model's mixture table already ends at 10 MPa.
+        {"50 MPa", [&] { return d_pT(5e7, 400); }, ""},
+        {"vapour at 400 K", [&] { return d_pT(5e5, 400); }, nullptr},
+        {"liquid at 300 K", [&] { return d_pT(5e6, 300); }, nullptr},
+        {"gas at 700 K", [&] { return d_pT(1e5, 700); }, nullptr},
+    };
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      korvella::test::clearRecordedMessages();
+      const double value = r.call();
+      const auto texts = korvella::test::recordedTexts();
+      if (r.message) {
+        EXPECT_EQ(value, -1.0);
+        EXPECT_FALSE(texts.empty());
+        EXPECT_TRUE(korvella::test::textsContain(texts, r.message));
+      } else {
+        EXPECT_GT(value, 0.0);
+        EXPECT_TRUE(texts.empty());
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// A compressed liquid is the densest root of its isotherm, whatever state the
+// object computed before: the older model once answered 247 kg/m3 for a
+// liquid at 20 MPa after a vapour state, where a fresh object gives 724.
+TEST_F(WaterAmmoniaHost, LiquidDensityDoesNotDependOnTheStateBefore) {
+  const double xi[1] = {0.5}, w[2] = {0.5, 0.5};
+  const char* const name = "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA";
+  void* fresh = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "fresh");
+  void* used = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "used");
+  ASSERT_TRUE(fresh && used);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(5e5, 400, xi, used), 0.0);
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(2e7, 400, xi, used);
+  EXPECT_EQ(d, Korvella_VLEFluidObjectFunctions_density_pTxi(2e7, 400, xi, fresh));
+  // The mixture equation's pressure there, and a liquid's stiffness.
+  Korvella::HelmholtzMixture::MixtureEvaluation e;
+  Korvella::HelmholtzMixture::MixtureStateOutputs out;
+  double p = 0, dpdd = 0;
+  out.p = &p;
+  out.dpdd_T = &dpdd;
+  korvella::test::sharedMixtureEquation().getState(e, d, 400, w, out, 0);
+  EXPECT_NEAR(p, 2e7, 1e-6 * 2e7);
+  EXPECT_GT(d, 700.0);
+  EXPECT_GT(dpdd, 0.0);
+  Korvella_VLEFluid_destroyExternalObject(fresh);
+  Korvella_VLEFluid_destroyExternalObject(used);
 }
 
 }  // namespace
