@@ -10,6 +10,7 @@
 #include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_evaluator_internal.h"
+#include "vlefluid/interpolation/spline_row.h"
 #include "vlefluid/interpolation/spline_search.h"
 
 using Korvella::spline::CellGradient;
@@ -342,124 +343,6 @@ namespace {
 
 enum class Inverted { entropy, temperature, volume };
 
-double cubicAt(const double* a, double u) { return ((a[3] * u + a[2]) * u + a[1]) * u + a[0]; }
-
-// One table along the row of a (bent) pressure: in every cell a cubic in u.
-struct Row {
-  const SplineInterpolConfigStructure* t;
-  double**** table;
-  int i;
-  double tp[4];
-
-  Row(const SplineInterpolConfigStructure* table_, double**** cells, int row, double p)
-      : t(table_), table(cells), i(row) {
-    const double x = (p - t->Knotsp[i]) / (t->Knotsp[i + 1] - t->Knotsp[i]);
-    tp[0] = 1.0;
-    tp[1] = x;
-    tp[2] = x * x;
-    tp[3] = x * x * x;
-  }
-  bool cubic(int j, double* a) const {
-    double* const* c = table[i][j];
-    if (!c) return false;
-    for (int l = 0; l < 4; ++l) a[l] = c[0][l] + c[1][l] * tp[1] + c[2][l] * tp[2] + c[3][l] * tp[3];
-    return true;
-  }
-  // The value at the lower edge of cell j.
-  double edge(int j) const {
-    double* const* c = table[i][j];
-    if (!c) return std::nan("");
-    return c[0][0] + c[1][0] * tp[1] + c[2][0] * tp[2] + c[3][0] * tp[3];
-  }
-  double width(int j) const { return t->Knotsh[j + 1] - t->Knotsh[j]; }
-  int cellOf(double h) const {
-    const int n = t->nSteph;
-    const double x = std::floor((h - t->Knotsh[0]) / t->h_stepsize);
-    int j = !(x > 0.0) ? 0 : (x > n - 2 ? n - 2 : static_cast<int>(x));
-    while (j > 0 && h < t->Knotsh[j]) --j;
-    while (j < n - 2 && h > t->Knotsh[j + 1]) ++j;
-    return j;
-  }
-};
-
-// Where the row takes the target between the bent enthalpies hLo < hHi: the
-// cell and the local coordinate there. Without a root in that stretch, the
-// end whose value lies nearer the target, and found is false.
-struct RowRoot {
-  int j;
-  double u;
-  bool found, atHigh;
-};
-
-RowRoot solveRow(const Row& row, double target, double hLo, double hHi, int jHiMax, int hint,
-                 double hStart) {
-  int jLo = row.cellOf(hLo), jHi = row.cellOf(hHi);
-  double uHi = (hHi - row.t->Knotsh[jHi]) / row.width(jHi);
-  if (jHi > jHiMax) {
-    jHi = jHiMax;
-    uHi = 1.0;
-  }
-  if (jLo > jHi) jLo = jHi;
-  const double uLo = std::fmax(0.0, (hLo - row.t->Knotsh[jLo]) / row.width(jLo));
-  double aLo[4], aHi[4];
-  if (!row.cubic(jLo, aLo) || !row.cubic(jHi, aHi)) return {jLo, uLo, false, false};
-  const double fLo = cubicAt(aLo, uLo) - target, fHi = cubicAt(aHi, uHi) - target;
-  if (fLo == 0.0) return {jLo, uLo, true, false};
-  if (fHi == 0.0) return {jHi, uHi, true, true};
-  if ((fLo > 0.0) == (fHi > 0.0) || !std::isfinite(fLo) || !std::isfinite(fHi)) {
-    const bool high = std::fabs(fHi) < std::fabs(fLo);
-    return high ? RowRoot{jHi, uHi, false, true} : RowRoot{jLo, uLo, false, false};
-  }
-  // The cell whose ends bracket the target: the previous state's cell first,
-  // then by bisection over the cell edges between the two ends.
-  const bool rising = fHi > 0.0;
-  auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };  // k in (jLo, jHi]
-  int j;
-  const int guess = hint < jLo ? jLo : (hint > jHi ? jHi : hint);
-  if ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1))) {
-    j = guess;
-  } else {
-    int lo = jLo, hi = jHi;  // the sign changes in a cell of [lo, hi]
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (below(mid + 1))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    j = lo;
-  }
-  double a[4];
-  if (!row.cubic(j, a)) return {jLo, uLo, false, false};
-  double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
-  double fa = cubicAt(a, ua) - target, fb = cubicAt(a, ub) - target;
-  if (fa == 0.0) return {j, ua, true, false};
-  if (fb == 0.0) return {j, ub, true, false};
-  // Newton on the cell's cubic from the previous state where it lies in the
-  // bracket, else from the secant; a step that leaves the bracket bisects it.
-  const double uStart = (hStart - row.t->Knotsh[j]) / row.width(j);
-  double u = uStart > ua && uStart < ub ? uStart : ua + fa / (fa - fb) * (ub - ua);
-  if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
-  for (int k = 0; k < 60; ++k) {
-    const double f = cubicAt(a, u);
-    const double fu = f - target;
-    if (fu == 0.0) break;
-    if ((fu < 0.0) == (fa < 0.0)) {
-      ua = u;
-      fa = fu;
-    } else {
-      ub = u;
-    }
-    const double slope = (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
-    double next = u - fu / slope;
-    if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
-    const double step = next - u;
-    u = next;
-    if (std::fabs(step) <= 1e-15 || ub - ua <= 1e-15) break;
-  }
-  return {j, u, true, false};
-}
-
 // The one-phase state at p where the stored quantity of T, s or v takes its
 // target, on the side of the saturation line the caller's state lies.
 void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, double y,
@@ -499,7 +382,7 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   // enthalpies as the table's search sees them.
   const int n = t->nSteph;
   double hLo = t->Knotsh[0], hHi = t->Knotsh[n - 1];
-  int jHiMax = n - 2;
+  int jLoMin = 0, jHiMax = n - 2;
   bool saturationEnd = false, liquidSide = false;
   const bool line = t->bubbleEnthalpy && t->dewEnthalpy && t->KnotspSat && t->bubbleEnthalpy_2 &&
                     t->dewEnthalpy_2 && t->iBubble && t->iDew;
@@ -530,6 +413,7 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
       jHiMax = t->iBubble[row];
     } else {
       hLo = Korvella::spline::bentEnthalpy(limit, std::fmax(dew.h, hLo), t);
+      jLoMin = t->iDew[row];
     }
   }
   if (limit) {
@@ -537,11 +421,12 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
     hLo = std::fmax(hLo, Korvella::spline::bentEnthalpy(true, t->Knotsh[0], t));
     hHi = std::fmin(hHi, Korvella::spline::bentEnthalpy(true, t->Knotsh[n - 1], t));
   }
-  const Row along(t, table, row, pl);
+  const Korvella::spline::Row along(table, row, t->Knotsp, pl, t->Knotsh, n, t->h_stepsize);
   const double hStart = Korvella::spline::bentEnthalpy(limit, cache->state.h, t);
-  RowRoot root{0, 0.0, false, false};
+  Korvella::spline::RowRoot root{0, 0.0, false, false};
   if (table && hLo < hHi)
-    root = solveRow(along, target, hLo, hHi, jHiMax, clampIndex(cache->cellColumn, n - 2), hStart);
+    root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax,
+                                      clampIndex(cache->cellColumn, n - 2), hStart);
   double h;
   if (!table || !(hLo < hHi)) {
     h = liquidSide ? hHi : hLo;

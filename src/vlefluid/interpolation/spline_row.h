@@ -1,0 +1,141 @@
+// One table of bicubic cells along a pressure: in every cell a cubic in the
+// local enthalpy coordinate u, and the root of that row for a target value.
+// The spline evaluator (cells over enthalpy) and the bicubic model (cells over
+// an enthalpy index) invert their states through it.
+#pragma once
+
+#include <cmath>
+
+namespace Korvella::spline {
+
+inline double cubicAt(const double* a, double u) {
+  return ((a[3] * u + a[2]) * u + a[1]) * u + a[0];
+}
+
+struct Row {
+  double**** table;
+  int i;                // pressure cell
+  const double* knots;  // along the row, equally spaced by step
+  int n;
+  double step;
+  double tp[4];  // powers of the local pressure coordinate
+
+  Row(double**** cells, int row, const double* knotsP, double p, const double* knotsRow, int count,
+      double spacing)
+      : table(cells), i(row), knots(knotsRow), n(count), step(spacing) {
+    const double x = (p - knotsP[i]) / (knotsP[i + 1] - knotsP[i]);
+    tp[0] = 1.0;
+    tp[1] = x;
+    tp[2] = x * x;
+    tp[3] = x * x * x;
+  }
+  bool cubic(int j, double* a) const {
+    double* const* c = table[i][j];
+    if (!c) return false;
+    for (int l = 0; l < 4; ++l)
+      a[l] = c[0][l] + c[1][l] * tp[1] + c[2][l] * tp[2] + c[3][l] * tp[3];
+    return true;
+  }
+  // The value at the lower edge of cell j; NaN for a missing cell.
+  double edge(int j) const {
+    double* const* c = table[i][j];
+    if (!c) return std::nan("");
+    return c[0][0] + c[1][0] * tp[1] + c[2][0] * tp[2] + c[3][0] * tp[3];
+  }
+  double width(int j) const { return knots[j + 1] - knots[j]; }
+  double at(int j, double u) const { return knots[j] + u * width(j); }
+  int cellOf(double x) const {
+    const double k = std::floor((x - knots[0]) / step);
+    int j = !(k > 0.0) ? 0 : (k > n - 2 ? n - 2 : static_cast<int>(k));
+    while (j > 0 && x < knots[j]) --j;
+    while (j < n - 2 && x > knots[j + 1]) ++j;
+    return j;
+  }
+};
+
+// Where the row takes the target between xLo < xHi (coordinates along the
+// row), at most up to cell jHiMax and from cell jLoMin on: the cell and the
+// local coordinate there. Without a root in that stretch, the end whose value
+// lies nearer the target, and found is false.
+struct RowRoot {
+  int j;
+  double u;
+  bool found, atHigh;
+};
+
+inline RowRoot solveRow(const Row& row, double target, double xLo, double xHi, int jLoMin,
+                        int jHiMax, int hint, double xStart) {
+  int jLo = row.cellOf(xLo), jHi = row.cellOf(xHi);
+  double uLo = (xLo - row.knots[jLo]) / row.width(jLo);
+  double uHi = (xHi - row.knots[jHi]) / row.width(jHi);
+  if (jLo < jLoMin) {
+    jLo = jLoMin;
+    uLo = 0.0;
+  }
+  if (jHi > jHiMax) {
+    jHi = jHiMax;
+    uHi = 1.0;
+  }
+  if (jLo > jHi) jLo = jHi;
+  double aLo[4], aHi[4];
+  if (!row.cubic(jLo, aLo) || !row.cubic(jHi, aHi)) return {jLo, uLo, false, false};
+  const double fLo = cubicAt(aLo, uLo) - target, fHi = cubicAt(aHi, uHi) - target;
+  if (fLo == 0.0) return {jLo, uLo, true, false};
+  if (fHi == 0.0) return {jHi, uHi, true, true};
+  if ((fLo > 0.0) == (fHi > 0.0) || !std::isfinite(fLo) || !std::isfinite(fHi)) {
+    const bool high = std::fabs(fHi) < std::fabs(fLo);
+    return high ? RowRoot{jHi, uHi, false, true} : RowRoot{jLo, uLo, false, false};
+  }
+  // The cell whose ends bracket the target: the previous state's cell first,
+  // then by bisection over the cell edges between the two ends.
+  const bool rising = fHi > 0.0;
+  // Whether the lower edge of cell k (jLo < k <= jHi) lies on the low end's
+  // side of the target.
+  auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
+  int j;
+  const int guess = hint < jLo ? jLo : (hint > jHi ? jHi : hint);
+  if ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1))) {
+    j = guess;
+  } else {
+    int lo = jLo, hi = jHi;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (below(mid + 1))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    j = lo;
+  }
+  double a[4];
+  if (!row.cubic(j, a)) return {jLo, uLo, false, false};
+  double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
+  double fa = cubicAt(a, ua) - target;
+  const double fb = cubicAt(a, ub) - target;
+  if (fa == 0.0) return {j, ua, true, false};
+  if (fb == 0.0) return {j, ub, true, false};
+  // Newton on the cell's cubic from the previous state where it lies in the
+  // bracket, else from the secant; a step that leaves the bracket bisects it.
+  const double uStart = (xStart - row.knots[j]) / row.width(j);
+  double u = uStart > ua && uStart < ub ? uStart : ua + fa / (fa - fb) * (ub - ua);
+  if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
+  for (int k = 0; k < 60; ++k) {
+    const double f = cubicAt(a, u) - target;
+    if (f == 0.0) break;
+    if ((f < 0.0) == (fa < 0.0)) {
+      ua = u;
+      fa = f;
+    } else {
+      ub = u;
+    }
+    const double slope = (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
+    double next = u - f / slope;
+    if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
+    const double change = next - u;
+    u = next;
+    if (std::fabs(change) <= 1e-15 || ub - ua <= 1e-15) break;
+  }
+  return {j, u, true, false};
+}
+
+}  // namespace Korvella::spline
