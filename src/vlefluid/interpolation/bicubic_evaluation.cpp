@@ -13,6 +13,7 @@
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
+#include "vlefluid/interpolation/spline_row.h"
 #include "vlefluid/interpolation/spline_search.h"
 
 namespace Korvella {
@@ -52,12 +53,11 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
   }
   double**** const* tables = side ? vapour : liquid;
   const int n = side ? nStephVapour : nStephLiquid;
-  const double hLimit = side ? highEnthalpy : lowEnthalpy;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
   double pl = p;
   spline::pressureIndex(evaluator.stateLimitation, &pl, row, &config);
   if (*row > config.nStepp - 2) *row = config.nStepp - 2;
-  const double x2 = (h - hSat) * (n - 1) / (hLimit - hSat);
+  const double x2 = index(side, *row, pl, h, hSat);
   int j = 0;
   if (x2 > 0) j = x2 >= n - 2 ? n - 2 : static_cast<int>(std::floor(x2));
   *column = j;
@@ -186,9 +186,15 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
   cache->q = qualitySinglePhase_phxi(cache);
   const bool vapourSide = h > cache->state_vap.h;
-  const double hSat = vapourSide ? cache->state_vap.h : cache->state_liq.h;
+  onePhase(p, h, vapourSide ? 1 : 0, vapourSide ? cache->state_vap.h : cache->state_liq.h, cache);
+}
+
+void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, double hSat,
+                                               VLEFluidMixtureCache* c) {
+  SplineInterpolationCache* cache = splineCache(c);
+  KorvellaFullState& st = cache->state;
   const double pStored = st.p, hStored = st.h;
-  Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, vapourSide ? 1 : 0);
+  Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, side);
   st.p = pStored;
   st.h = hStored;
   if (st.T == kNoCell) {
@@ -203,7 +209,8 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
   derivedQuantities(cache);
 }
 
-// kind 0: T, 1: s, 2: d
+// kind 0: T, 1: s, 2: d. The state lies on the side whose saturation end
+// its value is nearer; there the root of the row, in the index coordinate.
 void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
                                              VLEFluidMixtureCache* c) {
   SplineInterpolationCache* cache = splineCache(c);
@@ -225,29 +232,39 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   if (!tablesValid) return;
   double pl = p;
   spline::pressureIndex(evaluator.stateLimitation, &pl, &cache->cellRow, &config);
-  int row = cache->cellRow > config.nStepp - 2 ? config.nStepp - 2 : cache->cellRow;
-  bool vapourSide;
-  if (kind == 0)
-    vapourSide = x > cache->state_vap.T;
-  else if (kind == 1)
-    vapourSide = x >= cache->state_vap.s;
-  else
-    vapourSide = x <= cache->state_vap.d;
+  const int row = cache->cellRow > config.nStepp - 2 ? config.nStepp - 2 : cache->cellRow;
+  cache->cellRow = row;
   const int q = kind == 0 ? Q_T : kind == 1 ? Q_S : Q_V;
-  double**** table = vapourSide ? vapour[q] : liquid[q];
-  const int n = vapourSide ? nStephVapour : nStephLiquid;
-  const double* knotsH = vapourSide ? KnotshVapour.data() : KnotshLiquid.data();
-  // Along a row T, s and v grow with the index on the vapour side and fall
-  // with it on the liquid side, whose index runs towards lower enthalpy.
-  const bool increasing = vapourSide;
-  int column = 0;
-  NR_getIndexAtX1(knotsP.data(), knotsH, table, config.nStepp, n, 0, pl, target, n - 1, row,
-                  &column, increasing ? 1 : 0);
-  if (column > n - 2) column = n - 2;
-  if (column < 0) column = 0;
-  cache->cellColumn = column;
-  double x2 = 0;
-  if (NR_bcu_invert(knotsP.data(), knotsH, table, row, column, pl, target, &x2) != 1) {
+  // Each side's stretch starts on its saturation line (below the critical
+  // pressure) or at the critical enthalpy (above it), index 0 of its grid.
+  if (!(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
+    computeSaturationProperties_pxi(p, nullptr, cache);
+  const double hSat[2] = {cache->state_l_bubble.h, cache->state_v_dew.h};
+  double yEnd[2];
+  for (int side = 0; side < 2; ++side) {
+    const spline::Row along(side ? vapour[q] : liquid[q], row, knotsP.data(), pl,
+                            side ? KnotshVapour.data() : KnotshLiquid.data(),
+                            side ? nStephVapour : nStephLiquid, 1.0);
+    double a[4];
+    yEnd[side] = along.cubic(0, a) ? a[0] : kNoCell;
+  }
+  // T, s and v grow from the liquid side to the vapour side.
+  const int side = target >= 0.5 * (yEnd[0] + yEnd[1]) ? 1 : 0;
+  const int n = side ? nStephVapour : nStephLiquid;
+  const spline::Row along(side ? vapour[q] : liquid[q], row, knotsP.data(), pl,
+                          side ? KnotshVapour.data() : KnotshLiquid.data(), n, 1.0);
+  const double xStart = index(side, row, pl, cache->state.h, hSat[side]);
+  const spline::RowRoot root =
+      spline::solveRow(along, target, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
+  cache->cellColumn = root.j;
+  double h;
+  if (root.found) {
+    h = enthalpy(side, row, pl, along.at(root.j, root.u), hSat[side]);
+  } else if (!root.atHigh) {
+    // Beyond the saturation end: the saturated state of the side (the two
+    // saturation temperatures of a pure medium differ by the table's accuracy).
+    h = hSat[side];
+  } else {
     const char* what = kind == 0 ? "T" : kind == 1 ? "s" : "d";
     KORVELLA_ERROR(cache->callbackFunctions,
                    kind == 2 ? "SplineInterpolationModel::compute1PProperties_pdxi"
@@ -256,18 +273,12 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
                    "could not calculate h from %s with p=%g and %s=%g, inversion failed due to "
                    "numerical inaccuracy, using closest result.\n",
                    what, pl, what, x);
+    h = side ? highEnthalpy : lowEnthalpy;
   }
-  double pSat = p;
-  if (pSat < knotspSat.front()) pSat = knotspSat.front();
-  if (pSat > knotspSat.back()) pSat = knotspSat.back();
-  const std::vector<double>& H = vapourSide ? dewEnthalpy : bubbleEnthalpy;
-  const std::vector<double>& H2 = vapourSide ? dewEnthalpy2 : bubbleEnthalpy2;
-  double hSat = 0;
-  NR_splint(knotspSat.data(), H.data(), H2.data(), config.nStepSat, &hSat, pSat);
-  const double hLimit = vapourSide ? highEnthalpy : lowEnthalpy;
-  const double h = hSat + (hLimit - hSat) * x2 / (n - 1);
-  compute1PProperties_phxi(pl, h, nullptr, cache);
-  cache->state.p = pl;
+  cache->state.p = p;
+  cache->state.h = h;
+  cache->q = qualitySinglePhase_phxi(cache);
+  onePhase(p, h, side, hSat[side], cache);
   if (kind == 0) cache->state.T = x;
   if (kind == 1) cache->state.s = x;
   if (kind == 2) cache->state.d = limited(target) ? kLimit : 1 / target;
@@ -276,6 +287,19 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
 void BicubicSplineInterpolationModel::compute1PProperties_pTxi(double p, double T, const double*,
                                                                VLEFluidMixtureCache* cache) {
   invert(0, p, T, cache);
+}
+
+// A pure medium has no two-phase states at a given p and T: a temperature
+// between the table's liquid and vapour saturation temperatures (which differ
+// by its accuracy) is a saturated state of one side.
+void BicubicSplineInterpolationModel::compute2PProperties_pTxi(double p, double T,
+                                                               const double* xi,
+                                                               VLEFluidMixtureCache* cache) {
+  if (!spline::sameSaturationPressures(bubblePressure.data(), dewPressure.data(),
+                                       static_cast<int>(bubblePressure.size())))
+    return VLEFluidModel::compute2PProperties_pTxi(p, T, xi, cache);
+  cache->twoPhase = 0;
+  compute1PProperties_pTxi(p, T, xi, cache);
 }
 
 void BicubicSplineInterpolationModel::compute1PProperties_psxi(double p, double s, const double*,
@@ -402,6 +426,7 @@ void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixture
 // below the critical pressure.
 void BicubicSplineInterpolationModel::finishTables() {
   linkConfig();
+  rowStartSplines();
   evaluator.stateLimitation = 1;
   evaluator.modelData = &config;
   tablesValid = 1;

@@ -58,6 +58,8 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
                                 VLEFluidMixtureCache* cache) override;
   void compute1PProperties_dTxi(double d, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_pTxi(double p, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
@@ -66,7 +68,8 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
 
   // The side's tables at (p, h) into state (d, s, T, cp, beta, kappa, w, eta,
   // lambda); side 0 liquid, 1 vapour; hSat the saturated enthalpy of the side
-  // at p. Every value -1 without tables; -1e20 in a missing cell.
+  // at p, where the side's grid starts. Every value -1 without tables; -1e20
+  // in a missing cell.
   void Values(double p, double h, KorvellaFullState* state, int* row, int* column, double hSat,
               int side) const;
 
@@ -103,6 +106,9 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   double saturatedValue(bool bubble, int q, double p, VLEFluidMixtureCache* cache);
   void saturatedStates(double pb, double hb, double pd, double hd, VLEFluidMixtureCache* cache);
   void invert(int kind, double p, double x, VLEFluidMixtureCache* cache);
+  // The one-phase state at (p, h) on the given side, p and h of the cache's
+  // main state kept as they stand.
+  void onePhase(double p, double h, int side, double hSat, VLEFluidMixtureCache* cache);
 };
 
 }  // namespace Korvella

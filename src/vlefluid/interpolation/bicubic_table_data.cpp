@@ -115,6 +115,71 @@ void BicubicTableData::splineSaturation() {
   linkConfig();
 }
 
+void BicubicTableData::rowStartSplines() {
+  const int nP = static_cast<int>(knotsP.size());
+  const int nSat = static_cast<int>(knotspSat.size());
+  for (int side = 0; side < 2; ++side) {
+    const int n = side ? nStephVapour : nStephLiquid;
+    const std::vector<double>& steps = side ? stepVapour : stepLiquid;
+    const double limit = side ? highEnthalpy : lowEnthalpy;
+    rowStart[side].assign(nP, 0.0);
+    rowStart2[side].assign(nP, 0.0);
+    if (nP < 2 || static_cast<int>(steps.size()) < nP || nSat < 2) continue;
+    for (int i = 0; i < nP; ++i) rowStart[side][i] = limit - steps[i] * (n - 1);
+    // The tabulation's end slopes along the grid lines: the line's slope just
+    // inside the first and the last row, none beyond the saturation knots.
+    const std::vector<double>& H = side ? dewEnthalpy : bubbleEnthalpy;
+    const std::vector<double>& H2 = side ? dewEnthalpy2 : bubbleEnthalpy2;
+    double ends[2];
+    for (int end = 0; end < 2; ++end) {
+      const double p = end ? knotsP.back() - 1 : knotsP.front() + 1;
+      double value, slope = 0.0;
+      if (p >= knotspSat.front() && p <= knotspSat.back())
+        NR_splint_1st(knotspSat.data(), H.data(), H2.data(), nSat, &value, &slope, p);
+      ends[end] = slope;
+    }
+    NR_spline(knotsP.data(), rowStart[side].data(), nP, ends[0], ends[1], rowStart2[side].data());
+  }
+}
+
+namespace {
+
+// The spline through the rows' start enthalpies at p in row i.
+double rowSpline(const std::vector<double>& x, const std::vector<double>& y,
+                 const std::vector<double>& y2, int i, double p) {
+  const double w = x[i + 1] - x[i];
+  const double a = (x[i + 1] - p) / w, b = 1.0 - a;
+  return a * y[i] + b * y[i + 1] + ((a * a * a - a) * y2[i] + (b * b * b - b) * y2[i + 1]) * w * w / 6.0;
+}
+
+}  // namespace
+
+// With D the grid start's offset from the saturation line, the first cell
+// (x < 1) has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic
+// in x; further on h = hSat + D + (limit - hSat - D) x / (n - 1).
+double BicubicTableData::enthalpy(int side, int i, double p, double x, double hSat) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double limit = side ? highEnthalpy : lowEnthalpy;
+  const double D = rowSpline(knotsP, rowStart[side], rowStart2[side], i, p) - hSat;
+  const double start = hSat + D * (x < 1.0 ? x : 1.0);
+  return start + (limit - start) * x / (n - 1);
+}
+
+double BicubicTableData::index(int side, int i, double p, double h, double hSat) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double limit = side ? highEnthalpy : lowEnthalpy;
+  const double D = rowSpline(knotsP, rowStart[side], rowStart2[side], i, p) - hSat;
+  const double x = (h - hSat - D) * (n - 1) / (limit - hSat - D);
+  if (x >= 1.0) return x;
+  // a x^2 + b x + c = 0 with a = -D / (n - 1), b = D + (limit - hSat) / (n - 1),
+  // c = hSat - h; the root that continues the linear part.
+  const double a = -D / (n - 1), b = D + (limit - hSat) / (n - 1), c = hSat - h;
+  const double disc = b * b - 4.0 * a * c;
+  if (a == 0.0 || !(disc >= 0.0)) return -c / b;
+  const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+  return c / q;
+}
+
 void BicubicTableData::clearMissingCells(int side, int q, double** values, int rows, int columns) {
   double**** table = side ? vapour[q] : liquid[q];
   if (!table) return;

@@ -48,6 +48,21 @@ struct BicubicTableData {
   std::vector<double> knotsP, knotspSat, knotsTSat, bubbleEnthalpy, dewEnthalpy, bubblePressure,
       dewPressure, bubbleEnthalpy2, dewEnthalpy2, bubblePressure2, dewPressure2;
 
+  // Per side (0 liquid, 1 vapour), the saturated enthalpy each pressure row
+  // starts from and the clamped spline through them over the rows, with the
+  // saturation line's slopes at the first and last row.
+  std::vector<double> rowStart[2], rowStart2[2];
+  void rowStartSplines();
+  // Where the grid lines of a side run between two rows. The first line holds
+  // the saturated states and follows the saturation line (hSat at p); from
+  // the second on the lines run where the tables' own splines along them put
+  // them, the spline through their row positions, which near the critical
+  // pressure the saturation line does not; within the first cell the one
+  // turns into the other. index is the coordinate of h on the side's grid at
+  // (bent) pressure p in row i, enthalpy its inverse.
+  double index(int side, int i, double p, double h, double hSat) const;
+  double enthalpy(int side, int i, double p, double x, double hSat) const;
+
   static double pressureCurve(double p);
   static double inversePressureCurve(double x);
   // Points the configuration block at the vectors (after they were sized).
