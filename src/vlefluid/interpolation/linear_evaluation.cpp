@@ -246,6 +246,13 @@ void LinearInterpolationModel::compute1PProperties_phxi(double p, double h, cons
                    p, h, st.lambda, cache->nu);
 }
 
+bool LinearInterpolationModel::pureMedium() const {
+  if (!TL || !TR || pcIndex < 1) return false;
+  for (int i : {0, pcIndex / 2, pcIndex - 1})
+    if (std::fabs(TL[i][0] - TR[i][0]) > 1e-9 * TL[i][0]) return false;
+  return true;
+}
+
 void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache) {
   const std::vector<double>& startL = entropy ? sStartL : TStartL;
   const std::vector<double>& startR = entropy ? sStartR : TStartR;
@@ -255,8 +262,17 @@ void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluid
     int m;
     double w;
     getPressureIndex(p, &m, &w, hint);
-    const double l = startL[m] + w * (startL[m + 1] - startL[m]);
-    const double r = startR[m] + w * (startR[m + 1] - startR[m]);
+    double l = startL[m] + w * (startL[m + 1] - startL[m]);
+    double r = startR[m] + w * (startR[m + 1] - startR[m]);
+    // Below the critical pressure the state keeps to its side of the table's
+    // own saturation line, the one its saturated states are read from.
+    const bool below = p < cache->state_ccb.p;
+    if (below && !(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
+      computeSaturationProperties_pxi(p, nullptr, cache);
+    if (below) {
+      l = entropy ? cache->state_l_bubble.s : cache->state_l_bubble.T;
+      r = entropy ? cache->state_v_dew.s : cache->state_v_dew.T;
+    }
     const bool right = x > 0.5 * (l + r);
     double** table = entropy ? (right ? hsR : hsL) : (right ? hTR : hTL);
     const std::vector<double>& step = entropy ? (right ? dsR : dsL) : (right ? dTR : dTL);
@@ -265,6 +281,13 @@ void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluid
     GetIndexes(p, x, step.data(), columns, (right ? startR : startL).data(), &t.j0, &t.j1, &t.m,
                &t.wp, &t.wh, &t.kind, hint, columns);
     h = t.value(table);
+    if (below) {
+      // The saturated state of the side where the inverse table reaches
+      // across the line (the two saturation temperatures of a pure medium
+      // differ by the table's accuracy).
+      if (right && h < cache->state_v_dew.h) h = cache->state_v_dew.h;
+      if (!right && h > cache->state_l_bubble.h) h = cache->state_l_bubble.h;
+    }
   }
   compute1PProperties_phxi(p, h, nullptr, cache);
   cache->state.p = p;
@@ -324,6 +347,11 @@ void LinearInterpolationModel::compute2PProperties_psxi(double p, double s, cons
 
 void LinearInterpolationModel::compute2PProperties_pTxi(double p, double T, const double* xi,
                                                         VLEFluidMixtureCache* cache) {
+  // A pure medium has no two-phase states at a given p and T.
+  if (pureMedium()) {
+    cache->twoPhase = 0;
+    return invert(false, p, T, cache);
+  }
   VLEFluidModel::compute2PProperties_pTxi(p, T, xi, cache);
   afterTwoPhase(cache);
 }

@@ -109,6 +109,9 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void lineStates(double p, VLEFluidMixtureCache* cache, bool bubble, bool dew, int* hint);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
+  // A table of one pure medium: its two saturation lines hold the same
+  // temperatures (a mixture with a glide has them apart).
+  bool pureMedium() const;
 };
 
 }  // namespace Korvella
