@@ -266,7 +266,10 @@ void criticalCell(const Fluid& f, const Kind& k, int rows, int count) {
   const double pLow = std::exp(std::log(f.pMin) + i * step);
   const double pHigh = std::exp(std::log(f.pMin) + (i + 1) * step);
   std::mt19937 random(9);
-  std::uniform_real_distribution<double> ps(pLow, pHigh), hs(f.hMin, f.hMax);
+  // Not in the outermost enthalpy cells of the spline grid, where states are
+  // bent back onto the grid.
+  const double cell = (f.hMax - f.hMin) / 79;
+  std::uniform_real_distribution<double> ps(pLow, pHigh), hs(f.hMin + cell, f.hMax - cell);
   double worst = 0, worstP = 0, worstH = 0;
   int n = 0;
   while (n < count) {

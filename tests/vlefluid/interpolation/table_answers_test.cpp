@@ -19,18 +19,41 @@ namespace {
 
 struct Range {
   const char* fluid;
-  const char* grid;  // P, H and NSTEPSAT of the spline and bicubic tables
+  const char* grid;        // P, H and NSTEPSAT of the spline and bicubic tables
+  const char* linearGrid;  // P and H of the linear tables
   double pMin, pMax, hMin, hMax;
 };
-constexpr Range kR134a{
-    "R134a", "P=[1e5, 6e6, 40], H=[1.3e5, 4.6e5, 80], NSTEPSAT=200", 1e5, 6e6, 1.3e5, 4.6e5};
-constexpr Range kWater{"Water", "P=[1e4, 3e7, 40], H=[5e4, 3.6e6, 80], NSTEPSAT=200", 1e4, 3e7, 5e4,
+constexpr Range kR134a{"R134a",
+                       "P=[1e5, 6e6, 40], H=[1.3e5, 4.6e5, 80], NSTEPSAT=200",
+                       "P=[1e5, 6e6, 60], H=[1.3e5, 4.6e5, 120]",
+                       1e5,
+                       6e6,
+                       1.3e5,
+                       4.6e5};
+constexpr Range kWater{"Water",
+                       "P=[1e4, 3e7, 40], H=[5e4, 3.6e6, 80], NSTEPSAT=200",
+                       "P=[1e4, 3e7, 60], H=[5e4, 3.6e6, 160]",
+                       1e4,
+                       3e7,
+                       5e4,
                        3.6e6};
 
-std::string created(const char* kind, const Range& r, const std::string& options = "") {
-  return std::string("INTERPOLATION.") + kind + "(" + r.grid + ", MEDIUMNAME=" + r.fluid + options +
-         ")";
+std::string file(const char* kind, const Range& r, const std::string& format) {
+  return std::string(r.fluid) + kind + format + ".dat";
 }
+
+// A table of each kind, saved to a file of its own (in the layout format
+// names, the current one without).
+std::string created(const char* kind, const Range& r, const std::string& format = "") {
+  const bool linear = std::string(kind) == "CREATELINEAR";
+  return std::string("INTERPOLATION.") + kind + "(" + (linear ? r.linearGrid : r.grid) +
+         ", MEDIUMNAME=" + r.fluid + ", FILENAME=\"" + file(kind, r, format) + "\"" +
+         (format.empty() ? "" : ", SAVEFORMAT=" + format) + ")";
+}
+std::string spline(const Range& r) { return created("CREATESPLINE", r); }
+std::string bicubic(const Range& r) { return created("CREATEBICUBICSPLINE", r); }
+std::string linear(const Range& r) { return created("CREATELINEAR", r); }
+constexpr const char* kCompiled = "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)";
 
 // The tables are built once for all tests here; the files go to a folder of
 // their own.
@@ -87,23 +110,39 @@ void expectSameAnswers(const Range& r, const std::string& saved, const std::stri
   EXPECT_EQ(differ, 0);
 }
 
-// Tabulated tables hold -1 at the nodes of their two-phase gap and in the
-// far corners of the cells that reach into it from a saturation line: a
-// reader that dropped such cells lost the saturated states of every
-// two-phase answer, first after a table was saved a second time.
+// Tabulated spline tables hold -1 at the nodes of their two-phase gap and in
+// the far corners of the cells that reach into it from a saturation line: a
+// reader that dropped such cells lost the saturated states of every two-phase
+// answer, first after a table was saved a second time.
 TEST_F(Tables, EveryKindAndLayoutReadsBackTheAnswersItSaved) {
-  const std::string spline = created("CREATESPLINE", kR134a, ", FILENAME=\"s.dat\"");
-  const TableObject made(spline);
+  const TableObject made(spline(kR134a));
   ASSERT_NE(made.get(), nullptr);
+  const std::string saved = file("CREATESPLINE", kR134a, "");
   for (const char* format : {"", "V6", "V4"}) {
-    const std::string file = std::string("s") + format + "again.dat";
-    const std::string resave = std::string("INTERPOLATION.LOADSPLINE(FILENAME=\"s.dat\", ") +
-                               "NEWFILENAME=\"" + file + "\"" +
+    const std::string again = std::string("again") + format + ".dat";
+    const std::string resave = "INTERPOLATION.LOADSPLINE(FILENAME=\"" + saved +
+                               "\", NEWFILENAME=\"" + again + "\"" +
                                (*format ? std::string(", SAVEFORMAT=") + format : "") + ")";
     const TableObject loaded(resave);
     ASSERT_NE(loaded.get(), nullptr);
-    expectSameAnswers(kR134a, spline, resave);
-    expectSameAnswers(kR134a, spline, "INTERPOLATION.LOADSPLINE(FILENAME=\"" + file + "\")");
+    expectSameAnswers(kR134a, spline(kR134a), resave);
+    expectSameAnswers(kR134a, spline(kR134a),
+                      "INTERPOLATION.LOADSPLINE(FILENAME=\"" + again + "\")");
+  }
+  const struct {
+    std::string made, loaded;
+  } others[] = {
+      {bicubic(kR134a), "INTERPOLATION.LOADBICUBICSPLINE(FILENAME=\"" +
+                            file("CREATEBICUBICSPLINE", kR134a, "") + "\")"},
+      {linear(kR134a),
+       "INTERPOLATION.LOADLINEAR(FILENAME=\"" + file("CREATELINEAR", kR134a, "") + "\")"},
+      {created("CREATELINEAR", kR134a, "V1"),
+       "INTERPOLATION.LOADLINEAR(FILENAME=\"" + file("CREATELINEAR", kR134a, "V1") + "\")"},
+  };
+  for (const auto& kind : others) {
+    const TableObject saving(kind.made);
+    ASSERT_NE(saving.get(), nullptr);
+    expectSameAnswers(kR134a, kind.made, kind.loaded);
   }
 }
 
@@ -155,14 +194,17 @@ void expectPTOnItsSide(const Range& r, const std::string& name,
 }
 
 TEST_F(Tables, PTStatesNearTheTablesOwnSaturationLineKeepToTheirSide) {
-  // A state 0.03 K below the water table's liquid saturation temperature,
-  // once a mixture of 255 kg/m3.
-  expectPTOnItsSide(kWater, created("CREATESPLINE", kWater), {{16.3607e6, 622.26493}});
-  expectPTOnItsSide(kR134a, created("CREATESPLINE", kR134a));
+  // A state 0.03 K below the water spline table's liquid saturation
+  // temperature, once a mixture of 255 kg/m3.
+  expectPTOnItsSide(kWater, spline(kWater), {{16.3607e6, 622.26493}});
+  expectPTOnItsSide(kR134a, spline(kR134a));
   // Once an infinite density: the compiled table had lost the cells along
   // its saturation lines.
-  expectPTOnItsSide(kR134a, "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)",
-                    {{172391.91, 259.34033438}});
+  expectPTOnItsSide(kR134a, kCompiled, {{172391.91, 259.34033438}});
+  for (const Range& r : {kWater, kR134a}) {
+    expectPTOnItsSide(r, bicubic(r));
+    expectPTOnItsSide(r, linear(r));
+  }
 }
 
 // Above the critical point no liquid stands beside its vapour: where the
@@ -173,8 +215,7 @@ TEST_F(Tables, NoSurfaceTensionAboveTheCriticalPoint) {
   double dc, hc, pc, sc, Tc;
   Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source.get(), &dc, &hc, &pc, &sc, &Tc);
   for (const std::string& name :
-       {created("CREATESPLINE", kR134a),
-        std::string("INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)")}) {
+       {spline(kR134a), std::string(kCompiled), bicubic(kR134a), linear(kR134a)}) {
     SCOPED_TRACE(name);
     TableObject table(name);
     ASSERT_NE(table.get(), nullptr);
@@ -192,6 +233,46 @@ TEST_F(Tables, NoSurfaceTensionAboveTheCriticalPoint) {
       }
     EXPECT_GT(states, 10);
   }
+}
+
+// The bicubic grid lines follow the saturation lines, which bend sharply in
+// the pressure cell that holds the critical pressure; between two rows they
+// must run where the table's own splines along them put them, else states
+// far from the dome in that cell were off by several kelvin (5.3 K for
+// R134a, 15.6 K for water). Outside the near-critical box (|h - hc| within
+// 0.15 of the enthalpy range) and the outermost enthalpy cells, against the
+// equation of state the table was sampled from.
+double worstInTheCriticalCell(const Range& r, const std::string& name) {
+  TableObject table(name), source(r.fluid);
+  double dc, hc, pc, sc, Tc;
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source.get(), &dc, &hc, &pc, &sc, &Tc);
+  // The grid's rows are equally spaced in ln p.
+  const double step = (std::log(r.pMax) - std::log(r.pMin)) / 39;
+  const double row = std::floor((std::log(pc) - std::log(r.pMin)) / step);
+  const double pLow = std::exp(std::log(r.pMin) + row * step), pHigh = pLow * std::exp(step);
+  const double range = r.hMax - r.hMin;
+  double worst = 0;
+  for (int i = 0; i <= 20; ++i)
+    for (int j = 0; j <= 60; ++j) {
+      const double p = pLow + i * (pHigh - pLow) / 20;
+      const double h = r.hMin + range / 79 + j * (range - 2 * range / 79) / 60;
+      if (std::fabs(h - hc) < 0.15 * range) continue;
+      int phase;
+      Korvella_VLEFluid_Cached_phase_phxi(p, h, nullptr, source.get(), &phase);
+      if (phase == 1) continue;
+      worst = std::fmax(worst, std::fabs(Korvella_VLEFluidObjectFunctions_temperature_phxi(
+                                             p, h, nullptr, table.get()) -
+                                         Korvella_VLEFluidObjectFunctions_temperature_phxi(
+                                             p, h, nullptr, source.get())));
+    }
+  return worst;
+}
+
+TEST_F(Tables, BicubicTablesFollowTheirSourceInTheCellOfTheCriticalPressure) {
+  EXPECT_LT(worstInTheCriticalCell(kR134a, bicubic(kR134a)), 0.1);
+  // Water's steam near its critical point curves too much for the grid that
+  // follows the dew line: within 1.5 K there.
+  EXPECT_LT(worstInTheCriticalCell(kWater, bicubic(kWater)), 1.5);
 }
 
 }  // namespace
