@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "api/json_values.h"
 #include "foundation/callback_functions.h"
@@ -13,6 +14,7 @@
 #include "vlefluid/interface/object_call.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_model.h"
+#include "vlefluid/interpolation/spline_interpolation_model_rt.h"
 
 using Korvella_conversion::data2b64JSONObject;
 
@@ -101,8 +103,15 @@ void originAndGrid(Model& m, double pMin, int pSteps, double pMax, double hMin, 
   data2b64JSONObject(root, "h_max", &hMax, d);
 }
 
-void splineConfiguration(Korvella::SplineInterpolationModel& m, rapidjson::Document& d) {
-  SplineInterpolConfigStructure& c = m.config;
+// The texts of a compiled-in table, which has no file of origin.
+struct NoOrigin {
+  std::string createDateTime, originalMediumName, originalInterpolationParameters, createVersion,
+      createRevision;
+};
+
+template <class Origin>
+void splineConfiguration(Origin& m, SplineInterpolConfigStructure& c, int version, double pc,
+                         rapidjson::Document& d) {
   rapidjson::Value& root = d;
   originAndGrid(m, c.p_min, c.nStepp, c.p_max, c.h_min, c.nSteph, c.h_max, d);
   data2b64JSONObject(root, "h_min_actualBounds", &c.h_min_actualBounds, d);
@@ -121,9 +130,9 @@ void splineConfiguration(Korvella::SplineInterpolationModel& m, rapidjson::Docum
   data2b64JSONObject(root, "twoPhaseRegionFix", c.twoPhaseRegionFix == 1, d);
   data2b64JSONObject(root, "twoPhaseRegionFix_nStep", &c.nSteph2p, d);
   data2b64JSONObject(root, "s(p,h) Fundamental Equation", &c.sphFundamental, d);
-  data2b64JSONObject(root, "version", &m.fileVersion, d);
+  data2b64JSONObject(root, "version", &version, d);
   data2b64JSONObject(root, "molar_mass", &c.molar_mass, d);
-  data2b64JSONObject(root, "critical_pressure", &m.pc, d);
+  data2b64JSONObject(root, "critical_pressure", &pc, d);
   data2b64JSONObject(root, "critical_pressure_index", &c._pcIndex, d);
   data2b64JSONObject(root, "critical_enthalpy_index", &c.critical_enthalpy_index, d);
   data2b64JSONObject(root, "h_stepsize", &c.h_stepsize, d);
@@ -148,7 +157,15 @@ void fitConfiguration(VLEFluidMixtureCache* cache, rapidjson::Document& d) {
   Korvella::VLEFluidModel* model = cache->vleFluidModel;
   if (auto* spline = dynamic_cast<Korvella::SplineInterpolationModel*>(model);
       spline && spline->config.Knotsh)
-    splineConfiguration(*spline, d);
+    splineConfiguration(*spline, spline->config, spline->fileVersion, spline->pc, d);
+  // A compiled-in spline table: the same grid, without a file of origin.
+  if (auto* compiled = dynamic_cast<Korvella::SplineInterpolationModel_RT*>(model);
+      compiled && compiled->evaluator && SplineInterpolation_table(compiled->evaluator) &&
+      SplineInterpolation_table(compiled->evaluator)->Knotsh) {
+    SplineInterpolConfigStructure& c = *SplineInterpolation_table(compiled->evaluator);
+    NoOrigin none;
+    splineConfiguration(none, c, -1, c.Knotsp[c._pcIndex + 1], d);
+  }
   if (auto* linear = dynamic_cast<Korvella::LinearInterpolationModel*>(model); linear && linear->TR)
     linearConfiguration(*linear, d);
 }

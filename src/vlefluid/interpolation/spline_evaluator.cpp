@@ -128,6 +128,8 @@ CSplineInterpolationModel* SplineInterpolation_InterfaceConstructor(
   Korvella_CSplineInterpolationModel_baseInitialize(record);
   record->useOldOnePhaseGamma =
       SplineInterpolation_flagOption(information, "USEOLDONEPHASEGAMMA", context) ? 1 : 0;
+  if (SplineInterpolation_flagOption(information, "NOSTATELIMITATION", context))
+    record->stateLimitation = 0;
   ++SplineCacheCounter;
   Korvella_SMI_countRecord(table);
   const int nc = information->ncAutodetect == KORVELLA_NPOS

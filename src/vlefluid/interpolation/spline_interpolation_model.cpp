@@ -204,6 +204,12 @@ void SplineInterpolationModel::construct(CallbackFunctions* context) {
       complete = false;
     config.sphFundamental = component->getBooleanParameterValue(component, "SPH", 0) == 1;
     saveFileName = component->getStringParameterValue(component, "FILENAME", "");
+    if (component->getStringParameter(component, "NEWFILENAME", 0, context))
+      KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::SplineInterpolationModel",
+                     messageId(),
+                     "NEWFILENAME names where a loaded table (LOADSPLINE) is saved; a table made "
+                     "with CREATESPLINE is saved under FILENAME%s.\n",
+                     saveFileName.empty() ? ", which is not given: it is not saved" : "");
     const char* source = component->getStringParameter(component, "MEDIUMNAME", 0, context);
     if (source)
       originalMediumName = sourceNameOf(source);

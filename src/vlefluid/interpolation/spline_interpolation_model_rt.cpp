@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
+#include "foundation/message.h"
 #include "vlefluid/interpolation/rt_vlefluid_cache.h"
 #include "vlefluid/interpolation/spline_table_registry.h"
 
@@ -37,6 +39,15 @@ bool SplineInterpolationModel_RT::ThisModelMightBeApplicable(
     return false;
   Korvella_SMI_registerCompiledTables();
   if (Korvella_CVLEFluidModelFactory_isValid(only, context) != 2) {
+    if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
+      std::string names;
+      for (int i = 0; i < Korvella_SMI_MediumNameCounter; ++i)
+        names += std::string(i ? ", " : "") + Korvella_SMI_MediumNames[i];
+      const char* file = only->getStringParameterValue(only, "FILENAME", nullptr);
+      KORVELLA_ERROR(context, "SplineInterpolationModel_RT::ThisModelMightBeApplicable", -2,
+                     "No compiled-in spline table is named in FILENAME=%s; the library holds %s.\n",
+                     file ? file : "(none)", names.empty() ? "none" : names.c_str());
+    }
     information->state = TCMMIS_X_error;
     return false;
   }

@@ -87,10 +87,33 @@ TEST_F(CompiledTable, ANameWithoutARegisteredTableMakesNoModel) {
   EXPECT_EQ(Korvella_VLEFluid_createExternalObject("INTERPOLATION.LOADSPLINE_C(FILENAME=NOSUCH)",
                                                    0, nullptr, 1, "none"),
             nullptr);
-  bool invalid = false;
-  for (const std::string& text : host.take())
-    invalid = invalid || text.find("Model invalid!") != std::string::npos;
-  EXPECT_TRUE(invalid);
+  const std::vector<std::string> texts = host.take();
+  EXPECT_TRUE(mentions(texts, "Model invalid!"));
+  // The host learns which name it gave and which tables there are.
+  EXPECT_TRUE(mentions(texts, "FILENAME=NOSUCH"));
+  EXPECT_TRUE(mentions(texts, "SYNTH_25X50_LONG"));
+}
+
+// Beyond the second-outermost knots states are bent back onto the grid,
+// unless the medium asks for none of that.
+TEST_F(CompiledTable, NoStateLimitationIsTaken) {
+  TableObject limited("INTERPOLATION.LOADSPLINE_C(FILENAME=SYNTH_25X50)");
+  TableObject plain("INTERPOLATION.LOADSPLINE_C(FILENAME=SYNTH_25X50, NOSTATELIMITATION)");
+  ASSERT_TRUE(limited.get() && plain.get());
+  const SplineInterpolConfigStructure& c = g_tables[0];
+  const double p = 0.5 * (c.Knotsp[2] + c.Knotsp[3]);
+  // Between the last two enthalpy knots: the bent state lies nearer the
+  // second-last knot than the state itself.
+  const double h = c.Knotsh[c.nSteph - 2] + 0.8 * c.h_stepsize;
+  const double bent = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, limited.get());
+  const double straight =
+      Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, plain.get());
+  SplineInterpolationCache* reference = tables.table().newCache(host);
+  VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&tables.table().record, p, nullptr,
+                                                               reference);
+  tables.table().record.compute1PProperties_phxi(&tables.table().record, p, h, nullptr, reference);
+  EXPECT_NE(bent, straight);
+  EXPECT_TRUE(near(bent, reference->state.T));
 }
 
 bool cellExported(const SplineInterpolConfigStructure& t, int i, int j) {

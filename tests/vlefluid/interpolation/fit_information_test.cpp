@@ -134,6 +134,31 @@ TEST_F(SplineFiles, ConfigurationAndDataFollowTheModel) {
   }
 }
 
+// A compiled-in spline table has the grid of any spline table and no file of
+// origin.
+TEST(CompiledFit, ConfigurationOfTheCompiledTable) {
+  void* o = Korvella_VLEFluid_createExternalObject(
+      "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)", 0, nullptr, 1, "compiled");
+  ASSERT_NE(o, nullptr);
+  Json config;
+  ASSERT_TRUE(config.read(Korvella_getFitConfig_pointer, o)) << config.text;
+  const std::vector<TypedMember> k = typedMembers(config.document);
+  ASSERT_EQ(k.size(), 30u) << config.text;
+  EXPECT_EQ(k[0].cdata, "");
+  EXPECT_EQ(k[1].cdata, "");
+  EXPECT_EQ(k[6].integer(), 25);
+  EXPECT_EQ(k[9].integer(), 50);
+  EXPECT_EQ(k[5].number(), 1e5);
+  EXPECT_EQ(k[10].number(), 4.6e5);
+  double d, h, p, s, T;
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, o, &d, &h, &p, &s, &T);
+  EXPECT_EQ(k[24].name, "critical_pressure");
+  EXPECT_EQ(k[24].number(), p);
+  EXPECT_EQ(k[28].cdata, "Spline");
+  Korvella_VLEFluid_destroyExternalObject(o);
+  Korvella_freeAllMemory();
+}
+
 TEST(LinearFit, ConfigurationEndsWithItsTypeAndThereIsNoFitData) {
   const char* name =
       "INTERPOLATION.CREATELINEAR(P=[5e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)";

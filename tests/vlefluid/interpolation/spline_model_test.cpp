@@ -96,6 +96,19 @@ TEST(SplineModelOptions, CreationSettingsAreCheckedInOrder) {
   Korvella_freeAllMemory();
 }
 
+// NEWFILENAME belongs to a loaded table; a made one is saved under FILENAME,
+// and a host that gives the other one is told so.
+TEST(SplineModelOptions, ANewFileNameOnCreationIsReportedNotTaken) {
+  RecordingContext host;
+  auto model = splineModel(
+      "INTERPOLATION.CREATESPLINE(P=[1e5, 6e6, 10], H=[1.3e5, 4.6e5, 20], NSTEPSAT=20, "
+      "MEDIUMNAME=R134a, NEWFILENAME=\"other.dat\")",
+      host);
+  EXPECT_TRUE(model->hasTable());
+  EXPECT_TRUE(model->saveFileName.empty());
+  EXPECT_TRUE(contains(host.take(), "NEWFILENAME"));
+}
+
 // A table saved into a data folder of its own and loaded through the
 // exported functions.
 struct LoadedTable : testing::Test {
