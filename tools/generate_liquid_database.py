@@ -189,14 +189,19 @@ def display_name(entry, file_code=None):
     return key.replace("_", " ")
 
 
-def offsets(r):
-    """h = 0 and s = 0 at 273.15 K for records about 273.15 K; 0 and 0 about 0 K."""
-    if r["T0"] == 0:
+def offsets(r, identifier):
+    """h = 0 and s = 0 at 273.15 K: the liquid at the ice point is the zero of
+    every record of the data sets, whatever point its polynomials are written
+    about. The secondary working fluids' pure records keep the constants 0 of
+    their handbook (h and s the integrals of cp from 0 K)."""
+    if r["T0"] == 0 and identifier == 7:
         return 0.0, 0.0
-    b = reexpand(r["cp"], r["T0"], 0.0)
     T = 273.15
+    t = T - r["T0"]
+    h = sum(c * t ** (i + 1) / (i + 1) for i, c in enumerate(r["cp"]))
+    b = reexpand(r["cp"], r["T0"], 0.0)
     s = b[0] * math.log(T) + sum(b[j] * T ** j / j for j in range(1, len(b)))
-    return 0.0, -s
+    return 0.0 - h, 0.0 - s
 
 
 def fill_viscosity(r, fit, note):
@@ -335,7 +340,7 @@ def build(entry, data, report):
     r["description"] = description
     r["source"] = source + ("; " + "; ".join(n for n in note if n.startswith("conductivity")) if
                             any(n.startswith("conductivity") for n in note) else "")
-    r["h_offset"], r["s_offset"] = offsets(r)
+    r["h_offset"], r["s_offset"] = offsets(r, entry["identifier"])
     for name, limit in (("cp", 6), ("rho", 6), ("lambda", 7)):
         if len(r[name]) > limit:
             sys.exit("%s: %s has %d coefficients" % (key, name, len(r[name])))

@@ -195,7 +195,7 @@ TEST(ExchangerChain, EdgeCases) {
 TEST(ExchangerChain, EvaporatorSweepFindsEverySolution) {
   NtuHost host;
   Media media;
-  const double p0 = 3e5, h0 = 240525.83694404058, m0 = 0.05, p1 = 2e5, h1 = 2185615.755810284, m1 = 0.3;
+  const double p0 = 3e5, h0 = 240525.83694404058, m0 = 0.05, p1 = 2e5, h1 = 112643.56288486533, m1 = 0.3;  // liquid water at 300 K
   const double UA = 500.0;
   void* object = host.create(kR134a, kLiquidWater, KORVELLA_NTU_GIVEN_UA);
   ASSERT_NE(object, nullptr);
@@ -228,7 +228,7 @@ TEST(ExchangerChain, TargetsBeyondTheLimitAreCappedWithAWarning) {
   NtuHost host;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
   Media media;
-  const NtuInlets in{3e5, 240525.83694404058, -0.05, 2e5, 2185615.755810284, 0.3};
+  const NtuInlets in{3e5, 240525.83694404058, -0.05, 2e5, 112643.56288486533, 0.3};  // water at 300 K
   // The limit: the exchanger whose pinch is the smallest the model allows.
   void* byPinch = host.create(kR134a, kLiquidWater, KORVELLA_NTU_GIVEN_PINCH_POINT_DELTA_T);
   const NtuOutputs limit = computeNtu(byPinch, in, kUnused, 0.001, kUnused);

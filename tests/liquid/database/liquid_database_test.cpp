@@ -139,6 +139,34 @@ TEST(LiquidDatabase, WaterAgainstIapws95) {
   PureLiquidModel_release(m);
 }
 
+// The zero of h and s: the liquid at 273.15 K for every record with data,
+// whatever temperature its polynomials are written about (the secondary
+// working fluids' pure records keep their handbook's zero at 0 K). Water then
+// has the enthalpy of IAPWS-95 water, whose zero lies 0.06 kJ/kg below the
+// liquid at 273.15 K and 1 atm.
+TEST(LiquidDatabase, EnthalpyAndEntropyAreZeroAtTheIcePoint) {
+  int checked = 0;
+  for (int identifier : {3, 6, 8, 9, 10, 11}) {
+    int count = 0;
+    const LiquidDatabaseRecord* set = PLM_KorvellaLiquid_dataSet(identifier, &count);
+    for (int i = 0; i < count; ++i) {
+      PureLiquidModel* m = PLM_KorvellaLiquid_constructRecord(identifier, i, nullptr);
+      if (!m) continue;
+      if (m->cp(m, 300) > 0) {
+        EXPECT_NEAR(m->h(m, 273.15), 0, 1e-9 * m->cp(m, 273.15) * 273.15) << set[i].key;
+        EXPECT_NEAR(m->s(m, 273.15), 0, 1e-9 * m->cp(m, 273.15)) << set[i].key;
+        ++checked;
+      }
+      PureLiquidModel_release(m);
+    }
+  }
+  EXPECT_GT(checked, 60);
+  PureLiquidModel* water = build(3, "WATER");
+  ASSERT_NE(water, nullptr);
+  EXPECT_NEAR(water->h(water, 298.15), 104.92e3 - 0.06e3, 0.1e3);  // IAPWS-95, 25 degC and 1 atm
+  PureLiquidModel_release(water);
+}
+
 // Evaluators chosen by order agree with the general loop on the same record.
 TEST(LiquidDatabase, LengthMembersEqualTheGeneralOnes) {
   int compared = 0;
