@@ -22,8 +22,17 @@ conductivity. Refitted to the PPDS curves: vapour pressure, liquid density
 (C = Tc), enthalpy of vaporisation, liquid viscosity. Fitted: ideal-gas and
 liquid heat capacity, water's gas viscosity. A correlation without a public
 source has all coefficients 0 ("no data"); a scalar without one is -1e300.
+
+The liquid range a substance states is where its liquid fits were made on
+data, narrowed to where independent references (its equation of state, its
+Heat Atlas table of saturated states: tools/liquid_references.py) agree with
+them within 3 % (density, heat capacity) and 10 % (viscosity, conductivity).
+A liquid correlation that misses those references is fitted to them (alone,
+or with its former data where they have none) when that lets the liquid state
+a wider range; a viscosity made on too little of the range is left out.
 """
 import argparse
+import itertools
 import json
 import math
 import os
@@ -35,6 +44,7 @@ from fitting import golden_section, grid, minimax  # noqa: E402
 from generate_nasa_tables import c_string  # noqa: E402
 from generated_output import write_atomically  # noqa: E402
 from helmholtz_json import Equation, UnsupportedEquation  # noqa: E402
+import liquid_references  # noqa: E402
 import vdi_public_sources as src  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -43,8 +53,15 @@ MISSING = -1e300
 GAS_CONSTANT = 8.3143  # the data set's molar gas constant, J/(mol K)
 POINTS = 160
 
-# The liquid range of water as the liquid models print it.
-WATER_LIQUID_RANGE = (273.16, 617.156226)
+# A heat-capacity source is taken when it covers this share of the widest one.
+CP_COVERAGE = 0.8
+# References are refitted up to this share of the critical temperature, and
+# only where they have this many points.
+REFIT_TOP = 0.9
+REFIT_POINTS = 6
+# A transport fit made on less than this share of the range the density and
+# heat capacity hold is left out rather than narrow the liquid to it.
+TRANSPORT_COVERAGE = 0.5
 # Atomic weights for the two substances without a published molar mass here.
 ATOMIC_WEIGHT = {"C": 12.011, "N": 14.007, "Br": 79.904, "I": 126.904, "F": 18.998, "H": 1.008,
                  "O": 15.999, "S": 32.06, "Cl": 35.45}
@@ -109,6 +126,7 @@ class Substance:
         self.coef = {p[0]: [0.0] * len(p[1]) for p in PROPERTIES}
         self.report = {}  # property -> text
         self.gaps = []
+        self.series = {}  # liquid property -> (T, values) its fit was made on
 
 
 def fit_range(lo, hi, n=POINTS):
@@ -291,16 +309,11 @@ class Generator:
     # ---- correlations ----------------------------------------------------------
     def liquid_range(self, sub):
         v = sub.values
-        if sub.name == "WATER":
-            return WATER_LIQUID_RANGE
         if v["Tc"] == MISSING:
             return (MISSING, MISSING)
+        # (The range the liquid states follows from its fits: stated_range.)
         lo = v["Tt"] if v["Tt"] > 0 else v["Tm"]
-        hi = v["Tc"]
-        mu = self.s.first(self.s.mu_l, sub.row)
-        if mu and lo < float(mu["C"]) < hi:
-            hi = float(mu["C"])
-        return (lo, hi)
+        return (lo, v["Tc"])
 
     def vapor_pressure(self, sub):
         v, row = sub.values, sub.psat
@@ -367,6 +380,7 @@ class Generator:
             T = fit_range(lo, hi)
             c, err = fit_density(T, [src.ppds_density(rho, t) for t in T], Tc)
             sub.coef["density_liq"] = c
+            sub.series["density_liq"] = (T, [src.ppds_density(rho, t) for t in T])
             err = dense_deviation(sub, "density_liq", lambda t: src.ppds_density(rho, t), lo, hi)
             sub.report["density_liq"] = ("PPDS refit (C = Tc)", lo, hi, err)
         elif p105:
@@ -478,6 +492,7 @@ class Generator:
             T = [t for t in fit_range(bottom, top) if src.ppds_liquid_viscosity(row, t)]
             c, err = fit_liquid_viscosity(T, [src.ppds_liquid_viscosity(row, t) for t in T])
             sub.coef["dynViscosity_liq"] = c
+            sub.series["dynViscosity_liq"] = (T, [src.ppds_liquid_viscosity(row, t) for t in T])
             err = dense_deviation(sub, "dynViscosity_liq", lambda t: src.ppds_liquid_viscosity(row, t), T[0], T[-1])
             sub.report["dynViscosity_liq"] = ("PPDS refit", T[0], T[-1], err)
             return
@@ -595,13 +610,19 @@ class Generator:
             r = yl[0]
             attempts.append(("Yaws", lambda: self.ranged(
                 lambda t: src.yaws_liquid_cp(r, t) * 1000.0 / M, lo, top, float(r["Tmin"]), float(r["Tmax"]))))
-        for label, series in attempts:
-            T, y = series()
-            if len(T) >= 8:
-                c, err = fit_heat_capacity(T, y)
-                sub.coef["isobaricSpecificHeatCapacity_liq"] = c
-                sub.report["isobaricSpecificHeatCapacity_liq"] = (label + ", fitted", T[0], T[-1], err)
-                return
+        # The sources in order of quality; the first that covers nearly as
+        # much of the liquid as the widest one is fitted (a table that starts
+        # at the boiling point leaves the cold liquid to an extrapolation).
+        series = [(label, make()) for label, make in attempts]
+        series = [(label, T, y) for label, (T, y) in series if len(T) >= 8]
+        if series:
+            widest = max(T[-1] - T[0] for _, T, _ in series)
+            label, T, y = next(c for c in series if c[1][-1] - c[1][0] >= CP_COVERAGE * widest)
+            c, err = fit_heat_capacity(T, y)
+            sub.coef["isobaricSpecificHeatCapacity_liq"] = c
+            sub.series["isobaricSpecificHeatCapacity_liq"] = (T, y)
+            sub.report["isobaricSpecificHeatCapacity_liq"] = (label + ", fitted", T[0], T[-1], err)
+            return
         sub.gaps.append("liquid heat capacity")
 
     @staticmethod
@@ -710,7 +731,163 @@ class Generator:
         if not self.copied(sub, s.k_g, "thermalConductivity_gas", "PPDS as published"):
             sub.gaps.append("gas conductivity")
         self.liquid_heat_capacity(sub, liquid)
+        refs = liquid_references.heat_atlas(self.s, sub.row, v["M"], v["Tc"], v["Tm"])
+        self.stated_range(sub, liquid, refs)
         self.offsets(sub, liquid)
+
+    # ---- the range the liquid states ------------------------------------------------------
+    LIQUID_FITS = {"rho": "density_liq", "cp": "isobaricSpecificHeatCapacity_liq", "eta": "dynViscosity_liq",
+                   "lambda": "thermalConductivity_liq"}
+
+    def candidates(self, sub, prop, refs, liquid):
+        """The correlations a liquid property may keep: its own, and, when it
+        misses the substance's reference data (equation of state, Heat Atlas
+        table) beyond their tolerance, one fitted to those data alone and one
+        fitted to them and to its former data where they have none. Each is
+        (coefficients, report entry, series)."""
+        name = self.LIQUID_FITS[prop]
+        v = sub.values
+        Tc = v["Tc"]
+        own = (sub.coef[name], sub.report.get(name), sub.series.get(name))
+        mine = [r for r in refs if r[0] == prop]
+        # (near the critical point no liquid correlation holds: the stated
+        # range ends below it)
+        points = sorted((T, value) for _, T, value, _ in mine if T <= REFIT_TOP * Tc)
+        if len(points) < REFIT_POINTS:
+            return [own]
+        evaluate = self.evaluator(sub, {name: own[0]})
+        if all(evaluate(prop, T) is not None and
+               abs(liquid_references.deviation(evaluate(prop, T), value)) <= liquid_references.TOLERANCE[prop]
+               for T, value in points):
+            return [own]
+        result = [own] if any(own[0]) else []
+        was = own[1][0] if isinstance(own[1], tuple) else (own[1] or "no correlation")
+        source = "equation of state" if mine[0][3] == "eos" else "Heat Atlas table"
+        reference = ([p[0] for p in points], [p[1] for p in points])
+        sets = [("", reference)]
+        before = own[2]
+        if before is None and prop == "lambda" and any(own[0]):
+            # a copied correlation: its values over the liquid
+            T = fit_range(liquid[0], REFIT_TOP * Tc)
+            before = (T, [stored_value(name, own[0], Tc, v["pc"], t) for t in T])
+        if before:
+            T, y = list(reference[0]), list(reference[1])
+            for t, value in zip(*before):
+                if t < reference[0][0] or t > reference[0][-1]:
+                    T.append(t)
+                    y.append(value)
+            order = sorted(range(len(T)), key=T.__getitem__)
+            sets.append((", to its former data elsewhere", ([T[k] for k in order], [y[k] for k in order])))
+        for note, (T, y) in sets:
+            if prop == "rho":
+                c, err = fit_density(T, y, Tc)
+            elif prop == "cp":
+                c, err = fit_heat_capacity(T, y)
+            elif prop == "eta":
+                c, err = fit_liquid_viscosity(T, y)
+            else:
+                c, err = fit_polynomial4(T, y)
+            entry = ("refitted to the substance's %s over %s-%s K%s (the correlation from %s missed it)" % (
+                source, fmt(points[0][0]), fmt(points[-1][0]), note, was), T[0], T[-1], err)
+            result.append((c, entry, (T, y)))
+        return result
+
+    def evaluator(self, sub, coefficients=None):
+        """The liquid correlations of the reference properties at T (those of
+        coefficients where given); None where the substance has no such data."""
+        v = sub.values
+        coefficients = coefficients or {}
+
+        def evaluate(prop, T):
+            name = self.LIQUID_FITS[prop]
+            c = coefficients.get(name, sub.coef[name])
+            if not any(c) or (prop in ("eta", "lambda") and c[0] == 0):
+                return None
+            value = stored_value(name, c, v["Tc"], v["pc"], T)
+            return value if isinstance(value, float) else float("nan")
+        return evaluate
+
+    def range_of(self, sub, liquid, refs, coefficients, reports):
+        """The range a choice of correlations lets the liquid state: where
+        the density, heat-capacity, conductivity and viscosity fits were made
+        on data (a viscosity made on too little of that is left out), narrowed
+        to where every reference agrees. (range or None, viscosity kept)."""
+        def fitted(name):
+            r = reports.get(name)
+            return (r[1], r[2]) if isinstance(r, tuple) else None
+
+        a, b = liquid
+        for name in ("density_liq", "isobaricSpecificHeatCapacity_liq", "thermalConductivity_liq"):
+            r = fitted(name)
+            if r and any(coefficients[name]):
+                a, b = max(a, r[0]), min(b, r[1])
+        viscosity = fitted("dynViscosity_liq")
+        keep = True
+        if viscosity and coefficients["dynViscosity_liq"][0] != 0:
+            va, vb = max(a, viscosity[0]), min(b, viscosity[1])
+            if vb - va < TRANSPORT_COVERAGE * (b - a):
+                keep = False
+            else:
+                a, b = va, vb
+        chosen = dict(coefficients)
+        if not keep:
+            chosen["dynViscosity_liq"] = [0.0] * 5
+        if not b > a:
+            return None, keep, (a, b)
+        return liquid_references.widest_passing(a, b, refs, self.evaluator(sub, chosen)), keep, (a, b)
+
+    def stated_range(self, sub, liquid, refs):
+        """The liquid's range: where its fits were made on data, narrowed to
+        where the independent references (tools/liquid_references.py) agree
+        with it within their tolerances; of the correlations each property
+        may keep (candidates), the choice that gives the widest range stays.
+        Outside the range the liquid models hold the values of the limit."""
+        v, rep = sub.values, sub.report
+        if sub.coef["density_liq"][0] == 0:
+            return
+        names = [self.LIQUID_FITS[p] for p in liquid_references.PROPERTIES]
+        options = [self.candidates(sub, p, refs, liquid) for p in liquid_references.PROPERTIES]
+        # The widest range, among the choices that keep the viscosity and
+        # among all; the viscosity is given up only for twice the range.
+        best = {True: None, False: None}
+        for choice in itertools.product(*options):
+            coefficients = {n: c[0] for n, c in zip(names, choice)}
+            reports = {n: c[1] for n, c in zip(names, choice)}
+            agreed, keep, fitted = self.range_of(sub, liquid, refs, coefficients, reports)
+            width = agreed[1] - agreed[0] if agreed else -1.0
+            refits = sum(1 for c, o in zip(choice, options) if c is not o[0])
+            kept = keep and coefficients["dynViscosity_liq"][0] != 0
+            for group in {kept, False}:
+                if best[group] is None or (width, -refits) > (best[group][0], -best[group][1]):
+                    best[group] = (width, refits, choice, agreed, keep, fitted)
+        winner = best[False]
+        if best[True] is not None and best[True][0] >= TRANSPORT_COVERAGE * winner[0]:
+            winner = best[True]
+        _, _, choice, agreed, keep, fitted = winner
+        for name, (c, entry, series) in zip(names, choice):
+            if c is not sub.coef[name]:
+                sub.coef[name], sub.report[name], sub.series[name] = c, entry, series
+                for gap in ("liquid heat capacity", "liquid viscosity", "liquid conductivity"):
+                    if gap in sub.gaps and name.startswith({"liquid heat capacity": "isobaric",
+                                                            "liquid viscosity": "dynViscosity",
+                                                            "liquid conductivity": "thermalConductivity"}[gap]):
+                        sub.gaps.remove(gap)
+        if not keep:
+            r = rep["dynViscosity_liq"]
+            sub.coef["dynViscosity_liq"] = [0.0] * 5
+            rep["dynViscosity_liq"] = "left out: fitted on %s-%s K only, too little of the liquid's %s-%s K" % (
+                fmt(r[1]), fmt(r[2]), fmt(fitted[0]), fmt(fitted[1]))
+            sub.gaps.append("liquid viscosity (its data cover too little of the liquid)")
+        if agreed is None:
+            sub.gaps.append("liquid range (no temperature where the references agree)")
+            agreed = fitted
+        v["Tmin_liq"], v["Tmax_liq"] = agreed
+        evaluate = self.evaluator(sub)
+        checked = [r for r in refs if agreed[0] <= r[1] <= agreed[1] and evaluate(r[0], r[1]) is not None]
+        rep["stated liquid range"] = "%s-%s K: fits made on data over %s-%s K%s" % (
+            fmt(agreed[0]), fmt(agreed[1]), fmt(fitted[0]), fmt(fitted[1]),
+            "; %d reference values agree inside (%s)" % (len(checked), ", ".join(sorted({r[3] for r in checked})))
+            if checked else "; no independent reference")
 
     def run(self):
         for sub in self.subs:
@@ -806,7 +983,7 @@ def report(subs):
                 worst.setdefault(prop, []).append((err, s.name))
             elif r:
                 lines.append("- %s: %s" % (prop, r))
-        for key in ("h offset", "liquid offsets"):
+        for key in ("h offset", "liquid offsets", "stated liquid range"):
             if key in s.report:
                 lines.append("- %s: %s" % (key, s.report[key]))
         if s.gaps:

@@ -29,13 +29,15 @@ REFITS = {"vaporPressure": ("VDIWA_VAPOR_PRESSURE", "psat", src.ppds_vapor_press
           "density_liq": ("VDIWA_LIQUID_DENSITY", "rho", src.ppds_density),
           "enthalpyOfVaporization": ("VDIWA_ENTHALPY_OF_VAPORIZATION", "hvap", None),
           "dynViscosity_liq": ("VDIWA_LIQUID_VISCOSITY", "mu_l", src.ppds_liquid_viscosity)}
-COPIES = [("VDIWA_SURFACE_TENSION", "sigma"), ("VDIWA_GAS_VISCOSITY", "mu_g"),
-          ("VDIWA_LIQUID_CONDUCTIVITY", "k_l"), ("VDIWA_GAS_CONDUCTIVITY", "k_g")]
+COPIES = [("VDIWA_SURFACE_TENSION", "sigma", "surfaceTension"), ("VDIWA_GAS_VISCOSITY", "mu_g", "dynViscosity_gas"),
+          ("VDIWA_LIQUID_CONDUCTIVITY", "k_l", "thermalConductivity_liq"),
+          ("VDIWA_GAS_CONDUCTIVITY", "k_g", "thermalConductivity_gas")]
 
 
 def stated_fits():
-    """(index, property) -> (low, high, largest relative deviation) of the PPDS refits."""
-    fits, index = {}, None
+    """(index, property) -> (low, high, largest relative deviation) of the PPDS
+    refits, and the (index, property) pairs copied as published."""
+    fits, copied, index = {}, set(), None
     for line in open(REPORT, encoding="utf-8"):
         m = re.match(r"## (\d+) ", line)
         if m:
@@ -44,7 +46,10 @@ def stated_fits():
         m = re.match(r"- (\w+): PPDS refit[^,]*(?:, C = Tc\))?, ([\d.e+-]+)-([\d.e+-]+) K, max dev ([\d.e+-]+) %", line)
         if m and index is not None:
             fits[(index, m.group(1))] = (float(m.group(2)), float(m.group(3)), float(m.group(4)) / 100.0)
-    return fits
+        m = re.match(r"- (\w+): PPDS as published", line)
+        if m and index is not None:
+            copied.add((index, m.group(1)))
+    return fits, copied
 
 
 def if97_saturation_pressure(region4, T):
@@ -61,7 +66,7 @@ def main():
     ap.add_argument("--data", default="/work/shared/data")
     args = ap.parse_args()
     s = src.Sources(args.data)
-    fits = stated_fits()
+    fits, copied = stated_fits()
     curves, copies = [], []
     for row in s.substances:
         i = int(row["index"])
@@ -81,9 +86,11 @@ def main():
                 else:
                     value = f(r, T)
                 curves.append("    {%d, %s, %r, %r, %r}," % (i, kind, T, value, dev * 1.02 + 1e-12))
-        for kind, table in COPIES:
+        for kind, table, name in COPIES:
             r = s.first(getattr(s, table), row)
-            if not r:
+            # (a copy the data set replaced by a fit to the substance's own
+            # table is checked by the liquid reference values instead)
+            if not r or (i, name) not in copied:
                 continue
             c = src.coefficients(r, "ABCDE")
             for T in (250.0, 400.0):
