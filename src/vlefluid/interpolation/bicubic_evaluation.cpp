@@ -185,8 +185,16 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
   st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
   cache->q = qualitySinglePhase_phxi(cache);
-  const bool vapourSide = h > cache->state_vap.h;
-  onePhase(p, h, vapourSide ? 1 : 0, vapourSide ? cache->state_vap.h : cache->state_liq.h, cache);
+  // The grids start at the saturation line (at the critical enthalpy above
+  // it); an object without saturation work has none in its cache.
+  double hl = cache->state_l_bubble.h, hv = cache->state_v_dew.h;
+  if (cache->skipVLE || cache->state_l_bubble.p != std::fmin(p, cache->state_ccb.p)) {
+    hl = h_bubble_pxi(std::fmin(p, cache->state_ccb.p), nullptr, cache);
+    hv = h_dew_pxi(std::fmin(p, cache->state_ccb.p), nullptr, cache);
+  }
+  // A state on the dew line is saturated vapour, not liquid far beyond its line.
+  const bool vapourSide = h >= hv;
+  onePhase(p, h, vapourSide ? 1 : 0, vapourSide ? hv : hl, cache);
 }
 
 void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, double hSat,
@@ -237,8 +245,9 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   const int q = kind == 0 ? Q_T : kind == 1 ? Q_S : Q_V;
   // Each side's stretch starts on its saturation line (below the critical
   // pressure) or at the critical enthalpy (above it), index 0 of its grid.
-  if (!(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
-    computeSaturationProperties_pxi(p, nullptr, cache);
+  const double pSat = std::fmin(p, cache->state_ccb.p);
+  if (!(cache->state_l_bubble.p == pSat && cache->state_v_dew.p == pSat))
+    computeSaturationProperties_pxi(pSat, nullptr, cache);
   const double hSat[2] = {cache->state_l_bubble.h, cache->state_v_dew.h};
   double yEnd[2];
   for (int side = 0; side < 2; ++side) {

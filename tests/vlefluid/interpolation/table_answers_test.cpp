@@ -207,6 +207,32 @@ TEST_F(Tables, PTStatesNearTheTablesOwnSaturationLineKeepToTheirSide) {
   }
 }
 
+// A host that passes the enthalpy of a saturated state it was given gets that
+// state back (the bicubic tables once read a state on the dew line on their
+// liquid grid, far beyond its line: T = 2.1e6 K).
+TEST_F(Tables, StatesOnTheSaturationLinesAreTheSaturatedStates) {
+  for (const Range& r : {kWater, kR134a})
+    for (const std::string& name : {spline(r), bicubic(r), linear(r)}) {
+      SCOPED_TRACE(name);
+      TableObject sat(name), o(name);
+      ASSERT_TRUE(sat.get() && o.get());
+      double dc, hc, pc, sc, Tc;
+      Korvella_VLEFluid_criticalDataRecord_xi(nullptr, sat.get(), &dc, &hc, &pc, &sc, &Tc);
+      for (int i = 1; i < 20; ++i) {
+        const double p = std::exp(std::log(r.pMin) + i / 20.0 * (std::log(pc) - std::log(r.pMin)));
+        double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv, d, s, T;
+        Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, sat.get(), &dl, &hl, &pl, &sl, &Tl,
+                                                   &dv, &hv, &pv, &sv, &Tv);
+        Korvella_VLEFluid_properties_phxi(p, hl, nullptr, o.get(), &d, &s, &T);
+        EXPECT_NEAR(T, Tl, 1e-9 * Tl) << "bubble at p=" << p;
+        EXPECT_NEAR(d, dl, 1e-9 * dl) << "bubble at p=" << p;
+        Korvella_VLEFluid_properties_phxi(p, hv, nullptr, o.get(), &d, &s, &T);
+        EXPECT_NEAR(T, Tv, 1e-9 * Tv) << "dew at p=" << p;
+        EXPECT_NEAR(d, dv, 1e-9 * dv) << "dew at p=" << p;
+      }
+    }
+}
+
 // Above the critical point no liquid stands beside its vapour: where the
 // equation of state gives no surface tension, no table gives one either
 // (they once gave the value at the end of their saturation line).
