@@ -615,6 +615,10 @@ double HelmholtzHydrogenMixModel::ResidualTemperature_p(void* userData, double p
 
 void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const double* xi,
                                                                VLEFluidMixtureCache* cache) {
+  // At and above the pseudo-critical temperature the saturation states are
+  // that point (the state machine asks there for every hotter state); no
+  // pressure of the mixed saturation line reaches it.
+  if (T >= cache->state_cct.T) return saturationAtPressure(cache->state_cct.p, cache);
   double ps[2];
   for (int i = 0; i < 2; ++i) {
     Helmholtz::StatePointData bubble, dew;
@@ -666,6 +670,43 @@ void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const 
   saturationAtPressure(root, cache);
 }
 
+// ---- range ------------------------------------------------------------------------------
+
+// The equations of para- and ortho-hydrogen (Leachman et al. 2009) hold from
+// their triple points to 1000 K and up to 2000 MPa, as their records state.
+bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,
+                                                 VLEFluidMixtureCache* cache) {
+  double xi[2];
+  compositionOf(cache, xi);
+  auto weighted = [&](auto value) {
+    return xi[0] * value(pure_[0]->coefficients.selectedEquationOfState->RealPart) +
+           xi[1] * value(pure_[1]->coefficients.selectedEquationOfState->RealPart);
+  };
+  const double Tmin = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.TemperatureMin; });
+  const double Tmax = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.TemperatureMax; });
+  const double pMax = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.PressureMax_SI; });
+  const char* text = nullptr;
+  double value = 0, limit = 0;
+  if (!std::isnan(T) && T < Tmin) {
+    text = "Temperature T=%g below minimum Tmin=%g\n";
+    value = T;
+    limit = Tmin;
+  } else if (!std::isnan(T) && T > Tmax) {
+    text = "Temperature T=%g above Tmax=%g\n";
+    value = T;
+    limit = Tmax;
+  } else if (!std::isnan(p) && pMax > 0 && p > pMax) {
+    text = "Pressure p=%g above pmax=%g\n";
+    value = p;
+    limit = pMax;
+  }
+  if (!text) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, text, value, limit);
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
 // ---- density at (p, T) -----------------------------------------------------------------
 
 double HelmholtzHydrogenMixModel::ResidualPressure_d(void* userData, double rho) {
@@ -711,21 +752,16 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
   // Below the pseudo-critical temperature the isotherm has unstable roots
   // even above the pseudo-critical pressure: the search stays on the liquid
   // side of the saturation there.
+  if (!insideValidRange(p, T, fn, cache)) {
+    *rho = -1;
+    return;
+  }
   if (T >= cache->state_ccb.T) {
-    const double Tmax = 10 * weighted([&](int i) { return rp(i).TemperatureMax; });
-    if (T > Tmax) KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, Tmax);
     rhoMin = 5e-5 * vapour0;
     if (!(rhoMax > 0)) rhoMax = rhoAlt;
     rhoMax = std::max(rhoMax, liquidBound);
     if (!(start > 0)) start = cache->state_cct.d;
   } else {
-    // The range first: the saturation step far below it only adds noise.
-    const double Tmin = 0.5 * weighted([&](int i) { return rp(i).TemperatureMin; });
-    if (T < Tmin) {
-      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, Tmin);
-      *rho = -1;
-      return;
-    }
     computeSaturationProperties_Txi(T, xi, cache);
     if (!(cache->state_l_bubble.p > 0)) {
       // Without the saturation states the phase is unknown (reported above).
@@ -807,7 +843,16 @@ void HelmholtzHydrogenMixModel::onePhaseFromInversion(bool enthalpy, double p, d
   if (!(std::fabs(st.p - p) / p <= 0.03 && std::fabs(previous - y) <= 50000 && std::fabs(c->xiLast[0] - xi0) <= 1e-8 &&
         std::isfinite(st.T) && std::isfinite(st.d)))
     st.T = st.d = 0;
-  const bool ok = enthalpy ? Trho_ph(p, y, &st.T, &st.d, cache) : Trho_ps(p, y, &st.T, &st.d, cache);
+  if (!insideValidRange(p, NAN, enthalpy ? "HelmholtzHydrogenMixModel::compute1PProperties_phxi"
+                                          : "HelmholtzHydrogenMixModel::compute1PProperties_psxi",
+                        cache))
+    return;
+  bool ok = enthalpy ? Trho_ph(p, y, &st.T, &st.d, cache) : Trho_ps(p, y, &st.T, &st.d, cache);
+  // An inversion can end outside the equations' range (a target far off).
+  ok = ok && insideValidRange(NAN, st.T,
+                              enthalpy ? "HelmholtzHydrogenMixModel::compute1PProperties_phxi"
+                                       : "HelmholtzHydrogenMixModel::compute1PProperties_psxi",
+                              cache);
   st.p = p;
   if (enthalpy)
     st.h = y;
@@ -870,6 +915,7 @@ void HelmholtzHydrogenMixModel::compute1PProperties_pTxi(double p, double T, con
 void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, const double*,
                                                          VLEFluidMixtureCache* cache) {
   _HelmholtzHydrogenMixModelCache* c = hydrogenCacheOf(cache);
+  if (!insideValidRange(NAN, T, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   KorvellaFullState& st = cache->state;
   double xi[2];
   compositionOf(cache, xi);
@@ -877,6 +923,7 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
   st.T = T;
   getState(d, T, xi, &st.p, &st.h, &st.s, &st.cp, &st.beta, &st.kappa, &c->muJT, &st.drhodh_pxi, &st.drhodp_hxi,
            &st.cv, &c->cp0_R, &c->dhdT_d, &c->dhdd_T, &c->dsdT_d, &c->dsdd_T, &c->dpdT_d, &c->dpdd_T);
+  if (!insideValidRange(st.p, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));
   st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);

@@ -194,6 +194,10 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   void compositionOf(VLEFluidMixtureCache* cache, double* xi) const;
   void saturationAtPressure(double p, VLEFluidMixtureCache* cache);
   void onePhaseFromInversion(bool enthalpy, double p, double y, const double* xi, VLEFluidMixtureCache* cache);
+  // Whether p and T (either may be NaN: not known yet) lie in the range of
+  // the two equations (their coefficient records' limits, weighted by mass);
+  // false: reported, the state failed.
+  bool insideValidRange(double p, double T, const char* function, VLEFluidMixtureCache* cache);
   void twoPhaseState(int pair, double a, double b, VLEFluidMixtureCache* cache);
   void compositionDerivative(bool twoPhase, VLEFluidMixtureCache* cache);
   bool invert(bool enthalpy, double p, double y, double* T, double* rho, VLEFluidMixtureCache* cache);

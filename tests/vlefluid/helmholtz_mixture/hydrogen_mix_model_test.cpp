@@ -118,8 +118,14 @@ TEST_F(HydrogenMix, PureLimits) {
       EXPECT_LE(relativeDifference(s[0] - s0[0], s[1] - s0[1]), 2e-6) << kPure[i] << " " << st.p << " " << st.T;
     }
     // (d, T) is evaluated directly: the pressures differ by the gas constants.
-    const double p = Korvella_VLEFluidFunctions_pressure_dTxi(70, 20, xi, kName, 2);
-    EXPECT_LE(relativeDifference(p, Korvella_VLEFluidFunctions_pressure_dTxi(70, 20, nullptr, kPure[i], 1)), 2e-6);
+    // Above the pseudo-critical temperature too (its saturation step once
+    // searched a saturation pressure there and failed every such state).
+    for (const State& dT : {State{70, 20}, State{10, 300}}) {
+      const double p = Korvella_VLEFluidFunctions_pressure_dTxi(dT.p, dT.T, xi, kName, 2);
+      EXPECT_LE(relativeDifference(p, Korvella_VLEFluidFunctions_pressure_dTxi(dT.p, dT.T, nullptr, kPure[i], 1)),
+                2e-6)
+          << dT.T;
+    }
   }
   // Saturation: the pure table itself at the equal reduced pressure p_i; the
   // logarithmic mixing multiplies by p_i/p, which at a pure limit is the
@@ -398,10 +404,36 @@ TEST_F(HydrogenMix, Refusals) {
   const double xi[2] = {0.5, 0.5};
   object.model->setState_pTxi(2e5, 25, xi, c);
   ASSERT_GT(c->state.d, 0);
-  object.model->setState_pTxi(1e5, 5, xi, c);
-  EXPECT_EQ(c->state.d, -1);
-  EXPECT_EQ(c->state.h, -1);
-  EXPECT_TRUE(anyContains(context.take(), "below minimum"));
+  // Outside the range of the two equations (their triple points to 1000 K,
+  // up to 2000 MPa): no state, and a message, where 5000 K once answered.
+  struct Outside {
+    double p, T;
+    const char* message;
+  } outside[] = {{1e5, 5, "below minimum Tmin"},
+                 {1e5, 13, "below minimum Tmin"},
+                 {1e5, 1200, "above Tmax=1000"},
+                 {1e5, 5000, "above Tmax=1000"},
+                 {3e9, 300, "above pmax=2e+09"}};
+  for (const Outside& o : outside) {
+    object.model->setState_pTxi(o.p, o.T, xi, c);
+    EXPECT_EQ(c->state.d, -1) << o.T;
+    EXPECT_EQ(c->state.h, -1) << o.T;
+    EXPECT_TRUE(anyContains(context.take(), o.message)) << o.T;
+  }
+  object.model->setState_dTxi(200, 300, xi, c);
+  EXPECT_EQ(c->state.p, -1);
+  EXPECT_TRUE(anyContains(context.take(), "above pmax=2e+09"));
+  object.model->setState_pTxi(2e5, 900, xi, c);
+  EXPECT_GT(c->state.d, 0);
+  // A gas state given by (d, T) of the mixture (it once failed above the
+  // pseudo-critical temperature): its pressure lies between the two pure
+  // fluids' at that (d, T).
+  object.model->setState_dTxi(10, 300, xi, c);
+  const double p0 = Korvella_VLEFluidFunctions_pressure_dTxi(10, 300, nullptr, kPure[0], 1);
+  const double p1 = Korvella_VLEFluidFunctions_pressure_dTxi(10, 300, nullptr, kPure[1], 1);
+  EXPECT_GE(c->state.p, std::min(p0, p1) * (1 - 1e-6));
+  EXPECT_LE(c->state.p, std::max(p0, p1) * (1 + 1e-6));
+  EXPECT_TRUE(context.take().empty());
   // No transport properties.
   void* handle = Korvella_VLEFluid_createExternalObject(kName, 1, xi, 2, "transport");
   ASSERT_NE(handle, nullptr);
