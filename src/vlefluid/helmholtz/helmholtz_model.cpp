@@ -168,10 +168,38 @@ void destroyHelmholtzCache(VLEFluidMixtureCache* cache) {
 
 // ---- catalogue and applicability ------------------------------------------
 
+// Publishes the visible fluids to the foundation's list. Once that list has
+// been emptied (new data paths, freeing all memory) the catalogue is read
+// again, so the coefficient files of the data path now in force are listed.
 void HelmholtzModel::InitializeNameList() {
   Catalogue& c = catalogueInstance();
   std::lock_guard<std::mutex> guard(c.lock);
+  if (Globals_visibleHelmholtzVLEFluidNames) return;
+  c.built = false;
+  c.names.clear();
+  c.capitals.clear();
   buildCatalogueLocked(c);
+  const size_t n = c.names.size();
+  auto** names = static_cast<char**>(std::calloc(n ? n : 1, sizeof(char*)));
+  auto** capitals = static_cast<char**>(std::calloc(n ? n : 1, sizeof(char*)));
+  bool complete = names && capitals;
+  for (size_t i = 0; complete && i < n; ++i) {
+    names[i] = Gb_strdup(c.names[i].c_str());
+    capitals[i] = Gb_strdup(c.capitals[i].c_str());
+    complete = names[i] && capitals[i];
+  }
+  if (!complete) {
+    for (size_t i = 0; i < n && names && capitals; ++i) {
+      std::free(names[i]);
+      std::free(capitals[i]);
+    }
+    std::free(names);
+    std::free(capitals);
+    return;
+  }
+  Globals_visibleHelmholtzVLEFluidNamesCapitalLetters = capitals;
+  Globals_visibleHelmholtzVLEFluidNamesLength = static_cast<int>(n);
+  Globals_visibleHelmholtzVLEFluidNames = names;
 }
 
 std::vector<std::string> HelmholtzModel::catalogue(bool capitalLetters) {
