@@ -244,6 +244,10 @@ SaturationBranch saturationCurve(PureGasModel* m, double T) {
   const double A = liquid ? d[6] : d[9];
   const double B = liquid ? d[7] : d[10];
   const double y = T - (liquid ? d[8] : d[11]);
+  // The curve falls to zero at its pole T = C; below it the formula would
+  // climb again without bound and put the gas above its saturation pressure
+  // at every pressure.
+  if (y <= 0.0) return {0.0, 0.0, 0.0};
   const double p = (liquid ? d[12] : 1.0) * std::exp(A - B / y);
   const double g = B / (y * y);
   return {p, g * p, (g - 2.0 / y) * g * p};

@@ -20,6 +20,12 @@ constexpr double kUnboundedSaturation = 1e20;
 
 int dryCount(const GM_GasMixtureModel* m) { return m->nc > 2 ? m->nc - 2 : 0; }
 
+// Molar mass of the condensing component over that of the gaseous dry gas of
+// the cached state.
+double molarMassRatio(const GasCache* c, const GM_GasMixtureModel* m) {
+  return c->RDry / (PGM_UNIVERSAL_GAS_CONSTANT / condensingModel(m)->molarMass);
+}
+
 // Position of component j among the dry components (the condensing one skipped).
 int dryEntry(const GM_GasMixtureModel* m, int j) { return j < m->condensingIndex ? j : j - 1; }
 
@@ -186,7 +192,7 @@ double GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(const double* xidg, G
   if (p > ps) xs = eps / (p / std::max(ps, 1.0) - 1.0);
   c->humRatioSat = xs;
   if (c->computeDerivatives) {
-    if (p > ps) {
+    if (p > ps && ps > 0.0) {
       const double D = p / ps - 1.0;
       c->dhumRatioSat_dT_pxi = c->dpSat_dT * eps * p / (ps * ps * D * D);
       c->dhumRatioSat_dp_Txi = -eps / (ps * D * D);
@@ -217,8 +223,7 @@ double GM_GasMixtureModel_computeSaturationWaterMassFraction_pTxidg(const double
   const double ps = c->pSat;
   const double g = c->ashRatio;
   if (p > ps) {
-    const double eps = c->RDry / (PGM_UNIVERSAL_GAS_CONSTANT / condensingModel(m)->molarMass);
-    const double xs = eps / (p / ps - 1.0);
+    const double xs = molarMassRatio(c, m) / (p / ps - 1.0);
     c->humRatioSat = xs;
     c->xiSat = xs / (1.0 + g + xs);
     if (c->computeDerivatives) {
@@ -374,6 +379,12 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
   double xMin = 0.0;
   if (phi <= 100.0) {
     xMin = GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, m->T_min);
+    // The saturation humidity ratio floors the vapour pressure at 1 Pa, but
+    // at the lowest temperature it may lie far below that (0 below a
+    // correlation's pole): with the floor, every gas drier than about 6e-6
+    // would be given the lowest temperature as its dew point.
+    const double ps = c->pSat;
+    if (p > ps && ps < 1.0) xMin = ps > 0.0 ? molarMassRatio(c, m) / (p / ps - 1.0) : 0.0;
     GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, T0);
     c->humRatio = x;
     c->phi = phi;

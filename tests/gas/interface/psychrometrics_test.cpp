@@ -126,6 +126,45 @@ TEST(Psychrometrics, AgainstTheIapwsVapourPressures) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// The dew point of a humidity ratio inverts the medium's own vapour-pressure
+// curves: p_v = p x / (eps + x) = exp(A - B / (T - C)), over ice below
+// 273.15 K. Simple moist air ranges down to 1 K, where its ice curve has its
+// pole; very dry air lies below the 1 Pa a saturation humidity ratio rests on.
+TEST(Psychrometrics, DewPointsInvertTheVapourPressureCurves) {
+  HostMessages host;
+  struct Curve {
+    double A, B, C;
+  };
+  const struct {
+    const char* name;
+    Curve liquid, ice;
+    double x;
+  } cases[] = {
+      {"KORVELLA.SIMPLEMOISTAIR", {23.78136013, 4145.355055, 34.44498209}, {28.78688, 6077.06258, 1.50735}, 0.002},
+      {"KORVELLA.SIMPLEMOISTAIR", {23.78136013, 4145.355055, 34.44498209}, {28.78688, 6077.06258, 1.50735}, 0.014},
+      {"KORVELLA.SIMPLEMOISTAIR", {23.78136013, 4145.355055, 34.44498209}, {28.78688, 6077.06258, 1.50735}, 2e-6},
+      {"KORVELLA.SIMPLEMOISTAIR", {23.78136013, 4145.355055, 34.44498209}, {28.78688, 6077.06258, 1.50735}, 0.0},
+      // The simple water's liquid curve in natural logarithms (1e5 Pa folded in).
+      {kMoistAir, {11.785078902016764 + std::log(1e5), 3885.697540075893, 42.98}, {28.93448, 6150.4605, 0.01877},
+       2e-5},
+      {kMoistAir, {11.785078902016764 + std::log(1e5), 3885.697540075893, 42.98}, {28.93448, 6150.4605, 0.01877},
+       0.01},
+  };
+  const double p = 1e5;
+  for (const auto& c : cases) {
+    // Dry air is taken as the humidity ratio 1e-8.
+    const double x = std::max(c.x, 1e-8);
+    const double eps = 0.0180153 * 287.1 / 8.314459848;
+    const double lnPv = std::log(p * x / (eps + x));
+    double dew = c.ice.C + c.ice.B / (c.ice.A - lnPv);
+    if (dew > 273.15) dew = c.liquid.C + c.liquid.B / (c.liquid.A - lnPv);
+    const double xi[1] = {c.x / (1 + c.x)};
+    EXPECT_NEAR(Korvella_GasFunctions_dewTemperature_pTxi(p, 300.0, xi, c.name, 2, 1), dew, 1e-3)
+        << c.name << " x=" << c.x;
+  }
+  EXPECT_TRUE(recordedTexts().empty());
+}
+
 TEST(Psychrometrics, WetBulbStatesAndStartValues) {
   HostMessages host;
   void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "wet");
