@@ -373,7 +373,15 @@ int Korvella_CModelMap_Gas_isValid_getInfo(const char* name, int condensingIndex
   if (!fresh) return 0;
   GM_GasMixtureModel* model = getGasModel(name, 5, nullptr, 0, condensingIndex, fresh);
   fresh->destroy(fresh);
-  return describeModel(model, g_gasFactory, nc, xi);
+  if (!describeModel(model, g_gasFactory, nc, nullptr)) return 0;
+  // The composition an object made with nc 1 computes with, an equal split
+  // included: left unwritten, the host would go on with whatever its array
+  // held.
+  Korvella_CMediumMixtureInformation* info = g_gasFactory.information ? g_gasFactory.information(model) : nullptr;
+  const int count = g_gasFactory.numberOfComponents ? g_gasFactory.numberOfComponents(model) : 1;
+  if (xi && info && info->xiDefault && count > 0)
+    Korvella_CUtilities_copyMassFraction(info->xiDefault, xi, static_cast<size_t>(count));
+  return 1;
 }
 
 int Korvella_CModelMap_Liquid_isValid_getInfo(const char* name, int* nc, double* xi, int /*unused*/,

@@ -263,7 +263,9 @@ TEST_F(ModelMap, ValidityQueries) {
   double xi[3] = {-1, -1, -1};
   EXPECT_EQ(Korvella_CModelMap_Gas_isValid_getInfo("N2|O2|Ar", 0, &nc, xi, 1, context_), 1);
   EXPECT_EQ(nc, 3);
-  EXPECT_EQ(xi[0], -1);  // the equal split is made up, not a default to hand out
+  // The equal split is what an object made with nc 1 computes with.
+  for (double x : xi) EXPECT_DOUBLE_EQ(x, 1.0 / 3);
+  xi[1] = -1;
   EXPECT_EQ(Korvella_CModelMap_Gas_isValid_getInfo("Air(COMPOSITION=[0.3])|Water", 0, &nc, xi, 1, context_), 1);
   EXPECT_EQ(nc, 1);
   EXPECT_DOUBLE_EQ(xi[0], 0.3);

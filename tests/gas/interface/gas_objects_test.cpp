@@ -132,10 +132,25 @@ TEST(GasObjects, ValidityTests) {
   EXPECT_EQ(xi[0], -5.0);
   EXPECT_EQ(Korvella_Gas_isValid_noError("KORVELLA.MOISTAIR", 1, &nc), 1);
   EXPECT_EQ(nc, 2);
-  // Equal fractions are made up, not a composition of the medium: not written.
-  EXPECT_EQ(Korvella_Gas_isValid_getInfo("KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER", 2, &nc, xi), 1);
-  EXPECT_EQ(nc, 2);
-  EXPECT_EQ(xi[0], -5.0);
+  // The composition an object made with nc 1 computes with, an equal split
+  // included.
+  const struct {
+    const char* name;
+    int condensingIndex;
+  } defaults[] = {{"KORVELLA.MOISTAIR", 1}, {"KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER", 2}};
+  for (const auto& [name, condensingIndex] : defaults) {
+    xi[0] = xi[1] = -5;
+    nc = 77;
+    EXPECT_EQ(Korvella_Gas_isValid_getInfo(name, condensingIndex, &nc, xi), 1) << name;
+    EXPECT_EQ(nc, 2) << name;
+    EXPECT_EQ(xi[0], 0.5) << name;
+    EXPECT_EQ(xi[1], 0.5) << name;
+  }
+  void* object = Korvella_Gas_createExternalObject("KORVELLA.MOISTAIR", 1, nullptr, 1, 1, "default");
+  const double half[1] = {0.5};
+  EXPECT_EQ(Korvella_GasObjectFunctions_density_pTxi(1e5, 400, nullptr, object),
+            Korvella_GasFunctions_density_pTxi(1e5, 400, half, "KORVELLA.MOISTAIR", 2, 1));
+  Korvella_Gas_destroyExternalObject(object);
   HostMessages host;
   clearRecordedMessages();
   EXPECT_EQ(Korvella_Gas_isValid_getInfo_errorInterface("KORVELLA.MOISTAIR", 2, &nc, xi, 0, recordFormatMessage,
