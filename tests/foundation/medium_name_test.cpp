@@ -88,8 +88,8 @@ struct GrammarCase {
 };
 
 std::string longName(size_t length) { return "Korvella.Water(A=" + std::string(length - 18, '1') + ")"; }
-std::string nested(int depth) {
-  return "M(A=" + std::string(depth, '[') + "1" + std::string(depth, ']') + ")";
+std::string nested(int depth, char open = '(', char close = ')') {
+  return "M(A=F" + std::string(depth, open) + "1" + std::string(depth, close) + ")";
 }
 
 TEST(MediumName, GrammarTable) {
@@ -97,8 +97,12 @@ TEST(MediumName, GrammarTable) {
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_DEBUG_MESSAGE);
   static const std::string tooLong = longName(10001);
   static const std::string longest = longName(10000);
+  static const std::string deep2 = nested(2);
   static const std::string deep16 = nested(16);
+  static const std::string deep16Parsed = "KORVELLA.M{A=s:" + deep16.substr(4, deep16.size() - 5) + "}";
   static const std::string deep17 = nested(17);
+  static const std::string deep17Square = nested(17, '[', ']');
+  static const std::string deep2Curly = "M(A={[X,Y=1]})";
   const GrammarCase cases[] = {
       // splitting
       {"R134a", "KORVELLA.R134A{}", nullptr},
@@ -149,8 +153,13 @@ TEST(MediumName, GrammarTable) {
       {"M(A=1])", nullptr, "wrong closing bracket in the parameters:\nA=1] <--"},
       {"M(A=1]", "KORVELLA.M(A=1]{}", nullptr},
       {"M(\"x\" y)", nullptr, "Did not understand the assignment syntax"},
-      {deep16.c_str(), nullptr, "Failed reading the numbers"},
+      // brackets nest inside a text value; a vector stays one flat list
+      {deep2.c_str(), "KORVELLA.M{A=s:F((1))}", nullptr},
+      {deep16.c_str(), deep16Parsed.c_str(), nullptr},
+      {deep2Curly.c_str(), "KORVELLA.M{A=s:{[X,Y=1]}}", nullptr},
       {deep17.c_str(), nullptr, "The brackets are nested too deeply"},
+      {deep17Square.c_str(), nullptr, "The brackets are nested too deeply"},
+      {"M(A=[[1,2]])", nullptr, "Failed reading the numbers at:\n[1,2]] <--\n"},
       // complete names
       {"Korvella.Water|Korvella.Ammonia(A=1)", "KORVELLA.WATER{}|KORVELLA.AMMONIA{A=d:1}", nullptr},
       {"Korvella.Water|", "KORVELLA.WATER{}", nullptr},
