@@ -72,6 +72,7 @@ int main(void) {
   Korvella_Gas_destroyExternalObject(hosted);
   Korvella_destroyExternalObject(generic);
   /* A destroyed object is refused with a message. */
+  printf("Next, on purpose: a call with the destroyed object. The library refuses it; the error below is expected.\n");
   printf("after destruction: %g\n", Korvella_GasObjectFunctions_density_pTxi(p, T, xi, plain));
   Korvella_freeAllMemory();
   return 0;

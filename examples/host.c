@@ -47,9 +47,11 @@ int main(void) {
   printf("block holds %g %g %g %g\n", values[0], values[1], values[2], values[3]);
 
   /* Outside the 32-byte block: refused with an error message. */
+  printf("Next, on purpose: a read beyond the 32-byte block. The library refuses it; the error below is expected.\n");
   Korvella_getDoubleVector(24, 2, block, values);
   Korvella_destroyExternalObject(block);
   /* The block is gone: the library recognises the stale pointer (fatal error). */
+  printf("Next, on purpose: a call with the destroyed object. The library refuses it; the error below is expected.\n");
   Korvella_getDoubleVector(0, 1, block, values);
 
   Korvella_freeAllMemory();

@@ -78,6 +78,7 @@ int main(void) {
   Korvella_Liquid_destroyExternalObject(object);
   Korvella_Liquid_destroyExternalObject(mix);
   /* A destroyed object is refused with a message. */
+  printf("Next, on purpose: a call with the destroyed object. The library refuses it; the error below is expected.\n");
   printf("after destruction: %g\n", Korvella_LiquidObjectFunctions_density_Txi(300, NULL, object));
   Korvella_freeAllMemory();
   return 0;

@@ -91,6 +91,7 @@ int main(void) {
   Korvella_RealMixture_destroyExternalObject(own);
   Korvella_RealMixture_destroyExternalObject(outer);
   /* The object is gone: the library recognises the stale pointer. */
+  printf("Next, on purpose: a call with the destroyed object. The library refuses it; the error below is expected.\n");
   double rho, h;
   state(outer, 101325.0, 293.15, 0.005, &rho, &h);
   printf("after destruction: %g\n", rho);

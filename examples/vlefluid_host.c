@@ -82,6 +82,7 @@ int main(void) {
   Korvella_VLEFluid_destroyExternalObject(r134a);
   Korvella_VLEFluid_destroyExternalObject(water);
   /* The object is gone: the library recognises the stale pointer. */
+  printf("Next, on purpose: a call with the destroyed object. The library refuses it; the error below is expected.\n");
   printf("after destruction: %g\n",
          Korvella_VLEFluidObjectFunctions_density_phxi(p, 200e3, NULL, water));
 

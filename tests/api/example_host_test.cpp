@@ -1,5 +1,6 @@
-// The example host that prints every catalogue runs to its end against the
-// shared library and finds a non-empty list for each family.
+// The example hosts of the library level: the one that prints every
+// catalogue finds a non-empty list for each family; the minimal host runs
+// clean, its two deliberate refusals announced before they happen.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +28,18 @@ TEST(CatalogueExampleHost, PrintsANonEmptyListPerCatalogue) {
   EXPECT_NE(run.output.find("\n  NASA.AIR\n"), std::string::npos);
   // The library finds the water-ammonia table in the data folder it ships.
   EXPECT_NE(run.output.find("\n  Korvella.Water|Korvella.Ammonia\n"), std::string::npos);
+}
+
+TEST(MinimalExampleHost, AnnouncesEachDeliberateRefusal) {
+  const std::string program = std::string(KORVELLA_TEST_BINARY_DIR) + "/examples/korvella_host";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "examples not built";
+  const korvella::test::ProgramRun run = korvella::test::runProgram(program);
+  ASSERT_TRUE(run.exited) << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("block holds 1.5 2.5 0 0"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("An INVALID POINTER"), std::string::npos) << run.output;
+  EXPECT_TRUE(korvella::test::unannouncedMessages(run.output).empty()) << run.output;
+  EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST(RealMixtureExampleHost, RunsAndRefusesTheDestroyedObject) {
   // Every state of the table was computed.
   EXPECT_EQ(output.find("rho = -1"), std::string::npos) << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+  EXPECT_TRUE(korvella::test::unannouncedMessages(output).empty()) << output;
 }
 
 }  // namespace

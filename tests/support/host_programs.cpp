@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 
 namespace korvella::test {
 
@@ -17,6 +18,24 @@ ProgramRun runProgram(const std::string& program) {
   run.exited = WIFEXITED(status);
   if (run.exited) run.status = WEXITSTATUS(status);
   return run;
+}
+
+std::vector<std::string> unannouncedMessages(const std::string& output) {
+  std::vector<std::string> unannounced;
+  std::istringstream lines(output);
+  std::string line, notice;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Next, on purpose:", 0) == 0) {
+      if (!notice.empty()) unannounced.push_back(notice);
+      notice = line;
+    } else if (line.find("Korvella-Error(") != std::string::npos ||
+               line.find("Korvella-Fatal-Error(") != std::string::npos) {
+      if (notice.empty()) unannounced.push_back(line);
+      notice.clear();
+    }
+  }
+  if (!notice.empty()) unannounced.push_back(notice);
+  return unannounced;
 }
 
 }  // namespace korvella::test

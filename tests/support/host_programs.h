@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvella::test {
 
@@ -11,5 +12,11 @@ struct ProgramRun {
   std::string output;   // standard output and error together
 };
 ProgramRun runProgram(const std::string& program);
+
+// The error and fatal-error messages of an example's output that no notice
+// ("Next, on purpose: ...") announced: each notice announces one message, so
+// a newcomer never meets an error the example did not say it would make.
+// A notice left over at the end is listed too.
+std::vector<std::string> unannouncedMessages(const std::string& output);
 
 }  // namespace korvella::test

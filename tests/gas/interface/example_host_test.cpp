@@ -31,6 +31,7 @@ TEST(GasExampleHost, RunsAndRefusesTheDestroyedObject) {
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+  EXPECT_TRUE(korvella::test::unannouncedMessages(output).empty()) << output;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(LiquidExampleHost, RunsAndRefusesTheDestroyedObject) {
       << output;
   EXPECT_NE(output.find("after destruction: -1"), std::string::npos) << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+  EXPECT_TRUE(korvella::test::unannouncedMessages(output).empty()) << output;
   EXPECT_EQ(output.find("nan"), std::string::npos) << output;
 }
 

@@ -32,6 +32,7 @@ TEST(VLEFluidExampleHost, RunsAndRefusesTheDestroyedObject) {
   // The destroyed object is the only error.
   EXPECT_EQ(output.find("[host error]"), output.rfind("[host error]")) << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+  EXPECT_TRUE(korvella::test::unannouncedMessages(output).empty()) << output;
 }
 
 }  // namespace
