@@ -425,7 +425,7 @@ TEST_F(BicubicR134a, DamagedFilesAreRefused) {
     const char* what;
     std::function<void(std::vector<char>&)> damage;
   } cases[] = {
-      {"cut short in the liquid block", [&](std::vector<char>& b) { b.resize(b.size() - 1000); }},
+      {"cut short in the liquid block", [&](std::vector<char>& b) { b.erase(b.end() - 1000, b.end()); }},
       {"without its last byte", [&](std::vector<char>& b) { b.pop_back(); }},
       {"rows differ from the head", [&](std::vector<char>& b) { put<int32_t>(b, at.sizes + 8, m->config.nStepp + 1); }},
       {"more vapour nodes than index knots",

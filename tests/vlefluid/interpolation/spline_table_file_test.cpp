@@ -315,9 +315,9 @@ TEST_F(Files, DamagedFilesAreRefusedWhole) {
     std::function<void(std::vector<unsigned char>&)> damage;
   } cases[] = {
       {"empty", [](auto& b) { b.clear(); }},
-      {"cut in the head", [](auto& b) { b.resize(40); }},
-      {"cut in the body", [&](auto& b) { b.resize(body + 200); }},
-      {"one value short", [](auto& b) { b.resize(b.size() - 8); }},
+      {"cut in the head", [](auto& b) { b.erase(b.begin() + 40, b.end()); }},
+      {"cut in the body", [&](auto& b) { b.erase(b.begin() + body + 200, b.end()); }},
+      {"one value short", [](auto& b) { b.erase(b.end() - 8, b.end()); }},
       {"huge pressure count", [&](auto& b) { putInt(b, 12, 100000); }},
       {"negative enthalpy count", [&](auto& b) { putInt(b, 16, -3); }},
       {"pressure count larger than the data", [&](auto& b) { putInt(b, 12, 5000); }},
