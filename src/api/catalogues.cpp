@@ -336,8 +336,10 @@ KORVELLA_API void Korvella_getAllAdsorptionAndAbsorptionNames(char*** names, cha
     korvella::StackContext context;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_vle);
     if (Globals_numberOfAdsorptionAndAbsorptionNames <= 0) {
-      // The absorption pair first; the sorbents follow in their table's order.
-      if (Gb_appendAdsorptionAndAbsorptionName("KORVELLA.WATER|KORVELLA.AMMONIA", "Water & Ammonia"))
+      // The absorption pair first, where its mixture table is (as in the VLE
+      // catalogue); the sorbents follow in their table's order.
+      if (!Korvella::HelmholtzMixture::waterAmmoniaTableAvailable() ||
+          Gb_appendAdsorptionAndAbsorptionName("KORVELLA.WATER|KORVELLA.AMMONIA", "Water & Ammonia"))
         Korvella::appendAdsorptionNamesToGlobalList();
     }
     const int n = std::min(Globals_numberOfAdsorptionAndAbsorptionNames,

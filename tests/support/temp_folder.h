@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "korvella/library.h"
 
@@ -29,7 +30,8 @@ class TempFolder {
 
 class DataFolder {
  public:
-  explicit DataFolder(const TempFolder& folder) : path_(folder.path().string()) {
+  explicit DataFolder(const TempFolder& folder) : DataFolder(folder.path().string()) {}
+  explicit DataFolder(std::string path) : path_(std::move(path)) {
     const char* paths[1] = {path_.c_str()};
     Korvella_setDataPaths(paths, 1);
   }
