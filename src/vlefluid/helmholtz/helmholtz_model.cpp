@@ -437,8 +437,38 @@ void HelmholtzModel::Initialize(VLEFluidMixtureCache* cache) {
   pTriple[0] = satTable->column(1, triple);
   const double storedBeta = satTable->column(15, 0);
   liquidExpansionPositive = (1.0 / storedBeta - 0.01) > 0 ? 1 : 0;
+  setRange();
 
   applyReferenceState(cache);
+}
+
+const char* HelmholtzModel::mediumText() const {
+  return textOr(component ? component->rawName : nullptr, "");
+}
+
+void HelmholtzModel::setRange() {
+  const Helmholtz::EOSCoefficients& e = *eos->coefficients.selectedEquationOfState;
+  // A coefficient file without a limit leaves that side open.
+  const double Tmin = e.RealPart.TemperatureMin, Tmax = e.RealPart.TemperatureMax;
+  temperatureFloor_ = Tmin > 0 ? 0.5 * Tmin : 0.0;
+  temperatureCeiling_ = Tmax > 0 ? 10 * Tmax : HUGE_VAL;
+  const double dTable = satTable->DensityMax > 0
+                            ? satTable->DensityMax
+                            : 1.2 * satTable->column(5, satTable->IndexOfTriplePoint);
+  double dMax = e.RealPart.DensityMax_SI;
+  if (!(dMax > 0)) dMax = e.IdealPart.DensityMax_SI;
+  densityBound_ = std::fmax(dMax, dTable);
+  densityCeiling_ = densityBound_ > 0 ? 3 * densityBound_ : HUGE_VAL;
+}
+
+bool HelmholtzModel::insideRange(double d, double T, const char* function,
+                                 VLEFluidMixtureCache* cache) const {
+  if (T >= temperatureFloor_ && T <= temperatureCeiling_ && d <= densityCeiling_) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "The state d=%g kg/m3, T=%g K of %s lies outside the range of its equation of "
+                 "state (T from %g K to %g K, d up to %g kg/m3).\n",
+                 d, T, mediumText(), temperatureFloor_, temperatureCeiling_, densityCeiling_);
+  return false;
 }
 
 void HelmholtzModel::applyReferenceState(VLEFluidMixtureCache* cache) {

@@ -67,6 +67,9 @@ struct HelmholtzModelCache {
   // A transport state mapped outside the reference fluid of its
   // corresponding-states form was reported and not yet left.
   bool ecsOutsideReported;
+  // The running saturation step answers a host's saturation request (not
+  // the phase test of a state), which the triple point bounds.
+  bool saturationRequested;
 };
 
 // The extension of a cache made by a HelmholtzModel.
@@ -112,6 +115,8 @@ class HelmholtzModel : public VLEFluidModel {
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_HELMHOLTZ_OVERRIDE(name, pair) \
   void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_HELMHOLTZ_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi) X(name, pdxi)
@@ -162,6 +167,17 @@ class HelmholtzModel : public VLEFluidModel {
                      double s2, double* x, bool reset, bool skipVLE, VLEFluidMixtureCache* cache);
 
   bool hasEquationOfState() const;
+  // The region the model answers: temperatures from half the equation's
+  // lowest to ten times its highest, densities up to three times the larger
+  // of its stated maximum and 1.2 times the triple-point liquid (the stated
+  // maximum is often that liquid's, below colder or compressed liquids).
+  // Outside it the equation's terms are far beyond their fit and give
+  // numbers of no physical sense.
+  double temperatureFloor() const { return temperatureFloor_; }
+  double temperatureCeiling() const { return temperatureCeiling_; }
+  double densityCeiling() const { return densityCeiling_; }
+  // True inside that region; otherwise reports the state from function.
+  bool insideRange(double d, double T, const char* function, VLEFluidMixtureCache* cache) const;
   // One full evaluation at (d, T) into the work record, which then holds that
   // temperature and density.
   void evaluate(HelmholtzFlashRecord* w, double d, double T,
@@ -194,6 +210,15 @@ class HelmholtzModel : public VLEFluidModel {
   void applyReferenceState(VLEFluidMixtureCache* cache);
   void InitializeBroyden();
   void rebuildTables(VLEFluidMixtureCache* cache);
+  void setRange();
+  // The medium's name as the host wrote it, for messages.
+  const char* mediumText() const;
+  void requestSaturation(bool atPressure, double value, const double* xi,
+                         VLEFluidMixtureCache* cache);
+  // A two-phase state needs the saturation of the table's own range.
+  // value is the state's pressure (atPressure) or temperature, for the message.
+  bool saturationInsideTable(const char* function, bool atPressure, double value,
+                             VLEFluidMixtureCache* cache) const;
   void exportJson(VLEFluidMixtureCache* cache);
   // Name handed to the equation of state: a database name, or FILENAME= with
   // the path of the coefficient file.
@@ -239,6 +264,12 @@ class HelmholtzModel : public VLEFluidModel {
   std::unique_ptr<CBroyden<HelmholtzModel, 2>> broyden_ph;
   Korvella_CNewton newton_pd{};
   double triplePoint_[2] = {-1, -1};  // T, p
+  double temperatureFloor_ = 0;
+  double temperatureCeiling_ = 0;
+  // The density bound of a (p,T) solve and the ceiling its bracket may be
+  // moved to.
+  double densityBound_ = 0;
+  double densityCeiling_ = 0;
 };
 
 }  // namespace Korvella

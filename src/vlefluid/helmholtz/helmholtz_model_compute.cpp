@@ -35,6 +35,21 @@ enum TwoPhasePair { MIX_PH, MIX_PS, MIX_PT, MIX_DT, MIX_PD };
 
 void HelmholtzModel::saturationFromTable(bool atTemperature, double value,
                                          VLEFluidMixtureCache* cache) {
+  // Below the triple point liquid and vapour coexist only as a metastable
+  // pair: the phase test of a state near the triple point may use it, a
+  // host asking for the saturation line is told there is none.
+  const double triple = atTemperature ? TTriple[0] : pTriple[0];
+  if (helmholtzCacheOf(cache)->saturationRequested && value < triple) {
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   atTemperature ? "HelmholtzModel::computeSaturationProperties_Txi"
+                                 : "HelmholtzModel::computeSaturationProperties_pxi",
+                   cache->mediumPointerID,
+                   atTemperature ? "%s has no saturation below its triple point: T=%g K < %g K.\n"
+                                 : "%s has no saturation below its triple point: p=%g Pa < %g Pa.\n",
+                   mediumText(), value, triple);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   KorvellaFullState& bubble = cache->state_l_bubble;
   KorvellaFullState& dew = cache->state_v_dew;
   KorvellaFullState& liq = cache->state_liq;
@@ -94,9 +109,35 @@ void HelmholtzModel::saturationFromTable(bool atTemperature, double value,
   }
 }
 
+void HelmholtzModel::requestSaturation(bool atPressure, double value, const double* xi,
+                                       VLEFluidMixtureCache* cache) {
+  HelmholtzModelCache* own = helmholtzCacheOf(cache);
+  // A request below the triple point is refused even where an earlier state
+  // left that saturation in the cache.
+  if (value < (atPressure ? pTriple[0] : TTriple[0]) && cache->validityLevel > 1)
+    cache->validityLevel = 1;
+  own->saturationRequested = true;
+  if (atPressure)
+    VLEFluidModel::setSaturationProperties_pxi(value, xi, cache);
+  else
+    VLEFluidModel::setSaturationProperties_Txi(value, xi, cache);
+  own->saturationRequested = false;
+}
+
+void HelmholtzModel::setSaturationProperties_pxi(double p, const double* xi,
+                                                 VLEFluidMixtureCache* cache) {
+  requestSaturation(true, p, xi, cache);
+}
+
+void HelmholtzModel::setSaturationProperties_Txi(double T, const double* xi,
+                                                 VLEFluidMixtureCache* cache) {
+  requestSaturation(false, T, xi, cache);
+}
+
 void HelmholtzModel::computeSaturationProperties_Txi(double T, const double*,
                                                      VLEFluidMixtureCache* cache) {
   saturationFromTable(true, T, cache);
+  if (cache->computeFailed) return;
   KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::computeSaturationProperties_Txi",
                  cache->mediumPointerID, "calculated sturation properties at T=%g\n", T);
 }
@@ -104,6 +145,7 @@ void HelmholtzModel::computeSaturationProperties_Txi(double T, const double*,
 void HelmholtzModel::computeSaturationProperties_pxi(double p, const double*,
                                                      VLEFluidMixtureCache* cache) {
   saturationFromTable(false, p, cache);
+  if (cache->computeFailed) return;
   KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::computeSaturationProperties_pxi",
                  cache->mediumPointerID, "calculated sturation properties at p=%g\n", p);
 }
@@ -148,14 +190,28 @@ void failOnePhase(VLEFluidMixtureCache* cache, double KorvellaFullState::*first,
 
 void HelmholtzModel::compute1PProperties_dTxi(double d, double T, const double*,
                                               VLEFluidMixtureCache* cache) {
+  const char* fn = "HelmholtzModel::compute1PProperties_dTxi";
   if (!(d > 0) || !(T > 0)) {
-    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_dTxi",
-                   cache->mediumPointerID, "No state at d=%g, T=%g.\n", d, T);
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID, "No state at d=%g, T=%g.\n", d, T);
+    failOnePhase(cache, &KorvellaFullState::d, d, &KorvellaFullState::T, T);
+    return;
+  }
+  if (!insideRange(d, T, fn, cache)) {
     failOnePhase(cache, &KorvellaFullState::d, d, &KorvellaFullState::T, T);
     return;
   }
   HelmholtzFlashRecord* w = helmholtzCacheOf(cache)->work;
   evaluate(w, d, T);
+  // Where the table's saturation no longer reaches (far below the triple
+  // point) a density may lie inside the equation's unstable loop.
+  if (!(w->p > 0) || !std::isfinite(w->p)) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "The equation of state of %s gives no positive pressure at d=%g kg/m3, T=%g K "
+                   "(p=%g Pa).\n",
+                   mediumText(), d, T, w->p);
+    failOnePhase(cache, &KorvellaFullState::d, d, &KorvellaFullState::T, T);
+    return;
+  }
   copyWorkToCache(w, cache);
   cache->state.d = d;
   cache->state.T = T;
@@ -167,6 +223,10 @@ void HelmholtzModel::compute1PProperties_pdxi(double p, double d, const double*,
   double T = std::isfinite(cache->state.T) ? cache->state.T : KORVELLA_NOT_COMPUTED;
   T_pd(p, d, &T, cache);
   if (T < 0) {
+    failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::d, d);
+    return;
+  }
+  if (!insideRange(d, T, "HelmholtzModel::compute1PProperties_pdxi", cache)) {
     failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::d, d);
     return;
   }
@@ -188,7 +248,11 @@ void HelmholtzModel::onePhaseFromFlash(bool enthalpy, double p, double y,
     st.T = st.d = 0;
   double T = st.T, d = st.d;
   const bool solved = enthalpy ? Trho_ph(p, y, &T, &d, cache) : Trho_ps(p, y, &T, &d, cache);
-  if (!solved || d < 0) {
+  if (!solved || d < 0 ||
+      !insideRange(d, T,
+                   enthalpy ? "HelmholtzModel::compute1PProperties_phxi"
+                            : "HelmholtzModel::compute1PProperties_psxi",
+                   cache)) {
     failOnePhase(cache, &KorvellaFullState::p, p, member, y);
     return;
   }
@@ -239,11 +303,44 @@ void HelmholtzModel::compute1PProperties_pTxi(double p, double T, const double*,
 
 // ---- two phase ---------------------------------------------------------------------------
 
+bool HelmholtzModel::saturationInsideTable(const char* function, bool atPressure, double value,
+                                           VLEFluidMixtureCache* cache) const {
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  // Below its first row the table only bends towards that row; the phases
+  // of a state there are not known.
+  const double T0 = std::fmax(satTable->column(0, 0), temperatureFloor_);
+  if (l.T >= T0 && v.T >= T0 && l.p >= satTable->column(1, 0) && v.p >= satTable->column(2, 0))
+    return true;
+  if (atPressure)
+    KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                   "%s has no two-phase states below %g K, where its saturation line ends "
+                   "(p=%g Pa).\n",
+                   mediumText(), T0, value);
+  else
+    KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                   "%s has no two-phase states below %g K, where its saturation line ends "
+                   "(T=%g K).\n",
+                   mediumText(), T0, value);
+  return false;
+}
+
 void HelmholtzModel::mixTwoPhaseHelmholtz(int pair, double a, double b,
                                           VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   const KorvellaFullState& l = cache->state_liq;
   const KorvellaFullState& v = cache->state_vap;
+  static const char* const functions[] = {
+      "HelmholtzModel::compute2PProperties_phxi", "HelmholtzModel::compute2PProperties_psxi",
+      "HelmholtzModel::compute2PProperties_pTxi", "HelmholtzModel::compute2PProperties_dTxi",
+      "HelmholtzModel::compute2PProperties_pdxi"};
+  const bool atTemperature = pair == MIX_DT;
+  if ((atTemperature && !insideRange(a, b, functions[pair], cache)) ||
+      !saturationInsideTable(functions[pair], !atTemperature, atTemperature ? b : a, cache)) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   const double vl = Korvella_calculateVolume(l.d), vv = Korvella_calculateVolume(v.d);
   auto mix = [](double q, double x1, double x2) { return (1 - q) * x1 + q * x2; };
   double q = 0, V = 0;

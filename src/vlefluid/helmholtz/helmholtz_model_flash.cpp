@@ -350,39 +350,29 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     r.outcome = DensityOutcome::NoPressure;
     return r;
   }
-  const auto& e = *eos->coefficients.selectedEquationOfState;
-  const double Tmin = e.RealPart.TemperatureMin, Tmax = e.RealPart.TemperatureMax;
   const double Tc = satTable->CriticalState.T;
   const double dVapour0 = satTable->column(6, 0);
-  // The equations' stated maximum densities are often the triple-point
-  // liquid's, below the density of liquids that are colder or compressed (water
-  // near 4 C); the bracket reaches at least 1.2 times the triple-point liquid.
-  const double dTable = satTable->DensityMax > 0
-                            ? satTable->DensityMax
-                            : 1.2 * satTable->column(5, satTable->IndexOfTriplePoint);
-  double dMax = e.RealPart.DensityMax_SI;
-  if (!(dMax > 0)) dMax = e.IdealPart.DensityMax_SI;
-  dMax = std::fmax(dMax, dTable);
+  double dMax = densityBound_;
   // Compressed liquids beyond the table's bound are searched up to here.
-  const double dCeiling = 3 * dMax;
+  const double dCeiling = densityCeiling_;
   double dMin, start;
   bool vapourSide = false;
   // A start nearer the root from what the table knows (below); -1: none.
   double estimate = -1;
   const double RT = eos->coefficients.specificGasConstant * T;
   if (T >= Tc) {
-    if (T > 10 * Tmax) {
+    if (T > temperatureCeiling_) {
       r.outcome = DensityOutcome::AboveTmax;
-      r.limit = 10 * Tmax;
+      r.limit = temperatureCeiling_;
       return r;
     }
     dMin = 5e-5 * dVapour0;
     start = satTable->CriticalState.d;
     // Below the critical pressure a supercritical fluid is a gas.
     if (p < satTable->CriticalState.p) estimate = p / RT;
-  } else if (T < 0.5 * Tmin) {
+  } else if (T < temperatureFloor_) {
     r.outcome = DensityOutcome::BelowTmin;
-    r.limit = 0.5 * Tmin;
+    r.limit = temperatureFloor_;
     return r;
   } else {
     StatePointData l, v;
@@ -559,14 +549,16 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
   }
   const auto& e = eos->coefficients.selectedEquationOfState->RealPart;
   const double Tmin = e.TemperatureMin, Tmax = e.TemperatureMax;
+  // Beyond the model's densities the equation's pressure is no physical one
+  // at any temperature.
+  if (d > densityCeiling_) {
+    KORVELLA_ERROR(ctx, fn, id, "Temperature rho=%g above rho_max=%g\n", d, densityCeiling_);
+    *T = -1;
+    setCounters(cache, 0, 5);
+    return;
+  }
   double lo, hi, replacement;
   if (p >= cache->state_ccb.p) {
-    if (d > 10 * e.DensityMax_SI && e.DensityMax_SI > 0) {
-      KORVELLA_ERROR(ctx, fn, id, "Temperature rho=%g above rho_max=%g\n", d, 10 * e.DensityMax_SI);
-      *T = -1;
-      setCounters(cache, 0, 5);
-      return;
-    }
     lo = 0.9 * Tmin;
     hi = 10 * Tmax;
     replacement = satTable->CriticalState.T;

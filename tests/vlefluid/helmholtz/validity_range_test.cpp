@@ -1,0 +1,172 @@
+// The region a Helmholtz fluid answers: states far outside its equation's
+// range and saturation below the triple point are refused with -1 and a
+// message, by name and on objects; states at the published limits and the
+// metastable ones near the triple point keep their values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_host.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+
+namespace {
+
+using korvella::test::clearRecordedMessages;
+using korvella::test::recordedTexts;
+
+bool anyContains(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// One request through both routes: by name, and on an object that first
+// computed a valid state (so that a refusal cannot hide behind its cache).
+struct Request {
+  const char* what;
+  const char* medium;
+  double (*byName)(double, double, const double*, const char*, int);
+  double (*onObject)(double, double, const double*, void*);
+  double a, b;
+};
+
+// The saturation words take one input.
+struct SaturationRequest {
+  const char* what;
+  double (*byName)(double, const double*, const char*, int);
+  double (*onObject)(double, const double*, void*);
+  double value;
+};
+
+class ValidityRange : public korvella::test::OwnDataFolderSuite {};
+
+}  // namespace
+
+TEST_F(ValidityRange, StatesFarOutsideTheEquationAreRefused) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const Request requests[] = {
+      // 1e9 kg/m3 gave 9.8e38 Pa.
+      {"density far above the liquid", "Korvella.Water", Korvella_VLEFluidFunctions_pressure_dTxi,
+       Korvella_VLEFluidObjectFunctions_pressure_dTxi, 1e9, 300},
+      {"just above three times the densest table liquid", "Korvella.Water",
+       Korvella_VLEFluidFunctions_pressure_dTxi, Korvella_VLEFluidObjectFunctions_pressure_dTxi, 3700, 300},
+      {"ten times the highest temperature", "Korvella.Water", Korvella_VLEFluidFunctions_pressure_dTxi,
+       Korvella_VLEFluidObjectFunctions_pressure_dTxi, 1, 30000},
+      // A vapour density at 200 K fell between the bent-down table's phases.
+      {"two-phase below the saturation table", "Korvella.Water", Korvella_VLEFluidFunctions_pressure_dTxi,
+       Korvella_VLEFluidObjectFunctions_pressure_dTxi, 1, 200},
+      {"below half the lowest temperature", "Korvella.Water", Korvella_VLEFluidFunctions_pressure_dTxi,
+       Korvella_VLEFluidObjectFunctions_pressure_dTxi, 1000, 100},
+      {"(p,T) below half the lowest temperature", "Korvella.Water", Korvella_VLEFluidFunctions_density_pTxi,
+       Korvella_VLEFluidObjectFunctions_density_pTxi, 1e5, 100},
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.what);
+    clearRecordedMessages();
+    EXPECT_EQ(r.byName(r.a, r.b, nullptr, r.medium, 1), -1);
+    EXPECT_FALSE(recordedTexts().empty());
+    void* o = Korvella_VLEFluid_createExternalObject(r.medium, 0, nullptr, 1, "range");
+    ASSERT_NE(o, nullptr);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(1e5, 300, nullptr, o), 0);
+    clearRecordedMessages();
+    EXPECT_EQ(r.onObject(r.a, r.b, nullptr, o), -1);
+    const std::vector<std::string> texts = recordedTexts();
+    EXPECT_TRUE(anyContains(texts, "range") || anyContains(texts, "below") || anyContains(texts, "above"))
+        << (texts.empty() ? "no message" : texts.front());
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // (p,d) answers through the block call only.
+  void* r134a = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 0, nullptr, 1, "range");
+  double h = 0, s = 0, T = 0;
+  Korvella_VLEFluid_properties_pdxi(2e7, 6000, nullptr, r134a, &h, &s, &T);
+  EXPECT_EQ(T, -1);
+  Korvella_VLEFluid_properties_pdxi(2e7, 1500, nullptr, r134a, &h, &s, &T);
+  EXPECT_GT(T, 0);
+  Korvella_VLEFluid_destroyExternalObject(r134a);
+  // The message names the medium, the state and the range.
+  clearRecordedMessages();
+  Korvella_VLEFluidFunctions_pressure_dTxi(1e9, 300, nullptr, "Korvella.Water", 1);
+  const std::vector<std::string> texts = recordedTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.front().find("d=1e+09 kg/m3, T=300 K of Korvella.Water lies outside the range"),
+            std::string::npos)
+      << texts.front();
+}
+
+// Below the triple point liquid and vapour coexist only as a metastable pair;
+// a host asking for the saturation line is told there is none. 10 K gave 22.6
+// Pa, the table's bent-down first row.
+TEST_F(ValidityRange, SaturationBelowTheTriplePointIsRefused) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const SaturationRequest requests[] = {
+      {"dew pressure at 10 K", Korvella_VLEFluidFunctions_dewPressure_Txi,
+       Korvella_VLEFluidObjectFunctions_dewPressure_Txi, 10},
+      {"bubble pressure at 270 K (metastable, inside the table)", Korvella_VLEFluidFunctions_bubblePressure_Txi,
+       Korvella_VLEFluidObjectFunctions_bubblePressure_Txi, 270},
+      {"dew temperature at 100 Pa", Korvella_VLEFluidFunctions_dewTemperature_pxi,
+       Korvella_VLEFluidObjectFunctions_dewTemperature_pxi, 100},
+      {"bubble density at 600 Pa", Korvella_VLEFluidFunctions_bubbleDensity_pxi,
+       Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi, 600},
+  };
+  void* o = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "triple");
+  ASSERT_NE(o, nullptr);
+  for (const SaturationRequest& r : requests) {
+    SCOPED_TRACE(r.what);
+    clearRecordedMessages();
+    EXPECT_EQ(r.byName(r.value, nullptr, "Korvella.Water", 1), -1);
+    EXPECT_TRUE(anyContains(recordedTexts(), "no saturation below its triple point"));
+    clearRecordedMessages();
+    EXPECT_EQ(r.onObject(r.value, nullptr, o), -1);
+    EXPECT_TRUE(anyContains(recordedTexts(), "no saturation below its triple point"));
+  }
+  // A two-phase state at 270 K left that metastable saturation in the cache;
+  // asked for it, the object still refuses.
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_pressure_dTxi(10, 270, nullptr, o), 0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(270, nullptr, o), -1);
+  // At the triple point itself: IAPWS-95's 611.655 Pa.
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(273.16, nullptr, o), 611.655, 1e-3);
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_bubblePressure_Txi(273.16, nullptr, "Korvella.Water", 1), 611.655, 1e-3);
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// IAPWS-95's one-phase check values (Table 7 of the release), two at 700 MPa
+// next to the published 1 GPa limit, and states the limits must leave alone: a vapour at 1
+// Pa, subcooled liquid water at 260 K and a two-phase state just below the
+// triple point (metastable, inside the table).
+TEST_F(ValidityRange, StatesAtThePublishedLimitsKeepTheirValues) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  void* o = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "limits");
+  ASSERT_NE(o, nullptr);
+  const struct {
+    double T, d, pMPa;
+  } checks[] = {{300, 996.556, 0.0992418352}, {500, 1084.564, 700.000405}, {647, 358, 22.0384756},
+                {900, 0.241, 0.100062559},   {900, 52.615, 20.000069},     {900, 870.769, 700.000006}};
+  // Printed to eight or nine digits.
+  for (const auto& c : checks)
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(c.d, c.T, nullptr, o) / 1e6, c.pMPa, 5e-8 * c.pMPa)
+        << c.T << " K, " << c.d << " kg/m3";
+  // Ideal to a part in 1e5 at 1 Pa.
+  const double vapour = Korvella_VLEFluidObjectFunctions_density_pTxi(1, 300, nullptr, o);
+  EXPECT_NEAR(vapour, 1 / (461.51805 * 300), 1e-5 * vapour);
+  const double subcooled = Korvella_VLEFluidObjectFunctions_density_pTxi(101325, 260, nullptr, o);
+  EXPECT_GT(subcooled, 990);
+  EXPECT_LT(subcooled, 1000);
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(101325, 260, nullptr, o);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(101325, h, nullptr, o), 260, 1e-8);
+  // Quality 0.5 at 600 Pa, below the triple pressure.
+  double h05 = 0;
+  Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(600, 0.5, nullptr, o, &h05);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(600, h05, nullptr, o), 272);
+  EXPECT_TRUE(recordedTexts().empty()) << recordedTexts().front();
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
