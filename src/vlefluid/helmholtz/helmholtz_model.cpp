@@ -293,11 +293,11 @@ void HelmholtzModel::readOptions(CallbackFunctions* context) {
   if (exactly) {
     const double truncated = std::trunc(*exactly);
     if (truncated >= 11 && truncated <= 9999) {
-      recalculate = true;
+      recalculate = exactSaturation = true;
       numberOfSatTablePoints = static_cast<int>(truncated);
     }
   } else if (c->getBooleanParameterValue(c, "RECALCULATE_EXACTLY", 0) == 1) {
-    recalculate = true;
+    recalculate = exactSaturation = true;
     numberOfSatTablePoints = 2500;
   } else if (c->getBooleanParameterValue(c, "RECALCULATE", 0) == 1) {
     recalculate = true;

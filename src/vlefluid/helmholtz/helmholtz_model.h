@@ -199,6 +199,9 @@ class HelmholtzModel : public VLEFluidModel {
   bool rebuildPrecalculatedTables = false;
   bool exportJsonFormat = false;
   bool deactivateIteration = false;
+  // Saturation asked to be exact (RECALCULATE_EXACTLY): the table's saturated
+  // pair is made the equation's own by Newton steps.
+  bool exactSaturation = false;
   int resetModel = 1;
   int liquidExpansionPositive = 0;
   std::string fileName;
@@ -249,6 +252,8 @@ class HelmholtzModel : public VLEFluidModel {
                       VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void saturationFromTable(bool atTemperature, double value, VLEFluidMixtureCache* cache);
+  void refineSaturation(bool atTemperature, double value, Helmholtz::StatePointData& l,
+                        Helmholtz::StatePointData& v) const;
   void mixTwoPhaseHelmholtz(int pair, double a, double b, VLEFluidMixtureCache* cache);
   void tableSaturation_p(double p, Helmholtz::StatePointData* l,
                          Helmholtz::StatePointData* v, VLEFluidMixtureCache* cache) const;

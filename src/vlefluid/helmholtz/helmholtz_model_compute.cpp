@@ -68,6 +68,7 @@ void HelmholtzModel::saturationFromTable(bool atTemperature, double value,
       tableSaturation_T(value, &l, &v, cache);
     else
       tableSaturation_p(value, &l, &v, cache);
+    if (exactSaturation) refineSaturation(atTemperature, value, l, v);
     copySaturated(bubble, l);
     copySaturated(dew, v);
     liq.eta = l.eta;
@@ -107,6 +108,73 @@ void HelmholtzModel::saturationFromTable(bool atTemperature, double value,
     phaseDerivatives(liq, bubble);
     phaseDerivatives(vap, dew);
   }
+}
+
+// The table's pair as the start of Newton steps on the equation itself; the
+// transport values and the density and enthalpy slopes along the line stay
+// the table's. Where the equation has no distinct pair (next to the critical
+// point) the table's answer stands.
+void HelmholtzModel::refineSaturation(bool atTemperature, double value, StatePointData& l,
+                                      StatePointData& v) const {
+  if (eos->coefficients.PseudoPureFluid) {
+    // Bubble and dew lie on the published pressure lines, each on its own.
+    for (StatePointData* side : {&l, &v}) {
+      double T = side->T, d = side->d;
+      if (!eos->refinePseudoPureSide(side == &l, atTemperature ? 0.0 : value, &T, &d)) continue;
+      side->d = d;
+      if (!atTemperature) side->T = T;
+      eos->fillSaturatedState(*side);
+      if (!atTemperature)
+        side->p = value;
+      else
+        side->p = side == &l ? eos->LiquidPressure(T) : eos->VaporPressure(T);
+    }
+    return;
+  }
+  double T = atTemperature ? value : 0.5 * (l.T + v.T), dl = l.d, dv = v.d;
+  // A table of few rows can swing between them where the pressure spans
+  // decades; the start is then the Clausius-Clapeyron interpolation of the
+  // two rows around the state (ln p linear in 1/T) with the density
+  // ancillaries at that T (or ln d'' interpolated in ln p).
+  const int last = satTable->IndexOfCricondentherm;
+  const int column = atTemperature ? 0 : 2;
+  if (value >= satTable->column(column, 0) && value <= satTable->column(column, last)) {
+    int lo = 0, hi = last;
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) / 2;
+      (value >= satTable->column(column, mid) ? lo : hi) = mid;
+    }
+    auto between = [&](double x, int c) {
+      const double a = satTable->column(c, lo), b = satTable->column(c, hi);
+      return x >= std::fmin(a, b) && x <= std::fmax(a, b);
+    };
+    if (!between(T, 0) || !between(dl, 5) || !between(dv, 6)) {
+      const double lnp0 = std::log(satTable->column(2, lo)), lnp1 = std::log(satTable->column(2, hi));
+      const double u0 = 1 / satTable->column(0, lo), u1 = 1 / satTable->column(0, hi);
+      const double f = atTemperature ? (1 / value - u0) / (u1 - u0)
+                                     : (std::log(value) - lnp0) / (lnp1 - lnp0);
+      if (!atTemperature) T = 1 / (u0 + f * (u1 - u0));
+      if (eos->hasDensityAncillaries()) {
+        // Fitted with the critical exponents, they stay close up to T_c.
+        dl = eos->BubbleDensity(T);
+        dv = eos->DewDensity(T);
+      } else {
+        dl = satTable->column(5, lo) + f * (satTable->column(5, hi) - satTable->column(5, lo));
+        dv = std::exp(std::log(satTable->column(6, lo)) +
+                      f * (std::log(satTable->column(6, hi)) - std::log(satTable->column(6, lo))));
+      }
+    }
+  }
+  if (!eos->refineCoexistence(atTemperature ? 0.0 : value, &T, &dl, &dv)) return;
+  l.T = v.T = T;
+  l.d = dl;
+  v.d = dv;
+  eos->fillSaturatedState(l);
+  eos->fillSaturatedState(v);
+  // The liquid's pressure from the equation carries the rounding of a stiff
+  // phase; the line's pressure is the vapour's, or the one asked for.
+  l.p = v.p = atTemperature ? v.p : value;
+  l.dpdT = v.dpdT = (v.s - l.s) / (1 / v.d - 1 / l.d);
 }
 
 void HelmholtzModel::requestSaturation(bool atPressure, double value, const double* xi,

@@ -1,5 +1,6 @@
 #include "vlefluid/helmholtz/saturation_solver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vlefluid/helmholtz/ancillary.h"
@@ -12,6 +13,12 @@ namespace {
 // Residuals of phase equilibrium are reduced pressures and Gibbs energies of
 // order one; 1e-11 makes the solve exact to the equation's own rounding.
 constexpr double kEquilibriumScale = 1e-11;
+// Newton on the coexistence from a close start: a step below this (relative)
+// has reached the rounding of the unknowns.
+constexpr double kRoundingStep = 1e-13;
+// Next to the critical point the residuals' rounding is amplified: a step of
+// up to this size that stops shrinking is that rounding.
+constexpr double kNoiseStep = 1e-10;
 constexpr double kNewtonResidualTolerance = 1e-8;
 constexpr double kNewtonBracketTolerance = 1e-10;
 // Below this density difference a converged pair is the trivial solution.
@@ -65,6 +72,10 @@ double HelmholtzEquationOfStateVLE::DewDensity(double T) const {
 double HelmholtzEquationOfStateVLE::BubbleDensity(double T) const {
   return evaluateAncillary(slot(coefficients, &AncillaryCoefficientsSet::BubbleDensity),
                            AncillaryQuantity::Density, T, kMissingBubbleDensity);
+}
+bool HelmholtzEquationOfStateVLE::hasDensityAncillaries() const {
+  return hasAncillaryTerms(slot(coefficients, &AncillaryCoefficientsSet::BubbleDensity)) &&
+         hasAncillaryTerms(slot(coefficients, &AncillaryCoefficientsSet::DewDensity));
 }
 double HelmholtzEquationOfStateVLE::MeltingPressure(double T) const {
   return meltingPressure(slot(coefficients, &AncillaryCoefficientsSet::MeltingPressure), T);
@@ -230,6 +241,145 @@ bool HelmholtzEquationOfStateVLE::solvePhaseEquilibrium(double T, double* x, Cal
   else if (check == korvella::numerics::kBroydenConverged)
     check = korvella::numerics::kBroydenStalled;
   return check == korvella::numerics::kBroydenConverged && std::fabs(x[0] - x[1]) > kDistinctDensities;
+}
+
+namespace {
+
+// The residual part at one density, with what the coexistence equations need.
+struct Phase {
+  double delta, ar, ar_t, ar_d, ar_tt, ar_dd, ar_dt;
+  double P() const { return delta * (1 + delta * ar_d); }                     // p/(rho_red R T)
+  double G() const { return ar + delta * ar_d + std::log(delta); }            // residual g/(R T) + ln delta
+  double P_d() const { return 1 + 2 * delta * ar_d + delta * delta * ar_dd; }  // dP/d delta
+  double G_d() const { return P_d() / delta; }
+  double P_t() const { return delta * delta * ar_dt; }                         // dP/d tau
+  double G_t() const { return ar_t + delta * ar_dt; }
+};
+
+}  // namespace
+
+bool HelmholtzEquationOfStateVLE::refineCoexistence(double p, double* T, double* liquidDensity,
+                                                    double* vapourDensity) const {
+  constexpr int kSteps = 30;
+  const RealPartCoefficients& rp = coefficients.selectedEquationOfState->RealPart;
+  const double rhoRed = rp.ReducingParameterForDensity_SI, Tred = rp.ReducingParameterForTemperature;
+  const double R = coefficients.specificGasConstant;
+  const bool atPressure = p > 0;
+  double tau = Tred / *T, dl = *liquidDensity / rhoRed, dv = *vapourDensity / rhoRed;
+  if (!(tau > 0 && dv > 0 && dl > dv)) return false;
+  auto phase = [&](double delta) {
+    Phase f{delta, 0, 0, 0, 0, 0, 0};
+    CalculateFreeEnergy_RealPart_deltatau(delta, tau, &f.ar, &f.ar_t, &f.ar_d, &f.ar_tt, &f.ar_dd, &f.ar_dt,
+                                          std::log(tau), std::log(delta));
+    return f;
+  };
+  double lastSize = HUGE_VAL;
+  for (int step = 0; step < kSteps; ++step) {
+    const Phase l = phase(dl), v = phase(dv);
+    // Unknowns (delta', delta'', tau); at T only the first two.
+    double a[3][4];
+    if (atPressure) {
+      // The target's reduced pressure p tau/(rho_red R T_red) moves with tau.
+      const double target = p * tau / (rhoRed * R * Tred);
+      const double row0[4] = {l.P_d(), 0, l.P_t() - target / tau, target - l.P()};
+      const double row1[4] = {0, v.P_d(), v.P_t() - target / tau, target - v.P()};
+      const double row2[4] = {-l.G_d(), v.G_d(), v.G_t() - l.G_t(), l.G() - v.G()};
+      std::copy(row0, row0 + 4, a[0]);
+      std::copy(row1, row1 + 4, a[1]);
+      std::copy(row2, row2 + 4, a[2]);
+    } else {
+      const double row0[4] = {-l.P_d(), v.P_d(), 0, l.P() - v.P()};
+      const double row1[4] = {-l.G_d(), v.G_d(), 0, l.G() - v.G()};
+      std::copy(row0, row0 + 4, a[0]);
+      std::copy(row1, row1 + 4, a[1]);
+    }
+    const int n = atPressure ? 3 : 2;
+    // Gaussian elimination with partial pivoting on the augmented rows.
+    for (int c = 0; c < n; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < n; ++r)
+        if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+      if (!(std::fabs(a[pivot][c]) > 0)) return false;
+      if (pivot != c)
+        for (int k = 0; k < 4; ++k) std::swap(a[c][k], a[pivot][k]);
+      for (int r = c + 1; r < n; ++r) {
+        const double factor = a[r][c] / a[c][c];
+        for (int k = c; k < 4; ++k) a[r][k] -= factor * a[c][k];
+      }
+    }
+    double x[3] = {0, 0, 0};
+    for (int r = n - 1; r >= 0; --r) {
+      double sum = a[r][3];
+      for (int k = r + 1; k < n; ++k) sum -= a[r][k] * x[k];
+      x[r] = sum / a[r][r];
+    }
+    // Next to the critical point a full step from a rough start can close the
+    // gap between the phases and end on the trivial solution; a step keeps at
+    // least half of the gap and moves T by at most a part in a hundred.
+    double fraction = 1;
+    const double gap = dl - dv, newGap = gap + x[0] - x[1];
+    if (newGap < 0.5 * gap) fraction = 0.5 * gap / (gap - newGap);
+    if (std::fabs(x[2]) > 0.01 * tau) fraction = std::fmin(fraction, 0.01 * tau / std::fabs(x[2]));
+    // Next to the critical point the rounding of the residuals is amplified:
+    // a full step that no longer shrinks is that rounding.
+    const double size = std::fmax(std::fmax(std::fabs(x[0]) / dl, std::fabs(x[1]) / dv), std::fabs(x[2]) / tau);
+    const bool settled =
+        fraction == 1 && (size <= kRoundingStep || (size <= kNoiseStep && size > 0.5 * lastSize));
+    lastSize = size;
+    // The last step is taken too: a liquid's pressure moves by a part in
+    // 1e4 per 1e-13 of its density at low pressure.
+    dl += fraction * x[0];
+    dv += fraction * x[1];
+    tau += fraction * x[2];
+    if (!(dl > 0 && dv > 0 && tau > 0) || !std::isfinite(dl + dv + tau)) return false;
+    if (!settled) continue;
+    if (!(std::fabs(dl - dv) * rhoRed > kDistinctDensities)) return false;
+    *liquidDensity = dl * rhoRed;
+    *vapourDensity = dv * rhoRed;
+    if (atPressure) *T = Tred / tau;
+    return true;
+  }
+  return false;
+}
+
+bool HelmholtzEquationOfStateVLE::refinePseudoPureSide(bool liquid, double p, double* T, double* d) const {
+  constexpr int kSteps = 30;
+  auto line = [&](double t) { return liquid ? LiquidPressure(t) : VaporPressure(t); };
+  double t = *T;
+  if (p > 0) {
+    // ln p of the line is close to linear in T: Newton with a central slope.
+    for (int step = 0;; ++step) {
+      if (step == kSteps) return false;
+      const double h = 1e-6 * t;
+      const double f = std::log(line(t) / p);
+      const double slope = (std::log(line(t + h)) - std::log(line(t - h))) / (2 * h);
+      const double dt = -f / slope;
+      if (!std::isfinite(dt)) return false;
+      t += dt;
+      if (!(t > 0)) return false;
+      if (std::fabs(dt) <= kRoundingStep * t) break;
+    }
+  }
+  const double target = p > 0 ? p : line(t);
+  double rho = *d, lastSize = HUGE_VAL;
+  for (int step = 0;; ++step) {
+    if (step == kSteps || !(rho > 0) || !(target > 0)) return false;
+    double pressure = 0, slope = 0;
+    getState(rho, t, &pressure, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &slope);
+    // Only a rising isotherm is the side's branch.
+    if (!(slope > 0)) return false;
+    const double step_ = (target - pressure) / slope;
+    const double size = std::fabs(step_) / rho;
+    rho += step_;
+    const bool settled = size <= kRoundingStep || (size <= kNoiseStep && size > 0.5 * lastSize);
+    lastSize = size;
+    if (settled) break;
+  }
+  if (!(rho > 0)) return false;
+  *T = t;
+  *d = rho;
+  return true;
 }
 
 int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePointData* bubble,

@@ -22,6 +22,8 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   double DewDensity(double T) const;
   double BubbleDensity(double T) const;
   double MeltingPressure(double T) const;
+  // The record has saturated-density ancillaries (not their fallbacks).
+  bool hasDensityAncillaries() const;
   double SublimationPressure(double T) const;
 
   // Saturated liquid (bubble) and vapour (dew) at T. The records' densities
@@ -30,6 +32,20 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   // converged pair, 0 otherwise (the records then hold the last iterate).
   int CalculateSaturationProperties(double T, StatePointData* bubble, StatePointData* dew,
                                     CallbackFunctions* callbackFunctions);
+  // Newton on the coexistence of liquid and vapour from a pair close to it
+  // (a saturation table's): at T when p <= 0 (T is then left as it is),
+  // otherwise at the pressure p (Pa) with T as the start and result. True with the densities (kg/m3) once a
+  // step moves none of the unknowns by more than rounding and the pair is
+  // distinct; nothing is allocated and the object is not changed.
+  bool refineCoexistence(double p, double* T, double* liquidDensity, double* vapourDensity) const;
+  // The same for one side of a pseudo-pure fluid, which lies on its published
+  // pressure line (the liquid on the bubble line): at T (p <= 0) that line's
+  // pressure, at p the line's temperature (T the start and result); d (the
+  // start and result) the density of that pressure on the side's branch.
+  bool refinePseudoPureSide(bool liquid, double p, double* T, double* d) const;
+  // The full saturated state at its T and d (what the solver fills).
+  void fillSaturatedState(StatePointData& state) const;
+
   // True when the last call failed only because a pseudo-pure fluid's liquid
   // pressure line found no liquid state of the equation while its vapour line
   // did (near the critical point the published lines leave the equation).
@@ -47,7 +63,6 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   void InitializeHelmholtzSaturation(CallbackFunctions* callbackFunctions);
   double pressure(double rho, double T) const;
   void residualTerms(double rho, double tau, double& delta, double& ar, double& ar_d, double& ar_dd) const;
-  void fillSaturatedState(StatePointData& state) const;
   // Coexisting densities x[0] (liquid), x[1] (vapour) at T from the start in x;
   // true for a converged distinct pair.
   bool solvePhaseEquilibrium(double T, double* x, CallbackFunctions* callbackFunctions);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/recording_context.h"
+#include "vlefluid/helmholtz/generated/propane_saturation_checks.h"
 #include "vlefluid/helmholtz/generated/published_states.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 
@@ -151,4 +152,47 @@ TEST(SaturationSolver, PseudoPureLiquidLineBelowTheLiquidBranchIsNoSolution) {
   ASSERT_TRUE(eos.isInitialized());
   // A bracket that collapses at the bottom of the isotherm is no root.
   EXPECT_EQ(saturate(eos, 450.2, 600, 430).result, 0);
+}
+
+// Low pressures against propane's equation solved in 40-digit arithmetic: the
+// dilute vapour's density follows the vapour pressure, the liquid's is exact
+// to its last bits.
+TEST(SaturationSolver, LowPressurePropaneMatchesAnIndependentSolution) {
+  HelmholtzEquationOfStateVLE eos("PROPANE", "", false, 150, nullptr);
+  ASSERT_TRUE(eos.isInitialized());
+  for (const PropaneSaturation& r : kPropaneSaturationAtT) {
+    const std::string at = " at " + std::to_string(r.T) + " K";
+    Saturated s = saturate(eos, r.T);
+    ASSERT_EQ(s.result, 1) << at;
+    expectRelative(s.dew.d, r.vapourDensity, 1e-12, "rho''" + at);
+    expectRelative(s.dew.p, r.p, 1e-12, "p''" + at);
+    expectRelative(s.bubble.d, r.liquidDensity, 1e-14, "rho'" + at);
+  }
+}
+
+// Newton on the coexistence from a start a table of few rows could give (1 %
+// off in density, 0.3 % in T): at T and at p it lands on the independent
+// solution up to 0.99 p_c.
+TEST(SaturationSolver, CoexistenceFromARoughStartIsTheIndependentSolution) {
+  HelmholtzEquationOfStateVLE eos("PROPANE", "", false, 150, nullptr);
+  ASSERT_TRUE(eos.isInitialized());
+  for (const PropaneSaturation& r : kPropaneSaturationAtP) {
+    const std::string at = " at " + std::to_string(r.p) + " Pa";
+    double T = r.T * 1.003, dl = r.liquidDensity * 0.99, dv = r.vapourDensity * 1.01;
+    ASSERT_TRUE(eos.refineCoexistence(r.p, &T, &dl, &dv)) << at;
+    expectRelative(T, r.T, 1e-12, "T" + at);
+    expectRelative(dl, r.liquidDensity, 1e-11, "rho'" + at);
+    expectRelative(dv, r.vapourDensity, 1e-11, "rho''" + at);
+    // At the solution's T the temperature stays as given.
+    double Tfixed = r.T;
+    dl = r.liquidDensity * 1.01;
+    dv = r.vapourDensity * 0.99;
+    ASSERT_TRUE(eos.refineCoexistence(0, &Tfixed, &dl, &dv)) << at;
+    EXPECT_EQ(Tfixed, r.T);
+    expectRelative(dl, r.liquidDensity, 1e-11, "rho' at T" + at);
+    expectRelative(dv, r.vapourDensity, 1e-11, "rho'' at T" + at);
+  }
+  // A liquid start below the vapour start is no pair.
+  double T = 300, dl = 10, dv = 400;
+  EXPECT_FALSE(eos.refineCoexistence(0, &T, &dl, &dv));
 }

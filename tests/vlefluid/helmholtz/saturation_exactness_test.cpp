@@ -1,0 +1,149 @@
+// Saturation asked to be exact (RECALCULATE_EXACTLY): the saturated liquid
+// and vapour the model hands out coexist on the equation itself, for every
+// database fluid from 1e-5 p_c to 0.99 p_c, and match propane's equation solved
+// in 40-digit arithmetic. Without the option the table answers, to its own
+// accuracy.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "korvella/vlefluid.h"
+#include "vlefluid/helmholtz/generated/propane_saturation_checks.h"
+#include "vlefluid/helmholtz/helmholtz_coefficients.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+#include "vlefluid/helmholtz/saturation_solver.h"
+
+using namespace Korvella::Helmholtz;
+using korvella::test::kPropaneSaturationAtP;
+using korvella::test::kPropaneSaturationAtT;
+using korvella::test::PropaneSaturation;
+
+namespace {
+
+struct Object {
+  void* handle;
+  explicit Object(const std::string& medium)
+      : handle(Korvella_VLEFluid_createExternalObject(medium.c_str(), 0, nullptr, 1, "exact")) {}
+  ~Object() { Korvella_VLEFluid_destroyExternalObject(handle); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+};
+
+struct Phase {
+  double p, g, dpdd;
+};
+
+Phase phaseAt(const HelmholtzEquationOfStateVLE& eos, double d, double T) {
+  Phase f{};
+  double h = 0, s = 0;
+  eos.getState(d, T, &f.p, &h, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, &f.dpdd);
+  f.g = h - T * s;
+  return f;
+}
+
+// The rounding of the equation's pressure at a liquid density: the scatter of
+// p over the neighbouring doubles of d (terms of order one cancel to a small
+// reduced pressure) plus one step of d itself.
+double pressureRounding(const HelmholtzEquationOfStateVLE& eos, double d, double T) {
+  double p[9];
+  for (int k = 0; k < 9; ++k) p[k] = phaseAt(eos, d * (1 + (k - 4) * DBL_EPSILON), T).p;
+  double scatter = 0;
+  for (int k = 0; k < 9; ++k) scatter = std::fmax(scatter, std::fabs(p[k] - (p[0] + (p[8] - p[0]) * k / 8.0)));
+  return scatter + DBL_EPSILON * d * phaseAt(eos, d, T).dpdd;
+}
+
+class ExactSaturation : public korvella::test::OwnDataFolderSuite {};
+
+}  // namespace
+
+// Equal pressure: the vapour's equals p to 1e-10 and the liquid's to 1e-10 or,
+// at low pressures, to the rounding of the equation's own liquid pressure
+// (about 1e-13 of rho R T, far above 1e-10 p there). Equal Gibbs energy to
+// 1e-10 of R T. A pseudo-pure fluid's bubble and dew states each lie on their
+// published pressure line instead; SES36's liquid line leaves every liquid of
+// its equation above 449.6 K, so its bubble side at 0.99 p_c is the table's.
+TEST_F(ExactSaturation, EveryDatabaseFluidCoexistsOnItsEquation) {
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    const std::string name = helmholtzDatabase[i].fluidName;
+    // 40 table rows: starts a few kelvin off for the Newton steps, at a
+    // fraction of the cost of the default table.
+    Object o("Korvella." + name + "(RECALCULATE_EXACTLY=40)");
+    ASSERT_NE(o.handle, nullptr) << name;
+    const HelmholtzEquationOfStateVLE eos(name.c_str(), "", false, 150, nullptr);
+    const bool pseudoPure = eos.coefficients.PseudoPureFluid;
+    const double R = eos.coefficients.specificGasConstant;
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o.handle);
+    const double pTriple = Korvella_VLEFluid_Cached_triplePressure_n(0, o.handle);
+    for (double ratio : {1e-5, 1e-3, 0.1, 0.6, 0.99}) {
+      const double p = std::fmax(ratio * pc, pTriple);
+      const std::string at = name + " at " + std::to_string(p) + " Pa";
+      const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, o.handle);
+      const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, o.handle);
+      const double Tl = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o.handle);
+      const double Tv = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, o.handle);
+      const Phase l = phaseAt(eos, dl, Tl), v = phaseAt(eos, dv, Tv);
+      EXPECT_LE(std::fabs(v.p - p), 1e-10 * p) << "p'' " << at;
+      if (pseudoPure && name == "SES36" && ratio == 0.99) continue;
+      const double liquidTolerance = 1e-10 * p + 4 * pressureRounding(eos, dl, Tl);
+      EXPECT_LE(std::fabs(l.p - p), liquidTolerance) << "p' " << at;
+      if (pseudoPure) {
+        EXPECT_LE(std::fabs(eos.LiquidPressure(Tl) - p), 1e-10 * p) << "bubble line " << at;
+        EXPECT_LE(std::fabs(eos.VaporPressure(Tv) - p), 1e-10 * p) << "dew line " << at;
+      } else {
+        EXPECT_EQ(Tl, Tv) << at;
+        EXPECT_LE(std::fabs(l.g - v.g), 1e-10 * R * Tv) << "g' - g'' " << at;
+      }
+    }
+  }
+}
+
+// The state (1180.92 Pa) and four more against the independent
+// solution; at a temperature as well. The default object answers from its
+// table, whose stated accuracy is 1e-5.
+TEST_F(ExactSaturation, PropaneMatchesAnIndependentSolution) {
+  Object exact("Korvella.Propane(RECALCULATE_EXACTLY=40)");
+  Object table("Korvella.Propane");
+  ASSERT_NE(exact.handle, nullptr);
+  ASSERT_NE(table.handle, nullptr);
+  void* o = exact.handle;
+  auto expectRelative = [](double actual, double expected, double tolerance, const std::string& what) {
+    EXPECT_LE(std::fabs(actual - expected), tolerance * std::fabs(expected))
+        << what << ": " << actual << " against " << expected;
+  };
+  using Word = double (*)(double, const double*, void*);
+  struct Check {
+    const char* what;
+    Word word;
+    double PropaneSaturation::*expected;
+  };
+  using P = PropaneSaturation;
+  const Check atP[] = {{"T''", Korvella_VLEFluidObjectFunctions_dewTemperature_pxi, &P::T},
+                       {"T'", Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi, &P::T},
+                       {"rho''", Korvella_VLEFluidObjectFunctions_dewDensity_pxi, &P::vapourDensity},
+                       {"rho'", Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi, &P::liquidDensity}};
+  const Check atT[] = {{"p''", Korvella_VLEFluidObjectFunctions_dewPressure_Txi, &P::p},
+                       {"p'", Korvella_VLEFluidObjectFunctions_bubblePressure_Txi, &P::p},
+                       {"rho''", Korvella_VLEFluidObjectFunctions_dewDensity_Txi, &P::vapourDensity},
+                       {"rho'", Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi, &P::liquidDensity}};
+  for (const PropaneSaturation& r : kPropaneSaturationAtP) {
+    const std::string at = " at " + std::to_string(r.p) + " Pa";
+    for (const Check& c : atP) expectRelative(c.word(r.p, nullptr, o), r.*c.expected, 1e-10, c.what + at);
+    expectRelative(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(r.p, nullptr, table.handle), r.T, 1e-5,
+                   "table T''" + at);
+  }
+  for (const PropaneSaturation& r : kPropaneSaturationAtT) {
+    const std::string at = " at " + std::to_string(r.T) + " K";
+    for (const Check& c : atT) expectRelative(c.word(r.T, nullptr, o), r.*c.expected, 1e-10, c.what + at);
+  }
+  // A two-phase state mixes the exact saturated phases.
+  const PropaneSaturation& r = kPropaneSaturationAtP[1];
+  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(r.p, nullptr, o);
+  const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(r.p, nullptr, o);
+  const double d = Korvella_VLEFluidObjectFunctions_density_phxi(r.p, 0.5 * (hl + hv), nullptr, o);
+  expectRelative(d, 2 / (1 / r.liquidDensity + 1 / r.vapourDensity), 1e-10, "two-phase density");
+  expectRelative(Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, 0.5 * (hl + hv), nullptr, o), r.T, 1e-10,
+                 "two-phase T");
+}
