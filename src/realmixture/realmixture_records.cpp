@@ -1,5 +1,7 @@
 #include "realmixture/realmixture_records.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "foundation/external_object.h"
@@ -180,7 +182,9 @@ void RealMixture_Base_Cache_compareAndSetInputs(int x1Id, int x2Id, int xaId, co
                                                 double x2) {
   DataStruct_Inputs& in = object->inputs;
   in.idChangeMask = 0;
-  in.idSum = x1Id + x2Id;
+  // Any two ints a host passes: their sum is held to the int range, which
+  // changes no sum a model's input pair can have.
+  in.idSum = static_cast<int>(std::clamp<long long>(static_cast<long long>(x1Id) + x2Id, INT_MIN, INT_MAX));
   if (x1Id == in.x1Id) {
     in.x1IdChanged = 0;
     in.x1Changed = differs(x1, in.x1);
