@@ -16,12 +16,21 @@ set(corpus ${WORK}/corpus)
 file(REMOVE_RECURSE ${corpus})
 file(MAKE_DIRECTORY ${corpus} ${WORK}/artifacts)
 set(seeds)
+# Inputs up to 4 KiB, or as long as the longest seed (whole table files).
+set(max_len 4096)
 if(EXISTS ${SEEDS})
   set(seeds ${SEEDS})
+  file(GLOB seed_files ${SEEDS}/*)
+  foreach(seed ${seed_files})
+    file(SIZE ${seed} seed_size)
+    if(seed_size GREATER max_len)
+      set(max_len ${seed_size})
+    endif()
+  endforeach()
 endif()
 execute_process(
   COMMAND ${PROGRAM} ${corpus} ${seeds}
-          -max_total_time=${SECONDS} -max_len=4096 -timeout=10 -rss_limit_mb=2048
+          -max_total_time=${SECONDS} -max_len=${max_len} -timeout=10 -rss_limit_mb=2048
           -print_final_stats=1 -artifact_prefix=${WORK}/artifacts/
   RESULT_VARIABLE result)
 if(result)
