@@ -14,6 +14,15 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
+// A zipper step as an int: a degenerate table (a step near zero) can make the
+// floors huge or NaN, and the index is clamped to its row afterwards anyway.
+// Bounded so that a sum of two steps still fits an int.
+int stepOf(double x) {
+  constexpr double kLimit = 1 << 29;
+  if (!(x == x)) return 0;
+  return static_cast<int>(std::clamp(x, -kLimit, kLimit));
+}
+
 int* hintOf(VLEFluidMixtureCache* cache) {
   return &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval;
 }
@@ -87,10 +96,10 @@ void LinearInterpolationModel::GetIndexes(double p, double h, const double* S, i
   if (wp != 1) {
     if (delta / s0 < 0) {
       const double t = std::floor((hl - (u * b0 + wp * b1)) / (s0 * u));
-      j0 += static_cast<int>(std::min(t, -std::floor(delta / s0)));
+      j0 += stepOf(std::min(t, -std::floor(delta / s0)));
     } else {
       const double t = std::floor((u * (b0 + s0) + wp * (b1 + s1) - hl) / (s0 * u));
-      j0 -= static_cast<int>(std::min(t, std::floor(delta / s0)));
+      j0 -= stepOf(std::min(t, std::floor(delta / s0)));
     }
     j0 = std::min(std::max(j0, 0), c0 < c1 ? D + 1 : D);
   }
@@ -101,10 +110,10 @@ void LinearInterpolationModel::GetIndexes(double p, double h, const double* S, i
     if (delta / s1 < 0) {
       const double t1 = std::floor((u * (b0n + s0) + wp * (b1 + s1) - hl) / (s1 * wp));
       const double t2 = std::floor(r / (s1 * wp));
-      j1 = j1 - static_cast<int>(std::min(t1, -k - 1)) + static_cast<int>(std::min(k + 1, t2));
+      j1 = j1 - stepOf(std::min(t1, -k - 1)) + stepOf(std::min(k + 1, t2));
     } else {
       const double t2 = std::floor(r / (s1 * wp));
-      j1 += static_cast<int>(std::min(k + 1, t2));
+      j1 += stepOf(std::min(k + 1, t2));
     }
     j1 = std::min(std::max(j1, 0), c1 <= c0n ? D + 1 : D);
   }
