@@ -249,13 +249,16 @@ EXPORT void AbstractState_update(long handle, long pair, double a, double b, lon
   VLEFluidModel* m = s->model;
   VLEFluidMixtureCache* c = s->cache;
   switch (pair) {
-    // The bridge asks quality pairs for the saturation lines only.
+    // The bridge asks quality pairs for the saturation lines only. The real
+    // library answers them below the triple point too (the metastable line,
+    // which the bridge's phase test of a state there relies on), where the
+    // model refuses a host: its base class answers from the table as before.
     case QT:
-      if (a == 0 || a == 1) c->computeFailed = 0, m->setSaturationProperties_Txi(b, nullptr, c);
+      if (a == 0 || a == 1) c->computeFailed = 0, m->VLEFluidModel::setSaturationProperties_Txi(b, nullptr, c);
       else m->setState_Tqxi(b, a, nullptr, c);
       break;
     case PQ:
-      if (b == 0 || b == 1) c->computeFailed = 0, m->setSaturationProperties_pxi(a, nullptr, c);
+      if (b == 0 || b == 1) c->computeFailed = 0, m->VLEFluidModel::setSaturationProperties_pxi(a, nullptr, c);
       else m->setState_pqxi(a, b, nullptr, c);
       break;
     case PT: m->setState_pTxi(a, b, nullptr, c); break;
