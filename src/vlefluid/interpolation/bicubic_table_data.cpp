@@ -102,6 +102,12 @@ void BicubicTableData::linkConfig() {
   if (!knotsP.empty()) {
     c.p_min_actualBounds = knotsP.front();
     c.p_max_actualBounds = knotsP.back();
+    // The rows' ln p spacing, for the evaluator's cell search.
+    if (knotsP.size() > 1 && knotsP.front() > 0) {
+      c.logpMin = pressureCurve(knotsP.front());
+      c.logpMax = pressureCurve(knotsP.back());
+      c.logpStep = (c.logpMax - c.logpMin) / (knotsP.size() - 1);
+    }
   }
   c.TSatLow = knotsTSat.empty() ? 0.0 : knotsTSat.front() - 1.0;
 }

@@ -59,7 +59,16 @@ struct CellPoint {
   return c;
 }
 
-[[gnu::always_inline]] inline double dot16(double* const* c, const double* w) {
+// A cell whose four coefficient rows lie one after the other.
+struct FlatCell {
+  const double* p;
+  const double* operator[](int k) const { return p + 4 * k; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+// Cell: four row pointers (double* const*) or a FlatCell.
+template <class Cell>
+[[gnu::always_inline]] inline double dot16(const Cell& c, const double* w) {
   Lanes acc = {0.0, 0.0};
   for (int k = 0; k < 4; ++k) {
     const Lanes* row = reinterpret_cast<const Lanes*>(c[k]);
@@ -69,7 +78,8 @@ struct CellPoint {
   return acc[0] + acc[1];
 }
 
-[[gnu::always_inline]] inline double cellValue(double* const* c, const CellPoint& x) {
+template <class Cell>
+[[gnu::always_inline]] inline double cellValue(const Cell& c, const CellPoint& x) {
   return dot16(c, x.value);
 }
 
@@ -81,13 +91,15 @@ struct CellHessian {
 };
 
 // Needs the gradient weights of the point.
-[[gnu::always_inline]] inline CellGradient cellGradient(double* const* c, const CellPoint& x) {
+template <class Cell>
+[[gnu::always_inline]] inline CellGradient cellGradient(const Cell& c, const CellPoint& x) {
   return {dot16(c, x.value), dot16(c, x.byT) * x.perP, dot16(c, x.byU) * x.perH};
 }
 
 // Value and first derivatives without the gradient weights, for the one
 // table that needs them when the others need values only.
-[[gnu::always_inline]] inline CellGradient cellGradientScalar(double* const* c, const CellPoint& x) {
+template <class Cell>
+[[gnu::always_inline]] inline CellGradient cellGradientScalar(const Cell& c, const CellPoint& x) {
   const double* tp = x.tp;
   const double* up = x.up;
   double v = 0.0, vt = 0.0, vu = 0.0;
@@ -103,7 +115,8 @@ struct CellHessian {
 }
 
 // Second derivatives, for the few tables that need them.
-inline CellHessian cellHessian(double* const* c, const CellPoint& x) {
+template <class Cell>
+inline CellHessian cellHessian(const Cell& c, const CellPoint& x) {
   const double* tp = x.tp;
   const double* up = x.up;
   double v = 0.0, vt = 0.0, vu = 0.0, vtt = 0.0, vuu = 0.0, vtu = 0.0;

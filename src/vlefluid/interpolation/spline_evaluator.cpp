@@ -9,6 +9,8 @@
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "numerics/arrays.h"
+#include "numerics/splines.h"
+#include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_search.h"
 #include "vlefluid/interpolation/spline_table_registry.h"
 
@@ -44,6 +46,7 @@ int SplineInterpolationCache_initialize(SplineInterpolationCache* cache, void* r
                                         int instanceId) {
   const size_t arrays = nc > 0 ? static_cast<size_t>(nc) : 0;
   if (!VLEFluidMixtureCache_initialize(cache, record, nc, arrays, instanceId)) return 0;
+  cache->lazySaturation = cache->saturationPending = 0;
   cache->satIndex = -1;
   cache->cellRow = cache->cellColumn = 0;
   cache->dewCellRow = cache->dewCellColumn = 0;
@@ -150,6 +153,124 @@ CSplineInterpolationModel* SplineInterpolation_InterfaceConstructor(
   record->triplePressure = table->p_min_actualBounds;
   record->tripleTemperature = table->TSatLow;
   return record;
+}
+
+namespace {
+
+// The bounds of the saturation lines in every pressure cell below the
+// critical pressure, from 33 points of each cell: the lines' enthalpies and
+// the temperatures the table gives on them, widened by the largest step
+// between neighbouring points. NULL for a table without its lines.
+const double* domeBounds(const CSplineInterpolationModel* r) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  if (!t->bubbleEnthalpy || !t->dewEnthalpy || !t->bubbleEnthalpy_2 || !t->dewEnthalpy_2 ||
+      !t->KnotspSat || !t->TCMatrix || t->nStepSat < 4 || t->twoPhaseRegionFix)
+    return nullptr;
+  const int rows = t->_pcIndex + 1;
+  auto* b = static_cast<double*>(std::malloc(sizeof(double) * 4 * (rows > 0 ? rows : 1)));
+  if (!b) return nullptr;
+  const double* P = t->KnotspSat;
+  const int n = t->nStepSat;
+  const double pc = t->Knotsp[t->_pcIndex + 1];
+  int k = 0, row = 0, column = 0;
+  auto line = [&](const double* H, const double* H2, double p) {
+    k = Korvella::spline::bisect(P, n, p, k);
+    double value, slope;
+    NR_splint_index_1st(P, H, H2, k, &value, &slope, p);
+    return value;
+  };
+  auto temperature = [&](double p, double h) {
+    double pl = p, hl = h;
+    Korvella::spline::pressureIndex(false, &pl, &row, t);
+    Korvella::spline::enthalpyIndex(false, &hl, &column, t);
+    double* const* c = t->TCMatrix[row][column];
+    return c ? Korvella::spline::cellValue(
+                   c, Korvella::spline::cellPoint(t->Knotsp, t->Knotsh, row, column, pl, hl, false))
+             : std::nan("");
+  };
+  bool ok = true;
+  for (int i = 0; i < rows && ok; ++i) {
+    double hb = 1e300, hd = -1e300, Tlo = 1e300, Thi = -1e300, dh = 0.0, dT = 0.0;
+    double last[4] = {0, 0, 0, 0};
+    const double pLow = t->Knotsp[i], pHigh = std::fmin(t->Knotsp[i + 1], pc * (1.0 - 1e-9));
+    for (int m = 0; m <= 32; ++m) {
+      const double p = pLow + (pHigh - pLow) * m / 32.0;
+      const double b1 = line(t->bubbleEnthalpy, t->bubbleEnthalpy_2, p);
+      const double d1 = line(t->dewEnthalpy, t->dewEnthalpy_2, p);
+      const double Tb = temperature(p, b1), Td = temperature(p, d1);
+      ok = std::isfinite(b1) && std::isfinite(d1) && std::isfinite(Tb) && std::isfinite(Td);
+      if (!ok) break;
+      hb = std::fmin(hb, b1);
+      hd = std::fmax(hd, d1);
+      Tlo = std::fmin(Tlo, std::fmin(Tb, Td));
+      Thi = std::fmax(Thi, std::fmax(Tb, Td));
+      if (m > 0) {
+        dh = std::fmax(dh, std::fmax(std::fabs(b1 - last[0]), std::fabs(d1 - last[1])));
+        dT = std::fmax(dT, std::fmax(std::fabs(Tb - last[2]), std::fabs(Td - last[3])));
+      }
+      last[0] = b1;
+      last[1] = d1;
+      last[2] = Tb;
+      last[3] = Td;
+    }
+    const double marginH = dh + 1e-9 * (std::fabs(hb) + std::fabs(hd)) + 1e-6;
+    const double marginT = dT + 1e-9 * Thi + 1e-9;
+    b[4 * i] = hb - marginH;
+    b[4 * i + 1] = hd + marginH;
+    b[4 * i + 2] = Tlo - marginT;
+    b[4 * i + 3] = Thi + marginT;
+  }
+  if (!ok) {
+    std::free(b);
+    return nullptr;
+  }
+  return b;
+}
+
+}  // namespace
+
+bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
+  SplineInterpolation_releaseCells(r);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  if (!t || !t->_flagInitialized || t->nStepp < 2 || t->nSteph < 2 || t->sphFundamental)
+    return false;
+  double**** const tables[9] = {t->TCMatrix,          t->vCMatrix,        t->sCMatrix,
+                                t->cpinvCMatrix,      t->betainvoffsetCMatrix,
+                                t->kappainvCMatrix,   t->wCMatrix,        t->etaCMatrix,
+                                t->lambdainvCMatrix};
+  const size_t cells = static_cast<size_t>(t->nStepp - 1) * (t->nSteph - 1);
+  const size_t bytes = cells * SPLINE_CELL_BLOCK * sizeof(double);
+  auto* block = static_cast<double*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+  auto* mask = static_cast<unsigned short*>(std::calloc(cells, sizeof(unsigned short)));
+  if (!block || !mask) {
+    std::free(block);
+    std::free(mask);
+    return false;
+  }
+  for (int i = 0; i < t->nStepp - 1; ++i)
+    for (int j = 0; j < t->nSteph - 1; ++j) {
+      const size_t cell = static_cast<size_t>(i) * (t->nSteph - 1) + j;
+      double* out = block + cell * SPLINE_CELL_BLOCK;
+      for (int q = 0; q < 9; ++q) {
+        double* const* c = tables[q] ? tables[q][i][j] : nullptr;
+        if (c) mask[cell] |= static_cast<unsigned short>(1u << q);
+        for (int k = 0; k < 4; ++k)
+          for (int l = 0; l < 4; ++l) out[16 * q + 4 * k + l] = c ? c[k][l] : 0.0;
+      }
+    }
+  r->cells = block;
+  r->cellMask = mask;
+  r->clearOfDome = domeBounds(r);
+  return true;
+}
+
+void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
+  std::free(const_cast<double*>(r->cells));
+  std::free(const_cast<unsigned short*>(r->cellMask));
+  std::free(const_cast<double*>(r->clearOfDome));
+  r->cells = nullptr;
+  r->cellMask = nullptr;
+  r->clearOfDome = nullptr;
 }
 
 bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,

@@ -16,7 +16,20 @@
 struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // 1: inputs beyond the second-outermost knots are bent back onto the grid.
   unsigned char stateLimitation;
+  // The nine tables' coefficients of each cell side by side
+  // (SPLINE_CELL_BLOCK doubles per cell, cells row by row, the quantities in
+  // table order), so that a state reads one stretch of memory rather than
+  // nine scattered cells; bit q of the cell's mask says that quantity q has
+  // a patch there. NULL: the evaluator reads the tables themselves.
+  const double* cells;
+  const unsigned short* cellMask;
+  // Per pressure cell below the critical pressure, bounds of the saturation
+  // lines within it: the lowest bubble and highest dew enthalpy, the lowest
+  // and highest saturation temperature (with margins); a state beyond them is
+  // one-phase whatever the lines do in between. NULL with the cells.
+  const double* clearOfDome;
 };
+#define SPLINE_CELL_BLOCK 144
 typedef struct _CSplineInterpolationModel CSplineInterpolationModel;
 
 inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_CVLEFluidModel* r) {
@@ -26,6 +39,31 @@ inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_C
 // A table of one pure medium: no two-phase fix, and bubble and dew pressures
 // over T that agree (a mixture with a glide has them apart).
 bool SplineInterpolation_pureMedium(const SplineInterpolConfigStructure* table);
+
+// The record's block of cells from its table (false, with the block absent,
+// when memory runs out), and its release.
+bool SplineInterpolation_buildCells(CSplineInterpolationModel* record);
+void SplineInterpolation_releaseCells(CSplineInterpolationModel* record);
+
+// A one-phase state at (p,h) or (p,T) computed straight from the table when it
+// lies clear of the saturation lines or above the critical pressure, without
+// the saturation step: the cache then holds it as the full steps would leave
+// it, its saturated states unset. False, with nothing changed, when the
+// state needs the full steps.
+bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* record,
+                                         VLEFluidMixtureCache* cache, double p, double h);
+bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* record,
+                                         VLEFluidMixtureCache* cache, double p, double T);
+
+// Whether the cache holds, complete, the state of these inputs that a clear
+// state left (the general steps, which look at the saturated states first,
+// would compute it again).
+inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache, double p,
+                                               double y, double KorvellaFullState::*member) {
+  return cache->validityLevel == 4 && cache->failedStep == KORVELLA_FAILED_NONE &&
+         !cache->transportPending && cache->nc <= 1 && cache->state.p == p &&
+         cache->state.*member == y && cache->state_l_bubble.p != cache->state_l_bubble.p;
+}
 
 // Releases every array and coefficient table of a table built or loaded at
 // run time (heap arrays, tables of NR_NewMatrix4D) and zeroes the record.
@@ -123,6 +161,36 @@ void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEF
 void VLEFluid_SplineInterpolation_computeSaturationProperties_Txi(Korvella_CVLEFluidModel* record,
                                                                   double T, const double* xi,
                                                                   VLEFluidMixtureCache* cache);
+// The saturated states of a lazy saturation step made whole and copied into
+// the liquid and vapour states; nothing when they are whole.
+void SplineInterpolation_completeSaturation(const CSplineInterpolationModel* record,
+                                            SplineInterpolationCache* cache);
+
+// The temperatures of lazy saturated states that have none yet.
+void SplineInterpolation_saturationTemperatures(const CSplineInterpolationModel* record,
+                                                SplineInterpolationCache* cache);
+
+// Lets the saturation step of one state computation be lazy: the enthalpies
+// of the saturated states, with their temperatures where the state is set
+// from a temperature.
+class SplineLazySaturation {
+ public:
+  SplineLazySaturation(const CSplineInterpolationModel* record, VLEFluidMixtureCache* cache,
+                       bool temperatures)
+      : cache_(static_cast<SplineInterpolationCache*>(cache)) {
+    cache_->lazySaturation = temperatures ? 2 : 1;
+    // Saturated states left without temperatures by an earlier state at the
+    // same pressure, which this state may not compute again.
+    if (temperatures) SplineInterpolation_saturationTemperatures(record, cache_);
+  }
+  ~SplineLazySaturation() { cache_->lazySaturation = 0; }
+  SplineLazySaturation(const SplineLazySaturation&) = delete;
+  SplineLazySaturation& operator=(const SplineLazySaturation&) = delete;
+
+ private:
+  SplineInterpolationCache* cache_;
+};
+
 // Copies the saturated states into the liquid and vapour states.
 void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(VLEFluidMixtureCache* cache);
 #define KORVELLA_X(pair)                                                                  \

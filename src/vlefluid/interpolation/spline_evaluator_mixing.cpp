@@ -58,6 +58,7 @@ void mix(Korvella_CVLEFluidModel* record, Pair pair, double in1, double in2,
   const auto* r = static_cast<const CSplineInterpolationModel*>(record);
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
+  SplineInterpolation_completeSaturation(r, cache);
   KorvellaFullState& st = cache->state;
   const KorvellaFullState& l = cache->state_liq;
   const KorvellaFullState& v = cache->state_vap;

@@ -44,12 +44,14 @@ struct Stored {
   bool present = false;
 };
 
-[[gnu::always_inline]] inline Stored evaluate(double**** table, int i, int j, const CellPoint& x,
+// The stored quantity of a table (present when the table exists) in its cell
+// c (missing when null).
+template <class Cell>
+[[gnu::always_inline]] inline Stored evaluate(bool present, const Cell& c, const CellPoint& x,
                                               bool gradient) {
   Stored r;
-  if (!table) return r;
+  if (!present) return r;
   r.present = true;
-  double* const* c = table[i][j];
   if (!c) {
     r.v = kNoCell;
     return r;
@@ -100,69 +102,45 @@ double SplineInterpolation_gammaWeight(double p, double pc, bool oldOnePhaseGamm
 
 namespace {
 
-// The body of VLEFluid_SplineInterpolation_Values, inlined into the state
-// computations so that their outputs are fixed offsets in the cache records
-// rather than three dozen pointers passed through memory on every call.
-[[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS) {
-#define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
-  {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
-   d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
-  if (!t || !t->sCMatrix) {
-    setAll(-1.0, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
-    setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
-    return;
-  }
-  double pl = p, hl = h;
-  Korvella::spline::pressureIndex(record->stateLimitation, &pl, row, t);
-  Korvella::spline::enthalpyIndex(record->stateLimitation, &hl, column, t);
-  const int i = *row, j = *column;
-  const bool all = derivatives != 0;
-  const CellPoint x = Korvella::spline::cellPoint(t->Knotsp, t->Knotsh, i, j, pl, hl, all);
+// What the nine quantities of a cell write: the outputs of
+// VLEFluid_SplineInterpolation_Values past the inputs, with the table, the
+// point's weights and the switches.
+#define KORVELLA_QUANTITIES_PARAMETERS                                                         \
+  double *T, double *s, double *d, double *cp, double *beta, double *kappa, double *w,         \
+      double *eta, double *lambda, double *drhodp_hxi, double *drhodh_pxi, double *dsdp,       \
+      double *dsdh, double *dTdp, double *dTdh, double *dcpdp, double *dcpdh, double *dbetadp, \
+      double *dbetadh, double *dkappadp, double *dkappadh, double *d2ddhdp, double *d2ddh2,    \
+      double *d2ddp2, double *d2ddpdh, double *dwdp, double *dwdh, double *detadp,             \
+      double *detadh, double *dlambdadp, double *dlambdadh, const SplineInterpolConfigStructure *t, \
+      const CellPoint &x, bool all, bool transport
+#define KORVELLA_QUANTITIES_ARGUMENTS                                                          \
+  T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi, dsdp, dsdh, dTdp, dTdh,      \
+      dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, d2ddp2, d2ddpdh,    \
+      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport
 
-  if (t->sphFundamental) {
-    double* const* sc = t->sCMatrix[i][j];
-    setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
-    if (!sc) {
-      setAll(kNoCell, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
-      return;
-    }
-    // ds = dh/T - v dp/T: the caloric state follows from s(p, h) alone.
-    const CellHessian S = Korvella::spline::cellHessian(sc, x);  // needs no weights
-    const double s1 = S.dp, s2 = S.dh, s11 = S.dpp, s22 = S.dhh, s12 = S.dph;
-    *s = S.v;
-    *T = 1.0 / s2;
-    *cp = -s2 * s2 / s22;
-    *d = -s2 / s1;
-    *beta = s2 - s2 * s12 * s2 / (s22 * s1);
-    *kappa = (s12 * s12 / s22 - s11) / s1;
-    const double w2 = -s1 * s1 * s2 / (2.0 * s12 * s2 * s1 - s2 * s2 * s11 - s22 * s1 * s1);
-    *w = std::sqrt(w2 > 1e-10 ? w2 : 1e-10);
-    *drhodp_hxi = -*T * *beta * *beta / *cp + *beta / *cp + *d * *kappa;
-    *drhodh_pxi = -*d * *beta / *cp;
-    const Stored e = evaluate(t->etaCMatrix, i, j, x, false);
-    *eta = noViscosity(e.v) ? -1.0 : e.v;
-    const Stored l = evaluate(t->lambdainvCMatrix, i, j, x, false);
-    *lambda = !l.present || noConductivity(l.v) ? -1.0 : inverse(l.v);
-    return;
-  }
-
-#undef KORVELLA_DERIVATIVE_OUTPUTS
-  if (!all && !t->sCMatrix[i][j]) {
+// The nine quantities of one cell, whatever the cells' layout.
+template <class CellOf>
+[[gnu::always_inline]] inline void quantities(const CellOf& cellOf, KORVELLA_QUANTITIES_PARAMETERS) {
+  if (!all && !cellOf(2, t->sCMatrix)) {
     setAll(kNoCell, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
     return;
   }
-  const Stored S = evaluate(t->sCMatrix, i, j, x, all);
-  const Stored Ts = evaluate(t->TCMatrix, i, j, x, all);
-  const Stored Cp = evaluate(t->cpinvCMatrix, i, j, x, all);
-  const Stored B = evaluate(t->betainvoffsetCMatrix, i, j, x, all);
-  const Stored K = evaluate(t->kappainvCMatrix, i, j, x, all);
-  const Stored W = evaluate(t->wCMatrix, i, j, x, all);
-  const Stored E = evaluate(t->etaCMatrix, i, j, x, all);
-  const Stored L = evaluate(t->lambdainvCMatrix, i, j, x, all);
+  const Stored S = evaluate(true, cellOf(2, t->sCMatrix), x, all);
+  const Stored Ts = evaluate(t->TCMatrix != nullptr, cellOf(0, t->TCMatrix), x, all);
+  const Stored Cp = evaluate(t->cpinvCMatrix != nullptr, cellOf(3, t->cpinvCMatrix), x, all);
+  const Stored B =
+      evaluate(t->betainvoffsetCMatrix != nullptr, cellOf(4, t->betainvoffsetCMatrix), x, all);
+  const Stored K = evaluate(t->kappainvCMatrix != nullptr, cellOf(5, t->kappainvCMatrix), x, all);
+  const Stored W = evaluate(t->wCMatrix != nullptr, cellOf(6, t->wCMatrix), x, all);
+  const Stored E =
+      transport ? evaluate(t->etaCMatrix != nullptr, cellOf(7, t->etaCMatrix), x, all) : Stored{};
+  const Stored L =
+      transport ? evaluate(t->lambdainvCMatrix != nullptr, cellOf(8, t->lambdainvCMatrix), x, all)
+                : Stored{};
   CellHessian V{-1.0, 0, 0, 0, 0, 0};
   const bool haveV = t->vCMatrix != nullptr;
   if (haveV) {
-    double* const* vc = t->vCMatrix[i][j];
+    const auto vc = cellOf(1, t->vCMatrix);
     if (!vc) {
       V = {kNoCell, 0, 0, 0, 0, 0};
     } else if (all) {
@@ -235,6 +213,74 @@ namespace {
   }
 }
 
+
+// The body of VLEFluid_SplineInterpolation_Values, inlined into the state
+// computations so that their outputs are fixed offsets in the cache records
+// rather than three dozen pointers passed through memory on every call.
+// Without transport the viscosity and conductivity tables are not read.
+[[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS, bool transport = true) {
+#define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
+  {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
+   d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
+  if (!t || !t->sCMatrix) {
+    setAll(-1.0, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
+    setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
+    return;
+  }
+  double pl = p, hl = h;
+  Korvella::spline::pressureIndex(record->stateLimitation, &pl, row, t);
+  Korvella::spline::enthalpyIndex(record->stateLimitation, &hl, column, t);
+  const int i = *row, j = *column;
+  const bool all = derivatives != 0;
+  const CellPoint x = Korvella::spline::cellPoint(t->Knotsp, t->Knotsh, i, j, pl, hl, all);
+
+  if (t->sphFundamental) {
+    double* const* sc = t->sCMatrix[i][j];
+    setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
+    if (!sc) {
+      setAll(kNoCell, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
+      return;
+    }
+    // ds = dh/T - v dp/T: the caloric state follows from s(p, h) alone.
+    const CellHessian S = Korvella::spline::cellHessian(sc, x);  // needs no weights
+    const double s1 = S.dp, s2 = S.dh, s11 = S.dpp, s22 = S.dhh, s12 = S.dph;
+    *s = S.v;
+    *T = 1.0 / s2;
+    *cp = -s2 * s2 / s22;
+    *d = -s2 / s1;
+    *beta = s2 - s2 * s12 * s2 / (s22 * s1);
+    *kappa = (s12 * s12 / s22 - s11) / s1;
+    const double w2 = -s1 * s1 * s2 / (2.0 * s12 * s2 * s1 - s2 * s2 * s11 - s22 * s1 * s1);
+    *w = std::sqrt(w2 > 1e-10 ? w2 : 1e-10);
+    *drhodp_hxi = -*T * *beta * *beta / *cp + *beta / *cp + *d * *kappa;
+    *drhodh_pxi = -*d * *beta / *cp;
+    const Stored e = evaluate(t->etaCMatrix != nullptr, t->etaCMatrix ? t->etaCMatrix[i][j] : nullptr,
+                              x, false);
+    *eta = noViscosity(e.v) ? -1.0 : e.v;
+    const Stored l = evaluate(t->lambdainvCMatrix != nullptr,
+                              t->lambdainvCMatrix ? t->lambdainvCMatrix[i][j] : nullptr, x, false);
+    *lambda = !l.present || noConductivity(l.v) ? -1.0 : inverse(l.v);
+    return;
+  }
+
+#undef KORVELLA_DERIVATIVE_OUTPUTS
+  // The cells of (i, j): side by side in the record's block where it has one,
+  // else through the tables' pointers.
+  const double* block = record->cells ? record->cells + (static_cast<size_t>(i) * (t->nSteph - 1) + j) *
+                                                         SPLINE_CELL_BLOCK
+                                      : nullptr;
+  const unsigned mask = block ? record->cellMask[static_cast<size_t>(i) * (t->nSteph - 1) + j] : 0u;
+  if (block)
+    quantities(
+        [&](int q, double**** table) {
+          return Korvella::spline::FlatCell{table && (mask >> q & 1u) ? block + 16 * q : nullptr};
+        },
+        KORVELLA_QUANTITIES_ARGUMENTS);
+  else
+    quantities([&](int, double**** table) -> double* const* { return table ? table[i][j] : nullptr; },
+               KORVELLA_QUANTITIES_ARGUMENTS);
+}
+
 }  // namespace
 
 void VLEFluid_SplineInterpolation_Values(KORVELLA_VALUES_PARAMETERS) {
@@ -270,13 +316,13 @@ int clampIndex(int i, int n) { return i < 0 ? 0 : (i > n ? n : i); }
 void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, double h,
                                   KorvellaFullState* st, KorvellaFullState* tr,
                                   KorvellaFullState* dp, KorvellaFullState* dh, int* row,
-                                  int* column, int derivatives) {
+                                  int* column, int derivatives, bool transport) {
   tableValues(
       r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &tr->eta,
       &tr->lambda, &tr->drhodp_hxi, &tr->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
       &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
       &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
-      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r));
+      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport);
 }
 
 void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,
@@ -295,7 +341,8 @@ void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidMod
   const int derivatives = cache->derivativesRequested;
   KorvellaFullState* dp = &cache->dstate_dp;
   KorvellaFullState* dh = &cache->dstate_dh;
-  Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives);
+  Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives,
+                               cache->computeTransportProperties != 0);
   if (r->stateLimitation &&
       (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
     KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,
@@ -384,6 +431,9 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   double hLo = t->Knotsh[0], hHi = t->Knotsh[n - 1];
   int jLoMin = 0, jHiMax = n - 2;
   bool saturationEnd = false, liquidSide = false;
+  // Entropy and density need the saturated states whole; temperature only
+  // their enthalpies and temperatures.
+  if (what != Inverted::temperature) SplineInterpolation_completeSaturation(r, cache);
   const bool line = t->bubbleEnthalpy && t->dewEnthalpy && t->KnotspSat && t->bubbleEnthalpy_2 &&
                     t->dewEnthalpy_2 && t->iBubble && t->iDew;
   if (p < cache->state_ccb.p && line) {
@@ -418,8 +468,8 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   }
   if (limit) {
     // The grid's ends as the search bends them: no state beyond the grid.
-    hLo = std::fmax(hLo, Korvella::spline::bentEnthalpy(true, t->Knotsh[0], t));
-    hHi = std::fmin(hHi, Korvella::spline::bentEnthalpy(true, t->Knotsh[n - 1], t));
+    hLo = std::fmax(hLo, Korvella::spline::bentFirstKnot(t));
+    hHi = std::fmin(hHi, Korvella::spline::bentLastKnot(t));
   }
   const Korvella::spline::Row along(table, row, t->Knotsp, pl, t->Knotsh, n, t->h_stepsize);
   const double hStart = Korvella::spline::bentEnthalpy(limit, cache->state.h, t);
@@ -472,6 +522,120 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a state at p may bypass the saturation step: a record with its
+// cells, an object that asks for no derivatives nor VLE work, no stored
+// failure, and p inside the grid's unbent pressures. Sets the pressure cell
+// and, below the critical pressure, the bounds of the dome there.
+bool clearPressure(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
+                   int* row, const double** bounds) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  if (!r->cells || cache->derivativesRequested || cache->computeVLEAdditionalProperties ||
+      cache->computeVLETransportProperties || cache->deferTransport || cache->transportPending ||
+      cache->failedStep != KORVELLA_FAILED_NONE || cache->nc > 1 || !t->_flagInitialized)
+    return false;
+  if (!(p >= t->Knotsp[1] && p <= t->Knotsp[t->nStepp - 2])) return false;
+  double pl = p;
+  *row = clampIndex(cache->cellRow, t->nStepp - 2);
+  Korvella::spline::pressureIndex(false, &pl, row, t);
+  *bounds = nullptr;
+  // The table's own critical pressure is the knot above row _pcIndex (the
+  // cache's critical state may not be set yet).
+  if (*row <= t->_pcIndex) {
+    if (!r->clearOfDome) return false;
+    *bounds = r->clearOfDome + 4 * *row;
+  }
+  return true;
+}
+
+// The cache after a state that skipped the saturation step: the saturated
+// states unset (their pressures not a number, so that any later step computes
+// them), the liquid and vapour enthalpies where the phase tests look for them,
+// and the state complete but for the transport step, which the caller runs.
+void finishClearState(SplineInterpolationCache* cache, double hLiquid, double hVapour) {
+  const double unset = std::nan("");
+  cache->saturationPending = 0;
+  cache->state_l_bubble.p = cache->state_v_dew.p = unset;
+  cache->state_liq.p = cache->state_vap.p = unset;
+  cache->state_liq.h = cache->state_l_bubble.h = hLiquid;
+  cache->state_vap.h = cache->state_v_dew.h = hVapour;
+  cache->twoPhase = 0;
+  cache->computeFailed = 0;
+  cache->validityLevel = 4;
+}
+
+}  // namespace
+
+bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
+                                         VLEFluidMixtureCache* c, double p, double h) {
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  int row;
+  const double* bounds;
+  if (!clearPressure(r, cache, p, &row, &bounds)) return false;
+  double hLiquid = cache->state_ccb.h, hVapour = cache->state_ccb.h;
+  if (bounds) {
+    if (!(h < bounds[0] || h > bounds[1])) return false;
+    hLiquid = bounds[0];
+    hVapour = bounds[1];
+  }
+  cache->state_liq.h = hLiquid;
+  cache->state_vap.h = hVapour;
+  cache->cellRow = row;
+  auto* record = const_cast<CSplineInterpolationModel*>(r);
+  VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
+  finishClearState(cache, hLiquid, hVapour);
+  return true;
+}
+
+bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
+                                         VLEFluidMixtureCache* c, double p, double T) {
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  int row;
+  const double* bounds;
+  if (!clearPressure(r, cache, p, &row, &bounds)) return false;
+  const int n = t->nSteph;
+  const bool limit = r->stateLimitation;
+  double hLo = limit ? Korvella::spline::bentFirstKnot(t) : t->Knotsh[0];
+  double hHi = limit ? Korvella::spline::bentLastKnot(t) : t->Knotsh[n - 1];
+  int jLoMin = 0, jHiMax = n - 2;
+  double hLiquid = cache->state_ccb.h, hVapour = cache->state_ccb.h;
+  if (bounds) {
+    // The root lies on the state's side short of every enthalpy the line
+    // takes in this pressure cell (else the full steps find it).
+    if (T < bounds[2]) {
+      hHi = std::fmin(hHi, bounds[0]);
+      jHiMax = t->iBubble[row];
+    } else if (T > bounds[3]) {
+      hLo = std::fmax(hLo, bounds[1]);
+      jLoMin = t->iDew[row];
+    } else {
+      return false;
+    }
+    hLiquid = bounds[0];
+    hVapour = bounds[1];
+  }
+  if (!(hLo < hHi) || !t->TCMatrix) return false;
+  const Korvella::spline::Row along(t->TCMatrix, row, t->Knotsp, p, t->Knotsh, n, t->h_stepsize);
+  const Korvella::spline::RowRoot root =
+      Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax,
+                                 clampIndex(cache->cellColumn, n - 2),
+                                 Korvella::spline::bentEnthalpy(limit, cache->state.h, t));
+  if (!root.found) return false;
+  const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
+  cache->cellRow = row;
+  cache->cellColumn = root.j;
+  cache->state_liq.h = hLiquid;
+  cache->state_vap.h = hVapour;
+  auto* record = const_cast<CSplineInterpolationModel*>(r);
+  VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
+  cache->state.p = p;
+  cache->state.T = T;
+  finishClearState(cache, hLiquid, hVapour);
+  return true;
+}
 
 void VLEFluid_SplineInterpolation_compute1PProperties_psxi(Korvella_CVLEFluidModel* record,
                                                            double p, double s, const double*,

@@ -8,8 +8,10 @@
 #include "numerics/bicubic.h"
 #include "numerics/splines.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_evaluator_internal.h"
+#include "vlefluid/interpolation/spline_search.h"
 
 namespace {
 
@@ -18,6 +20,64 @@ const CSplineInterpolationModel* splineRecord(const Korvella_CVLEFluidModel* r) 
 }
 
 double lin(double w, double a, double b) { return (1.0 - w) * a + w * b; }
+
+// Where p lies on the saturation lines: the knot interval and p as the
+// interval sees it, and whether the power law near the critical point holds.
+struct LinePoint {
+  int k, c;
+  double x;
+  bool powerLaw;
+};
+
+LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const int n = t->nStepSat;
+  LinePoint l;
+  l.x = p;
+  VLEFluid_SplineInterpolation_getSatPressureIndex(r, &l.x, &cache->satIndex, t);
+  l.k = cache->satIndex;
+  const int m = n / 80 > 3 ? n / 80 : 3;
+  l.c = n - m - 1;
+  // A table that ends below the critical point ends its lines on an ordinary
+  // saturation state, where the spline itself holds. The last knot is
+  // computed as p_lo + (pc - p_lo), which may round below pc.
+  const bool endsOnCriticalPoint = t->KnotspSat[n - 1] >= cache->state_ccb.p * (1.0 - 1e-12);
+  l.powerLaw = l.k >= l.c && endsOnCriticalPoint;
+  return l;
+}
+
+// The enthalpy of one line (H, H2) at the point, with its first and second
+// derivatives along the line where slope is given.
+double lineEnthalpy(const SplineInterpolConfigStructure* t, const double* H, const double* H2,
+                    const LinePoint& l, bool dew, double* slope, double* curvature) {
+  const double* P = t->KnotspSat;
+  const int n = t->nStepSat, k = l.k;
+  if (!l.powerLaw) {
+    const double w = P[k + 1] - P[k];
+    const double a = (P[k + 1] - l.x) / w, b = (l.x - P[k]) / w;
+    if (slope) {
+      double value;
+      NR_splint_index_1st_and_2nd(P, H, H2, k, &value, slope, l.x, curvature);
+    }
+    return a * H[k] + b * H[k + 1] +
+           ((a * a * a - a) * H2[k] + (b * b * b - b) * H2[k + 1]) * w * w / 6.0;
+  }
+  // Close to the critical point a power law with the spline's value and slope
+  // magnitude at P[c] ends the line on the critical enthalpy.
+  const int c = l.c;
+  double atC, S;
+  NR_splint_index_1st(P, H, H2, c, &atC, &S, P[c]);
+  S = std::fabs(S);
+  const double dh = H[n - 1] - H[c];
+  const double dp = P[n - 1] - P[c];
+  const double tt = (P[n - 1] - l.x) / dp;
+  const double e = (dew ? -S : S) * dp / dh;
+  if (slope) {
+    *slope = dh * e * std::pow(tt, e - 1.0) / dp;
+    *curvature = -dh * e * (e - 1.0) * std::pow(tt, e - 2.0) / (dp * dp);
+  }
+  return H[n - 1] - dh * std::pow(tt, e);
+}
 
 // Saturated enthalpy at p of the bubble (dew == false) or the dew line, with
 // its first and second derivatives along the line into the cache.
@@ -28,48 +88,33 @@ double saturationEnthalpy(const CSplineInterpolationModel* r, SplineInterpolatio
   const double* H2 = dew ? t->dewEnthalpy_2 : t->bubbleEnthalpy_2;
   double* slope = &cache->saturationDerivatives[dew ? KORVELLA_SATDER_dhdp_vap_sat
                                                     : KORVELLA_SATDER_dhdp_liq_sat];
-  double* curvature = slope + 1;
   if (!H || !H2 || !t->KnotspSat) return -1.0;
-  const int n = t->nStepSat;
   if (p >= cache->state_ccb.p) {
     *slope = 0.0;
-    return t->bubbleEnthalpy[n - 1];
+    return t->bubbleEnthalpy[t->nStepSat - 1];
   }
-  const double* P = t->KnotspSat;
-  double x = p;
-  VLEFluid_SplineInterpolation_getSatPressureIndex(r, &x, &cache->satIndex, t);
-  const int m = n / 80 > 3 ? n / 80 : 3;
-  const int c = n - m - 1;
-  // A table that ends below the critical point ends its lines on an ordinary
-  // saturation state, where the spline itself holds. The last knot is
-  // computed as p_lo + (pc - p_lo), which may round below pc.
-  const bool endsOnCriticalPoint = P[n - 1] >= cache->state_ccb.p * (1.0 - 1e-12);
-  double value;
-  if (cache->satIndex < c || !endsOnCriticalPoint) {
-    NR_splint_index_1st_and_2nd(P, H, H2, cache->satIndex, &value, slope, x, curvature);
-    return value;
-  }
-  // Close to the critical point a power law with the spline's value and slope
-  // magnitude at P[c] ends the line on the critical enthalpy.
-  double atC, S;
-  NR_splint_index_1st(P, H, H2, c, &atC, &S, P[c]);
-  S = std::fabs(S);
-  const double dh = H[n - 1] - H[c];
-  const double dp = P[n - 1] - P[c];
-  const double tt = (P[n - 1] - x) / dp;
-  const double e = (dew ? -S : S) * dp / dh;
-  value = H[n - 1] - dh * std::pow(tt, e);
-  *slope = dh * e * std::pow(tt, e - 1.0) / dp;
-  *curvature = -dh * e * (e - 1.0) * std::pow(tt, e - 2.0) / (dp * dp);
-  return value;
+  return lineEnthalpy(t, H, H2, linePoint(r, cache, p), dew, slope, slope + 1);
+}
+
+// Both saturated enthalpies below the critical pressure, from one search of
+// the knots; their slopes along the lines into the cache when asked for.
+void saturationEnthalpies(const CSplineInterpolationModel* r, SplineInterpolationCache* cache,
+                          double p, double* hb, double* hd, bool slopes) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const LinePoint l = linePoint(r, cache, p);
+  double* sb = slopes ? &cache->saturationDerivatives[KORVELLA_SATDER_dhdp_liq_sat] : nullptr;
+  double* sd = slopes ? &cache->saturationDerivatives[KORVELLA_SATDER_dhdp_vap_sat] : nullptr;
+  *hb =
+      lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, sb, sb ? sb + 1 : nullptr);
+  *hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, sd, sd ? sd + 1 : nullptr);
 }
 
 // A saturated state at (p, h): the state record's caloric values, the phase
 // record's transport values and density derivatives, and the derivative
 // records.
 void saturatedState(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
-                    double h, KorvellaFullState* sat, KorvellaFullState* phase, KorvellaFullState* dp,
-                    KorvellaFullState* dh, int* row, int* column) {
+                    double h, KorvellaFullState* sat, KorvellaFullState* phase,
+                    KorvellaFullState* dp, KorvellaFullState* dh, int* row, int* column) {
   sat->h = h;
   Korvella::spline::valuesInto(r, p, h, sat, phase, dp, dh, row, column,
                                cache->derivativesRequested);
@@ -77,11 +122,31 @@ void saturatedState(const CSplineInterpolationModel* r, SplineInterpolationCache
   sat->drhodh_pxi = phase->drhodh_pxi;
 }
 
+// The temperature table alone at a point of a saturation line.
+double lineTemperature(const CSplineInterpolationModel* r, double p, double h, int* row,
+                       int* column) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  double pl = p, hl = h;
+  Korvella::spline::pressureIndex(r->stateLimitation, &pl, row, t);
+  Korvella::spline::enthalpyIndex(r->stateLimitation, &hl, column, t);
+  const Korvella::spline::CellPoint x =
+      Korvella::spline::cellPoint(t->Knotsp, t->Knotsh, *row, *column, pl, hl, false);
+  if (r->cells) {
+    const size_t cell = static_cast<size_t>(*row) * (t->nSteph - 1) + *column;
+    if (!(r->cellMask[cell] & 1u)) return BICUBIC_NO_PATCH;
+    return Korvella::spline::cellValue(
+        Korvella::spline::FlatCell{r->cells + cell * SPLINE_CELL_BLOCK}, x);
+  }
+  double* const* c = t->TCMatrix[*row][*column];
+  if (!c) return BICUBIC_NO_PATCH;
+  return Korvella::spline::cellValue(c, x);
+}
+
 void setCv(KorvellaFullState* s) { s->cv = s->cp - s->beta * s->beta * s->T / (s->kappa * s->d); }
 
 // The saturated liquid at (pb, hb) and the saturated vapour at (pd, hd).
-void saturatedStates(const CSplineInterpolationModel* r, SplineInterpolationCache* cache,
-                     double pb, double hb, double pd, double hd) {
+void saturatedStates(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double pb,
+                     double hb, double pd, double hd) {
   saturatedState(r, cache, pb, hb, &cache->state_l_bubble, &cache->state_liq, &cache->dbubble_dp,
                  &cache->dbubble_dh, &cache->bubbleCellRow, &cache->bubbleCellColumn);
   saturatedState(r, cache, pd, hd, &cache->state_v_dew, &cache->state_vap, &cache->ddew_dp,
@@ -130,11 +195,21 @@ void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEF
   KorvellaFullState& bubble = cache->state_l_bubble;
   KorvellaFullState& dew = cache->state_v_dew;
   bubble.p = dew.p = p;
+  cache->saturationPending = 0;
   if (p < cache->state_ccb.p) {
     if (noSaturationLine(t, cache, "SplineInterpolationModel::computeSaturationProperties_pxi"))
       return;
-    const double hb = saturationEnthalpy(r, cache, p, false);
-    const double hd = saturationEnthalpy(r, cache, p, true);
+    const bool lazy =
+        cache->lazySaturation && !cache->derivativesRequested && t->TCMatrix && !t->sphFundamental;
+    double hb, hd;
+    saturationEnthalpies(r, cache, p, &hb, &hd, !lazy);
+    if (lazy) {
+      bubble.h = hb;
+      dew.h = hd;
+      cache->saturationPending = 1;
+      if (cache->lazySaturation == 2) SplineInterpolation_saturationTemperatures(r, cache);
+      return;
+    }
     saturatedStates(r, cache, p, hb, p, hd);
     return;
   }
@@ -143,6 +218,28 @@ void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEF
   cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;
   cache->state_liq.lambda = cache->state_vap.lambda = cache->state_ccb.lambda;
   if (cache->derivativesRequested) zeroRecords(cache);
+}
+
+void SplineInterpolation_saturationTemperatures(const CSplineInterpolationModel* r,
+                                                SplineInterpolationCache* cache) {
+  if (cache->saturationPending != 1) return;
+  cache->saturationPending = 2;
+  KorvellaFullState& bubble = cache->state_l_bubble;
+  KorvellaFullState& dew = cache->state_v_dew;
+  bubble.T =
+      lineTemperature(r, bubble.p, bubble.h, &cache->bubbleCellRow, &cache->bubbleCellColumn);
+  dew.T = lineTemperature(r, dew.p, dew.h, &cache->dewCellRow, &cache->dewCellColumn);
+}
+
+void SplineInterpolation_completeSaturation(const CSplineInterpolationModel* r,
+                                            SplineInterpolationCache* cache) {
+  if (!cache->saturationPending) return;
+  cache->saturationPending = 0;
+  const double p = cache->state_l_bubble.p;
+  double hb, hd;
+  saturationEnthalpies(r, cache, p, &hb, &hd, true);
+  saturatedStates(r, cache, p, cache->state_l_bubble.h, p, cache->state_v_dew.h);
+  VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);
 }
 
 void VLEFluid_SplineInterpolation_computeSaturationProperties_Txi(Korvella_CVLEFluidModel* record,
@@ -201,10 +298,10 @@ void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(VLEFluidMixture
   KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
 }
 
-#define KORVELLA_X(pair)                                                                     \
-  void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties_##pair(                   \
-      double, double, const double*, VLEFluidMixtureCache* cache) {                          \
-    VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);                      \
+#define KORVELLA_X(pair)                                                   \
+  void VLEFluid_SplineInterpolation_computeVLEAdditionalProperties_##pair( \
+      double, double, const double*, VLEFluidMixtureCache* cache) {        \
+    VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);    \
   }
 KORVELLA_CVLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X

@@ -10,6 +10,14 @@
 #include "vlefluid/core/vlefluid_mixture_cache.h"
 
 struct SplineInterpolationCache : VLEFluidMixtureCache {
+  // While a state is set from (p,h) or (p,T) its saturated states at p are
+  // needed whole only for a two-phase state: lazySaturation lets the
+  // saturation step give just their pressures and enthalpies (2: and their
+  // temperatures), and saturationPending (1, or 2 with the temperatures) says
+  // that the rest is still to come, from the first step that reads it (a
+  // two-phase state, the saturation and VLE steps).
+  unsigned char lazySaturation;
+  unsigned char saturationPending;
   int satIndex;
   int cellRow, cellColumn;
   int dewCellRow, dewCellColumn;

@@ -293,6 +293,8 @@ void SplineInterpolationModel::finish(CallbackFunctions* context) {
       component && component->getBooleanParameterValue(component, "NOSTATELIMITATION", 0) == 1 ? 0
                                                                                                : 1;
   prepareProperties(mixtureCache);
+  // The table is final: its cells side by side for the evaluator.
+  if (hasTable()) SplineInterpolation_buildCells(&evaluator);
   std::free(pTriple);
   std::free(TTriple);
   pTriple = singleValue(config.p_min_actualBounds);
@@ -312,6 +314,7 @@ SplineInterpolationModel::~SplineInterpolationModel() {
 }
 
 void SplineInterpolationModel::releaseTable() {
+  SplineInterpolation_releaseCells(&evaluator);
   SplineInterpolation_releaseTable(&config);
   config.betaOffset = 0.1;
   for (double*** nodes : {&qq2pNodes, &qT2pNodes, &qv2pNodes, &qs2pNodes, &TNodes, &vNodes,
@@ -395,6 +398,74 @@ double SplineInterpolationModel::sigmac_xi(const double* x, VLEFluidMixtureCache
 }
 
 // ---- operations forwarded to the evaluator ---------------------------------------
+
+// The saturated states left lazy by an earlier (p,h) or (p,T) state are made
+// whole before any step that reads them; within such a state (whose set
+// steps call the others) they stay as they are.
+void SplineInterpolationModel::completeSaturation(VLEFluidMixtureCache* cache) {
+  if (!hasTable() || !cache) return;
+  auto* c = static_cast<SplineInterpolationCache*>(cache);
+  if (!c->lazySaturation) SplineInterpolation_completeSaturation(&evaluator, c);
+}
+
+#define KORVELLA_X(pair)                                                                       \
+  void SplineInterpolationModel::setVLE_##pair(double a, double b, const double* xi,           \
+                                               VLEFluidMixtureCache* cache) {                  \
+    completeSaturation(cache);                                                                 \
+    VLEFluidModel::setVLE_##pair(a, b, xi, cache);                                             \
+  }
+KORVELLA_VLE_PAIRS(KORVELLA_X)
+KORVELLA_X(pqxi)
+KORVELLA_X(Tqxi)
+#undef KORVELLA_X
+#define KORVELLA_X(pair)                                                                       \
+  void SplineInterpolationModel::setState_##pair(double a, double b, const double* xi,         \
+                                                 VLEFluidMixtureCache* cache) {                \
+    completeSaturation(cache);                                                                 \
+    VLEFluidModel::setState_##pair(a, b, xi, cache);                                           \
+  }
+KORVELLA_X(dTxi)
+KORVELLA_X(psxi)
+KORVELLA_X(Thxi)
+KORVELLA_X(Tsxi)
+KORVELLA_X(pdxi)
+KORVELLA_X(pqxi)
+KORVELLA_X(Tqxi)
+#undef KORVELLA_X
+// A state clear of the saturation lines (or above the critical pressure) is
+// computed without the saturation step; any other with its saturated states
+// whole only when it is two-phase.
+#define KORVELLA_X(pair, member, temperatures)                                                 \
+  void SplineInterpolationModel::setState_##pair(double a, double b, const double* xi,         \
+                                                 VLEFluidMixtureCache* cache) {                \
+    if (!hasTable() || !cache) return VLEFluidModel::setState_##pair(a, b, xi, cache);        \
+    if (SplineInterpolation_sameClearState(cache, a, b, &KorvellaFullState::member)) return;                       \
+    if (SplineInterpolation_clearState_##pair(&evaluator, cache, a, b)) {                      \
+      if (cache->computeTransportProperties) computeTransportProperties(cache);                \
+      return;                                                                                  \
+    }                                                                                          \
+    SplineLazySaturation lazy(&evaluator, cache, temperatures);                                \
+    VLEFluidModel::setState_##pair(a, b, xi, cache);                                           \
+  }
+KORVELLA_X(phxi, h, false)
+KORVELLA_X(pTxi, T, true)
+#undef KORVELLA_X
+#define KORVELLA_X(in)                                                                         \
+  void SplineInterpolationModel::setSaturationProperties_##in(double v, const double* xi,      \
+                                                              VLEFluidMixtureCache* cache) {   \
+    completeSaturation(cache);                                                                 \
+    VLEFluidModel::setSaturationProperties_##in(v, xi, cache);                                 \
+  }
+KORVELLA_X(Txi)
+KORVELLA_X(pxi)
+KORVELLA_X(dxi)
+#undef KORVELLA_X
+
+void SplineInterpolationModel::setSaturationProperties_pT(double p, double T,
+                                                          VLEFluidMixtureCache* cache) {
+  completeSaturation(cache);
+  VLEFluidModel::setSaturationProperties_pT(p, T, cache);
+}
 
 void SplineInterpolationModel::computeSaturationProperties_pxi(double p, const double* x,
                                                                VLEFluidMixtureCache* cache) {

@@ -67,6 +67,22 @@ class SplineInterpolationModel : public VLEFluidModel {
 #undef KORVELLA_X
   double sigmac_xi(const double* xi, VLEFluidMixtureCache* cache) override;
 
+  // States from (p,h) and (p,T) compute the saturated states at p whole only
+  // for a two-phase state; every other set step makes them whole first.
+#define KORVELLA_X(pair)                                                                       \
+  void setState_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override; \
+  void setVLE_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
+  KORVELLA_VLE_PAIRS(KORVELLA_X)
+  KORVELLA_X(pqxi)
+  KORVELLA_X(Tqxi)
+#undef KORVELLA_X
+#define KORVELLA_X(in) \
+  void setSaturationProperties_##in(double v, const double* xi, VLEFluidMixtureCache* cache) override;
+  KORVELLA_X(Txi)
+  KORVELLA_X(pxi)
+  KORVELLA_X(dxi)
+#undef KORVELLA_X
+  void setSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
@@ -221,6 +237,7 @@ class SplineInterpolationModel : public VLEFluidModel {
   virtual void export_code_C(const std::string& folder, const std::string& tableName, int kind);
 
   bool hasTable() const { return config._flagInitialized == 1 && config.nStepp > 0; }
+  void completeSaturation(VLEFluidMixtureCache* cache);
 
   // The object of a spline model, or NULL when model is none.
   static SplineInterpolationCache* splineCache(VLEFluidMixtureCache* cache);

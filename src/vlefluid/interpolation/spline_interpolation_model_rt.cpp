@@ -9,6 +9,7 @@
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "vlefluid/interpolation/rt_vlefluid_cache.h"
+#include "vlefluid/interpolation/spline_interpolation_cache.h"
 #include "vlefluid/interpolation/spline_table_registry.h"
 
 namespace Korvella {
@@ -66,6 +67,8 @@ SplineInterpolationModel_RT::SplineInterpolationModel_RT(
     markConstructionFailed();
     return;
   }
+  // The model owns its record: the cells side by side for the evaluator.
+  SplineInterpolation_buildCells(evaluator);
   mixtureCache = pureCache = ConstructProperties(0, nc, context, true);
   if (!mixtureCache) {
     markConstructionFailed();
@@ -80,7 +83,10 @@ SplineInterpolationModel_RT::~SplineInterpolationModel_RT() {
   // The own object's spline cache belongs to the record: it goes first.
   if (mixtureCache) DestroyProperties(mixtureCache);
   mixtureCache = pureCache = nullptr;
-  if (evaluator) Korvella_CVLEFluidModel_destroy(evaluator);
+  if (evaluator) {
+    SplineInterpolation_releaseCells(evaluator);
+    Korvella_CVLEFluidModel_destroy(evaluator);
+  }
   evaluator = nullptr;
   std::free(pTriple);
   std::free(TTriple);
@@ -190,14 +196,28 @@ void SplineInterpolationModel_RT::setCricondenbar_xi(const double* xi, VLEFluidM
   copyResults(cache);
 }
 
+void SplineInterpolationModel_RT::completeCore(VLEFluidMixtureCache* cache) {
+  auto* core = static_cast<SplineInterpolationCache*>(RTVLEFluidCache_of(cache)->core);
+  if (core->lazySaturation || !core->saturationPending) return;
+  SplineInterpolation_completeSaturation(evaluator, core);
+  copyResults(cache);
+}
+
 #define KORVELLA_RT_VALUE_STEP(name)                                                          \
   void SplineInterpolationModel_RT::name(double v, const double* xi, VLEFluidMixtureCache* cache) { \
     evaluator->name(recordOf(evaluator), v, xi, coreFor(cache));                             \
     copyResults(cache);                                                                      \
   }
-KORVELLA_RT_VALUE_STEP(setSaturationProperties_Txi)
-KORVELLA_RT_VALUE_STEP(setSaturationProperties_pxi)
-KORVELLA_RT_VALUE_STEP(setSaturationProperties_dxi)
+#define KORVELLA_RT_SET_SATURATION(name)                                                      \
+  void SplineInterpolationModel_RT::name(double v, const double* xi, VLEFluidMixtureCache* cache) { \
+    completeCore(cache);                                                                      \
+    evaluator->name(recordOf(evaluator), v, xi, coreFor(cache));                             \
+    copyResults(cache);                                                                      \
+  }
+KORVELLA_RT_SET_SATURATION(setSaturationProperties_Txi)
+KORVELLA_RT_SET_SATURATION(setSaturationProperties_pxi)
+KORVELLA_RT_SET_SATURATION(setSaturationProperties_dxi)
+#undef KORVELLA_RT_SET_SATURATION
 KORVELLA_RT_VALUE_STEP(computeSaturationProperties_pxi)
 KORVELLA_RT_VALUE_STEP(computeSaturationProperties_Txi)
 KORVELLA_RT_VALUE_STEP(computeSaturationProperties_dxi)
@@ -214,9 +234,37 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
     evaluator->name##_##pair(recordOf(evaluator), a, b, xi, coreFor(cache));                 \
     copyResults(cache);                                                                      \
   }
+#define KORVELLA_RT_LAZY_STATE(pair, member, temperatures)                                    \
+  void SplineInterpolationModel_RT::setState_##pair(double a, double b, const double* xi,     \
+                                                    VLEFluidMixtureCache* cache) {            \
+    VLEFluidMixtureCache* core = coreFor(cache);                                              \
+    if (SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member))         \
+      return copyResults(cache);                                                              \
+    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b)) {                       \
+      if (core->computeTransportProperties)                                                   \
+        evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
+      return copyResults(cache);                                                              \
+    }                                                                                         \
+    {                                                                                         \
+      SplineLazySaturation lazy(evaluator, core, temperatures);                               \
+      evaluator->setState_##pair(recordOf(evaluator), a, b, xi, core);                        \
+    }                                                                                         \
+    copyResults(cache);                                                                       \
+  }
+#define KORVELLA_RT_WHOLE_STEP(name, pair)                                                    \
+  void SplineInterpolationModel_RT::name##_##pair(double a, double b, const double* xi,       \
+                                                  VLEFluidMixtureCache* cache) {              \
+    completeCore(cache);                                                                      \
+    evaluator->name##_##pair(recordOf(evaluator), a, b, xi, coreFor(cache));                 \
+    copyResults(cache);                                                                      \
+  }
+KORVELLA_RT_LAZY_STATE(phxi, h, false)
+KORVELLA_RT_LAZY_STATE(pTxi, T, true)
+KORVELLA_RT_WHOLE_STEP(setState, dTxi)
+KORVELLA_RT_WHOLE_STEP(setState, psxi)
+#undef KORVELLA_RT_LAZY_STATE
 #define KORVELLA_RT_PAIR(pair)                                                                \
-  KORVELLA_RT_PAIR_STEP(setState, pair)                                                       \
-  KORVELLA_RT_PAIR_STEP(setVLE, pair)                                                         \
+  KORVELLA_RT_WHOLE_STEP(setVLE, pair)                                                        \
   KORVELLA_RT_PAIR_STEP(compute1PProperties, pair)                                            \
   KORVELLA_RT_PAIR_STEP(compute2PProperties, pair)                                            \
   KORVELLA_RT_PAIR_STEP(computeVLEProperties, pair)                                           \
@@ -234,7 +282,32 @@ KORVELLA_RT_PAIR(phxi)
 KORVELLA_RT_PAIR(psxi)
 KORVELLA_RT_PAIR(pTxi)
 #undef KORVELLA_RT_PAIR
+#undef KORVELLA_RT_WHOLE_STEP
 #undef KORVELLA_RT_PAIR_STEP
+
+#define KORVELLA_RT_BASE_PAIR(pair)                                                           \
+  void SplineInterpolationModel_RT::setState_##pair(double a, double b, const double* xi,     \
+                                                    VLEFluidMixtureCache* cache) {            \
+    completeCore(cache);                                                                      \
+    VLEFluidModel::setState_##pair(a, b, xi, cache);                                          \
+  }                                                                                           \
+  void SplineInterpolationModel_RT::setVLE_##pair(double a, double b, const double* xi,       \
+                                                  VLEFluidMixtureCache* cache) {              \
+    completeCore(cache);                                                                      \
+    VLEFluidModel::setVLE_##pair(a, b, xi, cache);                                            \
+  }
+KORVELLA_RT_BASE_PAIR(Thxi)
+KORVELLA_RT_BASE_PAIR(Tsxi)
+KORVELLA_RT_BASE_PAIR(pdxi)
+KORVELLA_RT_BASE_PAIR(pqxi)
+KORVELLA_RT_BASE_PAIR(Tqxi)
+#undef KORVELLA_RT_BASE_PAIR
+
+void SplineInterpolationModel_RT::setSaturationProperties_pT(double p, double T,
+                                                             VLEFluidMixtureCache* cache) {
+  completeCore(cache);
+  VLEFluidModel::setSaturationProperties_pT(p, T, cache);
+}
 
 double SplineInterpolationModel_RT::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
   const double M = evaluator->M_xi(recordOf(evaluator), xi, coreFor(cache));

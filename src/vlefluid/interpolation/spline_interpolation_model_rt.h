@@ -50,6 +50,18 @@ class SplineInterpolationModel_RT : public VLEFluidModel {
   KORVELLA_RT_PAIR_OPS(psxi)
   KORVELLA_RT_PAIR_OPS(pTxi)
 #undef KORVELLA_RT_PAIR_OPS
+  // The pairs the base serves on the object: the saturated states of the
+  // spline cache made whole first (see completeCore).
+#define KORVELLA_RT_BASE_PAIR(pair)                                                           \
+  void setState_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override; \
+  void setVLE_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
+  KORVELLA_RT_BASE_PAIR(Thxi)
+  KORVELLA_RT_BASE_PAIR(Tsxi)
+  KORVELLA_RT_BASE_PAIR(pdxi)
+  KORVELLA_RT_BASE_PAIR(pqxi)
+  KORVELLA_RT_BASE_PAIR(Tqxi)
+#undef KORVELLA_RT_BASE_PAIR
+  void setSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) override;
   double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   double M_i_n(int i, VLEFluidMixtureCache* cache) override;
   double pT_n(int n, VLEFluidMixtureCache* cache) override;
@@ -76,6 +88,10 @@ class SplineInterpolationModel_RT : public VLEFluidModel {
   VLEFluidMixtureCache* coreFor(VLEFluidMixtureCache* cache);
   // The record's results into the object.
   static void copyResults(VLEFluidMixtureCache* cache);
+  // States from (p,h) and (p,T) leave the saturated states of the spline
+  // cache lazy (whole only for a two-phase state); every other step makes
+  // them whole before it reads them.
+  void completeCore(VLEFluidMixtureCache* cache);
 };
 
 }  // namespace Korvella

@@ -133,7 +133,8 @@ inline RowRoot solveRow(const Row& row, double target, double xLo, double xHi, i
     if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
     const double change = next - u;
     u = next;
-    if (std::fabs(change) <= 1e-15 || ub - ua <= 1e-15) break;
+    // A cell's width in u is 1: 1e-13 of it is below any table's accuracy.
+    if (std::fabs(change) <= 1e-13 || ub - ua <= 1e-13) break;
   }
   return {j, u, true, false};
 }

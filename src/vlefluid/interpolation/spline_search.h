@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "vlefluid/interpolation/spline_interpol_config.h"
@@ -36,6 +38,21 @@ inline int bisect(const double* knots, int n, double x, int hint) {
   return lo;
 }
 
+// log2 of a positive finite x to within 0.008: its exponent and a cubic in
+// its mantissa, cheap enough to place a state among knots spaced equally in
+// ln p before a comparison or two settles the cell.
+inline double roughLog2(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+  bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+  double m;
+  std::memcpy(&m, &bits, sizeof m);
+  // log2(m) on [1, 2): a cubic through its ends.
+  const double t = m - 1.0;
+  return exponent + t * (1.4426950408889634 + t * (-0.6777191315571598 + t * 0.2350240906681963));
+}
+
 inline void pressureIndex(bool limit, double* p, int* hint, const SplineInterpolConfigStructure* t) {
   const double* k = t->Knotsp;
   const int n = t->nStepp;
@@ -45,7 +62,27 @@ inline void pressureIndex(bool limit, double* p, int* hint, const SplineInterpol
     else if (*p > k[n - 2])
       *p = softLimit(*p, k[n - 2], t->p_max_actualBounds);
   }
-  *hint = bisect(k, n, *p, *hint);
+  const double x = *p;
+  int i = *hint;
+  if (i >= 0 && i < n - 1 && k[i] <= x && x <= k[i + 1]) return;
+  // The knots are (nearly) equally spaced in ln p: a guess from log2 p, then
+  // the neighbours; the bisection for any other spacing or a NaN.
+  const double step = t->logpStep * 0.5849625007211562;  // log2 1.5
+  if (step > 0.0 && x > 0.0 && x <= 1.7e308) {
+    const double g = (roughLog2(x) - t->logpMin * 0.5849625007211562) / step;
+    i = !(g > 0.0) ? 0 : (g > n - 2 ? n - 2 : static_cast<int>(g));
+    for (int walk = 0; walk < 4; ++walk) {
+      if (i > 0 && x < k[i])
+        --i;
+      else if (i < n - 2 && x > k[i + 1])
+        ++i;
+      else {
+        *hint = i;
+        return;
+      }
+    }
+  }
+  *hint = bisect(k, n, x, *hint);
 }
 
 inline void enthalpyIndex(bool limit, double* h, int* hint, const SplineInterpolConfigStructure* t) {
@@ -67,6 +104,19 @@ inline void enthalpyIndex(bool limit, double* h, int* hint, const SplineInterpol
     *hint = n - 2;
   else
     *hint = static_cast<int>(cell);
+}
+
+// The ends of the enthalpy grid as its search bends them: the second and the
+// second-last knot moved towards the ends by (2/pi) atan(pi/2) of the last
+// step.
+inline double bentFirstKnot(const SplineInterpolConfigStructure* t) {
+  const double* k = t->Knotsh;
+  return t->nSteph > 2 ? k[1] - 0.6390929267718917 * (k[1] - k[0]) : k[0];
+}
+inline double bentLastKnot(const SplineInterpolConfigStructure* t) {
+  const double* k = t->Knotsh;
+  const int n = t->nSteph;
+  return n > 2 ? k[n - 2] + 0.6390929267718917 * (k[n - 1] - k[n - 2]) : k[n - 1];
 }
 
 // h as the enthalpy search bends it, or with back the h that it bends to h.

@@ -245,6 +245,8 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   // The critical state of the new table, through an evaluator record on it.
   CSplineInterpolationModel probe = evaluator;
   probe.modelData = &c;
+  probe.cells = nullptr;
+  probe.cellMask = nullptr;
   auto* own = static_cast<SplineInterpolationCache*>(mixtureCache);
   int row = own ? own->cellRow : 0, column = own ? own->cellColumn : 0;
   row = row < 0 || row > t.nP - 2 ? 0 : row;
@@ -306,6 +308,9 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   logpMax = std::log(config.p_max_actualBounds) / kLn15;
   logpMin = std::log(config.p_min_actualBounds) / kLn15;
   logpStep = (logpMax - logpMin) / (t.nP - 1);
+  config.logpMin = logpMin;
+  config.logpMax = logpMax;
+  config.logpStep = logpStep;
   if (M_i) M_i[0] = config.molar_mass;
   if (tableFileHasStrings(t.code)) {
     createDateTime = t.head.createDateTime;

@@ -209,28 +209,87 @@ TEST_F(Tables, PTStatesNearTheTablesOwnSaturationLineKeepToTheirSide) {
 
 // A host that passes the enthalpy of a saturated state it was given gets that
 // state back (the bicubic tables once read a state on the dew line on their
-// liquid grid, far beyond its line: T = 2.1e6 K).
-TEST_F(Tables, StatesOnTheSaturationLinesAreTheSaturatedStates) {
-  for (const Range& r : {kWater, kR134a})
-    for (const std::string& name : {spline(r), bicubic(r), linear(r)}) {
-      SCOPED_TRACE(name);
-      TableObject sat(name), o(name);
-      ASSERT_TRUE(sat.get() && o.get());
-      double dc, hc, pc, sc, Tc;
-      Korvella_VLEFluid_criticalDataRecord_xi(nullptr, sat.get(), &dc, &hc, &pc, &sc, &Tc);
-      for (int i = 1; i < 20; ++i) {
-        const double p = std::exp(std::log(r.pMin) + i / 20.0 * (std::log(pc) - std::log(r.pMin)));
-        double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv, d, s, T;
-        Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, sat.get(), &dl, &hl, &pl, &sl, &Tl,
-                                                   &dv, &hv, &pv, &sv, &Tv);
-        Korvella_VLEFluid_properties_phxi(p, hl, nullptr, o.get(), &d, &s, &T);
-        EXPECT_NEAR(T, Tl, 1e-9 * Tl) << "bubble at p=" << p;
-        EXPECT_NEAR(d, dl, 1e-9 * dl) << "bubble at p=" << p;
-        Korvella_VLEFluid_properties_phxi(p, hv, nullptr, o.get(), &d, &s, &T);
-        EXPECT_NEAR(T, Tv, 1e-9 * Tv) << "dew at p=" << p;
-        EXPECT_NEAR(d, dv, 1e-9 * dv) << "dew at p=" << p;
-      }
+// liquid grid, far beyond its line: T = 2.1e6 K); a hair inside the lines the
+// state is a mixture, a hair outside one-phase on its side.
+void expectLinesKeptApart(const Range& r, const std::string& name) {
+  SCOPED_TRACE(name);
+  TableObject sat(name), o(name);
+  ASSERT_TRUE(sat.get() && o.get());
+  double dc, hc, pc, sc, Tc;
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, sat.get(), &dc, &hc, &pc, &sc, &Tc);
+  for (int i = 1; i < 20; ++i) {
+    const double p = std::exp(std::log(r.pMin) + i / 20.0 * (std::log(pc) - std::log(r.pMin)));
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv, d, s, T;
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, sat.get(), &dl, &hl, &pl, &sl, &Tl, &dv,
+                                               &hv, &pv, &sv, &Tv);
+    Korvella_VLEFluid_properties_phxi(p, hl, nullptr, o.get(), &d, &s, &T);
+    EXPECT_NEAR(T, Tl, 1e-9 * Tl) << "bubble at p=" << p;
+    EXPECT_NEAR(d, dl, 1e-9 * dl) << "bubble at p=" << p;
+    Korvella_VLEFluid_properties_phxi(p, hv, nullptr, o.get(), &d, &s, &T);
+    EXPECT_NEAR(T, Tv, 1e-9 * Tv) << "dew at p=" << p;
+    EXPECT_NEAR(d, dv, 1e-9 * dv) << "dew at p=" << p;
+    const double step = 1e-4 * (hv - hl), Tlo = std::fmin(Tl, Tv), Thi = std::fmax(Tl, Tv);
+    for (double h : {hl + step, 0.5 * (hl + hv), hv - step}) {
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, o.get(), &d, &s, &T);
+      EXPECT_TRUE(d < dl && d > dv && T >= Tlo - 1e-6 && T <= Thi + 1e-6)
+          << "mixture at p=" << p << " h=" << h << ": d=" << d << " T=" << T;
     }
+    Korvella_VLEFluid_properties_phxi(p, hl - step, nullptr, o.get(), &d, &s, &T);
+    EXPECT_TRUE(d >= dl * (1 - 1e-9) && T < Tl) << "liquid at p=" << p << ": d=" << d << " T=" << T;
+    Korvella_VLEFluid_properties_phxi(p, hv + step, nullptr, o.get(), &d, &s, &T);
+    EXPECT_TRUE(d <= dv * (1 + 1e-9) && T > Tv) << "vapour at p=" << p << ": d=" << d << " T=" << T;
+  }
+}
+
+TEST_F(Tables, StatesOnAndBesideTheSaturationLinesKeepToTheirSide) {
+  for (const Range& r : {kWater, kR134a})
+    for (const std::string& name : {spline(r), bicubic(r), linear(r)}) expectLinesKeptApart(r, name);
+  expectLinesKeptApart(kR134a, kCompiled);
+}
+
+// A one-phase state needs only the saturation enthalpies at its pressure; the
+// saturated states that an object then gives at that pressure (its saturation
+// record, its liquid and vapour, the bubble and dew densities) are those a
+// fresh object gives.
+TEST_F(Tables, SaturatedStatesAfterAOnePhaseStateAreWhole) {
+  for (const std::string& name :
+       {spline(kR134a), std::string(kCompiled), bicubic(kR134a), linear(kR134a)}) {
+    SCOPED_TRACE(name);
+    for (int order = 0; order < 2; ++order) {
+      const double p = 8e5, hLiquid = 1.6e5, hMixture = 3e5;
+      TableObject used(name), fresh(name);
+      ASSERT_TRUE(used.get() && fresh.get());
+      double d, s, T, hOut;
+      if (order == 0)
+        Korvella_VLEFluid_properties_phxi(p, hLiquid, nullptr, used.get(), &d, &s, &T);
+      else
+        Korvella_VLEFluid_properties_pTxi(p, 280.0, nullptr, used.get(), &d, &hOut, &s);
+      double a[10], b[10];
+      Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, used.get(), &a[0], &a[1], &a[2], &a[3],
+                                                 &a[4], &a[5], &a[6], &a[7], &a[8], &a[9]);
+      Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, fresh.get(), &b[0], &b[1], &b[2],
+                                                 &b[3], &b[4], &b[5], &b[6], &b[7], &b[8], &b[9]);
+      for (int k = 0; k < 10; ++k) EXPECT_EQ(a[k], b[k]) << "saturation record " << k;
+      TableObject again(name), fresh2(name);
+      Korvella_VLEFluid_properties_phxi(p, hLiquid, nullptr, again.get(), &d, &s, &T);
+      double x, l[10], v[10];
+      Korvella_VLEFluid_VLEProperties_phxi(p, hMixture, nullptr, again.get(), &l[0], &l[1], &l[2],
+                                           &l[3], &l[4], &x, &l[5], &l[6], &l[7], &l[8], &l[9], &x);
+      Korvella_VLEFluid_VLEProperties_phxi(p, hMixture, nullptr, fresh2.get(), &v[0], &v[1], &v[2],
+                                           &v[3], &v[4], &x, &v[5], &v[6], &v[7], &v[8], &v[9], &x);
+      for (int k = 0; k < 10; ++k) EXPECT_EQ(l[k], v[k]) << "VLE record " << k;
+      TableObject third(name), fresh3(name);
+      Korvella_VLEFluid_properties_phxi(p, hLiquid, nullptr, third.get(), &d, &s, &T);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, third.get()),
+                Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, fresh3.get()));
+      // And a two-phase state after a one-phase one at the same pressure.
+      Korvella_VLEFluid_properties_phxi(p, hMixture, nullptr, third.get(), &d, &s, &T);
+      double d2, s2, T2;
+      Korvella_VLEFluid_properties_phxi(p, hMixture, nullptr, fresh3.get(), &d2, &s2, &T2);
+      EXPECT_EQ(d, d2);
+      EXPECT_EQ(s, s2);
+    }
+  }
 }
 
 // Above the critical point no liquid stands beside its vapour: where the
