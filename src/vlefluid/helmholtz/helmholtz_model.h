@@ -46,6 +46,9 @@ struct HelmholtzFlashRecord : BroydenUserData {
   // this when the state is handed on.
   Helmholtz::EntropyRest entropyRest;
   bool entropyPending = false;
+  // The last density solve ended on a Newton step without a bracket; the
+  // caller checks its answer on the state it evaluates there.
+  bool densityUnchecked = false;
 };
 
 // The object of a Helmholtz medium: the common cache followed by the
@@ -129,7 +132,9 @@ class HelmholtzModel : public VLEFluidModel {
   // (-1 on failure); Trho_ph and Trho_ps take start values in T and d and
   // return true with the solution, false after three failed attempts (the
   // cache's state then reads -1).
-  void rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache);
+  // unchecked: the solve may end on a Newton step without a bracket (the
+  // caller then checks the density on its own evaluation of the state).
+  void rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache, bool unchecked = false);
   void T_pd(double p, double d, double* T, VLEFluidMixtureCache* cache);
   bool Trho_ph(double p, double h, double* T, double* d, VLEFluidMixtureCache* cache);
   bool Trho_ps(double p, double s, double* T, double* d, VLEFluidMixtureCache* cache);
@@ -237,10 +242,11 @@ class HelmholtzModel : public VLEFluidModel {
   // rho_pT without its messages or counters (the root finder's own go to
   // messages); the evaluations are in the work record.
   DensitySolve solveDensity(double p, double T, double start, VLEFluidMixtureCache* cache,
-                            DensityPhase phase, CallbackFunctions* messages);
+                            DensityPhase phase, CallbackFunctions* messages, bool unchecked = false);
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
                             double* dMin, double* fMin, double* dMax, double* fMax) const;
-  double polishDensityStart(HelmholtzFlashRecord* w, double start, double dMin, double dMax, double* fStart) const;
+  bool polishDensityStart(HelmholtzFlashRecord* w, double* start, double dMin, double dMax, double* fStart,
+                          bool finish) const;
   void seedWork(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const;
   void copyWorkToCache(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const;
   void invalidateEosState(VLEFluidMixtureCache* cache) const;

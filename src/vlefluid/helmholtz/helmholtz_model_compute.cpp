@@ -354,7 +354,8 @@ void HelmholtzModel::compute1PProperties_pTxi(double p, double T, const double*,
   st.T = T;
   clearPerformanceCounters(cache);
   double d = st.d;
-  rho_pT(p, T, &d, cache);
+  const double start = d;
+  rho_pT(p, T, &d, cache, true);
   if (d < 0) {
     failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::T, T);
     return;
@@ -362,6 +363,19 @@ void HelmholtzModel::compute1PProperties_pTxi(double p, double T, const double*,
   HelmholtzFlashRecord* w = helmholtzCacheOf(cache)->work;
   // The solve's temperature factors serve the full evaluation too.
   evaluate(w, d, T, &w->isotherm);
+  // A density Newton reached without a bracket must be the root to rounding
+  // on the state's own pressure; otherwise the bracketed solve decides.
+  if (w->densityUnchecked && !(std::fabs(w->p - p) <= 1e-12 * d * w->dpdd_T + 1e-15 * p)) {
+    const int first = cache->performanceCounters ? cache->performanceCounters[HELMHOLTZ_EVALUATIONS] : 0;
+    d = start;
+    rho_pT(p, T, &d, cache);
+    if (d < 0) {
+      failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::T, T);
+      return;
+    }
+    if (cache->performanceCounters) cache->performanceCounters[HELMHOLTZ_EVALUATIONS] += first + 1;
+    evaluate(w, d, T, &w->isotherm);
+  }
   copyWorkToCache(w, cache);
   st.p = p;
   st.d = d;

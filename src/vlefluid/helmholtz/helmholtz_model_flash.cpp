@@ -310,41 +310,57 @@ bool HelmholtzModel::extendDensityBracket(HelmholtzFlashRecord* w, bool upward, 
   return false;
 }
 
-// The start of a density solve moved by a Halley step and then a Newton
-// step, each kept only inside the bracket and on a rising isotherm. From the
-// table's start, about a part in a thousand off, that lands within the solve's
-// tolerance, where the solver's own first steps, drawn towards the bracket's
-// far end, take two or three more evaluations. The solver still decides
-// convergence in the whole bracket; this only moves its first point.
-double HelmholtzModel::polishDensityStart(HelmholtzFlashRecord* w, double start, double dMin, double dMax,
-                                          double* fStart) const {
+// The start of a density solve moved by a Halley step and then Newton steps,
+// each kept only inside the bracket and on a rising isotherm. From the
+// table's start, about a part in a thousand off, the Halley step lands within
+// about 1e-9 and the Newton step after it at the root to rounding.
+// With finish set (the isotherm is known to rise across the bracket), a step
+// that already moves the density by less than a part in 1e8 (1e7 for the
+// Halley step, whose error falls with its cube) is the solve's answer without
+// another evaluation: *start receives it and the result is true. Otherwise, or
+// without finish (after the Halley and one Newton step), *start and *fStart
+// receive the last point evaluated, from which the bracketed solver decides.
+bool HelmholtzModel::polishDensityStart(HelmholtzFlashRecord* w, double* start, double dMin, double dMax,
+                                        double* fStart, bool finish) const {
   if (w->isotherm.T != w->T_target) eos->prepareIsotherm(w->T_target, w->isotherm);
-  double x = start, p = kNaN, dpdd = kNaN, d2pdd2 = kNaN;
+  double x = *start, p = kNaN, dpdd = kNaN, d2pdd2 = kNaN;
   ++w->evaluations;
   if (x > 0) eos->pressure_isotherm(x, w->isotherm, &p, &dpdd, &d2pdd2);
   double f = p - w->p_target;
-  for (int step = 0; step < 2 && f != 0 && std::isfinite(f) && dpdd > 0; ++step) {
+  const int steps = finish ? 8 : 2;
+  for (int step = 0; step < steps && std::isfinite(f) && dpdd > 0; ++step) {
+    if (f == 0 && finish) {
+      *start = x;
+      return true;
+    }
+    if (f == 0) break;
     double next = x - f / dpdd;
     const double halley = 2 * dpdd * dpdd - f * d2pdd2;
-    if (step == 0 && halley > 0) next = x - 2 * f * dpdd / halley;
+    const bool halleyStep = step == 0 && halley > 0;
+    if (halleyStep) next = x - 2 * f * dpdd / halley;
     if (!(next > dMin && next < dMax)) break;
-    // The last point needs no slope.
+    if (finish && std::fabs(next - x) <= (halleyStep ? 1e-7 : 1e-8) * x) {
+      *start = next;
+      return true;
+    }
+    // Without finish the last point needs no slope.
     double pNext = kNaN, slope = kNaN;
     ++w->evaluations;
-    eos->pressure_isotherm(next, w->isotherm, &pNext, step == 0 ? &slope : nullptr);
+    eos->pressure_isotherm(next, w->isotherm, &pNext, finish || step == 0 ? &slope : nullptr);
     if (!std::isfinite(pNext)) break;
     x = next;
     f = pNext - w->p_target;
     dpdd = slope;
   }
+  *start = x;
   *fStart = f;
-  return x;
+  return false;
 }
 
 HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, double start0,
                                                            VLEFluidMixtureCache* cache,
                                                            DensityPhase phase,
-                                                           CallbackFunctions* messages) {
+                                                           CallbackFunctions* messages, bool unchecked) {
   DensitySolve r;
   if (!(p > 0)) {
     r.outcome = DensityOutcome::NoPressure;
@@ -393,7 +409,10 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     // compressibility, the vapour with its departure from the ideal gas
     // shrinking in proportion to p.
     if (liquid && l.kappa > 0 && l.p > 0) {
-      estimate = l.d * std::exp(l.kappa * (p - l.p));
+      // A liquid stiffens as it is compressed: its bulk modulus grows by
+      // about eight times the pressure (Murnaghan), which keeps the estimate
+      // close far above the saturation pressure.
+      estimate = l.d * std::pow(1 + 8 * l.kappa * (p - l.p), 0.125);
     } else if (!liquid && v.p > 0 && v.d > 0) {
       const double Z = 1 + (v.p / (v.d * RT) - 1) * (p / v.p);
       if (Z > 0) estimate = p / (Z * RT);
@@ -416,6 +435,25 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   w->evaluations = 0;
   w->p_target = p;
   w->T_target = T;
+  w->densityUnchecked = false;
+  // Away from the critical point the isotherm rises across the bracket (up to
+  // the liquid's and the vapour's spinodals, well beyond the table's bounds
+  // there), so the root Newton reaches inside it is the only one: the bracket's
+  // ends are not needed. Next to it the equation's isotherms may loop. Newton
+  // trusts the slope, which a term capped at a density does not follow (the
+  // association term of methanol), so the caller checks such an answer.
+  const bool risingIsotherm = T < 0.98 * Tc || T > 1.05 * Tc;
+  double fStart = kNaN;
+  bool polished = false;
+  if (unchecked && !deactivateIteration && risingIsotherm) {
+    if (polishDensityStart(w, &start, dMin, dMax, &fStart, true)) {
+      w->densityUnchecked = true;
+      r.d = start;
+      return r;
+    }
+    polished = true;
+  }
+  const int polishEvaluations = w->evaluations;
   double fMin = ResidualPressure_pT(w, dMin);
   double fMax = ResidualPressure_pT(w, dMax);
   const double slope = (fMax - fMin) / (dMax - dMin);
@@ -434,6 +472,7 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     }
     r.extended = true;
     start = 0.5 * (dMin + dMax);
+    polished = false;
   }
   if (deactivateIteration) {
     w->evaluations = 0;
@@ -441,10 +480,9 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     r.d = start;
     return r;
   }
-  const int bracketEvaluations = w->evaluations;
-  w->evaluations = 0;
-  double fStart;
-  start = polishDensityStart(w, start, dMin, dMax, &fStart);
+  const int bracketEvaluations = w->evaluations - polishEvaluations;
+  w->evaluations = polishEvaluations;
+  if (!polished) polishDensityStart(w, &start, dMin, dMax, &fStart, false);
   double root = start;
   korvella::numerics::BrentState last{};
   const int rc =
@@ -465,11 +503,11 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   return r;
 }
 
-void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache) {
+void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache* cache, bool unchecked) {
   CallbackFunctions* ctx = cache->callbackFunctions;
   const int id = cache->mediumPointerID;
   const char* fn = "HelmholtzModel::rho_pT";
-  const DensitySolve r = solveDensity(p, T, *d, cache, DensityPhase::Any, ctx);
+  const DensitySolve r = solveDensity(p, T, *d, cache, DensityPhase::Any, ctx, unchecked);
   const int evaluations = workOf(cache)->evaluations;
   const bool iterating = cache->inIteration == 1 || cache->inIteration == 2;
   switch (r.outcome) {

@@ -179,22 +179,39 @@ TEST_F(FlashRoundTrip, StatesThatUsedToFail) {
 // its pressure misses p by less than 1e-12 of the density times (dp/drho)_T,
 // on a fresh object and on one that starts from its previous state. Checked
 // with an equation of state of its own, over liquid, vapour and supercritical
-// states of water and R134a.
+// states of water, R134a and methanol. Away from the critical point Newton from the
+// table's start needs no bracket: at most three pressures along the isotherm
+// where the table gives the start.
 TEST_F(FlashRoundTrip, DensityFromPressureAndTemperatureIsTheRootToRounding) {
+  // Methanol's association term is held at its value above the triple-point
+  // liquid's density while its slope is not: Newton there misses the root and
+  // the bracketed solve takes over, at a cost the count below leaves out.
   const struct {
     const char* fluid;
     double Ts[5];
-  } fluids[] = {{"WATER", {280, 373.2, 500, 647.5, 900}}, {"R134A", {200, 260, 330, 374.5, 450}}};
+    bool counted;
+  } fluids[] = {{"WATER", {280, 373.2, 500, 647.5, 900}, true},
+                {"R134A", {200, 260, 330, 374.5, 450}, true},
+                {"METHANOL", {176.403494, 250, 400, 500, 600}, false}};
   for (const auto& f : fluids) {
     const std::string medium = std::string("Korvella.") + f.fluid;
     Korvella::Helmholtz::HelmholtzEquationOfState eos(f.fluid, "", false, 150, nullptr);
     Object jumping(medium);
     for (double T : f.Ts) {
-      for (double p : {2e3, 1e5, 1e6, 4.1e6, 2.2e7, 6e7}) {
+      for (double p : {2e3, 1e5, 1e6, 1828988.21, 4.1e6, 2.2e7, 6e7}) {
         Object fresh(medium);
         const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, fresh.handle);
         const double dJump = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, jumping.handle);
         ASSERT_GT(d, 0) << f.fluid << " p=" << p << " T=" << T;
+        // Where the table gives the start: a subcritical phase up to ten
+        // times the critical pressure, or a supercritical gas.
+        const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, fresh.handle);
+        const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, fresh.handle);
+        int evaluations = 0;
+        Korvella_VLEFluid_getPerformanceCounter_n(1, fresh.handle, &evaluations);
+        if (f.counted && ((T < 0.95 * Tc && p < 10 * pc) || (T > 1.05 * Tc && p < pc))) {
+          EXPECT_LE(evaluations, 3) << f.fluid << " p=" << p << " T=" << T;
+        }
         double pOf = 0, dpdrho = 0;
         eos.getState(d, T, &pOf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdrho);
