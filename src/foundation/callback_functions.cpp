@@ -10,9 +10,6 @@
 #include "foundation/globals.h"
 #include "foundation/message.h"
 
-extern "C" KORVELLA_API TPrintFormatMessageFunction Korvella_globalFormatMessage;
-extern "C" KORVELLA_API TPrintFormatMessageFunction Korvella_globalFormatError;
-
 namespace {
 
 struct MutexInfo {
@@ -129,16 +126,19 @@ void CallbackFunctions_setCallbackFunctions(CallbackFunctions* context,
   if (!context) return;
   // The functions of the last object created with host functions become the
   // default of every call without an object.
-  if (formatMessage) Korvella_globalFormatMessage = formatMessage;
-  context->formatMessageFunction = Korvella_globalFormatMessage;
-  if (formatError) Korvella_globalFormatError = formatError;
-  context->formatErrorFunction = Korvella_globalFormatError;
+  // Other threads read and set the process-wide functions at the same time:
+  // a given function is taken as given, not read back.
+  if (formatMessage) Korvella_setGlobalFormatMessage(formatMessage);
+  context->formatMessageFunction = formatMessage ? formatMessage : Korvella_getGlobalFormatMessage();
+  if (formatError) Korvella_setGlobalFormatError(formatError);
+  context->formatErrorFunction = formatError ? formatError : Korvella_getGlobalFormatError();
   if (customFunction) {
     context->customMessageFunction = customFunction;
     context->messageUserData = userData;
   } else {
-    context->customMessageFunction = Korvella_getGlobalCustomMessageFunction();
-    context->messageUserData = Korvella_getGlobalCustomMessageUserData();
+    const KorvellaCustomMessage global = Korvella_getGlobalCustomMessage();
+    context->customMessageFunction = global.function;
+    context->messageUserData = global.userData;
   }
 }
 

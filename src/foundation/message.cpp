@@ -18,8 +18,29 @@ std::atomic<unsigned> debugLevel{KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_M
 
 namespace {
 
-TCustomErrorMessageFunction g_globalCustomFunction = nullptr;
-void* g_globalCustomUserData = nullptr;
+// Writers of the process-wide functions take this leaf lock; readers take
+// none. The two format functions are single pointers, read and written
+// atomically in place (they stay plain exported variables for hosts). The
+// custom function and its user data form a pair: a reader retries while a
+// writer is between the two stores (odd version) or finished one meanwhile.
+std::mutex g_redirectMutex;
+std::atomic<unsigned> g_customVersion{0};
+std::atomic<TCustomErrorMessageFunction> g_customFunction{nullptr};
+std::atomic<void*> g_customUserData{nullptr};
+
+std::atomic_ref<TPrintFormatMessageFunction> formatSlot(TPrintFormatMessageFunction& slot) {
+  return std::atomic_ref<TPrintFormatMessageFunction>(slot);
+}
+
+void setCustom(TCustomErrorMessageFunction fn, void* userData) {
+  std::lock_guard<std::mutex> guard(g_redirectMutex);
+  const unsigned version = g_customVersion.load(std::memory_order_relaxed);
+  g_customVersion.store(version + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  g_customFunction.store(fn, std::memory_order_relaxed);
+  g_customUserData.store(userData, std::memory_order_relaxed);
+  g_customVersion.store(version + 2, std::memory_order_release);
+}
 
 // The log file is shared by all threads; this leaf lock only guards opening,
 // numbering and writing one entry and is never held while a host runs.
@@ -136,7 +157,7 @@ int Korvella_vmessage_instance_c(TPrintFormatMessageFunction formatMessage,
   int headerLength = std::vsnprintf(text, sizeof text, headerFormat, headerArgs);
   va_end(headerArgs);
   if (headerLength < 0) {
-    Korvella_globalFormatMessage("%s", "Korvella_vmessage_instance_c failed.");
+    Korvella_getGlobalFormatMessage()("%s", "Korvella_vmessage_instance_c failed.");
     return 0;
   }
   // A header that fills the buffer leaves no room for the body: the text is cut.
@@ -149,7 +170,7 @@ int Korvella_vmessage_instance_c(TPrintFormatMessageFunction formatMessage,
     int bodyLength = std::vsnprintf(text + used, sizeof text - used, bodyFormat ? bodyFormat : "", copy);
     va_end(copy);
     if (bodyLength < 0) {
-      Korvella_globalFormatMessage("%s", "Korvella_vmessage_instance_c failed.");
+      Korvella_getGlobalFormatMessage()("%s", "Korvella_vmessage_instance_c failed.");
       return 0;
     }
   }
@@ -158,12 +179,12 @@ int Korvella_vmessage_instance_c(TPrintFormatMessageFunction formatMessage,
 
   if (customFunction) {
     customFunction(text, hostLevel, userData);
-  } else if (g_globalCustomFunction) {
-    g_globalCustomFunction(text, hostLevel, g_globalCustomUserData);
+  } else if (const KorvellaCustomMessage global = Korvella_getGlobalCustomMessage(); global.function) {
+    global.function(text, hostLevel, global.userData);
   } else if (hostLevel == 5) {
-    (formatError ? formatError : Korvella_globalFormatError)("%s", text);
+    (formatError ? formatError : Korvella_getGlobalFormatError())("%s", text);
   } else {
-    (formatMessage ? formatMessage : Korvella_globalFormatMessage)("%s", text);
+    (formatMessage ? formatMessage : Korvella_getGlobalFormatMessage())("%s", text);
   }
   return 0;
 }
@@ -201,30 +222,53 @@ int empty_message_handler_c(const char*, ...) { return 0; }
 int empty_custom_message_handler_c(const char*, int, void*) { return 0; }
 int Messenger_C_createMessage() { return 0; }
 
-TCustomErrorMessageFunction Korvella_getGlobalCustomMessageFunction() {
-  return g_globalCustomFunction;
+TPrintFormatMessageFunction Korvella_getGlobalFormatMessage() {
+  return formatSlot(Korvella_globalFormatMessage).load(std::memory_order_acquire);
 }
-void* Korvella_getGlobalCustomMessageUserData() { return g_globalCustomUserData; }
+
+TPrintFormatMessageFunction Korvella_getGlobalFormatError() {
+  return formatSlot(Korvella_globalFormatError).load(std::memory_order_acquire);
+}
+
+void Korvella_setGlobalFormatMessage(TPrintFormatMessageFunction fn) {
+  std::lock_guard<std::mutex> guard(g_redirectMutex);
+  formatSlot(Korvella_globalFormatMessage).store(fn ? fn : printf, std::memory_order_release);
+}
+
+void Korvella_setGlobalFormatError(TPrintFormatMessageFunction fn) {
+  std::lock_guard<std::mutex> guard(g_redirectMutex);
+  formatSlot(Korvella_globalFormatError).store(fn ? fn : printf, std::memory_order_release);
+}
+
+KorvellaCustomMessage Korvella_getGlobalCustomMessage() {
+  for (;;) {
+    const unsigned before = g_customVersion.load(std::memory_order_acquire);
+    if (before & 1u) continue;
+    KorvellaCustomMessage pair{g_customFunction.load(std::memory_order_relaxed),
+                               g_customUserData.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (g_customVersion.load(std::memory_order_relaxed) == before) return pair;
+  }
+}
 
 extern "C" {
 
 KORVELLA_API int Korvella_redirectModelicaFormatMessage(TPrintFormatMessageFunction fn) {
   Gb_initialize();
-  Korvella_globalFormatMessage = fn ? fn : printf;
+  Korvella_setGlobalFormatMessage(fn);
   return 0;
 }
 
 KORVELLA_API int Korvella_redirectModelicaFormatError(TPrintFormatMessageFunction fn) {
   Gb_initialize();
-  Korvella_globalFormatError = fn ? fn : printf;
+  Korvella_setGlobalFormatError(fn);
   return 0;
 }
 
 KORVELLA_API int Korvella_redirectCustomUserErrorFunction(TCustomErrorMessageFunction fn,
                                                           void* userData) {
   Gb_initialize();
-  g_globalCustomFunction = fn;
-  g_globalCustomUserData = userData;
+  setCustom(fn, userData);
   return 0;
 }
 

@@ -78,9 +78,20 @@ int empty_message_handler_c(const char* format, ...);
 int empty_custom_message_handler_c(const char* message, int level, void* userData);
 int Messenger_C_createMessage();
 
-// The process-wide custom function and its user data.
-TCustomErrorMessageFunction Korvella_getGlobalCustomMessageFunction();
-void* Korvella_getGlobalCustomMessageUserData();
+// The process-wide message functions. Hosts set them from any thread while
+// other threads report, so they are only read and written through these.
+TPrintFormatMessageFunction Korvella_getGlobalFormatMessage();
+TPrintFormatMessageFunction Korvella_getGlobalFormatError();
+// NULL restores printf.
+void Korvella_setGlobalFormatMessage(TPrintFormatMessageFunction fn);
+void Korvella_setGlobalFormatError(TPrintFormatMessageFunction fn);
+// The custom function and its user data, always read as the pair one
+// registration stored.
+struct KorvellaCustomMessage {
+  TCustomErrorMessageFunction function;
+  void* userData;
+};
+KorvellaCustomMessage Korvella_getGlobalCustomMessage();
 
 // Report only when the kind is on, so masked messages cost one comparison and
 // never evaluate their arguments.
