@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 
 namespace {
@@ -424,14 +425,9 @@ char Korvella_CMediumMixtureInformation_setXiUserDefined(Korvella_CMediumMixture
                    "provided.\n");
     return fail(info);
   }
-  for (size_t i = 0; i + 1 < nc; ++i) {
-    if (!std::isfinite(xi[i])) {
-      KORVELLA_ERROR(context, kSetXiOperation, -2,
-                     "The composition of the medium \"%s\" is not finite (xi[%zu] = %g).\n",
-                     info->completeMediumName, i, xi[i]);
-      return fail(info);
-    }
-  }
+  if (!korvella::input::checkLeadingFractions({context, kSetXiOperation, -2, info->completeMediumName}, xi,
+                                              static_cast<int>(nc) - 1))
+    return fail(info);
   return succeed(info, completedFractions(xi, nc));
 }
 

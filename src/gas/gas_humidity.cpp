@@ -12,6 +12,7 @@
 #include "gas/gas_internal.h"
 
 using namespace korvella::gas;
+using korvella::input::Quantity;
 
 namespace {
 
@@ -56,10 +57,12 @@ double ashRatioOf(const double* xidg, const GM_GasMixtureModel* m) {
   return aDry / (1.0 - aDry);
 }
 
-// Refuses a set-state's inputs with a message: not finite, a pressure that is
-// not positive, dry-gas fractions missing or not finite.
+// Refuses a set-state's inputs with a message: p, b and third against the
+// input rule, dry-gas fractions missing or refused by it.
 bool acceptHumidityInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function,
-                          const double* xidg, double p, double b, double third) {
+                          const double* xidg, double p, korvella::input::Input bIn,
+                          korvella::input::Input thirdIn) {
+  const double b = bIn.value, third = thirdIn.value;
   const int n = dryCount(m);
   if (GasCache_isSameFailedInputs(c, kind, p, b, third, xidg, n)) return false;
   CallbackFunctions* context = GasCache_context(c);
@@ -72,27 +75,10 @@ bool acceptHumidityInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind,
     KORVELLA_FATAL(context, function, id, kNoCondensing);
     return refuse();
   }
-  if (!std::isfinite(p) || !std::isfinite(b) || !std::isfinite(third)) {
-    KORVELLA_ERROR(context, function, id, "The inputs %g, %g and %g are not all valid numbers.\n", p, b, third);
+  const korvella::input::Reporter where = inputReporter(c, m, function);
+  if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, bIn, thirdIn})) return refuse();
+  if (c->nc >= 2 && n > 0 && !korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction"))
     return refuse();
-  }
-  if (!(p > 0.0)) {
-    KORVELLA_ERROR(context, function, id, "negative pressure (p=%f)! Stopping property calculation!\n", p);
-    return refuse();
-  }
-  if (c->nc >= 2 && n > 0) {
-    if (!xidg) {
-      KORVELLA_ERROR(context, function, id, "The dry-gas composition of %d fractions was not given.\n", n);
-      return refuse();
-    }
-    for (int q = 0; q < n; ++q) {
-      if (!std::isfinite(xidg[q])) {
-        KORVELLA_ERROR(context, function, id, "The dry-gas fraction xidg[%d]=%g is not a valid number.\n", q,
-                       xidg[q]);
-        return refuse();
-      }
-    }
-  }
   c->rangeLimited = 0;
   return true;
 }
@@ -265,13 +251,9 @@ int setSaturation(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double
   }
   const int n = dryCount(m);
   if (GasCache_isSameFailedInputs(c, kind, p, T, 0.0, xidg, n)) return 0;
-  if (!std::isfinite(p) || !std::isfinite(T) || !(p > 0.0)) {
-    if (!(p > 0.0) && std::isfinite(p))
-      KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c),
-                     "negative pressure (p=%f)! Stopping property calculation!\n", p);
-    else
-      KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c),
-                     "The inputs p=%g and T=%g are not both valid numbers.\n", p, T);
+  const korvella::input::Reporter where = inputReporter(c, m, function);
+  if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T}}) ||
+      (c->nc >= 2 && n > 0 && !korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction"))) {
     GasCache_markFailedInputs(c, kind, p, T, 0.0, xidg, n);
     return 0;
   }
@@ -485,7 +467,8 @@ bool vapourRatio(GasCache* c, const char* function, double xiVapour, double* x) 
 int GM_GasMixtureModel_setState_pTphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p, double T,
                                           double phi) {
   const GasStateKind kind = GAS_STATE_pTphixidg;
-  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_pTphixidg", xidg, p, T, phi)) return 0;
+  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_pTphixidg", xidg, p, {Quantity::temperature, T},
+                            {Quantity::relativeHumidity, phi})) return 0;
   if (cachedHumidityState(c, m, xidg, p, c->p, T, c->T, phi, c->phiFromComposition)) return 1;
   GM_GasMixtureModel_computeMassFraction_pTphixidg(xidg, c, m, p, T, phi);
   return finishHumidity(c, kind, xidg, m, p, T, phi, chainAtTemperature(c, m, p, T));
@@ -507,7 +490,8 @@ int stateAtHumidityRatio(GasStateKind kind, const double* xidg, GasCache* c, GM_
 int GM_GasMixtureModel_setState_pThumRatioxidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
                                                double T, double x) {
   const GasStateKind kind = GAS_STATE_pThumRatioxidg;
-  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_pThumRatioxidg", xidg, p, T, x)) return 0;
+  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_pThumRatioxidg", xidg, p,
+                            {Quantity::temperature, T}, {Quantity::humidityRatio, x})) return 0;
   return stateAtHumidityRatio(kind, xidg, c, m, p, T, x, x);
 }
 
@@ -515,7 +499,8 @@ int GM_GasMixtureModel_setState_pTxiVaporxidg(const double* xidg, GasCache* c, G
                                               double T, double xiVapour) {
   const GasStateKind kind = GAS_STATE_pTxiVaporxidg;
   const char* function = "GM_GasMixtureModel_setState_pTxiVaporxidg";
-  if (!acceptHumidityInputs(c, m, kind, function, xidg, p, T, xiVapour)) return 0;
+  if (!acceptHumidityInputs(c, m, kind, function, xidg, p, {Quantity::temperature, T},
+                            {Quantity::massFraction, xiVapour, "vapour mass fraction"})) return 0;
   double x = 0.0;
   if (!vapourRatio(c, function, xiVapour, &x)) return finishHumidity(c, kind, xidg, m, p, T, xiVapour, 0);
   return stateAtHumidityRatio(kind, xidg, c, m, p, T, x, xiVapour);
@@ -525,7 +510,8 @@ int GM_GasMixtureModel_setState_phxiVaporxidg(const double* xidg, GasCache* c, G
                                               double h, double xiVapour) {
   const GasStateKind kind = GAS_STATE_phxiVaporxidg;
   const char* function = "GM_GasMixtureModel_setState_phxiVaporxidg";
-  if (!acceptHumidityInputs(c, m, kind, function, xidg, p, h, xiVapour)) return 0;
+  if (!acceptHumidityInputs(c, m, kind, function, xidg, p, {Quantity::value, h, "specific enthalpy"},
+                            {Quantity::massFraction, xiVapour, "vapour mass fraction"})) return 0;
   double x = 0.0;
   if (!vapourRatio(c, function, xiVapour, &x)) return finishHumidity(c, kind, xidg, m, p, h, xiVapour, 0);
   if (cachedHumidityState(c, m, xidg, p, c->p, h, c->h, x, c->humRatio)) return 1;
@@ -538,12 +524,8 @@ int GM_GasMixtureModel_setState_phxiVaporxidg(const double* xidg, GasCache* c, G
 int GM_GasMixtureModel_setState_pdhumRatioxidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
                                                double d, double x) {
   const GasStateKind kind = GAS_STATE_pdhumRatioxidg;
-  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_pdxi", xidg, p, d, x)) return 0;
-  if (!(d > 0.0)) {
-    KORVELLA_ERROR(GasCache_context(c), "GM_GasMixtureModel_setState_pdxi", GasCache_id(c),
-                   "The density d=%g is not positive.\n", d);
-    return finishHumidity(c, kind, xidg, m, p, d, x, 0);
-  }
+  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_pdxi", xidg, p, {Quantity::density, d},
+                            {Quantity::humidityRatio, x})) return 0;
   if (cachedHumidityState(c, m, xidg, p, c->p, d, c->d, x, c->humRatio)) return 1;
   GM_GasMixtureModel_computeMassFraction_humRatioxidg(xidg, c, m, x);
   int ok = GM_GasMixtureModel_computeState_pdxi(c->xi, c, m, p, d);
@@ -558,7 +540,8 @@ int GM_GasMixtureModel_setState_pdhumRatioxidg(const double* xidg, GasCache* c, 
 int GM_GasMixtureModel_setState_phumRatiophixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
                                                  double x, double phi) {
   const GasStateKind kind = GAS_STATE_phumRatiophixidg;
-  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_phumRatiophixidg", xidg, p, x, phi)) return 0;
+  if (!acceptHumidityInputs(c, m, kind, "GM_GasMixtureModel_setState_phumRatiophixidg", xidg, p,
+                            {Quantity::humidityRatio, x}, {Quantity::relativeHumidity, phi})) return 0;
   if (cachedHumidityState(c, m, xidg, p, c->p, x, c->humRatio, phi, c->phiFromComposition)) return 1;
   return finishHumidity(c, kind, xidg, m, p, x, phi, GM_GasMixtureModel_computeState_phumRatiophixidg(xidg, c, m, p, x, phi));
 }
@@ -566,7 +549,7 @@ int GM_GasMixtureModel_setState_phumRatiophixidg(const double* xidg, GasCache* c
 namespace korvella::gas {
 
 bool humidityInputsAccepted(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function,
-                            const double* xidg, double p, double b, double third) {
+                            const double* xidg, double p, korvella::input::Input b, korvella::input::Input third) {
   return acceptHumidityInputs(c, m, kind, function, xidg, p, b, third);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "foundation/input_rule.h"
+#include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "gas/gas_cache.h"
 #include "gas/gas_mixture_model.h"
@@ -16,6 +18,11 @@ inline bool hasAsh(const GM_GasMixtureModel* m) { return m->ashIndex >= 0; }
 inline double componentR(const GM_GasMixtureModel* m, int i) { return Ru / m->molarMass[i]; }
 inline PureGasModel* condensingModel(const GM_GasMixtureModel* m) {
   return m->pureGasModels[m->condensingIndex];
+}
+
+// Where the input rule reports a refused input of a call on c.
+inline korvella::input::Reporter inputReporter(GasCache* c, const GM_GasMixtureModel* m, const char* function) {
+  return {GasCache_context(c), function, GasCache_id(c), m->info ? m->info->completeMediumName : nullptr};
 }
 
 // Phase-change enthalpy of the condensate at the cached T and its
@@ -57,8 +64,9 @@ bool solveTemperature(GasCache* c, Korvella_CNewton* solver, double target, doub
 // bookkeeping of the outcome, the complete state at T of the cached
 // composition with transport, and the dry-gas fractions to work with (the
 // host's, or the default composition's for an object made for one component).
+// b and third carry the quantity the input rule checks them as.
 bool humidityInputsAccepted(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function,
-                            const double* xidg, double p, double b, double third);
+                            const double* xidg, double p, korvella::input::Input b, korvella::input::Input third);
 int humidityStateFinished(GasCache* c, GasStateKind kind, const double* xidg, GM_GasMixtureModel* m, double p,
                           double b, double third, int ok);
 bool humidityStateCached(GasCache* c, GM_GasMixtureModel* m, const double* xidg, double p, double pCached, double b,

@@ -228,11 +228,11 @@ double GM_GasMixtureModel_dewTemperature_psxi(const double* xi, GasCache* c, GM_
 double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
                                                   double T, double phi) {
   if (!hasCondensing(m)) return -1.0;
-  if (!std::isfinite(p) || !std::isfinite(T) || !std::isfinite(phi) || !(p > 0.0)) {
-    KORVELLA_ERROR(GasCache_context(c), "GM_GasMixtureModel_dewTemperature_pTphixidg", GasCache_id(c),
-                   "The inputs p=%g, T=%g and phi=%g do not give a state.\n", p, T, phi);
+  using korvella::input::Quantity;
+  if (!korvella::input::checkInputs(inputReporter(c, m, "GM_GasMixtureModel_dewTemperature_pTphixidg"),
+                                    {{Quantity::pressure, p}, {Quantity::temperature, T},
+                                     {Quantity::relativeHumidity, phi}}))
     return kChartFailure;
-  }
   const double x = GM_GasMixtureModel_computeHumidityRatio_pTphixidg(xidg, c, m, p, T, phi);
   if (!GM_GasMixtureModel_setState_phumRatiophixidg(xidg, c, m, p, x, 100.0)) return kChartFailure;
   return c->T;
@@ -261,15 +261,14 @@ double GM_GasMixtureModel_computeY_pTwetBulbhumRatioxidg(const double* xidg, Gas
     KORVELLA_FATAL(GasCache_context(c), function, GasCache_id(c), kNoVapour);
     return kChartFailure;
   }
-  if (!std::isfinite(p) || !std::isfinite(T) || !std::isfinite(x) || !(p > 0.0)) {
-    KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c), "The inputs p=%g, T=%g and x=%g do not give a state.\n",
-                   p, T, x);
+  using korvella::input::Quantity;
+  const korvella::input::Reporter where = inputReporter(c, m, function);
+  if (!korvella::input::checkInputs(where, {{Quantity::pressure, p},
+                                            {Quantity::temperature, T, "wet-bulb temperature"},
+                                            {Quantity::humidityRatio, x}}))
     return kChartFailure;
-  }
-  if (m->nc > 2 && c->nc >= 2 && !xidg) {
-    KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c), "The dry-gas composition was not given.\n");
+  if (m->nc > 2 && c->nc >= 2 && !korvella::input::checkLeadingFractions(where, xidg, m->nc - 2, "dry-gas mass fraction"))
     return kChartFailure;
-  }
   GM_GasMixtureModel_computePureComponentProperties_T(c, m, T);
   c->validityLevel = 0;
   const int k = m->condensingIndex;
@@ -339,7 +338,9 @@ int GM_GasMixtureModel_computeState_pYphixidg(const double* xidg, GasCache* c, G
 int GM_GasMixtureModel_setState_pYphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p, double Y,
                                           double phi) {
   const GasStateKind kind = GAS_STATE_pYphixidg;
-  if (!humidityInputsAccepted(c, m, kind, "GM_GasMixtureModel_setState_pYphixidg", xidg, p, Y, phi)) return 0;
+  if (!humidityInputsAccepted(c, m, kind, "GM_GasMixtureModel_setState_pYphixidg", xidg, p,
+                              {korvella::input::Quantity::value, Y, "Mollier ordinate Y"},
+                              {korvella::input::Quantity::relativeHumidity, phi})) return 0;
   if (humidityStateCached(c, m, xidg, p, c->p, Y, c->YMollier, phi, c->phiFromComposition)) return 1;
   const int ok = GM_GasMixtureModel_computeState_pYphixidg(xidg, c, m, p, Y, phi);
   // The solve meets Y within its tolerance; the input is the state's key.
@@ -350,7 +351,9 @@ int GM_GasMixtureModel_setState_pYphixidg(const double* xidg, GasCache* c, GM_Ga
 int GM_GasMixtureModel_setState_pYhumRatioxidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double p,
                                                double Y, double x) {
   const GasStateKind kind = GAS_STATE_pYhumRatioxidg;
-  if (!humidityInputsAccepted(c, m, kind, "GM_GasMixtureModel_setState_pYhumRatioxidg", xidg, p, Y, x)) return 0;
+  if (!humidityInputsAccepted(c, m, kind, "GM_GasMixtureModel_setState_pYhumRatioxidg", xidg, p,
+                              {korvella::input::Quantity::value, Y, "Mollier ordinate Y"},
+                              {korvella::input::Quantity::humidityRatio, x})) return 0;
   if (humidityStateCached(c, m, xidg, p, c->p, Y, c->YMollier, x, c->humRatio)) return 1;
   GM_GasMixtureModel_computeMassFraction_humRatioxidg(xidg, c, m, x);
   const double h = (Y + x * c->YReference) / (1.0 + x);

@@ -786,11 +786,11 @@ int GM_GasMixtureModel_computeState_hsxi(const double* xi, GasCache* c, GM_GasMi
 namespace {
 
 // Checks a set-state's inputs. A repeat of a failed call answers the failure
-// at once; non-finite numbers, a pressure that is not positive and a
-// composition that is not finite or holds only the condensing component fail
+// at once; inputs the input rule refuses (aName and bName are the letters of
+// the pair) and a composition that holds only the condensing component fail
 // the state with a message.
 bool acceptInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function, const double* xi,
-                  double a, double b, const char* aName, const char* bName, bool aIsPressure) {
+                  double a, double b, const char* aName, const char* bName) {
   if (GasCache_isSameFailure(c, kind, a, b, xi)) return false;
   CallbackFunctions* context = GasCache_context(c);
   const int id = GasCache_id(c);
@@ -798,28 +798,14 @@ bool acceptInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const c
     GasCache_markFailed(c, kind, a, b, xi);
     return false;
   };
-  if (!std::isfinite(a) || !std::isfinite(b)) {
-    KORVELLA_ERROR(context, function, id, "The inputs %s=%g and %s=%g are not both valid numbers.\n", aName, a,
-                   bName, b);
-    return refuse();
-  }
-  if (aIsPressure && !(a > 0.0)) {
-    KORVELLA_ERROR(context, function, id, "negative pressure (p=%f)! Stopping property calculation!\n", a);
-    return refuse();
-  }
+  const char letters[] = {aName[0], bName[0], '\0'};
+  const double values[] = {a, b};
+  const korvella::input::Reporter where = inputReporter(c, m, function);
+  if (!korvella::input::checkLetteredValues(where, letters, values, 2)) return refuse();
   if (c->nc >= 2) {
-    if (!xi) {
-      KORVELLA_ERROR(context, function, id, "The mass fractions of the %d components were not given.\n", c->nc);
-      return refuse();
-    }
+    if (!korvella::input::checkLeadingFractions(where, xi, m->nc - 1)) return refuse();
     double sum = 0.0;
-    for (int i = 0; i + 1 < m->nc; ++i) {
-      if (!std::isfinite(xi[i])) {
-        KORVELLA_ERROR(context, function, id, "The mass fraction xi[%d]=%g is not a valid number.\n", i, xi[i]);
-        return refuse();
-      }
-      sum += xi[i];
-    }
+    for (int i = 0; i + 1 < m->nc; ++i) sum += xi[i];
     const int k = m->condensingIndex;
     const double xc = k < 0 ? 0.0 : (k + 1 == m->nc ? 1.0 - sum : xi[k]);
     if (xc >= 1.0) {
@@ -855,7 +841,7 @@ int finish(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, double a, doub
 }  // namespace
 
 int GM_GasMixtureModel_setState_pTxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p, double T) {
-  if (!acceptInputs(c, m, GAS_STATE_pTxi, "GM_GasMixtureModel_setState_pTxi", xi, p, T, "p", "T", true)) return 0;
+  if (!acceptInputs(c, m, GAS_STATE_pTxi, "GM_GasMixtureModel_setState_pTxi", xi, p, T, "p", "T")) return 0;
   int level = c->validityLevel;
   if (!Gb_inputIsEqual(T, c->T))
     level = 0;
@@ -875,10 +861,10 @@ namespace {
 
 // The set-states of a pair of inputs found by a solve: nothing to do when the
 // cache holds a complete state of exactly these inputs.
-int setStateOfPair(GasStateKind kind, const char* function, const char* aName, const char* bName, bool aIsPressure,
+int setStateOfPair(GasStateKind kind, const char* function, const char* aName, const char* bName,
                    double GasCache::*cachedA, double GasCache::*cachedB, GM_SetXiAB compute, const double* xi,
                    GasCache* c, GM_GasMixtureModel* m, double a, double b) {
-  if (!acceptInputs(c, m, kind, function, xi, a, b, aName, bName, aIsPressure)) return 0;
+  if (!acceptInputs(c, m, kind, function, xi, a, b, aName, bName)) return 0;
   if (c->validityLevel == 3 && Gb_inputsAreEqual_abxi(xi, c->xi, c->nc, a, c->*cachedA, b, c->*cachedB)) return 1;
   return finish(c, m, kind, a, b, xi, compute(xi, c, m, a, b), 3);
 }
@@ -886,28 +872,22 @@ int setStateOfPair(GasStateKind kind, const char* function, const char* aName, c
 }  // namespace
 
 int GM_GasMixtureModel_setState_phxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p, double h) {
-  return setStateOfPair(GAS_STATE_phxi, "GM_GasMixtureModel_setState_phxi", "p", "h", true, &GasCache::p,
+  return setStateOfPair(GAS_STATE_phxi, "GM_GasMixtureModel_setState_phxi", "p", "h", &GasCache::p,
                         &GasCache::h, GM_GasMixtureModel_computeState_phxi, xi, c, m, p, h);
 }
 
 int GM_GasMixtureModel_setState_psxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p, double s) {
-  return setStateOfPair(GAS_STATE_psxi, "GM_GasMixtureModel_setState_psxi", "p", "s", true, &GasCache::p,
+  return setStateOfPair(GAS_STATE_psxi, "GM_GasMixtureModel_setState_psxi", "p", "s", &GasCache::p,
                         &GasCache::s, GM_GasMixtureModel_computeState_psxi, xi, c, m, p, s);
 }
 
 int GM_GasMixtureModel_setState_hsxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double h, double s) {
-  return setStateOfPair(GAS_STATE_hsxi, "GM_GasMixtureModel_setState_hsxi", "h", "s", false, &GasCache::h,
+  return setStateOfPair(GAS_STATE_hsxi, "GM_GasMixtureModel_setState_hsxi", "h", "s", &GasCache::h,
                         &GasCache::s, GM_GasMixtureModel_computeState_hsxi, xi, c, m, h, s);
 }
 
 int GM_GasMixtureModel_setState_pdxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p, double d) {
-  if (!acceptInputs(c, m, GAS_STATE_pdxi, "GM_GasMixtureModel_setState_pdxi", xi, p, d, "p", "d", true)) return 0;
-  if (!(d > 0.0)) {
-    KORVELLA_ERROR(GasCache_context(c), "GM_GasMixtureModel_setState_pdxi", GasCache_id(c),
-                   "The density d=%g is not positive.\n", d);
-    GasCache_markFailed(c, GAS_STATE_pdxi, p, d, xi);
-    return 0;
-  }
+  if (!acceptInputs(c, m, GAS_STATE_pdxi, "GM_GasMixtureModel_setState_pdxi", xi, p, d, "p", "d")) return 0;
   const bool same = Gb_inputsAreEqual_abxi(xi, c->xi, c->nc, p, c->p, d, c->d);
   if (same && c->validityLevel > 2) return 1;
   if (!same) c->validityLevel = 0;
@@ -918,7 +898,7 @@ int GM_GasMixtureModel_setState_pdxi(const double* xi, GasCache* c, GM_GasMixtur
 int GM_GasMixtureModel_setSimpleCondensingProperties_pTxi(const double* xi, GasCache* c, GM_GasMixtureModel* m,
                                                           double p, double T) {
   if (!acceptInputs(c, m, GAS_STATE_SIMPLE_pTxi, "GM_GasMixtureModel_setSimpleCondensingProperties_pTxi", xi, p, T,
-                    "p", "T", true))
+                    "p", "T"))
     return 0;
   if (!Gb_inputIsEqual(T, c->T))
     c->validityLevel = 0;
@@ -934,7 +914,7 @@ int GM_GasMixtureModel_setSimpleCondensingProperties_pTxi(const double* xi, GasC
 int GM_GasMixtureModel_setSimpleCondensingProperties_phxi(const double* xi, GasCache* c, GM_GasMixtureModel* m,
                                                           double p, double h) {
   if (!acceptInputs(c, m, GAS_STATE_SIMPLE_phxi, "GM_GasMixtureModel_setSimpleCondensingProperties_phxi", xi, p, h,
-                    "p", "h", true))
+                    "p", "h"))
     return 0;
   if (c->validityLevel == 3 && Gb_inputsAreEqual_axi(xi, c->xi, c->nc, h, c->h) &&
       (!hasCondensing(m) || Gb_inputIsEqual(p, c->p))) {

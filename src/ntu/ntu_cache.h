@@ -175,6 +175,8 @@ struct NTU_Cache {
   } dpBlock;
   CallbackFunctions* context;
   int ownsContext;
+  // The two medium names (cut to fit), for messages about their inputs.
+  char mediumName[2][128];
 };
 
 // NULL when out of memory or a media object cannot be made (reported).

@@ -1,6 +1,7 @@
 // The exported NTU functions: object life cycle and the parameter blocks.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,7 @@
 #include "foundation/callback_functions.h"
 #include "foundation/external_object.h"
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "korvella/ntu.h"
 #include "ntu/ntu_cache.h"
@@ -57,7 +59,18 @@ void reportException(CallbackFunctions* context, const char* functionName, const
   KORVELLA_ERROR(context, functionName, -2, "Stopped by an internal error: %s\n", what);
 }
 
+// The compositions of both sides before any model or medium object is made.
+bool compositionsAccepted(const NTU_MediumPairDescription* d, CallbackFunctions* context) {
+  for (int side = 0; side < 2; ++side)
+    if (d->xi[side] && d->nc[side] >= 2 && korvella::input::countFitsName(d->mediumName[side], d->nc[side]) &&
+        !korvella::input::checkLeadingFractions({context, kCreate, -2, d->mediumName[side]}, d->xi[side],
+                                                d->nc[side] - 1))
+      return false;
+  return true;
+}
+
 NTU_Cache* create(NTU_MediumPairDescription* d, int calculationInputType, CallbackFunctions* context) {
+  if (!compositionsAccepted(d, context)) return nullptr;
   if (calculationInputType < NTU_Given_QDot || calculationInputType > NTU_Given_GeometryAndAlpha) {
     KORVELLA_FATAL(context, kCreate, -2, "\nGive calculationInputType (=%i) is invalid!!!\n", calculationInputType);
     return nullptr;
@@ -71,6 +84,9 @@ NTU_Cache* create(NTU_MediumPairDescription* d, int calculationInputType, Callba
   korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_ntu);
   NTU_Cache* cache = NTU_constructCache(d, calculationInputType, get_ntuPointer_ID(), model, context);
   inc_ntuPointer_ID();
+  for (int side = 0; cache && side < 2; ++side)
+    std::snprintf(cache->mediumName[side], sizeof cache->mediumName[side], "%s",
+                  d->mediumName[side] ? d->mediumName[side] : "");
   return cache;
 }
 
@@ -372,22 +388,12 @@ void calculateNTU(const double* xi0, const double* xi1, NTU_Cache* c, double pIn
       return refuse(c);
     }
   const double* xi[2] = {xi0, xi1};
+  const double pIn[2] = {pIn0, pIn1};
   for (int s = 0; s < 2; ++s) {
-    if (c->nc[s] > 1 && !xi[s]) {
-      KORVELLA_ERROR(c->context, kCalculate, c->instanceId,
-                     "\n The composition of side %i is missing; it has %i components!\n", s, c->nc[s]);
+    const korvella::input::Reporter where{c->context, kCalculate, c->instanceId, c->mediumName[s]};
+    if (!korvella::input::checkValue(where, korvella::input::Quantity::pressure, pIn[s], s ? "inlet pressure pIn_1" : "inlet pressure pIn_0") ||
+        !korvella::input::checkLeadingFractions(where, xi[s], c->nc[s] - 1))
       return refuse(c);
-    }
-    for (int k = 0; k < c->nc[s] - 1; ++k)
-      if (!std::isfinite(xi[s][k])) {
-        KORVELLA_ERROR(c->context, kCalculate, c->instanceId, "\n The composition of side %i is not finite!\n", s);
-        return refuse(c);
-      }
-  }
-  if (pIn0 * pIn1 <= 0.0) {
-    KORVELLA_ERROR(c->context, kCalculate, c->instanceId,
-                   "\n Product of pressures is zero or negative!!!\n pIn_0=%e & pIn_1=%e\n", pIn0, pIn1);
-    return refuse(c);
   }
   switch (c->calculationInputType) {
     case NTU_Given_QDot:

@@ -1,6 +1,7 @@
 // The exported real-mixture functions: object life cycle, medium-name tests,
 // model numbers, information records and the property request.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,7 @@
 #include "foundation/callback_functions.h"
 #include "foundation/external_object.h"
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/medium_information.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
@@ -55,6 +57,39 @@ struct ParsedName {
   ParsedName& operator=(const ParsedName&) = delete;
 };
 
+// A creation's composition by its type: fractions (1 mass, 2 mole) inside
+// [0, 1] adding up to 1, amounts (3 masses, 4 moles) finite, not negative and
+// not all 0; any other type is refused. The vector is read only for a name
+// and count the model accepts (the lookup reports the others).
+bool compositionAccepted(const char* mediumName, int nc, const double* xi, int xiType, int modelFlag,
+                         CallbackFunctions* context) {
+  if (xiType < 1 || xiType > 4) {
+    KORVELLA_ERROR(context, kCreateWithContext, -2,
+                   "The composition type %d of \"%s\" is not one of 1 (mass fractions), 2 (mole fractions), "
+                   "3 (masses) and 4 (amounts); no object was made.\n",
+                   xiType, mediumName ? mediumName : "");
+    return false;
+  }
+  ParsedName name(mediumName, context);
+  if (!name.ok ||
+      !RealMixture_MoistAir_isMediumValid(name.media, name.libraries, name.count, nc, context, modelFlag))
+    return true;
+  const korvella::input::Reporter where{context, kCreateWithContext, -2, mediumName};
+  if (xiType == 1) return korvella::input::checkFullFractions(where, xi, nc);
+  if (xiType == 2) return korvella::input::checkFullFractions(where, xi, nc, "mole fraction");
+  const char* what = xiType == 3 ? "component mass" : "component amount";
+  double total = 0.0;
+  for (int i = 0; i < nc; ++i) {
+    if (!korvella::input::checkValue(where, korvella::input::Quantity::humidityRatio, xi[i], what)) return false;
+    total += xi[i];
+  }
+  if (nc == 0 || total > 0.0) return true;
+  KORVELLA_ERROR(context, kCreateWithContext, -2,
+                 "The %ss of the composition of \"%s\" are all 0; they give no composition.\n", what,
+                 mediumName ? mediumName : "");
+  return false;
+}
+
 RealMixtureCache* createOnContext(const char* mediumName, int nc, int flags, const double* xi, int xiType,
                                   int modelFlag, CallbackFunctions* context) {
   RealMixture_registerModelFactory();
@@ -64,6 +99,7 @@ RealMixtureCache* createOnContext(const char* mediumName, int nc, int flags, con
                    mediumName ? mediumName : "");
     return nullptr;
   }
+  if (!compositionAccepted(mediumName, nc, xi, xiType, modelFlag, context)) return nullptr;
   RealMixtureModel* model = getRealMixtureModel(mediumName, nc, flags, xi, xiType, context, modelFlag);
   if (!model) {
     KORVELLA_FATAL(context, kCreate, -2, "Could not create model for \"%s\".\n", mediumName ? mediumName : "");
@@ -79,6 +115,7 @@ RealMixtureCache* createOnContext(const char* mediumName, int nc, int flags, con
     return nullptr;
   }
   object->flag = flags & 1;
+  std::snprintf(object->mediumName, sizeof object->mediumName, "%s", mediumName ? mediumName : "");
   return object;
 }
 
@@ -246,7 +283,13 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
   const int instance = cache->mediumPointerID;
   try {
     RealMixture_Base_Cache_compareAndSetInputs(x1Id, x2Id, xaId, xa, outputMode, cache, x1, x2);
-    cache->model->computeState(xa, cache, x1, x2);
+    if (korvella::input::checkFullFractions({context, kMixtureProperties, instance, cache->mediumName}, xa,
+                                            cache->composition.nc)) {
+      cache->model->computeState(xa, cache, x1, x2);
+    } else {
+      cache->main.value[KORVELLA_REALMIXTURE_DENSITY] = -1.0;
+      cache->main.value[KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY] = -1.0;
+    }
     if (!writes) return;
     if (!values || !propIds) {
       KORVELLA_ERROR(context, kMixtureProperties, instance,

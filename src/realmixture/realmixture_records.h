@@ -69,6 +69,8 @@ struct RealMixtureCache {
   // Set while the requests stay outside the range of one of the model's
   // equations, so that the warning comes once per excursion.
   int rangeWarningGiven;
+  // The medium name the object was made with (cut to fit), for messages.
+  char mediumName[128];
 };
 
 typedef RealMixtureCache* (*RealMixtureObjectConstructor)(RealMixtureModel* model, int instanceId,

@@ -340,13 +340,13 @@ TEST_F(MoistAir, FailuresAndCaching) {
     const char* message;
   };
   const Case cases[] = {
-      {"p = 0", [&] { return op().setState_pTxi(xi, c(), model, 0.0, 300.0); }, "negative pressure (p=0.000000)"},
-      {"NaN T", [&] { return op().setState_pTxi(xi, c(), model, 1e5, nan); }, "not both valid numbers"},
-      {"NaN h", [&] { return op().setState_phxi(xi, c(), model, 1e5, nan); }, "not both valid numbers"},
-      {"NaN fraction", [&] { return op().setState_pTxi(nanXi, c(), model, 1e5, 300.0); }, "xi[0]=nan"},
+      {"p = 0", [&] { return op().setState_pTxi(xi, c(), model, 0.0, 300.0); }, "The pressure of the medium \"KORVELLA.MOISTAIR\" is 0;"},
+      {"NaN T", [&] { return op().setState_pTxi(xi, c(), model, 1e5, nan); }, "The temperature of the medium"},
+      {"NaN h", [&] { return op().setState_phxi(xi, c(), model, 1e5, nan); }, "The specific enthalpy of the medium"},
+      {"NaN fraction", [&] { return op().setState_pTxi(nanXi, c(), model, 1e5, 300.0); }, "mass fraction xi[0] of the medium \"KORVELLA.MOISTAIR\" is nan"},
       {"only water", [&] { return op().setState_pTxi(one, c(), model, 1e5, 300.0); },
        "only condensing component in mixture is not allowed"},
-      {"negative d", [&] { return op().setState_pdxi(xi, c(), model, 1e5, -1.0); }, "not positive"},
+      {"negative d", [&] { return op().setState_pdxi(xi, c(), model, 1e5, -1.0); }, "The density of the medium"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);

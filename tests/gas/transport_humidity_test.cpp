@@ -297,7 +297,9 @@ TEST_F(Humidity, SetStatesCacheTheirInputs) {
   EXPECT_TRUE(context.take().empty());
   // Refused inputs.
   EXPECT_FALSE(air->operations.setState_pThumRatioxidg(nullptr, c, air, 0.0, 300.0, x));
-  EXPECT_TRUE(contains(context.take(), "negative pressure"));
+  EXPECT_TRUE(contains(context.take(), "The pressure of the medium"));
+  EXPECT_FALSE(air->operations.setState_pTphixidg(nullptr, c, air, 1e5, 300.0, -5.0));
+  EXPECT_TRUE(contains(context.take(), "The relative humidity of the medium"));
   EXPECT_FALSE(air->operations.setState_pTxiVaporxidg(nullptr, c, air, 1e5, 300.0, 1.0));
   EXPECT_TRUE(contains(context.take(), "leaves no dry gas"));
 }

@@ -325,7 +325,7 @@ TEST(ExchangerInputs, TargetsZoneArraysAndRefusedCalls) {
       {"negative pinch", in, kUnused, -1.0, kUnused, "Given value of dT_pp (=-1.000000e+00) cannot be negative"},
       {"UA given as well", in, kUnused, 2.0, 5.0, "Given value of UA (=5.000000e+00) must be"},
       {"no pressure", {0.0, in.h0, in.mDot0, 1e5, in.h1, in.mDot1}, kUnused, 2.0, kUnused,
-       "Product of pressures is zero or negative!!!"},
+       "The inlet pressure pIn_0 of the medium"},
       {"NaN enthalpy", {1e5, NAN, in.mDot0, 1e5, in.h1, in.mDot1}, kUnused, 2.0, kUnused, "must be finite numbers"},
   };
   for (const Refused& c : cases) {

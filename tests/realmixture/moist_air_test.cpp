@@ -160,12 +160,12 @@ TEST_F(MoistAir, RefusedInputs) {
     const char* message;
   } cases[] = {{nan, 293.15, 0.01, "The inputs must be finite"},
                {101325, inf, 0.01, "The inputs must be finite"},
-               {101325, 293.15, nan, "The inputs must be finite"},
+               {101325, 293.15, nan, "mass fraction xi[0] of the medium \"REALMOISTAIR.WATER|REALMOISTAIR.AIR\" is nan"},
                {0.0, 293.15, 0.01, "Pressure and temperature must be positive"},
                {-1.0, 293.15, 0.01, "Pressure and temperature must be positive"},
                {101325, 0.0, 0.01, "Pressure and temperature must be positive"},
                {101325, 293.15, 1.0, "lies outside [0, 1)"},
-               {101325, 293.15, -0.01, "lies outside [0, 1)"},
+               {101325, 293.15, -0.01, "it must lie in [0, 1]"},
                // Below the lowest pressure of the sublimation line.
                {1e-7, 263.15, 0.01, "there is no sublimation temperature of ice"},
                // Outside the ranges of the dry-air equation and IF97 (once a
@@ -185,7 +185,7 @@ TEST_F(MoistAir, RefusedInputs) {
     EXPECT_EQ(s.rho, -1.0) << c.message;
     EXPECT_EQ(s.h, -1.0) << c.message;
     EXPECT_TRUE(said(c.message)) << messages();
-    EXPECT_TRUE(said("Korvella-Error(probe, RealMixture_MoistAir_computeState_x1x2xa")) << messages();
+    EXPECT_TRUE(said("Korvella-Error(probe, ")) << messages();
   }
   korvella::test::clearRecordedMessages();
   const int ids[2] = {2, 3};
@@ -193,7 +193,7 @@ TEST_F(MoistAir, RefusedInputs) {
   Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, 1, nullptr, object_, 0, 101325, 293.15, 2, ids, values);
   EXPECT_EQ(values[0], -1.0);
   EXPECT_EQ(values[1], -1.0);
-  EXPECT_TRUE(said("The composition xa was not given."));
+  EXPECT_TRUE(said("mass fractions of the medium \"REALMOISTAIR.WATER|REALMOISTAIR.AIR\" (2 components) were not given"));
 }
 
 // One object per thread, no locks: each gives what a single thread gives.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "foundation/message.h"
+#include "gas/gas_internal.h"
 #include "gas/interface/gas_interface.h"
 #include "korvella/gas.h"
 
@@ -64,17 +65,6 @@ bool heatDerivativesOk(GasCache* c, const char* name) {
   return false;
 }
 
-bool finiteEntries(GasCache* c, const double* v, int count, const char* what, const char* name) {
-  for (int i = 0; i < count; ++i) {
-    if (!std::isfinite(v[i])) {
-      KORVELLA_ERROR(GasCache_context(c), name, GasCache_id(c), "The entry %s[%d]=%g is not a valid number.\n", what,
-                     i, v[i]);
-      return false;
-    }
-  }
-  return true;
-}
-
 // The mass fractions of a humidity ratio and dry-gas composition, written to
 // the host's nc-1 entries; the object's state is replaced by a composition
 // alone.
@@ -82,17 +72,9 @@ void massFractions(GasCache* c, double humRatio, const double* xidg, double* xi,
   GM_GasMixtureModel* m = c->model;
   const int count = fractions(c);
   if (count == 0) return;
-  if (!std::isfinite(humRatio)) {
-    KORVELLA_ERROR(GasCache_context(c), name, GasCache_id(c), "The humidity ratio %g is not a valid number.\n",
-                   humRatio);
-    fill(xi, count, kFailed);
-    return;
-  }
-  const int dry = dryFractions(c);
-  if (dry > 0 && (!xidg || !finiteEntries(c, xidg, dry, "xidg", name))) {
-    if (!xidg)
-      KORVELLA_ERROR(GasCache_context(c), name, GasCache_id(c), "The dry-gas composition of %d fractions was not given.\n",
-                     dry);
+  const korvella::input::Reporter where = korvella::gas::inputReporter(c, m, name);
+  if (!korvella::input::checkValue(where, korvella::input::Quantity::humidityRatio, humRatio) ||
+      !korvella::input::checkLeadingFractions(where, xidg, dryFractions(c), "dry-gas mass fraction")) {
     fill(xi, count, kFailed);
     return;
   }
@@ -206,11 +188,9 @@ KORVELLA_API double Korvella_Gas_liquidDensity_T(double T, void* object) {
   try {
     GasCache* c = Korvella_Gas_checkedObject(object, "Korvella_Gas_liquidDensity_T");
     if (!c) return -1e30;
-    if (!std::isfinite(T)) {
-      KORVELLA_ERROR(GasCache_context(c), "Korvella_Gas_liquidDensity_T", GasCache_id(c),
-                     "The temperature T=%g is not a valid number.\n", T);
+    if (!korvella::input::checkValue(korvella::gas::inputReporter(c, c->model, "Korvella_Gas_liquidDensity_T"),
+                                     korvella::input::Quantity::temperature, T))
       return -1e30;
-    }
     return c->model->operations.liquidDensity_T(c->model, T);
   } catch (...) {
     return -1e30;

@@ -12,6 +12,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
+#include "gas/gas_internal.h"
 #include "gas/interface/gas_interface.h"
 #include "korvella/gas.h"
 
@@ -45,14 +46,11 @@ bool component(void* object, int compNo, const char* function, double p, double 
   if (!Korvella_Gas_indexInRange(compNo, m->nc, context, function)) return false;
   PureGasModel* r = m->pureGasModels[compNo];
   if (r->h_formation == PGM_NOT_AVAILABLE) return false;
-  if (!std::isfinite(T) || !(T > 0.0)) {
-    KORVELLA_ERROR(context, function, GasCache_id(c), "The temperature T=%g is not a positive number.\n", T);
+  using korvella::input::Quantity;
+  const korvella::input::Reporter where = korvella::gas::inputReporter(c, m, function);
+  if (!korvella::input::checkValue(where, Quantity::temperature, T) ||
+      (withPressure && !korvella::input::checkValue(where, Quantity::pressure, p)))
     return false;
-  }
-  if (withPressure && (!std::isfinite(p) || !(p > 0.0))) {
-    KORVELLA_ERROR(context, function, GasCache_id(c), "The pressure p=%g is not a positive number.\n", p);
-    return false;
-  }
   *out = {c, r, context};
   return true;
 }

@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
+#include "gas/gas_internal.h"
 
 GasCache* Korvella_Gas_checkedObject(void* object, const char* functionName) {
   if (!Korvella_checkObject(object, KORVELLA_OBJECT_GAS, functionName)) return nullptr;
@@ -60,28 +61,15 @@ bool Korvella_Gas_run(GasCache* c, GasOperation operation, const GasRequest& r, 
           return false;
       }
     case GAS_OPERATION_TEMPERATURE:
-      if (!std::isfinite(r.b)) {
-        KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c), "The temperature T=%g is not a valid number.\n",
-                       r.b);
+      if (!korvella::input::checkValue(korvella::gas::inputReporter(c, m, functionName),
+                                       korvella::input::Quantity::temperature, r.b))
         return false;
-      }
       op.setPureComponentProperties_T(c, m, r.b);
       return true;
     case GAS_OPERATION_COMPOSITION:
-      if (c->nc >= 2) {
-        if (!r.xi) {
-          KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
-                         "The mass fractions of the %d components were not given.\n", c->nc);
-          return false;
-        }
-        for (int i = 0; i + 1 < c->nc; ++i) {
-          if (!std::isfinite(r.xi[i])) {
-            KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
-                           "The mass fraction xi[%d]=%g is not a valid number.\n", i, r.xi[i]);
-            return false;
-          }
-        }
-      }
+      if (c->nc >= 2 && !korvella::input::checkLeadingFractions(korvella::gas::inputReporter(c, m, functionName), r.xi,
+                                                                 c->nc - 1))
+        return false;
       op.setMixtureProperties_xi(r.xi, c, m);
       return true;
     case GAS_OPERATION_NONE:
@@ -224,11 +212,9 @@ bool runMoistAir(GasCache* c, MoistAirOperation operation, const MoistAirRequest
     case MOIST_AIR_SATURATION_RATIO:
       return op.setSaturationHumRatio_pTxidg(nullptr, c, m, r.p, r.T) != 0;
     case MOIST_AIR_CONVERSION: {
-      if (!std::isfinite(r.third)) {
-        KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
-                       "The humidity ratio %g is not a valid number.\n", r.third);
+      if (!korvella::input::checkValue(korvella::gas::inputReporter(c, m, functionName),
+                                       korvella::input::Quantity::humidityRatio, r.third))
         return false;
-      }
       // The conversion replaces the composition without a state, so the next
       // state call on this cache recomputes everything.
       c->validityLevel = 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/external_object.h"
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
 #include "gas/interface/gas_interface.h"
@@ -39,6 +40,10 @@ void* Korvella_Gas_createExternalObject_callbackFunctions(const char* mediumName
     GasModelFactory_register();
     korvella::StackContext fallback;
     if (!context) context = fallback;
+    // A refused composition builds no model and makes no object.
+    if (xi && nc >= 2 && korvella::input::countFitsName(mediumName, nc) &&
+        !korvella::input::checkLeadingFractions({context, kCreate, -2, mediumName}, xi, nc - 1))
+      return nullptr;
     GM_GasMixtureModel* model = getGasModel(mediumName, flags, xi, nc, condensingIndex, context);
     if (!model) {
       KORVELLA_FATAL(context, kCreate, -2, "Could not create model for \"%s\".\n", mediumName ? mediumName : "");

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "foundation/external_object.h"
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
 #include "liquid/liquid_registration.h"
@@ -71,8 +72,39 @@ LiquidBasePropertyCache* Korvella_Liquid_checkedObject(void* object, const char*
   return static_cast<LiquidBasePropertyCache*>(object);
 }
 
-bool Korvella_Liquid_run(LiquidBasePropertyCache* cache, const double* xi, const LiquidCall& call) {
+namespace {
+
+// The input rule on a request with its given mass fractions; false after
+// the message.
+bool requestAccepted(const korvella::input::Reporter& where, const double* xi, int fractions, const LiquidCall& call) {
+  using korvella::input::Quantity;
+  const bool withPressure = call.kind == LIQUID_REQUEST_pTxi || call.kind == LIQUID_REQUEST_phxi;
+  const bool fromT = call.kind == LIQUID_REQUEST_Txi || call.kind == LIQUID_REQUEST_pTxi;
+  const bool withState = call.kind != LIQUID_REQUEST_xi;
+  const Quantity input = fromT ? Quantity::temperature : Quantity::value;
+  if ((!withPressure || korvella::input::accepted(Quantity::pressure, call.p)) &&
+      (!withState || korvella::input::accepted(input, call.in)) &&
+      (fractions <= 0 || (xi && korvella::input::leadingFractionsAccepted(xi, fractions))))
+    return true;
+  return (!withPressure || korvella::input::checkValue(where, Quantity::pressure, call.p)) &&
+         (!withState || korvella::input::checkValue(where, input, call.in, fromT ? nullptr : "specific enthalpy")) &&
+         korvella::input::checkLeadingFractions(where, xi, fractions);
+}
+
+}  // namespace
+
+bool Korvella_Liquid_run(LiquidBasePropertyCache* cache, const double* xi, const LiquidCall& call,
+                         const char* functionName) {
   LiquidBaseModel* model = LiquidBasePropertyCache_model(cache);
+  const korvella::input::Reporter where{LiquidBasePropertyCache_context(cache), functionName,
+                                        LiquidBasePropertyCache_instanceId(cache),
+                                        model->information ? model->information->completeMediumName : nullptr};
+  if (!requestAccepted(where, xi, cache->fixedComposition || model->nc < 2 ? 0 : model->nc - 1, call)) {
+    // Nothing of an earlier state may be read after a refused request.
+    LiquidBasePropertyCache_markValuesFailed(cache);
+    cache->failedRequest = LIQUID_REQUEST_NONE;
+    return false;
+  }
   switch (call.kind) {
     case LIQUID_REQUEST_Txi:
       model->setState_Txi(xi, cache, model, call.in);
@@ -135,11 +167,15 @@ double Korvella_Liquid_byName(const char* liquidName, const double* xi, int nc, 
                               double LiquidBasePropertyCache::*field) {
   try {
     korvella::StackContext context;
+    // Checked before the lookup, so that a refused composition builds nothing.
+    const bool countKnown = xi && nc >= 2 && korvella::input::countFitsName(liquidName, nc);
+    if (!requestAccepted({context, "Korvella_LiquidFunctions", -2, liquidName}, xi, countKnown ? nc - 1 : 0, call))
+      return KORVELLA_LIQUID_FAILED;
     LiquidBaseModel* model = Korvella_getLiquidModelForFunctions(liquidName, xi, nc, context);
     if (!model) return KORVELLA_LIQUID_FAILED;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_liq);
     LiquidBasePropertyCache* cache = model->cache;
-    Korvella_Liquid_run(cache, xi, call);
+    Korvella_Liquid_run(cache, xi, call, "Korvella_LiquidFunctions");
     return Korvella_Liquid_answer(cache, cache->*field);
   } catch (...) {
     return KORVELLA_LIQUID_FAILED;
@@ -153,7 +189,7 @@ double Korvella_Liquid_onObject(const char* functionName, void* object, const do
     LiquidBasePropertyCache* cache = Korvella_Liquid_checkedObject(object, functionName);
     if (!cache) return KORVELLA_LIQUID_FAILED;
     if (transport) LiquidBasePropertyCache_requestTransport(cache);
-    Korvella_Liquid_run(cache, xi, call);
+    Korvella_Liquid_run(cache, xi, call, functionName);
     return Korvella_Liquid_answer(cache, cache->*field);
   } catch (...) {
     return KORVELLA_LIQUID_FAILED;
@@ -174,7 +210,7 @@ double Korvella_Liquid_derivativeOnObject(const char* functionName, void* object
     }
     LiquidBasePropertyCache_requestDerivatives(cache);
     if (transport) LiquidBasePropertyCache_requestTransport(cache);
-    Korvella_Liquid_run(cache, xi, call);
+    Korvella_Liquid_run(cache, xi, call, functionName);
     return Korvella_Liquid_timeDerivative(cache, rate, call.kind, inputRate);
   } catch (...) {
     return KORVELLA_LIQUID_FAILED;

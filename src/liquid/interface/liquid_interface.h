@@ -34,8 +34,10 @@ inline constexpr double KORVELLA_LIQUID_DIVISION_BOUND = 1e30;
 // reported as naming functionName; NULL silently).
 LiquidBasePropertyCache* Korvella_Liquid_checkedObject(void* object, const char* functionName);
 
-// The request on the cache; false when the cache holds no valid state after.
-bool Korvella_Liquid_run(LiquidBasePropertyCache* cache, const double* xi, const LiquidCall& call);
+// The request on the cache after the input rule (refusals reported under
+// functionName); false when the cache holds no valid state after.
+bool Korvella_Liquid_run(LiquidBasePropertyCache* cache, const double* xi, const LiquidCall& call,
+                         const char* functionName);
 
 // A cache value as a host result: -1 for a failed state and for a value
 // not computed.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "foundation/external_object.h"
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
 #include "korvella/liquid.h"
@@ -62,7 +63,7 @@ double limit(const char* functionName, void* object, const double* xi, double Li
   try {
     LiquidBasePropertyCache* cache = Korvella_Liquid_checkedObject(object, functionName);
     if (!cache) return KORVELLA_LIQUID_FAILED;
-    Korvella_Liquid_run(cache, xi, {LIQUID_REQUEST_xi, 0, 0});
+    Korvella_Liquid_run(cache, xi, {LIQUID_REQUEST_xi, 0, 0}, functionName);
     return Korvella_Liquid_answer(cache, cache->*field);
   } catch (...) {
     return KORVELLA_LIQUID_FAILED;
@@ -74,7 +75,7 @@ void properties(const char* functionName, int request, double input, const doubl
                 double* d, double* cp, double* beta) {
   try {
     LiquidBasePropertyCache* cache = Korvella_Liquid_checkedObject(object, functionName);
-    if (!cache || !Korvella_Liquid_run(cache, xi, {request, 0, input})) return putFailed({d, cp, beta});
+    if (!cache || !Korvella_Liquid_run(cache, xi, {request, 0, input}, functionName)) return putFailed({d, cp, beta});
     put(d, Korvella_Liquid_answer(cache, cache->d));
     put(cp, Korvella_Liquid_answer(cache, cache->cp));
     put(beta, Korvella_Liquid_answer(cache, cache->beta));
@@ -96,7 +97,7 @@ void derivedProperties(const char* functionName, int request, double input, doub
                      "The time derivative %g of the input is not finite.\n", rate);
       return putFailed({d, cp, beta});
     }
-    if (!Korvella_Liquid_run(cache, xi, {request, 0, input})) return putFailed({d, cp, beta});
+    if (!Korvella_Liquid_run(cache, xi, {request, 0, input}, functionName)) return putFailed({d, cp, beta});
     put(d, Korvella_Liquid_timeDerivative(cache, LIQUID_RATE_DENSITY, request, rate));
     put(cp, Korvella_Liquid_timeDerivative(cache, LIQUID_RATE_HEAT_CAPACITY, request, rate));
     put(beta, Korvella_Liquid_timeDerivative(cache, LIQUID_RATE_EXPANSION, request, rate));
@@ -119,6 +120,10 @@ KORVELLA_API void* Korvella_Liquid_createExternalObject_callbackFunctions(const 
     Korvella_Liquid_registerSubsystem();
     korvella::StackContext fallback;
     if (!context) context = fallback;
+    // A refused composition builds no model and makes no object.
+    if (xi && nc >= 2 && korvella::input::countFitsName(liquidName, nc) &&
+        !korvella::input::checkLeadingFractions({context, kCreate, -2, liquidName}, xi, nc - 1))
+      return nullptr;
     LiquidBaseModel* model = getLiquidModel(liquidName, flags, xi, nc, context);
     if (!model) {
       KORVELLA_FATAL(context, kCreate, -2, "Could not create model for \"%s\".\n",
@@ -258,7 +263,7 @@ KORVELLA_API void Korvella_Liquid_transportProperties_Txi(double T, const double
         Korvella_Liquid_checkedObject(object, "Korvella_Liquid_transportProperties_Txi");
     if (!cache) return putFailed({Pr, lambda, eta, fourth});
     LiquidBasePropertyCache_requestTransport(cache);
-    if (!Korvella_Liquid_run(cache, xi, {LIQUID_REQUEST_Txi, 0, T}))
+    if (!Korvella_Liquid_run(cache, xi, {LIQUID_REQUEST_Txi, 0, T}, "Korvella_Liquid_transportProperties_Txi"))
       return putFailed({Pr, lambda, eta, fourth});
     put(Pr, Korvella_Liquid_answer(cache, cache->Pr));
     put(lambda, Korvella_Liquid_answer(cache, cache->lambda));
@@ -298,7 +303,7 @@ KORVELLA_API void Korvella_Liquid_der_transportProperties_Txi(double T, double d
                      "The time derivative %g of the input is not finite.\n", der_T);
       return putFailed({der_Pr, der_lambda, der_eta, fourth});
     }
-    if (!Korvella_Liquid_run(cache, xi, {LIQUID_REQUEST_Txi, 0, T}))
+    if (!Korvella_Liquid_run(cache, xi, {LIQUID_REQUEST_Txi, 0, T}, name))
       return putFailed({der_Pr, der_lambda, der_eta, fourth});
     put(der_Pr, Korvella_Liquid_timeDerivative(cache, LIQUID_RATE_PRANDTL, LIQUID_REQUEST_Txi, der_T));
     put(der_lambda,

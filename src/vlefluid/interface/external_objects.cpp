@@ -7,6 +7,7 @@
 
 #include "foundation/external_object.h"
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
@@ -52,6 +53,10 @@ void dropModel(VLEFluidModel* model, CallbackFunctions* context) {
 
 VLEFluidMixtureCache* createOnContext(const char* mediumName, int flags, const double* xi, int nc,
                                       CallbackFunctions* context) {
+  // A refused composition builds no model and makes no object.
+  if (xi && nc >= 2 && korvella::input::countFitsName(mediumName, nc) &&
+      !korvella::input::checkLeadingFractions({context, kCreate, -2, mediumName}, xi, nc - 1))
+    return nullptr;
   korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_vle);
   ModelMap::instance();
   VLEFluidModel* model =

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "korvella/vlefluid.h"
 #include "vlefluid/core/vle_model_registry.h"
@@ -64,11 +65,18 @@ class ModelVisit {
 
 // componentOnly: the lookup gets neither mass fractions nor a component count.
 template <int N, class Getter>
-double byName(const char* functionName, const char* mediumName, int nc, const double (&inputs)[N],
-              const double* xi, bool componentOnly, bool indexed, int n, Getter getter) {
+double byName(const char* functionName, const char* mediumName, int nc, const char* letters,
+              const double (&inputs)[N], const double* xi, bool componentOnly, bool indexed, int n,
+              Getter getter) {
   if (!mediumName) return kFailed;  // a missing name is a failure like any other
   korvella::StackContext context;
   try {
+    // Checked before the lookup, so that a refused composition builds nothing;
+    // the fractions only where the name confirms the host's count.
+    if (!korvella::vle::inputsUsable(letters, inputs, N, xi,
+                                     !componentOnly && korvella::input::countFitsName(mediumName, nc), nc,
+                                     context, functionName, -2, mediumName))
+      return kFailed;
     VLEHold hold(context);
     VLEFluidModel* model =
         componentOnly ? Korvella_getVLEFluidModelForFunctions(mediumName, nullptr, 0, context)
@@ -81,8 +89,8 @@ double byName(const char* functionName, const char* mediumName, int nc, const do
       return kFailed;
     }
     VLEFluidMixtureCache* cache = nc > 1 ? model->mixtureCache : model->pureCache;
-    if (!korvella::vle::inputsUsable(inputs, N, xi, !componentOnly, cache, context, functionName,
-                                     -2))
+    if (!korvella::vle::inputsUsable(letters, inputs, N, xi, !componentOnly, cache->nc, context,
+                                     functionName, -2, mediumName))
       return kFailed;
     double value;
     {
@@ -173,7 +181,7 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
   KORVELLA_API double KORVELLA_BY_NAME(word, pair)(double a, double b, const double* xi,       \
                                                    const char* mediumName, int nc) {           \
     const double inputs[2] = {a, b};                                                           \
-    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, pair)), mediumName, nc, inputs, xi,      \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, pair)), mediumName, nc, #pair, inputs, xi,      \
                   false, false, 0, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {            \
                     return m->stem##_##pair(a, b, xi, c);                                      \
                   });                                                                          \
@@ -182,7 +190,7 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
   KORVELLA_API double KORVELLA_BY_NAME(word, pair##n)(double a, double b, const double* xi,    \
                                                       int n, const char* mediumName, int nc) { \
     const double inputs[2] = {a, b};                                                           \
-    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, pair##n)), mediumName, nc, inputs, xi,   \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, pair##n)), mediumName, nc, #pair, inputs, xi,   \
                   false, true, n, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {             \
                     return m->stem##_##pair##n(a, b, xi, n, c);                                \
                   });                                                                          \
@@ -191,7 +199,7 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
   KORVELLA_API double KORVELLA_BY_NAME(word, suffix)(double v, const double* xi,               \
                                                      const char* mediumName, int nc) {         \
     const double inputs[1] = {v};                                                              \
-    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, suffix)), mediumName, nc, inputs, xi,    \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, suffix)), mediumName, nc, #suffix, inputs, xi,    \
                   false, false, 0, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {            \
                     return m->stem##_##suffix(v, xi, c);                                       \
                   });                                                                          \
@@ -200,7 +208,7 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
   KORVELLA_API double KORVELLA_BY_NAME(word, suffix##n)(double v, const double* xi, int n,      \
                                                         const char* mediumName, int nc) {       \
     const double inputs[1] = {v};                                                               \
-    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, suffix##n)), mediumName, nc, inputs, xi,  \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, suffix##n)), mediumName, nc, #suffix, inputs, xi,  \
                   false, true, n, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {              \
                     return m->stem##_##suffix##n(v, xi, n, c);                                  \
                   });                                                                           \
@@ -212,14 +220,14 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
   KORVELLA_API double KORVELLA_BY_NAME(word, xi)(const double* xi, const char* mediumName,    \
                                                  int nc) {                                    \
     const double inputs[1] = {0.0};                                                           \
-    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, xi)), mediumName, nc, inputs, xi, false, \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, xi)), mediumName, nc, "xi", inputs, xi, false, \
                   false, 0,                                                                   \
                   [&](VLEFluidModel* m, VLEFluidMixtureCache* c) { return m->getter(xi, c); }); \
   }
 #define KORVELLA_VLE_COMPONENT_FN(word, getter)                                                \
   KORVELLA_API double KORVELLA_BY_NAME(word, n)(int n, const char* mediumName, int nc) {       \
     const double inputs[1] = {0.0};                                                            \
-    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, n)), mediumName, nc, inputs, nullptr,    \
+    return byName(KORVELLA_VLE_STR(KORVELLA_BY_NAME(word, n)), mediumName, nc, "n", inputs, nullptr,    \
                   true, true, n,                                                               \
                   [&](VLEFluidModel* m, VLEFluidMixtureCache* c) { return m->getter(n, c); }); \
   }

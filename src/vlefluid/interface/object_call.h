@@ -60,11 +60,13 @@ bool runOnObject(VLEFluidMixtureCache* cache, const char* functionName, Body bod
   return false;
 }
 
-// The object's inputs are finite and its mass fractions usable.
-inline bool usable(VLEFluidMixtureCache* cache, const char* functionName,
+// The object's inputs pass the input rule (letters as in a function suffix:
+// "ph" for p and h) and so do its mass fractions.
+inline bool usable(VLEFluidMixtureCache* cache, const char* functionName, const char* letters,
                    std::initializer_list<double> inputs, const double* xi, bool xiUsed = true) {
-  return inputsUsable(inputs.begin(), static_cast<int>(inputs.size()), xi, xiUsed, cache,
-                      cache->callbackFunctions, functionName, cache->mediumPointerID);
+  return inputsUsable(letters, inputs.begin(), static_cast<int>(inputs.size()), xi, xiUsed, cache->nc,
+                      cache->callbackFunctions, functionName, cache->mediumPointerID,
+                      mediumNameOf(cache));
 }
 
 inline void put(double* target, double value) {

@@ -20,8 +20,9 @@ using korvella::vle::liveObject;
 
 // index < 0 with indexed false: no component index.
 template <int N, class Getter>
-inline double onObject(void* object, const char* functionName, const double (&inputs)[N],
-                       const double* xi, bool xiUsed, bool indexed, int n, Getter getter) {
+inline double onObject(void* object, const char* functionName, const char* letters,
+                       const double (&inputs)[N], const double* xi, bool xiUsed, bool indexed, int n,
+                       Getter getter) {
   VLEFluidMixtureCache* cache = liveObject(object, functionName);
   if (!cache) return kFailed;
   VLEFluidModel* model = cache->vleFluidModel;
@@ -29,8 +30,9 @@ inline double onObject(void* object, const char* functionName, const double (&in
     if (indexed && !korvella::vle::indexInRange(n, model->nc, cache->callbackFunctions,
                                                 functionName))
       return kFailed;
-    if (!korvella::vle::inputsUsable(inputs, N, xi, xiUsed, cache, cache->callbackFunctions,
-                                     functionName, cache->mediumPointerID))
+    if (!korvella::vle::inputsUsable(letters, inputs, N, xi, xiUsed, cache->nc,
+                                     cache->callbackFunctions, functionName, cache->mediumPointerID,
+                                     korvella::vle::mediumNameOf(cache)))
       return kFailed;
     double value;
     {
@@ -57,7 +59,7 @@ inline double onObject(void* object, const char* functionName, const double (&in
   KORVELLA_API double KORVELLA_OBJECT_NAME(word, pair)(double a, double b, const double* xi,  \
                                                        void* object) {                        \
     const double inputs[2] = {a, b};                                                          \
-    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, pair)), inputs, xi, true, \
+    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, pair)), #pair, inputs, xi, true, \
                     false, 0, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {                \
                       return m->stem##_##pair(a, b, xi, c);                                   \
                     });                                                                       \
@@ -66,7 +68,7 @@ inline double onObject(void* object, const char* functionName, const double (&in
   KORVELLA_API double KORVELLA_OBJECT_NAME(word, pair##n)(double a, double b, const double* xi, \
                                                           int n, void* object) {               \
     const double inputs[2] = {a, b};                                                           \
-    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, pair##n)), inputs, xi,     \
+    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, pair##n)), #pair, inputs, xi,     \
                     true, true, n, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {            \
                       return m->stem##_##pair##n(a, b, xi, n, c);                              \
                     });                                                                        \
@@ -75,7 +77,7 @@ inline double onObject(void* object, const char* functionName, const double (&in
   KORVELLA_API double KORVELLA_OBJECT_NAME(word, suffix)(double v, const double* xi,             \
                                                          void* object) {                         \
     const double inputs[1] = {v};                                                                \
-    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, suffix)), inputs, xi, true,  \
+    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, suffix)), #suffix, inputs, xi, true,  \
                     false, 0, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {                   \
                       return m->stem##_##suffix(v, xi, c);                                       \
                     });                                                                          \
@@ -84,7 +86,7 @@ inline double onObject(void* object, const char* functionName, const double (&in
   KORVELLA_API double KORVELLA_OBJECT_NAME(word, suffix##n)(double v, const double* xi, int n, \
                                                             void* object) {                    \
     const double inputs[1] = {v};                                                              \
-    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, suffix##n)), inputs, xi,   \
+    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, suffix##n)), #suffix, inputs, xi,   \
                     true, true, n, [&](VLEFluidModel* m, VLEFluidMixtureCache* c) {            \
                       return m->stem##_##suffix##n(v, xi, n, c);                               \
                     });                                                                        \
@@ -95,14 +97,14 @@ inline double onObject(void* object, const char* functionName, const double (&in
 #define KORVELLA_VLE_COMP_FN(word, getter)                                                      \
   KORVELLA_API double KORVELLA_OBJECT_NAME(word, xi)(const double* xi, void* object) {          \
     const double inputs[1] = {0.0};                                                             \
-    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, xi)), inputs, xi, true,     \
+    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, xi)), "xi", inputs, xi, true,     \
                     false, 0,                                                                   \
                     [&](VLEFluidModel* m, VLEFluidMixtureCache* c) { return m->getter(xi, c); }); \
   }
 #define KORVELLA_VLE_COMPONENT_FN(word, getter)                                               \
   KORVELLA_API double KORVELLA_OBJECT_NAME(word, n)(int n, void* object) {                    \
     const double inputs[1] = {0.0};                                                           \
-    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, n)), inputs, nullptr,     \
+    return onObject(object, KORVELLA_VLE_STR(KORVELLA_OBJECT_NAME(word, n)), "n", inputs, nullptr,     \
                     false, true, n,                                                           \
                     [&](VLEFluidModel* m, VLEFluidMixtureCache* c) { return m->getter(n, c); }); \
   }

@@ -49,7 +49,7 @@ double boundedPrandtl(double Pr) {
 void criticalBlock(bool cricondentherm, const double* xi, void* object, const char* name,
                    double* d, double* h, double* p, double* s, double* T) {
   runBlock(object, name, {d, h, p, s, T}, [&](VLEFluidMixtureCache* c) {
-    if (!usable(c, name, {}, xi)) return false;
+    if (!usable(c, name, "", {}, xi)) return false;
     {
       ModelBracket bracket(c);
       if (cricondentherm)
@@ -96,7 +96,7 @@ KORVELLA_API void Korvella_VLEFluid_cricondentherm_xi(const double* xi, void* ob
                                                         double* o3) {                          \
     const char* name = "Korvella_VLEFluid_properties_" #pair;                                  \
     runBlock(object, name, {o1, o2, o3}, [&](VLEFluidMixtureCache* c) {                        \
-      if (!usable(c, name, {a, b}, xi)) return false;                                          \
+      if (!usable(c, name, #pair, {a, b}, xi)) return false;                                          \
       {                                                                                        \
         ModelBracket bracket(c);                                                               \
         c->vleFluidModel->setState_##pair(a, b, xi, c);                                        \
@@ -118,7 +118,7 @@ KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
     const char* name = "Korvella_VLEFluid_additionalProperties_" #pair;                          \
     runBlock(object, name, {q, cp, cv, beta, kappa, drhodp_hxi, drhodh_pxi, w, gamma},           \
              [&](VLEFluidMixtureCache* c) {                                                      \
-               if (!usable(c, name, {a, b}, xi)) return false;                                   \
+               if (!usable(c, name, #pair, {a, b}, xi)) return false;                                   \
                {                                                                                 \
                  ModelBracket bracket(c);                                                        \
                  c->vleFluidModel->setState_##pair(a, b, xi, c);                                 \
@@ -146,7 +146,7 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
       double* Tl, double* dv, double* hv, double* pv, double* sv, double* Tv) {                  \
     const char* name = "Korvella_VLEFluid_saturationProperties_" #in;                            \
     runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) { \
-      if (!usable(c, name, {v}, xi)) return false;                                               \
+      if (!usable(c, name, #in, {v}, xi)) return false;                                          \
       {                                                                                          \
         ModelBracket bracket(c);                                                                 \
         c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
@@ -163,7 +163,7 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
     const char* name = "_Korvella_VLEFluid_saturationProperties_" #in;                           \
     runBlock(object, name, {dl, d_vbubble, hl, pl, sl, Tl, dv, d_ldew, hv, pv, sv, Tv},          \
              [&](VLEFluidMixtureCache* c) {                                                      \
-               if (!usable(c, name, {v}, xi)) return false;                                      \
+               if (!usable(c, name, #in, {v}, xi)) return false;                                 \
                {                                                                                 \
                  ModelBracket bracket(c);                                                        \
                  c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                       \
@@ -188,7 +188,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const dou
                                                              double* sv, double* Tv) {
   const char* name = "Korvella_VLEFluid_saturationProperties_dxi";
   runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) {
-    if (!usable(c, name, {v}, xi)) return false;
+    if (!usable(c, name, "d", {v}, xi)) return false;
     {
       ModelBracket bracket(c);
       c->vleFluidModel->setSaturationProperties_dxi(v, xi, c);
@@ -209,7 +209,8 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const dou
       double* pv, double* sv, double* Tv, double* xiv) {                                           \
     const char* name = "Korvella_VLEFluid_saturationProperties_" #suffix;                          \
     runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) { \
-      if (!usable(c, name, {v, lower, upper}, xi)) return false;                                   \
+      const char letters[] = {#suffix[0], #suffix[1], #suffix[1], '\0'};                         \
+      if (!usable(c, name, letters, {v, lower, upper}, xi)) return false;                          \
       double found = c->state_liq.startField;                                                      \
       int ok;                                                                                      \
       {                                                                                            \
@@ -236,7 +237,7 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
       double* Tv, double* xiv) {                                                                   \
     const char* name = "Korvella_VLEFluid_VLEProperties_" #pair;                                   \
     runBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}, [&](VLEFluidMixtureCache* c) { \
-      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      if (!usable(c, name, #pair, {a, b}, xi)) return false;                                              \
       {                                                                                            \
         ModelBracket bracket(c);                                                                   \
         c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
@@ -253,7 +254,7 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
       double* kappal, double* cpv, double* betav, double* kappav) {                                \
     const char* name = "Korvella_VLEFluid_VLEAdditionalProperties_" #pair;                         \
     runBlock(object, name, {cpl, betal, kappal, cpv, betav, kappav}, [&](VLEFluidMixtureCache* c) { \
-      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      if (!usable(c, name, #pair, {a, b}, xi)) return false;                                              \
       VLEFluidMixtureCache_requestVLEAdditionalProperties(c);                                      \
       {                                                                                            \
         ModelBracket bracket(c);                                                                   \
@@ -273,7 +274,7 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
       double* eta, double* sigma) {                                                                \
     const char* name = "Korvella_VLEFluid_transportProperties_" #pair;                             \
     runBlock(object, name, {Pr, lambda, eta, sigma}, [&](VLEFluidMixtureCache* c) {                \
-      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      if (!usable(c, name, #pair, {a, b}, xi)) return false;                                              \
       VLEFluidMixtureCache_requestTransportProperties(c);                                          \
       {                                                                                            \
         ModelBracket bracket(c);                                                                   \
@@ -301,7 +302,7 @@ KORVELLA_VLE_BLOCK(pTxi)
       double* lambdal, double* lambdav, double* etal, double* etav) {                              \
     const char* name = "Korvella_VLEFluid_VLETransportProperties_" #pair;                          \
     runBlock(object, name, {Prl, Prv, lambdal, lambdav, etal, etav}, [&](VLEFluidMixtureCache* c) { \
-      if (!usable(c, name, {a, b}, xi)) return false;                                              \
+      if (!usable(c, name, #pair, {a, b}, xi)) return false;                                              \
       VLEFluidMixtureCache_requestVLETransportProperties(c);                                       \
       {                                                                                            \
         ModelBracket bracket(c);                                                                   \

@@ -81,7 +81,7 @@ KORVELLA_API double Korvella_VLEFluid_Cached_tripleTemperature_n(int n, void* ob
 KORVELLA_API double Korvella_VLEFluid_Cached_molarMass_xi(const double* xi, void* object) {
   const char* name = "Korvella_VLEFluid_Cached_molarMass_xi";
   return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
-    if (!usable(c, name, {}, xi)) return kFailed;
+    if (!usable(c, name, "", {}, xi)) return kFailed;
     ModelBracket bracket(c);
     return c->vleFluidModel->M_xi(xi, c);
   });
@@ -103,7 +103,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const 
                                                       void* object, int* phase) {
   const char* name = "Korvella_VLEFluid_Cached_phase_dTxi";
   const double code = cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
-    if (!usable(c, name, {d, T}, xi)) return kFailed;
+    if (!usable(c, name, "dT", {d, T}, xi)) return kFailed;
     {
       ModelBracket bracket(c);
       c->vleFluidModel->setState_dTxi(d, T, xi, c);
@@ -117,7 +117,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const 
                                                       void* object, int* phase) {
   const char* name = "Korvella_VLEFluid_Cached_phase_phxi";
   const double code = cachedValue(object, name, [&](VLEFluidMixtureCache* c) {
-    if (!usable(c, name, {p, h}, xi)) return kFailed;
+    if (!usable(c, name, "ph", {p, h}, xi)) return kFailed;
     {
       ModelBracket bracket(c);
       c->vleFluidModel->setState_phxi(p, h, xi, c);
@@ -132,7 +132,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const 
                                                                const double* xi, void* object) { \
     const char* name = "Korvella_VLEFluid_Cached_" #word "_" #pair;                              \
     return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
-      if (!usable(c, name, {a, b}, xi)) return kFailed;                                          \
+      if (!usable(c, name, #pair, {a, b}, xi)) return kFailed;                                   \
       {                                                                                          \
         ModelBracket bracket(c);                                                                 \
         c->vleFluidModel->setState_##pair(a, b, xi, c);                                          \
@@ -150,7 +150,7 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
       double a, double b, const double* xi, double da, double db, const double*, void* object) { \
     const char* name = "Korvella_VLEFluid_Cached_der_" #word "_" #pair;                          \
     return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
-      if (!usable(c, name, {a, b, da, db}, xi)) return kFailed;                                  \
+      if (!usable(c, name, #pair, {a, b, da, db}, xi)) return kFailed;                          \
       VLEFluidMixtureCache_requestDerivatives(c);                                                \
       {                                                                                          \
         ModelBracket bracket(c);                                                                 \
@@ -208,7 +208,7 @@ KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, dTxi,
       double a, double q, const double* xi, void* object, double* h) {                          \
     const char* name = "Korvella_VLEFluid_Cached_specificEnthalpy_" #pair;                      \
     put(h, cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                             \
-          if (!usable(c, name, {a, q}, xi)) return kFailed;                                     \
+          if (!usable(c, name, #pair, {a, q}, xi)) return kFailed;                               \
           VLEFluidMixtureCache_requestDerivatives(c);                                           \
           ModelBracket bracket(c);                                                              \
           c->vleFluidModel->setState_##pair(a, q, xi, c);                                       \
@@ -224,7 +224,7 @@ KORVELLA_CACHED_QUALITY(Tqxi)
                                                              void* object) {                     \
     const char* name = "Korvella_VLEFluid_Cached_" #word "_" #in;                                \
     return cachedValue(object, name, [&](VLEFluidMixtureCache* c) {                              \
-      if (!usable(c, name, {v}, xi)) return kFailed;                                             \
+      if (!usable(c, name, #in, {v}, xi)) return kFailed;                                      \
       {                                                                                          \
         ModelBracket bracket(c);                                                                 \
         c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
@@ -246,7 +246,7 @@ KORVELLA_VLE_CACHED_SATURATION_VALUES(KORVELLA_CACHED_SATURATION_VALUE)
         reportNoDerivatives(c, name);                                                            \
         return kFailed;                                                                          \
       }                                                                                          \
-      if (!usable(c, name, {v, dv}, xi)) return kFailed;                                         \
+      if (!usable(c, name, #in, {v, dv}, xi)) return kFailed;                                   \
       VLEFluidMixtureCache_requestDerivatives(c);                                                \
       {                                                                                          \
         ModelBracket bracket(c);                                                                 \

@@ -65,7 +65,7 @@ KORVELLA_API void Korvella_VLEFluid_der_additionalProperties_phxi(
   const char* name = "Korvella_VLEFluid_der_additionalProperties_phxi";
   runDerBlock(object, name, {q, cp, cv, beta, kappa, drhodp_hxi, drhodh_pxi, w, gamma},
               [&](SplineInterpolationCache* c) {
-                if (!usable(c, name, {p, h, dp, dh}, xi)) return false;
+                if (!usable(c, name, "ph", {p, h, dp, dh}, xi)) return false;
                 VLEFluidMixtureCache_requestDerivatives(c);
                 {
                   ModelBracket bracket(c);
@@ -95,7 +95,7 @@ KORVELLA_API void Korvella_VLEFluid_der_VLEProperties_phxi(
   const char* name = "Korvella_VLEFluid_der_VLEProperties_phxi";
   runDerBlock(object, name, {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv},
               [&](SplineInterpolationCache* c) {
-                if (!usable(c, name, {p, h, dp, dh}, xi)) return false;
+                if (!usable(c, name, "ph", {p, h, dp, dh}, xi)) return false;
                 VLEFluidMixtureCache_requestDerivatives(c);
                 if (c->vleFluidModel->nc > 1) {
                   KORVELLA_FATAL(c->callbackFunctions, name, c->mediumPointerID,
@@ -138,7 +138,7 @@ KORVELLA_API void Korvella_VLEFluid_der_VLEAdditionalProperties_phxi(
   const char* name = "Korvella_VLEFluid_der_VLEAdditionalProperties_phxi";
   runDerBlock(object, name, {cpl, betal, kappal, cpv, betav, kappav},
               [&](SplineInterpolationCache* c) {
-                if (!usable(c, name, {p, h, dp, dh}, xi)) return false;
+                if (!usable(c, name, "ph", {p, h, dp, dh}, xi)) return false;
                 VLEFluidMixtureCache_requestDerivatives(c);
                 VLEFluidMixtureCache_requestVLEAdditionalProperties(c);
                 {
@@ -164,7 +164,7 @@ KORVELLA_API void Korvella_VLEFluid_der_transportProperties_phxi(
     double* Pr, double* lambda, double* eta, double* sigma) {
   const char* name = "Korvella_VLEFluid_der_transportProperties_phxi";
   runDerBlock(object, name, {Pr, lambda, eta, sigma}, [&](SplineInterpolationCache* c) {
-    if (!usable(c, name, {p, h, dp, dh}, xi)) return false;
+    if (!usable(c, name, "ph", {p, h, dp, dh}, xi)) return false;
     VLEFluidMixtureCache_requestTransportProperties(c);
     VLEFluidMixtureCache_requestDerivatives(c);
     {
@@ -191,7 +191,7 @@ KORVELLA_API void Korvella_VLEFluid_der_VLETransportProperties_phxi(
   const char* name = "Korvella_VLEFluid_der_VLETransportProperties_phxi";
   runDerBlock(object, name, {Prl, Prv, lambdal, lambdav, etal, etav},
               [&](SplineInterpolationCache* c) {
-                if (!usable(c, name, {p, h, dp, dh}, xi)) return false;
+                if (!usable(c, name, "ph", {p, h, dp, dh}, xi)) return false;
                 VLEFluidMixtureCache_requestVLETransportProperties(c);
                 VLEFluidMixtureCache_requestDerivatives(c);
                 {

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "foundation/external_object.h"
+#include "foundation/input_rule.h"
+#include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
+#include "vlefluid/core/vlefluid_model.h"
 
 int Korvella_cacheHeaderIsValid(void* object, const char* functionName) {
   return Korvella_checkObject(object, KORVELLA_OBJECT_VLEFLUID, functionName);
@@ -18,31 +21,20 @@ bool indexInRange(int n, int nc, CallbackFunctions* context, const char* functio
   return false;
 }
 
-bool inputsUsable(const double* inputs, int count, const double* xi, bool xiUsed,
-                  const VLEFluidMixtureCache* cache, CallbackFunctions* context,
-                  const char* functionName, int instanceId) {
-  for (int i = 0; i < count; ++i) {
-    if (std::isfinite(inputs[i])) continue;
-    KORVELLA_ERROR(context, functionName, instanceId,
-                   "Input value %d is not a finite number (%g); nothing was computed.\n", i + 1,
-                   inputs[i]);
-    return false;
-  }
-  if (!xiUsed || !cache || cache->nc < 2) return true;
-  if (!xi) {
-    KORVELLA_ERROR(context, functionName, instanceId,
-                   "The medium has %d components, but no mass fractions were given.\n",
-                   cache->nc);
-    return false;
-  }
-  for (int i = 0; i < cache->nc - 1; ++i) {
-    if (std::isfinite(xi[i])) continue;
-    KORVELLA_ERROR(context, functionName, instanceId,
-                   "Mass fraction %d is not a finite number (%g); nothing was computed.\n", i,
-                   xi[i]);
-    return false;
-  }
-  return true;
+bool inputsUsable(const char* letters, const double* inputs, int count, const double* xi, bool xiUsed,
+                  int nc, CallbackFunctions* context, const char* functionName, int instanceId,
+                  const char* medium) {
+  if (korvella::input::letteredValuesAccepted(letters, inputs, count) &&
+      (!xiUsed || nc < 2 || (xi && korvella::input::leadingFractionsAccepted(xi, nc - 1))))
+    return true;
+  const korvella::input::Reporter where{context, functionName, instanceId, medium};
+  return korvella::input::checkLetteredValues(where, letters, inputs, count) &&
+         (!xiUsed || korvella::input::checkLeadingFractions(where, xi, nc - 1));
+}
+
+const char* mediumNameOf(const VLEFluidMixtureCache* cache) {
+  const Korvella::VLEFluidModel* model = cache ? cache->vleFluidModel : nullptr;
+  return model && model->mediumInformation ? model->mediumInformation->completeMediumName : nullptr;
 }
 
 double hostValue(double value, CallbackFunctions* context, const char* functionName,

@@ -26,12 +26,17 @@ namespace korvella::vle {
 // False after the fatal index message (when enabled): n outside 0..nc-1.
 bool indexInRange(int n, int nc, CallbackFunctions* context, const char* functionName);
 
-// False after an error message: an input value or one of the nc-1 mass
-// fractions of a mixture cache is NaN or infinite, or a mixture cache gets no
-// mass fractions. xiUsed is false for functions that take no composition.
-bool inputsUsable(const double* inputs, int count, const double* xi, bool xiUsed,
-                  const VLEFluidMixtureCache* cache, CallbackFunctions* context,
-                  const char* functionName, int instanceId);
+// False after an error message: an input refused by the input rule (letters
+// name the inputs' quantities as a function suffix does, "phxi": p > 0, h
+// finite), or one of the nc-1 mass fractions of a mixture refused or not
+// given. xiUsed is false for functions that take no composition; nc below 2
+// reads none. medium names the medium in the message.
+bool inputsUsable(const char* letters, const double* inputs, int count, const double* xi, bool xiUsed,
+                  int nc, CallbackFunctions* context, const char* functionName, int instanceId,
+                  const char* medium);
+
+// The name of an object's medium, for messages.
+const char* mediumNameOf(const VLEFluidMixtureCache* cache);
 
 // The value handed to the host: a value the model never computed (its
 // marker -1e300) becomes -1 with an error message, so no internal marker

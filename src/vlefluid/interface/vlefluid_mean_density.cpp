@@ -209,7 +209,7 @@ KORVELLA_API void Korvella_VLEFluid_der_meanDensity_phAhB(
     return;
   }
   if (!runOnObject(A, name, [&] {
-        if (!usable(A, name, {}, xi)) return false;
+        if (!usable(A, name, "phh", {p, hA, hB}, xi)) return false;
         VLEFluidMixtureCache_requestDerivatives(sA);
         VLEFluidMixtureCache_requestDerivatives(sB);
         {

@@ -32,7 +32,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_pT(
   VLEFluidMixtureCache* c = liveObject(object, name);
   if (!c || c->nc != 2 ||
       !runOnObject(c, name, [&] {
-        if (!usable(c, name, {p, T}, nullptr, false)) return false;
+        if (!usable(c, name, "pT", {p, T}, nullptr, false)) return false;
         {
           ModelBracket bracket(c);
           c->vleFluidModel->setSaturationProperties_pT(p, T, c);
@@ -90,11 +90,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationPropertyBounds_xi(const double* xi
   if (!model || !runOnObject(c, name, [&] {
         double b[4] = {kFailed, kFailed, kFailed, kFailed};
         if (auto* sorption = dynamic_cast<AdsorptionModel*>(model)) {
-          if (!xi || !std::isfinite(xi[0])) {
-            KORVELLA_ERROR(c->callbackFunctions, name, c->mediumPointerID,
-                           "The sorbent mass fraction is missing or not a finite number.\n");
-            return false;
-          }
+          if (!usable(c, name, "", {}, xi)) return false;
           ModelBracket bracket(c);
           sorption->pT_minmax_xi(xi[0], &b[0], &b[1], &b[2], &b[3], c);
         } else if (model->hasTables()) {
@@ -119,7 +115,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationPropertyBounds_p(double p, void* o
   VLEFluidMixtureCache* c = liveObject(object, name);
   SplineMixtureModel* model = c ? mixtureModelOf(c) : nullptr;
   if (!model || !runOnObject(c, name, [&] {
-        if (!usable(c, name, {p}, nullptr, false)) return false;
+        if (!usable(c, name, "p", {p}, nullptr, false)) return false;
         double lo = kFailed, hi = kFailed;
         if (auto* sorption = dynamic_cast<AdsorptionModel*>(model)) {
           ModelBracket bracket(c);

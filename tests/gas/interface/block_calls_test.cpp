@@ -221,7 +221,7 @@ TEST(GasBlockCalls, Failures) {
   EXPECT_EQ(Korvella_Gas_dd_dxi_pT_pTxi(1e5, 300.0, xi, 2, o.three), -1.0);
   const auto texts = recordedTexts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_NE(texts[0].find("negative pressure"), std::string::npos);
+  EXPECT_NE(texts[0].find("The pressure of the medium"), std::string::npos) << texts[0];
   EXPECT_NE(texts[1].find("Index 2 is out of bounds {0, ..., 1}"), std::string::npos);
   clearRecordedMessages();
   // A destroyed object.

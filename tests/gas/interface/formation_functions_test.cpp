@@ -199,8 +199,8 @@ TEST(FormationScale, Failures) {
       {0, 1e5, 300.0, ""},  // no enthalpy of formation
       {-1, 1e5, 300.0, ""},
       {2, 1e5, 300.0, "Index 2 is out of bounds {0, ..., 1}"},
-      {1, 1e5, NAN, "is not a positive number"},
-      {1, 1e5, -5.0, "is not a positive number"},
+      {1, 1e5, NAN, "it must be a finite number above 0"},
+      {1, 1e5, -5.0, "The temperature of the medium"},
   };
   for (const Input& in : inputs) {
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -216,7 +216,7 @@ TEST(FormationScale, Failures) {
   }
   clearRecordedMessages();
   EXPECT_EQ(sGas(0.0, 300.0, 1, o), kFailed);
-  EXPECT_TRUE(contains(recordedTexts(), "The pressure p=0 is not a positive number."));
+  EXPECT_TRUE(contains(recordedTexts(), "The pressure of the medium"));
   EXPECT_EQ(hGas(300.0, 1, nullptr), kFailed);
   EXPECT_EQ(Korvella_GasObjectFunctions_der_specificGasEnthalpy_refStateHf_Tn(300.0, 1.0, 1, nullptr), 0.0);
   Korvella_Gas_destroyExternalObject(o);

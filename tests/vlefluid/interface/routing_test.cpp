@@ -239,7 +239,8 @@ TEST_F(RoutingTest, ObjectFunctionsReachTheirGetterWithTheHostInputs) {
     SCOPED_TRACE(e.name);
     model_->calls.clear();
     const int entered = model_->entered, left = model_->left;
-    const double a = 1.5 + i, b = -2.25 * i;
+    // Inputs the input rule accepts for every pair (T and d positive).
+    const double a = 1.5 + i, b = 0.5 + 2.25 * i;
     const int n = i % 2;
     const double result = callOnObject(e, a, b, xi_, n, object_);
     ASSERT_EQ(model_->calls.size(), 1u);
@@ -263,7 +264,7 @@ TEST_F(RoutingTest, ByNameFunctionsReachTheirGetterOnTheModelsOwnCache) {
     const KorvellaVLEFunctionEntry& e = Korvella_VLEFluidFunctionsTable[i];
     SCOPED_TRACE(e.name);
     for (RecordingModel* m : RecordingClasses::models()) m->calls.clear();
-    const double a = 3.5 + i, b = 0.125 * i;
+    const double a = 3.5 + i, b = 0.125 * (i + 1);
     const int n = (i + 1) % 2;
     const double result = callByName(e, a, b, xi_, n, kName, 2);
     RecordingModel* used = nullptr;
@@ -360,16 +361,18 @@ TEST_F(RoutingTest, RefusedObjectsNameTheFunctionAndReachNoGetter) {
 
 TEST_F(RoutingTest, NonFiniteInputsAndMissingMassFractionsAreRefused) {
   const double nan = std::nan(""), inf = INFINITY;
-  const double badXi[1] = {nan};
+  const double badXi[1] = {nan}, outside[1] = {1.5};
   struct Case {
     double p, h;
     const double* xi;
     const char* text;
   } cases[] = {
-      {nan, 3e5, xi_, "Input value 1 is not a finite number"},
-      {1e5, inf, xi_, "Input value 2 is not a finite number"},
-      {1e5, 3e5, badXi, "Mass fraction 0 is not a finite number"},
-      {1e5, 3e5, nullptr, "The medium has 2 components, but no mass fractions were given"},
+      {nan, 3e5, xi_, "The pressure of the medium \"RECORDING.MIX\" is nan"},
+      {-1e5, 3e5, xi_, "The pressure of the medium \"RECORDING.MIX\" is -100000"},
+      {1e5, inf, xi_, "The specific enthalpy of the medium \"RECORDING.MIX\" is inf"},
+      {1e5, 3e5, badXi, "The mass fraction xi[0] of the medium \"RECORDING.MIX\" is nan"},
+      {1e5, 3e5, outside, "The mass fraction xi[0] of the medium \"RECORDING.MIX\" is 1.5; it must lie in [0, 1]"},
+      {1e5, 3e5, nullptr, "The mass fractions of the medium \"RECORDING.MIX\" (2 components) were not given"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -188,13 +188,13 @@ TEST(CurveArrayModel, RefusedAndFailedStatesGiveMinusOneAndAMessage) {
     const char* text;
   } cases[] = {
       {[](void* o) { return Korvella_VLEFluidObjectFunctions_temperature_phxi(0, 3e5, nullptr, o); },
-       "not positive"},
+       "must be a finite number above 0"},
       {[](void* o) {
          return Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(-1e5, 300, nullptr, o);
        },
-       "not positive"},
+       "must be a finite number above 0"},
       {[](void* o) { return Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(-2, 300, nullptr, o); },
-       "not positive"},
+       "must be a finite number above 0"},
       {[](void* o) { return Korvella_VLEFluidObjectFunctions_pressure_dTxi(1e-6, 300, nullptr, o); },
        "No state with d"},
   };
