@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/medium_information.h"
+#include "foundation/medium_parameters.h"
 #include "foundation/message.h"
 
 namespace {
@@ -197,13 +198,16 @@ char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
   // size_t "none" markers are written as the negative numbers they stand for.
   const int condensingText = static_cast<int>(static_cast<long long>(condensing));
 
-  int headLength = std::snprintf(nullptr, 0, "%s.%s,%d,%d,%d,%d", prefix,
-                                 information->completeMediumName, flags, d,
+  // Parameters no model of the family reads stay out of the key, so new
+  // values of them find the model already made.
+  const std::string name =
+      Korvella_mediumNameForKey(Korvella_mediumFamilyOfPrefix(prefix), information, context);
+  int headLength = std::snprintf(nullptr, 0, "%s.%s,%d,%d,%d,%d", prefix, name.c_str(), flags, d,
                                  static_cast<int>(count), condensingText);
   if (headLength < 0) return nullptr;
   std::string key(static_cast<size_t>(headLength), '\0');
-  std::snprintf(key.data(), key.size() + 1, "%s.%s,%d,%d,%d,%d", prefix,
-                information->completeMediumName, flags, d, static_cast<int>(count), condensingText);
+  std::snprintf(key.data(), key.size() + 1, "%s.%s,%d,%d,%d,%d", prefix, name.c_str(), flags, d,
+                static_cast<int>(count), condensingText);
   // Only host counts of two or more carry fractions, and then exactly nc-1
   // of them are read.
   if (xi && nc >= 2) {

@@ -32,14 +32,15 @@ int g_destroyed = 0;
 std::vector<FakeModel*> g_alive;
 
 // Models take the name's component count, like the gas and liquid models;
-// a medium option NC overrides it, COMPOSITION=[...] writes a fixed composition.
+// a medium option NC overrides it, MIX=[...] (a name the gas family reads)
+// writes a fixed composition.
 FakeModel* makeModel(Korvella_CMediumMixtureInformation* info, const double* xi, int nc,
                      CallbackFunctions* context) {
   size_t count = Korvella_CMediumMixtureInformation_componentCount(info);
   info->ncAutodetect = static_cast<size_t>(info->getDoubleParameterValue(info, -1, "NC", count, context));
   const double* x = nullptr;
   size_t n = 0;
-  Korvella_CMediumInformation_getDoubleVectorParameter(info->get(info, 0), "COMPOSITION", &x, &n, 0, context);
+  Korvella_CMediumInformation_getDoubleVectorParameter(info->get(info, 0), "MIX", &x, &n, 0, context);
   if (n) info->setNameComposition(info, x, n + 1, TCVT_MassFraction, 0);
   if (!info->setXiUserDefined(info, xi, nc < 0 ? 0 : static_cast<size_t>(nc), context)) return nullptr;
   auto* model = new FakeModel{info->deepCopy(info), static_cast<int>(info->ncAutodetect), 0, 0};
@@ -181,7 +182,7 @@ TEST_F(ModelMap, KeyStrings) {
     info->destroy(info);
   }
   // Keys are built whole, however long the name.
-  std::string name = "Korvella.Air(" + std::string(9000, 'A') + ")";
+  std::string name = "Korvella.Air(MIX=" + std::string(9000, 'A') + ")";
   Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(name.c_str(), context_);
   char* key = Korvella_CModelMap_generateMediumMixtureKey("Gas", info, 5, nullptr, 0, context_);
   EXPECT_EQ(std::string(key), "Gas." + name + ",5,0,1,-1");
@@ -266,7 +267,7 @@ TEST_F(ModelMap, ValidityQueries) {
   // The equal split is what an object made with nc 1 computes with.
   for (double x : xi) EXPECT_DOUBLE_EQ(x, 1.0 / 3);
   xi[1] = -1;
-  EXPECT_EQ(Korvella_CModelMap_Gas_isValid_getInfo("Air(COMPOSITION=[0.3])|Water", 0, &nc, xi, 1, context_), 1);
+  EXPECT_EQ(Korvella_CModelMap_Gas_isValid_getInfo("Air(MIX=[0.3])|Water", 0, &nc, xi, 1, context_), 1);
   EXPECT_EQ(nc, 1);
   EXPECT_DOUBLE_EQ(xi[0], 0.3);
   EXPECT_DOUBLE_EQ(xi[1], 0.7);
