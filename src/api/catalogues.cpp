@@ -228,11 +228,7 @@ void addCoolPropFluids(TableBuilder& b, const char* dataPath) {
   char* position = nullptr;
   for (char* piece = Gb_localStrTok(list.data(), ",", &position); piece;
        piece = Gb_localStrTok(nullptr, ",", &position)) {
-    if (!*piece) continue;
-    if (std::strcmp(piece, "R1233zd(E)") == 0) b.addPlain("CoolProp.R1233zdE");
-    else if (std::strcmp(piece, "R1234ze(E)") == 0) b.addPlain("CoolProp.R1234zeE");
-    else if (std::strcmp(piece, "R1234ze(Z)") == 0) b.addPlain("CoolProp.R1234zeZ");
-    else b.add("CoolProp.%s", piece);
+    if (*piece) b.addPlain(Korvella::CoolPropModel::catalogueName(piece).c_str());
   }
 }
 

@@ -51,7 +51,7 @@ endif()
 
 korvella_stand_in(korvella_coolprop_double coolprop_double CoolProp)
 # The same library numbering its parameters and input pairs as a later
-# release does.
+# release does (and, in its test, not knowing one name).
 korvella_stand_in(korvella_coolprop_double_renumbered coolprop_double CoolProp)
 target_compile_definitions(korvella_coolprop_double_renumbered PRIVATE COOLPROP_DOUBLE_RENUMBERED)
 
@@ -65,7 +65,7 @@ if(TARGET test_vlefluid_external)
   add_test(NAME coolprop_renumbered_library
     COMMAND test_vlefluid_external --gtest_filter=CoolPropRenumbered.*)
   set_tests_properties(coolprop_renumbered_library PROPERTIES
-    ENVIRONMENT "KORVELLA_COOLPROP_RENUMBERED_TEST=1")
+    ENVIRONMENT "KORVELLA_COOLPROP_RENUMBERED_TEST=1;KORVELLA_COOLPROP_DOUBLE_UNKNOWN=speed_of_sound")
   add_test(NAME coolprop_without_library
     COMMAND test_vlefluid_external --gtest_filter=CoolPropNoLibrary.*)
   set_tests_properties(coolprop_without_library PROPERTIES
@@ -90,4 +90,19 @@ if(TARGET test_vlefluid_interpolation)
   target_compile_definitions(test_vlefluid_interpolation PRIVATE
     KORVELLA_REFPROP_DOUBLE="$<TARGET_FILE:korvella_refprop_double>")
   add_dependencies(test_vlefluid_interpolation korvella_refprop_double)
+endif()
+
+# The real CoolProp library the bridge is tested against: a folder holding
+# linux64/libCoolProp.so, reached through a data folder as a user reaches it.
+# The cases run in a process of their own and are skipped, with a message,
+# when the folder holds no library.
+set(KORVELLA_COOLPROP_FOLDER "${CMAKE_SOURCE_DIR}/../shared/coolprop" CACHE PATH
+  "Folder of a CoolProp library (linux64/libCoolProp.so) for the bridge's tests and benchmark")
+if(TARGET test_vlefluid_external)
+  add_test(NAME coolprop_real_library
+    COMMAND test_vlefluid_external --gtest_filter=CoolPropLibrary.*)
+  # CoolProp churns through memory while it sets itself up; a smaller
+  # quarantine keeps the sanitizer's run of it to seconds instead of a minute.
+  set_tests_properties(coolprop_real_library PROPERTIES
+    ENVIRONMENT "KORVELLA_COOLPROP_FOLDER=${KORVELLA_COOLPROP_FOLDER};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16")
 endif()

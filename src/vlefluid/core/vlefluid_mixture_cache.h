@@ -197,6 +197,15 @@ inline void VLEFluidMixtureCache_markFailed(VLEFluidMixtureCache* cache) {
   cache->computeFailed = 1;
 }
 
+// The stored failure of the set steps, for models that run a set step of
+// their own: a step that starts asks whether a failure stored for exactly its
+// inputs answers it (true: nothing to do; any other request clears it and
+// starts from nothing), and a failed step stores its failure.
+bool VLEFluidMixtureCache_answerStoredFailure(VLEFluidMixtureCache* cache, int step, double in1,
+                                              double in2, const double* xi);
+void VLEFluidMixtureCache_storeFailure(VLEFluidMixtureCache* cache, int step, double in1,
+                                       double in2);
+
 // Requests that need more than the cache has computed switch a step on for
 // good and lower the validity level so that the next set step runs it.
 inline void VLEFluidMixtureCache_switchOn(VLEFluidMixtureCache* cache, unsigned char* flag,

@@ -482,3 +482,13 @@ void VLEFluidModel::setState_Tqxi(double T, double q, const double* xi,
 }
 
 }  // namespace Korvella
+
+bool VLEFluidMixtureCache_answerStoredFailure(VLEFluidMixtureCache* cache, int step, double in1,
+                                              double in2, const double* xi) {
+  return Korvella::answerStoredFailure(cache, step, in1, in2, xi);
+}
+
+void VLEFluidMixtureCache_storeFailure(VLEFluidMixtureCache* cache, int step, double in1,
+                                       double in2) {
+  Korvella::storeFailure(cache, step, in1, in2);
+}

@@ -1,5 +1,6 @@
 // CoolPropModel: the process-wide library, the applicability test,
-// construction, preparation of a cache, the information record and the lock.
+// construction, the object caches, the critical point, the information
+// record and the lock.
 #include "vlefluid/external/coolprop_model.h"
 
 #include <dlfcn.h>
@@ -11,10 +12,11 @@
 #include <mutex>
 
 #include "foundation/globals.h"
+#include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "vlefluid/external/bridge_common.h"
-#include "foundation/medium_information.h"
+#include "vlefluid/external/coolprop_internal.h"
 
 namespace Korvella {
 
@@ -25,7 +27,12 @@ namespace {
 constexpr const char* kTestName = "CoolPropModel::ThisModelMightBeApplicable";
 constexpr const char* kConstructorName = "CoolPropModel::CoolPropModel";
 constexpr const char* kPrepareName = "CoolPropModel::prepareProperties";
-constexpr long kBuffer = 10000;
+constexpr const char* kNoViscosity = "Viscosity model is not available for this fluid";
+constexpr const char* kNoViscosityReport = "Viscosity model is not available for %s.\n";
+constexpr const char* kNoConductivity = "Thermal conductivity model is not available for this fluid";
+constexpr const char* kNoConductivityReport = "Thermal conductivity model is not available for %s.\n";
+// Room for the critical points CoolProp finds for a mixture.
+constexpr long kMaxCriticalPoints = 16;
 
 // The library is loaded once for the process and never closed; a guard of
 // its own so that the test, the constructor and the name catalogue can all
@@ -42,20 +49,16 @@ void resolve(void* library, Routines& r) {
 #undef KORVELLA_COOLPROP_RESOLVE
 }
 
-// Releases make the numbers of the enumerations differ: ask the library for
-// them by name where it can tell.
-void resolveNumbers(void* library, Numbers& n) {
-  auto param = reinterpret_cast<get_param_index_t>(dlsym(library, "get_param_index"));
-  auto pair = reinterpret_cast<get_input_pair_index_t>(dlsym(library, "get_input_pair_index"));
-  if (pair) {
-#define KORVELLA_COOLPROP_PAIR_BY_NAME(member, name, number) \
-  if (long k = pair(name); k >= 0) n.member = k;
+// Releases number their enumerations differently: every number is asked of
+// the library by CoolProp's name for it, none is assumed.
+void resolveNumbers(const Routines& r, Numbers& n) {
+  if (r.get_input_pair_index) {
+#define KORVELLA_COOLPROP_PAIR_BY_NAME(member, name, what) n.member = r.get_input_pair_index(name);
     KORVELLA_COOLPROP_PAIRS(KORVELLA_COOLPROP_PAIR_BY_NAME)
 #undef KORVELLA_COOLPROP_PAIR_BY_NAME
   }
-  if (param) {
-#define KORVELLA_COOLPROP_PARAM_BY_NAME(member, name, number) \
-  if (long k = param(name); k >= 0) n.member = k;
+  if (r.get_param_index) {
+#define KORVELLA_COOLPROP_PARAM_BY_NAME(member, name, what) n.member = r.get_param_index(name);
     KORVELLA_COOLPROP_PARAMETERS(KORVELLA_COOLPROP_PARAM_BY_NAME)
 #undef KORVELLA_COOLPROP_PARAM_BY_NAME
   }
@@ -71,11 +74,68 @@ bool refuse(Korvella_CMediumMixtureInformation* info) {
   return false;
 }
 
-// Backend and fluid of a medium text ("HEOS::Water", or "Water").
-void split(const Routines& r, const char* medium, char* backend, char* fluid) {
-  backend[0] = fluid[0] = '\0';
-  if (r.C_extract_backend) r.C_extract_backend(medium, backend, kBuffer, fluid, kBuffer);
-  backend[kBuffer - 1] = fluid[kBuffer - 1] = '\0';
+// What CoolProp is asked to build for a medium text: backend, fluid names
+// and, for a mixture written with its mole fractions ("R32[0.7]&R125[0.3]"),
+// those fractions, which the factory does not take in the names.
+struct FluidSpec {
+  std::string backend;
+  std::string fluids;
+  std::vector<double> fractions;
+  std::string error;
+};
+
+FluidSpec fluidSpecOf(const Routines& r, const char* medium) {
+  FluidSpec spec;
+  std::vector<char> backend(kBuffer, '\0'), fluid(kBuffer, '\0');
+  if (r.C_extract_backend) r.C_extract_backend(medium, backend.data(), kBuffer, fluid.data(), kBuffer);
+  backend.back() = fluid.back() = '\0';
+  spec.backend = backend.data();
+  const std::string text = fluid.data();
+  if (text.find('[') == std::string::npos) {
+    spec.fluids = text;
+    return spec;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('&', start), text.size());
+    const std::string part = text.substr(start, end - start);
+    const size_t open = part.find('['), close = part.rfind(']');
+    char* stop = nullptr;
+    const double x = open == std::string::npos ? NAN : std::strtod(part.c_str() + open + 1, &stop);
+    if (open == 0 || open == std::string::npos || close != part.size() - 1 ||
+        stop != part.c_str() + close || !std::isfinite(x) || x < 0) {
+      spec.error.append("The mixture \"").append(text).append("\" needs a mole fraction in brackets after every fluid (");
+      spec.error.append(part).append(").");
+      return spec;
+    }
+    if (!spec.fluids.empty()) spec.fluids += '&';
+    spec.fluids.append(part, 0, open);
+    spec.fractions.push_back(x);
+    start = end + 1;
+  }
+  return spec;
+}
+
+// A CoolProp state of the spec; -1 with the message when CoolProp refuses it.
+long createState(const Routines& r, const FluidSpec& spec, ErrorTriple& e) {
+  const long handle = r.AbstractState_factory(spec.backend.c_str(), spec.fluids.c_str(), &e.code, e.text, kBuffer);
+  if (e.code || handle == -1) {
+    if (!e.code) e.code = 1;
+    return -1;
+  }
+  if (spec.fractions.empty()) return handle;
+  if (!r.AbstractState_set_fractions) {
+    std::snprintf(e.text, kBuffer, "This CoolProp library sets no mole fractions of a mixture.");
+    e.code = 1;
+  } else {
+    r.AbstractState_set_fractions(handle, spec.fractions.data(), static_cast<long>(spec.fractions.size()),
+                                  &e.code, e.text, kBuffer);
+  }
+  if (e.code && r.AbstractState_free) {
+    ErrorTriple ignored;
+    r.AbstractState_free(handle, &ignored.code, ignored.text, kBuffer);
+  }
+  return e.code ? -1 : handle;
 }
 
 template <size_t N>
@@ -93,7 +153,7 @@ void* CoolPropModel::loadLibrary(const std::string& folder) {
     void* library = LoadDynamicLibrary(folder.c_str(), "libCoolProp.so", &g_linuxErrorShown);
     if (library) {
       resolve(library, g_routines);
-      resolveNumbers(library, g_numbers);
+      resolveNumbers(g_routines, g_numbers);
       g_library = library;
     }
   }
@@ -102,6 +162,14 @@ void* CoolPropModel::loadLibrary(const std::string& folder) {
 
 const Routines& CoolPropModel::libraryRoutines() { return g_routines; }
 const Numbers& CoolPropModel::numbers() { return g_numbers; }
+
+std::string CoolPropModel::catalogueName(const char* fluid) {
+  std::string name = fluid ? fluid : "";
+  const size_t open = name.rfind('(');
+  if (name.size() > 2 && name.back() == ')' && open != std::string::npos && open > 0)
+    name = name.substr(0, open) + name.substr(open + 1, name.size() - open - 2);
+  return "CoolProp." + name;
+}
 
 bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformation* info,
                                                CallbackFunctions* context) {
@@ -126,14 +194,22 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
                    "The CoolProp binary does not export the additional Nuv interface functions.\n");
     return refuse(info);
   }
-  char backend[kBuffer], fluid[kBuffer], message[kBuffer] = {0};
-  split(r, first->medium ? first->medium : "", backend, fluid);
-  long error = 0;
-  const long probe = r.AbstractState_factory(backend, fluid, &error, message, kBuffer);
-  if (probe != -1 && error == 0) r.AbstractState_free(probe, &error, message, kBuffer);
-  if (error != 0) {
-    message[kBuffer - 1] = '\0';
-    KORVELLA_FATAL(context, kTestName, -2, "%s\n", message);
+  if (!r.get_param_index || !r.get_input_pair_index) {
+    KORVELLA_FATAL(context, kTestName, -2,
+                   "The CoolProp binary does not export get_param_index and get_input_pair_index, "
+                   "which number its parameters and input pairs.\n");
+    return refuse(info);
+  }
+  const FluidSpec spec = fluidSpecOf(r, first->medium ? first->medium : "");
+  if (!spec.error.empty()) {
+    KORVELLA_FATAL(context, kTestName, -2, "%s\n", spec.error.c_str());
+    return refuse(info);
+  }
+  ErrorTriple e;
+  const long probe = createState(r, spec, e);
+  if (probe != -1) r.AbstractState_free(probe, &e.code, e.text, kBuffer);
+  if (e.code != 0) {
+    KORVELLA_FATAL(context, kTestName, -2, "%s\n", e.message());
     return refuse(info);
   }
   info->ncAutodetect = 1;
@@ -141,7 +217,10 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
   return true;
 }
 
-void CoolPropModel::loadLibraryFunctions() { routines = g_routines; }
+void CoolPropModel::loadLibraryFunctions() {
+  routines = g_routines;
+  cpNumbers = g_numbers;
+}
 
 CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackFunctions* context)
     : VLEFluidModel(info, context) {
@@ -170,20 +249,54 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
   KORVELLA_LOG(context, kConstructorName, -2, "Checking fluid \"%s\" against database.", fluidString.c_str());
 
   if (!routines.AbstractState_factory || !routines.AbstractState_keyed_output ||
-      !routines.AbstractState_update) {
+      !routines.AbstractState_update || !routines.AbstractState_phase) {
     markConstructionFailed();
     return;
   }
+  // A name this library does not know switches its output off: said once,
+  // when the medium is set up.
+#define KORVELLA_COOLPROP_UNKNOWN(member, name, what)                                              \
+  if (cpNumbers.member < 0)                                                                        \
+    KORVELLA_ERROR(context, kConstructorName, -2,                                                  \
+                   "This CoolProp library does not know \"%s\": %s is not available for %s.\n", \
+                   name, what, fluidString.c_str());
+  KORVELLA_COOLPROP_PAIRS(KORVELLA_COOLPROP_UNKNOWN)
+  KORVELLA_COOLPROP_PARAMETERS(KORVELLA_COOLPROP_UNKNOWN)
+#undef KORVELLA_COOLPROP_UNKNOWN
+
   fluidType = routines.C_is_valid_fluid_string && routines.C_is_valid_fluid_string(fluidString.c_str()) ? 0 : 5;
-  char backend[kBuffer], fluid[kBuffer], message[kBuffer] = {0};
-  split(routines, fluidString.c_str(), backend, fluid);
-  long error = 0;
-  stateHandle = routines.AbstractState_factory(backend, fluid, &error, message, kBuffer);
+  const FluidSpec spec = fluidSpecOf(routines, fluidString.c_str());
+  ErrorTriple e;
+  stateHandle = spec.error.empty() ? createState(routines, spec, e) : -1;
   // No model without a state: by-name calls would reach a cache that is not there.
-  if (stateHandle == -1 || error != 0 || fluidType != 0) {
+  if (stateHandle == -1 || fluidType != 0) {
     markConstructionFailed();
     return;
   }
+  fractions = spec.fractions;
+  if (routines.AbstractState_get_mole_fractions) {
+    double x[64];
+    long n = 0;
+    ErrorTriple ignored;
+    routines.AbstractState_get_mole_fractions(stateHandle, x, 64, &n, &ignored.code, ignored.text, kBuffer);
+    mixture = ignored.code == 0 && n > 1;
+  }
+
+  long e1 = 0, e2 = 0, e3 = 0;
+  auto constant = [&](long param, long& code) {
+    return param < 0 ? (code = 1, -1.0)
+                     : routines.AbstractState_keyed_output(stateHandle, param, &code, e.text, kBuffer);
+  };
+  const double pt = constant(cpNumbers.p_triple, e1);
+  const double Tt = constant(cpNumbers.T_triple, e2);
+  const double M = constant(cpNumbers.molar_mass, e3);
+  const bool ok = e1 == 0 && e2 == 0 && e3 == 0;
+  pTriple = static_cast<double*>(std::calloc(1, sizeof(double)));
+  TTriple = static_cast<double*>(std::calloc(1, sizeof(double)));
+  if (pTriple) pTriple[0] = ok ? pt : -1;
+  if (TTriple) TTriple[0] = ok ? Tt : -1;
+  if (M_i) M_i[0] = e3 == 0 ? M : -1;
+
   mixtureCache = pureCache = ConstructProperties(0, 1, context, true);
   if (!mixtureCache) {
     markConstructionFailed();
@@ -191,27 +304,11 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
   }
   transportPropertiesAvailable = 1;
   mixtureCache->computeTransportProperties = 1;
-  mixtureCache->computeSurfaceTension = 1;
   prepareProperties(mixtureCache);
-  if (mixtureCache->computeFailed) {
-    markConstructionFailed();
-    return;
-  }
   transportPropertiesAvailable = viscosityAvailable && conductivityAvailable;
   mixtureCache->computeTransportProperties = transportPropertiesAvailable;
-  mixtureCache->computeSurfaceTension = surfaceTensionAvailable;
-
-  const Numbers& n = g_numbers;
-  long e1 = 0, e2 = 0, e3 = 0;
-  const double pt = routines.AbstractState_keyed_output(stateHandle, n.P_triple, &e1, message, kBuffer);
-  const double Tt = routines.AbstractState_keyed_output(stateHandle, n.T_triple, &e2, message, kBuffer);
-  const double M = routines.AbstractState_keyed_output(stateHandle, n.molar_mass, &e3, message, kBuffer);
-  const bool ok = e1 == 0 && e2 == 0 && e3 == 0;
-  pTriple = static_cast<double*>(std::calloc(1, sizeof(double)));
-  TTriple = static_cast<double*>(std::calloc(1, sizeof(double)));
-  if (pTriple) pTriple[0] = ok ? pt : -1;
-  if (TTriple) TTriple[0] = ok ? Tt : -1;
-  if (M_i) M_i[0] = ok ? M : -1;
+  // Asked by the words that read it (they switch it on for good).
+  mixtureCache->computeSurfaceTension = 0;
 }
 
 CoolPropModel::~CoolPropModel() {
@@ -221,153 +318,251 @@ CoolPropModel::~CoolPropModel() {
   if (mixtureCache) DestroyProperties(mixtureCache);
   mixtureCache = pureCache = nullptr;
   if (stateHandle != -1 && routines.AbstractState_free) {
-    long error = 0;
-    char message[256] = {0};
-    routines.AbstractState_free(stateHandle, &error, message, sizeof message);
+    ErrorTriple ignored;
+    routines.AbstractState_free(stateHandle, &ignored.code, ignored.text, kBuffer);
   }
   stateHandle = -1;
 }
 
-void CoolPropModel::prepareProperties(VLEFluidMixtureCache* cache) {
-  if (fluidType != 0 || !cache) return;
-  const Numbers& n = g_numbers;
-  char message[kBuffer] = {0};
-  long error = 0;
-  const int id = cache->mediumPointerID;
+VLEFluidMixtureCache* CoolPropModel::ConstructProperties(int instanceId, int ncCache,
+                                                         CallbackFunctions* context, bool copy) {
+  auto* c = static_cast<CoolPropCache*>(std::calloc(1, sizeof(CoolPropCache)));
+  if (!c) return nullptr;
+  const size_t arrays = ncCache > 0 ? static_cast<size_t>(ncCache) : 0;
+  if (!VLEFluidMixtureCache_initialize_CPP(c, this, ncCache, arrays, instanceId)) {
+    std::free(c);
+    return nullptr;
+  }
+  c->sourcePair = -1;
+  c->stepValid = c->transportDone = c->sigmaDone = false;
+  c->stepId = KORVELLA_FAILED_NONE;
+  VLEFluidMixtureCache_setMessageFunctions_Class(c, context, copy);
+  return c;
+}
+
+double CoolPropModel::transportValue(bool& available, long param, const char* missingText,
+                                     const char* report, CallbackFunctions* context, int id,
+                                     const char* operation, bool reportOther) {
+  if (!available || param < 0) return KORVELLA_INVALID;
+  ErrorTriple e;
+  const double v = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+  if (e.code && std::strcmp(e.message(), missingText) == 0) {
+    available = false;
+    transportPropertiesAvailable = viscosityAvailable && conductivityAvailable;
+    KORVELLA_ERROR(context, operation, id, report, fluidString.c_str());
+    return KORVELLA_INVALID;
+  }
+  if (e.code) {
+    if (reportOther) KORVELLA_ERROR(context, operation, id, "%s\n", e.message());
+    return KORVELLA_INVALID;
+  }
+  if (!std::isfinite(v)) {
+    if (!reportOther) return KORVELLA_INVALID;
+    KORVELLA_ERROR(context, operation, id, "CoolProp gives no finite %s for %s here.\n",
+                   param == cpNumbers.viscosity ? "viscosity" : "thermal conductivity", fluidString.c_str());
+    return KORVELLA_INVALID;
+  }
+  return v;
+}
+
+void CoolPropModel::readTransport(KorvellaFullState& record, CallbackFunctions* context, int id,
+                                  const char* operation, bool reportOther) {
+  record.eta = transportValue(viscosityAvailable, cpNumbers.viscosity, kNoViscosity, kNoViscosityReport,
+                              context, id, operation, reportOther);
+  record.lambda = transportValue(conductivityAvailable, cpNumbers.conductivity, kNoConductivity,
+                                 kNoConductivityReport, context, id, operation, reportOther);
+}
+
+// The critical point: CoolProp's critical constants, or, where it has none
+// (a mixture), its one stable critical point; then the state there.
+void CoolPropModel::findCritical(CallbackFunctions* context, int id) {
+  CriticalPoint& c = critical;
+  c = CriticalPoint();
+  c.status = CriticalPoint::failed;
+  handleOwner = nullptr;
+  ErrorTriple e;
   auto keyed = [&](long param) {
-    return routines.AbstractState_keyed_output(stateHandle, param, &error, message, kBuffer);
+    return param < 0 ? (e.code = 1, std::snprintf(e.text, kBuffer, "This CoolProp library does not know the critical point."), -1.0)
+                     : routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
   };
-  auto failedCritical = [&] {
-    message[kBuffer - 1] = '\0';
-    KORVELLA_FATAL(cache->callbackFunctions, kPrepareName, id, "Failed to calculate critical point! %s\n", message);
-    VLEFluidMixtureCache_markFailed(cache);
-  };
-  const double M = keyed(n.molar_mass);
-  if (error) return failedCritical();
-  const double pc = keyed(n.P_critical);
-  if (error) return failedCritical();
-  const double Tc = keyed(n.T_critical);
-  if (error) return failedCritical();
-  const double dc = keyed(n.rhomass_critical);
-  if (error) return failedCritical();
-  cache->state.M = M;
-  for (KorvellaFullState* s : {&cache->state_ccb, &cache->state_cct}) {
-    s->p = pc;
-    s->T = Tc;
-    s->d = dc;
+  if (!mixture) {
+    c.T = keyed(cpNumbers.T_critical);
+    if (!e.code) c.p = keyed(cpNumbers.p_critical);
+    if (!e.code) c.d = keyed(cpNumbers.rhomass_critical);
   }
-  routines.AbstractState_update(stateHandle, n.QT, 1, Tc, &error, message, kBuffer);
-  if (error) {
-    error = 0;
-    routines.AbstractState_update(stateHandle, n.DmassT, dc + 0.1, Tc + 0.1, &error, message, kBuffer);
-  }
-  if (error) {
-    error = 0;
-    routines.AbstractState_update(stateHandle, n.DmassT, dc + 0.01, Tc - 1e-5, &error, message, kBuffer);
-  }
-  if (error) {
-    message[kBuffer - 1] = '\0';
-    KORVELLA_FATAL(cache->callbackFunctions, kPrepareName, id, "Failed to compute critical point! %s\n", message);
-    error = 0;
-  }
-  double* targets[3] = {&cache->state_ccb.h, &cache->state_ccb.s, &cache->state_ccb.cp};
-  const long params[3] = {n.Hmass, n.Smass, n.Cpmass};
-  for (int k = 0; k < 3; ++k) {
-    error = 0;
-    const double v = keyed(params[k]);
-    *targets[k] = v;
-    if (error) {
-      // The failed value is not a critical value: the record says so.
-      *targets[k] = -1;
-      message[kBuffer - 1] = '\0';
-      KORVELLA_ERROR(cache->callbackFunctions, kPrepareName, id, "%s\n", message);
+  if ((mixture || e.code) && routines.AbstractState_all_critical_points) {
+    double T[kMaxCriticalPoints], p[kMaxCriticalPoints], rho[kMaxCriticalPoints];
+    long stable[kMaxCriticalPoints];
+    // CoolProp writes as many points as it finds and says nothing of the rest.
+    for (long i = 0; i < kMaxCriticalPoints; ++i) {
+      T[i] = p[i] = rho[i] = NAN;
+      stable[i] = 0;
+    }
+    e.code = 0;
+    routines.AbstractState_all_critical_points(stateHandle, kMaxCriticalPoints, T, p, rho, stable, &e.code,
+                                               e.text, kBuffer);
+    int count = 0, at = -1;
+    for (int i = 0; !e.code && i < kMaxCriticalPoints; ++i)
+      if (stable[i] && T[i] > 0 && p[i] > 0 && rho[i] > 0 && std::isfinite(T[i] + p[i] + rho[i])) {
+        ++count;
+        at = i;
+      }
+    if (!e.code && count == 1) {
+      c.T = T[at];
+      c.p = p[at];
+      c.d = M_i ? rho[at] * M_i[0] : KORVELLA_INVALID;
+    } else if (!e.code) {
+      e.code = 1;
+      std::snprintf(e.text, kBuffer, "CoolProp finds %d stable critical points for %s.", count, fluidString.c_str());
     }
   }
-  cache->state_cct.h = cache->state_ccb.h;
-  cache->state_cct.s = cache->state_ccb.s;
-  cache->state_cct.cp = cache->state_ccb.cp;
-  cache->state_ccb.beta = cache->state_ccb.kappa = cache->state_cct.beta = cache->state_cct.kappa = -1;
-  cache->state_ccb.eta = cache->state_ccb.lambda = cache->state_cct.eta = cache->state_cct.lambda = -1;
-  cache->sigmac = -1;
-  if (!cache->computeTransportProperties) return;
-  auto transport = [&](bool& available, long param, double& target, const char* missingText,
-                       const char* report) {
-    if (!available) return;
-    error = 0;
-    const double v = keyed(param);
-    target = error ? -1 : v;
-    message[kBuffer - 1] = '\0';
-    if (error && std::strcmp(message, missingText) == 0) {
-      available = false;
-      KORVELLA_ERROR(cache->callbackFunctions, kPrepareName, id, report, fluidString.c_str());
-    }
-  };
-  transport(viscosityAvailable, n.viscosity, cache->state_ccb.eta,
-            "Viscosity model is not available for this fluid", "Viscosity model is not available for %s.\n");
-  transport(conductivityAvailable, n.conductivity, cache->state_ccb.lambda,
-            "Thermal conductivity model is not available for this fluid",
-            "Thermal conductivity model is not available for %s.\n");
-  // The critical point of a pure fluid is both records: the same transport.
-  cache->state_cct.eta = cache->state_ccb.eta;
-  cache->state_cct.lambda = cache->state_ccb.lambda;
-  if (surfaceTensionAvailable) {
-    error = 0;
+  if (e.code || !(c.T > 0 && c.p > 0 && c.d > 0)) {
+    KORVELLA_ERROR(context, kPrepareName, id, "Failed to calculate critical point! %s\n", e.message());
+    c.T = c.p = c.d = KORVELLA_INVALID;
+    return;
+  }
+  c.status = CriticalPoint::found;
+  const Numbers& n = cpNumbers;
+  e.code = 0;
+  update(n.QT, 1, c.T, &e.code, e.text);
+  if (e.code) {
+    e.code = 0;
+    update(n.DmassT, c.d + 0.1, c.T + 0.1, &e.code, e.text);
+  }
+  if (e.code) {
+    e.code = 0;
+    update(n.DmassT, c.d + 0.01, c.T - 1e-5, &e.code, e.text);
+  }
+  if (e.code) {
+    KORVELLA_ERROR(context, kPrepareName, id, "Failed to compute critical point! %s\n", e.message());
+    return;
+  }
+  for (auto [param, target] : {std::pair{n.Hmass, &c.h}, {n.Smass, &c.s}, {n.Cpmass, &c.cp}}) {
+    e.code = 0;
+    const double v = param < 0 ? KORVELLA_INVALID : keyed(param);
+    // A failed value is not a critical value: the record says so.
+    *target = e.code || !std::isfinite(v) ? KORVELLA_INVALID : v;
+    if (e.code) KORVELLA_ERROR(context, kPrepareName, id, "%s\n", e.message());
+  }
+  // A missing transport model shows here first, for the whole medium; at
+  // the critical point itself a model may have no value, which is no fault.
+  KorvellaFullState atCritical{};
+  readTransport(atCritical, context, id, kPrepareName, false);
+  c.eta = atCritical.eta;
+  c.lambda = atCritical.lambda;
+  if (surfaceTensionAvailable && n.surface_tension >= 0) {
+    e.code = 0;
     const double sigma = keyed(n.surface_tension);
-    cache->sigmac = error ? -1 : sigma;
-    message[kBuffer - 1] = '\0';
-    if (error && (std::strcmp(message, "surface tension not implemented for mixtures") == 0 ||
-                  std::strstr(message, "surface tension curve not provided"))) {
+    c.sigma = e.code || !std::isfinite(sigma) ? KORVELLA_INVALID : sigma;
+    if (e.code && (std::strcmp(e.message(), "surface tension not implemented for mixtures") == 0 ||
+                   std::strstr(e.message(), "surface tension curve not provided"))) {
       surfaceTensionAvailable = false;
-      KORVELLA_ERROR(cache->callbackFunctions, kPrepareName, id, "Surface tension not implemented for %s.\n",
-                     fluidString.c_str());
+      KORVELLA_ERROR(context, kPrepareName, id, "Surface tension not implemented for %s.\n", fluidString.c_str());
     }
   }
 }
 
+void CoolPropModel::copyCritical(VLEFluidMixtureCache* cache) {
+  const CriticalPoint& c = critical;
+  const bool known = c.status != CriticalPoint::notYet;
+  const bool transport = cache->computeTransportProperties != 0;
+  for (KorvellaFullState* r : {&cache->state_ccb, &cache->state_cct}) {
+    // Not yet found (a mixture): the steps that need it see it is missing.
+    r->p = known ? c.p : KORVELLA_NOT_COMPUTED;
+    r->T = known ? c.T : KORVELLA_NOT_COMPUTED;
+    r->d = known ? c.d : KORVELLA_NOT_COMPUTED;
+    r->h = known ? c.h : KORVELLA_NOT_COMPUTED;
+    r->s = known ? c.s : KORVELLA_NOT_COMPUTED;
+    r->cp = known ? c.cp : KORVELLA_NOT_COMPUTED;
+    r->beta = r->kappa = KORVELLA_INVALID;
+    r->eta = known && transport ? c.eta : KORVELLA_INVALID;
+    r->lambda = known && transport ? c.lambda : KORVELLA_INVALID;
+  }
+  cache->sigmac = known && transport ? c.sigma : KORVELLA_INVALID;
+}
+
+void CoolPropModel::ensureCritical(VLEFluidMixtureCache* cache) {
+  if (critical.status == CriticalPoint::notYet) findCritical(cache->callbackFunctions, cache->mediumPointerID);
+  if (cache->state_ccb.p == KORVELLA_NOT_COMPUTED) copyCritical(cache);
+}
+
+void CoolPropModel::prepareProperties(VLEFluidMixtureCache* cache) {
+  if (fluidType != 0 || !cache) return;
+  cache->state.M = M_i ? M_i[0] : KORVELLA_INVALID;
+  if (critical.status == CriticalPoint::notYet && !mixture) findCritical(cache->callbackFunctions, cache->mediumPointerID);
+  copyCritical(cache);
+}
+
+void CoolPropModel::setCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+  ensureCritical(cache);
+  if (cache->validityLevel < 1) cache->validityLevel = 1;
+}
+
+void CoolPropModel::setCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  setCricondenbar_xi(xi, cache);
+}
+
+void CoolPropModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+  ensureCritical(cache);
+}
+
+void CoolPropModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCache* cache) {
+  ensureCritical(cache);
+}
+
+double CoolPropModel::M_xi(const double*, VLEFluidMixtureCache* cache) {
+  return cache ? cache->state.M : KORVELLA_INVALID;
+}
+
 VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* context) {
   VLEFluidInfoStruct info = VLEFluidInfoStruct_default();
-  char text[kBuffer] = {0}, message[kBuffer] = {0};
+  ErrorTriple e;
+  std::vector<char> text(kBuffer, '\0');
   std::string description = "Korvella Interface to CoolProp";
   enterModel(context);
-  if (routines.get_global_param_string && routines.get_global_param_string("version", text, kBuffer)) {
-    text[kBuffer - 1] = '\0';
-    description += std::string(" ") + text;
+  if (routines.get_global_param_string && routines.get_global_param_string("version", text.data(), kBuffer)) {
+    text.back() = '\0';
+    description += std::string(" ") + text.data();
   }
   copyText(info.modelName, description.c_str());
   copyText(info.modelLiterature, "http://www.coolprop.org");
   copyText(info.mediumName, fluidString.c_str());
-  if (stateHandle != -1 && routines.AbstractState_fluid_param_string && routines.AbstractState_keyed_output) {
-    long error = 0;
+  if (stateHandle != -1 && routines.AbstractState_fluid_param_string) {
     auto param = [&](const char* name, auto& field) {
-      error = 0;
+      e.code = 0;
       text[0] = '\0';
-      routines.AbstractState_fluid_param_string(stateHandle, name, text, kBuffer, &error, message, kBuffer);
-      text[kBuffer - 1] = '\0';
-      if (!error) copyText(field, text);
-      return !error;
+      routines.AbstractState_fluid_param_string(stateHandle, name, text.data(), kBuffer, &e.code, e.text, kBuffer);
+      text.back() = '\0';
+      if (!e.code) copyText(field, text.data());
+      return !e.code;
     };
     param("CAS", info.casNumber);
     param("REFPROPName", info.fullName);
     param("formula", info.chemicalFormula);
     param("aliases", info.synonyms);
     if (routines.AbstractState_backend_name) {
-      error = 0;
+      e.code = 0;
       text[0] = '\0';
-      routines.AbstractState_backend_name(stateHandle, text, &error, message, kBuffer);
-      text[kBuffer - 1] = '\0';
-      if (!error) copyText(info.modelType, text);
+      routines.AbstractState_backend_name(stateHandle, text.data(), &e.code, e.text, kBuffer);
+      text.back() = '\0';
+      if (!e.code) copyText(info.modelType, text.data());
     }
-    const Numbers& n = g_numbers;
     auto number = [&](long p, double& field) {
-      error = 0;
-      const double v = routines.AbstractState_keyed_output(stateHandle, p, &error, message, kBuffer);
-      if (!error) field = v;
+      if (p < 0) return;
+      e.code = 0;
+      const double v = routines.AbstractState_keyed_output(stateHandle, p, &e.code, e.text, kBuffer);
+      if (!e.code && std::isfinite(v)) field = v;
     };
+    const Numbers& n = cpNumbers;
+    if (critical.status == CriticalPoint::notYet) findCritical(context, -2);
+    if (critical.status == CriticalPoint::found) {
+      info.fluidConstants[3] = critical.T;
+      info.fluidConstants[4] = critical.p;
+      info.fluidConstants[5] = critical.d;
+    }
     number(n.T_triple, info.fluidConstants[1]);
-    number(n.T_critical, info.fluidConstants[3]);
-    number(n.P_critical, info.fluidConstants[4]);
-    number(n.rhomass_critical, info.fluidConstants[5]);
-    number(n.acentric_factor, info.fluidConstants[6]);
+    // CoolProp computes no acentric factor of a mixture.
+    if (!mixture) number(n.acentric, info.fluidConstants[6]);
     number(n.dipole_moment, info.fluidConstants[7]);
     number(n.T_min, info.eosRange[0]);
     number(n.T_max, info.eosRange[1]);

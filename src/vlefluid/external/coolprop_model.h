@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/external/coolprop_routines.h"
@@ -12,6 +13,27 @@
 struct Korvella_CMediumMixtureInformation;
 
 namespace Korvella {
+
+// The object of a CoolProp medium. A one-phase state costs one CoolProp
+// update, so the object remembers what its main state came from: the host's
+// inputs of the state step (a repeat is answered from them) and the update
+// itself (a step that reads more of the state later, such as transport,
+// brings the model's CoolProp state back to it when another object moved it).
+struct CoolPropCache : VLEFluidMixtureCache {
+  // The update of the main state: CoolProp pair number (-1: none) and values.
+  long sourcePair;
+  double source1;
+  double source2;
+  // The main state answers a repeat of this state step (a failed-step id)
+  // with these host inputs.
+  bool stepValid;
+  int stepId;
+  double stepInput1;
+  double stepInput2;
+  // Transport values and the surface tension of the main state are read.
+  bool transportDone;
+  bool sigmaDone;
+};
 
 class CoolPropModel : public VLEFluidModel {
  public:
@@ -25,9 +47,33 @@ class CoolPropModel : public VLEFluidModel {
   static void* loadLibrary(const std::string& folder);
   static const CoolProp::Routines& libraryRoutines();
   static const CoolProp::Numbers& numbers();
+  // The catalogue's name of a fluid of CoolProp's fluid list: "CoolProp."
+  // and the fluid, a parenthesised suffix joined to it ("R1234ze(E)" is
+  // listed as CoolProp.R1234zeE), since parentheses in a medium name hold
+  // its options.
+  static std::string catalogueName(const char* fluid);
 
   VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
+  VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
+                                            bool copy) override;
   void prepareProperties(VLEFluidMixtureCache* cache) override;
+
+  // State steps of the pairs CoolProp takes directly: one update decides the
+  // phase, and the saturation lines are computed only when a two-phase state,
+  // the surface tension or a VLE step of the object needs them.
+  void setState_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  // The critical point of a mixture is a search that takes CoolProp a
+  // second or more: it is found when a step first needs it, once per model.
+  void setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void setCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
@@ -40,13 +86,23 @@ class CoolPropModel : public VLEFluidModel {
                               VLEFluidMixtureCache* cache) override;
   void computeProperties_pdxi(double p, double d, const double* xi,
                               VLEFluidMixtureCache* cache) override;
+  void computeProperties_pTxi(double p, double T, const double* xi,
+                              VLEFluidMixtureCache* cache) override;
   void compute1PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
-  void computeTransportProperties(VLEFluidMixtureCache*) override {}
+  // The base steps of T,h and T,s (an inversion over p,T, or the mixing of
+  // the coexisting phases).
+  void computeProperties_Thxi(double T, double h, const double* xi,
+                              VLEFluidMixtureCache* cache) override;
+  void computeProperties_Tsxi(double T, double s, const double* xi,
+                              VLEFluidMixtureCache* cache) override;
+  // Viscosity, thermal conductivity and Prandtl number of the main state,
+  // and its surface tension when the object asks for it.
+  void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   void enterModel(CallbackFunctions* context) override;
   void leaveModel(CallbackFunctions* context) override;
-  // Reads every property the cache holds from the model's current state;
-  // false when a read failed (reported).
+  // Reads every property of the main state from the model's current
+  // CoolProp state; false when a read failed (reported).
   virtual bool postStateChange(VLEFluidMixtureCache* cache);
 
   void loadLibraryFunctions();
@@ -61,15 +117,69 @@ class CoolPropModel : public VLEFluidModel {
   bool conductivityAvailable = true;
   bool viscosityAvailable = true;
   bool surfaceTensionAvailable = true;
+  // The fluid string names a mixture (more than one mole fraction).
+  bool mixture = false;
   CoolProp::Routines routines;
+  CoolProp::Numbers cpNumbers;
+
+  // The critical point of the medium and the state there, found once.
+  struct CriticalPoint {
+    enum Status { notYet, found, failed } status = notYet;
+    double T = -1, p = -1, d = -1, h = -1, s = -1, cp = -1, eta = -1, lambda = -1, sigma = -1;
+  };
+  CriticalPoint critical;
+
+  struct PairSpec;
 
  private:
-  // One state update of a pair and the reads of its result; the quality of
-  // a one-phase result from quality(cache).
-  void updateState(const char* operation, long pair, double value1, double value2,
-                   double (VLEFluidModel::*quality)(VLEFluidMixtureCache*),
-                   VLEFluidMixtureCache* cache, bool checkDensityAndTemperature = false);
+  // The update of one state of a pair and the reads of its result; false
+  // (reported, the cache marked failed) when CoolProp gives no state.
+  bool computeState(const PairSpec& pair, double a, double b, VLEFluidMixtureCache* cache,
+                    bool quickStep);
+  // postStateChange, leaving out the quantities that are inputs of the pair
+  // and, when the update read them, p, T, d, h, s, cp and cv.
+  bool readState(VLEFluidMixtureCache* cache, const PairSpec* inputs, bool firstFiveRead);
+  void stateStep(const PairSpec& pair, double a, double b, const double* xi,
+                 VLEFluidMixtureCache* cache);
+  // The saturation records and coexisting phases at the saturation value k
+  // of the main state (its pressure, or its temperature for d,T), computed
+  // unless they are current; false (reported) when CoolProp has none.
+  bool saturationForState(bool atPressure, double k, VLEFluidMixtureCache* cache);
+  void surfaceTensionForState(VLEFluidMixtureCache* cache);
+  // The saturation records belong to the main state of the quick step (at
+  // its saturation value kSat, bounded by the critical point).
+  bool saturationOfState(VLEFluidMixtureCache* cache, double* kSat);
+  // The validity level after a state step of this model: the full level
+  // when the saturation records belong to the state, else at most 1.
+  void settleLevel(VLEFluidMixtureCache* cache);
+  // The transport step of a quick state step, unless done or deferred.
+  void finishTransport(VLEFluidMixtureCache* cache);
+  // The main state no longer comes from a CoolProp update of the model.
+  void forgetSource(VLEFluidMixtureCache* cache);
   void saturation(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  // One CoolProp update of the model's state; false with CoolProp's message.
+  bool update(long pair, double value1, double value2, long* code, char* message);
+  // The model's CoolProp state holds the cache's main state again.
+  bool restoreState(VLEFluidMixtureCache* cache, const char* operation);
+  void findCritical(CallbackFunctions* context, int id);
+  void copyCritical(VLEFluidMixtureCache* cache);
+  void ensureCritical(VLEFluidMixtureCache* cache);
+  // A viscosity or conductivity read; -1 when not available (a missing model
+  // is said once and switches the value off for the medium).
+  double transportValue(bool& available, long param, const char* missingText,
+                        const char* report, CallbackFunctions* context, int id,
+                        const char* operation, bool reportOther = true);
+  // Both transport values of the current CoolProp state into a record;
+  // reportOther: say why a value is missing also when the model exists.
+  void readTransport(KorvellaFullState& record, CallbackFunctions* context, int id,
+                     const char* operation, bool reportOther = true);
+  std::vector<double> fractions;
+  // What the model's CoolProp state holds now: the main state of this cache
+  // from this update, or (owner NULL) something else.
+  const VLEFluidMixtureCache* handleOwner = nullptr;
+  long handlePair = -1;
+  double handleValue1 = 0;
+  double handleValue2 = 0;
 };
 
 }  // namespace Korvella

@@ -24,7 +24,7 @@ using AbstractState_fluid_param_string_t = void (*)(long handle, const char* par
                                                     char* message, long length);
 using AbstractState_backend_name_t = void (*)(long handle, char* backend, long* errcode,
                                               char* message, long length);
-using AbstractState_phase_t = long (*)(long handle, long* errcode, char* message, long length);
+using AbstractState_phase_t = int (*)(long handle, long* errcode, char* message, long length);
 using AbstractState_saturated_keyed_output_t = double (*)(long handle, long param, long* errcode,
                                                           char* message, long length);
 using C_is_valid_fluid_string_t = int (*)(const char* fluidString);
@@ -34,8 +34,28 @@ using set_debug_level_t = void (*)(int level);
 // Name to number of CoolProp's parameter and input-pair enumerations.
 using get_param_index_t = long (*)(const char* name);
 using get_input_pair_index_t = long (*)(const char* name);
+// Mixtures: the mole fractions of a state, and every critical point of its
+// composition with a flag for the stable ones (density in mol/m3).
+using AbstractState_set_fractions_t = void (*)(long handle, const double* fractions, long n,
+                                               long* errcode, char* message, long length);
+using AbstractState_get_mole_fractions_t = void (*)(long handle, double* fractions, long maxN,
+                                                    long* n, long* errcode, char* message,
+                                                    long length);
+// An update and five keyed outputs in one call (arrays of length states).
+using AbstractState_update_and_5_out_t = void (*)(long handle, long pair, const double* value1,
+                                                  const double* value2, long length, long* outputs,
+                                                  double* out1, double* out2, double* out3,
+                                                  double* out4, double* out5, long* errcode,
+                                                  char* message, long messageLength);
+using AbstractState_all_critical_points_t = void (*)(long handle, long maxN, double* T,
+                                                     double* p, double* rhomolar, long* stable,
+                                                     long* errcode, char* message, long length);
 
-// The routine table in its fixed order: member, exported name, type.
+// The routine table in its fixed order: member, type. The last six are
+// looked up as well: the numbering of the library's enumerations, an update
+// that reads the first outputs of the state in the same call (else one call
+// per output), and the mixture routines (without them no mixture string with
+// fractions and no critical point of a mixture).
 #define KORVELLA_COOLPROP_ROUTINES(X)                                                        \
   X(get_global_param_string, get_global_param_string_t)                                      \
   X(AbstractState_factory, AbstractState_factory_t)                                          \
@@ -52,7 +72,13 @@ using get_input_pair_index_t = long (*)(const char* name);
   X(AbstractState_saturated_vapor_keyed_output, AbstractState_saturated_keyed_output_t)      \
   X(C_is_valid_fluid_string, C_is_valid_fluid_string_t)                                      \
   X(C_extract_backend, C_extract_backend_t)                                                  \
-  X(set_debug_level, set_debug_level_t)
+  X(set_debug_level, set_debug_level_t)                                                      \
+  X(get_param_index, get_param_index_t)                                                      \
+  X(get_input_pair_index, get_input_pair_index_t)                                            \
+  X(AbstractState_set_fractions, AbstractState_set_fractions_t)                              \
+  X(AbstractState_get_mole_fractions, AbstractState_get_mole_fractions_t)                    \
+  X(AbstractState_update_and_5_out, AbstractState_update_and_5_out_t)                        \
+  X(AbstractState_all_critical_points, AbstractState_all_critical_points_t)
 
 struct Routines {
 #define KORVELLA_COOLPROP_MEMBER(name, type) type name = nullptr;
@@ -60,49 +86,58 @@ struct Routines {
 #undef KORVELLA_COOLPROP_MEMBER
 };
 
-// The input pairs and parameters the bridge passes, by CoolProp name, with
-// the numbers of the published enumerations the bridge was written for.
-#define KORVELLA_COOLPROP_PAIRS(X) \
-  X(QT, "QT_INPUTS", 1)            \
-  X(PQ, "PQ_INPUTS", 2)            \
-  X(PT, "PT_INPUTS", 9)            \
-  X(DmassT, "DmassT_INPUTS", 10)   \
-  X(DmassP, "DmassP_INPUTS", 18)   \
-  X(HmassP, "HmassP_INPUTS", 20)   \
-  X(PSmass, "PSmass_INPUTS", 22)
+// The input pairs and parameters the bridge passes, by the names CoolProp
+// documents for them; their numbers are asked of the library, which numbers
+// its enumerations differently from release to release. A name the library
+// does not know leaves -1: that output is off (said when a medium is set up).
+// Third column: what the output is, for that message.
+#define KORVELLA_COOLPROP_PAIRS(X)                                   \
+  X(QT, "QT_INPUTS", "saturation at a temperature")                 \
+  X(PQ, "PQ_INPUTS", "saturation at a pressure")                    \
+  X(PT, "PT_INPUTS", "states from pressure and temperature")        \
+  X(DmassT, "DmassT_INPUTS", "states from density and temperature") \
+  X(DmassP, "DmassP_INPUTS", "states from density and pressure")    \
+  X(HmassP, "HmassP_INPUTS", "states from pressure and enthalpy")   \
+  X(PSmass, "PSmass_INPUTS", "states from pressure and entropy")
 
-#define KORVELLA_COOLPROP_PARAMETERS(X)                                   \
-  X(molar_mass, "molar_mass", 2)                                          \
-  X(acentric_factor, "acentric_factor", 3)                                \
-  X(T_critical, "T_critical", 7)                                          \
-  X(rhomass_critical, "rhomass_critical", 9)                              \
-  X(P_critical, "P_critical", 10)                                         \
-  X(T_triple, "T_triple", 12)                                             \
-  X(P_triple, "P_triple", 13)                                             \
-  X(T_min, "T_min", 14)                                                   \
-  X(T_max, "T_max", 15)                                                   \
-  X(dipole_moment, "dipole_moment", 18)                                   \
-  X(T, "T", 19)                                                           \
-  X(P, "P", 20)                                                           \
-  X(Q, "Q", 21)                                                           \
-  X(Dmass, "Dmass", 36)                                                   \
-  X(Hmass, "Hmass", 37)                                                   \
-  X(Smass, "Smass", 38)                                                   \
-  X(Cpmass, "Cpmass", 39)                                                 \
-  X(Cvmass, "Cvmass", 41)                                                 \
-  X(viscosity, "viscosity", 45)                                           \
-  X(conductivity, "conductivity", 46)                                     \
-  X(surface_tension, "surface_tension", 47)                               \
-  X(speed_sound, "speed_sound", 49)                                       \
-  X(isothermal_compressibility, "isothermal_compressibility", 50)         \
-  X(isobaric_expansion_coefficient, "isobaric_expansion_coefficient", 51)
+#define KORVELLA_COOLPROP_PARAMETERS(X)                                                          \
+  X(molar_mass, "molar_mass", "the molar mass")                                                  \
+  X(acentric, "acentric", "the acentric factor")                                                 \
+  X(T_critical, "T_critical", "the critical temperature")                                        \
+  X(rhomass_critical, "rhomass_critical", "the critical density")                                \
+  X(p_critical, "p_critical", "the critical pressure")                                           \
+  X(T_triple, "T_triple", "the triple-point temperature")                                        \
+  X(p_triple, "p_triple", "the triple-point pressure")                                           \
+  X(T_min, "T_min", "the lower temperature limit")                                               \
+  X(T_max, "T_max", "the upper temperature limit")                                               \
+  X(dipole_moment, "dipole_moment", "the dipole moment")                                         \
+  X(T, "T", "the temperature")                                                                   \
+  X(P, "P", "the pressure")                                                                      \
+  X(Q, "Q", "the vapour quality")                                                                \
+  X(Dmass, "Dmass", "the density")                                                               \
+  X(Hmass, "Hmass", "the specific enthalpy")                                                     \
+  X(Smass, "Smass", "the specific entropy")                                                      \
+  X(Cpmass, "Cpmass", "the isobaric heat capacity")                                              \
+  X(Cvmass, "Cvmass", "the isochoric heat capacity")                                             \
+  X(viscosity, "viscosity", "the viscosity")                                                     \
+  X(conductivity, "conductivity", "the thermal conductivity")                                    \
+  X(surface_tension, "surface_tension", "the surface tension")                                   \
+  X(speed_of_sound, "speed_of_sound", "the speed of sound")                                      \
+  X(isothermal_compressibility, "isothermal_compressibility", "the isothermal compressibility") \
+  X(isobaric_expansion_coefficient, "isobaric_expansion_coefficient",                            \
+    "the isobaric expansion coefficient")
 
 struct Numbers {
-#define KORVELLA_COOLPROP_NUMBER(member, name, number) long member = number;
+#define KORVELLA_COOLPROP_NUMBER(member, name, what) long member = -1;
   KORVELLA_COOLPROP_PAIRS(KORVELLA_COOLPROP_NUMBER)
   KORVELLA_COOLPROP_PARAMETERS(KORVELLA_COOLPROP_NUMBER)
 #undef KORVELLA_COOLPROP_NUMBER
-  long twoPhase = 6;
 };
+
+// Phases of CoolProp's published phase enumeration, which the C interface
+// gives no names for.
+inline constexpr int kPhaseLiquid = 0;
+inline constexpr int kPhaseSupercriticalLiquid = 3;
+inline constexpr int kPhaseTwoPhase = 6;
 
 }  // namespace Korvella::CoolProp

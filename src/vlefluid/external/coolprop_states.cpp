@@ -1,9 +1,14 @@
-// CoolPropModel: states, saturation and transport, each from one update of
-// the model's CoolProp state and the reads of its result.
+// CoolPropModel: state steps, states, saturation and transport. A state is
+// one update of the model's CoolProp state and the reads of its result; the
+// saturation lines (two more updates) and the transport values are read only
+// when the object asks for them or a two-phase state needs them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "foundation/globals.h"
 #include "foundation/message.h"
+#include "vlefluid/external/coolprop_internal.h"
 #include "vlefluid/external/coolprop_model.h"
 
 namespace Korvella {
@@ -12,83 +17,156 @@ using namespace CoolProp;
 
 namespace {
 
-constexpr long kBuffer = 10000;
 
-// The error triple of one operation; message() is terminated within it.
-struct ErrorTriple {
-  long code = 0;
-  char text[kBuffer] = {0};
-  const char* message() {
-    text[kBuffer - 1] = '\0';
-    return text;
-  }
-};
+CoolPropCache* coolPropCache(VLEFluidMixtureCache* cache) { return static_cast<CoolPropCache*>(cache); }
+
+using BaseStep = void (*)(VLEFluidModel*, double, double, const double*, VLEFluidMixtureCache*);
 
 }  // namespace
 
-bool CoolPropModel::postStateChange(VLEFluidMixtureCache* cache) {
+// What distinguishes the pairs CoolProp takes directly: the failed-step id,
+// CoolProp's pair and the order it takes the values in, where the host's
+// inputs go in the state record, the saturation variable of the state (p,
+// the first input, or T, the second), the names of messages and the base
+// version of the state step.
+struct CoolPropModel::PairSpec {
+  int id;
+  long Numbers::*pair;
+  bool swap;
+  double KorvellaFullState::*first;
+  double KorvellaFullState::*second;
+  bool atPressure;
+  const char* name;
+  const char* letters;
+  bool debugEntry;
+  const char* entry;
+  BaseStep base;
+};
+
+namespace {
+
+using K = KorvellaFullState;
+using PairSpec = CoolPropModel::PairSpec;
+
+// One pair's spec; the base step is called past this model's override.
+#define KORVELLA_COOLPROP_PAIR(var, pair, cpPair, swap, first, second, atPressure, operation, letters, debug, entry) \
+  const PairSpec var{KORVELLA_FAILED_##pair, &Numbers::cpPair, swap, &K::first, &K::second, atPressure,                \
+                     "CoolPropModel::" operation "_" #pair, letters, debug, entry,                                    \
+                     [](VLEFluidModel* m, double a, double b, const double* x, VLEFluidMixtureCache* c) {             \
+                       m->VLEFluidModel::setState_##pair(a, b, x, c);                                                 \
+                     }};
+KORVELLA_COOLPROP_PAIR(kPT, pTxi, PT, false, p, T, true, "compute1PProperties", "p-T", false,
+                       "was called with p=%g, Z=%g\n")
+KORVELLA_COOLPROP_PAIR(kPH, phxi, HmassP, true, p, h, true, "computeProperties", "p-h", true,
+                       "was called with p=%g, h=%g\n")
+KORVELLA_COOLPROP_PAIR(kDT, dTxi, DmassT, false, d, T, false, "computeProperties", "d-T", false,
+                       "was called with d=%g, T=%g\n")
+KORVELLA_COOLPROP_PAIR(kPS, psxi, PSmass, false, p, s, true, "computeProperties", "p-s", false,
+                       "was called with p=%g, s=%g\n")
+KORVELLA_COOLPROP_PAIR(kPD, pdxi, DmassP, true, p, d, true, "computeProperties", "p-d", false, "p=%g, d=%g\n")
+#undef KORVELLA_COOLPROP_PAIR
+
+// The liquid phase records of the coexisting phases from the saturation
+// records (the base VLE step of every pair).
+void deriveCoexistingPhases(VLEFluidModel* model, VLEFluidMixtureCache* cache) {
+  model->VLEFluidModel::computeVLEProperties_dTxi(0, 0, nullptr, cache);
+}
+
+}  // namespace
+
+bool CoolPropModel::update(long pair, double value1, double value2, long* code, char* message) {
+  handleOwner = nullptr;
+  if (pair < 0) {
+    *code = 1;
+    std::snprintf(message, kBuffer, "This CoolProp library does not know the input pair.");
+    return false;
+  }
+  routines.AbstractState_update(stateHandle, pair, value1, value2, code, message, kBuffer);
+  return *code == 0;
+}
+
+bool CoolPropModel::restoreState(VLEFluidMixtureCache* cache, const char* operation) {
+  CoolPropCache* c = coolPropCache(cache);
+  if (handleOwner == cache && handlePair == c->sourcePair && handleValue1 == c->source1 &&
+      handleValue2 == c->source2)
+    return true;
+  ErrorTriple e;
+  if (c->sourcePair < 0 || !update(c->sourcePair, c->source1, c->source2, &e.code, e.text)) {
+    KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID, "%s\n",
+                   c->sourcePair < 0 ? "The object holds no state." : e.message());
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  handleOwner = cache;
+  handlePair = c->sourcePair;
+  handleValue1 = c->source1;
+  handleValue2 = c->source2;
+  return true;
+}
+
+bool CoolPropModel::postStateChange(VLEFluidMixtureCache* cache) { return readState(cache, nullptr, false); }
+
+bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const PairSpec* inputs, bool firstFiveRead) {
   constexpr const char* name = "CoolPropModel::postStateChange";
   const int id = cache->mediumPointerID;
   if (fluidType != 0) {
-    KORVELLA_FATAL(cache->callbackFunctions, name, id, "Invalid fluid type!\n");
+    KORVELLA_ERROR(cache->callbackFunctions, name, id, "Invalid fluid type!\n");
+    VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
-  const Numbers& n = numbers();
+  const Numbers& n = cpNumbers;
   ErrorTriple e;
+  // An output this library does not know is -1, no failure.
   auto keyed = [&](long param, double& target) {
     if (e.code) return;
-    target = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+    target = param < 0 ? KORVELLA_INVALID
+                       : routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
   };
   auto derivative = [&](AbstractState_first_partial_deriv_t f, long of, long wrt, long constant,
                         double& target) {
     if (e.code) return;
-    target = f(stateHandle, of, wrt, constant, &e.code, e.text, kBuffer);
+    target = of < 0 || wrt < 0 || constant < 0 || !f
+                 ? KORVELLA_INVALID
+                 : f(stateHandle, of, wrt, constant, &e.code, e.text, kBuffer);
   };
   KorvellaFullState& s = cache->state;
-  keyed(n.P, s.p);
-  keyed(n.T, s.T);
-  keyed(n.Dmass, s.d);
-  keyed(n.Hmass, s.h);
-  keyed(n.Smass, s.s);
-  keyed(n.Cpmass, s.cp);
-  keyed(n.Cvmass, s.cv);
-  if (!e.code) {
-    ErrorTriple ignored;
-    const long phase = routines.AbstractState_phase(stateHandle, &ignored.code, ignored.text, kBuffer);
-    if (phase == n.twoPhase) {
-      derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.Hmass, n.P, s.drhodh_pxi);
-      derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.P, n.Hmass, s.drhodp_hxi);
-      keyed(n.Q, cache->q);
-      if (!e.code) {
-        const double q = cache->q;
-        const KorvellaFullState& l = cache->state_liq;
-        const KorvellaFullState& v = cache->state_vap;
-        s.cp = (1 - q) * l.cp + q * v.cp;
-        s.w = std::sqrt(std::fabs(1 / (s.drhodh_pxi / s.d + s.drhodp_hxi)));
-        const double vol = std::fmax(1e-12, 1 / s.d), vl = 1 / l.d, vv = 1 / v.d;
-        const double A = vl / l.kappa + q * (vv / v.kappa - vl / l.kappa);
-        const double B = l.beta / l.kappa + q * (v.beta / v.kappa - l.beta / l.kappa);
-        s.beta = vol * B / A;
-        s.kappa = vol / A;
-      }
-    } else {
-      derivative(routines.AbstractState_first_partial_deriv, n.Dmass, n.Hmass, n.P, s.drhodh_pxi);
-      derivative(routines.AbstractState_first_partial_deriv, n.Dmass, n.P, n.Hmass, s.drhodp_hxi);
-      keyed(n.isothermal_compressibility, s.kappa);
-      keyed(n.isobaric_expansion_coefficient, s.beta);
-      keyed(n.speed_sound, s.w);
-    }
+  // The host's inputs are not read back: the state keeps them as given.
+  if (!firstFiveRead) {
+    for (auto [param, field] : {std::pair{n.P, &K::p}, {n.T, &K::T}, {n.Dmass, &K::d}, {n.Hmass, &K::h},
+                                {n.Smass, &K::s}})
+      if (!inputs || (inputs->first != field && inputs->second != field)) keyed(param, s.*field);
+    keyed(n.Cpmass, s.cp);
+    keyed(n.Cvmass, s.cv);
   }
-  if (!e.code) {
-    s.gamma = s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);
-    if (cache->computeTransportProperties) {
-      s.eta = s.lambda = -1;
-      if (viscosityAvailable) keyed(n.viscosity, s.eta);
-      if (conductivityAvailable) keyed(n.conductivity, s.lambda);
-      cache->Pr = viscosityAvailable && conductivityAvailable ? s.cp * s.eta / s.lambda : -1;
-    } else {
-      s.eta = s.lambda = cache->Pr = -1;
+  if (cache->twoPhase) {
+    derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.Hmass, n.P, s.drhodh_pxi);
+    derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.P, n.Hmass, s.drhodp_hxi);
+    keyed(n.Q, cache->q);
+    if (!e.code) {
+      // CoolProp gives no speed of sound and no meaningful heat capacity
+      // inside the dome: both from the coexisting phases.
+      const double q = cache->q;
+      const KorvellaFullState& l = cache->state_liq;
+      const KorvellaFullState& v = cache->state_vap;
+      s.cp = (1 - q) * l.cp + q * v.cp;
+      s.w = std::sqrt(std::fabs(1 / (s.drhodh_pxi / s.d + s.drhodp_hxi)));
+      const double vol = std::fmax(1e-12, 1 / s.d), vl = 1 / l.d, vv = 1 / v.d;
+      const double A = vl / l.kappa + q * (vv / v.kappa - vl / l.kappa);
+      const double B = l.beta / l.kappa + q * (v.beta / v.kappa - l.beta / l.kappa);
+      s.beta = vol * B / A;
+      s.kappa = vol / A;
     }
+  } else {
+    keyed(n.isothermal_compressibility, s.kappa);
+    keyed(n.isobaric_expansion_coefficient, s.beta);
+    keyed(n.speed_of_sound, s.w);
+    // The density's derivatives along p and h of one phase follow from
+    // kappa, beta and cp (d rho = rho kappa dp - rho beta dT, dh = cp dT +
+    // (1 - T beta) dp / rho): two calls fewer than asking CoolProp for them.
+    const bool known = s.kappa != KORVELLA_INVALID && s.beta != KORVELLA_INVALID &&
+                       s.cp != KORVELLA_INVALID && s.d != KORVELLA_INVALID && s.T != KORVELLA_INVALID;
+    s.drhodh_pxi = known ? -s.d * s.beta / s.cp : KORVELLA_INVALID;
+    s.drhodp_hxi = known ? s.d * s.kappa - s.beta * (s.T * s.beta - 1) / s.cp : KORVELLA_INVALID;
   }
   if (e.code) {
     // A state read only in part is no state: every getter says so.
@@ -96,71 +174,241 @@ bool CoolPropModel::postStateChange(VLEFluidMixtureCache* cache) {
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
+  const bool known = s.kappa != KORVELLA_INVALID && s.drhodp_hxi != KORVELLA_INVALID &&
+                     s.drhodh_pxi != KORVELLA_INVALID && s.d != KORVELLA_INVALID;
+  s.gamma = known ? s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi) : KORVELLA_INVALID;
   return true;
 }
 
-void CoolPropModel::updateState(const char* operation, long pair, double value1, double value2,
-                                double (VLEFluidModel::*quality)(VLEFluidMixtureCache*),
-                                VLEFluidMixtureCache* cache, bool checkDensityAndTemperature) {
-  const int id = cache->mediumPointerID;
-  ErrorTriple e;
-  routines.AbstractState_update(stateHandle, pair, value1, value2, &e.code, e.text, kBuffer);
-  if (e.code) {
-    KORVELLA_ERROR(cache->callbackFunctions, operation, id, "%s\n", e.message());
-    VLEFluidMixtureCache_markFailed(cache);
-    return;
+bool CoolPropModel::saturationForState(bool atPressure, double k, VLEFluidMixtureCache* cache) {
+  ensureCritical(cache);
+  double KorvellaFullState::*member = atPressure ? &KorvellaFullState::p : &KorvellaFullState::T;
+  const double bound = atPressure ? cache->state_ccb.p : cache->state_cct.T;
+  const double kSat = bound == KORVELLA_NOT_COMPUTED ? k : std::min(k, bound);
+  KorvellaFullState& bubble = cache->state_l_bubble;
+  KorvellaFullState& dew = cache->state_v_dew;
+  if (cache->validityLevel < 2 || !Gb_inputIsEqual(bubble.*member, kSat) ||
+      !Gb_inputIsEqual(dew.*member, kSat)) {
+    bubble.*member = dew.*member = kSat;
+    saturation(atPressure, kSat, cache);
+    if (cache->computeFailed) return false;
+    cache->validityLevel = 2;
   }
-  if (checkDensityAndTemperature) {
-    const Numbers& n = numbers();
-    const double d = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
-    const double T = e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.T, &e.code, e.text, kBuffer);
-    if (!std::isfinite(d) || !std::isfinite(T)) {
-      if (e.code)
-        KORVELLA_ERROR(cache->callbackFunctions, operation, id, "%s\n", e.message());
-      else
-        KORVELLA_ERROR(cache->callbackFunctions, operation, id, "p-h [%g, %g] failed for update\n", value2,
-                       value1);
-      VLEFluidMixtureCache_markFailed(cache);
-      return;
-    }
+  if (cache->validityLevel == 2) {
+    cache->state_liq.*member = cache->state_vap.*member = kSat;
+    deriveCoexistingPhases(this, cache);
+    cache->validityLevel = 3;
   }
-  if (!postStateChange(cache)) return;
-  const long phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
-  if (e.code) {
-    KORVELLA_ERROR(cache->callbackFunctions, operation, id, "%s\n", e.message());
-    return;
-  }
-  if (phase != numbers().twoPhase) cache->q = (this->*quality)(cache);
+  return true;
 }
 
-void CoolPropModel::computeProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  constexpr const char* name = "CoolPropModel::computeProperties_phxi";
-  KORVELLA_DEBUG(cache->callbackFunctions, name, -2, "was called with p=%g, h=%g\n", p, h);
-  updateState(name, numbers().HmassP, h, p, &VLEFluidModel::qualitySinglePhase_phxi, cache, true);
+bool CoolPropModel::computeState(const PairSpec& P, double a, double b, VLEFluidMixtureCache* cache,
+                                 bool quickStep) {
+  CoolPropCache* c = coolPropCache(cache);
+  const int id = cache->mediumPointerID;
+  CallbackFunctions* ctx = cache->callbackFunctions;
+  if (P.debugEntry)
+    KORVELLA_DEBUG(ctx, P.name, -2, P.entry, a, b);
+  else
+    KORVELLA_LOG(ctx, P.name, id, P.entry, a, b);
+  c->stepValid = false;
+  c->transportDone = c->sigmaDone = false;
+  c->sourcePair = -1;
+  KorvellaFullState& st = cache->state;
+  st.eta = st.lambda = cache->Pr = KORVELLA_INVALID;
+  const long pair = cpNumbers.*P.pair;
+  const double v1 = P.swap ? b : a, v2 = P.swap ? a : b;
+  ErrorTriple e;
+  // The state's first outputs come with the update where the library can:
+  // the three of p, T, d, h, s that are no inputs, cp and cv.
+  const Numbers& n = cpNumbers;
+  long first[5];
+  double* targets[5];
+  int count = 0;
+  for (auto [param, field] : {std::pair{n.P, &K::p}, {n.T, &K::T}, {n.Dmass, &K::d}, {n.Hmass, &K::h},
+                              {n.Smass, &K::s}, {n.Cpmass, &K::cp}, {n.Cvmass, &K::cv}})
+    if (field != P.first && field != P.second && count < 5) {
+      first[count] = param;
+      targets[count++] = &(st.*field);
+    }
+  bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
+                       std::all_of(first, first + 5, [](long k) { return k >= 0; });
+  if (firstFiveRead) {
+    handleOwner = nullptr;
+    double out[5];
+    routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
+                                            &out[3], &out[4], &e.code, e.text, kBuffer);
+    for (int i = 0; i < 5 && !e.code; ++i) *targets[i] = out[i];
+  }
+  if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
+    KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  c->sourcePair = handlePair = pair;
+  c->source1 = handleValue1 = v1;
+  c->source2 = handleValue2 = v2;
+  handleOwner = cache;
+  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  if (e.code) {
+    KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  cache->twoPhase = phase == kPhaseTwoPhase;
+  // A two-phase state mixes its coexisting phases: the saturation at its
+  // pressure (temperature), which the step of a one-phase state never needs.
+  if (cache->twoPhase && quickStep &&
+      !(saturationForState(P.atPressure, P.atPressure ? a : b, cache) && restoreState(cache, P.name)))
+    return false;
+  // The state is the host's: its inputs as given, not as CoolProp rounds them.
+  st.*P.first = a;
+  st.*P.second = b;
+  if (!readState(cache, &P, firstFiveRead)) return false;
+  if (!std::isfinite(st.d) || !std::isfinite(st.T)) {
+    KORVELLA_ERROR(ctx, P.name, id, "%s [%g, %g] failed for update\n", P.letters, a, b);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  if (!cache->twoPhase) cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid ? 0.0 : 1.0;
+  return true;
 }
+
+bool CoolPropModel::saturationOfState(VLEFluidMixtureCache* cache, double* kSat) {
+  const CoolPropCache* c = coolPropCache(cache);
+  const bool atPressure = c->stepId != KORVELLA_FAILED_dTxi;
+  double KorvellaFullState::*member = atPressure ? &KorvellaFullState::p : &KorvellaFullState::T;
+  const double bound = atPressure ? cache->state_ccb.p : cache->state_cct.T;
+  *kSat = std::min(cache->state.*member, bound);
+  return bound > 0 && cache->validityLevel >= 2 && Gb_inputIsEqual(cache->state_l_bubble.*member, *kSat) &&
+         Gb_inputIsEqual(cache->state_v_dew.*member, *kSat);
+}
+
+void CoolPropModel::settleLevel(VLEFluidMixtureCache* cache) {
+  const bool atPressure = coolPropCache(cache)->stepId != KORVELLA_FAILED_dTxi;
+  double KorvellaFullState::*member = atPressure ? &KorvellaFullState::p : &KorvellaFullState::T;
+  double kSat = 0;
+  if (!saturationOfState(cache, &kSat)) {
+    // The saturation records are not the state's: every step that reads
+    // them computes them first.
+    cache->validityLevel = std::min(cache->validityLevel, 1);
+    return;
+  }
+  if (cache->validityLevel == 2) {
+    cache->state_liq.*member = cache->state_vap.*member = kSat;
+    deriveCoexistingPhases(this, cache);
+  }
+  cache->validityLevel = 4;
+}
+
+void CoolPropModel::finishTransport(VLEFluidMixtureCache* cache) {
+  const CoolPropCache* c = coolPropCache(cache);
+  if (!cache->computeTransportProperties || cache->deferTransport) return;
+  if (c->transportDone && (c->sigmaDone || !cache->computeSurfaceTension)) return;
+  computeTransportProperties(cache);
+}
+
+void CoolPropModel::stateStep(const PairSpec& P, double a, double b, const double* xi,
+                              VLEFluidMixtureCache* cache) {
+  CoolPropCache* c = coolPropCache(cache);
+  if (!cache->skipVLE && (cache->computeVLEAdditionalProperties || cache->computeVLETransportProperties)) {
+    // The object reads the coexisting phases of every state: the full steps.
+    c->stepValid = false;
+    return P.base(this, a, b, xi, cache);
+  }
+  const bool storedFailure = cache->failedStep != KORVELLA_FAILED_NONE;
+  if (VLEFluidMixtureCache_answerStoredFailure(cache, P.id, a, b, xi)) return;
+  const bool repeat = !storedFailure && c->stepValid && c->stepId == P.id &&
+                      Gb_inputIsEqual(a, c->stepInput1) && Gb_inputIsEqual(b, c->stepInput2);
+  if (!repeat) {
+    if (!computeState(P, a, b, cache, true)) return VLEFluidMixtureCache_storeFailure(cache, P.id, a, b);
+    c->stepValid = true;
+    c->stepId = P.id;
+    c->stepInput1 = a;
+    c->stepInput2 = b;
+    // The surface tension comes with the saturation at the state's pressure
+    // (temperature): another one's is not the state's.
+    double kSat = 0;
+    if (!saturationOfState(cache, &kSat)) cache->sigma = KORVELLA_INVALID;
+  }
+  finishTransport(cache);
+  if (cache->computeFailed) return VLEFluidMixtureCache_storeFailure(cache, P.id, a, b);
+  settleLevel(cache);
+}
+
+#define KORVELLA_COOLPROP_STATE_STEP(pair, spec)                                                  \
+  void CoolPropModel::setState_##pair(double a, double b, const double* xi,                      \
+                                      VLEFluidMixtureCache* cache) {                             \
+    stateStep(spec, a, b, xi, cache);                                                            \
+  }                                                                                              \
+  void CoolPropModel::computeProperties_##pair(double a, double b, const double*,                \
+                                               VLEFluidMixtureCache* cache) {                    \
+    computeState(spec, a, b, cache, false);                                                      \
+  }
+KORVELLA_COOLPROP_STATE_STEP(pTxi, kPT)
+KORVELLA_COOLPROP_STATE_STEP(phxi, kPH)
+KORVELLA_COOLPROP_STATE_STEP(dTxi, kDT)
+KORVELLA_COOLPROP_STATE_STEP(psxi, kPS)
+KORVELLA_COOLPROP_STATE_STEP(pdxi, kPD)
+#undef KORVELLA_COOLPROP_STATE_STEP
 
 void CoolPropModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
-  constexpr const char* name = "CoolPropModel::compute1PProperties_pTxi";
-  KORVELLA_LOG(cache->callbackFunctions, name, cache->mediumPointerID, "was called with p=%g, Z=%g\n", p, T);
-  updateState(name, numbers().PT, p, T, &VLEFluidModel::qualitySinglePhase_pTxi, cache);
+  computeState(kPT, p, T, cache, false);
 }
 
-void CoolPropModel::computeProperties_dTxi(double d, double T, const double*, VLEFluidMixtureCache* cache) {
-  constexpr const char* name = "CoolPropModel::computeProperties_dTxi";
-  KORVELLA_LOG(cache->callbackFunctions, name, cache->mediumPointerID, "was called with d=%g, T=%g\n", d, T);
-  updateState(name, numbers().DmassT, d, T, &VLEFluidModel::qualitySinglePhase_dTxi, cache);
+void CoolPropModel::forgetSource(VLEFluidMixtureCache* cache) {
+  CoolPropCache* c = coolPropCache(cache);
+  c->sourcePair = -1;
+  c->stepValid = c->transportDone = c->sigmaDone = false;
 }
 
-void CoolPropModel::computeProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
-  constexpr const char* name = "CoolPropModel::computeProperties_psxi";
-  KORVELLA_LOG(cache->callbackFunctions, name, cache->mediumPointerID, "was called with p=%g, s=%g\n", p, s);
-  updateState(name, numbers().PSmass, p, s, &VLEFluidModel::qualitySinglePhase_psxi, cache);
+#define KORVELLA_COOLPROP_BASE_STEP(pair)                                                        \
+  void CoolPropModel::computeProperties_##pair(double T, double y, const double* xi,             \
+                                               VLEFluidMixtureCache* cache) {                    \
+    forgetSource(cache);                                                                         \
+    VLEFluidModel::computeProperties_##pair(T, y, xi, cache);                                    \
+    CoolPropCache* c = coolPropCache(cache);                                                     \
+    /* A mixed two-phase state: CoolProp's state at its p and h carries its transport. */        \
+    if (!cache->computeFailed && c->sourcePair < 0 && cpNumbers.HmassP >= 0) {                   \
+      c->sourcePair = cpNumbers.HmassP;                                                          \
+      c->source1 = cache->state.h;                                                               \
+      c->source2 = cache->state.p;                                                               \
+    }                                                                                            \
+  }
+KORVELLA_COOLPROP_BASE_STEP(Thxi)
+KORVELLA_COOLPROP_BASE_STEP(Tsxi)
+#undef KORVELLA_COOLPROP_BASE_STEP
+
+void CoolPropModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  constexpr const char* name = "CoolPropModel::computeTransportProperties";
+  CoolPropCache* c = coolPropCache(cache);
+  if (!cache->computeTransportProperties) return;
+  KorvellaFullState& st = cache->state;
+  if (!c->transportDone) {
+    if (!restoreState(cache, name)) return;
+    readTransport(st, cache->callbackFunctions, cache->mediumPointerID, name);
+    const bool both = st.eta > 0 && st.lambda > 0 && st.cp != KORVELLA_INVALID;
+    cache->Pr = both ? st.cp * st.eta / st.lambda : KORVELLA_INVALID;
+    c->transportDone = true;
+  }
+  if (cache->computeSurfaceTension && !c->sigmaDone) surfaceTensionForState(cache);
 }
 
-void CoolPropModel::computeProperties_pdxi(double p, double d, const double*, VLEFluidMixtureCache* cache) {
-  constexpr const char* name = "CoolPropModel::computeProperties_pdxi";
-  KORVELLA_LOG(cache->callbackFunctions, name, cache->mediumPointerID, "p=%g, d=%g\n", p, d);
-  updateState(name, numbers().DmassP, d, p, &VLEFluidModel::qualitySinglePhase_psxi, cache);
+void CoolPropModel::surfaceTensionForState(VLEFluidMixtureCache* cache) {
+  CoolPropCache* c = coolPropCache(cache);
+  c->sigmaDone = true;
+  const bool atPressure = c->sourcePair != cpNumbers.DmassT;
+  const int level = cache->validityLevel;
+  if (saturationForState(atPressure, atPressure ? cache->state.p : cache->state.T, cache)) {
+    // Computing the saturation did not touch the main state.
+    cache->validityLevel = std::max(level, cache->validityLevel);
+    return;
+  }
+  // No saturation here: no surface tension, the state stands.
+  cache->computeFailed = 0;
+  VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+  cache->validityLevel = std::min(level, 1);
+  cache->sigma = KORVELLA_INVALID;
 }
 
 void CoolPropModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
@@ -178,7 +426,8 @@ void CoolPropModel::computeSaturationProperties_Txi(double T, const double*, VLE
 void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCache* cache) {
   const char* name = atPressure ? "CoolPropModel::computeSaturationProperties_pxi"
                                 : "CoolPropModel::computeSaturationProperties_Txi";
-  const Numbers& n = numbers();
+  ensureCritical(cache);
+  const Numbers& n = cpNumbers;
   KorvellaFullState& bubble = cache->state_l_bubble;
   KorvellaFullState& dew = cache->state_v_dew;
   KorvellaFullState& liq = cache->state_liq;
@@ -190,6 +439,14 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
     bubble.T = dew.T = value;
   }
   const KorvellaFullState& critical = atPressure ? cache->state_ccb : cache->state_cct;
+  if (!(cache->state_ccb.p > 0 && cache->state_cct.T > 0)) {
+    // The records beyond the critical point are copies of it.
+    KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
+                   "The critical point of %s is not known, so neither is its saturation.\n",
+                   fluidString.c_str());
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   if ((atPressure && value >= cache->state_ccb.p) || (!atPressure && value >= cache->state_cct.T)) {
     for (KorvellaFullState* r : {&bubble, &dew}) {
       r->d = critical.d;
@@ -206,37 +463,45 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
     // state_ccb carries the critical transport values of the pure fluid.
     liq.eta = vap.eta = cache->state_ccb.eta;
     liq.lambda = vap.lambda = cache->state_ccb.lambda;
+    cache->sigma = cache->sigmac;
     der[KORVELLA_SATDER_dTdp_sat] = der[KORVELLA_SATDER_drhodp_liq_sat] = -1;
     der[KORVELLA_SATDER_dhdp_liq_sat] = der[KORVELLA_SATDER_dhdp_vap_sat] = -1;
     return;
   }
   ErrorTriple e;
   auto keyed = [&](long param, double& target) {
-    if (!e.code) target = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+    if (e.code) return;
+    target = param < 0 ? KORVELLA_INVALID
+                       : routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
   };
   auto slope = [&](long of, double& target) {
-    if (!e.code)
-      target = routines.AbstractState_first_saturation_deriv(stateHandle, of, n.P, &e.code, e.text, kBuffer);
+    if (e.code) return;
+    target = of < 0 || n.P < 0 ? KORVELLA_INVALID
+                               : routines.AbstractState_first_saturation_deriv(stateHandle, of, n.P, &e.code,
+                                                                               e.text, kBuffer);
   };
   auto beta = [&](KorvellaFullState& r) {
     if (e.code) return;
+    if (n.Dmass < 0 || n.T < 0 || n.P < 0) {
+      r.beta = KORVELLA_INVALID;
+      return;
+    }
     const double dddT =
         routines.AbstractState_first_partial_deriv(stateHandle, n.Dmass, n.T, n.P, &e.code, e.text, kBuffer);
     r.beta = -dddT / r.d;
   };
   auto transport = [&](KorvellaFullState& r) {
-    if (!cache->computeVLETransportProperties) return;
-    if (viscosityAvailable) keyed(n.viscosity, r.eta);
-    if (conductivityAvailable) keyed(n.conductivity, r.lambda);
+    if (!e.code && cache->computeVLETransportProperties)
+      readTransport(r, cache->callbackFunctions, cache->mediumPointerID, name);
   };
-  auto update = [&](double q) {
+  auto update1 = [&](double q) {
     if (e.code) return;
     if (atPressure)
-      routines.AbstractState_update(stateHandle, n.PQ, value, q, &e.code, e.text, kBuffer);
+      update(n.PQ, value, q, &e.code, e.text);
     else
-      routines.AbstractState_update(stateHandle, n.QT, q, value, &e.code, e.text, kBuffer);
+      update(n.QT, q, value, &e.code, e.text);
   };
-  update(0);
+  update1(0);
   if (atPressure) {
     keyed(n.T, bubble.T);
     slope(n.T, der[KORVELLA_SATDER_dTdp_sat]);
@@ -254,17 +519,27 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
     slope(n.Hmass, der[KORVELLA_SATDER_dhdp_liq_sat]);
   }
   if (!e.code) {
-    if (surfaceTensionAvailable) {
-      keyed(n.surface_tension, cache->sigma);
-      if (!e.code && !std::isfinite(cache->sigma)) cache->sigma = -1;
-    } else {
-      cache->sigma = -1;
+    cache->sigma = KORVELLA_INVALID;
+    if (surfaceTensionAvailable && n.surface_tension >= 0) {
+      ErrorTriple s;
+      const double sigma =
+          routines.AbstractState_keyed_output(stateHandle, n.surface_tension, &s.code, s.text, kBuffer);
+      if (!s.code && std::isfinite(sigma)) {
+        cache->sigma = sigma;
+      } else if (s.code && (std::strcmp(s.message(), "surface tension not implemented for mixtures") == 0 ||
+                            std::strstr(s.message(), "surface tension curve not provided"))) {
+        surfaceTensionAvailable = false;
+        KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
+                       "Surface tension not implemented for %s.\n", fluidString.c_str());
+      } else if (s.code) {
+        KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID, "%s\n", s.message());
+      }
     }
   }
   transport(liq);
   if (atPressure) keyed(n.Smass, bubble.s);
   beta(bubble);
-  update(1);
+  update1(1);
   if (atPressure) {
     keyed(n.T, dew.T);
     slope(n.Dmass, vap.drhodp_hxi);
@@ -282,13 +557,20 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
   }
   beta(dew);
   auto saturated = [&](AbstractState_saturated_keyed_output_t f, long param, double& target) {
-    if (!e.code) target = f(stateHandle, param, &e.code, e.text, kBuffer);
+    if (e.code) return;
+    target = param < 0 || !f ? KORVELLA_INVALID : f(stateHandle, param, &e.code, e.text, kBuffer);
   };
   saturated(routines.AbstractState_saturated_liquid_keyed_output, n.Cpmass, bubble.cp);
   saturated(routines.AbstractState_saturated_vapor_keyed_output, n.Cpmass, dew.cp);
   saturated(routines.AbstractState_saturated_liquid_keyed_output, n.isothermal_compressibility, bubble.kappa);
   saturated(routines.AbstractState_saturated_vapor_keyed_output, n.isothermal_compressibility, dew.kappa);
   transport(vap);
+  if (!e.code && !(std::isfinite(bubble.d) && std::isfinite(dew.d) && std::isfinite(bubble.T) &&
+                   std::isfinite(dew.T) && std::isfinite(bubble.p) && std::isfinite(dew.p))) {
+    e.code = 1;
+    std::snprintf(e.text, kBuffer, "CoolProp gives no finite saturation state at %s = %g.",
+                  atPressure ? "p" : "T", value);
+  }
   if (e.code) {
     KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID, "%s\n", e.message());
     VLEFluidMixtureCache_markFailed(cache);

@@ -107,6 +107,9 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const 
     {
       ModelBracket bracket(c);
       c->vleFluidModel->setState_dTxi(d, T, xi, c);
+      // The phases the code is read from; nothing to do for a model whose
+      // state step computes them anyway.
+      c->vleFluidModel->setVLE_dTxi(d, T, xi, c);
     }
     return double((d < c->state_liq.d) + (d < c->state_vap.d));
   });
@@ -121,6 +124,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const 
     {
       ModelBracket bracket(c);
       c->vleFluidModel->setState_phxi(p, h, xi, c);
+      c->vleFluidModel->setVLE_phxi(p, h, xi, c);
     }
     return double((h > c->state_liq.h) + (h > c->state_vap.h));
   });

@@ -33,11 +33,11 @@ constexpr int kShift = 0, kLate = 0, kPairShift = 0;
 #endif
 
 enum Param : long {
-  molar_mass = 2, acentric_factor = 3, T_critical = 7, rhomass_critical = 9, P_critical = 10,
-  T_triple = 12, P_triple = 13, T_min = 14, T_max = 15, dipole_moment = 18, T = 19, P = 20, Q = 21,
+  molar_mass = 2, acentric = 3, T_critical = 7, rhomass_critical = 9, p_critical = 10,
+  T_triple = 12, p_triple = 13, T_min = 14, T_max = 15, dipole_moment = 18, T = 19, P = 20, Q = 21,
   Dmass = 36 + kShift, Hmass = 37 + kShift, Smass = 38 + kShift, Cpmass = 39 + kShift,
   Cvmass = 41 + kShift, viscosity = 45 + kLate, conductivity = 46 + kLate,
-  surface_tension = 47 + kLate, speed_sound = 49 + kLate, isothermal_compressibility = 50 + kLate,
+  surface_tension = 47 + kLate, speed_of_sound = 49 + kLate, isothermal_compressibility = 50 + kLate,
   isobaric_expansion_coefficient = 51 + kLate
 };
 enum Pair : long {
@@ -48,12 +48,12 @@ constexpr long kTwoPhase = 6;
 
 const std::map<std::string, long>& parameterNames() {
   static const std::map<std::string, long> names = {
-      {"molar_mass", molar_mass}, {"acentric_factor", acentric_factor}, {"T_critical", T_critical},
-      {"rhomass_critical", rhomass_critical}, {"P_critical", P_critical}, {"T_triple", T_triple},
-      {"P_triple", P_triple}, {"T_min", T_min}, {"T_max", T_max}, {"dipole_moment", dipole_moment},
+      {"molar_mass", molar_mass}, {"acentric", acentric}, {"T_critical", T_critical},
+      {"rhomass_critical", rhomass_critical}, {"p_critical", p_critical}, {"T_triple", T_triple},
+      {"p_triple", p_triple}, {"T_min", T_min}, {"T_max", T_max}, {"dipole_moment", dipole_moment},
       {"T", T}, {"P", P}, {"Q", Q}, {"Dmass", Dmass}, {"Hmass", Hmass}, {"Smass", Smass},
       {"Cpmass", Cpmass}, {"Cvmass", Cvmass}, {"viscosity", viscosity}, {"conductivity", conductivity},
-      {"surface_tension", surface_tension}, {"speed_sound", speed_sound},
+      {"surface_tension", surface_tension}, {"speed_of_sound", speed_of_sound},
       {"isothermal_compressibility", isothermal_compressibility},
       {"isobaric_expansion_coefficient", isobaric_expansion_coefficient}};
   return names;
@@ -163,6 +163,9 @@ EXPORT int coolpropDouble_updates() { return g_updates; }
 
 // ---- the library's interface ----
 EXPORT long get_param_index(const char* name) {
+  // A release that does not know a name, for the bridge's handling of it.
+  const char* unknown = std::getenv("KORVELLA_COOLPROP_DOUBLE_UNKNOWN");
+  if (name && unknown && std::strcmp(name, unknown) == 0) return -1;
   const auto found = parameterNames().find(name ? name : "");
   return found == parameterNames().end() ? -1 : found->second;
 }
@@ -292,12 +295,12 @@ EXPORT double AbstractState_keyed_output(long handle, long param, long* code, ch
   const std::string name = r.fluidName;
   switch (param) {
     case molar_mass: return r.MolarMass / 1000;
-    case acentric_factor: return r.AcentricFactor;
+    case acentric: return r.AcentricFactor;
     case T_critical: return c->state_ccb.T;
-    case P_critical: return c->state_ccb.p;
+    case p_critical: return c->state_ccb.p;
     case rhomass_critical: return c->state_ccb.d;
     case T_triple: return eos->RealPart.TripleTemperature;
-    case P_triple: return eos->RealPart.TriplePressure * 1000;
+    case p_triple: return eos->RealPart.TriplePressure * 1000;
     case T_min: return eos->RealPart.TemperatureMin;
     case T_max: return eos->RealPart.TemperatureMax;
     case dipole_moment: return r.DipoleMoment;
@@ -319,7 +322,7 @@ EXPORT double AbstractState_keyed_output(long handle, long param, long* code, ch
     case Smass: return st.s;
     case Cpmass: return st.cp;
     case Cvmass: return st.cv;
-    case speed_sound: return st.w;
+    case speed_of_sound: return st.w;
     case isothermal_compressibility: return st.kappa;
     case isobaric_expansion_coefficient: return st.beta;
     case viscosity:
@@ -432,10 +435,18 @@ EXPORT double AbstractState_saturated_vapor_keyed_output(long handle, long param
   return saturatedOutput(handle, param, false, code, message, length);
 }
 
-EXPORT long AbstractState_phase(long handle, long* code, char* message, long length) {
+// The phases of the library's enumeration: liquid 0, supercritical 1,
+// supercritical gas 2, supercritical liquid 3, gas 5, two-phase 6.
+EXPORT int AbstractState_phase(long handle, long* code, char* message, long length) {
   State* s = stateOf(handle, code, message, length);
   if (!s) return -1;
-  return s->valid && s->cache->twoPhase ? kTwoPhase : 0;
+  if (!s->valid) return 7;
+  const VLEFluidMixtureCache* c = s->cache;
+  if (c->twoPhase || s->saturated) return kTwoPhase;
+  const bool hot = c->state.T >= c->state_ccb.T, compressed = c->state.p >= c->state_ccb.p;
+  if (compressed) return hot ? 1 : 3;
+  if (hot) return 2;
+  return c->q < 0.5 ? 0 : 5;
 }
 
 EXPORT void AbstractState_fluid_param_string(long handle, const char* param, char* output, long n, long* code,

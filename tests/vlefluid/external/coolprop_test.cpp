@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -85,7 +87,7 @@ void expectRelative(double actual, double expected, double tolerance, const char
 }
 
 // The rows of checks/ for one fluid, by object, by name and in blocks.
-void checkRows(const char* medium, const char* fluid, bool transport) {
+void checkRows(const char* medium, const char* fluid, bool transport, bool speedOfSound = true) {
   SCOPED_TRACE(medium);
   void* o = Korvella_VLEFluid_createExternalObject(medium, 1, nullptr, 1, "rows");
   ASSERT_NE(o, nullptr);
@@ -108,7 +110,8 @@ void checkRows(const char* medium, const char* fluid, bool transport) {
       expectRelative(Korvella_VLEFluidFunctions_density_pTxi(r.p, r.T, nullptr, medium, 1), r.rho, one, "d by name");
       expectRelative(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(r.p, r.T, nullptr, o), r.cp,
                      one, "cp");
-      expectRelative(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(r.p, r.T, nullptr, o), r.w, one, "w");
+      if (speedOfSound)
+        expectRelative(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(r.p, r.T, nullptr, o), r.w, one, "w");
       if (transport) {
         expectRelative(Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi(r.p, r.T, nullptr, o), r.eta, 1e-4, "eta");
         expectRelative(Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi(r.p, r.T, nullptr, o), r.lambda, 1e-4,
@@ -183,6 +186,56 @@ TEST(CoolPropStates, TwoPhaseStateAndCriticalRecords) {
   Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(cache->state_ccb.p, nullptr, o);
   EXPECT_EQ(cache->state_l_bubble.d, cache->state_ccb.d);
   EXPECT_EQ(cache->state_v_dew.d, cache->state_ccb.d);
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+TEST(CoolPropStates, UpdatesAStateCostsAndThePhaseCodes) {
+  CoolPropFolder folder;
+  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.R134a", 1, nullptr, 1, "cost");
+  ASSERT_NE(o, nullptr);
+  auto* cache = static_cast<VLEFluidMixtureCache*>(o);
+  const double p = 1e6;
+  struct Step {
+    const char* what;
+    std::function<void()> call;
+    int updates;
+  };
+  double h = 0;
+  const Step steps[] = {
+      {"a new one-phase (p,T) state: one update, no saturation",
+       [&] { Korvella_VLEFluidObjectFunctions_density_pTxi(p, 350, nullptr, o); }, 1},
+      {"its other outputs and a repeat", [&] {
+         h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 350, nullptr, o);
+         Korvella_VLEFluidObjectFunctions_density_pTxi(p, 350, nullptr, o);
+       }, 0},
+      {"its transport values read on the state as it stands",
+       [&] { Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi(p, 350, nullptr, o); }, 0},
+      {"density, then temperature at one (p,h)", [&] {
+         Korvella_VLEFluidObjectFunctions_density_phxi(p, h + 1e3, nullptr, o);
+         Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h + 1e3, nullptr, o);
+       }, 1},
+      {"a first two-phase state: the saturation at p, the state again",
+       [&] { Korvella_VLEFluidObjectFunctions_density_phxi(p, 3e5, nullptr, o); }, 4},
+      {"another two-phase state at that pressure", [&] { Korvella_VLEFluidObjectFunctions_density_phxi(p, 3.2e5, nullptr, o); }, 1},
+      {"the bubble point at that pressure", [&] { Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, o); }, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int before = folder.updates();
+    s.call();
+    EXPECT_EQ(folder.updates() - before, s.updates);
+  }
+  EXPECT_NE(cache->state_l_bubble.d, cache->state_v_dew.d);
+  // The phase code reads the coexisting phases at the state's pressure.
+  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(2e6, nullptr, o);
+  const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(2e6, nullptr, o);
+  for (auto [pressure, enthalpy, code] : {std::tuple{2e6, hl - 2e4, 0}, {2e6, hv + 2e4, 2}, {2e6, 0.5 * (hl + hv), 1},
+                                          {5e5, hv + 2e4, 2}, {5e5, 1.5e5, 0}}) {
+    int phase = -1;
+    Korvella_VLEFluidObjectFunctions_density_phxi(pressure, enthalpy, nullptr, o);
+    Korvella_VLEFluid_Cached_phase_phxi(pressure, enthalpy, nullptr, o, &phase);
+    EXPECT_EQ(phase, code) << pressure << " " << enthalpy;
+  }
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
@@ -314,10 +367,18 @@ TEST(CoolPropLock, HostLongJumpingOutOfAFatalMessageLeavesTheLockFree) {
 TEST(CoolPropRenumbered, StatesWithTheLaterNumbering) {
   if (!std::getenv("KORVELLA_COOLPROP_RENUMBERED_TEST")) GTEST_SKIP() << "runs in a process of its own";
   CoolPropFolder folder(KORVELLA_COOLPROP_DOUBLE_RENUMBERED);
-  checkRows("COOLPROP.R134a", "R134A", true);
-  // Resolved by name when the library was loaded.
+  // This release does not know "speed_of_sound": the output is off, said
+  // when the medium is set up, and nothing else suffers.
+  RecordingContext context;
+  ASSERT_NE(modelNamed("COOLPROP.Water", context), nullptr);
+  EXPECT_TRUE(anyContains(context.take(), "does not know \"speed_of_sound\": the speed of sound is not available"));
+  EXPECT_EQ(Korvella_VLEFluidFunctions_speedOfSound_pTxi(1e5, 300, nullptr, "COOLPROP.Water", 1), -1);
+  EXPECT_GT(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, "COOLPROP.Water", 1), 990);
+  checkRows("COOLPROP.R134a", "R134A", true, false);
+  // Resolved by name when the library was loaded, none assumed.
   EXPECT_EQ(CoolPropModel::numbers().Dmass, 39);
   EXPECT_EQ(CoolPropModel::numbers().viscosity, 51);
+  EXPECT_EQ(CoolPropModel::numbers().speed_of_sound, -1);
 }
 
 TEST(CoolPropNoLibrary, DataPathAndSearchPathMessages) {

@@ -1,0 +1,292 @@
+// The CoolProp bridge on the real CoolProp library, reached the way a user
+// reaches it (a data folder whose CoolProp subfolder holds linux64/
+// libCoolProp.so): every value equals the library's own high-level answer,
+// a repeated state makes no update, every catalogue name opens, mixtures
+// open. The library is loaded once per process, so these cases run in a
+// CTest entry of their own that names the library's folder; without the
+// folder they are skipped.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_context.h"
+#include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/external/coolprop_model.h"
+
+using namespace korvella::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using PropsSI_t = double (*)(const char*, const char*, double, const char*, double, const char*);
+
+class CoolPropLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* folder = std::getenv("KORVELLA_COOLPROP_FOLDER");
+    if (!folder) GTEST_SKIP() << "runs in the CTest entry coolprop_real_library, which names the library's folder";
+    const fs::path library = fs::path(folder) / "linux64" / "libCoolProp.so";
+    if (!fs::exists(library))
+      GTEST_SKIP() << "no CoolProp library at " << library << " (CMake cache variable KORVELLA_COOLPROP_FOLDER)";
+    char pattern[] = "/tmp/korvella_coolprop_real_XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directory_symlink(fs::absolute(folder), root_ / "CoolProp");
+    const std::string data = root_.string();
+    const char* paths[] = {data.c_str()};
+    Korvella_setDataPaths(paths, 1);
+    handle_ = dlopen(library.c_str(), RTLD_NOW);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    propsSI_ = reinterpret_cast<PropsSI_t>(dlsym(handle_, "PropsSI"));
+    ASSERT_NE(propsSI_, nullptr);
+  }
+  void TearDown() override {
+    if (root_.empty()) return;
+    Korvella_freeAllMemory();
+    Korvella_setDataPaths(nullptr, -1);
+    if (handle_) dlclose(handle_);
+    fs::remove_all(root_);
+  }
+  // CoolProp's own answer: PropsSI(output, name1, value1, name2, value2, fluid).
+  double props(const char* out, const char* n1, double v1, const char* n2, double v2, const std::string& fluid) {
+    return propsSI_(out, n1, v1, n2, v2, fluid.c_str());
+  }
+  template <class F>
+  F routine(const char* name) {
+    return reinterpret_cast<F>(dlsym(handle_, name));
+  }
+
+  fs::path root_;
+  void* handle_ = nullptr;
+  PropsSI_t propsSI_ = nullptr;
+};
+
+void expectSame(double bridge, double library, const std::string& what) {
+  EXPECT_TRUE(std::isfinite(library)) << what;
+  EXPECT_NEAR(bridge, library, 1e-9 * std::fabs(library)) << what;
+}
+
+using ObjectFunction = double (*)(double, double, const double*, void*);
+using SaturationFunction = double (*)(double, const double*, void*);
+
+struct Output {
+  const char* coolprop;
+  ObjectFunction pT;
+  ObjectFunction ph;
+};
+
+// The outputs of a one-phase state, by CoolProp's name and the bridge's
+// functions at (p,T) and (p,h).
+const Output kOutputs[] = {
+    {"D", Korvella_VLEFluidObjectFunctions_density_pTxi, Korvella_VLEFluidObjectFunctions_density_phxi},
+    {"H", Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi, nullptr},
+    {"T", nullptr, Korvella_VLEFluidObjectFunctions_temperature_phxi},
+    {"S", Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi, Korvella_VLEFluidObjectFunctions_specificEntropy_phxi},
+    {"C", Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi,
+     Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi},
+    {"O", Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_pTxi,
+     Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_phxi},
+    {"speed_of_sound", Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi,
+     Korvella_VLEFluidObjectFunctions_speedOfSound_phxi},
+    {"isothermal_compressibility", Korvella_VLEFluidObjectFunctions_isothermalCompressibility_pTxi,
+     Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi},
+    {"isobaric_expansion_coefficient", Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi,
+     Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_phxi},
+    {"d(Dmass)/d(P)|Hmass", Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_pTxi,
+     Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi},
+    {"d(Dmass)/d(Hmass)|P", Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_pTxi,
+     Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_phxi},
+    {"V", Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi, Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi},
+    {"L", Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi,
+     Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi},
+};
+
+struct Saturated {
+  const char* coolprop;
+  double quality;
+  SaturationFunction atP;
+  SaturationFunction atT;
+};
+
+const Saturated kSaturated[] = {
+    {"D", 0, Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi, Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi},
+    {"D", 1, Korvella_VLEFluidObjectFunctions_dewDensity_pxi, Korvella_VLEFluidObjectFunctions_dewDensity_Txi},
+    {"H", 0, Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi,
+     Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi},
+    {"S", 1, Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_pxi, Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_Txi},
+    {"T", 0, Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi, nullptr},
+    {"T", 1, Korvella_VLEFluidObjectFunctions_dewTemperature_pxi, nullptr},
+    {"P", 0, nullptr, Korvella_VLEFluidObjectFunctions_bubblePressure_Txi},
+    {"C", 0, Korvella_VLEFluidObjectFunctions_bubbleSpecificIsobaricHeatCapacity_pxi, nullptr},
+    {"isothermal_compressibility", 1, Korvella_VLEFluidObjectFunctions_dewIsothermalCompressibility_pxi, nullptr},
+};
+
+struct Fluid {
+  const char* medium;
+  const char* coolprop;
+  std::vector<std::pair<double, double>> states;  // (p, T), one-phase
+  double pSat, TSat;
+};
+
+TEST_F(CoolPropLibrary, StatesSaturationAndCriticalDataEqualTheLibrarysOwn) {
+  const Fluid fluids[] = {
+      {"COOLPROP.Water", "Water", {{1e5, 300}, {1e5, 450}, {3e7, 700}, {5e6, 500}}, 1e5, 350},
+      {"COOLPROP.R134a", "R134a", {{1e6, 300}, {1e6, 350}, {5e6, 400}, {2e5, 250}}, 1e6, 280},
+      {"COOLPROP.HEOS::CO2", "HEOS::CO2", {{5e6, 250}, {5e6, 300}, {1e7, 310}, {2e5, 300}}, 5e6, 280},
+      {"COOLPROP.R410A", "R410A", {{1e6, 300}, {1e6, 270}, {5e6, 360}}, 1e6, 280},
+  };
+  for (const Fluid& f : fluids) {
+    SCOPED_TRACE(f.medium);
+    void* o = Korvella_VLEFluid_createExternalObject(f.medium, 1, nullptr, 1, "real");
+    ASSERT_NE(o, nullptr);
+    for (const auto& [p, T] : f.states) {
+      SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+      const double h = props("H", "P", p, "T", T, f.coolprop);
+      for (const Output& out : kOutputs) {
+        if (out.pT) expectSame(out.pT(p, T, nullptr, o), props(out.coolprop, "P", p, "T", T, f.coolprop), out.coolprop);
+        if (out.ph) expectSame(out.ph(p, h, nullptr, o), props(out.coolprop, "P", p, "H", h, f.coolprop), out.coolprop);
+      }
+      expectSame(Korvella_VLEFluidFunctions_density_pTxi(p, T, nullptr, f.medium, 1),
+                 props("D", "P", p, "T", T, f.coolprop), "density by name");
+    }
+    // Inside the dome at pSat: CoolProp's state, q its quality.
+    const double hl = props("H", "P", f.pSat, "Q", 0, f.coolprop), hv = props("H", "P", f.pSat, "Q", 1, f.coolprop);
+    const double h = hl + 0.3 * (hv - hl);
+    const std::pair<const char*, ObjectFunction> wet[] = {
+        {"T", Korvella_VLEFluidObjectFunctions_temperature_phxi},
+        {"D", Korvella_VLEFluidObjectFunctions_density_phxi},
+        {"S", Korvella_VLEFluidObjectFunctions_specificEntropy_phxi},
+        {"Q", Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi}};
+    for (const auto& [word, fn] : wet)
+      expectSame(fn(f.pSat, h, nullptr, o), props(word, "P", f.pSat, "H", h, f.coolprop), std::string("two-phase ") + word);
+    // The surface tension of a state is the one on the saturation line at
+    // its pressure, inside the dome and out.
+    const double sigma = props("I", "P", f.pSat, "Q", 0, f.coolprop);
+    expectSame(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(f.pSat, h, nullptr, o), sigma, "two-phase sigma");
+    const double superheated = props("T", "P", f.pSat, "Q", 1, f.coolprop) + 20;
+    expectSame(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(f.pSat, superheated, nullptr, o), sigma, "sigma");
+    for (const Saturated& s : kSaturated) {
+      SCOPED_TRACE(std::string(s.coolprop) + " q=" + std::to_string(s.quality));
+      if (s.atP) expectSame(s.atP(f.pSat, nullptr, o), props(s.coolprop, "P", f.pSat, "Q", s.quality, f.coolprop), "at p");
+      if (s.atT) expectSame(s.atT(f.TSat, nullptr, o), props(s.coolprop, "T", f.TSat, "Q", s.quality, f.coolprop), "at T");
+    }
+    expectSame(Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o), props("Tcrit", "", 0, "", 0, f.coolprop),
+               "Tc");
+    expectSame(Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o), props("pcrit", "", 0, "", 0, f.coolprop),
+               "pc");
+    expectSame(Korvella_VLEFluidObjectFunctions_criticalDensity_xi(nullptr, o), props("rhocrit", "", 0, "", 0, f.coolprop),
+               "dc");
+    expectSame(Korvella_VLEFluid_Cached_triplePressure_n(0, o), props("ptriple", "", 0, "", 0, f.coolprop), "p triple");
+    const KorvellaVLEFluidInformation info = Korvella_getVLEFluidInformation_name(f.medium);
+    expectSame(info.fluidConstants[6], props("acentric", "", 0, "", 0, f.coolprop), "acentric factor");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // The speed of sound of liquid water at 300 K and 0.1 MPa from the
+  // published IAPWS-95 tables, 1501.52 m/s.
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_speedOfSound_pTxi(1e5, 300, nullptr, "COOLPROP.Water", 1), 1501.52, 0.01);
+}
+
+TEST_F(CoolPropLibrary, ARepeatedStateMakesNoUpdateAndAOnePhaseStateNoSaturation) {
+  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.Water", 0, nullptr, 1, "repeat");
+  ASSERT_NE(o, nullptr);
+  auto* cache = static_cast<VLEFluidMixtureCache*>(o);
+  const long handle = dynamic_cast<Korvella::CoolPropModel*>(cache->vleFluidModel)->stateHandle;
+  auto update = routine<Korvella::CoolProp::AbstractState_update_t>("AbstractState_update");
+  auto keyed = routine<Korvella::CoolProp::AbstractState_keyed_output_t>("AbstractState_keyed_output");
+  auto pairIndex = routine<Korvella::CoolProp::get_input_pair_index_t>("get_input_pair_index");
+  auto paramIndex = routine<Korvella::CoolProp::get_param_index_t>("get_param_index");
+  long code = 0;
+  char message[1000];
+  // The model's CoolProp state is put at 413.25 K behind the bridge's back:
+  // a call that updates it moves it away from there.
+  auto park = [&] { update(handle, pairIndex("PT_INPUTS"), 3e5, 413.25, &code, message, sizeof message); };
+  auto untouched = [&] { return keyed(handle, paramIndex("T"), &code, message, sizeof message) == 413.25; };
+
+  const double p = 1e5, T = 300;
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o);
+  EXPECT_NE(cache->state_l_bubble.p, p) << "a one-phase state computed the saturation at its pressure";
+  park();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o), d);
+  Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+  Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(p, T, nullptr, o);
+  double dd, hh, ss;
+  Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o, &dd, &hh, &ss);
+  EXPECT_TRUE(untouched()) << "the repeated (p,T) state made an update";
+
+  // Density, then temperature at one (p,h): one update.
+  const double h = 2e6;
+  Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o);
+  park();
+  Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o);
+  Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, o);
+  EXPECT_TRUE(untouched()) << "the repeated (p,h) state made an update";
+
+  // By name: the model's own object, repeated likewise.
+  Korvella_VLEFluidFunctions_density_pTxi(p, 320, nullptr, "COOLPROP.Water", 1);
+  park();
+  Korvella_VLEFluidFunctions_density_pTxi(p, 320, nullptr, "COOLPROP.Water", 1);
+  Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, 320, nullptr, "COOLPROP.Water", 1);
+  EXPECT_TRUE(untouched()) << "the repeated by-name state made an update";
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+TEST_F(CoolPropLibrary, EveryCatalogueNameOpens) {
+  char** names = nullptr;
+  int count = 0;
+  Korvella_getAllVLEFluidNames(&names, &count);
+  std::vector<std::string> coolprop, failed;
+  for (int i = 0; i < count; ++i)
+    if (std::strncmp(names[i], "CoolProp.", 9) == 0) coolprop.push_back(names[i]);
+  Korvella_getAllVLEFluidNames_freeMemory(&names, &count);
+  ASSERT_GT(coolprop.size(), 100u) << "the catalogue lists the library's fluids";
+  for (const std::string& name : coolprop) {
+    void* o = Korvella_VLEFluid_createExternalObject(name.c_str(), 0, nullptr, 1, "catalogue");
+    if (!o || !(Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o) > 0)) failed.push_back(name);
+    if (o) Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  std::string list;
+  for (const std::string& name : failed) list += " " + name;
+  EXPECT_TRUE(failed.empty()) << "names that do not open:" << list;
+}
+
+TEST_F(CoolPropLibrary, MixtureStringsOpen) {
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  const std::string mix = "R410A.mix";
+  expectSame(Korvella_VLEFluidObjectFunctions_density_pTxi(1e6, 300, nullptr, o), props("D", "P", 1e6, "T", 300, mix),
+             "density at (p,T)");
+  const double h = props("H", "P", 1e6, "T", 320, mix);
+  expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(1e6, h, nullptr, o), props("T", "P", 1e6, "H", h, mix),
+             "temperature at (p,h)");
+  expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(1e6, nullptr, o), props("T", "P", 1e6, "Q", 0, mix),
+             "bubble temperature");
+  expectSame(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(1e6, nullptr, o), props("T", "P", 1e6, "Q", 1, mix),
+             "dew temperature");
+  // R-410A's critical point: 344.49 K and 4.90 MPa.
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o), 344.49, 0.1);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o), 4.90e6, 0.02e6);
+  Korvella_VLEFluid_destroyExternalObject(o);
+
+  // A mixture by its mole fractions, as CoolProp's high-level call takes it.
+  const char* fractions = "COOLPROP.R32[0.697615]&R125[0.302385]";
+  expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e6, 300, nullptr, fractions, 1),
+             props("D", "P", 1e6, "T", 300, "R32[0.697615]&R125[0.302385]"), "density of the fraction string");
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.R32[0.7]&R125", 0, nullptr, 1, context),
+            nullptr);
+  bool said = false;
+  for (const std::string& m : context.take()) said |= m.find("needs a mole fraction in brackets") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
+}  // namespace
