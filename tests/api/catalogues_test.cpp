@@ -382,14 +382,7 @@ TEST_F(CatalogueWalk, EveryCoolPropFluidOfTheRealLibraryAnswers) {
   for (const std::string& name : vleNames())
     if (name.rfind("CoolProp.", 0) == 0) names.push_back(name);
   EXPECT_GT(names.size(), 100u);
-  // Being mended in the bridge, where the walk will then pass them.
-  constexpr const char* kParameterList = "the parenthesised part of the name reads as a parameter list";
-  walk(names,
-       {{"CoolProp.R1130(E)", kParameterList},
-        {"CoolProp.R1132(E)", kParameterList},
-        {"CoolProp.R1336mzz(E)", kParameterList},
-        {"CoolProp.R1336mzz(Z)", kParameterList}},
-       checkVLEFluid);
+  walk(names, {}, checkVLEFluid);
 }
 
 // The gas at 1 bar and 300 K, or in the middle of its range when 300 K lies
