@@ -61,7 +61,10 @@ double lineEnthalpy(const LinearInterpolationModel& m, const std::vector<double>
   double w;
   m.getPressureIndex(p, &k, &w, hint);
   const int K = m.pcIndex - m.numberOfCutoffPoints;
-  if (k < K) return H[k] + w * (H[k + 1] - H[k]);
+  // The power law needs a knot on each side of K below the critical knot; a
+  // table with none there (no cut-off points, or its critical knot at the
+  // bottom) stays linear.
+  if (k < K || K < 1 || K + 1 > m.pcIndex) return H[k] + w * (H[k + 1] - H[k]);
   const double hc = H[m.pcIndex];
   const double pc = m.pressureKnots[m.pcIndex];
   const double u = H[K], v = m.pressureKnots[K];
