@@ -45,6 +45,14 @@ void clearDataFolder() {
     if (entry.path().filename() != "AmWa.dat") std::filesystem::remove_all(entry.path(), ignored);
 }
 
+// At exit: the models a run leaves in the registries, which the library's
+// statics drop without freeing them, and the folder.
+void releaseAll() {
+  Korvella_freeAllMemory();
+  std::error_code ignored;
+  std::filesystem::remove_all(dataFolder(), ignored);
+}
+
 // Options whose work grows without bound by design (table grids, fits, a
 // test model's sleep) are kept small, so one input stays within the
 // fuzzer's time limit; every other option passes as the host wrote it.
@@ -160,6 +168,11 @@ void realMixture(const char* name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool initialised = [] {
     useDataFolder();
+    // The first release makes every static it touches, so their destructors
+    // run after the handler registered next.
+    Korvella_freeAllMemory();
+    useDataFolder();
+    std::atexit(releaseAll);
     return true;
   }();
   (void)initialised;
