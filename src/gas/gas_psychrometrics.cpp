@@ -249,7 +249,11 @@ void GM_GasMixtureModel_wetBulbSolidResiduum(void* cache, double* f, double* dfd
 // ---- the Mollier ordinate ------------------------------------------------------------------
 
 void GM_GasMixtureModel_setYReference(GasCache* c, GM_GasMixtureModel* m, double T) {
-  if (!hasCondensing(m) || !std::isfinite(T)) return;
+  // A refused temperature keeps the reference in use.
+  if (!hasCondensing(m) ||
+      !korvella::input::checkValue(inputReporter(c, m, "GM_GasMixtureModel_setYReference"),
+                                   korvella::input::Quantity::temperature, T, "reference temperature"))
+    return;
   PureGasModel* pc = condensingModel(m);
   c->YReference = pc->specificEnthalpy(pc, T);
 }

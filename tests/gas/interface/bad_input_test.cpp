@@ -110,6 +110,18 @@ TEST(GasBadInput, HumidityInputs) {
   double xi[1] = {0};
   Korvella_Gas_xi_humRatioxidg_(-0.01, nullptr, object, xi);
   expectRefusal(xi[0], context, kMoistAir);
+  // A refused reference temperature of Y keeps the one in use: a new state
+  // has the Y of an object on the first reference.
+  Korvella_MoistAir_setYReference_T(-5, object);
+  const std::vector<std::string> texts = context.take();
+  EXPECT_TRUE(textsContain(texts, "Korvella-Error(")) << (texts.empty() ? "no message" : texts[0]);
+  EXPECT_TRUE(textsContain(texts, "reference temperature of the medium \"KORVELLA.MOISTAIR\" is -5"));
+  const double humid[1] = {0.01};
+  void* first = Korvella_Gas_createExternalObject(kMoistAir, 0, dry, 2, 1, "air");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Korvella_MoistAir_Y_pTxi(p, T + 1, humid, object), Korvella_MoistAir_Y_pTxi(p, T + 1, humid, first));
+  Korvella_Gas_destroyExternalObject(first);
+  EXPECT_TRUE(context.take().empty());
   Korvella_Gas_destroyExternalObject(object);
 }
 
