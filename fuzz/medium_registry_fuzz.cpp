@@ -177,6 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)initialised;
   const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  // A file option holding a path writes or reads where it points (a table
+  // saved under FILENAME="/..."); without a separator every file the models
+  // touch lies in the temporary data folder. The parser's own target covers
+  // names with these characters.
+  if (name.find_first_of("/\\") != std::string::npos) return 0;
   if (!boundedWork(name)) return 0;
   // A name's VERBOSELEVEL changes the mask, so it is set for each input.
   korvella::fuzz::silenceMessages();
