@@ -182,8 +182,10 @@ EXPORT long get_global_param_string(const char* param, char* output, int n) {
     // A test's own list, for the catalogue's handling of names.
     text = std::getenv("KORVELLA_COOLPROP_DOUBLE_FLUIDS");
   } else if (param && !std::strcmp(param, "FluidsList")) {
-    for (int i = 0; i < H::helmholtzDatabase_size; ++i)
-      text += (text.empty() ? "" : ",") + std::string(H::helmholtzDatabase[i].fluidName);
+    for (int i = 0; i < H::helmholtzDatabase_size; ++i) {
+      if (!text.empty()) text += ',';
+      text += H::helmholtzDatabase[i].fluidName;
+    }
   } else {
     return 0;
   }
