@@ -153,10 +153,14 @@ void Korvella_CModelMap_destroy() {
 
 // ---- keys --------------------------------------------------------------------------
 
-char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
-                                                  Korvella_CMediumMixtureInformation* information,
-                                                  int flags, const double* xi, int nc,
-                                                  CallbackFunctions* context) {
+namespace {
+
+// What a key says about the composition: its fractions, or only that the
+// caller passes one with every call.
+enum class CompositionInKey { fractions, perCall };
+
+char* generateKey(const char* prefix, Korvella_CMediumMixtureInformation* information, int flags,
+                  const double* xi, int nc, CallbackFunctions* context, CompositionInKey mode) {
   if (!prefix || !information || !information->completeMediumName) return nullptr;
   const char* operation = "Korvella_CModelMap_generateMediumMixtureKey";
   const size_t count = Korvella_CMediumMixtureInformation_componentCount(information);
@@ -209,8 +213,11 @@ char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
   std::snprintf(key.data(), key.size() + 1, "%s.%s,%d,%d,%d,%d", prefix, name.c_str(), flags, d,
                 static_cast<int>(count), condensingText);
   // Only host counts of two or more carry fractions, and then exactly nc-1
-  // of them are read.
-  if (xi && nc >= 2) {
+  // of them are read. A model that takes them per call is one model for all
+  // of them; its marker keeps it apart from a key without a composition.
+  if (xi && nc >= 2 && mode == CompositionInKey::perCall) {
+    key += ",*";
+  } else if (xi && nc >= 2) {
     char number[40];
     for (int i = 0; i + 1 < nc; ++i) {
       std::snprintf(number, sizeof number, ",%+.15e", xi[i]);
@@ -220,6 +227,21 @@ char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
   char* out = static_cast<char*>(std::malloc(key.size() + 1));
   if (out) std::memcpy(out, key.c_str(), key.size() + 1);
   return out;
+}
+
+}  // namespace
+
+char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
+                                                  Korvella_CMediumMixtureInformation* information,
+                                                  int flags, const double* xi, int nc,
+                                                  CallbackFunctions* context) {
+  return generateKey(prefix, information, flags, xi, nc, context, CompositionInKey::fractions);
+}
+
+char* Korvella_CModelMap_generateMediumKeyPerCallComposition(
+    const char* prefix, Korvella_CMediumMixtureInformation* information, int flags, const double* xi,
+    int nc, CallbackFunctions* context) {
+  return generateKey(prefix, information, flags, xi, nc, context, CompositionInKey::perCall);
 }
 
 // ---- lookups -----------------------------------------------------------------------
@@ -276,8 +298,10 @@ GM_GasMixtureModel* getGasModel(const char* name, int flags, const double* xi, i
   return model;
 }
 
-LiquidBaseModel* getLiquidModel(const char* name, int flags, const double* xi, int nc,
-                                CallbackFunctions* callerContext) {
+namespace {
+
+LiquidBaseModel* lookUpLiquidModel(const char* name, int flags, const double* xi, int nc,
+                                   CallbackFunctions* callerContext, CompositionInKey mode) {
   ContextOrSilent context(callerContext);
   const char* operation = "Korvella_CMap::getLiquidModel";
   if (!name) {
@@ -302,14 +326,25 @@ LiquidBaseModel* getLiquidModel(const char* name, int flags, const double* xi, i
   // nanofluid's particle fraction, for one).
   if (count > 1 && !xi && nc == 1 && !Korvella_CMediumMixtureInformation_nameFixesComposition(info.get()))
     return refuse("Please provide a xi vector for a mixture with fixed mixing ratio!\n");
-  std::unique_ptr<char, KeyDeleter> key(
-      Korvella_CModelMap_generateMediumMixtureKey("Liquid", info.get(), flags, xi, nc, context));
+  std::unique_ptr<char, KeyDeleter> key(generateKey("Liquid", info.get(), flags, xi, nc, context, mode));
   if (!key) return refuse("Mixture key could not be generated for the medium \"%s\".\n");
   if (auto* model = findModel<LiquidBaseModel>(key.get(), TCDT_liquidModel)) return model;
   LiquidBaseModel* model =
       g_liquidFactory.construct ? g_liquidFactory.construct(info.get(), xi, nc, context, kind) : nullptr;
   if (model) fileModel(key.get(), model, TCDT_liquidModel, removeLiquidModel);
   return model;
+}
+
+}  // namespace
+
+LiquidBaseModel* getLiquidModel(const char* name, int flags, const double* xi, int nc,
+                                CallbackFunctions* context) {
+  return lookUpLiquidModel(name, flags, xi, nc, context, CompositionInKey::fractions);
+}
+
+LiquidBaseModel* getLiquidModelForAnyComposition(const char* name, int flags, const double* xi, int nc,
+                                                 CallbackFunctions* context) {
+  return lookUpLiquidModel(name, flags, xi, nc, context, CompositionInKey::perCall);
 }
 
 RealMixtureModel* getRealMixtureModel(const char* name, int nc, int flags, const double* xi, int a,
@@ -346,8 +381,8 @@ RealMixtureModel* getRealMixtureModel(const char* name, int nc, int flags, const
                    "Could not create model. The medium name \"%s\" is not valid.\n", name);
     return nullptr;
   }
-  std::unique_ptr<char, KeyDeleter> key(
-      Korvella_CModelMap_generateMediumMixtureKey("RealMixture", info.get(), flags, xi, nc, context));
+  std::unique_ptr<char, KeyDeleter> key(Korvella_CModelMap_generateMediumKeyPerCallComposition(
+      "RealMixture", info.get(), flags, xi, nc, context));
   if (!key) {
     hold.release();
     KORVELLA_FATAL(context, operation, -2, "Mixture key could not be generated for the medium \"%s\".\n",

@@ -1,5 +1,6 @@
 // The process-wide map of the shared gas, liquid and real-mixture models,
-// filed under a text key made from the medium name, flags and composition.
+// filed under a text key made from the medium name, flags and, where a model
+// is built for one composition, the composition.
 // Models are built by factories that their subsystems register here; a model
 // lives from its first lookup until Korvella_CModelMap_destroy.
 #pragma once
@@ -67,12 +68,29 @@ char* Korvella_CModelMap_generateMediumMixtureKey(const char* prefix,
                                                   int flags, const double* xi, int nc,
                                                   CallbackFunctions* context);
 
+// The key of a model that takes its composition with every call rather than
+// at construction: the head and the checks of the mixture key, and in place
+// of the fractions the marker ",*" when a composition is given (nc >= 2), so
+// that every composition finds one model and a key without a composition
+// stays apart. Heap string.
+char* Korvella_CModelMap_generateMediumKeyPerCallComposition(
+    const char* prefix, Korvella_CMediumMixtureInformation* information, int flags, const double* xi,
+    int nc, CallbackFunctions* context);
+
 // Lookups: the shared model of the name, built on first use; NULL with a
 // fatal message when there is none.
 GM_GasMixtureModel* getGasModel(const char* name, int flags, const double* xi, int nc,
                                 int condensingIndex, CallbackFunctions* context);
 LiquidBaseModel* getLiquidModel(const char* name, int flags, const double* xi, int nc,
                                 CallbackFunctions* context);
+// The one model of the name for callers that pass the composition with every
+// state (by-name calls): built with the first caller's xi, found again for
+// any other. Liquid models settle a composition per state, so its answers
+// are those of a model built for that composition.
+LiquidBaseModel* getLiquidModelForAnyComposition(const char* name, int flags, const double* xi, int nc,
+                                                 CallbackFunctions* context);
+// One model for objects of every composition: the model keeps nothing of a
+// composition (each object has its own).
 RealMixtureModel* getRealMixtureModel(const char* name, int nc, int flags, const double* xi, int a,
                                       CallbackFunctions* context, int b);
 

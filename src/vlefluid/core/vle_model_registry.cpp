@@ -58,9 +58,11 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &constructAs<BicubicSplineInterpolationModel>},
     {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, &RTModel::ThisModelMightBeApplicable,
      &constructAs<RTModel>},
-    {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, &PRModel::ThisModelMightBeApplicable, &constructAs<PRModel>},
+    // Both fix the reference state of a mixture at its construction composition.
+    {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, &PRModel::ThisModelMightBeApplicable, &constructAs<PRModel>,
+     true},
     {"RefpropModel", VLE_CLASS_NOT_INTERPOLATION, true, &RefpropModel::ThisModelMightBeApplicable,
-     &constructAs<RefpropModel>},
+     &constructAs<RefpropModel>, true},
     {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true,
      &HelmholtzHydrogenMixModel::ThisModelMightBeApplicable, &constructAs<HelmholtzHydrogenMixModel>},
     {"HelmholtzOilModel", VLE_CLASS_NOT_INTERPOLATION, true, &HelmholtzOilModel::ThisModelMightBeApplicable,
@@ -119,8 +121,6 @@ constexpr FlagOption kFlagOptions[] = {
     {"SMOOTHDENSITY", &ModelMap::OptionFlags::smoothDensity},
 };
 
-std::atomic<uint64_t> g_generation{1};
-
 }  // namespace
 
 void ModelMap::applyOptionFlags(VLEFluidModel* model, const OptionFlags& wanted) {
@@ -148,8 +148,6 @@ ModelMap::OptionFlags ModelMap::optionFlagsOf(const VLEFluidModel* model) {
          c->smoothDensity, c->skipVLE, c->computeDrhodxi};
   return f;
 }
-
-uint64_t ModelMap::generation() { return g_generation.load(std::memory_order_acquire); }
 
 namespace {
 
@@ -200,7 +198,24 @@ VLEFluidModel* ModelMap::getVLEFluidModel(const char* const& mediumName, int fla
                                           const double* xi, int nc, int* ncOut,
                                           double* xiDefaultOut,
                                           CallbackFunctions* callbackFunctions, int quiet) {
+  return lookUp(mediumName, flags, xi, nc, ncOut, xiDefaultOut, callbackFunctions, quiet, false,
+                nullptr);
+}
+
+VLEFluidModel* ModelMap::getVLEFluidModelForAnyComposition(const char* mediumName, int flags,
+                                                           const double* xi, int nc,
+                                                           CallbackFunctions* callbackFunctions,
+                                                           bool* perComposition) {
+  return lookUp(mediumName, flags, xi, nc, nullptr, nullptr, callbackFunctions, 0, true,
+                perComposition);
+}
+
+VLEFluidModel* ModelMap::lookUp(const char* mediumName, int flags, const double* xi, int nc,
+                                int* ncOut, double* xiDefaultOut,
+                                CallbackFunctions* callbackFunctions, int quiet,
+                                bool compositionPerCall, bool* perComposition) {
   ModelMap& self = instance();
+  if (perComposition) *perComposition = false;
   CallbackFunctions silent;
   if (!callbackFunctions) CallbackFunctions_initialize(&silent);
   CallbackFunctions* context = callbackFunctions ? callbackFunctions : &silent;
@@ -227,18 +242,41 @@ VLEFluidModel* ModelMap::getVLEFluidModel(const char* const& mediumName, int fla
                    "Please provide a xi vector for a mixture with fixed mixing ratio!\n");
     return fail();
   }
-  std::unique_ptr<char, KeyDeleter> key(
-      Korvella_CModelMap_generateMediumMixtureKey("VLEFluid", info.get(), -1, xi, nc, context));
-  if (!key) {
+  auto keyFailed = [&]() -> VLEFluidModel* {
     KORVELLA_FATAL(context, kGetModel, -2, "Mixture key could not be generated.\n");
     return fail();
+  };
+  std::unique_ptr<char, KeyDeleter> generated(
+      Korvella_CModelMap_generateMediumMixtureKey("VLEFluid", info.get(), -1, xi, nc, context));
+  if (!generated) return keyFailed();
+  std::string key = generated.get();
+  // A by-name key leaves the fractions out. A class that keeps a model per
+  // composition files its by-name models under the shared key followed by
+  // the fractions, apart from the objects' models, which live until
+  // shut-down, so that the older ones can be deleted.
+  std::string compositionKey;
+  if (compositionPerCall) {
+    std::unique_ptr<char, KeyDeleter> shared(Korvella_CModelMap_generateMediumKeyPerCallComposition(
+        "VLEFluid", info.get(), -1, xi, nc, context));
+    if (!shared) return keyFailed();
+    const std::string sharedKey = shared.get();
+    if (sharedKey != key) compositionKey = sharedKey + key.substr(sharedKey.size() - 2);
+    key = sharedKey;
   }
   if (!info->processParameters(info.get(), context)) {
     KORVELLA_FATAL(context, kGetModel, -2, "Parsing of the medium name failed.\n");
     return fail();
   }
 
-  auto found = self.models_.find(key.get());
+  auto found = self.models_.find(key);
+  if (found == self.models_.end() && !compositionKey.empty() &&
+      self.perCompositionKeys_.count(key)) {
+    found = self.models_.find(compositionKey);
+    if (found != self.models_.end()) {
+      self.keepPerComposition(key, compositionKey);
+      if (perComposition) *perComposition = true;
+    }
+  }
   if (found != self.models_.end() && found->second) {
     VLEFluidModel* model = found->second;
     if (xiDefaultOut && model->xiDefault && model->nc > 0)
@@ -293,10 +331,13 @@ VLEFluidModel* ModelMap::getVLEFluidModel(const char* const& mediumName, int fla
   if (xiDefaultOut && info->xiDefault && info->ncAutodetect != KORVELLA_NPOS)
     Korvella_CUtilities_copyMassFraction(info->xiDefault, xiDefaultOut, info->ncAutodetect);
   if (ncOut) *ncOut = static_cast<int>(info->ncAutodetect);
-  g_generation.fetch_add(1, std::memory_order_acq_rel);
-  VLEFluidModel*& slot = self.models_[key.get()];
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  const bool storedPerComposition = !compositionKey.empty() && chosen->modelPerComposition;
+  VLEFluidModel*& slot = self.models_[storedPerComposition ? compositionKey : key];
   if (slot && slot != model) g_replaced.push_back(slot);
   slot = model;
+  if (perComposition) *perComposition = storedPerComposition;
+  if (storedPerComposition) self.keepPerComposition(key, compositionKey);
   setOptionFlags(model, flags, info.get(), context);
   KORVELLA_DEBUG(context, "ModelMap::getModel", -2,
                  "Added new model (completeMediumName=\"%s\", model=%p).\n", name,
@@ -304,11 +345,29 @@ VLEFluidModel* ModelMap::getVLEFluidModel(const char* const& mediumName, int fla
   return model;
 }
 
+void ModelMap::keepPerComposition(const std::string& sharedKey, const std::string& compositionKey) {
+  std::list<std::string>& keys = perCompositionKeys_[sharedKey];
+  keys.remove(compositionKey);
+  keys.push_front(compositionKey);
+  while (keys.size() > kBoundedModels) {
+    // Only by-name calls reach these models, one at a time under lock_vle,
+    // and each looks its model up anew: none is in use now.
+    auto old = models_.find(keys.back());
+    keys.pop_back();
+    if (old == models_.end()) continue;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    VLEFluidModel* model = old->second;
+    models_.erase(old);
+    delete model;
+  }
+}
+
 void ModelMap::deleteVLEFluidModel(VLEFluidModel* model) {
   auto& models = instance().models_;
   for (auto it = models.begin(); it != models.end(); ++it)
     if (it->second == model) {
-      g_generation.fetch_add(1, std::memory_order_acq_rel);
+      generation_.fetch_add(1, std::memory_order_acq_rel);
+      for (auto& [shared, keys] : instance().perCompositionKeys_) keys.remove(it->first);
       models.erase(it);
       return;
     }
@@ -348,13 +407,14 @@ bool ModelMap::isValidVLEFluid(const char* mediumName, int* nc, double* xi, int 
 }
 
 void ModelMap::freeAllMemory() {
-  g_generation.fetch_add(1, std::memory_order_acq_rel);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
   auto& models = instance().models_;
   for (auto& entry : models) {
     delete entry.second;
     entry.second = nullptr;
   }
   models.clear();
+  instance().perCompositionKeys_.clear();
   for (VLEFluidModel* model : g_replaced) delete model;
   g_replaced.clear();
 }

@@ -1,9 +1,11 @@
-// The process-wide registry of VLE fluid models: from a medium name (and a
-// composition) to the one shared model, selected among the model classes in a
-// fixed order and built on first use.
+// The process-wide registry of VLE fluid models: from a medium name (and,
+// for objects, a composition) to the one shared model, selected among the
+// model classes in a fixed order and built on first use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 
@@ -35,6 +37,11 @@ struct VLEModelClass {
                             CallbackFunctions* context);
   VLEFluidModel* (*construct)(Korvella_CMediumMixtureInformation* information,
                               CallbackFunctions* context);
+  // Its models keep data of the composition they were built with (a
+  // reference state of the mixture at that composition), so a state at
+  // another composition does not answer as a model built for it: by-name
+  // calls keep a few models per composition instead of one per name.
+  bool modelPerComposition = false;
 };
 
 // The classes in the order they are asked. The interpolation classes end the
@@ -55,6 +62,20 @@ class ModelMap {
   static VLEFluidModel* getVLEFluidModel(const char* const& mediumName, int flags, const double* xi,
                                          int nc, int* ncOut, double* xiDefaultOut,
                                          CallbackFunctions* callbackFunctions, int quiet);
+  // The model of a by-name call. For most classes one model that every
+  // composition shares (each call hands its own to the getter, and the
+  // mixture models settle a state's composition from it): built with the
+  // first caller's xi and found again for any other. A class that keeps data
+  // of its construction composition gets a model per composition, of which
+  // the registry keeps the kBoundedModels most recently used per name and
+  // deletes older ones, so a host that varies the composition never makes
+  // the registry grow. Otherwise as getVLEFluidModel; failures are reported.
+  static constexpr size_t kBoundedModels = 8;
+  // *perComposition (may be NULL) tells which of the two the model is.
+  static VLEFluidModel* getVLEFluidModelForAnyComposition(const char* mediumName, int flags,
+                                                          const double* xi, int nc,
+                                                          CallbackFunctions* callbackFunctions,
+                                                          bool* perComposition);
   // Removes the entry of model without deleting it; takes no lock.
   static void deleteVLEFluidModel(VLEFluidModel* model);
   // Whether model is a live entry (false once freeAllMemory deleted it).
@@ -77,7 +98,7 @@ class ModelMap {
   static void applyOptionFlags(VLEFluidModel* model, const OptionFlags& wanted);
   // Changes whenever a model is stored, removed or freed: a remembered
   // lookup is good only while it stays the same.
-  static uint64_t generation();
+  static uint64_t generation() { return generation_.load(std::memory_order_acquire); }
 
   // Number of stored models; diagnostic.
   static size_t size();
@@ -90,7 +111,18 @@ class ModelMap {
 
  private:
   ModelMap();
+  static VLEFluidModel* lookUp(const char* mediumName, int flags, const double* xi, int nc,
+                               int* ncOut, double* xiDefaultOut,
+                               CallbackFunctions* callbackFunctions, int quiet,
+                               bool compositionPerCall, bool* perComposition);
+  // Marks compositionKey the most recently used by-name model of sharedKey
+  // and deletes the models beyond kBoundedModels.
+  void keepPerComposition(const std::string& sharedKey, const std::string& compositionKey);
+  static inline std::atomic<uint64_t> generation_{1};
   std::map<std::string, VLEFluidModel*> models_;
+  // For the names whose by-name models are made per composition: their keys,
+  // the most recently used first.
+  std::map<std::string, std::list<std::string>> perCompositionKeys_;
 };
 
 }  // namespace Korvella

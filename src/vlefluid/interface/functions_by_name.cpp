@@ -116,34 +116,39 @@ namespace {
 // parsing the name and building its key costs more than most properties.
 // Read and written under lock_vle, which every by-name call holds. The text
 // is compared, not its pointer, so a name edited in place is looked up anew;
-// the option flags the name set are set again, as a full lookup would.
+// the option flags the name set are set again, as a full lookup would. The
+// mass fractions count only for a model made per composition; every other
+// model is the same for all of them.
 struct RememberedLookup {
   static constexpr int kMaxFractions = 8;
   std::string name;
   int nc = 0;
   bool withXi = false;
+  bool perComposition = false;
   double xi[kMaxFractions] = {};
   uint64_t generation = 0;
   VLEFluidModel* model = nullptr;
   Korvella::ModelMap::OptionFlags flags{};
 
-  // Only the first nc-1 fractions of a mixture are part of a model's key.
+  // Only the first nc-1 fractions of a mixture tell its compositions apart.
   static int fractionsOf(const double* xi, int nc) { return xi && nc >= 2 ? nc - 1 : 0; }
 
   bool matches(const char* mediumName, const double* xiIn, int ncIn) const {
     if (!model || generation != Korvella::ModelMap::generation() || nc != ncIn ||
-        withXi != (xiIn != nullptr) || name != mediumName)
+        withXi != (xiIn != nullptr) || std::strcmp(name.c_str(), mediumName) != 0)
       return false;
-    const int n = fractionsOf(xiIn, ncIn);
+    const int n = perComposition ? fractionsOf(xiIn, ncIn) : 0;
     return n == 0 || std::memcmp(xi, xiIn, sizeof(double) * static_cast<size_t>(n)) == 0;
   }
-  void remember(const char* mediumName, const double* xiIn, int ncIn, VLEFluidModel* found) {
+  void remember(const char* mediumName, const double* xiIn, int ncIn, VLEFluidModel* found,
+                bool madePerComposition) {
     model = nullptr;
-    const int n = fractionsOf(xiIn, ncIn);
+    const int n = madePerComposition ? fractionsOf(xiIn, ncIn) : 0;
     if (n > kMaxFractions) return;
     name = mediumName;
     nc = ncIn;
     withXi = xiIn != nullptr;
+    perComposition = madePerComposition;
     if (n > 0) std::memcpy(xi, xiIn, sizeof(double) * static_cast<size_t>(n));
     generation = Korvella::ModelMap::generation();
     flags = Korvella::ModelMap::optionFlagsOf(found);
@@ -163,15 +168,17 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
     return g_lastLookup.model;
   }
   g_lastLookup.model = nullptr;
-  Korvella::ModelMap::instance();
-  VLEFluidModel* model = Korvella::ModelMap::getVLEFluidModel(mediumName, 7, xi, nc, nullptr,
-                                                              nullptr, context, 0);
+  // A host that varies the composition from call to call finds one model for
+  // all of them; the getter takes each call's composition.
+  bool perComposition = false;
+  VLEFluidModel* model = Korvella::ModelMap::getVLEFluidModelForAnyComposition(mediumName, 7, xi, nc,
+                                                                              context, &perComposition);
   if (!model || !model->mixtureCache || !model->pureCache) return nullptr;
   if (xi && nc >= 2 && nc != model->nc) {
     KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong");
     return nullptr;
   }
-  if (mediumName) g_lastLookup.remember(mediumName, xi, nc, model);
+  if (mediumName) g_lastLookup.remember(mediumName, xi, nc, model, perComposition);
   return model;
 }
 
