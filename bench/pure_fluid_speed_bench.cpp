@@ -1,7 +1,8 @@
 // What a host pays per call for the pure fluids it uses most, through the
 // exported functions: density from (p,T) and from (p,h) over 10^5 random
-// one-phase states (each call a jump from the last), a (p,h) trajectory of
-// small steps, and the same calls by medium name. ns per call; the counters
+// one-phase states (each call a jump from the last), (p,h) also over
+// two-phase states, a (p,h) trajectory of small steps, and the same calls by
+// medium name, and the two side by side. ns per call; the counters
 // give the equation-of-state evaluations per (p,T) flash (median and 95th
 // percentile, read from the object's performance counters), cold (random
 // states) and warm (the trajectory).
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <time.h>
 #include <vector>
 
 #include "foundation/external_object.h"
@@ -25,12 +27,17 @@ constexpr int kStates = 100000;
 struct Region {
   const char* medium;
   double pLow, pHigh, TLow, THigh;  // p log-uniform, T uniform; one phase throughout
+  bool twoPhase;  // instead: T the saturation temperature, h between the bubble and dew lines
 };
-// 0 water liquid, 1 water vapour, 2 R134a liquid, 3 R134a vapour and supercritical.
-const Region kRegions[] = {{"Korvella.Water", 1e6, 2e7, 280, 450},
-                           {"Korvella.Water", 1e4, 2e6, 500, 900},
-                           {"Korvella.R134a", 1.5e6, 6e6, 220, 320},
-                           {"Korvella.R134a", 2e4, 3e5, 280, 450}};
+// 0 water liquid, 1 water vapour, 2 R134a liquid, 3 R134a vapour and
+// supercritical, 4 water two-phase, 5 R134a two-phase.
+const Region kRegions[] = {{"Korvella.Water", 1e6, 2e7, 280, 450, false},
+                           {"Korvella.Water", 1e4, 2e6, 500, 900, false},
+                           {"Korvella.R134a", 1.5e6, 6e6, 220, 320, false},
+                           {"Korvella.R134a", 2e4, 3e5, 280, 450, false},
+                           {"Korvella.Water", 1e4, 1e7, 0, 0, true},
+                           {"Korvella.R134a", 1e5, 3e6, 0, 0, true}};
+constexpr int kRegionCount = sizeof(kRegions) / sizeof(kRegions[0]);
 
 struct States {
   std::vector<double> p, T, h;
@@ -39,7 +46,7 @@ struct States {
 // The states and their enthalpies, computed once per region through a
 // separate object (the enthalpies are the inputs of the (p,h) cases).
 const States& statesOf(int region) {
-  static States cache[4];
+  static States cache[kRegionCount];
   States& s = cache[region];
   if (!s.p.empty()) return s;
   const Region& r = kRegions[region];
@@ -48,8 +55,15 @@ const States& statesOf(int region) {
   void* object = Korvella_VLEFluid_createExternalObject(r.medium, 0, nullptr, 1, "states");
   for (int i = 0; i < kStates; ++i) {
     const double p = r.pLow * std::pow(r.pHigh / r.pLow, unit(random));
-    const double T = r.TLow + (r.THigh - r.TLow) * unit(random);
-    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, object);
+    double T = r.TLow + (r.THigh - r.TLow) * unit(random), h;
+    if (r.twoPhase) {
+      const double q = 0.05 + 0.9 * unit(random);
+      h = (1 - q) * Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, object) +
+          q * Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, object);
+      T = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, object);
+    } else {
+      h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, object);
+    }
     if (!(h != -1)) continue;
     s.p.push_back(p);
     s.T.push_back(T);
@@ -125,6 +139,47 @@ void byNameCall(benchmark::State& state, Call call) {
   state.counters["failures"] = failures;
 }
 
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// What naming the medium adds to a (p,h) call: the same states on an object
+// and by name, in alternating batches of 1,000 so that both meet the same
+// machine. Counters: ns per call of each (processor time) and the overhead
+// of the by-name call in percent.
+void BM_PureFluid_ph_byNameOverhead(benchmark::State& state) {
+  const int region = static_cast<int>(state.range(0));
+  const States& s = statesOf(region);
+  const char* medium = kRegions[region].medium;
+  void* object = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "bench");
+  if (!object || s.p.empty()) {
+    state.SkipWithError("no object");
+    return;
+  }
+  constexpr size_t kBatch = 1000;
+  double objectSeconds = 0, byNameSeconds = 0;
+  size_t calls = 0, start = 0;
+  for (auto _ : state) {
+    const size_t first = start % (s.p.size() - kBatch);
+    double t = threadSeconds();
+    for (size_t k = first; k < first + kBatch; ++k)
+      benchmark::DoNotOptimize(Korvella_VLEFluidObjectFunctions_density_phxi(s.p[k], s.h[k], nullptr, object));
+    objectSeconds += threadSeconds() - t;
+    t = threadSeconds();
+    for (size_t k = first; k < first + kBatch; ++k)
+      benchmark::DoNotOptimize(Korvella_VLEFluidFunctions_density_phxi(s.p[k], s.h[k], nullptr, medium, 1));
+    byNameSeconds += threadSeconds() - t;
+    calls += kBatch;
+    start += kBatch;
+  }
+  state.counters["object_ns"] = objectSeconds / static_cast<double>(calls) * 1e9;
+  state.counters["byName_ns"] = byNameSeconds / static_cast<double>(calls) * 1e9;
+  state.counters["overhead_pct"] = (byNameSeconds / objectSeconds - 1) * 100;
+  Korvella_VLEFluid_destroyExternalObject(object);
+}
+
 // The registry lookup alone: a by-name call whose state equals the one its
 // model's cache already holds, against the same call on an object.
 void BM_PureFluid_byName_sameState(benchmark::State& state) {
@@ -151,8 +206,9 @@ void BM_PureFluid_pT_trajectory(benchmark::State& s) { objectCall(s, PT_TRAJECTO
 // Arguments: the regions above.
 BENCHMARK(BM_PureFluid_pT_object)->DenseRange(0, 3)->Iterations(kStates);
 BENCHMARK(BM_PureFluid_pT_byName)->DenseRange(0, 3)->Iterations(kStates);
-BENCHMARK(BM_PureFluid_ph_object)->DenseRange(0, 3)->Iterations(kStates);
-BENCHMARK(BM_PureFluid_ph_byName)->DenseRange(0, 3)->Iterations(kStates);
+BENCHMARK(BM_PureFluid_ph_object)->DenseRange(0, 5)->Iterations(kStates);
+BENCHMARK(BM_PureFluid_ph_byName)->DenseRange(0, 5)->Iterations(kStates);
+BENCHMARK(BM_PureFluid_ph_byNameOverhead)->DenseRange(0, 5)->Iterations(200);
 BENCHMARK(BM_PureFluid_ph_trajectory)->Arg(0)->Arg(2);
 BENCHMARK(BM_PureFluid_pT_trajectory)->Arg(0)->Arg(2);
 BENCHMARK(BM_PureFluid_byName_sameState);
