@@ -23,20 +23,44 @@ constexpr MutexInfo kMutexInfo[KORVELLA_MUTEX_COUNT] = {
 #undef KORVELLA_MUTEX_INFO
 };
 
-pthread_mutex_t g_mutexes[KORVELLA_MUTEX_COUNT] = {
-#define KORVELLA_MUTEX_INIT(name, rank) PTHREAD_MUTEX_INITIALIZER,
-    KORVELLA_MUTEX_LIST(KORVELLA_MUTEX_INIT)
-#undef KORVELLA_MUTEX_INIT
+// One cache line per process-wide mutex: the mutex, which thread holds it
+// and through which of its contexts, and a diagnostic count of outstanding
+// holds. Only the holding thread writes the last three, and only while it
+// holds the mutex, so plain (relaxed) reads and writes lose no update; they
+// are atomic so that another thread asking whether it holds the mutex reads
+// a whole value. A by-name call takes and gives up a mutex every time: this
+// keeps that to the mutex's own two locked instructions and one line.
+struct alignas(64) MutexRecord {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  std::atomic<pthread_t> owner{};
+  // A plain mutex can be held by one context of a thread at most (a second
+  // context would deadlock), so one holder per mutex is enough.
+  std::atomic<CallbackFunctions*> holder{nullptr};
+  std::atomic<int> holds{0};
 };
+MutexRecord g_mutexes[KORVELLA_MUTEX_COUNT];
 
-// Diagnostic counts of outstanding holds; atomic so that contending threads do
-// not race on them.
-std::atomic<int> g_refCounts[KORVELLA_MUTEX_COUNT];
+void addHolds(MutexRecord& m, int n) {
+  m.holds.store(m.holds.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
 
-// Which of the calling thread's contexts holds each mutex. A plain mutex can be
-// held by one context of a thread at most (a second context would deadlock), so
-// one slot per mutex is enough and the record never allocates.
-thread_local CallbackFunctions* t_holders[KORVELLA_MUTEX_COUNT];
+// The context through which the calling thread holds m, or NULL.
+CallbackFunctions* heldBy(const MutexRecord& m) {
+  CallbackFunctions* holder = m.holder.load(std::memory_order_relaxed);
+  return holder && pthread_equal(m.owner.load(std::memory_order_relaxed), pthread_self()) ? holder : nullptr;
+}
+
+void lockFor(MutexRecord& m, CallbackFunctions* context) {
+  pthread_mutex_lock(&m.mutex);
+  m.owner.store(pthread_self(), std::memory_order_relaxed);
+  m.holder.store(context, std::memory_order_relaxed);
+}
+
+void unlock(MutexRecord& m) {
+  m.holder.store(nullptr, std::memory_order_relaxed);
+  m.owner.store(pthread_t{}, std::memory_order_relaxed);
+  pthread_mutex_unlock(&m.mutex);
+}
 
 std::atomic<int> g_mediumPointerID{0};
 
@@ -148,52 +172,48 @@ int* CallbackFunctions_counter(CallbackFunctions* context, KorvellaMutex mutex) 
 
 void Korvella_takeLock(CallbackFunctions* context, KorvellaMutex mutex) {
   int& counter = context->*kMutexInfo[mutex].counter;
-  if (counter == 0) {
-    pthread_mutex_lock(&g_mutexes[mutex]);
-    t_holders[mutex] = context;
-  }
+  MutexRecord& m = g_mutexes[mutex];
+  if (counter == 0) lockFor(m, context);
   ++counter;
-  g_refCounts[mutex].fetch_add(1, std::memory_order_relaxed);
+  addHolds(m, 1);
 }
 
 void Korvella_releaseLock(CallbackFunctions* context, KorvellaMutex mutex) {
   int& counter = context->*kMutexInfo[mutex].counter;
   if (counter <= 0) return;  // unpaired release: never unlock what this context does not hold
-  g_refCounts[mutex].fetch_sub(1, std::memory_order_relaxed);
-  if (--counter == 0) {
-    t_holders[mutex] = nullptr;
-    pthread_mutex_unlock(&g_mutexes[mutex]);
-  }
+  MutexRecord& m = g_mutexes[mutex];
+  addHolds(m, -1);
+  if (--counter == 0) unlock(m);
 }
 
 void Korvella_giveUpThreadHolds(KorvellaThreadHolds* saved) {
-  for (int m = 0; m < KORVELLA_MUTEX_COUNT; ++m) {
-    CallbackFunctions* holder = t_holders[m];
-    saved->holder[m] = holder;
-    saved->count[m] = 0;
+  for (int i = 0; i < KORVELLA_MUTEX_COUNT; ++i) {
+    MutexRecord& m = g_mutexes[i];
+    CallbackFunctions* holder = heldBy(m);
+    saved->holder[i] = holder;
+    saved->count[i] = 0;
     if (!holder) continue;
-    int& counter = holder->*kMutexInfo[m].counter;
-    saved->count[m] = counter;
-    g_refCounts[m].fetch_sub(counter, std::memory_order_relaxed);
+    int& counter = holder->*kMutexInfo[i].counter;
+    saved->count[i] = counter;
+    addHolds(m, -counter);
     counter = 0;
-    t_holders[m] = nullptr;
-    pthread_mutex_unlock(&g_mutexes[m]);
+    unlock(m);
   }
 }
 
 void Korvella_restoreThreadHolds(const KorvellaThreadHolds* saved) {
-  for (KorvellaMutex m : kLockOrder.order) {
-    CallbackFunctions* holder = saved->holder[m];
-    if (!holder || saved->count[m] <= 0) continue;
-    pthread_mutex_lock(&g_mutexes[m]);
-    t_holders[m] = holder;
-    holder->*kMutexInfo[m].counter = saved->count[m];
-    g_refCounts[m].fetch_add(saved->count[m], std::memory_order_relaxed);
+  for (KorvellaMutex i : kLockOrder.order) {
+    CallbackFunctions* holder = saved->holder[i];
+    if (!holder || saved->count[i] <= 0) continue;
+    MutexRecord& m = g_mutexes[i];
+    lockFor(m, holder);
+    holder->*kMutexInfo[i].counter = saved->count[i];
+    addHolds(m, saved->count[i]);
   }
 }
 
 int Korvella_getRefCount(KorvellaMutex mutex) {
-  return g_refCounts[mutex].load(std::memory_order_relaxed);
+  return g_mutexes[mutex].holds.load(std::memory_order_relaxed);
 }
 
 #define KORVELLA_MUTEX_REFCOUNT_DEF(name, rank) \
@@ -213,7 +233,9 @@ StackContext::StackContext() {
   CallbackFunctions_initialize(&context_);
   CallbackFunctions_setCallbackFunctions(&context_, nullptr, nullptr, nullptr, nullptr);
 }
-StackContext::~StackContext() { std::free(context_.cacheInstanceName); }
+StackContext::~StackContext() {
+  if (context_.cacheInstanceName) std::free(context_.cacheInstanceName);
+}
 }  // namespace korvella
 
 CallbackFunctions* CallbackFunctions_constructForHost(TPrintFormatMessageFunction formatMessage,

@@ -72,10 +72,12 @@ double byName(const char* functionName, const char* mediumName, int nc, const ch
   korvella::StackContext context;
   try {
     // Checked before the lookup, so that a refused composition builds nothing;
-    // the fractions only where the name confirms the host's count.
-    if (!korvella::vle::inputsUsable(letters, inputs, N, xi,
-                                     !componentOnly && korvella::input::countFitsName(mediumName, nc), nc,
-                                     context, functionName, -2, mediumName))
+    // the fractions only where the name confirms the host's count (a count
+    // below two brings none, and the name need not be read for it).
+    const bool fractionsChecked =
+        !componentOnly && nc >= 2 && korvella::input::countFitsName(mediumName, nc);
+    if (!korvella::vle::inputsUsable(letters, inputs, N, xi, fractionsChecked, nc, context, functionName,
+                                     -2, mediumName))
       return kFailed;
     VLEHold hold(context);
     VLEFluidModel* model =
@@ -89,8 +91,11 @@ double byName(const char* functionName, const char* mediumName, int nc, const ch
       return kFailed;
     }
     VLEFluidMixtureCache* cache = nc > 1 ? model->mixtureCache : model->pureCache;
-    if (!korvella::vle::inputsUsable(letters, inputs, N, xi, !componentOnly, cache->nc, context,
-                                     functionName, -2, mediumName))
+    // The inputs passed above; only fractions that the medium's count asks
+    // for and that were not checked against that count remain.
+    if (!componentOnly && cache->nc >= 2 && !(fractionsChecked && nc == cache->nc) &&
+        !korvella::vle::inputsUsable(letters, inputs, N, xi, true, cache->nc, context, functionName, -2,
+                                     mediumName))
       return kFailed;
     double value;
     {
