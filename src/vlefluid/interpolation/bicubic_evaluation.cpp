@@ -62,16 +62,25 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
   if (x2 > 0) j = x2 >= n - 2 ? n - 2 : static_cast<int>(std::floor(x2));
   *column = j;
   const int i = *row;
-  if (!tables[Q_T][i][j]) {
+  const size_t at = static_cast<size_t>(i) * (n - 1) + j;
+  const bool flat = !cellBlock[side].empty();
+  if (flat ? !(cellMask[side][at] & 1u) : !tables[Q_T][i][j]) {
     st->d = st->s = st->T = st->cp = st->beta = st->kappa = st->w = st->eta = st->lambda = kNoCell;
     st->drhodp_hxi = st->drhodh_pxi = kNoCell;
     return;
   }
   const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
   double y[kBicubicQuantities];
-  for (int q = 0; q < kBicubicQuantities; ++q) {
-    double* const* c = tables[q][i][j];
-    y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
+  if (flat) {
+    const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
+    const unsigned mask = cellMask[side][at];
+    for (int q = 0; q < kBicubicQuantities; ++q)
+      y[q] = mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
+  } else {
+    for (int q = 0; q < kBicubicQuantities; ++q) {
+      double* const* c = tables[q][i][j];
+      y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
+    }
   }
   st->T = y[Q_T];
   st->s = y[Q_S];
@@ -449,6 +458,8 @@ void BicubicSplineInterpolationModel::finishTables() {
     s->p = critical_pressure;
     s->cv = s->cp - s->beta * s->beta * s->T / (s->kappa * s->d);
   }
+  buildCellBlocks();
+  buildClearOfDome();
 }
 
 }  // namespace Korvella

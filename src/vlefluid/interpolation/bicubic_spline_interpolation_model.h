@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/interpolation/bicubic_table_data.h"
@@ -47,6 +48,11 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   double lambda_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
   double lambda_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache);
   void p_T_bubble(double T, VLEFluidMixtureCache* cache);
+
+  // A one-phase state clear of the saturation lines (or above the critical
+  // pressure) is computed without the saturation step.
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
 
   void compute1PProperties_phxi(double p, double h, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
@@ -109,6 +115,30 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // The one-phase state at (p, h) on the given side, p and h of the cache's
   // main state kept as they stand.
   void onePhase(double p, double h, int side, double hSat, VLEFluidMixtureCache* cache);
+
+  // Per pressure row below the critical pressure: the lowest bubble and the
+  // highest dew enthalpy, the lowest and the highest saturation temperature
+  // the table gives within the row, each widened by a margin; a state beyond
+  // them is one-phase whatever the lines do in between. Empty: every state
+  // takes the full steps.
+  std::vector<double> clearOfDome;
+  // Per side, the nine quantities' coefficients of each cell side by side
+  // (kBicubicQuantities * 16 doubles per cell, cells row by row) and a mask
+  // of the quantities that have a patch there, so that a state reads one
+  // stretch of memory. Empty: the evaluation reads the tables themselves.
+  std::vector<double> cellBlock[2];
+  std::vector<unsigned short> cellMask[2];
+  void buildCellBlocks();
+  // Where the grids start above the critical pressure (liquid, vapour).
+  double hAboveCritical[2] = {0, 0};
+  void buildClearOfDome();
+  // Whether a state at p may skip the saturation step; its row and, below
+  // the critical pressure, the row's bounds (else NULL).
+  bool clearRow(VLEFluidMixtureCache* cache, double p, int* row, const double** bounds) const;
+  // Whether the side's tables have the cell of (p, h).
+  bool hasCell(int side, int row, double p, double h, double hSat) const;
+  bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
+  bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
 };
 
 }  // namespace Korvella

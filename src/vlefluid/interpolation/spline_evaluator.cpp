@@ -190,35 +190,16 @@ const double* domeBounds(const CSplineInterpolationModel* r) {
   };
   bool ok = true;
   for (int i = 0; i < rows && ok; ++i) {
-    double hb = 1e300, hd = -1e300, Tlo = 1e300, Thi = -1e300, dh = 0.0, dT = 0.0;
-    double last[4] = {0, 0, 0, 0};
     const double pLow = t->Knotsp[i], pHigh = std::fmin(t->Knotsp[i + 1], pc * (1.0 - 1e-9));
-    for (int m = 0; m <= 32; ++m) {
-      const double p = pLow + (pHigh - pLow) * m / 32.0;
-      const double b1 = line(t->bubbleEnthalpy, t->bubbleEnthalpy_2, p);
-      const double d1 = line(t->dewEnthalpy, t->dewEnthalpy_2, p);
-      const double Tb = temperature(p, b1), Td = temperature(p, d1);
-      ok = std::isfinite(b1) && std::isfinite(d1) && std::isfinite(Tb) && std::isfinite(Td);
-      if (!ok) break;
-      hb = std::fmin(hb, b1);
-      hd = std::fmax(hd, d1);
-      Tlo = std::fmin(Tlo, std::fmin(Tb, Td));
-      Thi = std::fmax(Thi, std::fmax(Tb, Td));
-      if (m > 0) {
-        dh = std::fmax(dh, std::fmax(std::fabs(b1 - last[0]), std::fabs(d1 - last[1])));
-        dT = std::fmax(dT, std::fmax(std::fabs(Tb - last[2]), std::fabs(Td - last[3])));
-      }
-      last[0] = b1;
-      last[1] = d1;
-      last[2] = Tb;
-      last[3] = Td;
-    }
-    const double marginH = dh + 1e-9 * (std::fabs(hb) + std::fabs(hd)) + 1e-6;
-    const double marginT = dT + 1e-9 * Thi + 1e-9;
-    b[4 * i] = hb - marginH;
-    b[4 * i + 1] = hd + marginH;
-    b[4 * i + 2] = Tlo - marginT;
-    b[4 * i + 3] = Thi + marginT;
+    ok = Korvella::spline::domeRowBounds(
+        pLow, pHigh,
+        [&](double p, double* v) {
+          v[0] = line(t->bubbleEnthalpy, t->bubbleEnthalpy_2, p);
+          v[1] = line(t->dewEnthalpy, t->dewEnthalpy_2, p);
+          v[2] = temperature(p, v[0]);
+          v[3] = temperature(p, v[1]);
+        },
+        b + 4 * i);
   }
   if (!ok) {
     std::free(b);

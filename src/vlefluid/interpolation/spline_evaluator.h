@@ -55,6 +55,17 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* record
 bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* record,
                                          VLEFluidMixtureCache* cache, double p, double T);
 
+// Whether an object may have a one-phase state computed without the
+// saturation step: one pure medium, no derivatives nor VLE work asked for, no
+// transport held back and no stored failure.
+bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache);
+// The cache after a state that skipped the saturation step: the saturated
+// states unset (their pressures not a number, so that any later step computes
+// them), the liquid and vapour enthalpies where the phase tests look for them,
+// and the state complete but for the transport step, which the caller runs.
+void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
+                                          double hVapour);
+
 // Whether the cache holds, complete, the state of these inputs that a clear
 // state left (the general steps, which look at the saturated states first,
 // would compute it again).

@@ -532,10 +532,7 @@ namespace {
 bool clearPressure(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
                    int* row, const double** bounds) {
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
-  if (!r->cells || cache->derivativesRequested || cache->computeVLEAdditionalProperties ||
-      cache->computeVLETransportProperties || cache->deferTransport || cache->transportPending ||
-      cache->failedStep != KORVELLA_FAILED_NONE || cache->nc > 1 || !t->_flagInitialized)
-    return false;
+  if (!r->cells || !SplineInterpolation_plainObject(cache) || !t->_flagInitialized) return false;
   if (!(p >= t->Knotsp[1] && p <= t->Knotsp[t->nStepp - 2])) return false;
   double pl = p;
   *row = clampIndex(cache->cellRow, t->nStepp - 2);
@@ -548,22 +545,6 @@ bool clearPressure(const CSplineInterpolationModel* r, SplineInterpolationCache*
     *bounds = r->clearOfDome + 4 * *row;
   }
   return true;
-}
-
-// The cache after a state that skipped the saturation step: the saturated
-// states unset (their pressures not a number, so that any later step computes
-// them), the liquid and vapour enthalpies where the phase tests look for them,
-// and the state complete but for the transport step, which the caller runs.
-void finishClearState(SplineInterpolationCache* cache, double hLiquid, double hVapour) {
-  const double unset = std::nan("");
-  cache->saturationPending = 0;
-  cache->state_l_bubble.p = cache->state_v_dew.p = unset;
-  cache->state_liq.p = cache->state_vap.p = unset;
-  cache->state_liq.h = cache->state_l_bubble.h = hLiquid;
-  cache->state_vap.h = cache->state_v_dew.h = hVapour;
-  cache->twoPhase = 0;
-  cache->computeFailed = 0;
-  cache->validityLevel = 4;
 }
 
 }  // namespace
@@ -585,7 +566,7 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
   cache->cellRow = row;
   auto* record = const_cast<CSplineInterpolationModel*>(r);
   VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
-  finishClearState(cache, hLiquid, hVapour);
+  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
 }
 
@@ -633,7 +614,7 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
   cache->state.p = p;
   cache->state.T = T;
-  finishClearState(cache, hLiquid, hVapour);
+  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
 }
 
@@ -706,4 +687,23 @@ void VLEFluid_SplineInterpolation_preareProperties(Korvella_CVLEFluidModel* reco
   cct.eta = ccb.eta;
   cct.lambda = ccb.lambda;
   cache->state.M = t->molar_mass;
+}
+
+bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache) {
+  return !cache->derivativesRequested && !cache->computeVLEAdditionalProperties &&
+         !cache->computeVLETransportProperties && !cache->deferTransport &&
+         !cache->transportPending && cache->failedStep == KORVELLA_FAILED_NONE && cache->nc <= 1;
+}
+
+void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
+                                          double hVapour) {
+  const double unset = std::nan("");
+  static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
+  cache->state_l_bubble.p = cache->state_v_dew.p = unset;
+  cache->state_liq.p = cache->state_vap.p = unset;
+  cache->state_liq.h = cache->state_l_bubble.h = hLiquid;
+  cache->state_vap.h = cache->state_v_dew.h = hVapour;
+  cache->twoPhase = 0;
+  cache->computeFailed = 0;
+  cache->validityLevel = 4;
 }

@@ -140,4 +140,38 @@ inline bool sameSaturationPressures(const double* bubble, const double* dew, int
   return true;
 }
 
+// Bounds of the saturation lines over pressures pLow..pHigh from 33 of them:
+// sample(p, v) gives the bubble and dew enthalpies at p and the temperatures
+// on them; out the lowest bubble and the highest dew enthalpy, the lowest and
+// the highest temperature, each widened by the largest step between
+// neighbouring pressures (the lines are smooth, so they reach no further in
+// between). False when a sample is not finite.
+template <class Sample>
+bool domeRowBounds(double pLow, double pHigh, Sample sample, double* out) {
+  double hb = 1e300, hd = -1e300, Tlo = 1e300, Thi = -1e300, dh = 0.0, dT = 0.0;
+  double last[4] = {0, 0, 0, 0};
+  for (int m = 0; m <= 32; ++m) {
+    double v[4];
+    sample(pLow + (pHigh - pLow) * m / 32.0, v);
+    for (double x : v)
+      if (!std::isfinite(x)) return false;
+    hb = std::fmin(hb, v[0]);
+    hd = std::fmax(hd, v[1]);
+    Tlo = std::fmin(Tlo, std::fmin(v[2], v[3]));
+    Thi = std::fmax(Thi, std::fmax(v[2], v[3]));
+    if (m > 0) {
+      dh = std::fmax(dh, std::fmax(std::fabs(v[0] - last[0]), std::fabs(v[1] - last[1])));
+      dT = std::fmax(dT, std::fmax(std::fabs(v[2] - last[2]), std::fabs(v[3] - last[3])));
+    }
+    for (int k = 0; k < 4; ++k) last[k] = v[k];
+  }
+  const double marginH = dh + 1e-9 * (std::fabs(hb) + std::fabs(hd)) + 1e-6;
+  const double marginT = dT + 1e-9 * Thi + 1e-9;
+  out[0] = hb - marginH;
+  out[1] = hd + marginH;
+  out[2] = Tlo - marginT;
+  out[3] = Thi + marginT;
+  return true;
+}
+
 }  // namespace Korvella::spline

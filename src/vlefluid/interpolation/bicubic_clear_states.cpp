@@ -1,0 +1,200 @@
+// One-phase states of the bicubic tables that lie clear of the saturation
+// lines: their side of the dome is known from bounds of the lines per
+// pressure row, so neither saturated state is computed, only the enthalpy
+// where the side's grid starts.
+#include <cmath>
+#include <new>
+
+#include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
+#include "vlefluid/interpolation/spline_interpolation_cache.h"
+#include "vlefluid/interpolation/spline_row.h"
+#include "vlefluid/interpolation/spline_search.h"
+
+namespace Korvella {
+
+namespace {
+// Places of T and s among the nine tables.
+constexpr int kTemperature = 0;
+constexpr int kEntropy = 2;
+}  // namespace
+
+void BicubicSplineInterpolationModel::buildCellBlocks() {
+  const int rows = static_cast<int>(knotsP.size()) - 1;
+  for (int side = 0; side < 2; ++side) {
+    cellBlock[side].clear();
+    cellMask[side].clear();
+    double**** const* tables = side ? vapour : liquid;
+    const int columns = (side ? nStephVapour : nStephLiquid) - 1;
+    if (rows < 1 || columns < 1 || !tables[kTemperature]) continue;
+    const size_t cells = static_cast<size_t>(rows) * columns;
+    try {
+      cellBlock[side].assign(cells * kBicubicQuantities * 16, 0.0);
+      cellMask[side].assign(cells, 0);
+    } catch (const std::bad_alloc&) {
+      // The tables themselves serve, only slower.
+      cellBlock[side].clear();
+      cellMask[side].clear();
+      continue;
+    }
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < columns; ++j) {
+        const size_t at = static_cast<size_t>(i) * columns + j;
+        double* out = cellBlock[side].data() + at * kBicubicQuantities * 16;
+        for (int q = 0; q < kBicubicQuantities; ++q) {
+          double* const* c = tables[q] ? tables[q][i][j] : nullptr;
+          if (!c) continue;
+          cellMask[side][at] |= static_cast<unsigned short>(1u << q);
+          for (int k = 0; k < 4; ++k)
+            for (int l = 0; l < 4; ++l) out[16 * q + 4 * k + l] = c[k][l];
+        }
+      }
+  }
+}
+
+// The lines' enthalpies and the temperatures the table gives on them.
+void BicubicSplineInterpolationModel::buildClearOfDome() {
+  clearOfDome.clear();
+  const int rows = static_cast<int>(knotsP.size()) - 1;
+  if (rows < 3 || !liquid[kTemperature] || !vapour[kTemperature] || !vapour[kEntropy] ||
+      knotspSat.empty() ||
+      !spline::sameSaturationPressures(bubblePressure.data(), dewPressure.data(),
+                                       static_cast<int>(bubblePressure.size())))
+    return;
+  VLEFluidMixtureCache* cache = mixtureCache;
+  const double pc = critical_pressure;
+  hAboveCritical[0] = h_bubble_pxi(pc, nullptr, cache);
+  hAboveCritical[1] = h_dew_pxi(pc, nullptr, cache);
+  std::vector<double> bounds(4 * static_cast<size_t>(rows), std::nan(""));
+  for (int i = 0; i < rows && knotsP[i] < pc; ++i) {
+    const double pHigh = std::fmin(knotsP[i + 1], pc * (1.0 - 1e-9));
+    const bool ok = spline::domeRowBounds(
+        knotsP[i], pHigh,
+        [&](double p, double* v) {
+          v[0] = h_bubble_pxi(p, nullptr, cache);
+          v[1] = h_dew_pxi(p, nullptr, cache);
+          v[2] = saturatedValue(true, kTemperature, p, cache);
+          v[3] = saturatedValue(false, kTemperature, p, cache);
+        },
+        bounds.data() + 4 * i);
+    if (!ok) return;
+  }
+  clearOfDome = std::move(bounds);
+}
+
+bool BicubicSplineInterpolationModel::clearRow(VLEFluidMixtureCache* c, double p, int* row,
+                                               const double** bounds) const {
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  const int n = config.nStepp;
+  if (clearOfDome.empty() || !tablesValid || !SplineInterpolation_plainObject(cache)) return false;
+  // Inside the unbent rows, where the row of p is the row the patches use.
+  if (!(p >= knotsP[1] && p <= knotsP[n - 2])) return false;
+  double pl = p;
+  spline::pressureIndex(false, &pl, &cache->cellRow, &config);
+  if (cache->cellRow > n - 2) cache->cellRow = n - 2;
+  *row = cache->cellRow;
+  *bounds = p < critical_pressure ? clearOfDome.data() + 4 * *row : nullptr;
+  return true;
+}
+
+// The cell the state reads, found as the evaluation finds it.
+bool BicubicSplineInterpolationModel::hasCell(int side, int row, double p, double h,
+                                              double hSat) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double x = index(side, row, p, h, hSat);
+  int j = 0;
+  if (x > 0) j = x >= n - 2 ? n - 2 : static_cast<int>(std::floor(x));
+  return (side ? vapour : liquid)[kTemperature][row][j] != nullptr;
+}
+
+bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
+                                                      VLEFluidMixtureCache* cache) {
+  int row;
+  const double* b;
+  if (!clearRow(cache, p, &row, &b)) return false;
+  double hLiquid, hVapour, hSat;
+  int side;
+  if (b) {
+    if (h < b[0])
+      side = 0;
+    else if (h > b[1])
+      side = 1;
+    else
+      return false;
+    hLiquid = b[0];
+    hVapour = b[1];
+    hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+  } else {
+    if (!std::isfinite(h)) return false;
+    // Above the critical pressure both grids start at the critical enthalpy.
+    side = h >= hAboveCritical[1] ? 1 : 0;
+    hSat = hAboveCritical[side];
+    hLiquid = hVapour = cache->state_ccb.h;
+  }
+  if (!hasCell(side, row, p, h, hSat)) return false;
+  KorvellaFullState& st = cache->state;
+  st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
+  st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
+  cache->state_liq.h = hLiquid;
+  cache->q = qualitySinglePhase_phxi(cache);
+  onePhase(p, h, side, hSat, cache);
+  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  return true;
+}
+
+bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
+                                                      VLEFluidMixtureCache* c) {
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  int row;
+  const double* b;
+  // Above the critical pressure the general steps read the critical state
+  // for both grid starts, which costs little.
+  if (!clearRow(cache, p, &row, &b) || !b) return false;
+  int side;
+  if (T < b[2])
+    side = 0;
+  else if (T > b[3])
+    side = 1;
+  else
+    return false;
+  const double hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+  const int n = side ? nStephVapour : nStephLiquid;
+  const spline::Row along(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(),
+                          p, side ? KnotshVapour.data() : KnotshLiquid.data(), n, 1.0);
+  const double xStart = index(side, row, p, cache->state.h, hSat);
+  const spline::RowRoot root =
+      spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
+  if (!root.found) return false;
+  const double h = enthalpy(side, row, p, along.at(root.j, root.u), hSat);
+  if (!hasCell(side, row, p, h, hSat)) return false;
+  cache->cellColumn = root.j;
+  // The liquid enthalpy the phase test compares with: the bubble line's own
+  // for a liquid, one below every bubble enthalpy of the row for a vapour.
+  const double hLiquid = side ? b[0] : hSat, hVapour = side ? hSat : b[1];
+  cache->state.p = p;
+  cache->state.h = h;
+  cache->state_liq.h = hLiquid;
+  cache->q = qualitySinglePhase_phxi(cache);
+  onePhase(p, h, side, hSat, cache);
+  cache->state.T = T;
+  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  return true;
+}
+
+#define KORVELLA_X(pair, member)                                                           \
+  void BicubicSplineInterpolationModel::setState_##pair(double a, double b, const double* xi, \
+                                                        VLEFluidMixtureCache* cache) {      \
+    if (SplineInterpolation_sameClearState(cache, a, b, &KorvellaFullState::member)) return; \
+    /* The object's own state of these inputs is the general steps' answer. */             \
+    const bool same = cache->validityLevel == 4 && cache->state.p == a &&                  \
+                      cache->state.member == b;                                            \
+    if (!same && clearState_##pair(a, b, cache)) {                                         \
+      if (cache->computeTransportProperties) computeTransportProperties(cache);            \
+      return;                                                                              \
+    }                                                                                      \
+    VLEFluidModel::setState_##pair(a, b, xi, cache);                                       \
+  }
+KORVELLA_X(phxi, h)
+KORVELLA_X(pTxi, T)
+#undef KORVELLA_X
+
+}  // namespace Korvella
