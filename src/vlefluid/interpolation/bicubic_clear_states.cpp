@@ -137,6 +137,7 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
   cache->state_liq.h = hLiquid;
   cache->q = qualitySinglePhase_phxi(cache);
   onePhase(p, h, side, hSat, cache);
+  static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
 }
@@ -176,25 +177,37 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->q = qualitySinglePhase_phxi(cache);
   onePhase(p, h, side, hSat, cache);
   cache->state.T = T;
+  cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
 }
 
-#define KORVELLA_X(pair, member)                                                           \
-  void BicubicSplineInterpolationModel::setState_##pair(double a, double b, const double* xi, \
-                                                        VLEFluidMixtureCache* cache) {      \
-    if (SplineInterpolation_sameClearState(cache, a, b, &KorvellaFullState::member)) return; \
-    /* The object's own state of these inputs is the general steps' answer. */             \
-    const bool same = cache->validityLevel == 4 && cache->state.p == a &&                  \
-                      cache->state.member == b;                                            \
-    if (!same && clearState_##pair(a, b, cache)) {                                         \
-      if (cache->computeTransportProperties) computeTransportProperties(cache);            \
-      return;                                                                              \
-    }                                                                                      \
-    VLEFluidModel::setState_##pair(a, b, xi, cache);                                       \
-  }
-KORVELLA_X(phxi, h)
-KORVELLA_X(pTxi, T)
-#undef KORVELLA_X
+void BicubicSplineInterpolationModel::setState_phxi(double p, double h, const double* xi,
+                                                    VLEFluidMixtureCache* cache) {
+  SplineInterpolation_setStateClearFirst(
+      cache, p, h, &KorvellaFullState::h, [&] { return clearState_phxi(p, h, cache); },
+      [&] { VLEFluidModel::setState_phxi(p, h, xi, cache); },
+      [&] { computeTransportProperties(cache); });
+}
+
+void BicubicSplineInterpolationModel::setState_pTxi(double p, double T, const double* xi,
+                                                    VLEFluidMixtureCache* cache) {
+  SplineInterpolation_setStateClearFirst(
+      cache, p, T, &KorvellaFullState::T, [&] { return clearState_pTxi(p, T, cache); },
+      [&] { VLEFluidModel::setState_pTxi(p, T, xi, cache); },
+      [&] { computeTransportProperties(cache); });
+}
+
+void BicubicSplineInterpolationModel::setState_psxi(double p, double s, const double* xi,
+                                                    VLEFluidMixtureCache* cache) {
+  if (!SplineInterpolation_sameClearState(cache, p, s, &KorvellaFullState::s))
+    VLEFluidModel::setState_psxi(p, s, xi, cache);
+}
+
+void BicubicSplineInterpolationModel::setState_pdxi(double p, double d, const double* xi,
+                                                    VLEFluidMixtureCache* cache) {
+  if (!SplineInterpolation_sameClearState(cache, p, d, &KorvellaFullState::d))
+    VLEFluidModel::setState_pdxi(p, d, xi, cache);
+}
 
 }  // namespace Korvella

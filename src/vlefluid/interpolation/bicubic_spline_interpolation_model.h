@@ -53,6 +53,10 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // pressure) is computed without the saturation step.
   void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void setState_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  // A state from (p,s) or (p,d) that such a state left in the object is
+  // answered from it, as the general steps answer it after theirs.
+  void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
 
   void compute1PProperties_phxi(double p, double h, const double* xi,
                                 VLEFluidMixtureCache* cache) override;

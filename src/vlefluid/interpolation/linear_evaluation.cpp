@@ -262,6 +262,19 @@ bool LinearInterpolationModel::pureMedium() const {
   return true;
 }
 
+double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, double p, double x,
+                                              int* hint) const {
+  double** table = entropy ? (right ? hsR : hsL) : (right ? hTR : hTL);
+  const std::vector<double>& step = entropy ? (right ? dsR : dsL) : (right ? dTR : dTL);
+  const int columns = entropy ? (right ? nRsColumn : nLsColumn) : (right ? nRTColumn : nLTColumn);
+  const std::vector<double>& start =
+      entropy ? (right ? sStartR : sStartL) : (right ? TStartR : TStartL);
+  Triangle t;
+  GetIndexes(p, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.m, &t.wp, &t.wh, &t.kind,
+             hint, columns);
+  return t.value(table);
+}
+
 void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache) {
   const std::vector<double>& startL = entropy ? sStartL : TStartL;
   const std::vector<double>& startR = entropy ? sStartR : TStartR;
@@ -283,13 +296,7 @@ void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluid
       r = entropy ? cache->state_v_dew.s : cache->state_v_dew.T;
     }
     const bool right = x > 0.5 * (l + r);
-    double** table = entropy ? (right ? hsR : hsL) : (right ? hTR : hTL);
-    const std::vector<double>& step = entropy ? (right ? dsR : dsL) : (right ? dTR : dTL);
-    const int columns = entropy ? (right ? nRsColumn : nLsColumn) : (right ? nRTColumn : nLTColumn);
-    Triangle t;
-    GetIndexes(p, x, step.data(), columns, (right ? startR : startL).data(), &t.j0, &t.j1, &t.m,
-               &t.wp, &t.wh, &t.kind, hint, columns);
-    h = t.value(table);
+    h = sideEnthalpy(entropy, right, p, x, hint);
     if (below) {
       // The saturated state of the side where the inverse table reaches
       // across the line (the two saturation temperatures of a pure medium

@@ -118,6 +118,7 @@ LinearInterpolationModel::LinearInterpolationModel(
   }
   setNumberOfCutoffPoints(context);
   prepareProperties(mixtureCache);
+  buildClearOfDome();
   pTriple = singleValue(p_min);
   TTriple = singleValue(linear_T_bubble_pxi(p_min, &reinterpret_cast<LinearInterpolationCache*>(
                                                         mixtureCache)->lastInterval));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vlefluid/core/vlefluid_model.h"
 #include "vlefluid/interpolation/linear_table_data.h"
@@ -33,6 +34,15 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   VLEFluidMixtureCache* ConstructProperties(int instanceId, int nc, CallbackFunctions* context,
                                             bool copy) override;
   void prepareProperties(VLEFluidMixtureCache* cache) override;
+
+  // A one-phase state clear of the saturation lines is computed without the
+  // saturation step.
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  // A state from (p,s) or (p,d) that such a state left in the object is
+  // answered from it, as the general steps answer it after theirs.
+  void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setState_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
 
   void compute1PProperties_phxi(double p, double h, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
@@ -109,9 +119,23 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void lineStates(double p, VLEFluidMixtureCache* cache, bool bubble, bool dew, int* hint);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
+  // The enthalpy at (p, T or s) from the inverse table of one side.
+  double sideEnthalpy(bool entropy, bool right, double p, double x, int* hint) const;
   // A table of one pure medium: its two saturation lines hold the same
   // temperatures (a mixture with a glide has them apart).
   bool pureMedium() const;
+
+  // Per pressure interval below the critical pressure: the lowest bubble and
+  // the highest dew enthalpy, the lowest and the highest saturation
+  // temperature of the table's saturated states within it, with margins.
+  // Empty: every state takes the full steps.
+  std::vector<double> clearOfDome;
+  void buildClearOfDome();
+  // The bounds of the interval of p when a state there may skip the
+  // saturation step, else NULL.
+  const double* clearBounds(VLEFluidMixtureCache* cache, double p) const;
+  bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
+  bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
 };
 
 }  // namespace Korvella

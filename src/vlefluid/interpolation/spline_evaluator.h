@@ -76,6 +76,24 @@ inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache
          cache->state.*member == y && cache->state_l_bubble.p != cache->state_l_bubble.p;
 }
 
+// A state from (p, y) of a table model: answered from the object when it
+// holds it, else computed by clear() when that finds it clear of the
+// saturation lines (the transport step then follows when asked for), else by
+// the general steps.
+template <class Clear, class General, class Transport>
+void SplineInterpolation_setStateClearFirst(VLEFluidMixtureCache* cache, double p, double y,
+                                            double KorvellaFullState::*member, Clear clear,
+                                            General general, Transport transport) {
+  if (SplineInterpolation_sameClearState(cache, p, y, member)) return;
+  // The object's own state of these inputs is the general steps' answer.
+  const bool same = cache->validityLevel == 4 && cache->state.p == p && cache->state.*member == y;
+  if (!same && clear()) {
+    if (cache->computeTransportProperties) transport();
+    return;
+  }
+  general();
+}
+
 // Releases every array and coefficient table of a table built or loaded at
 // run time (heap arrays, tables of NR_NewMatrix4D) and zeroes the record.
 void SplineInterpolation_releaseTable(SplineInterpolConfigStructure* table);

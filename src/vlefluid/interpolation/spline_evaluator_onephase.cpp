@@ -566,6 +566,7 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
   cache->cellRow = row;
   auto* record = const_cast<CSplineInterpolationModel*>(r);
   VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
+  cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
 }
@@ -614,6 +615,7 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
   cache->state.p = p;
   cache->state.T = T;
+  cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
 }
@@ -698,7 +700,6 @@ bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache) {
 void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
                                           double hVapour) {
   const double unset = std::nan("");
-  static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   cache->state_l_bubble.p = cache->state_v_dew.p = unset;
   cache->state_liq.p = cache->state_vap.p = unset;
   cache->state_liq.h = cache->state_l_bubble.h = hLiquid;

@@ -1,0 +1,117 @@
+// One-phase states of the linear tables that lie clear of the saturation
+// lines: their side of the dome is known from bounds of the table's
+// saturated states per pressure interval, so the saturation step is skipped.
+#include <cmath>
+#include <cstring>
+
+#include "vlefluid/interpolation/linear_interpolation_model.h"
+#include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_search.h"
+
+namespace Korvella {
+
+// The saturated states the general steps read, sampled on the model's own
+// object, which is left as it was.
+void LinearInterpolationModel::buildClearOfDome() {
+  clearOfDome.clear();
+  auto* own = reinterpret_cast<LinearInterpolationCache*>(mixtureCache);
+  const int intervals = static_cast<int>(pressureKnots.size()) - 1;
+  if (!own || intervals < 3 || !pureMedium()) return;
+  LinearInterpolationCache kept;
+  std::memcpy(static_cast<void*>(&kept), own, sizeof kept);
+  VLEFluidMixtureCache* cache = &own->base;
+  const double pc = cache->state_ccb.p;
+  std::vector<double> bounds(4 * static_cast<size_t>(intervals), std::nan(""));
+  bool ok = std::isfinite(pc);
+  for (int m = 0; m < intervals && ok && pressureKnots[m] < pc; ++m) {
+    const double pHigh = std::fmin(pressureKnots[m + 1], pc * (1.0 - 1e-9));
+    ok = spline::domeRowBounds(
+        pressureKnots[m], pHigh,
+        [&](double p, double* v) {
+          computeSaturationProperties_pxi(p, nullptr, cache);
+          v[0] = cache->state_l_bubble.h;
+          v[1] = cache->state_v_dew.h;
+          v[2] = cache->state_l_bubble.T;
+          v[3] = cache->state_v_dew.T;
+        },
+        bounds.data() + 4 * m);
+  }
+  std::memcpy(static_cast<void*>(own), &kept, sizeof kept);
+  if (ok) clearOfDome = std::move(bounds);
+}
+
+const double* LinearInterpolationModel::clearBounds(VLEFluidMixtureCache* cache, double p) const {
+  const int intervals = static_cast<int>(pressureKnots.size()) - 1;
+  if (clearOfDome.empty() || !SplineInterpolation_plainObject(cache)) return nullptr;
+  // Where no pressure is bent back onto the grid (there the interval found
+  // may depend on the last one), and below the critical pressure.
+  if (!(p >= pInnerMin && p <= pInnerMax && p > pressureKnots[0] && p < pressureKnots[intervals] &&
+        p < cache->state_ccb.p))
+    return nullptr;
+  int m;
+  double w;
+  getPressureIndex(p, &m, &w, &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval);
+  if (m < 0 || m >= intervals) return nullptr;
+  const double* b = clearOfDome.data() + 4 * m;
+  return std::isfinite(b[0]) ? b : nullptr;
+}
+
+bool LinearInterpolationModel::clearState_phxi(double p, double h, VLEFluidMixtureCache* cache) {
+  const double* b = clearBounds(cache, p);
+  if (!b || !(h < b[0] || h > b[1])) return false;
+  // The liquid enthalpy the phase test compares with: below every bubble
+  // enthalpy of the interval, as the bubble line's own is below a vapour's.
+  cache->state_liq.h = b[0];
+  compute1PProperties_phxi(p, h, nullptr, cache);
+  if (cache->computeFailed) return false;
+  SplineInterpolation_finishClearState(cache, b[0], b[1]);
+  return true;
+}
+
+bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache) {
+  const double* b = clearBounds(cache, p);
+  if (!b || TStartL.empty()) return false;
+  const bool right = T > b[3];
+  if (!right && !(T < b[2])) return false;
+  const double h =
+      sideEnthalpy(false, right, p, T, &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval);
+  // Where the general steps would hold the state to its saturated one.
+  if (!(right ? h > b[1] : h < b[0])) return false;
+  cache->state_liq.h = b[0];
+  compute1PProperties_phxi(p, h, nullptr, cache);
+  if (cache->computeFailed) return false;
+  cache->state.p = p;
+  cache->state.T = T;
+  SplineInterpolation_finishClearState(cache, b[0], b[1]);
+  return true;
+}
+
+void LinearInterpolationModel::setState_phxi(double p, double h, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  SplineInterpolation_setStateClearFirst(
+      cache, p, h, &KorvellaFullState::h, [&] { return clearState_phxi(p, h, cache); },
+      [&] { VLEFluidModel::setState_phxi(p, h, xi, cache); },
+      [&] { computeTransportProperties(cache); });
+}
+
+void LinearInterpolationModel::setState_pTxi(double p, double T, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  SplineInterpolation_setStateClearFirst(
+      cache, p, T, &KorvellaFullState::T, [&] { return clearState_pTxi(p, T, cache); },
+      [&] { VLEFluidModel::setState_pTxi(p, T, xi, cache); },
+      [&] { computeTransportProperties(cache); });
+}
+
+void LinearInterpolationModel::setState_psxi(double p, double s, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  if (!SplineInterpolation_sameClearState(cache, p, s, &KorvellaFullState::s))
+    VLEFluidModel::setState_psxi(p, s, xi, cache);
+}
+
+void LinearInterpolationModel::setState_pdxi(double p, double d, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  if (!SplineInterpolation_sameClearState(cache, p, d, &KorvellaFullState::d))
+    VLEFluidModel::setState_pdxi(p, d, xi, cache);
+}
+
+}  // namespace Korvella
