@@ -77,23 +77,23 @@ bool refuse(Korvella_CMediumMixtureInformation* info) {
 // What CoolProp is asked to build for a medium text: backend, fluid names
 // and, for a mixture written with its mole fractions ("R32[0.7]&R125[0.3]"),
 // those fractions, which the factory does not take in the names.
-struct FluidSpec {
+struct FluidRequest {
   std::string backend;
   std::string fluids;
   std::vector<double> fractions;
   std::string error;
 };
 
-FluidSpec fluidSpecOf(const Routines& r, const char* medium) {
-  FluidSpec spec;
+FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
+  FluidRequest request;
   std::vector<char> backend(kBuffer, '\0'), fluid(kBuffer, '\0');
   if (r.C_extract_backend) r.C_extract_backend(medium, backend.data(), kBuffer, fluid.data(), kBuffer);
   backend.back() = fluid.back() = '\0';
-  spec.backend = backend.data();
+  request.backend = backend.data();
   const std::string text = fluid.data();
   if (text.find('[') == std::string::npos) {
-    spec.fluids = text;
-    return spec;
+    request.fluids = text;
+    return request;
   }
   size_t start = 0;
   while (start <= text.size()) {
@@ -104,31 +104,32 @@ FluidSpec fluidSpecOf(const Routines& r, const char* medium) {
     const double x = open == std::string::npos ? NAN : std::strtod(part.c_str() + open + 1, &stop);
     if (open == 0 || open == std::string::npos || close != part.size() - 1 ||
         stop != part.c_str() + close || !std::isfinite(x) || x < 0) {
-      spec.error.append("The mixture \"").append(text).append("\" needs a mole fraction in brackets after every fluid (");
-      spec.error.append(part).append(").");
-      return spec;
+      request.error.append("The mixture \"").append(text).append("\" needs a mole fraction in brackets after every fluid (");
+      request.error.append(part).append(").");
+      return request;
     }
-    if (!spec.fluids.empty()) spec.fluids += '&';
-    spec.fluids.append(part, 0, open);
-    spec.fractions.push_back(x);
+    if (!request.fluids.empty()) request.fluids += '&';
+    request.fluids.append(part, 0, open);
+    request.fractions.push_back(x);
     start = end + 1;
   }
-  return spec;
+  return request;
 }
 
-// A CoolProp state of the spec; -1 with the message when CoolProp refuses it.
-long createState(const Routines& r, const FluidSpec& spec, ErrorTriple& e) {
-  const long handle = r.AbstractState_factory(spec.backend.c_str(), spec.fluids.c_str(), &e.code, e.text, kBuffer);
+// A CoolProp state for the asked backend, fluids and fractions; -1 with the
+// message when CoolProp refuses it.
+long createState(const Routines& r, const FluidRequest& request, ErrorTriple& e) {
+  const long handle = r.AbstractState_factory(request.backend.c_str(), request.fluids.c_str(), &e.code, e.text, kBuffer);
   if (e.code || handle == -1) {
     if (!e.code) e.code = 1;
     return -1;
   }
-  if (spec.fractions.empty()) return handle;
+  if (request.fractions.empty()) return handle;
   if (!r.AbstractState_set_fractions) {
     std::snprintf(e.text, kBuffer, "This CoolProp library sets no mole fractions of a mixture.");
     e.code = 1;
   } else {
-    r.AbstractState_set_fractions(handle, spec.fractions.data(), static_cast<long>(spec.fractions.size()),
+    r.AbstractState_set_fractions(handle, request.fractions.data(), static_cast<long>(request.fractions.size()),
                                   &e.code, e.text, kBuffer);
   }
   if (e.code && r.AbstractState_free) {
@@ -200,13 +201,13 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
                    "which number its parameters and input pairs.\n");
     return refuse(info);
   }
-  const FluidSpec spec = fluidSpecOf(r, first->medium ? first->medium : "");
-  if (!spec.error.empty()) {
-    KORVELLA_FATAL(context, kTestName, -2, "%s\n", spec.error.c_str());
+  const FluidRequest request = fluidRequestOf(r, first->medium ? first->medium : "");
+  if (!request.error.empty()) {
+    KORVELLA_FATAL(context, kTestName, -2, "%s\n", request.error.c_str());
     return refuse(info);
   }
   ErrorTriple e;
-  const long probe = createState(r, spec, e);
+  const long probe = createState(r, request, e);
   if (probe != -1) r.AbstractState_free(probe, &e.code, e.text, kBuffer);
   if (e.code != 0) {
     KORVELLA_FATAL(context, kTestName, -2, "%s\n", e.message());
@@ -265,15 +266,15 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
 #undef KORVELLA_COOLPROP_UNKNOWN
 
   fluidType = routines.C_is_valid_fluid_string && routines.C_is_valid_fluid_string(fluidString.c_str()) ? 0 : 5;
-  const FluidSpec spec = fluidSpecOf(routines, fluidString.c_str());
+  const FluidRequest request = fluidRequestOf(routines, fluidString.c_str());
   ErrorTriple e;
-  stateHandle = spec.error.empty() ? createState(routines, spec, e) : -1;
+  stateHandle = request.error.empty() ? createState(routines, request, e) : -1;
   // No model without a state: by-name calls would reach a cache that is not there.
   if (stateHandle == -1 || fluidType != 0) {
     markConstructionFailed();
     return;
   }
-  fractions = spec.fractions;
+  fractions = request.fractions;
   if (routines.AbstractState_get_mole_fractions) {
     double x[64];
     long n = 0;

@@ -129,17 +129,17 @@ class CoolPropModel : public VLEFluidModel {
   };
   CriticalPoint critical;
 
-  struct PairSpec;
+  struct InputPair;
 
  private:
   // The update of one state of a pair and the reads of its result; false
   // (reported, the cache marked failed) when CoolProp gives no state.
-  bool computeState(const PairSpec& pair, double a, double b, VLEFluidMixtureCache* cache,
+  bool computeState(const InputPair& pair, double a, double b, VLEFluidMixtureCache* cache,
                     bool quickStep);
   // postStateChange, leaving out the quantities that are inputs of the pair
   // and, when the update read them, p, T, d, h, s, cp and cv.
-  bool readState(VLEFluidMixtureCache* cache, const PairSpec* inputs, bool firstFiveRead);
-  void stateStep(const PairSpec& pair, double a, double b, const double* xi,
+  bool readState(VLEFluidMixtureCache* cache, const InputPair* inputs, bool firstFiveRead);
+  void stateStep(const InputPair& pair, double a, double b, const double* xi,
                  VLEFluidMixtureCache* cache);
   // The saturation records and coexisting phases at the saturation value k
   // of the main state (its pressure, or its temperature for d,T), computed

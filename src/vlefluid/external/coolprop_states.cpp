@@ -29,7 +29,7 @@ using BaseStep = void (*)(VLEFluidModel*, double, double, const double*, VLEFlui
 // inputs go in the state record, the saturation variable of the state (p,
 // the first input, or T, the second), the names of messages and the base
 // version of the state step.
-struct CoolPropModel::PairSpec {
+struct CoolPropModel::InputPair {
   int id;
   long Numbers::*pair;
   bool swap;
@@ -46,11 +46,12 @@ struct CoolPropModel::PairSpec {
 namespace {
 
 using K = KorvellaFullState;
-using PairSpec = CoolPropModel::PairSpec;
+using InputPair = CoolPropModel::InputPair;
 
-// One pair's spec; the base step is called past this model's override.
+// What a state step needs to know of one input pair; the base step is called
+// past this model's override.
 #define KORVELLA_COOLPROP_PAIR(var, pair, cpPair, swap, first, second, atPressure, operation, letters, debug, entry) \
-  const PairSpec var{KORVELLA_FAILED_##pair, &Numbers::cpPair, swap, &K::first, &K::second, atPressure,                \
+  const InputPair var{KORVELLA_FAILED_##pair, &Numbers::cpPair, swap, &K::first, &K::second, atPressure,                \
                      "CoolPropModel::" operation "_" #pair, letters, debug, entry,                                    \
                      [](VLEFluidModel* m, double a, double b, const double* x, VLEFluidMixtureCache* c) {             \
                        m->VLEFluidModel::setState_##pair(a, b, x, c);                                                 \
@@ -106,7 +107,7 @@ bool CoolPropModel::restoreState(VLEFluidMixtureCache* cache, const char* operat
 
 bool CoolPropModel::postStateChange(VLEFluidMixtureCache* cache) { return readState(cache, nullptr, false); }
 
-bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const PairSpec* inputs, bool firstFiveRead) {
+bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inputs, bool firstFiveRead) {
   constexpr const char* name = "CoolPropModel::postStateChange";
   const int id = cache->mediumPointerID;
   if (fluidType != 0) {
@@ -202,7 +203,7 @@ bool CoolPropModel::saturationForState(bool atPressure, double k, VLEFluidMixtur
   return true;
 }
 
-bool CoolPropModel::computeState(const PairSpec& P, double a, double b, VLEFluidMixtureCache* cache,
+bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFluidMixtureCache* cache,
                                  bool quickStep) {
   CoolPropCache* c = coolPropCache(cache);
   const int id = cache->mediumPointerID;
@@ -308,7 +309,7 @@ void CoolPropModel::finishTransport(VLEFluidMixtureCache* cache) {
   computeTransportProperties(cache);
 }
 
-void CoolPropModel::stateStep(const PairSpec& P, double a, double b, const double* xi,
+void CoolPropModel::stateStep(const InputPair& P, double a, double b, const double* xi,
                               VLEFluidMixtureCache* cache) {
   CoolPropCache* c = coolPropCache(cache);
   if (!cache->skipVLE && (cache->computeVLEAdditionalProperties || cache->computeVLETransportProperties)) {
@@ -336,14 +337,14 @@ void CoolPropModel::stateStep(const PairSpec& P, double a, double b, const doubl
   settleLevel(cache);
 }
 
-#define KORVELLA_COOLPROP_STATE_STEP(pair, spec)                                                  \
+#define KORVELLA_COOLPROP_STATE_STEP(pair, inputs)                                                  \
   void CoolPropModel::setState_##pair(double a, double b, const double* xi,                      \
                                       VLEFluidMixtureCache* cache) {                             \
-    stateStep(spec, a, b, xi, cache);                                                            \
+    stateStep(inputs, a, b, xi, cache);                                                            \
   }                                                                                              \
   void CoolPropModel::computeProperties_##pair(double a, double b, const double*,                \
                                                VLEFluidMixtureCache* cache) {                    \
-    computeState(spec, a, b, cache, false);                                                      \
+    computeState(inputs, a, b, cache, false);                                                      \
   }
 KORVELLA_COOLPROP_STATE_STEP(pTxi, kPT)
 KORVELLA_COOLPROP_STATE_STEP(phxi, kPH)
