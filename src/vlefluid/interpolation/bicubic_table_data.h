@@ -62,6 +62,15 @@ struct BicubicTableData {
   // (bent) pressure p in row i, enthalpy its inverse.
   double index(int side, int i, double p, double h, double hSat) const;
   double enthalpy(int side, int i, double p, double x, double hSat) const;
+  // The pressure cell that holds the critical pressure (-1: none) and the
+  // saturated enthalpy each side's grid starts from at the rows from the one
+  // below the cell to the one above it.
+  int criticalCell = -1;
+  double rowSaturation[2][4] = {};
+  void setupCriticalCell();
+  // The side's saturated enthalpy of the table at p (the critical enthalpy
+  // above the critical pressure).
+  double saturationEnthalpy(int side, double p) const;
 
   static double pressureCurve(double p);
   static double inversePressureCurve(double x);

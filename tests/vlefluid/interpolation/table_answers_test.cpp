@@ -321,43 +321,101 @@ TEST_F(Tables, NoSurfaceTensionAboveTheCriticalPoint) {
 }
 
 // The bicubic grid lines follow the saturation lines, which bend sharply in
-// the pressure cell that holds the critical pressure; between two rows they
-// must run where the table's own splines along them put them, else states
-// far from the dome in that cell were off by several kelvin (5.3 K for
-// R134a, 15.6 K for water). Outside the near-critical box (|h - hc| within
-// 0.15 of the enthalpy range) and the outermost enthalpy cells, against the
-// equation of state the table was sampled from.
-double worstInTheCriticalCell(const Range& r, const std::string& name) {
-  TableObject table(name), source(r.fluid);
+// the pressure cell that holds the critical pressure: along those swinging
+// lines no property is cubic in p, and states far from the dome in that cell
+// were off by several kelvin (5.3 K for R134a, 15.6 K for water; 1.4 K,
+// 1.6 % in density and 2.5 % in cp for water after the lines were made to
+// follow the table's own splines). Outside the near-critical box (|h - hc|
+// within 0.15 of the enthalpy range) and the outermost enthalpy cells,
+// against the equation of state the table was sampled from: the worst T
+// error, relative density and cp errors.
+struct CellMiss {
+  double T = 0, d = 0, cp = 0;
+};
+struct CriticalCell {
+  double pLow, pHigh, hc;
+};
+CriticalCell criticalCellOf(const Range& r, void* source) {
   double dc, hc, pc, sc, Tc;
-  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source.get(), &dc, &hc, &pc, &sc, &Tc);
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source, &dc, &hc, &pc, &sc, &Tc);
   // The grid's rows are equally spaced in ln p.
   const double step = (std::log(r.pMax) - std::log(r.pMin)) / 39;
   const double row = std::floor((std::log(pc) - std::log(r.pMin)) / step);
-  const double pLow = std::exp(std::log(r.pMin) + row * step), pHigh = pLow * std::exp(step);
+  const double pLow = std::exp(std::log(r.pMin) + row * step);
+  return {pLow, pLow * std::exp(step), hc};
+}
+
+CellMiss worstInTheCriticalCell(const Range& r, const std::string& name) {
+  TableObject table(name), source(r.fluid);
+  const CriticalCell cell = criticalCellOf(r, source.get());
   const double range = r.hMax - r.hMin;
-  double worst = 0;
+  CellMiss worst;
   for (int i = 0; i <= 20; ++i)
     for (int j = 0; j <= 60; ++j) {
-      const double p = pLow + i * (pHigh - pLow) / 20;
+      const double p = cell.pLow + i * (cell.pHigh - cell.pLow) / 20;
       const double h = r.hMin + range / 79 + j * (range - 2 * range / 79) / 60;
-      if (std::fabs(h - hc) < 0.15 * range) continue;
+      if (std::fabs(h - cell.hc) < 0.15 * range) continue;
       int phase;
       Korvella_VLEFluid_Cached_phase_phxi(p, h, nullptr, source.get(), &phase);
       if (phase == 1) continue;
-      worst = std::fmax(worst, std::fabs(Korvella_VLEFluidObjectFunctions_temperature_phxi(
-                                             p, h, nullptr, table.get()) -
-                                         Korvella_VLEFluidObjectFunctions_temperature_phxi(
-                                             p, h, nullptr, source.get())));
+      double d[2], s[2], T[2], cp[2];
+      void* objects[2] = {table.get(), source.get()};
+      for (int k = 0; k < 2; ++k) {
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, objects[k], &d[k], &s[k], &T[k]);
+        cp[k] = Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr,
+                                                                                  objects[k]);
+      }
+      worst.T = std::fmax(worst.T, std::fabs(T[0] - T[1]));
+      worst.d = std::fmax(worst.d, std::fabs(d[0] / d[1] - 1));
+      worst.cp = std::fmax(worst.cp, std::fabs(cp[0] / cp[1] - 1));
     }
   return worst;
 }
 
 TEST_F(Tables, BicubicTablesFollowTheirSourceInTheCellOfTheCriticalPressure) {
-  EXPECT_LT(worstInTheCriticalCell(kR134a, bicubic(kR134a)), 0.1);
-  // Water's steam near its critical point curves too much for the grid that
-  // follows the dew line: within 1.5 K there.
-  EXPECT_LT(worstInTheCriticalCell(kWater, bicubic(kWater)), 1.5);
+  for (const Range* r : {&kR134a, &kWater}) {
+    SCOPED_TRACE(r->fluid);
+    const CellMiss miss = worstInTheCriticalCell(*r, bicubic(*r));
+    EXPECT_LT(miss.T, 0.1);
+    EXPECT_LT(miss.d, 1e-3);
+    EXPECT_LT(miss.cp, 5e-3);
+  }
+}
+
+// Between the states next to the dome, where the cell keeps its grid's own
+// patches, and those further out the answers change over smoothly: T keeps
+// rising with h on every line of constant p through the cell (a blend over
+// too narrow a band made it fall near water's critical point, where dT/dh is
+// small), and a (p,T) state gives back its T from the h it found.
+TEST_F(Tables, BicubicCellOfTheCriticalPressureStaysMonotoneAndInvertible) {
+  for (const Range* r : {&kR134a, &kWater}) {
+    SCOPED_TRACE(r->fluid);
+    TableObject table(bicubic(*r)), pT(bicubic(*r)), source(r->fluid);
+    const CriticalCell cell = criticalCellOf(*r, source.get());
+    const double range = r->hMax - r->hMin;
+    int falls = 0, misses = 0;
+    for (int i = 1; i < 12; ++i) {
+      const double p = cell.pLow + i * (cell.pHigh - cell.pLow) / 12;
+      double previous = -1;
+      for (int j = 0; j <= 4000; ++j) {
+        const double h = r->hMin + range / 79 + j * (range - 2 * range / 79) / 4000;
+        const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get());
+        if (T < previous - 1e-7 && falls++ < 3)
+          ADD_FAILURE() << "T falls with h at p=" << p << " h=" << h << ": " << previous << " -> " << T;
+        previous = T;
+        if (j % 40 != 0) continue;
+        int phase;
+        Korvella_VLEFluid_Cached_phase_phxi(p, h, nullptr, table.get(), &phase);
+        if (phase == 2) continue;
+        const double hBack = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, pT.get());
+        const double TBack = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hBack, nullptr, table.get());
+        if (!(std::fabs(TBack - T) < 1e-6) && misses++ < 3)
+          ADD_FAILURE() << "(p,T) at p=" << p << " T=" << T << " gave h=" << hBack << " with T=" << TBack;
+      }
+    }
+    EXPECT_EQ(falls, 0);
+    EXPECT_EQ(misses, 0);
+  }
 }
 
 }  // namespace

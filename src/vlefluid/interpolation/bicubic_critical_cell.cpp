@@ -1,0 +1,178 @@
+// The pressure cell of a bicubic table that holds the critical pressure.
+//
+// Each side's grid starts on its saturation line below the critical pressure
+// and at the critical enthalpy above it, so across this one cell the grid
+// lines swing by several enthalpy steps (water: 0.3 MJ/kg between 19.9 and
+// 24.4 MPa). A patch interpolates along those lines, and a property followed
+// along such a swinging line is far from cubic in p: T was off by 1.4 K for
+// water in the middle of the cell while both rows were exact. Along a line
+// of constant enthalpy the same properties are smooth, and for T, v and s the
+// pressure derivative at constant enthalpy follows from quantities the table
+// holds at the row, so the cell is interpolated that way wherever both rows
+// have the state's enthalpy on the state's side of the dome. Next to the
+// saturation line (or the critical enthalpy) a row may not: there the grid's
+// own patch answers, with a smooth blend over one enthalpy step between.
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/splines.h"
+#include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
+#include "vlefluid/interpolation/spline_cell.h"
+
+namespace Korvella {
+
+namespace {
+
+enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
+
+// 0 at the grid start, 1 from the given number of grid steps on.
+double blendWeight(double x, double steps) {
+  const double t = std::clamp(x / steps, 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace
+
+void BicubicTableData::setupCriticalCell() {
+  criticalCell = -1;
+  const int nP = static_cast<int>(knotsP.size());
+  const int nSat = static_cast<int>(knotspSat.size());
+  const int i = critical_pressure_index - 1;
+  // A table that ends below the critical pressure has no such cell.
+  if (nSat < 2 || i < 0 || i > nP - 2 ||
+      !(knotsP[i] < knotspSat.back() && knotspSat.back() <= knotsP[i + 1]))
+    return;
+  for (int r = 0; r < 4; ++r) {
+    const int k = i - 1 + r;
+    for (int side = 0; side < 2; ++side)
+      rowSaturation[side][r] = k >= 0 && k < nP ? saturationEnthalpy(side, knotsP[k]) : 0.0;
+  }
+  criticalCell = i;
+}
+
+double BicubicTableData::saturationEnthalpy(int side, double p) const {
+  const double pp = std::clamp(p, knotspSat.front(), knotspSat.back());
+  double h = 0;
+  NR_splint(knotspSat.data(), side ? dewEnthalpy.data() : bubbleEnthalpy.data(),
+            side ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), static_cast<int>(knotspSat.size()),
+            &h, pp);
+  return h;
+}
+
+void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, double h,
+                                                         double* y) const {
+  const int i = criticalCell, nP = static_cast<int>(knotsP.size());
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  double**** const* tables = side ? vapour : liquid;
+  // Rows i - 1 to i + 2, each read from a cell that has it as an edge.
+  const bool outer = i >= 1 && i + 2 <= nP - 1;
+  const int cells[4] = {i - 1, i, i, i + 1};
+  double x[4];
+  for (int r = 1; r < 3; ++r) x[r] = index(side, i, knotsP[i - 1 + r], h, rowSaturation[side][r]);
+  // Over a band narrower than four steps the blend's own slope can outweigh
+  // dT/dh, which near the critical point is small (1/cp): T would fall with h.
+  const double w = blendWeight(std::min(x[1], x[2]), 4.0);
+  if (!(w > 0.0)) return;
+  double value[4][kBicubicQuantities], slope[4][kBicubicQuantities];
+  auto read = [&](int r, bool gradient) {
+    const int k = i - 1 + r, c = cells[r];
+    const double pr = knotsP[k];
+    if (r == 0 || r == 3) x[r] = index(side, c, pr, h, rowSaturation[side][r]);
+    const int j = x[r] <= 0.0 ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(std::floor(x[r]));
+    const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
+    // How the state's grid coordinate moves with p at constant h.
+    double dxdp = 0.0;
+    if (gradient) {
+      const double dp = 1e-6 * pr;
+      dxdp = (index(side, c, pr + dp, h, saturationEnthalpy(side, pr + dp)) -
+              index(side, c, pr - dp, h, saturationEnthalpy(side, pr - dp))) /
+             (2.0 * dp);
+    }
+    for (int q = 0; q < kBicubicQuantities; ++q) {
+      double* const* cell = tables[q] ? tables[q][c][j] : nullptr;
+      if (!cell) return false;
+      if (gradient) {
+        const spline::CellGradient g = spline::cellGradient(cell, at);
+        value[r][q] = g.v;
+        slope[r][q] = g.dp + g.dh * dxdp;
+      } else {
+        value[r][q] = spline::dot16(cell, at.value);
+      }
+    }
+    return true;
+  };
+  if (!read(1, true) || !read(2, true)) return;
+  // Where the outer rows hold h on the same side too, the other quantities'
+  // slopes at constant h come from the four rows: the patches' own slopes
+  // at a row are those of a spline along the swinging lines.
+  const double wOuter = outer && read(0, false) && read(3, false)
+                            ? blendWeight(std::min({x[0], x[1], x[2], x[3]}), 1.0)
+                            : 0.0;
+  for (int r = 1; r < 3; ++r) {
+    const double T = value[r][Q_T], v = value[r][Q_V];
+    const double cp = 1.0 / value[r][Q_CP], beta = 1.0 / value[r][Q_BETA] - 0.1;
+    const double kappa = 1.0 / value[r][Q_KAPPA];
+    if (!(T > 0 && v > 0 && cp > 0 && std::isfinite(beta) && kappa > 0)) return;
+    // (dT/dp)_h = v (beta T - 1) / cp, (dv/dp)_h = v^2 beta (beta T - 1) / cp - kappa v,
+    // (ds/dp)_h = -v / T.
+    slope[r][Q_T] = v * (beta * T - 1.0) / cp;
+    slope[r][Q_V] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
+    slope[r][Q_S] = -v / T;
+    if (wOuter > 0.0) {
+      const int k = i - 1 + r;
+      const double a = knotsP[k] - knotsP[k - 1], b = knotsP[k + 1] - knotsP[k];
+      for (int q = Q_CP; q < kBicubicQuantities; ++q) {
+        const double central = -b / (a * (a + b)) * value[r - 1][q] + (b - a) / (a * b) * value[r][q] +
+                               a / (b * (a + b)) * value[r + 1][q];
+        slope[r][q] += wOuter * (central - slope[r][q]);
+      }
+    }
+  }
+  const double width = knotsP[i + 1] - knotsP[i];
+  const double t = (p - knotsP[i]) / width, t2 = t * t, t3 = t2 * t;
+  const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
+  const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
+  for (int q = 0; q < kBicubicQuantities; ++q) {
+    const double along =
+        h00 * value[1][q] + h10 * slope[1][q] + h01 * value[2][q] + h11 * slope[2][q];
+    y[q] += w * (along - y[q]);
+  }
+}
+
+double BicubicSplineInterpolationModel::criticalCellEnthalpy(int kind, int side, double p,
+                                                             double target, double hSat,
+                                                             double h) const {
+  if (criticalCell < 0) return h;
+  const double hLow = side ? hSat : lowEnthalpy, hHigh = side ? highEnthalpy : hSat;
+  auto miss = [&](double at, double* slope) {
+    KorvellaFullState st{};
+    int row = criticalCell, column = 0;
+    Values(p, at, &st, &row, &column, hSat, side);
+    if (row != criticalCell) return 0.0;
+    // d/dh at constant p of T, s and v: 1/cp, 1/T, beta v/cp.
+    *slope = kind == 0 ? 1.0 / st.cp : kind == 1 ? 1.0 / st.T : st.beta / (st.d * st.cp);
+    return (kind == 0 ? st.T : kind == 1 ? st.s : 1.0 / st.d) - target;
+  };
+  double slope = 0.0, f = miss(h, &slope);
+  for (int k = 0; k < 30 && f != 0.0; ++k) {
+    if (!(std::isfinite(f) && slope > 0.0)) break;
+    double step = -f / slope, next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
+    double g = miss(next, &nextSlope);
+    // Halve a step that does not bring the value closer.
+    for (int halve = 0; halve < 20 && !(std::fabs(g) < std::fabs(f)); ++halve) {
+      step *= 0.5;
+      next = std::clamp(h + step, hLow, hHigh);
+      g = miss(next, &nextSlope);
+    }
+    if (!(std::fabs(g) < std::fabs(f))) break;
+    const bool done = std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9;
+    h = next;
+    f = g;
+    slope = nextSlope;
+    if (done) break;
+  }
+  return h;
+}
+
+}  // namespace Korvella
