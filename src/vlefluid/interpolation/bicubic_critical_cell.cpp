@@ -18,6 +18,7 @@
 #include "numerics/splines.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_cell.h"
+#include "vlefluid/interpolation/spline_search.h"
 
 namespace Korvella {
 
@@ -44,8 +45,17 @@ void BicubicTableData::setupCriticalCell() {
     return;
   for (int r = 0; r < 4; ++r) {
     const int k = i - 1 + r;
-    for (int side = 0; side < 2; ++side)
-      rowSaturation[side][r] = k >= 0 && k < nP ? saturationEnthalpy(side, knotsP[k]) : 0.0;
+    if (k < 0 || k >= nP) continue;
+    const double p = knotsP[k];
+    for (int side = 0; side < 2; ++side) {
+      rowSaturation[side][r] = saturationEnthalpy(side, p);
+      double h, slope = 0.0;
+      if (p > knotspSat.front() && p < knotspSat.back())
+        NR_splint_1st(knotspSat.data(), side ? dewEnthalpy.data() : bubbleEnthalpy.data(),
+                      side ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), nSat, &h, &slope, p);
+      rowSaturationSlope[side][r] = slope;
+      rowStartSlope[side][r] = rowStartDerivative(side, std::min(k, nP - 2), p);
+    }
   }
   criticalCell = i;
 }
@@ -59,8 +69,8 @@ double BicubicTableData::saturationEnthalpy(int side, double p) const {
   return h;
 }
 
-void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, double h,
-                                                         double* y) const {
+void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, double h, double* y,
+                                                         bool all) const {
   const int i = criticalCell, nP = static_cast<int>(knotsP.size());
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
@@ -75,21 +85,35 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
   const double w = blendWeight(std::min(x[1], x[2]), 4.0);
   if (!(w > 0.0)) return;
   double value[4][kBicubicQuantities], slope[4][kBicubicQuantities];
+  // T, v and s need the row values of the first six quantities only.
+  const int count = all ? kBicubicQuantities : Q_KAPPA + 1;
   auto read = [&](int r, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
     if (r == 0 || r == 3) x[r] = index(side, c, pr, h, rowSaturation[side][r]);
     const int j = x[r] <= 0.0 ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(std::floor(x[r]));
     const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
-    // How the state's grid coordinate moves with p at constant h.
+    // How the state's grid coordinate moves with p at constant h: with the
+    // grid start S and the saturated enthalpy hs at the row, h = S + (limit -
+    // S) x / (n - 1) from the second line on, and within the first cell h =
+    // hs + D x + (limit - hs - D x) x / (n - 1), D = S - hs.
     double dxdp = 0.0;
     if (gradient) {
-      const double dp = 1e-6 * pr;
-      dxdp = (index(side, c, pr + dp, h, saturationEnthalpy(side, pr + dp)) -
-              index(side, c, pr - dp, h, saturationEnthalpy(side, pr - dp))) /
-             (2.0 * dp);
+      const double n1 = n - 1, limit = side ? highEnthalpy : lowEnthalpy, xr = x[r];
+      const double S = rowStart[side][k], dS = rowStartSlope[side][r];
+      const double hs = rowSaturation[side][r], dhs = rowSaturationSlope[side][r];
+      double dEdp, dEdx;
+      if (xr >= 1.0) {
+        dEdp = dS * (1.0 - xr / n1);
+        dEdx = (limit - S) / n1;
+      } else {
+        const double D = S - hs, dD = dS - dhs;
+        dEdp = (dhs + dD * xr) * (1.0 - xr / n1);
+        dEdx = D + (limit - hs - 2.0 * D * xr) / n1;
+      }
+      dxdp = -dEdp / dEdx;
     }
-    for (int q = 0; q < kBicubicQuantities; ++q) {
+    for (int q = 0; q < count; ++q) {
       double* const* cell = tables[q] ? tables[q][c][j] : nullptr;
       if (!cell) return false;
       if (gradient) {
@@ -102,11 +126,11 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
     }
     return true;
   };
-  if (!read(1, true) || !read(2, true)) return;
+  if (!read(1, all) || !read(2, all)) return;
   // Where the outer rows hold h on the same side too, the other quantities'
   // slopes at constant h come from the four rows: the patches' own slopes
   // at a row are those of a spline along the swinging lines.
-  const double wOuter = outer && read(0, false) && read(3, false)
+  const double wOuter = all && outer && read(0, false) && read(3, false)
                             ? blendWeight(std::min({x[0], x[1], x[2], x[3]}), 1.0)
                             : 0.0;
   for (int r = 1; r < 3; ++r) {
@@ -133,7 +157,7 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
   const double t = (p - knotsP[i]) / width, t2 = t * t, t3 = t2 * t;
   const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
   const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
-  for (int q = 0; q < kBicubicQuantities; ++q) {
+  for (int q = 0; q < (all ? kBicubicQuantities : Q_S + 1); ++q) {
     const double along =
         h00 * value[1][q] + h10 * slope[1][q] + h01 * value[2][q] + h11 * slope[2][q];
     y[q] += w * (along - y[q]);
@@ -144,23 +168,37 @@ double BicubicSplineInterpolationModel::criticalCellEnthalpy(int kind, int side,
                                                              double target, double hSat,
                                                              double h) const {
   if (criticalCell < 0) return h;
+  double pl = p;
+  int row = criticalCell;
+  spline::pressureIndex(evaluator.stateLimitation, &pl, &row, &config);
+  if (row != criticalCell) return h;
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  double**** const* tables = side ? vapour : liquid;
   const double hLow = side ? hSat : lowEnthalpy, hHigh = side ? highEnthalpy : hSat;
+  // The value of T, s or v at h and its slope over h at constant p (1/cp, 1/T,
+  // beta v/cp); the slope from the grid's patch, which serves the iteration.
   auto miss = [&](double at, double* slope) {
-    KorvellaFullState st{};
-    int row = criticalCell, column = 0;
-    Values(p, at, &st, &row, &column, hSat, side);
-    if (row != criticalCell) return 0.0;
-    // d/dh at constant p of T, s and v: 1/cp, 1/T, beta v/cp.
-    *slope = kind == 0 ? 1.0 / st.cp : kind == 1 ? 1.0 / st.T : st.beta / (st.d * st.cp);
-    return (kind == 0 ? st.T : kind == 1 ? st.s : 1.0 / st.d) - target;
+    const double x = index(side, row, pl, at, hSat);
+    const int j = x <= 0.0 ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(std::floor(x));
+    const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);
+    double y[kBicubicQuantities];
+    for (int q = 0; q <= Q_BETA; ++q) {
+      double* const* c = tables[q] ? tables[q][row][j] : nullptr;
+      if (!c) return std::nan("");
+      y[q] = spline::dot16(c, point.value);
+    }
+    criticalCellValues(side, pl, at, y, false);
+    *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
+    return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
   };
   double slope = 0.0, f = miss(h, &slope);
-  for (int k = 0; k < 30 && f != 0.0; ++k) {
+  for (int k = 0; k < 12 && f != 0.0; ++k) {
     if (!(std::isfinite(f) && slope > 0.0)) break;
     double step = -f / slope, next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
     double g = miss(next, &nextSlope);
     // Halve a step that does not bring the value closer.
-    for (int halve = 0; halve < 20 && !(std::fabs(g) < std::fabs(f)); ++halve) {
+    for (int halve = 0; halve < 6 && !(std::fabs(g) < std::fabs(f)); ++halve) {
       step *= 0.5;
       next = std::clamp(h + step, hLow, hHigh);
       g = miss(next, &nextSlope);

@@ -161,6 +161,15 @@ double rowSpline(const std::vector<double>& x, const std::vector<double>& y,
 
 }  // namespace
 
+double BicubicTableData::rowStartDerivative(int side, int i, double p) const {
+  const std::vector<double>& x = knotsP;
+  const std::vector<double>& y = rowStart[side];
+  const std::vector<double>& y2 = rowStart2[side];
+  const double w = x[i + 1] - x[i];
+  const double a = (x[i + 1] - p) / w, b = 1.0 - a;
+  return (y[i + 1] - y[i]) / w - (3 * a * a - 1) * w * y2[i] / 6.0 + (3 * b * b - 1) * w * y2[i + 1] / 6.0;
+}
+
 // With D the grid start's offset from the saturation line, the first cell
 // (x < 1) has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic
 // in x; further on h = hSat + D + (limit - hSat - D) x / (n - 1).

@@ -67,6 +67,11 @@ struct BicubicTableData {
   // below the cell to the one above it.
   int criticalCell = -1;
   double rowSaturation[2][4] = {};
+  // At those rows, per side: how the saturated enthalpy and the grid start
+  // move with p.
+  double rowSaturationSlope[2][4] = {}, rowStartSlope[2][4] = {};
+  // The slope over p of the spline through the rows' start enthalpies in row i.
+  double rowStartDerivative(int side, int i, double p) const;
   void setupCriticalCell();
   // The side's saturated enthalpy of the table at p (the critical enthalpy
   // above the critical pressure).
