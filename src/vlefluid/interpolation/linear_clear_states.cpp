@@ -40,45 +40,44 @@ void LinearInterpolationModel::buildClearOfDome() {
   if (ok) clearOfDome = std::move(bounds);
 }
 
-const double* LinearInterpolationModel::clearBounds(VLEFluidMixtureCache* cache, double p) const {
+const double* LinearInterpolationModel::clearBounds(VLEFluidMixtureCache* cache, double p,
+                                                   PressureCell* cell) const {
   const int intervals = static_cast<int>(pressureKnots.size()) - 1;
   if (clearOfDome.empty() || !SplineInterpolation_plainObject(cache)) return nullptr;
-  // Where no pressure is bent back onto the grid (there the interval found
-  // may depend on the last one), and below the critical pressure.
-  if (!(p >= pInnerMin && p <= pInnerMax && p > pressureKnots[0] && p < pressureKnots[intervals] &&
-        p < cache->state_ccb.p))
+  // On the grid (a pressure beyond it is bent back to where the bounds of
+  // its interval were not sampled) and below the critical pressure.
+  if (!(p > pressureKnots[0] && p < pressureKnots[intervals] && p < cache->state_ccb.p))
     return nullptr;
-  int m;
-  double w;
-  getPressureIndex(p, &m, &w, &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval);
-  if (m < 0 || m >= intervals) return nullptr;
-  const double* b = clearOfDome.data() + 4 * m;
+  *cell = pressureCell(p, &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval);
+  if (cell->m < 0 || cell->m >= intervals) return nullptr;
+  const double* b = clearOfDome.data() + 4 * cell->m;
   return std::isfinite(b[0]) ? b : nullptr;
 }
 
 bool LinearInterpolationModel::clearState_phxi(double p, double h, VLEFluidMixtureCache* cache) {
-  const double* b = clearBounds(cache, p);
+  PressureCell cell;
+  const double* b = clearBounds(cache, p, &cell);
   if (!b || !(h < b[0] || h > b[1])) return false;
   // The liquid enthalpy the phase test compares with: below every bubble
   // enthalpy of the interval, as the bubble line's own is below a vapour's.
   cache->state_liq.h = b[0];
-  compute1PProperties_phxi(p, h, nullptr, cache);
+  onePhase(p, cell, h, cache);
   if (cache->computeFailed) return false;
   SplineInterpolation_finishClearState(cache, b[0], b[1]);
   return true;
 }
 
 bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache) {
-  const double* b = clearBounds(cache, p);
+  PressureCell cell;
+  const double* b = clearBounds(cache, p, &cell);
   if (!b || TStartL.empty()) return false;
   const bool right = T > b[3];
   if (!right && !(T < b[2])) return false;
-  const double h =
-      sideEnthalpy(false, right, p, T, &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval);
+  const double h = sideEnthalpy(false, right, cell, T);
   // Where the general steps would hold the state to its saturated one.
   if (!(right ? h > b[1] : h < b[0])) return false;
   cache->state_liq.h = b[0];
-  compute1PProperties_phxi(p, h, nullptr, cache);
+  onePhase(p, cell, h, cache);
   if (cache->computeFailed) return false;
   cache->state.p = p;
   cache->state.T = T;

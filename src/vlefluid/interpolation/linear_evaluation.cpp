@@ -51,30 +51,37 @@ double LinearInterpolationModel::limitPressure(double p) const {
   return p;
 }
 
-void LinearInterpolationModel::getPressureIndex(double p, int* m, double* w, int* hint) const {
-  const int c = *hint;
-  if (c >= 0 && c < p_steps && pressureKnots[c] < p && p < pressureKnots[c + 1]) {
-    *m = c;
-    *w = (p - pressureKnots[c]) / (pressureKnots[c + 1] - pressureKnots[c]);
-    return;
+LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(double p,
+                                                                             int* hint) const {
+  // Outside the inner intervals the pressure is bent back first, so that the
+  // hint and the search agree on the pressure they place.
+  const double x = p >= pInnerMin && p <= pInnerMax ? p : limitPressure(p);
+  const double* knots = pressureKnots.data();
+  int c = *hint;
+  if (!(c >= 0 && c < p_steps && knots[c] <= x && x < knots[c + 1])) {
+    const double g = (std::log(x) - lnpMin) / lnpStep;
+    // A NaN stays out of the int conversion.
+    c = g > 0 ? (g < p_steps - 1 ? static_cast<int>(g) : p_steps - 1) : 0;
+    // The logarithm may place a pressure beside a knot in the next interval:
+    // the knots decide, as they do for the hint.
+    while (c > 0 && x < knots[c]) --c;
+    while (c < p_steps - 1 && x >= knots[c + 1]) ++c;
+    *hint = c;
   }
-  const double limited = limitPressure(p);
-  double g = (std::log(limited) - lnpMin) / lnpStep;
-  if (g > p_steps - 1) g = p_steps - 1;
-  // A NaN stays out of the int conversion.
-  const int index = g > 0 ? static_cast<int>(std::floor(g)) : 0;
-  *m = index;
-  *hint = index;
-  *w = (limited - pressureKnots[index]) / (pressureKnots[index + 1] - pressureKnots[index]);
+  return {c, (x - knots[c]) / (knots[c + 1] - knots[c])};
 }
 
-void LinearInterpolationModel::GetIndexes(double p, double h, const double* S, int n,
-                                          const double* A, int* j0Out, int* j1Out, int* mOut,
-                                          double* wpOut, double* whOut, bool* kindOut, int* hint,
-                                          int) const {
-  int m;
-  double wp;
-  getPressureIndex(p, &m, &wp, hint);
+void LinearInterpolationModel::getPressureIndex(double p, int* m, double* w, int* hint) const {
+  const PressureCell cell = pressureCell(p, hint);
+  *m = cell.m;
+  *w = cell.w;
+}
+
+void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const double* S, int n,
+                                          const double* A, int* j0Out, int* j1Out, double* whOut,
+                                          bool* kindOut) const {
+  const int m = cell.m;
+  const double wp = cell.w;
   const double u = 1 - wp;
   const int D = n - 2;
   const double a0 = A[m], s0 = S[m], a1 = A[m + 1], s1 = S[m + 1];
@@ -139,8 +146,6 @@ void LinearInterpolationModel::GetIndexes(double p, double h, const double* S, i
   *whOut = (hl - (u * b0f + wp * b1f)) / (kind ? s0 : s1);
   *j0Out = j0;
   *j1Out = j1;
-  *mOut = m;
-  *wpOut = wp;
   *kindOut = kind;
 }
 
@@ -175,9 +180,16 @@ bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, 
                                       double* cp, double* cv, double* beta, double* kappa,
                                       double* w, double* eta, double* lambda, int* hint) const {
   if (hStartL.empty() || !TR) return false;
-  int m;
-  double wp;
-  getPressureIndex(p, &m, &wp, hint);
+  return Values(pressureCell(p, hint), h, T, s, d, cp, cv, beta, kappa, w, eta, lambda);
+}
+
+bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, double* s,
+                                      double* d, double* cp, double* cv, double* beta,
+                                      double* kappa, double* w, double* eta,
+                                      double* lambda) const {
+  if (hStartL.empty() || !TR) return false;
+  const int m = cell.m;
+  const double wp = cell.w;
   const double hb = hStartL[m] + wp * (hStartL[m + 1] - hStartL[m]);
   const double hd = hStartR[m] + wp * (hStartR[m + 1] - hStartR[m]);
   const bool right = h > 0.5 * (hb + hd);
@@ -185,9 +197,8 @@ bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, 
                                  hStartR.data(), dhR.data(), nRColumn}
                           : Side{{TL, rhoL, sL, cpL, betaL, kappaL, aL, etaL, lambdaL},
                                  hStartL.data(), dhL.data(), nLColumn};
-  Triangle t;
-  GetIndexes(p, h, side.step, side.columns, side.start, &t.j0, &t.j1, &t.m, &t.wp, &t.wh, &t.kind,
-             hint, side.columns);
+  Triangle t{m, 0, 0, wp, 0, false};
+  GetIndexes(cell, h, side.step, side.columns, side.start, &t.j0, &t.j1, &t.wh, &t.kind);
   *T = t.value(side.planes[0]);
   *s = t.value(side.planes[2]);
   *d = 1 / t.value(side.planes[1]);
@@ -232,11 +243,16 @@ bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, 
 
 void LinearInterpolationModel::compute1PProperties_phxi(double p, double h, const double*,
                                                         VLEFluidMixtureCache* cache) {
+  onePhase(p, pressureCell(p, hintOf(cache)), h, cache);
+}
+
+void LinearInterpolationModel::onePhase(double p, PressureCell cell, double h,
+                                        VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   st.h = h;
   st.p = p;
-  if (!Values(p, h, &st.T, &st.s, &st.d, &st.cp, &st.cv, &st.beta, &st.kappa, &st.w, &st.eta,
-              &st.lambda, hintOf(cache)))
+  if (!Values(cell, h, &st.T, &st.s, &st.d, &st.cp, &st.cv, &st.beta, &st.kappa, &st.w, &st.eta,
+              &st.lambda))
     return;
   cache->q = qualitySinglePhase_phxi(cache);
   cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
@@ -262,16 +278,15 @@ bool LinearInterpolationModel::pureMedium() const {
   return true;
 }
 
-double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, double p, double x,
-                                              int* hint) const {
+double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, PressureCell cell,
+                                              double x) const {
   double** table = entropy ? (right ? hsR : hsL) : (right ? hTR : hTL);
   const std::vector<double>& step = entropy ? (right ? dsR : dsL) : (right ? dTR : dTL);
   const int columns = entropy ? (right ? nRsColumn : nLsColumn) : (right ? nRTColumn : nLTColumn);
   const std::vector<double>& start =
       entropy ? (right ? sStartR : sStartL) : (right ? TStartR : TStartL);
-  Triangle t;
-  GetIndexes(p, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.m, &t.wp, &t.wh, &t.kind,
-             hint, columns);
+  Triangle t{cell.m, 0, 0, cell.w, 0, false};
+  GetIndexes(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind);
   return t.value(table);
 }
 
@@ -279,24 +294,23 @@ void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluid
   const std::vector<double>& startL = entropy ? sStartL : TStartL;
   const std::vector<double>& startR = entropy ? sStartR : TStartR;
   double h = 0;
+  const PressureCell cell = pressureCell(p, hintOf(cache));
   if (!startL.empty()) {
-    int* hint = hintOf(cache);
-    int m;
-    double w;
-    getPressureIndex(p, &m, &w, hint);
+    const int m = cell.m;
+    const double w = cell.w;
     double l = startL[m] + w * (startL[m + 1] - startL[m]);
     double r = startR[m] + w * (startR[m + 1] - startR[m]);
     // Below the critical pressure the state keeps to its side of the table's
     // own saturation line, the one its saturated states are read from.
     const bool below = p < cache->state_ccb.p;
     if (below && !(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
-      computeSaturationProperties_pxi(p, nullptr, cache);
+      saturationBelowCritical(p, cell, cache);
     if (below) {
       l = entropy ? cache->state_l_bubble.s : cache->state_l_bubble.T;
       r = entropy ? cache->state_v_dew.s : cache->state_v_dew.T;
     }
     const bool right = x > 0.5 * (l + r);
-    h = sideEnthalpy(entropy, right, p, x, hint);
+    h = sideEnthalpy(entropy, right, cell, x);
     if (below) {
       // The saturated state of the side where the inverse table reaches
       // across the line (the two saturation temperatures of a pure medium
@@ -305,7 +319,7 @@ void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluid
       if (!right && h > cache->state_l_bubble.h) h = cache->state_l_bubble.h;
     }
   }
-  compute1PProperties_phxi(p, h, nullptr, cache);
+  onePhase(p, cell, h, cache);
   cache->state.p = p;
   if (entropy)
     cache->state.s = x;
@@ -376,14 +390,14 @@ void LinearInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* 
   KorvellaFullState& st = cache->state;
   const double q = cache->q;
   int* hint = hintOf(cache);
+  const PressureCell cell =
+      st.p >= critical_pressure || (sigmaL.empty() && sigmaR.empty()) ? PressureCell{0, 0} : pressureCell(st.p, hint);
   auto lineSigma = [&](const std::vector<double>& sigma) {
     if (sigma.empty()) return -1.0;
     // At and above the critical point the surface tension has vanished.
     if (st.p >= critical_pressure) return sigma[pcIndex] < 0 ? sigma[pcIndex] : 0.0;
-    int m;
-    double w;
-    getPressureIndex(st.p, &m, &w, hint);
-    return sigma[m] + w * (sigma[m + 1] - sigma[m]);
+    const int m = cell.m;
+    return sigma[m] + cell.w * (sigma[m + 1] - sigma[m]);
   };
   const double sb = lineSigma(sigmaL), sd = lineSigma(sigmaR);
   double sigma;

@@ -85,13 +85,23 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   bool tabulateData(const std::string& sourceMediumName, CallbackFunctions* context);
 
   // ---- evaluation -------------------------------------------------------------------
-  // Interval m and weight w of p; hint is the caller's remembered interval.
+  // The interval m of the grid and the weight w in it of a pressure, held to
+  // the grid outside the inner intervals.
+  struct PressureCell {
+    int m;
+    double w;
+  };
+  // hint is the caller's remembered interval, tried first; the cell depends
+  // on p alone.
+  PressureCell pressureCell(double p, int* hint) const;
   void getPressureIndex(double p, int* m, double* w, int* hint) const;
   double limitPressure(double p) const;
-  void GetIndexes(double p, double h, const double* rowStep, int n, const double* rowStart,
-                  int* j0, int* j1, int* m, double* wp, double* wh, bool* kind, int* hint,
-                  int rowLength) const;
+  void GetIndexes(PressureCell cell, double h, const double* rowStep, int n,
+                  const double* rowStart, int* j0, int* j1, double* wh, bool* kind) const;
   // false when there are no tables
+  bool Values(PressureCell cell, double h, double* T, double* s, double* d, double* cp,
+              double* cv, double* beta, double* kappa, double* w, double* eta,
+              double* lambda) const;
   bool Values(double p, double h, double* T, double* s, double* d, double* cp, double* cv,
               double* beta, double* kappa, double* w, double* eta, double* lambda,
               int* hint) const;
@@ -101,6 +111,9 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   enum class LineTransform { value, reciprocal, cpReciprocal, floored };
   double lineValue(double* const* plane, const double* knotValues, double p, LineTransform t,
                    double atCritical, int* hint) const;
+  // The same with the cell of p (read below the critical pressure only).
+  double lineValue(double* const* plane, const double* knotValues, double p, PressureCell cell,
+                   LineTransform t, double atCritical) const;
   double linear_T_bubble_pxi(double p, int* hint) const;
   double linear_T_dew_pxi(double p, int* hint) const;
 
@@ -114,13 +127,17 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   bool checkSettings(bool complete, CallbackFunctions* context);
   void saveTables(CallbackFunctions* context);
   void setNumberOfCutoffPoints(CallbackFunctions* context);
-  void saturatedStatesNearCritical(double p, double hb, double hd, VLEFluidMixtureCache* cache,
-                                   int* hint);
-  void lineStates(double p, VLEFluidMixtureCache* cache, bool bubble, bool dew, int* hint);
+  void saturatedStatesNearCritical(PressureCell cell, double hb, double hd,
+                                   VLEFluidMixtureCache* cache);
+  void lineStates(double p, PressureCell cell, VLEFluidMixtureCache* cache, bool bubble, bool dew);
+  // The saturated states at p below the critical pressure, in cell.
+  void saturationBelowCritical(double p, PressureCell cell, VLEFluidMixtureCache* cache);
+  // The one-phase state at (p,h), p in cell.
+  void onePhase(double p, PressureCell cell, double h, VLEFluidMixtureCache* cache);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
   // The enthalpy at (p, T or s) from the inverse table of one side.
-  double sideEnthalpy(bool entropy, bool right, double p, double x, int* hint) const;
+  double sideEnthalpy(bool entropy, bool right, PressureCell cell, double x) const;
   // A table of one pure medium: its two saturation lines hold the same
   // temperatures (a mixture with a glide has them apart).
   bool pureMedium() const;
@@ -132,8 +149,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   std::vector<double> clearOfDome;
   void buildClearOfDome();
   // The bounds of the interval of p when a state there may skip the
-  // saturation step, else NULL.
-  const double* clearBounds(VLEFluidMixtureCache* cache, double p) const;
+  // saturation step (with the cell of p), else NULL.
+  const double* clearBounds(VLEFluidMixtureCache* cache, double p, PressureCell* cell) const;
   bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
   bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
 };

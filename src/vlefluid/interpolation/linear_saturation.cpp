@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/message.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 
 namespace Korvella {
@@ -33,12 +34,18 @@ double transformed(double v, LinearInterpolationModel::LineTransform t) {
 double LinearInterpolationModel::lineValue(double* const* plane, const double* knotValues, double p,
                                            LineTransform t, double atCritical, int* hint) const {
   if (!plane && !knotValues) return -1;
+  if (p >= critical_pressure) return lineValue(plane, knotValues, p, PressureCell{0, 0}, t, atCritical);
+  return lineValue(plane, knotValues, p, pressureCell(p, hint), t, atCritical);
+}
+
+double LinearInterpolationModel::lineValue(double* const* plane, const double* knotValues, double p,
+                                           PressureCell cell, LineTransform t,
+                                           double atCritical) const {
+  if (!plane && !knotValues) return -1;
   auto at = [&](int i) { return plane ? plane[i][0] : knotValues[i]; };
   if (p >= critical_pressure) return atCritical == atCritical ? atCritical : transformed(at(pcIndex), t);
-  int m;
-  double w;
-  getPressureIndex(p, &m, &w, hint);
-  return transformed(at(m) + w * (at(m + 1) - at(m)), t);
+  const int m = cell.m;
+  return transformed(at(m) + cell.w * (at(m + 1) - at(m)), t);
 }
 
 double LinearInterpolationModel::linear_T_bubble_pxi(double p, int* hint) const {
@@ -52,14 +59,13 @@ double LinearInterpolationModel::linear_T_dew_pxi(double p, int* hint) const {
 namespace {
 
 // Saturation enthalpy along one side (row starts H) with its power law
-// towards the critical knot.
+// towards the critical knot; cell is that of p below the critical pressure.
 double lineEnthalpy(const LinearInterpolationModel& m, const std::vector<double>& H, double p,
-                    bool bubble, int* hint) {
+                    LinearInterpolationModel::PressureCell cell, bool bubble) {
   if (H.empty()) return -1;
   if (p >= m.critical_pressure) return H[m.pcIndex];
-  int k;
-  double w;
-  m.getPressureIndex(p, &k, &w, hint);
+  const int k = cell.m;
+  const double w = cell.w;
   const int K = m.pcIndex - m.numberOfCutoffPoints;
   // The power law needs a knot on each side of K below the critical knot; a
   // table with none there (no cut-off points, or its critical knot at the
@@ -75,6 +81,13 @@ double lineEnthalpy(const LinearInterpolationModel& m, const std::vector<double>
   return hc - (hc - u) * std::pow((pc - p) / (pc - v), e);
 }
 
+double lineEnthalpy(const LinearInterpolationModel& m, const std::vector<double>& H, double p,
+                    bool bubble, int* hint) {
+  if (H.empty()) return -1;
+  if (p >= m.critical_pressure) return H[m.pcIndex];
+  return lineEnthalpy(m, H, p, m.pressureCell(p, hint), bubble);
+}
+
 }  // namespace
 
 double LinearInterpolationModel::h_bubble_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
@@ -85,37 +98,37 @@ double LinearInterpolationModel::h_dew_pxi(double p, const double*, VLEFluidMixt
   return lineEnthalpy(*this, hStartR, p, false, hintOf(cache));
 }
 
-void LinearInterpolationModel::lineStates(double p, VLEFluidMixtureCache* cache, bool bubble,
-                                          bool dew, int* hint) {
+void LinearInterpolationModel::lineStates(double p, PressureCell cell, VLEFluidMixtureCache* cache,
+                                          bool bubble, bool dew) {
   const double nan = std::nan("");
   using LT = LineTransform;
   auto fill = [&](bool left, KorvellaFullState& state, KorvellaFullState& phase) {
     double** P[9] = {left ? TL : TR,         left ? rhoL : rhoR,   left ? sL : sR,
                      left ? cpL : cpR,       left ? betaL : betaR, left ? kappaL : kappaR,
                      left ? aL : aR,         left ? etaL : etaR,   left ? lambdaL : lambdaR};
-    state.d = lineValue(P[1], nullptr, p, LT::reciprocal, nan, hint);
-    state.T = lineValue(P[0], nullptr, p, LT::value, TcLeft, hint);
-    state.s = lineValue(P[2], nullptr, p, LT::value, nan, hint);
-    state.cp = lineValue(P[3], nullptr, p, LT::cpReciprocal, nan, hint);
-    state.beta = lineValue(P[4], nullptr, p, LT::reciprocal, nan, hint);
-    state.kappa = lineValue(P[5], nullptr, p, LT::reciprocal, nan, hint);
-    phase.eta = lineValue(P[7], nullptr, p, LT::floored, nan, hint);
-    phase.lambda = lineValue(P[8], nullptr, p, LT::floored, nan, hint);
+    state.d = lineValue(P[1], nullptr, p, cell, LT::reciprocal, nan);
+    state.T = lineValue(P[0], nullptr, p, cell, LT::value, TcLeft);
+    state.s = lineValue(P[2], nullptr, p, cell, LT::value, nan);
+    state.cp = lineValue(P[3], nullptr, p, cell, LT::cpReciprocal, nan);
+    state.beta = lineValue(P[4], nullptr, p, cell, LT::reciprocal, nan);
+    state.kappa = lineValue(P[5], nullptr, p, cell, LT::reciprocal, nan);
+    phase.eta = lineValue(P[7], nullptr, p, cell, LT::floored, nan);
+    phase.lambda = lineValue(P[8], nullptr, p, cell, LT::floored, nan);
     state.cv = state.cp - state.beta * state.beta * state.T / (state.kappa * state.d);
   };
   if (bubble) fill(true, cache->state_l_bubble, cache->state_liq);
   if (dew) fill(false, cache->state_v_dew, cache->state_vap);
 }
 
-void LinearInterpolationModel::saturatedStatesNearCritical(double p, double hb, double hd,
-                                                           VLEFluidMixtureCache* cache, int* hint) {
+void LinearInterpolationModel::saturatedStatesNearCritical(PressureCell cell, double hb, double hd,
+                                                           VLEFluidMixtureCache* cache) {
   for (int side = 0; side < 2; ++side) {
     KorvellaFullState& s = side ? cache->state_v_dew : cache->state_l_bubble;
     KorvellaFullState& phase = side ? cache->state_vap : cache->state_liq;
     const double h = side ? hd : hb;
     if (std::isnan(h)) continue;
-    Values(p, h, &s.T, &s.s, &s.d, &s.cp, &s.cv, &s.beta, &s.kappa, &s.w, &phase.eta,
-           &phase.lambda, hint);
+    Values(cell, h, &s.T, &s.s, &s.d, &s.cp, &s.cv, &s.beta, &s.kappa, &s.w, &phase.eta,
+           &phase.lambda);
   }
 }
 
@@ -125,7 +138,6 @@ void LinearInterpolationModel::computeSaturationProperties_pxi(double p, const d
   KorvellaFullState& d = cache->state_v_dew;
   b.p = d.p = p;
   if (pressureKnots.empty()) return;
-  int* hint = hintOf(cache);
   if (p >= cache->state_ccb.p) {
     for (KorvellaFullState* s : {&b, &d}) {
       s->d = cache->state_ccb.d;
@@ -142,13 +154,22 @@ void LinearInterpolationModel::computeSaturationProperties_pxi(double p, const d
     }
     return;
   }
-  b.h = h_bubble_pxi(p, nullptr, cache);
-  d.h = h_dew_pxi(p, nullptr, cache);
+  saturationBelowCritical(p, pressureCell(p, hintOf(cache)), cache);
+}
+
+void LinearInterpolationModel::saturationBelowCritical(double p, PressureCell cell,
+                                                       VLEFluidMixtureCache* cache) {
+  KorvellaFullState& b = cache->state_l_bubble;
+  KorvellaFullState& d = cache->state_v_dew;
+  b.p = d.p = p;
+  if (pressureKnots.empty()) return;
+  b.h = lineEnthalpy(*this, hStartL, p, cell, true);
+  d.h = lineEnthalpy(*this, hStartR, p, cell, false);
   if (p > pressureKnots[pcIndex - numberOfCutoffPoints]) {
-    saturatedStatesNearCritical(p, b.h, d.h, cache, hint);
+    saturatedStatesNearCritical(cell, b.h, d.h, cache);
     return;
   }
-  lineStates(p, cache, true, true, hint);
+  lineStates(p, cell, cache, true, true);
 }
 
 void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const double*,
@@ -209,6 +230,18 @@ void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const d
     onPath(TPathDew, cctIndex, &rd, &wd, &dewDescending);
     pd = knotPressure(rd, wd);
   }
+  // Below the table's lowest saturation temperature the line's pressure is
+  // extrapolated; far below, it is no pressure, and no saturated state of it
+  // can be read (the states of an earlier call would be left standing).
+  if (!(pb > 0 && pd > 0)) {
+    KORVELLA_ERROR(cache->callbackFunctions, "LinearInterpolationModel::computeSaturationProperties_Txi",
+                   cache->mediumPointerID,
+                   "LinearInterpolationModel::computeSaturationProperties_Txi: T=%g lies too far "
+                   "below the saturation temperatures of the table (%g K).\n",
+                   T, TPathBubble.empty() ? -1.0 : TPathBubble[0]);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   b.p = pb;
   d.p = pd;
   auto lin = [](double w, double a, double c) { return a + w * (c - a); };
@@ -230,14 +263,15 @@ void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const d
     b.cv = b.cp - b.beta * b.beta * b.T / (b.kappa * b.d);
   } else if (pb > 0) {
     b.h = lin(wb, hStartL[rb], hStartL[rb + 1]);
-    lineStates(pb, cache, true, false, hint);
+    lineStates(pb, pressureCell(pb, hint), cache, true, false);
   }
   if (pd > 0) {
     d.h = lin(wd, hStartR[rd], hStartR[rd + 1]);
+    const PressureCell cell = pressureCell(pd, hint);
     if (pd > pressureKnots[pcIndex - numberOfCutoffPoints])
-      saturatedStatesNearCritical(pd, std::nan(""), d.h, cache, hint);
+      saturatedStatesNearCritical(cell, std::nan(""), d.h, cache);
     else
-      lineStates(pd, cache, false, true, hint);
+      lineStates(pd, cell, cache, false, true);
   }
   b.T = d.T = T;
 }

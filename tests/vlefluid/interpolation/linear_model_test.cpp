@@ -286,6 +286,88 @@ TEST_F(LinearR134a, InverseRowEndsReadNoNodePastARow) {
   }
 }
 
+// Every answer of a state at (p,h), (p,T) or (p,s), and of the saturated states at p.
+std::vector<double> answersOf(void* o, char pair, double p, double y) {
+  std::vector<double> a;
+  if (pair == 'h') {
+    for (auto f : {Korvella_VLEFluidObjectFunctions_density_phxi, Korvella_VLEFluidObjectFunctions_temperature_phxi,
+                   Korvella_VLEFluidObjectFunctions_specificEntropy_phxi,
+                   Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi,
+                   Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi,
+                   Korvella_VLEFluidObjectFunctions_speedOfSound_phxi,
+                   Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi,
+                   Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi,
+                   Korvella_VLEFluidObjectFunctions_surfaceTension_phxi,
+                   Korvella_VLEFluidObjectFunctions_liquidDensity_phxi,
+                   Korvella_VLEFluidObjectFunctions_vapourSpecificEnthalpy_phxi})
+      a.push_back(f(p, y, nullptr, o));
+  } else if (pair == 'T') {
+    for (auto f : {Korvella_VLEFluidObjectFunctions_density_pTxi, Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi,
+                   Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_pTxi,
+                   Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi,
+                   Korvella_VLEFluidObjectFunctions_liquidSpecificEnthalpy_pTxi})
+      a.push_back(f(p, y, nullptr, o));
+  } else {
+    for (auto f : {Korvella_VLEFluidObjectFunctions_density_psxi, Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi,
+                   Korvella_VLEFluidObjectFunctions_temperature_psxi})
+      a.push_back(f(p, y, nullptr, o));
+    for (auto f : {Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi, Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi,
+                   Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi})
+      a.push_back(f(p, nullptr, o));
+  }
+  return a;
+}
+
+// A pressure in the first or last interval is bent back onto the grid like
+// one beyond it: the answer is the same whichever call the object made
+// before (one in the same interval, one far away, or none).
+TEST_F(LinearR134a, AnswersDoNotDependOnThePreviousCall) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  const std::vector<double>& k = m->pressureKnots;
+  const int last = m->p_steps - 1, inner = m->p_steps / 3;
+  auto inside = [&](int i, double f) { return k[i] + f * (k[i + 1] - k[i]); };
+  const double far = inside(m->p_steps / 2, 0.5), hFar = 2.5e5;
+  for (const auto& [i, f] : {std::pair{0, 0.4}, {0, 0.97}, {last, 0.5}, {last, 0.03}, {inner, 0.6},
+                            {0, -0.2}, {last, 1.3}}) {
+    const double p = inside(i, f);
+    const int row = std::clamp(i, 0, last);
+    const double hb = m->hStartL[row], hd = m->hStartR[row];
+    for (double h : {hb - 4 * m->dhL[row], 0.5 * (hb + hd), hd + 3 * m->dhR[row]}) {
+      Object probe(kR134aTable);
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, probe.get());
+      const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, probe.get());
+      for (const auto& [pair, y] : {std::pair{'h', h}, {'T', T}, {'s', s}}) {
+        Object fresh(kR134aTable), near(kR134aTable), away(kR134aTable);
+        answersOf(near.get(), 'h', inside(i, f > 0.5 ? f - 0.3 : f + 0.3), h + 2e3);
+        answersOf(away.get(), 'h', far, hFar);
+        const std::vector<double> expected = answersOf(fresh.get(), pair, p, y);
+        EXPECT_EQ(answersOf(near.get(), pair, p, y), expected) << pair << " p=" << p << " y=" << y;
+        EXPECT_EQ(answersOf(away.get(), pair, p, y), expected) << pair << " p=" << p << " y=" << y;
+      }
+    }
+  }
+}
+
+// Far below the table's lowest saturation temperature the line extrapolates
+// to no pressure: the saturated states there are refused, not left over from
+// the call before.
+TEST_F(LinearR134a, SaturationFarBelowTheTableIsRefused) {
+  RecordingContext context;
+  Object o(kR134aTable, context);
+  for (double before : {0.0, 260.0, 300.0}) {
+    if (before > 0) {
+      EXPECT_GT(Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(before, nullptr, o.get()), 0);
+    }
+    for (double T : {180.0, 200.0}) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o.get()), -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, o.get()), -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, o.get()), -1) << T;
+    }
+    EXPECT_TRUE(mentions(context.take(), "below the saturation temperatures of the table"));
+  }
+}
+
 // ---- near-critical rule and tables above p_c ---------------------------------------------
 
 TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {
