@@ -7,6 +7,7 @@
 #include "foundation/message.h"
 #include "vlefluid/core/two_phase_models.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
+#include "vlefluid/interpolation/spline_search.h"
 
 namespace Korvella {
 
@@ -26,14 +27,6 @@ int stepOf(double x) {
 int* hintOf(VLEFluidMixtureCache* cache) {
   return &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval;
 }
-
-// One side's planes, row starts and steps.
-struct Side {
-  double** planes[9];
-  const double* start;
-  const double* step;
-  int columns;
-};
 
 }  // namespace
 
@@ -59,7 +52,8 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
   const double* knots = pressureKnots.data();
   int c = *hint;
   if (!(c >= 0 && c < p_steps && knots[c] <= x && x < knots[c + 1])) {
-    const double g = (std::log(x) - lnpMin) / lnpStep;
+    // A guess from the exponent and mantissa of x; the knots decide.
+    const double g = (spline::roughLog2(x) * 0.6931471805599453 - lnpMin) / lnpStep;
     // A NaN stays out of the int conversion.
     c = g > 0 ? (g < p_steps - 1 ? static_cast<int>(g) : p_steps - 1) : 0;
     // The logarithm may place a pressure beside a knot in the next interval:
@@ -187,58 +181,88 @@ bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, do
                                       double* d, double* cp, double* cv, double* beta,
                                       double* kappa, double* w, double* eta,
                                       double* lambda) const {
-  if (hStartL.empty() || !TR) return false;
+  if (hStartL.empty() || !TR || nodesL.empty()) return false;
   const int m = cell.m;
   const double wp = cell.w;
   const double hb = hStartL[m] + wp * (hStartL[m + 1] - hStartL[m]);
   const double hd = hStartR[m] + wp * (hStartR[m + 1] - hStartR[m]);
   const bool right = h > 0.5 * (hb + hd);
-  const Side side = right ? Side{{TR, rhoR, sR, cpR, betaR, kappaR, aR, etaR, lambdaR},
-                                 hStartR.data(), dhR.data(), nRColumn}
-                          : Side{{TL, rhoL, sL, cpL, betaL, kappaL, aL, etaL, lambdaL},
-                                 hStartL.data(), dhL.data(), nLColumn};
+  const int columns = right ? nRColumn : nLColumn;
   Triangle t{m, 0, 0, wp, 0, false};
-  GetIndexes(cell, h, side.step, side.columns, side.start, &t.j0, &t.j1, &t.wh, &t.kind);
-  *T = t.value(side.planes[0]);
-  *s = t.value(side.planes[2]);
-  *d = 1 / t.value(side.planes[1]);
-  const double cpInverse = t.value(side.planes[3]);
+  GetIndexes(cell, h, right ? dhR.data() : dhL.data(), columns,
+             right ? hStartR.data() : hStartL.data(), &t.j0, &t.j1, &t.wh, &t.kind);
+  const double* block = right ? nodesR.data() : nodesL.data();
+  const double* n0 = block + (static_cast<size_t>(m) * columns + t.j0) * kNodeValues;
+  const double* n1 = block + (static_cast<size_t>(m + 1) * columns + t.j1) * kNodeValues;
+  const double* n2 = (t.kind ? n0 : n1) + kNodeValues;
+  auto nodes = [&](int k, double v[3]) {
+    v[0] = n0[k];
+    v[1] = n1[k];
+    v[2] = n2[k];
+  };
+  auto value = [&](int k) {
+    double v[3];
+    nodes(k, v);
+    return t.combine(v);
+  };
+  *T = value(0);
+  *s = value(2);
+  *d = 1 / value(1);
+  const double cpInverse = value(3);
   *cp = cpInverse < 1e-20 ? 1e20 : 1 / cpInverse;
   // Where 1/beta changes sign inside the triangle (water near its density
   // maximum), beta itself is interpolated: 1/beta would pass through a pole.
   double betaNodes[3];
-  t.nodes(side.planes[4], betaNodes);
+  nodes(4, betaNodes);
   const bool signChange = !((betaNodes[0] > 0 && betaNodes[1] > 0 && betaNodes[2] > 0) ||
                             (betaNodes[0] < 0 && betaNodes[1] < 0 && betaNodes[2] < 0));
   if (signChange) {
     const double b[3] = {1 / betaNodes[0], 1 / betaNodes[1], 1 / betaNodes[2]};
     *beta = t.combine(b);
   } else {
-    *beta = 1 / t.value(side.planes[4]);
+    *beta = 1 / t.combine(betaNodes);
   }
-  *kappa = 1 / t.value(side.planes[5]);
-  *w = t.value(side.planes[6]);
+  *kappa = 1 / value(5);
+  *w = value(6);
   // A transport value the source could not give (-1 at a node) has none here.
-  auto transport = [&](double* const* plane) {
+  auto transport = [&](int k) {
     double v[3];
-    t.nodes(plane, v);
+    nodes(k, v);
     if (v[0] == -1 || v[1] == -1 || v[2] == -1) return -1.0;
     return std::max(1e-20, t.combine(v));
   };
-  *eta = transport(side.planes[7]);
-  *lambda = transport(side.planes[8]);
-  double cvNodes[3], Tn[3], vn[3], cpn[3], bn[3], kn[3];
-  t.nodes(side.planes[0], Tn);
-  t.nodes(side.planes[1], vn);
-  t.nodes(side.planes[3], cpn);
-  t.nodes(side.planes[4], bn);
-  t.nodes(side.planes[5], kn);
-  for (int k = 0; k < 3; ++k) {
-    const double b = 1 / bn[k];
-    cvNodes[k] = 1 / cpn[k] - b * b * Tn[k] * vn[k] / (1 / kn[k]);
-  }
-  *cv = t.combine(cvNodes);
+  *eta = transport(7);
+  *lambda = transport(8);
+  *cv = value(9);
   return true;
+}
+
+double LinearInterpolationModel::nodeIsochoricHeatCapacity(double T, double v, double cpInverse,
+                                                           double betaInverse,
+                                                           double kappaInverse) {
+  const double b = 1 / betaInverse;
+  return 1 / cpInverse - b * b * T * v / (1 / kappaInverse);
+}
+
+void LinearInterpolationModel::buildNodeBlocks() {
+  for (bool right : {false, true}) {
+    std::vector<double>& block = right ? nodesR : nodesL;
+    double** const planes[9] = {right ? TR : TL,         right ? rhoR : rhoL,
+                                right ? sR : sL,         right ? cpR : cpL,
+                                right ? betaR : betaL,   right ? kappaR : kappaL,
+                                right ? aR : aL,         right ? etaR : etaL,
+                                right ? lambdaR : lambdaL};
+    const int columns = right ? nRColumn : nLColumn;
+    block.clear();
+    if (!planes[0] || nRow < 1 || columns < 1) continue;
+    block.resize(static_cast<size_t>(nRow) * columns * kNodeValues);
+    double* node = block.data();
+    for (int i = 0; i < nRow; ++i)
+      for (int j = 0; j < columns; ++j, node += kNodeValues) {
+        for (int k = 0; k < 9; ++k) node[k] = planes[k][i][j];
+        node[9] = nodeIsochoricHeatCapacity(node[0], node[1], node[3], node[4], node[5]);
+      }
+  }
 }
 
 void LinearInterpolationModel::compute1PProperties_phxi(double p, double h, const double*,

@@ -117,6 +117,7 @@ LinearInterpolationModel::LinearInterpolationModel(
     return;
   }
   setNumberOfCutoffPoints(context);
+  buildNodeBlocks();
   prepareProperties(mixtureCache);
   buildClearOfDome();
   pTriple = singleValue(p_min);

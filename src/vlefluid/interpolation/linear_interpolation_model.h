@@ -142,6 +142,14 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // temperatures (a mixture with a glide has them apart).
   bool pureMedium() const;
 
+  // The nine values of every node of a side and the node's cv, together, row
+  // by row: a triangle's three nodes are read from a few cache lines.
+  static constexpr int kNodeValues = 10;
+  std::vector<double> nodesL, nodesR;
+  void buildNodeBlocks();
+  static double nodeIsochoricHeatCapacity(double T, double v, double cpInverse, double betaInverse,
+                                          double kappaInverse);
+
   // Per pressure interval below the critical pressure: the lowest bubble and
   // the highest dew enthalpy, the lowest and the highest saturation
   // temperature of the table's saturated states within it, with margins.
