@@ -111,9 +111,6 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   enum class LineTransform { value, reciprocal, cpReciprocal, floored };
   double lineValue(double* const* plane, const double* knotValues, double p, LineTransform t,
                    double atCritical, int* hint) const;
-  // The same with the cell of p (read below the critical pressure only).
-  double lineValue(double* const* plane, const double* knotValues, double p, PressureCell cell,
-                   LineTransform t, double atCritical) const;
   double linear_T_bubble_pxi(double p, int* hint) const;
   double linear_T_dew_pxi(double p, int* hint) const;
 

@@ -34,16 +34,9 @@ double transformed(double v, LinearInterpolationModel::LineTransform t) {
 double LinearInterpolationModel::lineValue(double* const* plane, const double* knotValues, double p,
                                            LineTransform t, double atCritical, int* hint) const {
   if (!plane && !knotValues) return -1;
-  if (p >= critical_pressure) return lineValue(plane, knotValues, p, PressureCell{0, 0}, t, atCritical);
-  return lineValue(plane, knotValues, p, pressureCell(p, hint), t, atCritical);
-}
-
-double LinearInterpolationModel::lineValue(double* const* plane, const double* knotValues, double p,
-                                           PressureCell cell, LineTransform t,
-                                           double atCritical) const {
-  if (!plane && !knotValues) return -1;
   auto at = [&](int i) { return plane ? plane[i][0] : knotValues[i]; };
   if (p >= critical_pressure) return atCritical == atCritical ? atCritical : transformed(at(pcIndex), t);
+  const PressureCell cell = pressureCell(p, hint);
   const int m = cell.m;
   return transformed(at(m) + cell.w * (at(m + 1) - at(m)), t);
 }
@@ -100,20 +93,26 @@ double LinearInterpolationModel::h_dew_pxi(double p, const double*, VLEFluidMixt
 
 void LinearInterpolationModel::lineStates(double p, PressureCell cell, VLEFluidMixtureCache* cache,
                                           bool bubble, bool dew) {
-  const double nan = std::nan("");
+  if (nodesL.empty() || nodesR.empty()) return;
   using LT = LineTransform;
+  const bool critical = p >= critical_pressure;
   auto fill = [&](bool left, KorvellaFullState& state, KorvellaFullState& phase) {
-    double** P[9] = {left ? TL : TR,         left ? rhoL : rhoR,   left ? sL : sR,
-                     left ? cpL : cpR,       left ? betaL : betaR, left ? kappaL : kappaR,
-                     left ? aL : aR,         left ? etaL : etaR,   left ? lambdaL : lambdaR};
-    state.d = lineValue(P[1], nullptr, p, cell, LT::reciprocal, nan);
-    state.T = lineValue(P[0], nullptr, p, cell, LT::value, TcLeft);
-    state.s = lineValue(P[2], nullptr, p, cell, LT::value, nan);
-    state.cp = lineValue(P[3], nullptr, p, cell, LT::cpReciprocal, nan);
-    state.beta = lineValue(P[4], nullptr, p, cell, LT::reciprocal, nan);
-    state.kappa = lineValue(P[5], nullptr, p, cell, LT::reciprocal, nan);
-    phase.eta = lineValue(P[7], nullptr, p, cell, LT::floored, nan);
-    phase.lambda = lineValue(P[8], nullptr, p, cell, LT::floored, nan);
+    // Node 0 of the rows around p (or of the critical row), its values together.
+    const size_t row = static_cast<size_t>(left ? nLColumn : nRColumn) * kNodeValues;
+    const double* nodes = (left ? nodesL : nodesR).data();
+    const double* below = nodes + (critical ? pcIndex : cell.m) * row;
+    const double* above = below + row;
+    auto line = [&](int k, LT t) {
+      return transformed(critical ? below[k] : below[k] + cell.w * (above[k] - below[k]), t);
+    };
+    state.d = line(1, LT::reciprocal);
+    state.T = critical ? TcLeft : line(0, LT::value);
+    state.s = line(2, LT::value);
+    state.cp = line(3, LT::cpReciprocal);
+    state.beta = line(4, LT::reciprocal);
+    state.kappa = line(5, LT::reciprocal);
+    phase.eta = line(7, LT::floored);
+    phase.lambda = line(8, LT::floored);
     state.cv = state.cp - state.beta * state.beta * state.T / (state.kappa * state.d);
   };
   if (bubble) fill(true, cache->state_l_bubble, cache->state_liq);
