@@ -474,10 +474,24 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
           y1[i][j] = value;
         }
       }
-      y12[0][0] = fieldOf(*ref.cornerStartStart, q);
-      y12[0][n - 1] = fieldOf(*ref.cornerStartEnd, q);
-      y12[nP - 1][0] = fieldOf(*ref.cornerEndStart, q);
-      y12[nP - 1][n - 1] = fieldOf(*ref.cornerEndEnd, q);
+      // The corners' cross derivatives: the slope over p of the rows' own
+      // end slopes along the first and the last grid line, from the first or
+      // last three rows. The source's difference quotients there step along
+      // the table's saturation spline, whose end slope differs from the
+      // source's line by a few per cent, into the dome: water's first corner
+      // came out a thousand times too large, and its error rang through the
+      // first rows (T off by 3.5 K next to the dew line at 11 kPa).
+      for (int j : {0, n - 1})
+        for (int end = 0; end < 2; ++end) {
+          const int r0 = end ? nP - 1 : 0, r1 = end ? nP - 2 : 1, r2 = end ? nP - 3 : 2;
+          if (nP < 3) {
+            y12[r0][j] = (y2[r1][j] - y2[r0][j]) / (knotsP[r1] - knotsP[r0]);
+            continue;
+          }
+          const double a = knotsP[r1] - knotsP[r0], b = knotsP[r2] - knotsP[r0];
+          y12[r0][j] = -(a + b) / (a * b) * y2[r0][j] + b / (a * (b - a)) * y2[r1][j] -
+                       a / (b * (b - a)) * y2[r2][j];
+        }
       const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
       NR_splin2_coefficients_simpleCase(knotsP.data(), knotsH, nodes[q], nP, n, y1, y2, y12, 1,
                                         &table);

@@ -418,5 +418,31 @@ TEST_F(Tables, BicubicCellOfTheCriticalPressureStaysMonotoneAndInvertible) {
   }
 }
 
+// The cross derivatives at the grid's corners came from difference quotients
+// that follow the table's saturation spline, whose end slope differs from the
+// source's dew line by a few per cent: at water's lowest row they stepped
+// into the dome and came out a thousand times too large, and the error rang
+// through the first rows, T off by 3.5 K next to the dew line at 11 kPa and
+// falling with h there, so that a (p,T) state of that vapour came back
+// liquid. Against the equation of state the table was sampled from.
+TEST_F(Tables, BicubicTablesFollowTheDewLineInTheirFirstRows) {
+  TableObject table(bicubic(kWater)), pT(bicubic(kWater)), source(kWater.fluid);
+  double worst = 0;
+  for (double p : {11e3, 13e3, 14.5e3, 16.8e3, 20e3}) {
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, source.get(), &dl, &hl, &pl, &sl, &Tl, &dv,
+                                               &hv, &pv, &sv, &Tv);
+    for (double above : {2e3, 5e3, 10e3, 20e3, 40e3}) {
+      const double h = hv + above;
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get());
+      worst = std::fmax(worst, std::fabs(T - Korvella_VLEFluidObjectFunctions_temperature_phxi(
+                                                 p, h, nullptr, source.get())));
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, pT.get()), h, 1.0)
+          << "p=" << p << " h=" << h;
+    }
+  }
+  EXPECT_LT(worst, 0.05);
+}
+
 }  // namespace
 }  // namespace korvella::test
