@@ -55,6 +55,19 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* record
 bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* record,
                                          VLEFluidMixtureCache* cache, double p, double T);
 
+// A two-phase state at (p,h) at a pressure other than that of the saturated
+// states held, with those states computed whole once rather than in the lazy
+// and the completing step; the cache then holds it as the general steps would
+// leave it but for the transport step, which the caller runs. False, with no
+// answer changed, when the state is not two-phase or needs the general steps.
+bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* record,
+                                            VLEFluidMixtureCache* cache, double p, double h);
+// A pure medium has no two-phase (p,T) state.
+inline bool SplineInterpolation_twoPhaseState_pTxi(const CSplineInterpolationModel*,
+                                                   VLEFluidMixtureCache*, double, double) {
+  return false;
+}
+
 // Whether an object may have a one-phase state computed without the
 // saturation step: one pure medium, no derivatives nor VLE work asked for, no
 // transport held back and no stored failure.

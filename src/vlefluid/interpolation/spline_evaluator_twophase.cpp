@@ -231,6 +231,50 @@ void SplineInterpolation_saturationTemperatures(const CSplineInterpolationModel*
   dew.T = lineTemperature(r, dew.p, dew.h, &cache->dewCellRow, &cache->dewCellColumn);
 }
 
+bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
+                                            VLEFluidMixtureCache* c, double p, double h) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  // At the pressure of the saturated states held the general steps skip the
+  // saturation step, which is cheaper than this.
+  if (!SplineInterpolation_plainObject(cache) || cache->skipVLE || !t->_flagInitialized ||
+      t->twoPhaseRegionFix || t->sphFundamental || !t->TCMatrix || !r->cells ||
+      !(p < cache->state_ccb.p) || cache->state_l_bubble.p == p)
+    return false;
+  if (!t->bubbleEnthalpy || !t->dewEnthalpy || !t->KnotspSat || !t->bubbleEnthalpy_2 ||
+      !t->dewEnthalpy_2)
+    return false;
+  // The slopes go into the cache only for a two-phase state: the general
+  // steps leave them as they were for any other.
+  const LinePoint l = linePoint(r, cache, p);
+  double sb[2], sd[2];
+  const double hb =
+      lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, &sb[0], &sb[1]);
+  const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, &sd[0], &sd[1]);
+  if (!(hb < h && h < hd)) return false;
+  double* slopes = cache->saturationDerivatives;
+  slopes[KORVELLA_SATDER_dhdp_liq_sat] = sb[0];
+  slopes[KORVELLA_SATDER_dhdp_liq_sat + 1] = sb[1];
+  slopes[KORVELLA_SATDER_dhdp_vap_sat] = sd[0];
+  slopes[KORVELLA_SATDER_dhdp_vap_sat + 1] = sd[1];
+  KorvellaFullState& bubble = cache->state_l_bubble;
+  KorvellaFullState& dew = cache->state_v_dew;
+  bubble.p = dew.p = p;
+  bubble.h = hb;
+  dew.h = hd;
+  cache->saturationPending = 0;
+  cache->state_liq.p = cache->state_vap.p = p;
+  saturatedStates(r, cache, p, hb, p, hd);
+  VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);
+  cache->twoPhase = 1;
+  cache->computeFailed = 0;
+  VLEFluid_SplineInterpolation_compute2PProperties_phxi(const_cast<CSplineInterpolationModel*>(r),
+                                                        p, h, nullptr, cache);
+  cache->transportPending = 0;
+  cache->validityLevel = 4;
+  return true;
+}
+
 void SplineInterpolation_completeSaturation(const CSplineInterpolationModel* r,
                                             SplineInterpolationCache* cache) {
   if (!cache->saturationPending) return;

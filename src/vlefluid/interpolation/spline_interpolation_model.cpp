@@ -433,14 +433,16 @@ KORVELLA_X(pqxi)
 KORVELLA_X(Tqxi)
 #undef KORVELLA_X
 // A state clear of the saturation lines (or above the critical pressure) is
-// computed without the saturation step; any other with its saturated states
+// computed without the saturation step, a two-phase (p,h) state at a new
+// pressure without the general steps; any other with its saturated states
 // whole only when it is two-phase.
 #define KORVELLA_X(pair, member, temperatures)                                                 \
   void SplineInterpolationModel::setState_##pair(double a, double b, const double* xi,         \
                                                  VLEFluidMixtureCache* cache) {                \
     if (!hasTable() || !cache) return VLEFluidModel::setState_##pair(a, b, xi, cache);        \
     if (SplineInterpolation_sameClearState(cache, a, b, &KorvellaFullState::member)) return;                       \
-    if (SplineInterpolation_clearState_##pair(&evaluator, cache, a, b)) {                      \
+    if (SplineInterpolation_clearState_##pair(&evaluator, cache, a, b) ||                      \
+        SplineInterpolation_twoPhaseState_##pair(&evaluator, cache, a, b)) {                  \
       if (cache->computeTransportProperties) computeTransportProperties(cache);                \
       return;                                                                                  \
     }                                                                                          \

@@ -240,7 +240,8 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
     VLEFluidMixtureCache* core = coreFor(cache);                                              \
     if (SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member))         \
       return copyResults(cache);                                                              \
-    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b)) {                       \
+    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b) ||                       \
+        SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {                    \
       if (core->computeTransportProperties)                                                   \
         evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
       return copyResults(cache);                                                              \

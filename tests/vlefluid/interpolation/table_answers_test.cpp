@@ -292,6 +292,89 @@ TEST_F(Tables, SaturatedStatesAfterAOnePhaseStateAreWhole) {
   }
 }
 
+// What an object gives for a two-phase (p,h) state: the state, its liquid and
+// vapour, and with transport its viscosity and conductivity.
+std::vector<double> twoPhaseAnswers(void* o, double p, double h, bool transport) {
+  typedef double (*Getter)(double, double, const double*, void*);
+  static const Getter kGetters[] = {
+      Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi,
+      Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi,
+      Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_phxi,
+      Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_phxi,
+      Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi,
+      Korvella_VLEFluidObjectFunctions_speedOfSound_phxi,
+      Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_phxi,
+      Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi,
+      Korvella_VLEFluidObjectFunctions_heatCapacityRatio_phxi,
+      Korvella_VLEFluidObjectFunctions_liquidDensity_phxi,
+      Korvella_VLEFluidObjectFunctions_vapourDensity_phxi,
+      Korvella_VLEFluidObjectFunctions_liquidSpecificEntropy_phxi,
+      Korvella_VLEFluidObjectFunctions_vapourTemperature_phxi,
+      Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_phxi,
+      Korvella_VLEFluidObjectFunctions_vapourIsothermalCompressibility_phxi,
+  };
+  std::vector<double> a(3);
+  Korvella_VLEFluid_properties_phxi(p, h, nullptr, o, &a[0], &a[1], &a[2]);
+  for (Getter g : kGetters) a.push_back(g(p, h, nullptr, o));
+  if (transport)
+    for (Getter g : {Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi,
+                     Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi,
+                     Korvella_VLEFluidObjectFunctions_prandtlNumber_phxi})
+      a.push_back(g(p, h, nullptr, o));
+  return a;
+}
+
+// A two-phase (p,h) state at a new pressure is computed in one step, any other
+// through the general steps: the answers are the same whichever call came
+// before (a two-phase or an unclear one-phase state at the same pressure, a
+// state elsewhere, a (p,T) state or the saturation record at that pressure).
+TEST_F(Tables, TwoPhaseStatesDoNotDependOnThePreviousCall) {
+  struct Case {
+    std::string name;
+    double p, h, hOther, hNearLine, TLiquid;  // hNearLine: liquid close to the line
+  };
+  const Case cases[] = {
+      {spline(kR134a), 8e5, 3e5, 2.5e5, 2.41e5, 300.0},
+      {spline(kR134a), 3.9e6, 3.9e5, 3.75e5, 3.66e5, 370.0},
+      {kCompiled, 8e5, 3e5, 2.5e5, 2.41e5, 300.0},
+      {spline(kWater), 1e5, 1.5e6, 2.2e6, 4.15e5, 370.0},
+      {spline(kWater), 1.5e7, 2e6, 2.4e6, 1.6e6, 610.0},
+  };
+  for (const Case& c : cases)
+    for (int flags : {0, 7}) {
+      SCOPED_TRACE(c.name + " p=" + std::to_string(c.p) + " flags=" + std::to_string(flags));
+      TableObject fresh(c.name, nullptr, flags);
+      ASSERT_TRUE(fresh.get());
+      const std::vector<double> expected = twoPhaseAnswers(fresh.get(), c.p, c.h, flags & 1);
+      ASSERT_GT(expected[3], 0.0);  // two-phase
+      ASSERT_LT(expected[3], 1.0);
+      for (int before = 0; before < 5; ++before) {
+        TableObject o(c.name, nullptr, flags);
+        double a, b, d;
+        switch (before) {
+          case 0:
+            Korvella_VLEFluid_properties_phxi(c.p, c.hOther, nullptr, o.get(), &a, &b, &d);
+            break;
+          case 1:
+            Korvella_VLEFluid_properties_phxi(c.p, c.hNearLine, nullptr, o.get(), &a, &b, &d);
+            break;
+          case 2:
+            Korvella_VLEFluid_properties_phxi(1.3 * c.p, c.hOther, nullptr, o.get(), &a, &b, &d);
+            break;
+          case 3:
+            Korvella_VLEFluid_properties_pTxi(c.p, c.TLiquid, nullptr, o.get(), &a, &b, &d);
+            break;
+          default:
+            Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(c.p, nullptr, o.get());
+            break;
+        }
+        const std::vector<double> got = twoPhaseAnswers(o.get(), c.p, c.h, flags & 1);
+        for (size_t k = 0; k < got.size(); ++k)
+          EXPECT_EQ(got[k], expected[k]) << "answer " << k << " after call " << before;
+      }
+    }
+}
+
 // Above the critical point no liquid stands beside its vapour: where the
 // equation of state gives no surface tension, no table gives one either
 // (they once gave the value at the end of their saturation line).
