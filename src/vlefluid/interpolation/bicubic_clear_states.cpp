@@ -166,7 +166,7 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
       spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
   if (!root.found) return false;
   double h = enthalpy(side, row, p, along.at(root.j, root.u), hSat);
-  if (row == criticalCell) h = criticalCellEnthalpy(0, side, p, T, hSat, h);
+  if (nearCriticalCell(row)) h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
   if (!hasCell(side, row, p, h, hSat)) return false;
   cache->cellColumn = root.j;
   // The liquid enthalpy the phase test compares with: the bubble line's own

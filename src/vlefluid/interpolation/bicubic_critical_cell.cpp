@@ -1,17 +1,17 @@
-// The pressure cell of a bicubic table that holds the critical pressure.
+// The pressure cells of a bicubic table around the critical pressure.
 //
 // Each side's grid starts on its saturation line below the critical pressure
-// and at the critical enthalpy above it, so across this one cell the grid
-// lines swing by several enthalpy steps (water: 0.3 MJ/kg between 19.9 and
-// 24.4 MPa). A patch interpolates along those lines, and a property followed
-// along such a swinging line is far from cubic in p: T was off by 1.4 K for
-// water in the middle of the cell while both rows were exact. Along a line
-// of constant enthalpy the same properties are smooth, and for T, v and s the
-// pressure derivative at constant enthalpy follows from quantities the table
-// holds at the row, so the cell is interpolated that way wherever both rows
-// have the state's enthalpy on the state's side of the dome. Next to the
-// saturation line (or the critical enthalpy) a row may not: there the grid's
-// own patch answers, with a smooth blend over one enthalpy step between.
+// and at the critical enthalpy above it, so across the cell that holds it and
+// the one below, the grid lines swing by several enthalpy steps (water: 0.3
+// MJ/kg between 19.9 and 24.4 MPa). A patch interpolates along those lines,
+// and a property followed along such a swinging line is far from cubic in p:
+// T was off by 1.4 K for water in the middle of the cell while both rows were
+// exact. Along a line of constant enthalpy the same properties are smooth,
+// and for T, v and s the pressure derivative at constant enthalpy follows from
+// quantities the table holds at the row, so these cells are interpolated that
+// way wherever both rows have the state's enthalpy on the state's side of the
+// dome. Next to the saturation line (or the critical enthalpy) a row may not:
+// there the grid's own patch answers, with a smooth blend between.
 #include <algorithm>
 #include <cmath>
 
@@ -34,30 +34,32 @@ double blendWeight(double x, double steps) {
 
 }  // namespace
 
-void BicubicTableData::setupCriticalCell() {
-  criticalCell = -1;
+void BicubicTableData::setupNearCriticalCells() {
+  nearCriticalFirst = nearCriticalLast = -1;
   const int nP = static_cast<int>(knotsP.size());
   const int nSat = static_cast<int>(knotspSat.size());
   const int i = critical_pressure_index - 1;
-  // A table that ends below the critical pressure has no such cell.
+  // A table that ends below the critical pressure has no such cells.
   if (nSat < 2 || i < 0 || i > nP - 2 ||
       !(knotsP[i] < knotspSat.back() && knotspSat.back() <= knotsP[i + 1]))
     return;
-  for (int r = 0; r < 4; ++r) {
-    const int k = i - 1 + r;
-    if (k < 0 || k >= nP) continue;
-    const double p = knotsP[k];
-    for (int side = 0; side < 2; ++side) {
-      rowSaturation[side][r] = saturationEnthalpy(side, p);
+  for (int side = 0; side < 2; ++side) {
+    rowSaturation[side].assign(nP, 0.0);
+    rowSaturationSlope[side].assign(nP, 0.0);
+    rowStartSlope[side].assign(nP, 0.0);
+    for (int k = 0; k < nP; ++k) {
+      const double p = knotsP[k];
+      rowSaturation[side][k] = saturationEnthalpy(side, p);
       double h, slope = 0.0;
       if (p > knotspSat.front() && p < knotspSat.back())
         NR_splint_1st(knotspSat.data(), side ? dewEnthalpy.data() : bubbleEnthalpy.data(),
                       side ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), nSat, &h, &slope, p);
-      rowSaturationSlope[side][r] = slope;
-      rowStartSlope[side][r] = rowStartDerivative(side, std::min(k, nP - 2), p);
+      rowSaturationSlope[side][k] = slope;
+      rowStartSlope[side][k] = rowStartDerivative(side, std::min(k, nP - 2), p);
     }
   }
-  criticalCell = i;
+  nearCriticalFirst = std::max(i - kCellsBelow, 0);
+  nearCriticalLast = std::min(i + kCellsAbove, nP - 2);
 }
 
 double BicubicTableData::saturationEnthalpy(int side, double p) const {
@@ -69,9 +71,9 @@ double BicubicTableData::saturationEnthalpy(int side, double p) const {
   return h;
 }
 
-void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, double h, double* y,
-                                                         bool all) const {
-  const int i = criticalCell, nP = static_cast<int>(knotsP.size());
+void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double p, double h,
+                                                         double* y, bool all) const {
+  const int nP = static_cast<int>(knotsP.size());
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
   double**** const* tables = side ? vapour : liquid;
@@ -79,7 +81,7 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
   const bool outer = i >= 1 && i + 2 <= nP - 1;
   const int cells[4] = {i - 1, i, i, i + 1};
   double x[4];
-  for (int r = 1; r < 3; ++r) x[r] = index(side, i, knotsP[i - 1 + r], h, rowSaturation[side][r]);
+  for (int r = 1; r < 3; ++r) x[r] = index(side, i, knotsP[i - 1 + r], h, rowSaturation[side][i - 1 + r]);
   // Over a band narrower than four steps the blend's own slope can outweigh
   // dT/dh, which near the critical point is small (1/cp): T would fall with h.
   const double w = blendWeight(std::min(x[1], x[2]), 4.0);
@@ -90,7 +92,7 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
   auto read = [&](int r, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
-    if (r == 0 || r == 3) x[r] = index(side, c, pr, h, rowSaturation[side][r]);
+    if (r == 0 || r == 3) x[r] = index(side, c, pr, h, rowSaturation[side][k]);
     const int j = x[r] <= 0.0 ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(std::floor(x[r]));
     const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
     // How the state's grid coordinate moves with p at constant h: with the
@@ -100,8 +102,8 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
     double dxdp = 0.0;
     if (gradient) {
       const double n1 = n - 1, limit = side ? highEnthalpy : lowEnthalpy, xr = x[r];
-      const double S = rowStart[side][k], dS = rowStartSlope[side][r];
-      const double hs = rowSaturation[side][r], dhs = rowSaturationSlope[side][r];
+      const double S = rowStart[side][k], dS = rowStartSlope[side][k];
+      const double hs = rowSaturation[side][k], dhs = rowSaturationSlope[side][k];
       double dEdp, dEdx;
       if (xr >= 1.0) {
         dEdp = dS * (1.0 - xr / n1);
@@ -164,14 +166,13 @@ void BicubicSplineInterpolationModel::criticalCellValues(int side, double p, dou
   }
 }
 
-double BicubicSplineInterpolationModel::criticalCellEnthalpy(int kind, int side, double p,
+double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side, int row, double p,
                                                              double target, double hSat,
                                                              double h) const {
-  if (criticalCell < 0) return h;
   double pl = p;
-  int row = criticalCell;
-  spline::pressureIndex(evaluator.stateLimitation, &pl, &row, &config);
-  if (row != criticalCell) return h;
+  int cell = row;
+  spline::pressureIndex(evaluator.stateLimitation, &pl, &cell, &config);
+  if (cell != row) return h;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
   double**** const* tables = side ? vapour : liquid;
@@ -188,7 +189,7 @@ double BicubicSplineInterpolationModel::criticalCellEnthalpy(int kind, int side,
       if (!c) return std::nan("");
       y[q] = spline::dot16(c, point.value);
     }
-    criticalCellValues(side, pl, at, y, false);
+    nearCriticalValues(side, row, pl, at, y, false);
     *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
     return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
   };

@@ -82,7 +82,7 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
       y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
     }
   }
-  if (i == criticalCell) criticalCellValues(side, pl, h, y);
+  if (nearCriticalCell(i)) nearCriticalValues(side, i, pl, h, y);
   st->T = y[Q_T];
   st->s = y[Q_S];
   st->d = inverse(y[Q_V]);
@@ -279,7 +279,7 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   double h;
   if (root.found) {
     h = enthalpy(side, row, pl, along.at(root.j, root.u), hSat[side]);
-    if (row == criticalCell) h = criticalCellEnthalpy(kind, side, p, target, hSat[side], h);
+    if (nearCriticalCell(row)) h = nearCriticalEnthalpy(kind, side, row, p, target, hSat[side], h);
   } else if (!root.atHigh) {
     // Beyond the saturation end: the saturated state of the side (the two
     // saturation temperatures of a pure medium differ by the table's accuracy).

@@ -82,14 +82,14 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // in a missing cell.
   void Values(double p, double h, KorvellaFullState* state, int* row, int* column, double hSat,
               int side) const;
-  // In the cell that holds the critical pressure: the side's stored
+  // In a cell around the critical pressure (row i): the side's stored
   // quantities y at (p, h), from the grid's patch, moved towards their
   // interpolation at constant h between the two rows where both rows hold h
   // (all nine, or T, v and s only).
-  void criticalCellValues(int side, double p, double h, double* y, bool all = true) const;
-  // The h at which the state at p in the critical cell has the value target
-  // of T (kind 0), s (1) or v (2), from the grid's own root h.
-  double criticalCellEnthalpy(int kind, int side, double p, double target, double hSat,
+  void nearCriticalValues(int side, int i, double p, double h, double* y, bool all = true) const;
+  // The h at which the state at p in such a cell has the value target of T
+  // (kind 0), s (1) or v (2), from the grid's own root h.
+  double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,
                               double h) const;
 
   void setupPressureCurve();

@@ -146,7 +146,7 @@ void BicubicTableData::rowStartSplines() {
     }
     NR_spline(knotsP.data(), rowStart[side].data(), nP, ends[0], ends[1], rowStart2[side].data());
   }
-  setupCriticalCell();
+  setupNearCriticalCells();
 }
 
 namespace {

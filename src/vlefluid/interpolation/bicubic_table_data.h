@@ -62,14 +62,15 @@ struct BicubicTableData {
   // (bent) pressure p in row i, enthalpy its inverse.
   double index(int side, int i, double p, double h, double hSat) const;
   double enthalpy(int side, int i, double p, double x, double hSat) const;
-  // The pressure cell that holds the critical pressure (-1: none) and the
-  // saturated enthalpy each side's grid starts from at the rows from the one
-  // below the cell to the one above it.
-  int criticalCell = -1;
-  double rowSaturation[2][4] = {};
-  // At those rows, per side: how the saturated enthalpy and the grid start
-  // move with p.
-  double rowSaturationSlope[2][4] = {}, rowStartSlope[2][4] = {};
+  // The pressure cells around the critical pressure, across which the grid
+  // lines swing from the saturation lines to the critical enthalpy (-1:
+  // none), and per side and row the saturated enthalpy the grid starts from
+  // and how it and the grid start move with p.
+  static constexpr int kCellsBelow = 1, kCellsAbove = 0;
+  int nearCriticalFirst = -1, nearCriticalLast = -1;
+  bool nearCriticalCell(int i) const { return i >= nearCriticalFirst && i <= nearCriticalLast; }
+  std::vector<double> rowSaturation[2], rowSaturationSlope[2], rowStartSlope[2];
+  void setupNearCriticalCells();
   // The slope over p of the spline through the rows' start enthalpies in row i.
   double rowStartDerivative(int side, int i, double p) const;
   void setupCriticalCell();

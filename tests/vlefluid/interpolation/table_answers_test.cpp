@@ -465,20 +465,25 @@ TEST_F(Tables, BicubicTablesFollowTheirSourceInTheCellOfTheCriticalPressure) {
   }
 }
 
-// Between the states next to the dome, where the cell keeps its grid's own
-// patches, and those further out the answers change over smoothly: T keeps
-// rising with h on every line of constant p through the cell (a blend over
-// too narrow a band made it fall near water's critical point, where dT/dh is
-// small), and a (p,T) state gives back its T from the h it found.
+// Between the states next to the dome, where the cells around the critical
+// pressure keep their grid's own patches, and those further out the answers
+// change over smoothly: T keeps rising with h on every line of constant p
+// through the cells (a blend over too narrow a band made it fall near water's
+// critical point, where dT/dh is small), and a (p,T) state gives back its T
+// from the h it found.
 TEST_F(Tables, BicubicCellOfTheCriticalPressureStaysMonotoneAndInvertible) {
   for (const Range* r : {&kR134a, &kWater}) {
     SCOPED_TRACE(r->fluid);
     TableObject table(bicubic(*r)), pT(bicubic(*r)), source(r->fluid);
     const CriticalCell cell = criticalCellOf(*r, source.get());
     const double range = r->hMax - r->hMin;
+    // The cell below swings too and is interpolated the same way.
+    const double pBelow = cell.pLow * cell.pLow / cell.pHigh;
     int falls = 0, misses = 0;
-    for (int i = 1; i < 12; ++i) {
-      const double p = cell.pLow + i * (cell.pHigh - cell.pLow) / 12;
+    for (int i = 1; i < 24; ++i) {
+      if (i == 12) continue;
+      const double p = i < 12 ? pBelow + i * (cell.pLow - pBelow) / 12
+                              : cell.pLow + (i - 12) * (cell.pHigh - cell.pLow) / 12;
       double previous = -1;
       for (int j = 0; j <= 4000; ++j) {
         const double h = r->hMin + range / 79 + j * (range - 2 * range / 79) / 4000;
