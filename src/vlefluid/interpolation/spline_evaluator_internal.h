@@ -8,10 +8,12 @@ namespace Korvella::spline {
 // The nine tables at (p, h): T, s, d, cp, beta, kappa and w into state; eta,
 // lambda and the density derivatives into transport (the same record for a
 // main state, the phase record for a saturated state); with derivatives their
-// partials into the two records. Without withTransport eta and lambda are -1
+// partials into the two records. Without withTransport eta and lambda are -1,
+// without withSpeed w
 // (a state computed so is computed again once transport is asked for).
 void valuesInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
                 KorvellaFullState* transport, KorvellaFullState* byP, KorvellaFullState* byH,
-                int* row, int* column, int derivatives, bool withTransport = true);
+                int* row, int* column, int derivatives, bool withTransport = true,
+                bool withSpeed = true);
 
 }  // namespace Korvella::spline

@@ -112,11 +112,11 @@ namespace {
       double *dbetadh, double *dkappadp, double *dkappadh, double *d2ddhdp, double *d2ddh2,    \
       double *d2ddp2, double *d2ddpdh, double *dwdp, double *dwdh, double *detadp,             \
       double *detadh, double *dlambdadp, double *dlambdadh, const SplineInterpolConfigStructure *t, \
-      const CellPoint &x, bool all, bool transport
+      const CellPoint &x, bool all, bool transport, bool speed
 #define KORVELLA_QUANTITIES_ARGUMENTS                                                          \
   T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi, dsdp, dsdh, dTdp, dTdh,      \
       dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, d2ddp2, d2ddpdh,    \
-      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport
+      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport, speed
 
 // The nine quantities of one cell, whatever the cells' layout.
 template <class CellOf>
@@ -131,7 +131,8 @@ template <class CellOf>
   const Stored B =
       evaluate(t->betainvoffsetCMatrix != nullptr, cellOf(4, t->betainvoffsetCMatrix), x, all);
   const Stored K = evaluate(t->kappainvCMatrix != nullptr, cellOf(5, t->kappainvCMatrix), x, all);
-  const Stored W = evaluate(t->wCMatrix != nullptr, cellOf(6, t->wCMatrix), x, all);
+  const Stored W =
+      speed ? evaluate(t->wCMatrix != nullptr, cellOf(6, t->wCMatrix), x, all) : Stored{};
   const Stored E =
       transport ? evaluate(t->etaCMatrix != nullptr, cellOf(7, t->etaCMatrix), x, all) : Stored{};
   const Stored L =
@@ -217,8 +218,10 @@ template <class CellOf>
 // The body of VLEFluid_SplineInterpolation_Values, inlined into the state
 // computations so that their outputs are fixed offsets in the cache records
 // rather than three dozen pointers passed through memory on every call.
-// Without transport the viscosity and conductivity tables are not read.
-[[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS, bool transport = true) {
+// Without transport the viscosity and conductivity tables are not read,
+// without speed the speed-of-sound table.
+[[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS, bool transport = true,
+                                               bool speed = true) {
 #define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
   {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
    d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
@@ -316,13 +319,13 @@ int clampIndex(int i, int n) { return i < 0 ? 0 : (i > n ? n : i); }
 void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, double h,
                                   KorvellaFullState* st, KorvellaFullState* tr,
                                   KorvellaFullState* dp, KorvellaFullState* dh, int* row,
-                                  int* column, int derivatives, bool transport) {
+                                  int* column, int derivatives, bool transport, bool speed) {
   tableValues(
       r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &tr->eta,
       &tr->lambda, &tr->drhodp_hxi, &tr->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
       &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
       &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
-      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport);
+      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport, speed);
 }
 
 void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,

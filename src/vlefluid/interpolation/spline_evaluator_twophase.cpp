@@ -111,13 +111,15 @@ void saturationEnthalpies(const CSplineInterpolationModel* r, SplineInterpolatio
 
 // A saturated state at (p, h): the state record's caloric values, the phase
 // record's transport values and density derivatives, and the derivative
-// records.
+// records; without whole only what the mixing of a state reads (the speed of
+// sound, viscosity and conductivity -1).
 void saturatedState(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
                     double h, KorvellaFullState* sat, KorvellaFullState* phase,
-                    KorvellaFullState* dp, KorvellaFullState* dh, int* row, int* column) {
+                    KorvellaFullState* dp, KorvellaFullState* dh, int* row, int* column,
+                    bool whole) {
   sat->h = h;
   Korvella::spline::valuesInto(r, p, h, sat, phase, dp, dh, row, column,
-                               cache->derivativesRequested);
+                               cache->derivativesRequested, whole, whole);
   sat->drhodp_hxi = phase->drhodp_hxi;
   sat->drhodh_pxi = phase->drhodh_pxi;
 }
@@ -146,11 +148,11 @@ void setCv(KorvellaFullState* s) { s->cv = s->cp - s->beta * s->beta * s->T / (s
 
 // The saturated liquid at (pb, hb) and the saturated vapour at (pd, hd).
 void saturatedStates(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double pb,
-                     double hb, double pd, double hd) {
+                     double hb, double pd, double hd, bool whole = true) {
   saturatedState(r, cache, pb, hb, &cache->state_l_bubble, &cache->state_liq, &cache->dbubble_dp,
-                 &cache->dbubble_dh, &cache->bubbleCellRow, &cache->bubbleCellColumn);
+                 &cache->dbubble_dh, &cache->bubbleCellRow, &cache->bubbleCellColumn, whole);
   saturatedState(r, cache, pd, hd, &cache->state_v_dew, &cache->state_vap, &cache->ddew_dp,
-                 &cache->ddew_dh, &cache->dewCellRow, &cache->dewCellColumn);
+                 &cache->ddew_dh, &cache->dewCellRow, &cache->dewCellColumn, whole);
   setCv(&cache->state_l_bubble);
   setCv(&cache->state_v_dew);
 }
@@ -262,14 +264,19 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   bubble.p = dew.p = p;
   bubble.h = hb;
   dew.h = hd;
-  cache->saturationPending = 0;
   cache->state_liq.p = cache->state_vap.p = p;
-  saturatedStates(r, cache, p, hb, p, hd);
+  // Their speed of sound, viscosity and conductivity, which the mixing does
+  // not read, wait for the first step that does (an object without
+  // transport reads them through its VLE or saturation step only).
+  const bool transport = cache->computeTransportProperties != 0;
+  cache->saturationPending = 0;
+  saturatedStates(r, cache, p, hb, p, hd, transport);
   VLEFluid_SplineInterpolation_computeVLEAdditionalProperties(cache);
   cache->twoPhase = 1;
   cache->computeFailed = 0;
   VLEFluid_SplineInterpolation_compute2PProperties_phxi(const_cast<CSplineInterpolationModel*>(r),
                                                         p, h, nullptr, cache);
+  if (!transport) cache->saturationPending = 3;
   cache->transportPending = 0;
   cache->validityLevel = 4;
   return true;
@@ -371,6 +378,7 @@ void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidM
   const CSplineInterpolationModel* r = splineRecord(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
   KorvellaFullState& st = cache->state;
+  if (cache->twoPhase) SplineInterpolation_completeSaturation(r, cache);
   if (cache->twoPhase && cache->interpolateTransportProperties) {
     const bool available = cache->state_liq.eta > 0.0 && cache->state_vap.eta > 0.0;
     if (available) {

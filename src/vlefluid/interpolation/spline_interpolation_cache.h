@@ -15,7 +15,10 @@ struct SplineInterpolationCache : VLEFluidMixtureCache {
   // saturation step give just their pressures and enthalpies (2: and their
   // temperatures), and saturationPending (1, or 2 with the temperatures) says
   // that the rest is still to come, from the first step that reads it (a
-  // two-phase state, the saturation and VLE steps).
+  // two-phase state, the saturation and VLE steps). 3: the saturated states
+  // of a two-phase state are whole but for their speed of sound and the
+  // phases' viscosity and conductivity, which come with the rest from the VLE,
+  // saturation or transport step.
   unsigned char lazySaturation;
   unsigned char saturationPending;
   int satIndex;

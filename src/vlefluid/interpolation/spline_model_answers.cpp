@@ -147,6 +147,8 @@ double SplineInterpolationModel::sigma_T(double T, VLEFluidMixtureCache*) {
 void SplineInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   if (!hasTable()) return VLEFluidModel::computeTransportProperties(cache);
   KorvellaFullState& st = cache->state;
+  if (cache->twoPhase)
+    SplineInterpolation_completeSaturation(&evaluator, static_cast<SplineInterpolationCache*>(cache));
   if (cache->twoPhase && cache->interpolateTransportProperties) {
     if (cache->state_liq.eta > 0.0 && cache->state_vap.eta > 0.0)
       Korvella_CVLEFluidModel_computeTwoPhaseViscosity(twoPhaseViscosityModel, cache);

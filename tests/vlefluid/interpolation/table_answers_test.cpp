@@ -375,6 +375,36 @@ TEST_F(Tables, TwoPhaseStatesDoNotDependOnThePreviousCall) {
     }
 }
 
+// An object made without transport that is asked for it after a two-phase
+// state gives what an object made with transport gives: the state's, and its
+// liquid's and vapour's.
+TEST_F(Tables, TransportAskedAfterATwoPhaseStateIsThatOfAnObjectWithTransport) {
+  for (const std::string& name : {spline(kR134a), std::string(kCompiled), spline(kWater)}) {
+    SCOPED_TRACE(name);
+    const double p = name == spline(kWater) ? 1e5 : 8e5;
+    const double h = name == spline(kWater) ? 1.5e6 : 3e5;
+    for (int block = 0; block < 2; ++block) {
+      TableObject with(name, nullptr, 3), without(name, nullptr, 2);
+      double a[6], b[6], d, s, T;
+      for (int k = 0; k < 2; ++k) {
+        void* o = k == 0 ? with.get() : without.get();
+        double* out = k == 0 ? a : b;
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, o, &d, &s, &T);
+        if (block == 0)
+          Korvella_VLEFluid_transportProperties_phxi(p, h, nullptr, o, &out[0], &out[1], &out[2],
+                                                     &out[3]);
+        else
+          Korvella_VLEFluid_VLETransportProperties_phxi(p, h, nullptr, o, &out[0], &out[1],
+                                                        &out[2], &out[3], &out[4], &out[5]);
+      }
+      for (int k = 0; k < (block == 0 ? 4 : 6); ++k) {
+        EXPECT_GT(a[k], 0.0) << "block " << block << " answer " << k;
+        EXPECT_EQ(b[k], a[k]) << "block " << block << " answer " << k;
+      }
+    }
+  }
+}
+
 // Above the critical point no liquid stands beside its vapour: where the
 // equation of state gives no surface tension, no table gives one either
 // (they once gave the value at the end of their saturation line).
