@@ -23,10 +23,32 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
   for (int side = 0; side < 2; ++side) {
     cellBlock[side].clear();
     cellMask[side].clear();
+    edgeBlock[side].clear();
+    edgeUsable[side].clear();
     double**** const* tables = side ? vapour : liquid;
     const int columns = (side ? nStephVapour : nStephLiquid) - 1;
     if (rows < 1 || columns < 1 || !tables[kTemperature]) continue;
     const size_t cells = static_cast<size_t>(rows) * columns;
+    try {
+      edgeBlock[side].assign(static_cast<size_t>(rows) * kBicubicQuantities * 4, 0.0);
+      edgeUsable[side].assign(rows, 0);
+    } catch (const std::bad_alloc&) {
+      edgeBlock[side].clear();
+      edgeUsable[side].clear();
+    }
+    for (int i = 0; i < rows && !edgeUsable[side].empty(); ++i) {
+      bool usable = true;
+      double* edge = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
+      for (int q = 0; q < kBicubicQuantities && usable; ++q) {
+        double* const* c = tables[q] ? tables[q][i][0] : nullptr;
+        usable = c != nullptr;
+        for (int k = 0; k < 4 && usable; ++k) {
+          for (int l = 0; l < 4; ++l) usable = usable && std::isfinite(c[k][l]);
+          edge[4 * q + k] = c[k][0];
+        }
+      }
+      edgeUsable[side][i] = usable;
+    }
     try {
       cellBlock[side].assign(cells * kBicubicQuantities * 16, 0.0);
       cellMask[side].assign(cells, 0);

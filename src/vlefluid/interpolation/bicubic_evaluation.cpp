@@ -69,14 +69,31 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
     st->drhodp_hxi = st->drhodh_pxi = kNoCell;
     return;
   }
-  const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
   double y[kBicubicQuantities];
-  if (flat) {
+  // On the first grid line (u = 0, a saturated state) the cell's value is its
+  // lower edge's cubic in t, summed as the full product sums it: with every
+  // coefficient and t finite, the terms in u add exact zeros there.
+  const double t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
+  if (x2 == 0.0 && knotsH[0] == 0.0 && std::isfinite(t) && !edgeUsable[side].empty() &&
+      edgeUsable[side][i]) {
+    const double t2 = t * t, t3 = t2 * t;
+    const double* e = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
+    for (int q = 0; q < kBicubicQuantities; ++q, e += 4) {
+      double sum = 0.0;
+      sum += e[0];
+      sum += e[1] * t;
+      sum += e[2] * t2;
+      sum += e[3] * t3;
+      y[q] = sum + 0.0;
+    }
+  } else if (flat) {
+    const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
     const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
     const unsigned mask = cellMask[side][at];
     for (int q = 0; q < kBicubicQuantities; ++q)
       y[q] = mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
   } else {
+    const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
     for (int q = 0; q < kBicubicQuantities; ++q) {
       double* const* c = tables[q][i][j];
       y[q] = c ? spline::dot16(c, cell.value) : kNoCell;

@@ -141,6 +141,14 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // stretch of memory. Empty: the evaluation reads the tables themselves.
   std::vector<double> cellBlock[2];
   std::vector<unsigned short> cellMask[2];
+  // Per side and pressure row, the first cell's coefficients c[k][0] of the
+  // nine quantities (4 each): its lower edge, where the saturated states lie,
+  // so that a saturated state reads 36 numbers instead of the cell's 144.
+  // edgeUsable[side][row] is 0 where the cell lacks a patch or holds a
+  // coefficient that is not finite (the full evaluation would carry it into
+  // the value); those rows take the full evaluation.
+  std::vector<double> edgeBlock[2];
+  std::vector<unsigned char> edgeUsable[2];
   void buildCellBlocks();
   // Where the grids start above the critical pressure (liquid, vapour).
   double hAboveCritical[2] = {0, 0};

@@ -293,6 +293,59 @@ TEST_F(BicubicR134a, InversionsAndSaturation) {
   }
 }
 
+// The saturation step reads a saturated state from the lower edge of its
+// row's first cell alone; each of the nine quantities must be the patch's own
+// value there, which the numerics' bicubic evaluation gives independently.
+TEST_F(BicubicR134a, SaturatedStatesAreTheirPatchesValues) {
+  BicubicSplineInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  auto* cache = static_cast<VLEFluidMixtureCache*>(table.get());
+  const double pc = m->knotspSat.back();
+  int checked = 0;
+  for (int i = 0; i + 1 < m->config.nStepp && m->knotsP[i] < pc; ++i)
+    for (double w : {0.0, 0.37, 0.91}) {
+      const double p = m->knotsP[i] + w * (m->knotsP[i + 1] - m->knotsP[i]);
+      if (p >= pc) continue;
+      m->computeSaturationProperties_pxi(p, nullptr, cache);
+      for (int side = 0; side < 2; ++side) {
+        const KorvellaFullState& got = side ? cache->state_v_dew : cache->state_l_bubble;
+        using Getter = double (BicubicSplineInterpolationModel::*)(double, const double*,
+                                                                   VLEFluidMixtureCache*);
+        const struct {
+          const char* name;
+          double value;
+          Getter bubble, dew;
+        } quantities[] = {
+            {"d", got.d, &BicubicSplineInterpolationModel::d_bubble_pxi,
+             &BicubicSplineInterpolationModel::d_dew_pxi},
+            {"s", got.s, &BicubicSplineInterpolationModel::s_bubble_pxi,
+             &BicubicSplineInterpolationModel::s_dew_pxi},
+            {"T", got.T, &BicubicSplineInterpolationModel::T_bubble_pxi,
+             &BicubicSplineInterpolationModel::T_dew_pxi},
+            {"cp", got.cp, &BicubicSplineInterpolationModel::cp_bubble_pxi,
+             &BicubicSplineInterpolationModel::cp_dew_pxi},
+            {"beta", got.beta, &BicubicSplineInterpolationModel::beta_bubble_pxi,
+             &BicubicSplineInterpolationModel::beta_dew_pxi},
+            {"kappa", got.kappa, &BicubicSplineInterpolationModel::kappa_bubble_pxi,
+             &BicubicSplineInterpolationModel::kappa_dew_pxi},
+            {"w", got.w, &BicubicSplineInterpolationModel::w_bubble_pxi,
+             &BicubicSplineInterpolationModel::w_dew_pxi},
+            {"eta", got.eta, &BicubicSplineInterpolationModel::eta_bubble_pxi,
+             &BicubicSplineInterpolationModel::eta_dew_pxi},
+            {"lambda", got.lambda, &BicubicSplineInterpolationModel::lambda_bubble_pxi,
+             &BicubicSplineInterpolationModel::lambda_dew_pxi},
+        };
+        for (const auto& q : quantities) {
+          const double want = (m->*(side ? q.dew : q.bubble))(p, nullptr, cache);
+          EXPECT_NEAR(q.value, want, 1e-12 * std::fabs(want))
+              << q.name << (side ? " dew" : " bubble") << " p=" << p;
+          ++checked;
+        }
+      }
+    }
+  EXPECT_GT(checked, 500);
+}
+
 // Byte positions in a saved file, counted from its end (the head before the
 // grid sizes has strings of any length).
 struct FileLayout {
