@@ -70,7 +70,82 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
             for (int l = 0; l < 4; ++l) out[16 * q + 4 * k + l] = c[k][l];
         }
       }
+    try {
+      temperatureEdges[side].assign(cells * 4, std::nan(""));
+    } catch (const std::bad_alloc&) {
+      temperatureEdges[side].clear();
+      continue;
+    }
+    for (size_t at = 0; at < cells; ++at)
+      if (cellMask[side][at] & 1u)
+        for (int k = 0; k < 4; ++k)
+          temperatureEdges[side][4 * at + k] =
+              cellBlock[side][at * kBicubicQuantities * 16 + 4 * k];
   }
+}
+
+namespace {
+
+// The temperature patches of one pressure row as spline::Row reads them, from
+// the cell blocks and the row's lower edges side by side: the same sums of
+// the same coefficients.
+struct TemperatureRow : spline::Row {
+  const double* cells;  // the row's first cell block; temperature leads each
+  const double* edges;  // four per cell
+  const unsigned short* mask;
+  TemperatureRow(const double* rowCells, const double* rowEdges, const unsigned short* rowMask,
+                 int row, const double* knotsP, double p, const double* knotsRow, int count)
+      : spline::Row(nullptr, row, knotsP, p, knotsRow, count, 1.0),
+        cells(rowCells),
+        edges(rowEdges),
+        mask(rowMask) {}
+  bool cubic(int j, double* a) const {
+    if (!(mask[j] & 1u)) return false;
+    const double* c = cells + static_cast<size_t>(j) * kBicubicQuantities * 16;
+    for (int l = 0; l < 4; ++l)
+      a[l] = c[l] + c[4 + l] * tp[1] + c[8 + l] * tp[2] + c[12 + l] * tp[3];
+    return true;
+  }
+  // NaN for a missing cell, as its edge holds.
+  double edge(int j) const {
+    const double* e = edges + 4 * j;
+    return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
+  }
+};
+
+}  // namespace
+
+void KnotIntervals::build(const double* knots, int n) {
+  first_.clear();
+  knots_ = knots;
+  n_ = n;
+  if (!knots || n < 3) return;
+  for (int k = 0; k + 1 < n; ++k)
+    if (!(knots[k] < knots[k + 1]) || !std::isfinite(knots[k + 1] - knots[k])) return;
+  const int bins = 4 * n;
+  x0_ = knots[0];
+  perBin_ = bins / (knots[n - 1] - knots[0]);
+  if (!std::isfinite(perBin_)) return;
+  try {
+    first_.resize(bins);
+  } catch (const std::bad_alloc&) {
+    first_.clear();
+    return;
+  }
+  // The walk in find settles the interval whatever bin rounding gives.
+  int k = 0;
+  for (int b = 0; b < bins; ++b) {
+    const double start = x0_ + b / perBin_;
+    while (k < n - 2 && knots[k + 1] <= start) ++k;
+    first_[b] = k;
+  }
+}
+
+void BicubicSplineInterpolationModel::saturationKnotHint(double p, VLEFluidMixtureCache* c) const {
+  // Below the second pressure row the search bends p first.
+  if (evaluator.stateLimitation && config.nStepp > 2 && p < knotsP[1]) return;
+  const int k = pressureKnots.find(p);
+  if (k >= 0) static_cast<SplineInterpolationCache*>(c)->satIndex = k;
 }
 
 // The lines' enthalpies and the temperatures the table gives on them.
@@ -118,16 +193,6 @@ bool BicubicSplineInterpolationModel::clearRow(VLEFluidMixtureCache* c, double p
   return true;
 }
 
-// The cell the state reads, found as the evaluation finds it.
-bool BicubicSplineInterpolationModel::hasCell(int side, int row, double p, double h,
-                                              double hSat) const {
-  const int n = side ? nStephVapour : nStephLiquid;
-  const double x = index(side, row, p, h, hSat);
-  int j = 0;
-  if (x > 0) j = x >= n - 2 ? n - 2 : static_cast<int>(std::floor(x));
-  return (side ? vapour : liquid)[kTemperature][row][j] != nullptr;
-}
-
 bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
                                                       VLEFluidMixtureCache* cache) {
   int row;
@@ -152,13 +217,14 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
     hSat = hAboveCritical[side];
     hLiquid = hVapour = cache->state_ccb.h;
   }
-  if (!hasCell(side, row, p, h, hSat)) return false;
+  const GridPoint at = gridPoint(side, p, h, hSat, row);
+  if (!hasPatch(side, at)) return false;
   KorvellaFullState& st = cache->state;
   st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
   cache->state_liq.h = hLiquid;
   cache->q = qualitySinglePhase_phxi(cache);
-  onePhase(p, h, side, hSat, cache);
+  onePhase(p, h, side, hSat, cache, &at);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
@@ -181,16 +247,28 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     return false;
   const double hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
   const int n = side ? nStephVapour : nStephLiquid;
-  const spline::Row along(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(),
-                          p, side ? KnotshVapour.data() : KnotshLiquid.data(), n, 1.0);
+  const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
   const double xStart = index(side, row, p, cache->state.h, hSat);
-  const spline::RowRoot root =
-      spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
+  spline::RowRoot root;
+  double x;
+  auto solve = [&](const auto& along) {
+    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
+    x = along.at(root.j, root.u);
+  };
+  if (!temperatureEdges[side].empty()) {
+    const size_t first = static_cast<size_t>(row) * (n - 1);
+    solve(TemperatureRow(cellBlock[side].data() + first * kBicubicQuantities * 16,
+                         temperatureEdges[side].data() + 4 * first, cellMask[side].data() + first,
+                         row, knotsP.data(), p, knotsRow, n));
+  } else {
+    solve(spline::Row(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(), p,
+                      knotsRow, n, 1.0));
+  }
   if (!root.found) return false;
-  double h = enthalpy(side, row, p, along.at(root.j, root.u), hSat);
+  double h = enthalpy(side, row, p, x, hSat);
   if (nearCriticalCell(row)) h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
-  if (!hasCell(side, row, p, h, hSat)) return false;
-  cache->cellColumn = root.j;
+  const GridPoint at = gridPoint(side, p, h, hSat, row);
+  if (!hasPatch(side, at)) return false;
   // The liquid enthalpy the phase test compares with: the bubble line's own
   // for a liquid, one below every bubble enthalpy of the row for a vapour.
   const double hLiquid = side ? b[0] : hSat, hVapour = side ? hSat : b[1];
@@ -198,7 +276,7 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
   cache->q = qualitySinglePhase_phxi(cache);
-  onePhase(p, h, side, hSat, cache);
+  onePhase(p, h, side, hSat, cache, &at);
   cache->state.T = T;
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);

@@ -44,6 +44,29 @@ enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
 
 }  // namespace
 
+BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::gridPoint(
+    int side, double p, double h, double hSat, int rowHint) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  GridPoint g;
+  g.p = p;
+  g.row = rowHint;
+  g.h = h;
+  spline::pressureIndex(evaluator.stateLimitation, &g.p, &g.row, &config);
+  if (g.row > config.nStepp - 2) g.row = config.nStepp - 2;
+  g.x = index(side, g.row, g.p, h, hSat);
+  g.column = 0;
+  if (g.x > 0) g.column = g.x >= n - 2 ? n - 2 : static_cast<int>(std::floor(g.x));
+  return g;
+}
+
+bool BicubicSplineInterpolationModel::hasPatch(int side, const GridPoint& g) const {
+  if (!cellBlock[side].empty()) {
+    const int n = side ? nStephVapour : nStephLiquid;
+    return cellMask[side][static_cast<size_t>(g.row) * (n - 1) + g.column] & 1u;
+  }
+  return (side ? vapour : liquid)[Q_T][g.row][g.column] != nullptr;
+}
+
 void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullState* st, int* row,
                                              int* column, double hSat, int side) const {
   if (!vapour[Q_S]) {
@@ -51,24 +74,26 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
     st->drhodp_hxi = st->drhodh_pxi = -1;
     return;
   }
-  double**** const* tables = side ? vapour : liquid;
-  const int n = side ? nStephVapour : nStephLiquid;
-  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-  double pl = p;
-  spline::pressureIndex(evaluator.stateLimitation, &pl, row, &config);
-  if (*row > config.nStepp - 2) *row = config.nStepp - 2;
-  const double x2 = index(side, *row, pl, h, hSat);
-  int j = 0;
-  if (x2 > 0) j = x2 >= n - 2 ? n - 2 : static_cast<int>(std::floor(x2));
-  *column = j;
-  const int i = *row;
-  const size_t at = static_cast<size_t>(i) * (n - 1) + j;
-  const bool flat = !cellBlock[side].empty();
-  if (flat ? !(cellMask[side][at] & 1u) : !tables[Q_T][i][j]) {
+  const GridPoint g = gridPoint(side, p, h, hSat, *row);
+  *row = g.row;
+  *column = g.column;
+  if (!hasPatch(side, g)) {
     st->d = st->s = st->T = st->cp = st->beta = st->kappa = st->w = st->eta = st->lambda = kNoCell;
     st->drhodp_hxi = st->drhodh_pxi = kNoCell;
     return;
   }
+  valuesAt(side, g, st);
+}
+
+void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
+                                               KorvellaFullState* st) const {
+  double**** const* tables = side ? vapour : liquid;
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  const int i = g.row, j = g.column;
+  const double pl = g.p, x2 = g.x;
+  const size_t at = static_cast<size_t>(i) * (n - 1) + j;
+  const bool flat = !cellBlock[side].empty();
   double y[kBicubicQuantities];
   // On the first grid line (u = 0, a saturated state) the cell's value is its
   // lower edge's cubic in t, summed as the full product sums it: with every
@@ -99,7 +124,7 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
       y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
     }
   }
-  if (nearCriticalCell(i)) nearCriticalValues(side, i, pl, h, y);
+  if (nearCriticalCell(i)) nearCriticalValues(side, i, pl, g.h, y);
   st->T = y[Q_T];
   st->s = y[Q_S];
   st->d = inverse(y[Q_V]);
@@ -180,12 +205,14 @@ KORVELLA_BICUBIC_SAT(lambda, Q_LAMBDA)
 double BicubicSplineInterpolationModel::h_bubble_pxi(double p, const double* xi,
                                                      VLEFluidMixtureCache* cache) {
   if (!knotspSat.empty() && p > knotspSat.back()) p = knotspSat.back();
+  saturationKnotHint(p, cache);
   return VLEFluid_SplineInterpolation_h_bubble_pxi(&evaluator, xi, cache, p);
 }
 
 double BicubicSplineInterpolationModel::h_dew_pxi(double p, const double* xi,
                                                   VLEFluidMixtureCache* cache) {
   if (!knotspSat.empty() && p > knotspSat.back()) p = knotspSat.back();
+  saturationKnotHint(p, cache);
   return VLEFluid_SplineInterpolation_h_dew_pxi(&evaluator, xi, cache, p);
 }
 
@@ -225,11 +252,18 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
 }
 
 void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, double hSat,
-                                               VLEFluidMixtureCache* c) {
+                                               VLEFluidMixtureCache* c, const GridPoint* at) {
   SplineInterpolationCache* cache = splineCache(c);
   KorvellaFullState& st = cache->state;
   const double pStored = st.p, hStored = st.h;
-  Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, side);
+  if (at) {
+    // Located, and its patch found, by the caller.
+    cache->cellRow = at->row;
+    cache->cellColumn = at->column;
+    valuesAt(side, *at, &st);
+  } else {
+    Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, side);
+  }
   st.p = pStored;
   st.h = hStored;
   if (st.T == kNoCell) {
@@ -450,8 +484,14 @@ void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixture
       // No liquid can stand beside a vapour at or above the end of the line.
       sigma = 0;
     } else {
-      NR_splint(knotsTSat.data(), sigmaSat.data(), sigmaSat_2.data(), config.nStepSat, &sigma,
-                st.T);
+      const int k = temperatureKnots.find(st.T);
+      double slope;
+      if (k >= 0)
+        NR_splint_index_1st(knotsTSat.data(), sigmaSat.data(), sigmaSat_2.data(), k, &sigma, &slope,
+                            st.T);
+      else
+        NR_splint(knotsTSat.data(), sigmaSat.data(), sigmaSat_2.data(), config.nStepSat, &sigma,
+                  st.T);
       sigma = std::fmax(sigma, 0.0);
     }
   }
@@ -464,6 +504,10 @@ void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixture
 void BicubicSplineInterpolationModel::finishTables() {
   linkConfig();
   rowStartSplines();
+  pressureKnots.build(knotspSat.data(), config.nStepSat);
+  temperatureKnots.build(knotsTSat.data(), static_cast<int>(knotsTSat.size()) >= config.nStepSat
+                                               ? config.nStepSat
+                                               : 0);
   evaluator.stateLimitation = 1;
   evaluator.modelData = &config;
   tablesValid = 1;

@@ -16,6 +16,32 @@
 
 namespace Korvella {
 
+// The interval of x among increasing knots that the spline routines' bisection
+// finds (the last knot at or below x, at most the second-last; the first
+// below the first knot), from uniform bins over the knots and a short walk.
+class KnotIntervals {
+ public:
+  // Empty (find gives -1) unless the knots increase strictly. The knots are
+  // read where they stand: build again after they move.
+  void build(const double* knots, int n);
+  int find(double x) const {
+    if (first_.empty() || !(x == x)) return -1;
+    const double bin = (x - x0_) * perBin_;
+    int k = !(bin > 0.0)                                  ? 0
+            : bin >= static_cast<double>(first_.size()) ? n_ - 2
+                                                          : first_[static_cast<size_t>(bin)];
+    while (k > 0 && x < knots_[k]) --k;
+    while (k < n_ - 2 && !(x < knots_[k + 1])) ++k;
+    return k;
+  }
+
+ private:
+  const double* knots_ = nullptr;
+  int n_ = 0;
+  double x0_ = 0, perBin_ = 0;
+  std::vector<int> first_;
+};
+
 class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTableData {
  public:
   BicubicSplineInterpolationModel(Korvella_CMediumMixtureInformation* information,
@@ -125,9 +151,23 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   double saturatedValue(bool bubble, int q, double p, VLEFluidMixtureCache* cache);
   void saturatedStates(double pb, double hb, double pd, double hd, VLEFluidMixtureCache* cache);
   void invert(int kind, double p, double x, VLEFluidMixtureCache* cache);
+  // Where (p, h) lies on the side's grid: its pressure row (found from the
+  // hint), p as the rows see it, h, the index coordinate x and the cell's
+  // column.
+  struct GridPoint {
+    int row, column;
+    double p, h, x;
+  };
+  GridPoint gridPoint(int side, double p, double h, double hSat, int rowHint) const;
+  // Whether the side's tables have the cell of the point.
+  bool hasPatch(int side, const GridPoint& g) const;
+  // Values' state at a point whose cell has its patches.
+  void valuesAt(int side, const GridPoint& g, KorvellaFullState* st) const;
   // The one-phase state at (p, h) on the given side, p and h of the cache's
-  // main state kept as they stand.
-  void onePhase(double p, double h, int side, double hSat, VLEFluidMixtureCache* cache);
+  // main state kept as they stand; at, when given, the point of (p, h) with
+  // its patch found.
+  void onePhase(double p, double h, int side, double hSat, VLEFluidMixtureCache* cache,
+                const GridPoint* at = nullptr);
 
   // Per pressure row below the critical pressure: the lowest bubble and the
   // highest dew enthalpy, the lowest and the highest saturation temperature
@@ -149,6 +189,15 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // the value); those rows take the full evaluation.
   std::vector<double> edgeBlock[2];
   std::vector<unsigned char> edgeUsable[2];
+  // Per side, cell by cell, the lower edge c[k][0] of the temperature patch
+  // (NaN for a missing cell): the search for a temperature along a row reads
+  // these side by side (with the cell blocks).
+  std::vector<double> temperatureEdges[2];
+  // The saturation knots over pressure and over temperature.
+  KnotIntervals pressureKnots, temperatureKnots;
+  // Points the saturation lines' knot search at its interval for p, so that
+  // the search does not bisect.
+  void saturationKnotHint(double p, VLEFluidMixtureCache* cache) const;
   void buildCellBlocks();
   // Where the grids start above the critical pressure (liquid, vapour).
   double hAboveCritical[2] = {0, 0};
@@ -156,8 +205,6 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // Whether a state at p may skip the saturation step; its row and, below
   // the critical pressure, the row's bounds (else NULL).
   bool clearRow(VLEFluidMixtureCache* cache, double p, int* row, const double** bounds) const;
-  // Whether the side's tables have the cell of (p, h).
-  bool hasCell(int side, int row, double p, double h, double hSat) const;
   bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
   bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
 };

@@ -56,14 +56,16 @@ struct Row {
 // Where the row takes the target between xLo < xHi (coordinates along the
 // row), at most up to cell jHiMax and from cell jLoMin on: the cell and the
 // local coordinate there. Without a root in that stretch, the end whose value
-// lies nearer the target, and found is false.
+// lies nearer the target, and found is false. RowT is a Row or a type with its
+// members that reads the same coefficients from another layout.
 struct RowRoot {
   int j;
   double u;
   bool found, atHigh;
 };
 
-inline RowRoot solveRow(const Row& row, double target, double xLo, double xHi, int jLoMin,
+template <class RowT>
+inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, int jLoMin,
                         int jHiMax, int hint, double xStart) {
   int jLo = row.cellOf(xLo), jHi = row.cellOf(xHi);
   double uLo = (xLo - row.knots[jLo]) / row.width(jLo);

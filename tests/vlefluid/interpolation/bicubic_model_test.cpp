@@ -346,6 +346,41 @@ TEST_F(BicubicR134a, SaturatedStatesAreTheirPatchesValues) {
   EXPECT_GT(checked, 500);
 }
 
+// The saturation lines' knot intervals come from bins and a short walk; they
+// must be the bisection's: the last knot at or below x (at most the
+// second-last), the first below the first knot, on the knots themselves too.
+TEST(BicubicModel, KnotIntervalsAreTheBisections) {
+  std::vector<std::vector<double>> sets;
+  std::vector<double> cosine(200), clustered;
+  for (int i = 0; i < 200; ++i)
+    cosine[i] = 1e5 + 4e6 * (1 - std::cos(i * 3.141592653589793 / 199)) / 2;
+  for (int i = 0; i < 40; ++i) clustered.push_back(i < 30 ? 250.0 + 1e-9 * i : 300.0 + i);
+  sets.push_back(cosine);
+  sets.push_back(clustered);
+  for (const auto& knots : sets) {
+    Korvella::KnotIntervals intervals;
+    const int n = static_cast<int>(knots.size());
+    intervals.build(knots.data(), n);
+    std::vector<double> xs = {knots.front() - 1.0, knots.back() + 1.0, -1e300, 1e300};
+    for (int k = 0; k < n; ++k)
+      for (double x : {knots[k], std::nextafter(knots[k], -1e300), std::nextafter(knots[k], 1e300)})
+        xs.push_back(x);
+    for (int k = 0; k + 1 < n; ++k) xs.push_back(0.3 * knots[k] + 0.7 * knots[k + 1]);
+    for (double x : xs) {
+      int want = 0;
+      for (int k = 1; k <= n - 2; ++k)
+        if (knots[k] <= x) want = k;
+      EXPECT_EQ(intervals.find(x), want) << "x=" << x;
+    }
+    EXPECT_EQ(intervals.find(std::nan("")), -1);
+  }
+  // Knots that do not increase strictly are left to the bisection.
+  Korvella::KnotIntervals flat;
+  const double repeated[] = {1.0, 2.0, 2.0, 3.0};
+  flat.build(repeated, 4);
+  EXPECT_EQ(flat.find(2.5), -1);
+}
+
 // Byte positions in a saved file, counted from its end (the head before the
 // grid sizes has strings of any length).
 struct FileLayout {
