@@ -28,6 +28,29 @@ int* hintOf(VLEFluidMixtureCache* cache) {
   return &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval;
 }
 
+// clamp(floor(q), 0, hi) without the floor's round trip through a double
+// (the search is one chain of dependent steps): q below 1, or not a number,
+// is 0, q at or past hi is hi, and truncation floors any q in between.
+int floorIndex(double q, int hi) {
+  if (!(q >= 1)) return 0;
+  return q >= hi ? hi : static_cast<int>(q);
+}
+
+// stepOf(std::min(std::floor(x), k)) for an integral (or NaN) k, flooring x
+// by truncation where it fits an int.
+int boundedStep(double x, double k) {
+  if (!(x == x)) return 0;
+  constexpr double kLimit = 1 << 29;
+  double f;
+  if (x > -kLimit && x < kLimit) {
+    const int i = static_cast<int>(x);
+    f = static_cast<double>(i - (x < i));
+  } else {
+    f = std::floor(x);
+  }
+  return stepOf(std::min(f, k));
+}
+
 }  // namespace
 
 double LinearInterpolationModel::limitPressure(double p) const {
@@ -84,41 +107,35 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
     const double e = a0 + D * s0;
     hl = e + s0 / kHalfPi * std::atan(kHalfPi * (h - e) / s0);
   }
-  auto clamp = [](double x, int hi) {
-    if (!(x > 0)) return 0;
-    return x >= hi ? hi : static_cast<int>(x);
-  };
-  int j0 = clamp(std::floor((hl - a0) / s0), D);
-  int j1 = clamp(std::floor((hl - a1) / s1), D);
+  int j0 = floorIndex((hl - a0) / s0, D);
+  int j1 = floorIndex((hl - a1) / s1, D);
   const double b0 = a0 + j0 * s0, c0 = a0 + (j0 + 0.5) * s0;
   const double b1 = a1 + j1 * s1, c1 = a1 + (j1 + 0.5) * s1;
   const double delta = c0 - c1;
   const double sigma0 = s0 >= 0 ? 1.0 : -1.0, sigma1 = s1 >= 0 ? 1.0 : -1.0;
   if (wp != 1) {
-    if (delta / s0 < 0) {
-      const double t = std::floor((hl - (u * b0 + wp * b1)) / (s0 * u));
-      j0 += stepOf(std::min(t, -std::floor(delta / s0)));
+    const double q = delta / s0;
+    if (q < 0) {
+      j0 += boundedStep((hl - (u * b0 + wp * b1)) / (s0 * u), -std::floor(q));
     } else {
-      const double t = std::floor((u * (b0 + s0) + wp * (b1 + s1) - hl) / (s0 * u));
-      j0 -= stepOf(std::min(t, std::floor(delta / s0)));
+      j0 -= boundedStep((u * (b0 + s0) + wp * (b1 + s1) - hl) / (s0 * u), std::floor(q));
     }
     j0 = std::min(std::max(j0, 0), c0 < c1 ? D + 1 : D);
   }
   const double b0n = a0 + j0 * s0, c0n = a0 + (j0 + 0.5) * s0;
   const double r = hl - (u * b0n + wp * b1);
   if (wp != 0) {
-    const double k = std::floor(delta / s1);
-    if (delta / s1 < 0) {
-      const double t1 = std::floor((u * (b0n + s0) + wp * (b1 + s1) - hl) / (s1 * wp));
-      const double t2 = std::floor(r / (s1 * wp));
-      j1 = j1 - stepOf(std::min(t1, -k - 1)) + stepOf(std::min(k + 1, t2));
+    const double q = delta / s1;
+    const double k = std::floor(q);
+    if (q < 0) {
+      j1 = j1 - boundedStep((u * (b0n + s0) + wp * (b1 + s1) - hl) / (s1 * wp), -k - 1) +
+           stepOf(std::min(k + 1, std::floor(r / (s1 * wp))));
     } else {
-      const double t2 = std::floor(r / (s1 * wp));
-      j1 += stepOf(std::min(k + 1, t2));
+      j1 += stepOf(std::min(k + 1, std::floor(r / (s1 * wp))));
     }
     j1 = std::min(std::max(j1, 0), c1 <= c0n ? D + 1 : D);
   }
-  const double b1n = a1 + j1 * s1, c1n = a1 + (j1 + 0.5) * s1;
+  const double c1n = a1 + (j1 + 0.5) * s1;
   bool kind = c0n * sigma0 < c1n * sigma1;
   // No node past a row's end is read: a base edge that would start at the
   // last node of its row takes the row's last triangle.
@@ -126,15 +143,13 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
   if (!kind && j1 > D) j1 = D;
   if (j0 > D + 1) j0 = D + 1;
   if (j1 > D + 1) j1 = D + 1;
-  (void)b1n;
   // A point on a row (a pressure on a knot) takes the values of that row:
   // the zipper's floors can pick a node one below it there, and a triangle
   // based on the other row would then pass its slope on to the knot.
   if (wp == 0 || wp == 1) {
     kind = wp == 0;
     const double a = kind ? a0 : a1, s = kind ? s0 : s1;
-    const int j = clamp(std::floor((hl - a) / s), D);
-    (kind ? j0 : j1) = j;
+    (kind ? j0 : j1) = floorIndex((hl - a) / s, D);
   }
   const double b0f = a0 + j0 * s0, b1f = a1 + j1 * s1;
   *whOut = (hl - (u * b0f + wp * b1f)) / (kind ? s0 : s1);
