@@ -223,8 +223,10 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
   st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
   cache->state_liq.h = hLiquid;
-  cache->q = qualitySinglePhase_phxi(cache);
   onePhase(p, h, side, hSat, cache, &at);
+  // Above the critical pressure the phase test reads the state's T: after
+  // the state is computed, not the previous state's.
+  cache->q = qualitySinglePhase_phxi(cache);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;
@@ -275,9 +277,11 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->state.p = p;
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
-  cache->q = qualitySinglePhase_phxi(cache);
   onePhase(p, h, side, hSat, cache, &at);
   cache->state.T = T;
+  // Above the critical pressure the phase test reads the state's T: after
+  // the state is computed, not the previous state's.
+  cache->q = qualitySinglePhase_phxi(cache);
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   return true;

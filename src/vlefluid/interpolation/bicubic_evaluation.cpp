@@ -238,7 +238,6 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
   KorvellaFullState& st = cache->state;
   st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
-  cache->q = qualitySinglePhase_phxi(cache);
   // The grids start at the saturation line (at the critical enthalpy above
   // it); an object without saturation work has none in its cache.
   double hl = cache->state_l_bubble.h, hv = cache->state_v_dew.h;
@@ -249,6 +248,9 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
   // A state on the dew line is saturated vapour, not liquid far beyond its line.
   const bool vapourSide = h >= hv;
   onePhase(p, h, vapourSide ? 1 : 0, vapourSide ? hv : hl, cache);
+  // Above the critical pressure the phase test reads the state's T: after
+  // the state is computed, not the previous state's.
+  cache->q = qualitySinglePhase_phxi(cache);
 }
 
 void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, double hSat,
@@ -348,11 +350,13 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   }
   cache->state.p = p;
   cache->state.h = h;
-  cache->q = qualitySinglePhase_phxi(cache);
   onePhase(p, h, side, hSat[side], cache);
   if (kind == 0) cache->state.T = x;
   if (kind == 1) cache->state.s = x;
   if (kind == 2) cache->state.d = limited(target) ? kLimit : 1 / target;
+  // Above the critical pressure the phase test reads the state's T: after
+  // the state is computed, not the previous state's.
+  cache->q = qualitySinglePhase_phxi(cache);
 }
 
 void BicubicSplineInterpolationModel::compute1PProperties_pTxi(double p, double T, const double*,

@@ -381,6 +381,37 @@ TEST(BicubicModel, KnotIntervalsAreTheBisections) {
   EXPECT_EQ(flat.find(2.5), -1);
 }
 
+// Above the critical pressure the steam mass fraction says which side of the
+// critical temperature (374.21 K for R134a) the state lies on; it must be the
+// state's own, whatever state the object held before.
+TEST_F(BicubicR134a, PhaseAboveTheCriticalPressureIsTheStatesOwn) {
+  void* o = table.get();
+  const double p = 5e6, Tc = 374.21;
+  for (double T : {360.0, 390.0}) {
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o, &d, &h, &s);
+    const double want = T > Tc ? 1.0 : 0.0;
+    for (double previous : {250.0, 420.0}) {
+      auto after = [&](double q) {
+        return ::testing::Message() << "T=" << T << " after " << previous << " K: " << q;
+      };
+      const auto setPrevious = [&] {
+        double d0, h0, s0;
+        Korvella_VLEFluid_properties_pTxi(p, previous, nullptr, o, &d0, &h0, &s0);
+      };
+      setPrevious();
+      const double qT = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, o);
+      EXPECT_EQ(qT, want) << after(qT);
+      setPrevious();
+      const double qh = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o);
+      EXPECT_EQ(qh, want) << after(qh);
+      setPrevious();
+      const double qs = Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, o);
+      EXPECT_EQ(qs, want) << after(qs);
+    }
+  }
+}
+
 // Byte positions in a saved file, counted from its end (the head before the
 // grid sizes has strings of any length).
 struct FileLayout {
