@@ -2,6 +2,7 @@
 // the triangle zipper between two rows, and the compute steps of the model.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -259,7 +260,18 @@ double LinearInterpolationModel::nodeIsochoricHeatCapacity(double T, double v, d
   return 1 / cpInverse - b * b * T * v / (1 / kappaInverse);
 }
 
-void LinearInterpolationModel::buildNodeBlocks() {
+bool LinearInterpolationModel::buildNodeBlocks() {
+  try {
+    fillNodeBlocks();
+  } catch (const std::bad_alloc&) {
+    nodesL = std::vector<double>();
+    nodesR = std::vector<double>();
+    return false;
+  }
+  return true;
+}
+
+void LinearInterpolationModel::fillNodeBlocks() {
   for (bool right : {false, true}) {
     std::vector<double>& block = right ? nodesR : nodesL;
     double** const planes[9] = {right ? TR : TL,         right ? rhoR : rhoL,

@@ -117,7 +117,11 @@ LinearInterpolationModel::LinearInterpolationModel(
     return;
   }
   setNumberOfCutoffPoints(context);
-  buildNodeBlocks();
+  if (!buildNodeBlocks()) {
+    KORVELLA_ERROR(context, kConstructor, -2, "No memory for the tables.\n");
+    markConstructionFailed();
+    return;
+  }
   prepareProperties(mixtureCache);
   buildClearOfDome();
   pTriple = singleValue(p_min);

@@ -143,7 +143,9 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // by row: a triangle's three nodes are read from a few cache lines.
   static constexpr int kNodeValues = 10;
   std::vector<double> nodesL, nodesR;
-  void buildNodeBlocks();
+  // False, with no blocks, when there is no memory for them.
+  bool buildNodeBlocks();
+  void fillNodeBlocks();
   static double nodeIsochoricHeatCapacity(double T, double v, double cpInverse, double betaInverse,
                                           double kappaInverse);
 
