@@ -333,7 +333,7 @@ TEST_F(LinearR134a, AnswersDoNotDependOnThePreviousCall) {
     const double p = inside(i, f);
     const int row = std::clamp(i, 0, last);
     const double hb = m->hStartL[row], hd = m->hStartR[row];
-    for (double h : {hb - 4 * m->dhL[row], 0.5 * (hb + hd), hd + 3 * m->dhR[row]}) {
+    for (double h : {hb - 4 * std::fabs(m->dhL[row]), 0.5 * (hb + hd), hd + 3 * std::fabs(m->dhR[row])}) {
       Object probe(kR134aTable);
       const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, probe.get());
       const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, probe.get());
@@ -345,6 +345,40 @@ TEST_F(LinearR134a, AnswersDoNotDependOnThePreviousCall) {
         EXPECT_EQ(answersOf(near.get(), pair, p, y), expected) << pair << " p=" << p << " y=" << y;
         EXPECT_EQ(answersOf(away.get(), pair, p, y), expected) << pair << " p=" << p << " y=" << y;
       }
+    }
+  }
+}
+
+// A one-phase state clear of the saturation lines below the critical
+// pressure skips the saturation step, in the first pressure interval as well
+// (where the pressure is bent back onto the grid): its answer is the one of
+// the general steps.
+TEST_F(LinearR134a, StatesClearOfTheLinesGiveTheGeneralStepsAnswer) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  const std::vector<double>& k = m->pressureKnots;
+  ASSERT_LT(k[m->p_steps / 3], m->critical_pressure);
+  for (const auto& [i, f] : {std::pair{0, 0.3}, {0, 0.9}, {m->p_steps / 3, 0.5}}) {
+    const double p = k[i] + f * (k[i + 1] - k[i]);
+    const int row = i;
+    for (double h : {m->hStartL[row] - 6 * std::fabs(m->dhL[row]), m->hStartR[row] + 5 * std::fabs(m->dhR[row])}) {
+      Object shortcut(kR134aTable), general(kR134aTable);
+      auto* a = static_cast<VLEFluidMixtureCache*>(shortcut.get());
+      auto* b = static_cast<VLEFluidMixtureCache*>(general.get());
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, shortcut.get());
+      ASSERT_NE(a->state_l_bubble.p, a->state_l_bubble.p) << "the saturation step was not skipped";
+      m->VLEFluidModel::setState_phxi(p, h, nullptr, b);
+      ASSERT_EQ(b->state_l_bubble.p, p);
+      for (double KorvellaFullState::*v : {&KorvellaFullState::T, &KorvellaFullState::d, &KorvellaFullState::s,
+                                           &KorvellaFullState::cp, &KorvellaFullState::w,
+                                           &KorvellaFullState::drhodp_hxi})
+        EXPECT_EQ(a->state.*v, b->state.*v) << "p=" << p << " h=" << h;
+      EXPECT_EQ(a->q, b->q);
+      double d, hT, sT;
+      Korvella_VLEFluid_properties_pTxi(p, T, nullptr, shortcut.get(), &d, &hT, &sT);
+      m->VLEFluidModel::setState_pTxi(p, T, nullptr, b);
+      EXPECT_EQ(hT, b->state.h) << "p=" << p << " T=" << T;
+      EXPECT_EQ(d, b->state.d);
     }
   }
 }
