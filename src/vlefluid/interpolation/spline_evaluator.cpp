@@ -208,6 +208,24 @@ const double* domeBounds(const CSplineInterpolationModel* r) {
   return b;
 }
 
+// For every pressure cell below the critical pressure, the intervals of the
+// saturation knots that hold its lowest and its highest pressure.
+const int* lineIntervals(const SplineInterpolConfigStructure* t) {
+  const double* P = t->KnotspSat;
+  const int n = t->nStepSat;
+  if (!P || n < 2 || t->_pcIndex < 0 || t->_pcIndex > t->nStepp - 2) return nullptr;
+  for (int k = 1; k < n; ++k)
+    if (!(P[k] > P[k - 1])) return nullptr;
+  const int rows = t->_pcIndex + 1;
+  auto* out = static_cast<int*>(std::malloc(sizeof(int) * 2 * rows));
+  if (!out) return nullptr;
+  for (int i = 0; i < rows; ++i) {
+    out[2 * i] = Korvella::spline::bisect(P, n, t->Knotsp[i], -1);
+    out[2 * i + 1] = Korvella::spline::bisect(P, n, t->Knotsp[i + 1], -1);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
@@ -242,6 +260,7 @@ bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
   r->cells = block;
   r->cellMask = mask;
   r->clearOfDome = domeBounds(r);
+  r->lineIntervals = lineIntervals(t);
   return true;
 }
 
@@ -249,9 +268,11 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   std::free(const_cast<double*>(r->cells));
   std::free(const_cast<unsigned short*>(r->cellMask));
   std::free(const_cast<double*>(r->clearOfDome));
+  std::free(const_cast<int*>(r->lineIntervals));
   r->cells = nullptr;
   r->cellMask = nullptr;
   r->clearOfDome = nullptr;
+  r->lineIntervals = nullptr;
 }
 
 bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,

@@ -28,6 +28,11 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // and highest saturation temperature (with margins); a state beyond them is
   // one-phase whatever the lines do in between. NULL with the cells.
   const double* clearOfDome;
+  // Per pressure cell below the critical pressure, the first and the last
+  // interval of the saturation lines' knots that its pressures reach, so that
+  // a state whose cell is known searches a few knots only. NULL with the
+  // cells or for knots that do not increase.
+  const int* lineIntervals;
 };
 #define SPLINE_CELL_BLOCK 144
 typedef struct _CSplineInterpolationModel CSplineInterpolationModel;

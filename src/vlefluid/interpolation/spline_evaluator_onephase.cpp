@@ -560,7 +560,12 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
   if (!clearPressure(r, cache, p, &row, &bounds)) return false;
   double hLiquid = cache->state_ccb.h, hVapour = cache->state_ccb.h;
   if (bounds) {
-    if (!(h < bounds[0] || h > bounds[1])) return false;
+    if (!(h < bounds[0] || h > bounds[1])) {
+      // The saturated states the general steps then compute lie in the same
+      // pressure cell.
+      cache->bubbleCellRow = cache->dewCellRow = row;
+      return false;
+    }
     hLiquid = bounds[0];
     hVapour = bounds[1];
   }

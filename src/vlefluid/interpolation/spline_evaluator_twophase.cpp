@@ -29,12 +29,23 @@ struct LinePoint {
   bool powerLaw;
 };
 
-LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p) {
+// row: the pressure cell that holds p, when known (else -1).
+LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
+                    int row = -1) {
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
   const int n = t->nStepSat;
   LinePoint l;
   l.x = p;
-  VLEFluid_SplineInterpolation_getSatPressureIndex(r, &l.x, &cache->satIndex, t);
+  // Within the cell, and where the search would not bend p, only the knots
+  // the cell's pressures reach.
+  const bool bent = r->stateLimitation && t->nStepp > 2 && p < t->Knotsp[1];
+  if (row >= 0 && row <= t->_pcIndex && r->lineIntervals && !bent && t->Knotsp[row] <= p &&
+      p <= t->Knotsp[row + 1])
+    cache->satIndex = Korvella::spline::bisectWithin(t->KnotspSat, n, p, cache->satIndex,
+                                                     r->lineIntervals[2 * row],
+                                                     r->lineIntervals[2 * row + 1]);
+  else
+    VLEFluid_SplineInterpolation_getSatPressureIndex(r, &l.x, &cache->satIndex, t);
   l.k = cache->satIndex;
   const int m = n / 80 > 3 ? n / 80 : 3;
   l.c = n - m - 1;
@@ -246,9 +257,14 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   if (!t->bubbleEnthalpy || !t->dewEnthalpy || !t->KnotspSat || !t->bubbleEnthalpy_2 ||
       !t->dewEnthalpy_2)
     return false;
+  // The saturated states lie in the pressure cell of p (whose search the
+  // one-phase shortcut has mostly made).
+  double pl = p;
+  int row = cache->bubbleCellRow;
+  Korvella::spline::pressureIndex(r->stateLimitation, &pl, &row, t);
   // The slopes go into the cache only for a two-phase state: the general
   // steps leave them as they were for any other.
-  const LinePoint l = linePoint(r, cache, p);
+  const LinePoint l = linePoint(r, cache, p, row);
   double sb[2], sd[2];
   const double hb =
       lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, &sb[0], &sb[1]);
@@ -264,6 +280,7 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   bubble.p = dew.p = p;
   bubble.h = hb;
   dew.h = hd;
+  cache->bubbleCellRow = cache->dewCellRow = row;
   cache->state_liq.p = cache->state_vap.p = p;
   // Their speed of sound, viscosity and conductivity, which the mixing does
   // not read, wait for the first step that does (an object without

@@ -23,19 +23,26 @@ inline double softLimitInverse(double y, double a, double b) {
   return a + (a - b) * (1.0 / kHalfPi) * std::tan(kHalfPi * (y - a) / (a - b));
 }
 
-// Cell of x among n increasing knots (a valid hint first), by bisection; 0
-// for NaN.
-inline int bisect(const double* knots, int n, double x, int hint) {
+// bisect's answer (below) when it is known to lie between lo and hi (the
+// answers for the ends of a stretch that holds x): the same cell from a few
+// comparisons.
+inline int bisectWithin(const double* knots, int n, double x, int hint, int lo, int hi) {
   if (hint >= 0 && hint < n - 1 && knots[hint] <= x && x <= knots[hint + 1]) return hint;
-  int lo = 0, hi = n - 1;
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
+  int top = hi + 1 < n - 1 ? hi + 1 : n - 1;
+  while (top - lo > 1) {
+    const int mid = (lo + top) / 2;
     if (x - knots[mid] >= 0.0)
       lo = mid;
     else
-      hi = mid;
+      top = mid;
   }
   return lo;
+}
+
+// Cell of x among n increasing knots (a valid hint first), by bisection; 0
+// for NaN.
+inline int bisect(const double* knots, int n, double x, int hint) {
+  return bisectWithin(knots, n, x, hint, 0, n - 2);
 }
 
 // log2 of a positive finite x to within 0.008: its exponent and a cubic in
