@@ -237,17 +237,37 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   auto* cache = static_cast<SplineInterpolationCache*>(c);
   int row;
   const double* b;
-  // Above the critical pressure the general steps read the critical state
-  // for both grid starts, which costs little.
-  if (!clearRow(cache, p, &row, &b) || !b) return false;
+  if (!clearRow(cache, p, &row, &b) || !std::isfinite(T)) return false;
   int side;
-  if (T < b[2])
-    side = 0;
-  else if (T > b[3])
-    side = 1;
-  else
-    return false;
-  const double hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+  double hSat, hLiquid, hVapour;
+  if (b) {
+    if (T < b[2])
+      side = 0;
+    else if (T > b[3])
+      side = 1;
+    else
+      return false;
+    hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+    // The liquid enthalpy the phase test compares with: the bubble line's own
+    // for a liquid, one below every bubble enthalpy of the row for a vapour.
+    hLiquid = side ? b[0] : hSat;
+    hVapour = side ? hSat : b[1];
+  } else {
+    // Above the critical pressure both grids start at the critical state's
+    // enthalpy, and the state lies on the side whose start temperature in
+    // the row is nearer, as the general inversion decides.
+    hSat = hLiquid = hVapour = cache->state_ccb.h;
+    double start[2];
+    for (int s = 0; s < 2; ++s) {
+      const spline::Row along(s ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(),
+                              p, s ? KnotshVapour.data() : KnotshLiquid.data(),
+                              s ? nStephVapour : nStephLiquid, 1.0);
+      double a[4];
+      if (!along.cubic(0, a)) return false;
+      start[s] = a[0];
+    }
+    side = T >= 0.5 * (start[0] + start[1]) ? 1 : 0;
+  }
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
   const double xStart = index(side, row, p, cache->state.h, hSat);
@@ -271,9 +291,6 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   if (nearCriticalCell(row)) h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
   const GridPoint at = gridPoint(side, p, h, hSat, row);
   if (!hasPatch(side, at)) return false;
-  // The liquid enthalpy the phase test compares with: the bubble line's own
-  // for a liquid, one below every bubble enthalpy of the row for a vapour.
-  const double hLiquid = side ? b[0] : hSat, hVapour = side ? hSat : b[1];
   cache->state.p = p;
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
