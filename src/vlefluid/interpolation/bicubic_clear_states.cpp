@@ -270,7 +270,9 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   }
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
-  const double xStart = index(side, row, p, cache->state.h, hSat);
+  // Newton starts in the root's cell alone (not from the previous state), so
+  // that the answer does not depend on the calls before.
+  const double xStart = std::nan("");
   spline::RowRoot root;
   double x;
   auto solve = [&](const auto& along) {

@@ -325,7 +325,9 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   const int n = side ? nStephVapour : nStephLiquid;
   const spline::Row along(side ? vapour[q] : liquid[q], row, knotsP.data(), pl,
                           side ? KnotshVapour.data() : KnotshLiquid.data(), n, 1.0);
-  const double xStart = index(side, row, pl, cache->state.h, hSat[side]);
+  // Newton starts in the root's cell alone (not from the previous state), so
+  // that the answer does not depend on the calls before.
+  const double xStart = std::nan("");
   const spline::RowRoot root =
       spline::solveRow(along, target, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
   cache->cellColumn = root.j;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,38 @@ TEST_F(BicubicR134a, PhaseAboveTheCriticalPressureIsTheStatesOwn) {
       EXPECT_EQ(qs, want) << after(qs);
     }
   }
+}
+
+// An object's answer for (p,T), (p,s) or (p,d) must not depend on the state
+// it held before: two objects reach the same states from different previous
+// ones, below and above the critical pressure, and must agree to the bit.
+TEST_F(BicubicR134a, InversionsDoNotDependOnThePreviousState) {
+  Object other{kR134a};
+  void* objects[2] = {table.get(), other.get()};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> lnP(std::log(1.2e5), std::log(5.5e6)), Ts(250.0, 420.0);
+  auto previous = [&](void* o) {
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(std::exp(lnP(random)), Ts(random), nullptr, o, &d, &h, &s);
+  };
+  int differing = 0;
+  std::string first;
+  for (int k = 0; k < 3000; ++k) {
+    const double p = std::exp(lnP(random)), T = Ts(random);
+    double a[2][9];
+    for (int m = 0; m < 2; ++m) {
+      double* r = a[m];
+      previous(objects[m]);
+      Korvella_VLEFluid_properties_pTxi(p, T, nullptr, objects[m], &r[0], &r[1], &r[2]);
+      previous(objects[m]);
+      Korvella_VLEFluid_properties_psxi(p, a[0][2], nullptr, objects[m], &r[3], &r[4], &r[5]);
+      previous(objects[m]);
+      Korvella_VLEFluid_properties_pdxi(p, a[0][0], nullptr, objects[m], &r[6], &r[7], &r[8]);
+    }
+    if (std::memcmp(a[0], a[1], sizeof a[0]) != 0 && differing++ == 0)
+      first = "p=" + std::to_string(p) + " T=" + std::to_string(T);
+  }
+  EXPECT_EQ(differing, 0) << "first at " << first;
 }
 
 // Byte positions in a saved file, counted from its end (the head before the
