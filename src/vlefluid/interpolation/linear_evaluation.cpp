@@ -113,6 +113,12 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
   const double b0 = a0 + j0 * s0, c0 = a0 + (j0 + 0.5) * s0;
   const double b1 = a1 + j1 * s1, c1 = a1 + (j1 + 0.5) * s1;
   const double delta = c0 - c1;
+  // Quotients of the first j0 and j1, formed ahead of the corrections (which
+  // seldom move them) so that they are not links of one long chain; used
+  // only where the corrections left j0 and j1 as they were.
+  const int j0First = j0, j1First = j1;
+  const double r0 = hl - (u * b0 + wp * b1);
+  const double whEarly0 = r0 / s0, whEarly1 = r0 / s1;
   const double sigma0 = s0 >= 0 ? 1.0 : -1.0, sigma1 = s1 >= 0 ? 1.0 : -1.0;
   if (wp != 1) {
     const double q = delta / s0;
@@ -124,15 +130,19 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
     j0 = std::min(std::max(j0, 0), c0 < c1 ? D + 1 : D);
   }
   const double b0n = a0 + j0 * s0, c0n = a0 + (j0 + 0.5) * s0;
-  const double r = hl - (u * b0n + wp * b1);
   if (wp != 0) {
     const double q = delta / s1;
     const double k = std::floor(q);
+    const double s1w = s1 * wp;
+    const double t2Early = std::floor(r0 / s1w);
+    const double t1Early = (u * (b0 + s0) + wp * (b1 + s1) - hl) / s1w;
+    const bool moved = j0 != j0First;
+    const double t2 = moved ? std::floor((hl - (u * b0n + wp * b1)) / s1w) : t2Early;
     if (q < 0) {
-      j1 = j1 - boundedStep((u * (b0n + s0) + wp * (b1 + s1) - hl) / (s1 * wp), -k - 1) +
-           stepOf(std::min(k + 1, std::floor(r / (s1 * wp))));
+      const double t1 = moved ? (u * (b0n + s0) + wp * (b1 + s1) - hl) / s1w : t1Early;
+      j1 = j1 - boundedStep(t1, -k - 1) + stepOf(std::min(k + 1, t2));
     } else {
-      j1 += stepOf(std::min(k + 1, std::floor(r / (s1 * wp))));
+      j1 += stepOf(std::min(k + 1, t2));
     }
     j1 = std::min(std::max(j1, 0), c1 <= c0n ? D + 1 : D);
   }
@@ -152,8 +162,12 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
     const double a = kind ? a0 : a1, s = kind ? s0 : s1;
     (kind ? j0 : j1) = floorIndex((hl - a) / s, D);
   }
-  const double b0f = a0 + j0 * s0, b1f = a1 + j1 * s1;
-  *whOut = (hl - (u * b0f + wp * b1f)) / (kind ? s0 : s1);
+  if (j0 == j0First && j1 == j1First) {
+    *whOut = kind ? whEarly0 : whEarly1;
+  } else {
+    const double b0f = a0 + j0 * s0, b1f = a1 + j1 * s1;
+    *whOut = (hl - (u * b0f + wp * b1f)) / (kind ? s0 : s1);
+  }
   *j0Out = j0;
   *j1Out = j1;
   *kindOut = kind;
