@@ -111,6 +111,27 @@ struct TemperatureRow : spline::Row {
     const double* e = edges + 4 * j;
     return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
   }
+  // The cell whose lower edges enclose target, from where it lies between
+  // the row's first and last edge and a few steps along the row; -1 when
+  // those steps do not settle it. It depends on the state alone, and the
+  // root search takes it only where its own test finds the enclosing cell.
+  int guess(double target) const {
+    const double first = edge(0), last = edge(n - 2);
+    if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
+    const double at = (target - first) / (last - first) * (n - 2);
+    int j = !(at > 0.0) ? 0 : at >= n - 2 ? n - 2 : static_cast<int>(at);
+    const bool rising = last > first;
+    auto before = [&](int k) { return (edge(k) - target < 0.0) == rising; };
+    for (int step = 0; step < 8; ++step) {
+      if (j > 0 && !before(j))
+        --j;
+      else if (j < n - 2 && before(j + 1))
+        ++j;
+      else
+        return j;
+    }
+    return -1;
+  }
 };
 
 }  // namespace
@@ -275,18 +296,20 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   const double xStart = std::nan("");
   spline::RowRoot root;
   double x;
-  auto solve = [&](const auto& along) {
-    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
+  auto solve = [&](const auto& along, int hint) {
+    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, hint, xStart);
     x = along.at(root.j, root.u);
   };
   if (!temperatureEdges[side].empty()) {
     const size_t first = static_cast<size_t>(row) * (n - 1);
-    solve(TemperatureRow(cellBlock[side].data() + first * kBicubicQuantities * 16,
-                         temperatureEdges[side].data() + 4 * first, cellMask[side].data() + first,
-                         row, knotsP.data(), p, knotsRow, n));
+    const TemperatureRow along(cellBlock[side].data() + first * kBicubicQuantities * 16,
+                               temperatureEdges[side].data() + 4 * first,
+                               cellMask[side].data() + first, row, knotsP.data(), p, knotsRow, n);
+    solve(along, along.guess(T));
   } else {
     solve(spline::Row(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(), p,
-                      knotsRow, n, 1.0));
+                      knotsRow, n, 1.0),
+          cache->cellColumn);
   }
   if (!root.found) return false;
   double h = enthalpy(side, row, p, x, hSat);
