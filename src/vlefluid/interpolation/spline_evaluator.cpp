@@ -257,8 +257,15 @@ bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
           for (int l = 0; l < 4; ++l) out[16 * q + 4 * k + l] = c ? c[k][l] : 0.0;
       }
     }
+  auto* edges = static_cast<double*>(std::malloc(cells * 4 * sizeof(double)));
+  if (edges)
+    for (size_t cell = 0; cell < cells; ++cell)
+      for (int k = 0; k < 4; ++k)
+        edges[4 * cell + k] =
+            mask[cell] & 1u ? block[cell * SPLINE_CELL_BLOCK + 4 * k] : std::nan("");
   r->cells = block;
   r->cellMask = mask;
+  r->temperatureEdges = edges;
   r->clearOfDome = domeBounds(r);
   r->lineIntervals = lineIntervals(t);
   return true;
@@ -269,10 +276,12 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   std::free(const_cast<unsigned short*>(r->cellMask));
   std::free(const_cast<double*>(r->clearOfDome));
   std::free(const_cast<int*>(r->lineIntervals));
+  std::free(const_cast<double*>(r->temperatureEdges));
   r->cells = nullptr;
   r->cellMask = nullptr;
   r->clearOfDome = nullptr;
   r->lineIntervals = nullptr;
+  r->temperatureEdges = nullptr;
 }
 
 bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,

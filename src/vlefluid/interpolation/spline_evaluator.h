@@ -33,6 +33,11 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // a state whose cell is known searches a few knots only. NULL with the
   // cells or for knots that do not increase.
   const int* lineIntervals;
+  // The temperature patches' coefficients along p at their lower enthalpy
+  // edge, four per cell in the cells' order (NaN for a cell without one): a
+  // (p,T) state's search along its row reads them from a few cache lines.
+  // NULL with the cells.
+  const double* temperatureEdges;
 };
 #define SPLINE_CELL_BLOCK 144
 typedef struct _CSplineInterpolationModel CSplineInterpolationModel;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvella/korvella.h"
@@ -204,6 +205,35 @@ TEST_F(Tables, PTStatesNearTheTablesOwnSaturationLineKeepToTheirSide) {
   for (const Range& r : {kWater, kR134a}) {
     expectPTOnItsSide(r, bicubic(r));
     expectPTOnItsSide(r, linear(r));
+  }
+}
+
+// A one-phase (p,T) state at the temperature the table gives at (p,h) is that
+// (p,h) state, on a fresh object (which searches its row from the start) and
+// on one that has had the states before (which starts from the last).
+TEST_F(Tables, OnePhasePTStatesInvertTheTablesTemperature) {
+  const std::pair<Range, std::string> tables[] = {
+      {kR134a, spline(kR134a)}, {kR134a, kCompiled}, {kWater, spline(kWater)}};
+  for (const auto& [r, name] : tables) {
+    SCOPED_TRACE(name);
+    TableObject forward(name, nullptr, 0), used(name, nullptr, 0);
+    const double cell = (r.hMax - r.hMin) / 80;
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 20; ++j) {
+        const double p = r.pMin * 1.3 * std::pow(r.pMax / r.pMin / 1.7, i / 11.0);
+        const double h = r.hMin + 2 * cell + j * (r.hMax - r.hMin - 4 * cell) / 19;
+        double d, s, T;
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, forward.get(), &d, &s, &T);
+        const double x =
+            Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, forward.get());
+        if (x > 0.0 && x < 1.0) continue;
+        TableObject fresh(name, nullptr, 0);
+        for (void* o : {fresh.get(), used.get()}) {
+          double dT, hT, sT;
+          Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o, &dT, &hT, &sT);
+          EXPECT_NEAR(hT, h, 1e-7 * std::fabs(h)) << "p=" << p << " T=" << T;
+        }
+      }
   }
 }
 
