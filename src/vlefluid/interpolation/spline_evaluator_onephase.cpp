@@ -528,35 +528,16 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
 
 namespace {
 
-// The temperature table along one pressure row read from the record's cells
-// and edges rather than through the table's pointers: the same coefficients,
-// so the same root.
-struct TemperatureRow : Korvella::spline::Row {
-  const double* cells;  // the row's first cell block
-  const double* edges;  // the row's first cell's four edge coefficients
-  const unsigned short* mask;
-  TemperatureRow(const CSplineInterpolationModel* r, int row, double p)
-      : Korvella::spline::Row(nullptr, row, SplineInterpolation_table(r)->Knotsp, p,
-                              SplineInterpolation_table(r)->Knotsh,
-                              SplineInterpolation_table(r)->nSteph,
-                              SplineInterpolation_table(r)->h_stepsize) {
-    const size_t first = static_cast<size_t>(row) * (n - 1);
-    cells = r->cells + first * SPLINE_CELL_BLOCK;
-    edges = r->temperatureEdges + 4 * first;
-    mask = r->cellMask + first;
-  }
-  bool cubic(int j, double* a) const {
-    if (!(mask[j] & 1u)) return false;
-    const double* c = cells + static_cast<size_t>(j) * SPLINE_CELL_BLOCK;
-    for (int l = 0; l < 4; ++l)
-      a[l] = c[l] + c[4 + l] * tp[1] + c[8 + l] * tp[2] + c[12 + l] * tp[3];
-    return true;
-  }
-  double edge(int j) const {
-    const double* e = edges + 4 * j;
-    return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
-  }
-};
+// The temperature table along one pressure row, from the record's cells and
+// temperature edges.
+Korvella::spline::FlatRow temperatureRow(const CSplineInterpolationModel* r, int row, double p) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const size_t first = static_cast<size_t>(row) * (t->nSteph - 1);
+  return Korvella::spline::FlatRow(r->cells + first * SPLINE_CELL_BLOCK,
+                                   r->temperatureEdges + 4 * first, r->cellMask + first,
+                                   SPLINE_CELL_BLOCK, row, t->Knotsp, p, t->Knotsh, t->nSteph,
+                                   t->h_stepsize);
+}
 
 // Whether a state at p may bypass the saturation step: a record with its
 // cells, an object that asks for no derivatives nor VLE work, no stored
@@ -638,7 +619,7 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
     hVapour = bounds[1];
   }
   if (!(hLo < hHi) || !t->TCMatrix || !r->temperatureEdges) return false;
-  const TemperatureRow along(r, row, p);
+  const Korvella::spline::FlatRow along = temperatureRow(r, row, p);
   const Korvella::spline::RowRoot root =
       Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax,
                                  clampIndex(cache->cellColumn, n - 2),

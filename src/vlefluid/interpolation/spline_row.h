@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 namespace Korvella::spline {
 
@@ -50,6 +51,37 @@ struct Row {
     while (j > 0 && x < knots[j]) --j;
     while (j < n - 2 && x > knots[j + 1]) ++j;
     return j;
+  }
+};
+
+// A row whose cells lie side by side in blocks of stride doubles, the
+// quantity's patch leading each (four coefficient rows of four), with the
+// patches' lower-edge coefficients four per cell in edges (NaN for a cell
+// without a patch, whose mask bit 0 is clear): the same sums of the same
+// coefficients as Row, from a few cache lines.
+struct FlatRow : Row {
+  const double* cells;  // the row's first cell block
+  const double* edges;  // the row's first cell's four
+  const unsigned short* mask;
+  size_t stride;
+  FlatRow(const double* rowCells, const double* rowEdges, const unsigned short* rowMask,
+          size_t cellStride, int row, const double* knotsP, double p, const double* knotsRow,
+          int count, double spacing)
+      : Row(nullptr, row, knotsP, p, knotsRow, count, spacing),
+        cells(rowCells),
+        edges(rowEdges),
+        mask(rowMask),
+        stride(cellStride) {}
+  bool cubic(int j, double* a) const {
+    if (!(mask[j] & 1u)) return false;
+    const double* c = cells + static_cast<size_t>(j) * stride;
+    for (int l = 0; l < 4; ++l)
+      a[l] = c[l] + c[4 + l] * tp[1] + c[8 + l] * tp[2] + c[12 + l] * tp[3];
+    return true;
+  }
+  double edge(int j) const {
+    const double* e = edges + 4 * j;
+    return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
   }
 };
 
