@@ -475,7 +475,9 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
     hHi = std::fmin(hHi, Korvella::spline::bentLastKnot(t));
   }
   const Korvella::spline::Row along(table, row, t->Knotsp, pl, t->Knotsh, n, t->h_stepsize);
-  const double hStart = Korvella::spline::bentEnthalpy(limit, cache->state.h, t);
+  // Newton starts from the root's cell alone, not from the previous state,
+  // so that the answer does not depend on the calls before.
+  const double hStart = std::nan("");
   Korvella::spline::RowRoot root{0, 0.0, false, false};
   if (table && hLo < hHi)
     root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax,
@@ -622,8 +624,7 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   const Korvella::spline::FlatRow along = temperatureRow(r, row, p);
   const Korvella::spline::RowRoot root =
       Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax,
-                                 clampIndex(cache->cellColumn, n - 2),
-                                 Korvella::spline::bentEnthalpy(limit, cache->state.h, t));
+                                 clampIndex(cache->cellColumn, n - 2), std::nan(""));
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;

@@ -237,6 +237,42 @@ TEST_F(Tables, OnePhasePTStatesInvertTheTablesTemperature) {
   }
 }
 
+// A (p,T) or (p,s) state is the same after a state close by (whose enthalpy
+// a root search could start from) as on a fresh object.
+TEST_F(Tables, PTAndPSStatesDoNotDependOnThePreviousCall) {
+  for (const std::string& name : {spline(kR134a), std::string(kCompiled), spline(kWater)}) {
+    SCOPED_TRACE(name);
+    const bool water = name == spline(kWater);
+    TableObject forward(name, nullptr, 0), used(name, nullptr, 0);
+    for (int k = 0; k < 60; ++k) {
+      const double p = (water ? 2e5 : 3e5) * std::pow(water ? 1.08 : 1.05, k);
+      const double h = water ? 3.0e5 + 4.3e4 * k : 1.6e5 + 4.5e3 * k;
+      double d, s, T;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, forward.get(), &d, &s, &T);
+      const double x =
+          Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, forward.get());
+      if (x > 0.0 && x < 1.0) continue;
+      const double inputs[2] = {T, s};
+      for (int pair = 0; pair < 2; ++pair) {
+        TableObject fresh(name, nullptr, 0);
+        double a[3], b[3], near[3];
+        const double y = inputs[pair], close = y * (1.0 + 1e-6);
+        auto call = [&](void* o, double v, double* out) {
+          if (pair == 0)
+            Korvella_VLEFluid_properties_pTxi(p, v, nullptr, o, &out[0], &out[1], &out[2]);
+          else
+            Korvella_VLEFluid_properties_psxi(p, v, nullptr, o, &out[0], &out[1], &out[2]);
+        };
+        call(fresh.get(), y, a);
+        call(used.get(), close, near);
+        call(used.get(), y, b);
+        for (int q = 0; q < 3; ++q)
+          EXPECT_EQ(b[q], a[q]) << "pair " << pair << " answer " << q << " p=" << p << " h=" << h;
+      }
+    }
+  }
+}
+
 // A host that passes the enthalpy of a saturated state it was given gets that
 // state back (the bicubic tables once read a state on the dew line on their
 // liquid grid, far beyond its line: T = 2.1e6 K); a hair inside the lines the
