@@ -86,31 +86,13 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
 
 namespace {
 
-// The temperature patches of one pressure row as spline::Row reads them, from
-// the cell blocks and the row's lower edges side by side: the same sums of
-// the same coefficients.
-struct TemperatureRow : spline::Row {
-  const double* cells;  // the row's first cell block; temperature leads each
-  const double* edges;  // four per cell
-  const unsigned short* mask;
+// The temperature patches of one pressure row, read from the cell blocks
+// (temperature leads each) and the row's lower edges side by side.
+struct TemperatureRow : spline::FlatRow {
   TemperatureRow(const double* rowCells, const double* rowEdges, const unsigned short* rowMask,
                  int row, const double* knotsP, double p, const double* knotsRow, int count)
-      : spline::Row(nullptr, row, knotsP, p, knotsRow, count, 1.0),
-        cells(rowCells),
-        edges(rowEdges),
-        mask(rowMask) {}
-  bool cubic(int j, double* a) const {
-    if (!(mask[j] & 1u)) return false;
-    const double* c = cells + static_cast<size_t>(j) * kBicubicQuantities * 16;
-    for (int l = 0; l < 4; ++l)
-      a[l] = c[l] + c[4 + l] * tp[1] + c[8 + l] * tp[2] + c[12 + l] * tp[3];
-    return true;
-  }
-  // NaN for a missing cell, as its edge holds.
-  double edge(int j) const {
-    const double* e = edges + 4 * j;
-    return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
-  }
+      : spline::FlatRow(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row, knotsP, p,
+                        knotsRow, count, 1.0) {}
   // The cell whose lower edges enclose target, from where it lies between
   // the row's first and last edge and a few steps along the row; -1 when
   // those steps do not settle it. It depends on the state alone, and the
