@@ -1,6 +1,7 @@
 // One-phase states of the spline evaluator: the nine tables at a point, the
 // (p, h) state with its derivatives, and the inversions for (p, s), (p, T) and
 // (p, d).
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -622,9 +623,9 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   }
   if (!(hLo < hHi) || !t->TCMatrix || !r->temperatureEdges) return false;
   const Korvella::spline::FlatRow along = temperatureRow(r, row, p);
-  const Korvella::spline::RowRoot root =
-      Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax,
-                                 clampIndex(cache->cellColumn, n - 2), std::nan(""));
+  const int jLo = std::max(along.cellOf(hLo), jLoMin), jHi = std::min(along.cellOf(hHi), jHiMax);
+  const Korvella::spline::RowRoot root = Korvella::spline::solveRow(
+      along, T, hLo, hHi, jLoMin, jHiMax, along.guess(T, jLo, jHi), std::nan(""));
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;

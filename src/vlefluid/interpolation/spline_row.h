@@ -83,6 +83,27 @@ struct FlatRow : Row {
     const double* e = edges + 4 * j;
     return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
   }
+  // A first cell for the search of target from cell jLo to cell jHi: where
+  // target lies between their lower edges, a few steps along the row
+  // settling it; -1 when they do not. It depends on the state alone, and the
+  // search takes it only where its own test finds the cell enclosing target.
+  int guess(double target, int jLo, int jHi) const {
+    const double first = edge(jLo), last = edge(jHi);
+    if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
+    const double at = jLo + (target - first) / (last - first) * (jHi - jLo);
+    int j = !(at > jLo) ? jLo : (at >= jHi ? jHi : static_cast<int>(at));
+    const bool rising = last > first;
+    auto before = [&](int k) { return (edge(k) - target < 0.0) == rising; };
+    for (int step = 0; step < 8; ++step) {
+      if (j > jLo && !before(j))
+        --j;
+      else if (j < jHi && before(j + 1))
+        ++j;
+      else
+        return j;
+    }
+    return -1;
+  }
 };
 
 // Where the row takes the target between xLo < xHi (coordinates along the
