@@ -66,9 +66,12 @@ double lineEnthalpy(const SplineInterpolConfigStructure* t, const double* H, con
   if (!l.powerLaw) {
     const double w = P[k + 1] - P[k];
     const double a = (P[k + 1] - l.x) / w, b = (l.x - P[k]) / w;
+    // The spline's first and second derivatives, summed as the spline
+    // library sums them.
     if (slope) {
-      double value;
-      NR_splint_index_1st_and_2nd(P, H, H2, k, &value, slope, l.x, curvature);
+      *slope = (H[k + 1] - H[k]) / w - (3.0 * a * a - 1.0) * w * H2[k] / 6.0 +
+               (3.0 * b * b - 1.0) * w * H2[k + 1] / 6.0;
+      *curvature = a * H2[k] + b * H2[k + 1];
     }
     return a * H[k] + b * H[k + 1] +
            ((a * a * a - a) * H2[k] + (b * b * b - b) * H2[k + 1]) * w * w / 6.0;
