@@ -93,27 +93,8 @@ struct TemperatureRow : spline::FlatRow {
                  int row, const double* knotsP, double p, const double* knotsRow, int count)
       : spline::FlatRow(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row, knotsP, p,
                         knotsRow, count, 1.0) {}
-  // The cell whose lower edges enclose target, from where it lies between
-  // the row's first and last edge and a few steps along the row; -1 when
-  // those steps do not settle it. It depends on the state alone, and the
-  // root search takes it only where its own test finds the enclosing cell.
-  int guess(double target) const {
-    const double first = edge(0), last = edge(n - 2);
-    if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
-    const double at = (target - first) / (last - first) * (n - 2);
-    int j = !(at > 0.0) ? 0 : at >= n - 2 ? n - 2 : static_cast<int>(at);
-    const bool rising = last > first;
-    auto before = [&](int k) { return (edge(k) - target < 0.0) == rising; };
-    for (int step = 0; step < 8; ++step) {
-      if (j > 0 && !before(j))
-        --j;
-      else if (j < n - 2 && before(j + 1))
-        ++j;
-      else
-        return j;
-    }
-    return -1;
-  }
+  // The start cell of the search over the whole row.
+  int guess(double target) const { return FlatRow::guess(target, 0, n - 2); }
 };
 
 }  // namespace
