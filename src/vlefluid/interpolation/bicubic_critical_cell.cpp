@@ -193,8 +193,12 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
     *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
     return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
   };
+  // Newton from the patch's slope, then secant steps on the blended values
+  // themselves, whose slope the patch's own can miss by several per cent near
+  // the critical point.
+  const double tolerance = 1e-12 * std::fabs(target);
   double slope = 0.0, f = miss(h, &slope);
-  for (int k = 0; k < 12 && f != 0.0; ++k) {
+  for (int k = 0; k < 12 && std::fabs(f) > tolerance; ++k) {
     if (!(std::isfinite(f) && slope > 0.0)) break;
     double step = -f / slope, next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
     double g = miss(next, &nextSlope);
@@ -205,10 +209,11 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
       g = miss(next, &nextSlope);
     }
     if (!(std::fabs(g) < std::fabs(f))) break;
+    const double secant = (g - f) / (next - h);
     const bool done = std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9;
     h = next;
     f = g;
-    slope = nextSlope;
+    slope = secant > 0.0 && std::isfinite(secant) ? secant : nextSlope;
     if (done) break;
   }
   return h;
