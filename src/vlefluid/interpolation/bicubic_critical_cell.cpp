@@ -89,10 +89,9 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   double value[4][kBicubicQuantities], slope[4][kBicubicQuantities];
   // T, v and s need the row values of the first six quantities only.
   const int count = all ? kBicubicQuantities : Q_KAPPA + 1;
-  auto read = [&](int r, bool gradient) {
+  auto read = [&](int r, int first, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
-    if (r == 0 || r == 3) x[r] = index(side, c, pr, h, rowSaturation[side][k]);
     const int j = x[r] <= 0.0 ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(std::floor(x[r]));
     const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
     // How the state's grid coordinate moves with p at constant h: with the
@@ -115,7 +114,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
       }
       dxdp = -dEdp / dEdx;
     }
-    for (int q = 0; q < count; ++q) {
+    for (int q = first; q < count; ++q) {
       double* const* cell = tables[q] ? tables[q][c][j] : nullptr;
       if (!cell) return false;
       if (gradient) {
@@ -128,13 +127,19 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
     }
     return true;
   };
-  if (!read(1, all) || !read(2, all)) return;
   // Where the outer rows hold h on the same side too, the other quantities'
   // slopes at constant h come from the four rows: the patches' own slopes
-  // at a row are those of a spline along the swinging lines.
-  const double wOuter = all && outer && read(0, false) && read(3, false)
-                            ? blendWeight(std::min({x[0], x[1], x[2], x[3]}), 1.0)
-                            : 0.0;
+  // at a row are those of a spline along the swinging lines, and are read
+  // only where the outer rows do not serve alone.
+  double wOuter = 0.0;
+  if (all && outer) {
+    for (int r : {0, 3})
+      x[r] = index(side, cells[r], knotsP[i - 1 + r], h, rowSaturation[side][i - 1 + r]);
+    wOuter = blendWeight(std::min({x[0], x[1], x[2], x[3]}), 1.0);
+    if (wOuter > 0.0 && !(read(0, Q_CP, false) && read(3, Q_CP, false))) wOuter = 0.0;
+  }
+  const bool gradient = all && wOuter < 1.0;
+  if (!read(1, 0, gradient) || !read(2, 0, gradient)) return;
   for (int r = 1; r < 3; ++r) {
     const double T = value[r][Q_T], v = value[r][Q_V];
     const double cp = 1.0 / value[r][Q_CP], beta = 1.0 / value[r][Q_BETA] - 0.1;
@@ -151,7 +156,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
       for (int q = Q_CP; q < kBicubicQuantities; ++q) {
         const double central = -b / (a * (a + b)) * value[r - 1][q] + (b - a) / (a * b) * value[r][q] +
                                a / (b * (a + b)) * value[r + 1][q];
-        slope[r][q] += wOuter * (central - slope[r][q]);
+        slope[r][q] = wOuter < 1.0 ? slope[r][q] + wOuter * (central - slope[r][q]) : central;
       }
     }
   }
