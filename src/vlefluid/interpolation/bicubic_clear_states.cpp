@@ -93,8 +93,6 @@ struct TemperatureRow : spline::FlatRow {
                  int row, const double* knotsP, double p, const double* knotsRow, int count)
       : spline::FlatRow(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row, knotsP, p,
                         knotsRow, count, 1.0) {}
-  // The start cell of the search over the whole row.
-  int guess(double target) const { return FlatRow::guess(target, 0, n - 2); }
 };
 
 }  // namespace
@@ -259,8 +257,8 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   const double xStart = std::nan("");
   spline::RowRoot root;
   double x;
-  auto solve = [&](const auto& along, int hint) {
-    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, hint, xStart);
+  auto solve = [&](const auto& along) {
+    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, xStart);
     x = along.at(root.j, root.u);
   };
   if (!temperatureEdges[side].empty()) {
@@ -268,11 +266,10 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     const TemperatureRow along(cellBlock[side].data() + first * kBicubicQuantities * 16,
                                temperatureEdges[side].data() + 4 * first,
                                cellMask[side].data() + first, row, knotsP.data(), p, knotsRow, n);
-    solve(along, along.guess(T));
+    solve(along);
   } else {
     solve(spline::Row(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(), p,
-                      knotsRow, n, 1.0),
-          cache->cellColumn);
+                      knotsRow, n, 1.0));
   }
   if (!root.found) return false;
   double h = enthalpy(side, row, p, x, hSat);

@@ -329,7 +329,7 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   // that the answer does not depend on the calls before.
   const double xStart = std::nan("");
   const spline::RowRoot root =
-      spline::solveRow(along, target, 0.0, n - 1, 0, n - 2, cache->cellColumn, xStart);
+      spline::solveRow(along, target, 0.0, n - 1, 0, n - 2, xStart);
   cache->cellColumn = root.j;
   double h;
   if (root.found) {

@@ -481,8 +481,7 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   const double hStart = std::nan("");
   Korvella::spline::RowRoot root{0, 0.0, false, false};
   if (table && hLo < hHi)
-    root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax,
-                                      clampIndex(cache->cellColumn, n - 2), hStart);
+    root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax, hStart);
   double h;
   if (!table || !(hLo < hHi)) {
     h = liquidSide ? hHi : hLo;
@@ -623,9 +622,8 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   }
   if (!(hLo < hHi) || !t->TCMatrix || !r->temperatureEdges) return false;
   const Korvella::spline::FlatRow along = temperatureRow(r, row, p);
-  const int jLo = std::max(along.cellOf(hLo), jLoMin), jHi = std::min(along.cellOf(hHi), jHiMax);
-  const Korvella::spline::RowRoot root = Korvella::spline::solveRow(
-      along, T, hLo, hHi, jLoMin, jHiMax, along.guess(T, jLo, jHi), std::nan(""));
+  const Korvella::spline::RowRoot root =
+      Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax, std::nan(""));
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;

@@ -83,27 +83,6 @@ struct FlatRow : Row {
     const double* e = edges + 4 * j;
     return e[0] + e[1] * tp[1] + e[2] * tp[2] + e[3] * tp[3];
   }
-  // A first cell for the search of target from cell jLo to cell jHi: where
-  // target lies between their lower edges, a few steps along the row
-  // settling it; -1 when they do not. It depends on the state alone, and the
-  // search takes it only where its own test finds the cell enclosing target.
-  int guess(double target, int jLo, int jHi) const {
-    const double first = edge(jLo), last = edge(jHi);
-    if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
-    const double at = jLo + (target - first) / (last - first) * (jHi - jLo);
-    int j = !(at > jLo) ? jLo : (at >= jHi ? jHi : static_cast<int>(at));
-    const bool rising = last > first;
-    auto before = [&](int k) { return (edge(k) - target < 0.0) == rising; };
-    for (int step = 0; step < 8; ++step) {
-      if (j > jLo && !before(j))
-        --j;
-      else if (j < jHi && before(j + 1))
-        ++j;
-      else
-        return j;
-    }
-    return -1;
-  }
 };
 
 // Where the row takes the target between xLo < xHi (coordinates along the
@@ -117,9 +96,34 @@ struct RowRoot {
   bool found, atHigh;
 };
 
+// A first cell for the search of target from cell jLo to cell jHi: where
+// target lies between their lower edges, a few steps along the row settling
+// it; -1 when they do not. It depends on the state alone: a row whose values
+// are not monotone (a flat liquid density) brackets the target in more than
+// one cell, and a search that started from the previous state's cell took
+// whichever it met first, so the answer depended on the call before.
+template <class RowT>
+inline int startCell(const RowT& row, double target, int jLo, int jHi) {
+  const double first = row.edge(jLo), last = row.edge(jHi);
+  if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
+  const double at = jLo + (target - first) / (last - first) * (jHi - jLo);
+  int j = !(at > jLo) ? jLo : (at >= jHi ? jHi : static_cast<int>(at));
+  const bool rising = last > first;
+  auto before = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
+  for (int step = 0; step < 8; ++step) {
+    if (j > jLo && !before(j))
+      --j;
+    else if (j < jHi && before(j + 1))
+      ++j;
+    else
+      return j;
+  }
+  return -1;
+}
+
 template <class RowT>
 inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, int jLoMin,
-                        int jHiMax, int hint, double xStart) {
+                        int jHiMax, double xStart) {
   int jLo = row.cellOf(xLo), jHi = row.cellOf(xHi);
   double uLo = (xLo - row.knots[jLo]) / row.width(jLo);
   double uHi = (xHi - row.knots[jHi]) / row.width(jHi);
@@ -141,15 +145,16 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
     const bool high = std::fabs(fHi) < std::fabs(fLo);
     return high ? RowRoot{jHi, uHi, false, true} : RowRoot{jLo, uLo, false, false};
   }
-  // The cell whose ends bracket the target: the previous state's cell first,
+  // The cell whose ends bracket the target: the state's own first guess,
   // then by bisection over the cell edges between the two ends.
   const bool rising = fHi > 0.0;
   // Whether the lower edge of cell k (jLo < k <= jHi) lies on the low end's
   // side of the target.
   auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
   int j;
-  const int guess = hint < jLo ? jLo : (hint > jHi ? jHi : hint);
-  if ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1))) {
+  const int guess = startCell(row, target, jLo, jHi);
+  if (guess >= jLo && guess <= jHi && (guess == jLo || below(guess)) &&
+      (guess == jHi || !below(guess + 1))) {
     j = guess;
   } else {
     int lo = jLo, hi = jHi;
