@@ -49,12 +49,7 @@ void BicubicTableData::setupNearCriticalCells() {
     rowStartSlope[side].assign(nP, 0.0);
     for (int k = 0; k < nP; ++k) {
       const double p = knotsP[k];
-      rowSaturation[side][k] = saturationEnthalpy(side, p);
-      double h, slope = 0.0;
-      if (p > knotspSat.front() && p < knotspSat.back())
-        NR_splint_1st(knotspSat.data(), side ? dewEnthalpy.data() : bubbleEnthalpy.data(),
-                      side ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), nSat, &h, &slope, p);
-      rowSaturationSlope[side][k] = slope;
+      rowSaturation[side][k] = saturationEnthalpy(side, p, &rowSaturationSlope[side][k]);
       rowStartSlope[side][k] = rowStartDerivative(side, std::min(k, nP - 2), p);
     }
   }
@@ -62,12 +57,13 @@ void BicubicTableData::setupNearCriticalCells() {
   nearCriticalLast = std::min(i + kCellsAbove, nP - 2);
 }
 
-double BicubicTableData::saturationEnthalpy(int side, double p) const {
+double BicubicTableData::saturationEnthalpy(int side, double p, double* slope) const {
   const double pp = std::clamp(p, knotspSat.front(), knotspSat.back());
-  double h = 0;
-  NR_splint(knotspSat.data(), side ? dewEnthalpy.data() : bubbleEnthalpy.data(),
-            side ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), static_cast<int>(knotspSat.size()),
-            &h, pp);
+  double h = 0, d = 0;
+  NR_splint_1st(knotspSat.data(), side ? dewEnthalpy.data() : bubbleEnthalpy.data(),
+                side ? dewEnthalpy2.data() : bubbleEnthalpy2.data(),
+                static_cast<int>(knotspSat.size()), &h, &d, pp);
+  if (slope) *slope = pp == p ? d : 0.0;
   return h;
 }
 

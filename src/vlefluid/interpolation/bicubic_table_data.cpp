@@ -134,16 +134,9 @@ void BicubicTableData::rowStartSplines() {
     for (int i = 0; i < nP; ++i) rowStart[side][i] = limit - steps[i] * (n - 1);
     // The tabulation's end slopes along the grid lines: the line's slope just
     // inside the first and the last row, none beyond the saturation knots.
-    const std::vector<double>& H = side ? dewEnthalpy : bubbleEnthalpy;
-    const std::vector<double>& H2 = side ? dewEnthalpy2 : bubbleEnthalpy2;
     double ends[2];
-    for (int end = 0; end < 2; ++end) {
-      const double p = end ? knotsP.back() - 1 : knotsP.front() + 1;
-      double value, slope = 0.0;
-      if (p >= knotspSat.front() && p <= knotspSat.back())
-        NR_splint_1st(knotspSat.data(), H.data(), H2.data(), nSat, &value, &slope, p);
-      ends[end] = slope;
-    }
+    for (int end = 0; end < 2; ++end)
+      saturationEnthalpy(side, end ? knotsP.back() - 1 : knotsP.front() + 1, &ends[end]);
     NR_spline(knotsP.data(), rowStart[side].data(), nP, ends[0], ends[1], rowStart2[side].data());
   }
   setupNearCriticalCells();

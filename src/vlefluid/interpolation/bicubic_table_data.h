@@ -75,8 +75,9 @@ struct BicubicTableData {
   double rowStartDerivative(int side, int i, double p) const;
   void setupCriticalCell();
   // The side's saturated enthalpy of the table at p (the critical enthalpy
-  // above the critical pressure).
-  double saturationEnthalpy(int side, double p) const;
+  // above the critical pressure) and, with slope, its slope over p (0 beyond
+  // the saturation knots, where the line holds its end value).
+  double saturationEnthalpy(int side, double p, double* slope = nullptr) const;
 
   static double pressureCurve(double p);
   static double inversePressureCurve(double x);

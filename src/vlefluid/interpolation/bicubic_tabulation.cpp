@@ -253,23 +253,14 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   stepVapour.assign(nP, 0.0);
   stepLiquid.assign(nP, 0.0);
   KORVELLA_LOG(context, kTabulate, id, "Caching left and right side\n");
-  auto saturationSpline = [&](bool dew, double p, double* slope) {
-    const double pp = std::min(std::max(p, knotspSat.front()), knotspSat.back());
-    double value, d;
-    NR_splint_1st(knotspSat.data(), dew ? dewEnthalpy.data() : bubbleEnthalpy.data(),
-                  dew ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), config.nStepSat, &value, &d,
-                  pp);
-    if (slope) *slope = (p < knotspSat.front() || p > knotspSat.back()) ? 0.0 : d;
-    return value;
-  };
   auto store = [](double*** nodes, int i, int j, const SplineDataSet& s) {
     for (int q = 0; q < kBicubicQuantities; ++q) nodes[q][i][j] = fieldOf(s, q);
   };
   for (int i = 0; i < nP; ++i) {
     const double p = inversePressureCurve(i * logPressureStep + logPressureMin);
     const Saturation s = saturationAt(o, p);
-    const double hDew = saturationSpline(true, p, nullptr);
-    const double hBubble = saturationSpline(false, p, nullptr);
+    const double hDew = saturationEnthalpy(1, p);
+    const double hBubble = saturationEnthalpy(0, p);
     stepVapour[i] = (highEnthalpy - hDew) / (nStephVapour - 1);
     stepLiquid[i] = (lowEnthalpy - hBubble) / (nStephLiquid - 1);
     referenceDerivativeLiquid.rowStartSlopes[i] =
@@ -324,7 +315,7 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
           const int r = end ? nP - 1 : 0;
           const double* steps = side ? stepVapour.data() : stepLiquid.data();
           double slope;
-          const double hs = saturationSpline(side == 1, p, &slope);
+          const double hs = saturationEnthalpy(side, p, &slope);
           const double c = (n - j - 1.0) / (n - 1) * slope;
           const double h = hs + j * steps[r] + delta;
           SplineDataSet& column = end ? ref.columnEndSlopes[j] : ref.columnStartSlopes[j];
@@ -397,17 +388,6 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
   if (!nodesVapour || !nodesLiquid) return;
   const int nP = config.nStepp;
   const double pFirst = knotsP.front(), pLast = knotsP.back();
-  auto slopeAt = [&](bool dew, double p, bool outside) {
-    if (outside) return 0.0;
-    const double pp = std::min(std::max(p, knotspSat.front()), knotspSat.back());
-    double value, d;
-    NR_splint_1st(knotspSat.data(), dew ? dewEnthalpy.data() : bubbleEnthalpy.data(),
-                  dew ? dewEnthalpy2.data() : bubbleEnthalpy2.data(), config.nStepSat, &value, &d,
-                  pp);
-    return d;
-  };
-  const bool firstOutside = pFirst < knotspSat.front() || pFirst > knotspSat.back();
-  const bool lastOutside = pLast > knotspSat.back() || pLast < knotspSat.front();
   auto rho = [](double x) { return reciprocalLimited(x); };
   for (int q = 0; q < kBicubicQuantities; ++q)
     for (int side = 1; side >= 0; --side) {
@@ -426,8 +406,9 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
         NR_FreeMatrix2D(&y12);
         continue;
       }
-      const double hsFirst = slopeAt(side == 1, pFirst, firstOutside);
-      const double hsLast = slopeAt(side == 1, pLast, lastOutside);
+      double hsFirst, hsLast;
+      saturationEnthalpy(side, pFirst, &hsFirst);
+      saturationEnthalpy(side, pLast, &hsLast);
       const bool analytic = q <= 2 && !ignoreAnalyticDerivatives;
       auto state = [&](int i, int j, double& T, double& v, double& d, double& cp, double& beta,
                        double& kappa) {
