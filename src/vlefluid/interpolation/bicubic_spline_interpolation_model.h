@@ -129,9 +129,6 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   SplineDataSet getMediumState(double p, double h, const double* xi, void* source);
   SplineDataSet getMediumStateDifferenceQuotient(double p, double h, const double* xi, void* source,
                                                  double dp, double dh, double divisor);
-  static void setMediumStateCrossDifferenceQuotient(const SplineDataSet& first,
-                                                    const SplineDataSet& second, double divisor,
-                                                    SplineDataSet* out);
 
   CSplineInterpolationModel evaluator{};
   ReferenceDerivative referenceDerivativeVapour, referenceDerivativeLiquid;

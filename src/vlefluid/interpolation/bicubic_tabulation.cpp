@@ -136,11 +136,6 @@ SplineDataSet BicubicSplineInterpolationModel::getMediumStateDifferenceQuotient(
   return difference(a, b, divisor);
 }
 
-void BicubicSplineInterpolationModel::setMediumStateCrossDifferenceQuotient(
-    const SplineDataSet& first, const SplineDataSet& second, double divisor, SplineDataSet* out) {
-  *out = difference(first, second, divisor);
-}
-
 bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
                                                    CallbackFunctions* context) {
   Korvella_CMediumInformation* component = tableModelComponent(mediumInformation);
@@ -307,7 +302,7 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
     for (int side = 0; side < 2; ++side) {
       ReferenceDerivative& ref = side ? referenceDerivativeVapour : referenceDerivativeLiquid;
       const int n = side ? nStephVapour : nStephLiquid;
-      const double delta = side ? 1 : -1, sigma = side ? 10 : -10;
+      const double delta = side ? 1 : -1;
       for (int j = 0; j < n; ++j)
         for (int end = 0; end < 2; ++end) {
           const double p = end ? knotsP.back() - 1 : knotsP.front() + 1;
@@ -320,14 +315,6 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
           const double h = hs + j * steps[r] + delta;
           SplineDataSet& column = end ? ref.columnEndSlopes[j] : ref.columnStartSlopes[j];
           column = getMediumStateDifferenceQuotient(p, h, xi, o, dp, dp * c, dp);
-          if (j == 0 || j == n - 1) {
-            const double cc = j == 0 ? (n - 1 - sigma / steps[r]) / (n - 1) * c : c;
-            const SplineDataSet shifted =
-                getMediumStateDifferenceQuotient(p, h + sigma, xi, o, dp, dp * cc, dp);
-            SplineDataSet* corner = j == 0 ? (end ? ref.cornerEndStart : ref.cornerStartStart)
-                                           : (end ? ref.cornerEndEnd : ref.cornerStartEnd);
-            setMediumStateCrossDifferenceQuotient(column, shifted, sigma / steps[r], corner);
-          }
         }
     }
   }
