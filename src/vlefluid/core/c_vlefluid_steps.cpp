@@ -27,7 +27,10 @@ bool crossesSaturation(double vOld, double v, double vBubble, double vDew) {
 
 // A failure stored by an earlier call must not let a repeat of its inputs
 // answer from the cache.
+// Every set step starts here: it also drops a state left part-computed for a
+// record-only call when this call may read more.
 void forgetFailure(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache_dropPartState(cache);
   if (!cache->computeFailed) return;
   cache->computeFailed = 0;
   cache->validityLevel = 0;
@@ -156,6 +159,7 @@ void setState(const PairRule& r, Korvella_CVLEFluidModel* record, double a, doub
     lowerLevel(c, c->nc > 1 && clampActive && crossing ? 2 : 3);
   }
   if (c->validityLevel == 4) return;
+  c->restPending = 0;
   c->state.*r.v = v;
   (record->*r.setVLE)(record, a, b, xi, c);
   if (c->computeFailed) return finish(c, 0);
@@ -242,6 +246,7 @@ void setState_pdxi(Korvella_CVLEFluidModel* record, double p, double d, const do
   else if (!(Gb_inputIsEqual(p, c->state.p) && Gb_inputIsEqual(d, c->state.d)))
     lowerLevel(c, 3);
   if (c->validityLevel == 4) return;
+  c->restPending = 0;
   record->setVLE_pdxi(record, p, d, xi, c);
   c->twoPhase = !c->skipVLE && inside(1, d, c->state_l_bubble.d, c->state_v_dew.d) ? 1 : 0;
   record->computeProperties_pdxi(record, p, d, xi, c);

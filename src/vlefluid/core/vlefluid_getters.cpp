@@ -34,6 +34,13 @@ inline void requestStep(VLEFluidMixtureCache* cache) {
   }
 }
 
+// The words a record-only call answers: the state record and the quality.
+constexpr bool recordWord(std::string_view source, std::string_view member) {
+  if (source != "STATE" && source != "CACHE") return false;
+  return member == "d" || member == "h" || member == "p" || member == "s" || member == "T" ||
+         member == "q";
+}
+
 }  // namespace
 
 // Where a state property lives and which set step brings it up to date.
@@ -56,7 +63,10 @@ inline void requestStep(VLEFluidMixtureCache* cache) {
                                       VLEFluidMixtureCache* cache) {                    \
     if (!cache) return KORVELLA_INVALID;                                                \
     requestStep<stepOf(#stem)>(cache);                                                  \
-    KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
+    {                                                                                   \
+      VLEFluidRecordOnly scope(cache, recordWord(#src, #member));                        \
+      KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                \
+    }                                                                                   \
     return KORVELLA_STATE_FIELD_##src(cache, member);                                   \
   }
 #define KORVELLA_DEFINE_STATE_GETTER_1(pair, stem, src, member)                         \

@@ -204,6 +204,8 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->skipVLE = 0;
   cache->deferTransport = 0;
   cache->transportPending = 0;
+  cache->recordOnly = 0;
+  cache->restPending = 0;
   cache->nSubCaches = 0;
   cache->subCaches = nullptr;
   cache->auxCache1 = cache->auxCache2 = nullptr;

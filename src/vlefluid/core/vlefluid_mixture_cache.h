@@ -166,6 +166,15 @@ struct _VLEFluidMixtureCache {
   // on the state it belongs to.
   unsigned char deferTransport;
   unsigned char transportPending;
+
+  // Most calls read nothing of a state but its record (d, h, p, s, T and the
+  // quality). While recordOnly is set (such a call), a model may leave the
+  // rest of a new state (cp, cv, beta, kappa, w, gamma and the density
+  // derivatives) pending, marked not computed; calls with recordOnly set take
+  // the state as it is, and the first set step without it computes the state
+  // again whole. Saturated states are never left part-computed.
+  unsigned char recordOnly;
+  unsigned char restPending;
 };
 
 // Lays out and initialises a cache in caller-provided memory. Returns 1, or 0
@@ -205,6 +214,43 @@ bool VLEFluidMixtureCache_answerStoredFailure(VLEFluidMixtureCache* cache, int s
                                               double in2, const double* xi);
 void VLEFluidMixtureCache_storeFailure(VLEFluidMixtureCache* cache, int step, double in1,
                                        double in2);
+
+// A model leaves the rest of the state it just computed pending (only while
+// recordOnly is set).
+inline void VLEFluidMixtureCache_leaveRestPending(VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  st.cp = st.cv = st.beta = st.kappa = st.w = st.gamma = KORVELLA_NOT_COMPUTED;
+  st.drhodp_hxi = st.drhodh_pxi = KORVELLA_NOT_COMPUTED;
+  cache->restPending = 1;
+}
+// Whether the state held lacks what the running call may read.
+inline bool VLEFluidMixtureCache_restNeeded(const VLEFluidMixtureCache* cache) {
+  return cache->restPending && !cache->recordOnly;
+}
+// A set step starts: a state with its rest pending cannot answer a call that
+// may read the rest, so the step computes it again from the saturation step.
+inline void VLEFluidMixtureCache_dropPartState(VLEFluidMixtureCache* cache) {
+  if (!VLEFluidMixtureCache_restNeeded(cache)) return;
+  cache->restPending = 0;
+  if (cache->validityLevel > 1) cache->validityLevel = 1;
+}
+
+// A call that reads nothing but the state record (see recordOnly). Restores
+// the flag it found, so nested calls see their own.
+class VLEFluidRecordOnly {
+ public:
+  VLEFluidRecordOnly(VLEFluidMixtureCache* cache, bool recordOnly)
+      : cache_(cache), recordOnly_(cache->recordOnly) {
+    cache->recordOnly = recordOnly;
+  }
+  ~VLEFluidRecordOnly() { cache_->recordOnly = recordOnly_; }
+  VLEFluidRecordOnly(const VLEFluidRecordOnly&) = delete;
+  VLEFluidRecordOnly& operator=(const VLEFluidRecordOnly&) = delete;
+
+ private:
+  VLEFluidMixtureCache* cache_;
+  unsigned char recordOnly_;
+};
 
 // Requests that need more than the cache has computed switch a step on for
 // good and lower the validity level so that the next set step runs it.

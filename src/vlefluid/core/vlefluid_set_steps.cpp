@@ -75,6 +75,7 @@ void storeFailure(VLEFluidMixtureCache* cache, int step, double in1, double in2)
   cache->twoPhase = 0;
   cache->computeFailed = 0;
   cache->transportPending = 0;
+  cache->restPending = 0;
   cache->failedStep = step;
   cache->failedInput1 = in1;
   cache->failedInput2 = in2;
@@ -161,6 +162,7 @@ template <typename P>
 void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
                                VLEFluidMixtureCache* cache) {
   if (answerStoredFailure(cache, P::id, in1, in2, xi)) return;
+  VLEFluidMixtureCache_dropPartState(cache);
   double KorvellaFullState::*kMember = saturationMember(P::pressure);
   const double k = P::kFirst ? in1 : in2;
   const double y = P::kFirst ? in2 : in1;
@@ -183,6 +185,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
   }
   if (cache->validityLevel == 4) return runPendingTransport(P::id, in1, in2, cache);
 
+  cache->restPending = 0;
   P::setVLE(this, in1, in2, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
   cache->twoPhase = cache->skipVLE ? 0
@@ -199,6 +202,7 @@ template <typename P>
 void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
                              VLEFluidMixtureCache* cache) {
   if (answerStoredFailure(cache, P::id, in1, in2, xi)) return;
+  VLEFluidMixtureCache_dropPartState(cache);
   double KorvellaFullState::*kMember = saturationMember(P::pressure);
   const double k = P::kFirst ? in1 : in2;
   const double y = P::kFirst ? in2 : in1;

@@ -99,6 +99,7 @@ KORVELLA_API void Korvella_VLEFluid_cricondentherm_xi(const double* xi, void* ob
       if (!usable(c, name, #pair, {a, b}, xi)) return false;                                          \
       {                                                                                        \
         ModelBracket bracket(c);                                                               \
+        VLEFluidRecordOnly recordOnly(c, true);                                                \
         c->vleFluidModel->setState_##pair(a, b, xi, c);                                        \
       }                                                                                        \
       put(o1, c->state.o1);                                                                    \

@@ -95,7 +95,7 @@ void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hL
 inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache, double p,
                                                double y, double KorvellaFullState::*member) {
   return cache->validityLevel == 4 && cache->failedStep == KORVELLA_FAILED_NONE &&
-         !cache->transportPending && cache->nc <= 1 && cache->state.p == p &&
+         !cache->transportPending && !VLEFluidMixtureCache_restNeeded(cache) && cache->nc <= 1 && cache->state.p == p &&
          cache->state.*member == y && cache->state_l_bubble.p != cache->state_l_bubble.p;
 }
 
@@ -109,7 +109,8 @@ void SplineInterpolation_setStateClearFirst(VLEFluidMixtureCache* cache, double 
                                             General general, Transport transport) {
   if (SplineInterpolation_sameClearState(cache, p, y, member)) return;
   // The object's own state of these inputs is the general steps' answer.
-  const bool same = cache->validityLevel == 4 && cache->state.p == p && cache->state.*member == y;
+  const bool same = cache->validityLevel == 4 && cache->state.p == p &&
+                    cache->state.*member == y && !VLEFluidMixtureCache_restNeeded(cache);
   if (!same && clear()) {
     if (cache->computeTransportProperties) transport();
     return;

@@ -725,5 +725,6 @@ void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hL
   cache->state_vap.h = cache->state_v_dew.h = hVapour;
   cache->twoPhase = 0;
   cache->computeFailed = 0;
+  cache->restPending = 0;
   cache->validityLevel = 4;
 }

@@ -298,6 +298,7 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
                                                         p, h, nullptr, cache);
   if (!transport) cache->saturationPending = 3;
   cache->transportPending = 0;
+  cache->restPending = 0;
   cache->validityLevel = 4;
   return true;
 }

@@ -125,6 +125,7 @@ VLEFluidMixtureCache* SplineInterpolationModel_RT::coreFor(VLEFluidMixtureCache*
   core->computeVLETransportProperties = cache->computeVLETransportProperties;
   core->derivativesRequested = cache->derivativesRequested;
   core->skipVLE = cache->skipVLE;
+  core->recordOnly = cache->recordOnly;
   if (core->validityLevel > cache->validityLevel) core->validityLevel = cache->validityLevel;
   return core;
 }
@@ -134,6 +135,7 @@ void SplineInterpolationModel_RT::copyResults(VLEFluidMixtureCache* cache) {
   VLEFluidMixtureCache* to = cache;
   to->nc = from->nc;
   to->validityLevel = from->validityLevel;
+  to->restPending = from->restPending;
   using M = double KorvellaFullState::*;
   for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
               &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::M,

@@ -441,6 +441,71 @@ TEST_F(Tables, TwoPhaseStatesDoNotDependOnThePreviousCall) {
     }
 }
 
+// A call that reads only d, h, p, s, T lets a table leave the rest of the
+// state pending: whatever reads the rest next at the same inputs (a block, a
+// getter, a derivative) gets what an object that computed the state whole
+// gets, one- and two-phase, after (p,h) and (p,T) calls.
+TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
+  struct Case {
+    std::string name;
+    double p, h;
+  };
+  std::vector<Case> cases;
+  for (const std::string& name : {spline(kR134a), bicubic(kR134a), linear(kR134a),
+                                  std::string(kCompiled)})
+    for (auto [p, h] : {std::pair{8e5, 2.0e5}, {8e5, 3.0e5}, {8e5, 4.4e5}, {4.5e6, 3.9e5}})
+      cases.push_back({name, p, h});
+  for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.5e7, 2.2e6}, {5e6, 3.2e6}})
+    for (const std::string& name : {spline(kWater), bicubic(kWater), linear(kWater)})
+      cases.push_back({name, p, h});
+  // Everything but the quality of a (p,T) state, which is one-phase.
+  auto rest = [](void* o, bool byT, double p, double y, int reader, double* v) {
+    double ignored;
+    if (reader == 1) {
+      v[1] = byT ? Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(p, y, nullptr, o)
+                 : Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, y, nullptr, o);
+      return 2;
+    }
+    if (reader == 2) {
+      v[1] = byT ? Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_pTxi(p, y, nullptr, o)
+                 : Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi(p, y, nullptr, o);
+      return 2;
+    }
+    if (byT)
+      Korvella_VLEFluid_additionalProperties_pTxi(p, y, nullptr, o, &v[0], &v[1], &v[2], &v[3],
+                                                  &v[4], &v[5], &v[6], &ignored, &v[7], &v[8]);
+    else
+      Korvella_VLEFluid_additionalProperties_phxi(p, y, nullptr, o, &v[0], &v[1], &v[2], &v[3],
+                                                  &v[4], &v[5], &v[6], &ignored, &v[7], &v[8]);
+    return 9;
+  };
+  for (const Case& c : cases)
+    for (bool byT : {false, true})
+      for (int reader = 0; reader < 3; ++reader) {
+        SCOPED_TRACE(c.name + " p=" + std::to_string(c.p) + " h=" + std::to_string(c.h) +
+                     (byT ? " (p,T)" : " (p,h)") + " reader " + std::to_string(reader));
+        TableObject probe(c.name), whole(c.name), part(c.name);
+        ASSERT_TRUE(probe.get() && whole.get() && part.get());
+        double d, s, T, q;
+        Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, probe.get(), &d, &s, &T);
+        q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(c.p, c.h, nullptr, probe.get());
+        if (byT && q > 0 && q < 1) continue;  // no two-phase (p,T) state
+        const double y = byT ? T : c.h;
+        double expected[9], got[9];
+        const int n = rest(whole.get(), byT, c.p, y, reader, expected);
+        double a, b, e;
+        if (byT)
+          Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, part.get(), &a, &b, &e);
+        else
+          Korvella_VLEFluid_properties_phxi(c.p, y, nullptr, part.get(), &a, &b, &e);
+        rest(part.get(), byT, c.p, y, reader, got);
+        for (int k = byT ? 1 : 0; k < n; ++k) {
+          if (reader > 0 && k == 0) continue;
+          EXPECT_EQ(got[k], expected[k]) << "value " << k;
+        }
+      }
+}
+
 // An object made without transport that is asked for it after a two-phase
 // state gives what an object made with transport gives: the state's, and its
 // liquid's and vapour's.
