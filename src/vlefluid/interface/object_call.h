@@ -64,7 +64,9 @@ bool runOnObject(VLEFluidMixtureCache* cache, const char* functionName, Body bod
 // "ph" for p and h) and so do its mass fractions.
 inline bool usable(VLEFluidMixtureCache* cache, const char* functionName, const char* letters,
                    std::initializer_list<double> inputs, const double* xi, bool xiUsed = true) {
-  return inputsUsable(letters, inputs.begin(), static_cast<int>(inputs.size()), xi, xiUsed, cache->nc,
+  const int count = static_cast<int>(inputs.size());
+  return inputsAccepted(letters, inputs.begin(), count, xi, xiUsed, cache->nc) ||
+         inputsUsable(letters, inputs.begin(), count, xi, xiUsed, cache->nc,
                       cache->callbackFunctions, functionName, cache->mediumPointerID,
                       mediumNameOf(cache));
 }

@@ -24,9 +24,7 @@ bool indexInRange(int n, int nc, CallbackFunctions* context, const char* functio
 bool inputsUsable(const char* letters, const double* inputs, int count, const double* xi, bool xiUsed,
                   int nc, CallbackFunctions* context, const char* functionName, int instanceId,
                   const char* medium) {
-  if (korvella::input::letteredValuesAccepted(letters, inputs, count) &&
-      (!xiUsed || nc < 2 || (xi && korvella::input::leadingFractionsAccepted(xi, nc - 1))))
-    return true;
+  if (inputsAccepted(letters, inputs, count, xi, xiUsed, nc)) return true;
   const korvella::input::Reporter where{context, functionName, instanceId, medium};
   return korvella::input::checkLetteredValues(where, letters, inputs, count) &&
          (!xiUsed || korvella::input::checkLeadingFractions(where, xi, nc - 1));
@@ -37,9 +35,7 @@ const char* mediumNameOf(const VLEFluidMixtureCache* cache) {
   return model && model->mediumInformation ? model->mediumInformation->completeMediumName : nullptr;
 }
 
-double hostValue(double value, CallbackFunctions* context, const char* functionName,
-                 int instanceId) {
-  if (value != KORVELLA_NOT_COMPUTED) return value;
+double reportNotComputed(CallbackFunctions* context, const char* functionName, int instanceId) {
   KORVELLA_ERROR(context, functionName, instanceId,
                  "The medium does not compute this value for the given inputs.\n");
   return KORVELLA_INVALID;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/callback_functions.h"
+#include "foundation/input_rule.h"
 #include "vlefluid/core/vlefluid_mixture_cache.h"
 
 namespace Korvella {
@@ -26,11 +27,18 @@ namespace korvella::vle {
 // False after the fatal index message (when enabled): n outside 0..nc-1.
 bool indexInRange(int n, int nc, CallbackFunctions* context, const char* functionName);
 
-// False after an error message: an input refused by the input rule (letters
-// name the inputs' quantities as a function suffix does, "phxi": p > 0, h
-// finite), or one of the nc-1 mass fractions of a mixture refused or not
-// given. xiUsed is false for functions that take no composition; nc below 2
-// reads none. medium names the medium in the message.
+// Whether the inputs pass the input rule (letters name the inputs'
+// quantities as a function suffix does, "phxi": p > 0, h finite) and so do
+// the nc-1 mass fractions of a mixture; xiUsed is false for functions that
+// take no composition; nc below 2 reads none. Inline: every call passes here.
+inline bool inputsAccepted(const char* letters, const double* inputs, int count, const double* xi,
+                           bool xiUsed, int nc) {
+  return korvella::input::letteredValuesAccepted(letters, inputs, count) &&
+         (!xiUsed || nc < 2 || (xi && korvella::input::leadingFractionsAccepted(xi, nc - 1)));
+}
+
+// False after an error message when inputsAccepted is false; medium names the
+// medium in the message.
 bool inputsUsable(const char* letters, const double* inputs, int count, const double* xi, bool xiUsed,
                   int nc, CallbackFunctions* context, const char* functionName, int instanceId,
                   const char* medium);
@@ -41,8 +49,12 @@ const char* mediumNameOf(const VLEFluidMixtureCache* cache);
 // The value handed to the host: a value the model never computed (its
 // marker -1e300) becomes -1 with an error message, so no internal marker
 // reaches a host.
-double hostValue(double value, CallbackFunctions* context, const char* functionName,
-                 int instanceId);
+double reportNotComputed(CallbackFunctions* context, const char* functionName, int instanceId);
+inline double hostValue(double value, CallbackFunctions* context, const char* functionName,
+                        int instanceId) {
+  return value != KORVELLA_NOT_COMPUTED ? value
+                                        : reportNotComputed(context, functionName, instanceId);
+}
 
 // Reports an exception stopped at the boundary.
 void reportException(CallbackFunctions* context, const char* functionName, int instanceId,
