@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/globals.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_search.h"
@@ -54,16 +55,62 @@ const double* LinearInterpolationModel::clearBounds(VLEFluidMixtureCache* cache,
   return std::isfinite(b[0]) ? b : nullptr;
 }
 
+namespace {
+
+// The object's state is finished: with only its record computed for a call
+// that reads no more, the rest is left pending.
+void finishState(VLEFluidMixtureCache* cache, double hLiquid, double hVapour, bool twoPhase,
+                 bool recordOnly) {
+  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  cache->twoPhase = twoPhase;
+  if (recordOnly) VLEFluidMixtureCache_leaveRestPending(cache);
+}
+
+}  // namespace
+
 bool LinearInterpolationModel::clearState_phxi(double p, double h, VLEFluidMixtureCache* cache) {
   PressureCell cell;
   const double* b = clearBounds(cache, p, &cell);
-  if (!b || !(h < b[0] || h > b[1])) return false;
+  if (!b) return false;
+  const bool recordOnly = cache->recordOnly;
+  if (!(h < b[0] || h > b[1])) return recordOnly && nearDomeRecord_phxi(p, h, cell, cache);
   // The liquid enthalpy the phase test compares with: below every bubble
   // enthalpy of the interval, as the bubble line's own is below a vapour's.
   cache->state_liq.h = b[0];
-  onePhase(p, cell, h, cache);
+  onePhase(p, cell, h, cache, recordOnly);
   if (cache->computeFailed) return false;
-  SplineInterpolation_finishClearState(cache, b[0], b[1]);
+  finishState(cache, b[0], b[1], false, recordOnly);
+  return true;
+}
+
+bool LinearInterpolationModel::nearDomeRecord_phxi(double p, double h, PressureCell cell,
+                                                   VLEFluidMixtureCache* cache) {
+  double hb, Tb, sb, db, hd, Td, sd, dd;
+  if (!saturatedRecord(p, cell, true, &hb, &Tb, &sb, &db) ||
+      !saturatedRecord(p, cell, false, &hd, &Td, &sd, &dd))
+    return false;
+  KorvellaFullState& st = cache->state;
+  const bool twoPhase = hb < h && h < hd;
+  if (twoPhase) {
+    // The transport of a two-phase state is mixed from its saturated phases,
+    // which this state leaves unset.
+    if (cache->computeTransportProperties) return false;
+    // The mixing of the general steps, on the saturated states' values.
+    const double q = (h - hb) / (hd - hb);
+    st.h = h;
+    st.p = p;
+    st.s = Gb_linearInterpolation(q, sb, sd);
+    st.T = Gb_linearInterpolation(q, Tb, Td);
+    const double nu =
+        Gb_linearInterpolation(q, Korvella_calculateVolume(db), Korvella_calculateVolume(dd));
+    st.d = nu < 1e-12 ? 1e12 : 1.0 / nu;
+    cache->q = q;
+  } else {
+    cache->state_liq.h = hb;
+    onePhase(p, cell, h, cache, true);
+    if (cache->computeFailed) return false;
+  }
+  finishState(cache, hb, hd, twoPhase, true);
   return true;
 }
 
@@ -71,17 +118,30 @@ bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtu
   PressureCell cell;
   const double* b = clearBounds(cache, p, &cell);
   if (!b || TStartL.empty()) return false;
+  const bool recordOnly = cache->recordOnly;
+  double hLiquid = b[0], hVapour = b[1];
   const bool right = T > b[3];
-  if (!right && !(T < b[2])) return false;
-  const double h = sideEnthalpy(false, right, cell, T);
+  const bool clearSide = right || T < b[2];
+  double h = clearSide ? sideEnthalpy(false, right, cell, T) : 0.0;
   // Where the general steps would hold the state to its saturated one.
-  if (!(right ? h > b[1] : h < b[0])) return false;
-  cache->state_liq.h = b[0];
-  onePhase(p, cell, h, cache);
+  if (!clearSide || !(right ? h > b[1] : h < b[0])) {
+    if (!recordOnly) return false;
+    // The side and the enthalpy invert() finds from the saturated states.
+    double Tb, sb, db, Td, sd, dd;
+    if (!saturatedRecord(p, cell, true, &hLiquid, &Tb, &sb, &db) ||
+        !saturatedRecord(p, cell, false, &hVapour, &Td, &sd, &dd))
+      return false;
+    const bool vapour = T > 0.5 * (Tb + Td);
+    h = sideEnthalpy(false, vapour, cell, T);
+    if (vapour && h < hVapour) h = hVapour;
+    if (!vapour && h > hLiquid) h = hLiquid;
+  }
+  cache->state_liq.h = hLiquid;
+  onePhase(p, cell, h, cache, recordOnly);
   if (cache->computeFailed) return false;
   cache->state.p = p;
   cache->state.T = T;
-  SplineInterpolation_finishClearState(cache, b[0], b[1]);
+  finishState(cache, hLiquid, hVapour, false, recordOnly);
   return true;
 }
 

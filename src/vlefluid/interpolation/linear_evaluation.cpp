@@ -179,22 +179,12 @@ struct Triangle {
   int m, j0, j1;
   double wp, wh;
   bool kind;
-  // The three nodes (row, column) and their weights.
+  // The value of a plane at the state: its three nodes (row, column) weighted.
   double value(double* const* P) const {
     if (kind)
       return P[m][j0] + wp * (P[m + 1][j1] - P[m][j0]) + wh * (P[m][j0 + 1] - P[m][j0]);
     return P[m + 1][j1] + (1 - wp) * (P[m][j0] - P[m + 1][j1]) +
            wh * (P[m + 1][j1 + 1] - P[m + 1][j1]);
-  }
-  // The three node values of a plane.
-  void nodes(double* const* P, double v[3]) const {
-    v[0] = P[m][j0];
-    v[1] = P[m + 1][j1];
-    v[2] = kind ? P[m][j0 + 1] : P[m + 1][j1 + 1];
-  }
-  double combine(const double v[3]) const {
-    if (kind) return v[0] + wp * (v[1] - v[0]) + wh * (v[2] - v[0]);
-    return v[1] + (1 - wp) * (v[0] - v[1]) + wh * (v[2] - v[1]);
   }
 };
 
@@ -207,10 +197,7 @@ bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, 
   return Values(pressureCell(p, hint), h, T, s, d, cp, cv, beta, kappa, w, eta, lambda);
 }
 
-bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, double* s,
-                                      double* d, double* cp, double* cv, double* beta,
-                                      double* kappa, double* w, double* eta,
-                                      double* lambda) const {
+bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTriangle* t) const {
   if (hStartL.empty() || !TR || nodesL.empty()) return false;
   const int m = cell.m;
   const double wp = cell.w;
@@ -218,32 +205,61 @@ bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, do
   const double hd = hStartR[m] + wp * (hStartR[m + 1] - hStartR[m]);
   const bool right = h > 0.5 * (hb + hd);
   const int columns = right ? nRColumn : nLColumn;
-  Triangle t{m, 0, 0, wp, 0, false};
+  int j0, j1;
   GetIndexes(cell, h, right ? dhR.data() : dhL.data(), columns,
-             right ? hStartR.data() : hStartL.data(), &t.j0, &t.j1, &t.wh, &t.kind);
+             right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind);
+  t->wp = wp;
   const double* block = right ? nodesR.data() : nodesL.data();
-  const double* n0 = block + (static_cast<size_t>(m) * columns + t.j0) * kNodeValues;
-  const double* n1 = block + (static_cast<size_t>(m + 1) * columns + t.j1) * kNodeValues;
-  const double* n2 = (t.kind ? n0 : n1) + kNodeValues;
-  auto nodes = [&](int k, double v[3]) {
-    v[0] = n0[k];
-    v[1] = n1[k];
-    v[2] = n2[k];
-  };
-  auto value = [&](int k) {
-    double v[3];
-    nodes(k, v);
-    return t.combine(v);
-  };
-  *T = value(0);
-  *s = value(2);
-  *d = 1 / value(1);
-  const double cpInverse = value(3);
+  t->n[0] = block + (static_cast<size_t>(m) * columns + j0) * kNodeValues;
+  t->n[1] = block + (static_cast<size_t>(m + 1) * columns + j1) * kNodeValues;
+  t->n[2] = (t->kind ? t->n[0] : t->n[1]) + kNodeValues;
+  return true;
+}
+
+double LinearInterpolationModel::NodeTriangle::combine(const double v[3]) const {
+  if (kind) return v[0] + wp * (v[1] - v[0]) + wh * (v[2] - v[0]);
+  return v[1] + (1 - wp) * (v[0] - v[1]) + wh * (v[2] - v[1]);
+}
+
+void LinearInterpolationModel::NodeTriangle::nodes(int k, double v[3]) const {
+  v[0] = n[0][k];
+  v[1] = n[1][k];
+  v[2] = n[2][k];
+}
+
+double LinearInterpolationModel::NodeTriangle::value(int k) const {
+  double v[3];
+  nodes(k, v);
+  return combine(v);
+}
+
+namespace {
+
+// A transport value the source could not give (-1 at a node) has none here.
+double transportValue(const LinearInterpolationModel::NodeTriangle& t, int k) {
+  double v[3];
+  t.nodes(k, v);
+  if (v[0] == -1 || v[1] == -1 || v[2] == -1) return -1.0;
+  return std::max(1e-20, t.combine(v));
+}
+
+}  // namespace
+
+bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, double* s,
+                                      double* d, double* cp, double* cv, double* beta,
+                                      double* kappa, double* w, double* eta,
+                                      double* lambda) const {
+  NodeTriangle t;
+  if (!nodeTriangle(cell, h, &t)) return false;
+  *T = t.value(0);
+  *s = t.value(2);
+  *d = 1 / t.value(1);
+  const double cpInverse = t.value(3);
   *cp = cpInverse < 1e-20 ? 1e20 : 1 / cpInverse;
   // Where 1/beta changes sign inside the triangle (water near its density
   // maximum), beta itself is interpolated: 1/beta would pass through a pole.
   double betaNodes[3];
-  nodes(4, betaNodes);
+  t.nodes(4, betaNodes);
   const bool signChange = !((betaNodes[0] > 0 && betaNodes[1] > 0 && betaNodes[2] > 0) ||
                             (betaNodes[0] < 0 && betaNodes[1] < 0 && betaNodes[2] < 0));
   if (signChange) {
@@ -252,18 +268,23 @@ bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, do
   } else {
     *beta = 1 / t.combine(betaNodes);
   }
-  *kappa = 1 / value(5);
-  *w = value(6);
-  // A transport value the source could not give (-1 at a node) has none here.
-  auto transport = [&](int k) {
-    double v[3];
-    nodes(k, v);
-    if (v[0] == -1 || v[1] == -1 || v[2] == -1) return -1.0;
-    return std::max(1e-20, t.combine(v));
-  };
-  *eta = transport(7);
-  *lambda = transport(8);
-  *cv = value(9);
+  *kappa = 1 / t.value(5);
+  *w = t.value(6);
+  *eta = transportValue(t, 7);
+  *lambda = transportValue(t, 8);
+  *cv = t.value(9);
+  return true;
+}
+
+bool LinearInterpolationModel::recordValues(PressureCell cell, double h, double* T, double* s,
+                                            double* d, double* eta, double* lambda) const {
+  NodeTriangle t;
+  if (!nodeTriangle(cell, h, &t)) return false;
+  *T = t.value(0);
+  *s = t.value(2);
+  *d = 1 / t.value(1);
+  if (eta) *eta = transportValue(t, 7);
+  if (lambda) *lambda = transportValue(t, 8);
   return true;
 }
 
@@ -312,23 +333,32 @@ void LinearInterpolationModel::compute1PProperties_phxi(double p, double h, cons
 }
 
 void LinearInterpolationModel::onePhase(double p, PressureCell cell, double h,
-                                        VLEFluidMixtureCache* cache) {
+                                        VLEFluidMixtureCache* cache, bool recordOnly) {
   KorvellaFullState& st = cache->state;
   st.h = h;
   st.p = p;
-  if (!Values(cell, h, &st.T, &st.s, &st.d, &st.cp, &st.cv, &st.beta, &st.kappa, &st.w, &st.eta,
-              &st.lambda))
-    return;
-  cache->q = qualitySinglePhase_phxi(cache);
-  cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
-  const double v = st.d > 1e-12 ? 1 / st.d : 1e12;
-  const double d2 = st.d * st.d;
-  st.drhodp_hxi =
-      -d2 * (st.T * st.beta * st.beta * v * v - st.beta * v * v - v * st.kappa * st.cp) / st.cp;
-  st.drhodh_pxi = -d2 * st.beta * v / st.cp;
-  st.gamma = st.cp / st.cv;
-  if (!(st.gamma <= 1e20 && st.gamma >= 0)) st.gamma = 1e20;
-  if (lambdaL && cache->computeTransportProperties && (cache->nu < 0 || st.lambda < 0))
+  const bool transport = cache->computeTransportProperties;
+  if (recordOnly) {
+    if (!recordValues(cell, h, &st.T, &st.s, &st.d, transport ? &st.eta : nullptr,
+                      transport ? &st.lambda : nullptr))
+      return;
+    cache->q = qualitySinglePhase_phxi(cache);
+    if (transport) cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
+  } else {
+    if (!Values(cell, h, &st.T, &st.s, &st.d, &st.cp, &st.cv, &st.beta, &st.kappa, &st.w,
+                &st.eta, &st.lambda))
+      return;
+    cache->q = qualitySinglePhase_phxi(cache);
+    cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
+    const double v = st.d > 1e-12 ? 1 / st.d : 1e12;
+    const double d2 = st.d * st.d;
+    st.drhodp_hxi =
+        -d2 * (st.T * st.beta * st.beta * v * v - st.beta * v * v - v * st.kappa * st.cp) / st.cp;
+    st.drhodh_pxi = -d2 * st.beta * v / st.cp;
+    st.gamma = st.cp / st.cv;
+    if (!(st.gamma <= 1e20 && st.gamma >= 0)) st.gamma = 1e20;
+  }
+  if (lambdaL && transport && (cache->nu < 0 || st.lambda < 0))
     KORVELLA_ERROR(cache->callbackFunctions, "LinearInterpolationModel::compute1PProperties_phxi",
                    cache->mediumPointerID,
                    "LinearInterpolationModel::compute1PProperties_phxi:For inputs p=%g, h=%g: "

@@ -105,6 +105,22 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   bool Values(double p, double h, double* T, double* s, double* d, double* cp, double* cv,
               double* beta, double* kappa, double* w, double* eta, double* lambda,
               int* hint) const;
+  // The triangle of node blocks that holds h (p in cell) and the state's
+  // weights in it.
+  struct NodeTriangle {
+    const double* n[3];
+    double wp, wh;
+    bool kind;
+    // Value k of the three nodes, and the state's value of three node values.
+    void nodes(int k, double v[3]) const;
+    double combine(const double v[3]) const;
+    double value(int k) const;
+  };
+  bool nodeTriangle(PressureCell cell, double h, NodeTriangle* t) const;
+  // T, s and d of Values alone (and eta and lambda where not NULL), for a
+  // call that reads only the state record.
+  bool recordValues(PressureCell cell, double h, double* T, double* s, double* d, double* eta,
+                    double* lambda) const;
 
   // ---- saturation line ----------------------------------------------------------------
   // Value of a node-0 plane of one side at p: 1/v, v or the floors of the table below.
@@ -129,8 +145,15 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void lineStates(double p, PressureCell cell, VLEFluidMixtureCache* cache, bool bubble, bool dew);
   // The saturated states at p below the critical pressure, in cell.
   void saturationBelowCritical(double p, PressureCell cell, VLEFluidMixtureCache* cache);
-  // The one-phase state at (p,h), p in cell.
-  void onePhase(double p, PressureCell cell, double h, VLEFluidMixtureCache* cache);
+  // h, T, s and d of the saturated state of one side that
+  // saturationBelowCritical gives, into the caller's variables; false when
+  // that step would give none.
+  bool saturatedRecord(double p, PressureCell cell, bool bubble, double* h, double* T, double* s,
+                       double* d) const;
+  // The one-phase state at (p,h), p in cell; with recordOnly its record
+  // alone (and the transport values when the object computes them).
+  void onePhase(double p, PressureCell cell, double h, VLEFluidMixtureCache* cache,
+                bool recordOnly = false);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
   // The enthalpy at (p, T or s) from the inverse table of one side.
@@ -159,6 +182,10 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // saturation step (with the cell of p), else NULL.
   const double* clearBounds(VLEFluidMixtureCache* cache, double p, PressureCell* cell) const;
   bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
+  // A state between the bounds of its interval for a call that reads only
+  // the state record: its side of the dome from the saturated states at p,
+  // which it leaves unset (the mixing takes their values), as a clear state does.
+  bool nearDomeRecord_phxi(double p, double h, PressureCell cell, VLEFluidMixtureCache* cache);
   bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
 };
 

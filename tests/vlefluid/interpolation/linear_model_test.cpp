@@ -365,7 +365,9 @@ TEST_F(LinearR134a, StatesClearOfTheLinesGiveTheGeneralStepsAnswer) {
       Object shortcut(kR134aTable), general(kR134aTable);
       auto* a = static_cast<VLEFluidMixtureCache*>(shortcut.get());
       auto* b = static_cast<VLEFluidMixtureCache*>(general.get());
-      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, shortcut.get());
+      // A word beyond the state record, so that the whole state is computed.
+      Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, shortcut.get());
+      const double T = a->state.T;
       ASSERT_NE(a->state_l_bubble.p, a->state_l_bubble.p) << "the saturation step was not skipped";
       m->VLEFluidModel::setState_phxi(p, h, nullptr, b);
       ASSERT_EQ(b->state_l_bubble.p, p);
@@ -381,6 +383,61 @@ TEST_F(LinearR134a, StatesClearOfTheLinesGiveTheGeneralStepsAnswer) {
       EXPECT_EQ(d, b->state.d);
     }
   }
+}
+
+// A call that reads only d, s and T (or d, h and s) of a state near the
+// saturation lines, two-phase or not, skips the saturation step and the rest
+// of the state, and answers what the general steps answer, bit for bit: on a
+// fresh object and after a state at the same pressure, with and without
+// transport, below and near the critical pressure.
+TEST_F(LinearR134a, RecordCallsNearTheLinesGiveTheGeneralStepsRecord) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  const std::vector<double>& k = m->pressureKnots;
+  const double pc = m->critical_pressure;
+  for (double p : {0.37 * (k[7] + k[8]), 0.5 * (k[30] + k[31]), 0.985 * pc})
+    for (int flags : {0, 1}) {
+      Object general(kR134aTable, nullptr, flags);
+      auto* g = static_cast<VLEFluidMixtureCache*>(general.get());
+      m->VLEFluidModel::setState_phxi(p, 2.5e5, nullptr, g);
+      const double hb = g->state_l_bubble.h, hd = g->state_v_dew.h;
+      const double Tb = g->state_l_bubble.T, Td = g->state_v_dew.T;
+      ASSERT_LT(hb, hd);
+      const double dh = 1e-3 * (hd - hb);
+      std::vector<std::pair<bool, double>> inputs;  // (by T, h or T)
+      for (double h : {hb - dh, hb, hb + dh, 0.5 * (hb + hd), hd - dh, hd, hd + dh})
+        inputs.push_back({false, h});
+      for (double T : {Tb - 0.01, Tb, 0.5 * (Tb + Td), Td, Td + 0.01}) inputs.push_back({true, T});
+      for (int before = 0; before < 2; ++before)
+        for (const auto& [byT, y] : inputs) {
+          SCOPED_TRACE("p=" + std::to_string(p) + (byT ? " T=" : " h=") + std::to_string(y) +
+                       " flags " + std::to_string(flags) + (before ? " after another state" : ""));
+          Object part(kR134aTable, nullptr, flags);
+          auto* a = static_cast<VLEFluidMixtureCache*>(part.get());
+          double r[3];
+          // A state at the same pressure whose record no input here repeats.
+          if (before)
+            Korvella_VLEFluid_properties_phxi(p, byT ? hb - 0.3 * (hd - hb) : y + 0.2 * (hd - hb),
+                                              nullptr, a, &r[0], &r[1], &r[2]);
+          if (byT)
+            Korvella_VLEFluid_properties_pTxi(p, y, nullptr, a, &r[0], &r[1], &r[2]);
+          else
+            Korvella_VLEFluid_properties_phxi(p, y, nullptr, a, &r[0], &r[1], &r[2]);
+          // A two-phase state of an object with transport takes the general steps.
+          if (byT || !(hb < y && y < hd && flags)) {
+            EXPECT_NE(a->state_l_bubble.p, a->state_l_bubble.p) << "the saturation step was not skipped";
+          }
+          if (byT)
+            m->VLEFluidModel::setState_pTxi(p, y, nullptr, g);
+          else
+            m->VLEFluidModel::setState_phxi(p, y, nullptr, g);
+          const KorvellaFullState& e = g->state;
+          const double expected[3] = {e.d, byT ? e.h : e.s, byT ? e.s : e.T};
+          for (int k = 0; k < 3; ++k) EXPECT_EQ(r[k], expected[k]) << "answer " << k;
+          EXPECT_EQ(a->q, g->q);
+          EXPECT_EQ(a->twoPhase, g->twoPhase);
+        }
+    }
 }
 
 // Far below the table's lowest saturation temperature the line extrapolates

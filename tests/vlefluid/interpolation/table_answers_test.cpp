@@ -449,12 +449,18 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
   struct Case {
     std::string name;
     double p, h;
+    int flags = 1;
   };
   std::vector<Case> cases;
   for (const std::string& name : {spline(kR134a), bicubic(kR134a), linear(kR134a),
                                   std::string(kCompiled)})
     for (auto [p, h] : {std::pair{8e5, 2.0e5}, {8e5, 3.0e5}, {8e5, 4.4e5}, {4.5e6, 3.9e5}})
       cases.push_back({name, p, h});
+  // Without transport the linear kind mixes a record-only two-phase state
+  // from saturated states it leaves unset.
+  for (auto [p, h] : {std::pair{8e5, 3.0e5}, {3.9e6, 3.0e5}})
+    cases.push_back({linear(kR134a), p, h, 0});
+  cases.push_back({linear(kWater), 1e5, 1.5e6, 0});
   for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.5e7, 2.2e6}, {5e6, 3.2e6}})
     for (const std::string& name : {spline(kWater), bicubic(kWater), linear(kWater)})
       cases.push_back({name, p, h});
@@ -483,8 +489,10 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
     for (bool byT : {false, true})
       for (int reader = 0; reader < 3; ++reader) {
         SCOPED_TRACE(c.name + " p=" + std::to_string(c.p) + " h=" + std::to_string(c.h) +
-                     (byT ? " (p,T)" : " (p,h)") + " reader " + std::to_string(reader));
-        TableObject probe(c.name), whole(c.name), part(c.name);
+                     (byT ? " (p,T)" : " (p,h)") + " reader " + std::to_string(reader) +
+                     " flags " + std::to_string(c.flags));
+        TableObject probe(c.name, nullptr, c.flags), whole(c.name, nullptr, c.flags),
+            part(c.name, nullptr, c.flags);
         ASSERT_TRUE(probe.get() && whole.get() && part.get());
         double d, s, T, q;
         Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, probe.get(), &d, &s, &T);
