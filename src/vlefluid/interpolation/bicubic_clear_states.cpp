@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/globals.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
 #include "vlefluid/interpolation/spline_row.h"
@@ -180,6 +181,8 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
   int row;
   const double* b;
   if (!clearRow(cache, p, &row, &b)) return false;
+  // The rest of the state waits for a call that reads it.
+  const Need what = need(cache);
   double hLiquid, hVapour, hSat;
   int side;
   if (b) {
@@ -188,7 +191,7 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
     else if (h > b[1])
       side = 1;
     else
-      return false;
+      return besideDomeState_phxi(p, h, row, what, cache);
     hLiquid = b[0];
     hVapour = b[1];
     hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
@@ -199,18 +202,65 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
     hSat = hAboveCritical[side];
     hLiquid = hVapour = cache->state_ccb.h;
   }
+  return onePhaseClear_phxi(p, h, row, side, hSat, hLiquid, hVapour, what, cache);
+}
+
+bool BicubicSplineInterpolationModel::onePhaseClear_phxi(double p, double h, int row, int side,
+                                                         double hSat, double hLiquid,
+                                                         double hVapour, Need what,
+                                                         VLEFluidMixtureCache* cache) {
   const GridPoint at = gridPoint(side, p, h, hSat, row);
   if (!hasPatch(side, at)) return false;
   KorvellaFullState& st = cache->state;
   st.p = std::fmin(std::fmax(p, lowPressure), highPressure);
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
   cache->state_liq.h = hLiquid;
-  onePhase(p, h, side, hSat, cache, &at);
+  onePhase(p, h, side, hSat, cache, &at, what);
   // Above the critical pressure the phase test reads the state's T: after
   // the state is computed, not the previous state's.
   cache->q = qualitySinglePhase_phxi(cache);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  if (what != Need::All) VLEFluidMixtureCache_leaveRestPending(cache);
+  return true;
+}
+
+// The general steps would compute both saturated states whole at p and mix
+// them (or take the side h lies on); the same sums here, on what is read.
+bool BicubicSplineInterpolationModel::besideDomeState_phxi(double p, double h, int row,
+                                                           Need what,
+                                                           VLEFluidMixtureCache* cache) {
+  // Without saturation work the general steps take no phase test (nor the
+  // liquid's enthalpy) from the lines.
+  if (cache->skipVLE) return false;
+  const double hb = h_bubble_pxi(p, nullptr, cache), hd = h_dew_pxi(p, nullptr, cache);
+  if (!(hb < h && h < hd)) {
+    // A state on the dew line is saturated vapour, not liquid far beyond its line.
+    const int side = h >= hd ? 1 : 0;
+    return onePhaseClear_phxi(p, h, row, side, side ? hd : hb, hb, hd, what, cache);
+  }
+  // The transport step of a two-phase state reads the saturated states.
+  if (what != Need::Record) return false;
+  const GridPoint atBubble = gridPoint(0, p, hb, hb, row), atDew = gridPoint(1, p, hd, hd, row);
+  if (!hasPatch(0, atBubble) || !hasPatch(1, atDew)) return false;
+  KorvellaFullState l, v;
+  valuesAt(0, atBubble, &l, Need::Record);
+  valuesAt(1, atDew, &v, Need::Record);
+  // The mixing of the general steps, in its order.
+  KorvellaFullState& st = cache->state;
+  const double q = (h - hb) / (hd - hb);
+  st.p = p;
+  st.h = h;
+  st.s = Gb_linearInterpolation(q, l.s, v.s);
+  st.T = Gb_linearInterpolation(q, l.T, v.T);
+  const double nu =
+      Gb_linearInterpolation(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d));
+  st.d = nu < 1e-12 ? 1e12 : 1.0 / nu;
+  cache->q = q;
+  static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
+  SplineInterpolation_finishClearState(cache, hb, hd);
+  cache->twoPhase = 1;
+  VLEFluidMixtureCache_leaveRestPending(cache);
   return true;
 }
 
@@ -220,25 +270,9 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   int row;
   const double* b;
   if (!clearRow(cache, p, &row, &b) || !std::isfinite(T)) return false;
-  int side;
-  double hSat, hLiquid, hVapour;
-  if (b) {
-    if (T < b[2])
-      side = 0;
-    else if (T > b[3])
-      side = 1;
-    else
-      return false;
-    hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
-    // The liquid enthalpy the phase test compares with: the bubble line's own
-    // for a liquid, one below every bubble enthalpy of the row for a vapour.
-    hLiquid = side ? b[0] : hSat;
-    hVapour = side ? hSat : b[1];
-  } else {
-    // Above the critical pressure both grids start at the critical state's
-    // enthalpy, and the state lies on the side whose start temperature in
-    // the row is nearer, as the general inversion decides.
-    hSat = hLiquid = hVapour = cache->state_ccb.h;
+  // The side whose start temperature in the row is nearer, as the general
+  // inversion decides where the lines do not.
+  auto nearerStart = [&](int* side) {
     double start[2];
     for (int s = 0; s < 2; ++s) {
       const spline::Row along(s ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(),
@@ -248,7 +282,31 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
       if (!along.cubic(0, a)) return false;
       start[s] = a[0];
     }
-    side = T >= 0.5 * (start[0] + start[1]) ? 1 : 0;
+    *side = T >= 0.5 * (start[0] + start[1]) ? 1 : 0;
+    return true;
+  };
+  int side;
+  double hSat, hLiquid, hVapour;
+  if (b && (T < b[2] || T > b[3])) {
+    side = T < b[2] ? 0 : 1;
+    hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+    // The liquid enthalpy the phase test compares with: the bubble line's own
+    // for a liquid, one below every bubble enthalpy of the row for a vapour.
+    hLiquid = side ? b[0] : hSat;
+    hVapour = side ? hSat : b[1];
+  } else if (b) {
+    // Between the row's bounds the general steps compute both saturated
+    // states for their enthalpies alone (and the liquid's for the phase
+    // test); without saturation work they take no phase test from the lines.
+    if (cache->skipVLE || !nearerStart(&side)) return false;
+    hLiquid = h_bubble_pxi(p, nullptr, cache);
+    hVapour = h_dew_pxi(p, nullptr, cache);
+    hSat = side ? hVapour : hLiquid;
+  } else {
+    // Above the critical pressure both grids start at the critical state's
+    // enthalpy.
+    hSat = hLiquid = hVapour = cache->state_ccb.h;
+    if (!nearerStart(&side)) return false;
   }
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
@@ -279,13 +337,15 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->state.p = p;
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
-  onePhase(p, h, side, hSat, cache, &at);
+  const Need what = need(cache);
+  onePhase(p, h, side, hSat, cache, &at, what);
   cache->state.T = T;
   // Above the critical pressure the phase test reads the state's T: after
   // the state is computed, not the previous state's.
   cache->q = qualitySinglePhase_phxi(cache);
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  if (what != Need::All) VLEFluidMixtureCache_leaveRestPending(cache);
   return true;
 }
 

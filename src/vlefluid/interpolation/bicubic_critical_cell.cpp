@@ -68,7 +68,8 @@ double BicubicTableData::saturationEnthalpy(int side, double p, double* slope) c
 }
 
 void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double p, double h,
-                                                         double* y, bool all) const {
+                                                         double* y, NearCritical what) const {
+  const bool all = what == NearCritical::All;
   const int nP = static_cast<int>(knotsP.size());
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
@@ -83,8 +84,10 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   const double w = blendWeight(std::min(x[1], x[2]), 4.0);
   if (!(w > 0.0)) return;
   double value[4][kBicubicQuantities], slope[4][kBicubicQuantities];
-  // T, v and s need the row values of the first six quantities only.
+  // T, v and s need the row values of the first six quantities only; they
+  // come out as with all nine where the others' cells are there too.
   const int count = all ? kBicubicQuantities : Q_KAPPA + 1;
+  const int present = what == NearCritical::Search ? count : kBicubicQuantities;
   auto read = [&](int r, int first, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
@@ -110,6 +113,8 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
       }
       dxdp = -dEdp / dEdx;
     }
+    for (int q = count; q < present; ++q)
+      if (!tables[q] || !tables[q][c][j]) return false;
     for (int q = first; q < count; ++q) {
       double* const* cell = tables[q] ? tables[q][c][j] : nullptr;
       if (!cell) return false;
@@ -190,7 +195,7 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
       if (!c) return std::nan("");
       y[q] = spline::dot16(c, point.value);
     }
-    nearCriticalValues(side, row, pl, at, y, false);
+    nearCriticalValues(side, row, pl, at, y, NearCritical::Search);
     *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
     return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
   };

@@ -86,7 +86,7 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
 }
 
 void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
-                                               KorvellaFullState* st) const {
+                                               KorvellaFullState* st, Need need) const {
   double**** const* tables = side ? vapour : liquid;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
@@ -94,6 +94,12 @@ void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
   const double pl = g.p, x2 = g.x;
   const size_t at = static_cast<size_t>(i) * (n - 1) + j;
   const bool flat = !cellBlock[side].empty();
+  // The record's T, v and s lead the tables, the transport step's eta and
+  // lambda end them. The near-critical cells move eta and lambda with the
+  // rest.
+  if (need == Need::RecordAndTransport && nearCriticalCell(i)) need = Need::All;
+  static constexpr int kOrder[] = {Q_T, Q_V, Q_S, Q_ETA, Q_LAMBDA, Q_CP, Q_BETA, Q_KAPPA, Q_W};
+  const int count = need == Need::All ? kBicubicQuantities : need == Need::Record ? 3 : 5;
   double y[kBicubicQuantities];
   // On the first grid line (u = 0, a saturated state) the cell's value is its
   // lower edge's cubic in t, summed as the full product sums it: with every
@@ -102,8 +108,10 @@ void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
   if (x2 == 0.0 && knotsH[0] == 0.0 && std::isfinite(t) && !edgeUsable[side].empty() &&
       edgeUsable[side][i]) {
     const double t2 = t * t, t3 = t2 * t;
-    const double* e = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
-    for (int q = 0; q < kBicubicQuantities; ++q, e += 4) {
+    const double* edges = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
+    for (int k = 0; k < count; ++k) {
+      const int q = kOrder[k];
+      const double* e = edges + 4 * q;
       double sum = 0.0;
       sum += e[0];
       sum += e[1] * t;
@@ -115,25 +123,33 @@ void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
     const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
     const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
     const unsigned mask = cellMask[side][at];
-    for (int q = 0; q < kBicubicQuantities; ++q)
+    for (int k = 0; k < count; ++k) {
+      const int q = kOrder[k];
       y[q] = mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
+    }
   } else {
     const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
-    for (int q = 0; q < kBicubicQuantities; ++q) {
+    for (int k = 0; k < count; ++k) {
+      const int q = kOrder[k];
       double* const* c = tables[q][i][j];
       y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
     }
   }
-  if (nearCriticalCell(i)) nearCriticalValues(side, i, pl, g.h, y);
+  if (nearCriticalCell(i))
+    nearCriticalValues(side, i, pl, g.h, y,
+                       need == Need::All ? NearCritical::All : NearCritical::Record);
   st->T = y[Q_T];
   st->s = y[Q_S];
   st->d = inverse(y[Q_V]);
+  if (need != Need::Record) {
+    st->eta = viscosityOf(y[Q_ETA]);
+    st->lambda = conductivityOf(y[Q_LAMBDA]);
+  }
+  if (need != Need::All) return;
   st->cp = inverse(y[Q_CP]);
   st->beta = limited(y[Q_BETA]) ? kLimit : 1.0 / y[Q_BETA] - 0.1;
   st->kappa = inverse(y[Q_KAPPA]);
   st->w = y[Q_W];
-  st->eta = viscosityOf(y[Q_ETA]);
-  st->lambda = conductivityOf(y[Q_LAMBDA]);
 }
 
 // ---- saturated values along column 0 ----------------------------------------------
@@ -219,10 +235,11 @@ double BicubicSplineInterpolationModel::h_dew_pxi(double p, const double* xi,
 // ---- one-phase states ---------------------------------------------------------------
 
 namespace {
+double viscosityOverDensity(const KorvellaFullState& st) { return st.eta > 0 ? st.eta / st.d : -1.0; }
 void derivedQuantities(VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
-  cache->nu = st.eta > 0 ? st.eta / st.d : -1.0;
+  cache->nu = viscosityOverDensity(st);
   const double v = st.d > 1e-12 ? 1 / st.d : 1e12;
   const double d2 = st.d * st.d;
   st.drhodp_hxi =
@@ -254,7 +271,8 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
 }
 
 void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, double hSat,
-                                               VLEFluidMixtureCache* c, const GridPoint* at) {
+                                               VLEFluidMixtureCache* c, const GridPoint* at,
+                                               Need need) {
   SplineInterpolationCache* cache = splineCache(c);
   KorvellaFullState& st = cache->state;
   const double pStored = st.p, hStored = st.h;
@@ -262,7 +280,7 @@ void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, dou
     // Located, and its patch found, by the caller.
     cache->cellRow = at->row;
     cache->cellColumn = at->column;
-    valuesAt(side, *at, &st);
+    valuesAt(side, *at, &st, need);
   } else {
     Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, side);
   }
@@ -277,7 +295,10 @@ void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, dou
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
-  derivedQuantities(cache);
+  if (need == Need::All)
+    derivedQuantities(cache);
+  else
+    cache->nu = viscosityOverDensity(st);
 }
 
 // kind 0: T, 1: s, 2: d. The state lies on the side whose saturation end

@@ -108,11 +108,15 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // in a missing cell.
   void Values(double p, double h, KorvellaFullState* state, int* row, int* column, double hSat,
               int side) const;
+  // What nearCriticalValues moves: all nine quantities; T, v and s exactly
+  // as with all nine (for a state that needs no more); T, v and s from the
+  // rows' first six quantities alone (for a search, which reads fewer cells).
+  enum class NearCritical { All, Record, Search };
   // In a cell around the critical pressure (row i): the side's stored
   // quantities y at (p, h), from the grid's patch, moved towards their
-  // interpolation at constant h between the two rows where both rows hold h
-  // (all nine, or T, v and s only).
-  void nearCriticalValues(int side, int i, double p, double h, double* y, bool all = true) const;
+  // interpolation at constant h between the two rows where both rows hold h.
+  void nearCriticalValues(int side, int i, double p, double h, double* y,
+                          NearCritical what = NearCritical::All) const;
   // The h at which the state at p in such a cell has the value target of T
   // (kind 0), s (1) or v (2), from the grid's own root h.
   double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,
@@ -158,13 +162,23 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   GridPoint gridPoint(int side, double p, double h, double hSat, int rowHint) const;
   // Whether the side's tables have the cell of the point.
   bool hasPatch(int side, const GridPoint& g) const;
-  // Values' state at a point whose cell has its patches.
-  void valuesAt(int side, const GridPoint& g, KorvellaFullState* st) const;
+  // What a state needs of the tables: everything; its record (d, s, T) for a
+  // call that reads no more (see recordOnly); the record and, for the
+  // transport step, eta and lambda. The values given are the same in each.
+  enum class Need { All, Record, RecordAndTransport };
+  Need need(const VLEFluidMixtureCache* cache) const {
+    return !cache->recordOnly                ? Need::All
+           : cache->computeTransportProperties ? Need::RecordAndTransport
+                                               : Need::Record;
+  }
+  // Values' state at a point whose cell has its patches (what is not needed
+  // left as it stands).
+  void valuesAt(int side, const GridPoint& g, KorvellaFullState* st, Need need = Need::All) const;
   // The one-phase state at (p, h) on the given side, p and h of the cache's
   // main state kept as they stand; at, when given, the point of (p, h) with
   // its patch found.
   void onePhase(double p, double h, int side, double hSat, VLEFluidMixtureCache* cache,
-                const GridPoint* at = nullptr);
+                const GridPoint* at = nullptr, Need need = Need::All);
 
   // Per pressure row below the critical pressure: the lowest bubble and the
   // highest dew enthalpy, the lowest and the highest saturation temperature
@@ -203,6 +217,14 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // the critical pressure, the row's bounds (else NULL).
   bool clearRow(VLEFluidMixtureCache* cache, double p, int* row, const double** bounds) const;
   bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
+  // A (p,h) state between the row's bounds of the lines, from the saturated
+  // enthalpies at p: one-phase like any clear state, two-phase only for a
+  // call that reads the state record alone (its saturated states' d, s and T
+  // in locals, the saturated states left unset).
+  bool besideDomeState_phxi(double p, double h, int row, Need what, VLEFluidMixtureCache* cache);
+  // A one-phase (p,h) state on the given side without the saturation step.
+  bool onePhaseClear_phxi(double p, double h, int row, int side, double hSat, double hLiquid,
+                          double hVapour, Need what, VLEFluidMixtureCache* cache);
   bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
 };
 

@@ -445,6 +445,96 @@ TEST_F(BicubicR134a, InversionsDoNotDependOnThePreviousState) {
   EXPECT_EQ(differing, 0) << "first at " << first;
 }
 
+// A call that reads only d, h, p, s, T (a properties block, those getters,
+// the quality) may leave the rest of the state for later; what it answers
+// must be, to the bit, what an object that computed the state whole answers,
+// and what a later call reads of the rest too: one- and two-phase (p,h), (p,T)
+// at the state's temperature, states beside the saturation lines and in the
+// cells around the critical pressure, with and without transport, after
+// previous states of every kind.
+TEST_F(BicubicR134a, RecordCallsAnswerAsObjectsThatComputeWhole) {
+  Object record[2] = {Object(kR134a, nullptr, 0), Object(kR134a, nullptr, 1)};
+  // Whole (p,h) and (p,T) states on objects of their own: an object holding
+  // a two-phase state answers a (p,T) call at its temperature with it.
+  Object whole{kR134a}, wholeT{kR134a}, lines{kR134a};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto logBetween = [&](double a, double b) {
+    return std::exp(std::log(a) + unit(random) * (std::log(b) - std::log(a)));
+  };
+  // Each record object starts from a state of its own.
+  auto previous = [&](void* o) {
+    double a, b, c;
+    const double p = logBetween(1.2e5, 5.5e6), h = 1.4e5 + unit(random) * 3.1e5;
+    if (unit(random) < 0.5)
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, o, &a, &b, &c);
+    else
+      Korvella_VLEFluid_additionalProperties_phxi(p, h, nullptr, o, &a, &b, &c, &a, &b, &c, &a,
+                                                  &b, &c, &a);
+  };
+  struct Answers {
+    double record[4], rest[10];
+  };
+  // The record (d, s or h, T or s, q) and then the rest: the quality of a
+  // (p,T) state is its rest's first value.
+  auto answers = [](void* o, bool byT, double p, double y, bool wholeFirst) {
+    Answers a;
+    double* r = a.rest;
+    auto rest = [&] {
+      if (byT)
+        Korvella_VLEFluid_additionalProperties_pTxi(p, y, nullptr, o, &r[0], &r[1], &r[2], &r[3],
+                                                    &r[4], &r[5], &r[6], &r[7], &r[8], &r[9]);
+      else
+        Korvella_VLEFluid_additionalProperties_phxi(p, y, nullptr, o, &r[0], &r[1], &r[2], &r[3],
+                                                    &r[4], &r[5], &r[6], &r[7], &r[8], &r[9]);
+    };
+    if (wholeFirst) rest();
+    if (byT) {
+      Korvella_VLEFluid_properties_pTxi(p, y, nullptr, o, &a.record[0], &a.record[1],
+                                        &a.record[2]);
+      a.record[3] = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, y, nullptr, o);
+    } else {
+      Korvella_VLEFluid_properties_phxi(p, y, nullptr, o, &a.record[0], &a.record[1],
+                                        &a.record[2]);
+      a.record[3] = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, y, nullptr, o);
+    }
+    if (!wholeFirst) rest();
+    r[7] = 0.0;  // the row of a pure medium is not written
+    return a;
+  };
+  std::vector<std::pair<double, double>> states;
+  for (int k = 0; k < 600; ++k) {
+    const double p = logBetween(1.2e5, 5.5e6);
+    states.push_back({p, 1.4e5 + unit(random) * 3.1e5});
+    // The cells around the critical pressure (4.06 MPa).
+    states.push_back({3.4e6 + unit(random) * 1.1e6, 2.2e5 + unit(random) * 2.2e5});
+    // Beside and on the saturation lines, inside and outside the rows'
+    // bounds of them.
+    const double pl = logBetween(1.2e5, 4e6);
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pl, nullptr, lines.get());
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(pl, nullptr, lines.get());
+    const double off = (unit(random) - 0.5) * 2e-2 * (hd - hb);
+    states.push_back({pl, (k % 2 ? hb : hd) + (k % 5 == 0 ? 0.0 : off)});
+  }
+  int differing = 0;
+  std::string first;
+  for (const auto& [p, h] : states) {
+    const Answers wholePh = answers(whole.get(), false, p, h, true);
+    const double T = wholePh.record[2];
+    const Answers wholePT = answers(wholeT.get(), true, p, T, true);
+    for (Object& o : record)
+      for (bool byT : {false, true}) {
+        previous(o.get());
+        const Answers got = answers(o.get(), byT, p, byT ? T : h, false);
+        const Answers& want = byT ? wholePT : wholePh;
+        if (std::memcmp(&got, &want, sizeof got) != 0 && differing++ == 0)
+          first = "p=" + std::to_string(p) + " h=" + std::to_string(h) + (byT ? " (p,T)" : " (p,h)") +
+                  (&o == &record[0] ? " without" : " with") + " transport";
+      }
+  }
+  EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
 // Byte positions in a saved file, counted from its end (the head before the
 // grid sizes has strings of any length).
 struct FileLayout {

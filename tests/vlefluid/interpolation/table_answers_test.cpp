@@ -444,24 +444,38 @@ TEST_F(Tables, TwoPhaseStatesDoNotDependOnThePreviousCall) {
 // A call that reads only d, h, p, s, T lets a table leave the rest of the
 // state pending: whatever reads the rest next at the same inputs (a block, a
 // getter, a derivative) gets what an object that computed the state whole
-// gets, one- and two-phase, after (p,h) and (p,T) calls.
+// gets, one- and two-phase, after (p,h) and (p,T) calls, in the cells around
+// the critical pressure, and after a record call at another state of the same
+// pressure (whose saturated states the object may hold).
 TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
   struct Case {
     std::string name;
     double p, h;
     int flags = 1;
+    double hBefore = std::nan("");
   };
   std::vector<Case> cases;
   for (const std::string& name : {spline(kR134a), bicubic(kR134a), linear(kR134a),
-                                  std::string(kCompiled)})
-    for (auto [p, h] : {std::pair{8e5, 2.0e5}, {8e5, 3.0e5}, {8e5, 4.4e5}, {4.5e6, 3.9e5}})
+                                  std::string(kCompiled)}) {
+    for (auto [p, h] : {std::pair{8e5, 2.0e5}, {8e5, 3.0e5}, {8e5, 4.4e5}, {4.5e6, 3.9e5},
+                        {3.8e6, 2.9e5}, {4.2e6, 4.3e5}})
       cases.push_back({name, p, h});
+    cases.push_back({name, 8e5, 3.0e5, 1, 2.0e5});
+    cases.push_back({name, 8e5, 2.0e5, 1, 3.0e5});
+  }
   // Without transport the linear kind mixes a record-only two-phase state
   // from saturated states it leaves unset.
   for (auto [p, h] : {std::pair{8e5, 3.0e5}, {3.9e6, 3.0e5}})
     cases.push_back({linear(kR134a), p, h, 0});
   cases.push_back({linear(kWater), 1e5, 1.5e6, 0});
-  for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.5e7, 2.2e6}, {5e6, 3.2e6}})
+  // So does the bicubic kind, in the cells around the critical pressure too.
+  for (auto [p, h] : {std::pair{8e5, 3.0e5}, {3.8e6, 2.9e5}, {4.2e6, 4.3e5}})
+    cases.push_back({bicubic(kR134a), p, h, 0});
+  cases.push_back({bicubic(kR134a), 8e5, 3.0e5, 0, 2.0e5});
+  for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.1e7, 1.6e6}})
+    cases.push_back({bicubic(kWater), p, h, 0});
+  for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.5e7, 2.2e6}, {5e6, 3.2e6}, {2.1e7, 1.6e6},
+                      {1.8e7, 2.6e6}})
     for (const std::string& name : {spline(kWater), bicubic(kWater), linear(kWater)})
       cases.push_back({name, p, h});
   // Everything but the quality of a (p,T) state, which is one-phase.
@@ -489,8 +503,8 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
     for (bool byT : {false, true})
       for (int reader = 0; reader < 3; ++reader) {
         SCOPED_TRACE(c.name + " p=" + std::to_string(c.p) + " h=" + std::to_string(c.h) +
-                     (byT ? " (p,T)" : " (p,h)") + " reader " + std::to_string(reader) +
-                     " flags " + std::to_string(c.flags));
+                     " after h=" + std::to_string(c.hBefore) + (byT ? " (p,T)" : " (p,h)") +
+                     " reader " + std::to_string(reader) + " flags " + std::to_string(c.flags));
         TableObject probe(c.name, nullptr, c.flags), whole(c.name, nullptr, c.flags),
             part(c.name, nullptr, c.flags);
         ASSERT_TRUE(probe.get() && whole.get() && part.get());
@@ -502,6 +516,8 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
         double expected[9], got[9];
         const int n = rest(whole.get(), byT, c.p, y, reader, expected);
         double a, b, e;
+        if (!std::isnan(c.hBefore))
+          Korvella_VLEFluid_properties_phxi(c.p, c.hBefore, nullptr, part.get(), &a, &b, &e);
         if (byT)
           Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, part.get(), &a, &b, &e);
         else
