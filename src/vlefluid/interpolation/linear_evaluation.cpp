@@ -75,13 +75,19 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
   const double x = p >= pInnerMin && p <= pInnerMax ? p : limitPressure(p);
   const double* knots = pressureKnots.data();
   int c = *hint;
-  if (!(c >= 0 && c < p_steps && knots[c] <= x && x < knots[c + 1])) {
+  // One test of both knots: apart, the first would be taken at random by
+  // random pressures.
+  if (!(c >= 0 && c < p_steps && ((knots[c] <= x) & (x < knots[c + 1])))) {
     // A guess from the exponent and mantissa of x; the knots decide.
     const double g = (spline::roughLog2(x) * 0.6931471805599453 - lnpMin) / lnpStep;
     // A NaN stays out of the int conversion.
     c = g > 0 ? (g < p_steps - 1 ? static_cast<int>(g) : p_steps - 1) : 0;
     // The logarithm may place a pressure beside a knot in the next interval:
-    // the knots decide, as they do for the hint.
+    // the knots decide, as they do for the hint. The first step each way
+    // without a jump (a random pressure makes it an unforeseeable one), the
+    // loops for a guess further off.
+    c -= (c > 0) & (x < knots[c]);
+    c += (c < p_steps - 1) & (x >= knots[c + 1]);
     while (c > 0 && x < knots[c]) --c;
     while (c < p_steps - 1 && x >= knots[c + 1]) ++c;
     *hint = c;
@@ -197,7 +203,8 @@ bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, 
   return Values(pressureCell(p, hint), h, T, s, d, cp, cv, beta, kappa, w, eta, lambda);
 }
 
-bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTriangle* t) const {
+bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTriangle* t,
+                                            bool record) const {
   if (hStartL.empty() || !TR || nodesL.empty()) return false;
   const int m = cell.m;
   const double wp = cell.w;
@@ -209,10 +216,12 @@ bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTri
   GetIndexes(cell, h, right ? dhR.data() : dhL.data(), columns,
              right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind);
   t->wp = wp;
-  const double* block = right ? nodesR.data() : nodesL.data();
-  t->n[0] = block + (static_cast<size_t>(m) * columns + j0) * kNodeValues;
-  t->n[1] = block + (static_cast<size_t>(m + 1) * columns + j1) * kNodeValues;
-  t->n[2] = (t->kind ? t->n[0] : t->n[1]) + kNodeValues;
+  const double* block = record ? (right ? recordR : recordL).data()
+                               : (right ? nodesR : nodesL).data();
+  const size_t stride = record ? kRecordValues : kNodeValues;
+  t->n[0] = block + (static_cast<size_t>(m) * columns + j0) * stride;
+  t->n[1] = block + (static_cast<size_t>(m + 1) * columns + j1) * stride;
+  t->n[2] = (t->kind ? t->n[0] : t->n[1]) + stride;
   return true;
 }
 
@@ -279,7 +288,7 @@ bool LinearInterpolationModel::Values(PressureCell cell, double h, double* T, do
 bool LinearInterpolationModel::recordValues(PressureCell cell, double h, double* T, double* s,
                                             double* d, double* eta, double* lambda) const {
   NodeTriangle t;
-  if (!nodeTriangle(cell, h, &t)) return false;
+  if (!nodeTriangle(cell, h, &t, !eta && !lambda)) return false;
   *T = t.value(0);
   *s = t.value(2);
   *d = 1 / t.value(1);
@@ -301,6 +310,8 @@ bool LinearInterpolationModel::buildNodeBlocks() {
   } catch (const std::bad_alloc&) {
     nodesL = std::vector<double>();
     nodesR = std::vector<double>();
+    recordL = std::vector<double>();
+    recordR = std::vector<double>();
     return false;
   }
   return true;
@@ -314,15 +325,20 @@ void LinearInterpolationModel::fillNodeBlocks() {
                                 right ? betaR : betaL,   right ? kappaR : kappaL,
                                 right ? aR : aL,         right ? etaR : etaL,
                                 right ? lambdaR : lambdaL};
+    std::vector<double>& record = right ? recordR : recordL;
     const int columns = right ? nRColumn : nLColumn;
     block.clear();
+    record.clear();
     if (!planes[0] || nRow < 1 || columns < 1) continue;
     block.resize(static_cast<size_t>(nRow) * columns * kNodeValues);
+    record.resize(static_cast<size_t>(nRow) * columns * kRecordValues);
     double* node = block.data();
+    double* values = record.data();
     for (int i = 0; i < nRow; ++i)
-      for (int j = 0; j < columns; ++j, node += kNodeValues) {
+      for (int j = 0; j < columns; ++j, node += kNodeValues, values += kRecordValues) {
         for (int k = 0; k < 9; ++k) node[k] = planes[k][i][j];
         node[9] = nodeIsochoricHeatCapacity(node[0], node[1], node[3], node[4], node[5]);
+        for (int k = 0; k < kRecordValues; ++k) values[k] = node[k];
       }
   }
 }

@@ -116,7 +116,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
     double combine(const double v[3]) const;
     double value(int k) const;
   };
-  bool nodeTriangle(PressureCell cell, double h, NodeTriangle* t) const;
+  // With record, from the blocks of T, v and s alone.
+  bool nodeTriangle(PressureCell cell, double h, NodeTriangle* t, bool record = false) const;
   // T, s and d of Values alone (and eta and lambda where not NULL), for a
   // call that reads only the state record.
   bool recordValues(PressureCell cell, double h, double* T, double* s, double* d, double* eta,
@@ -166,6 +167,10 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // by row: a triangle's three nodes are read from a few cache lines.
   static constexpr int kNodeValues = 10;
   std::vector<double> nodesL, nodesR;
+  // T, v and s of every node alone, for the calls that read only the state
+  // record: a triangle's three nodes then share fewer cache lines still.
+  static constexpr int kRecordValues = 3;
+  std::vector<double> recordL, recordR;
   // False, with no blocks, when there is no memory for them.
   bool buildNodeBlocks();
   void fillNodeBlocks();

@@ -174,15 +174,15 @@ void LinearInterpolationModel::saturationBelowCritical(double p, PressureCell ce
 bool LinearInterpolationModel::saturatedRecord(double p, PressureCell cell, bool bubble,
                                                 double* h, double* T, double* s,
                                                 double* d) const {
-  if (pressureKnots.empty() || !(p < critical_pressure) || nodesL.empty() || nodesR.empty())
+  if (pressureKnots.empty() || !(p < critical_pressure) || recordL.empty() || recordR.empty())
     return false;
   *h = lineEnthalpy(*this, bubble ? hStartL : hStartR, p, cell, bubble);
   if (!std::isfinite(*h)) return false;
   if (p > pressureKnots[pcIndex - numberOfCutoffPoints])
     return recordValues(cell, *h, T, s, d, nullptr, nullptr);
   // lineStates' values of node 0 on the rows around p.
-  const size_t row = static_cast<size_t>(bubble ? nLColumn : nRColumn) * kNodeValues;
-  const double* below = (bubble ? nodesL : nodesR).data() + cell.m * row;
+  const size_t row = static_cast<size_t>(bubble ? nLColumn : nRColumn) * kRecordValues;
+  const double* below = (bubble ? recordL : recordR).data() + cell.m * row;
   const double* above = below + row;
   auto line = [&](int k) { return below[k] + cell.w * (above[k] - below[k]); };
   *d = transformed(line(1), LineTransform::reciprocal);
