@@ -233,7 +233,8 @@ bool BicubicSplineInterpolationModel::besideDomeState_phxi(double p, double h, i
   // Without saturation work the general steps take no phase test (nor the
   // liquid's enthalpy) from the lines.
   if (cache->skipVLE) return false;
-  const double hb = h_bubble_pxi(p, nullptr, cache), hd = h_dew_pxi(p, nullptr, cache);
+  double hb, hd;
+  h_bubble_dew_pxi(p, cache, &hb, &hd);
   if (!(hb < h && h < hd)) {
     // A state on the dew line is saturated vapour, not liquid far beyond its line.
     const int side = h >= hd ? 1 : 0;
@@ -299,8 +300,7 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     // states for their enthalpies alone (and the liquid's for the phase
     // test); without saturation work they take no phase test from the lines.
     if (cache->skipVLE || !nearerStart(&side)) return false;
-    hLiquid = h_bubble_pxi(p, nullptr, cache);
-    hVapour = h_dew_pxi(p, nullptr, cache);
+    h_bubble_dew_pxi(p, cache, &hLiquid, &hVapour);
     hSat = side ? hVapour : hLiquid;
   } else {
     // Above the critical pressure both grids start at the critical state's

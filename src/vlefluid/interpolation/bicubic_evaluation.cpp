@@ -232,6 +232,13 @@ double BicubicSplineInterpolationModel::h_dew_pxi(double p, const double* xi,
   return VLEFluid_SplineInterpolation_h_dew_pxi(&evaluator, xi, cache, p);
 }
 
+void BicubicSplineInterpolationModel::h_bubble_dew_pxi(double p, VLEFluidMixtureCache* cache,
+                                                       double* hBubble, double* hDew) {
+  if (!knotspSat.empty() && p > knotspSat.back()) p = knotspSat.back();
+  saturationKnotHint(p, cache);
+  VLEFluid_SplineInterpolation_h_bubble_dew_pxi(&evaluator, cache, p, hBubble, hDew);
+}
+
 // ---- one-phase states ---------------------------------------------------------------
 
 namespace {

@@ -55,6 +55,8 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   void prepareProperties(VLEFluidMixtureCache* cache) override;
   double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  // Both at once (the same values).
+  void h_bubble_dew_pxi(double p, VLEFluidMixtureCache* cache, double* hBubble, double* hDew);
   double d_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double d_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double s_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;

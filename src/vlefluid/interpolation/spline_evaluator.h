@@ -206,6 +206,11 @@ double VLEFluid_SplineInterpolation_h_bubble_pxi(Korvella_CVLEFluidModel* record
                                                  VLEFluidMixtureCache* cache, double p);
 double VLEFluid_SplineInterpolation_h_dew_pxi(Korvella_CVLEFluidModel* record, const double* xi,
                                               VLEFluidMixtureCache* cache, double p);
+// Both at p, as the two above give them, from one search of the saturation
+// knots; their slopes are not computed (nor stored).
+void VLEFluid_SplineInterpolation_h_bubble_dew_pxi(Korvella_CVLEFluidModel* record,
+                                                   VLEFluidMixtureCache* cache, double p,
+                                                   double* hBubble, double* hDew);
 // The saturated liquid and vapour at p or at T (critical values at and above
 // the critical point); a table without a saturation line fails the state.
 void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEFluidModel* record,

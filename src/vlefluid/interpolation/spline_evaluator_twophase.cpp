@@ -202,6 +202,21 @@ double VLEFluid_SplineInterpolation_h_dew_pxi(Korvella_CVLEFluidModel* record, c
                             true);
 }
 
+void VLEFluid_SplineInterpolation_h_bubble_dew_pxi(Korvella_CVLEFluidModel* record,
+                                                   VLEFluidMixtureCache* c, double p,
+                                                   double* hBubble, double* hDew) {
+  const CSplineInterpolationModel* r = splineRecord(record);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  if (p >= cache->state_ccb.p || !t->bubbleEnthalpy || !t->bubbleEnthalpy_2 ||
+      !t->dewEnthalpy || !t->dewEnthalpy_2 || !t->KnotspSat) {
+    *hBubble = saturationEnthalpy(r, cache, p, false);
+    *hDew = saturationEnthalpy(r, cache, p, true);
+    return;
+  }
+  saturationEnthalpies(r, cache, p, hBubble, hDew, false);
+}
+
 void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEFluidModel* record,
                                                                   double p, const double*,
                                                                   VLEFluidMixtureCache* c) {
