@@ -82,6 +82,12 @@ inline bool SplineInterpolation_twoPhaseState_pTxi(const CSplineInterpolationMod
 // saturation step: one pure medium, no derivatives nor VLE work asked for, no
 // transport held back and no stored failure.
 bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache);
+// Whether a state may be computed as far as its record (d, h, p, s, T, q),
+// the rest left pending: the call reads nothing more, and no transport step
+// follows (its Prandtl number reads cp).
+inline bool SplineInterpolation_recordOnly(const VLEFluidMixtureCache* cache) {
+  return cache->recordOnly && !cache->computeTransportProperties;
+}
 // The cache after a state that skipped the saturation step: the saturated
 // states unset (their pressures not a number, so that any later step computes
 // them), the liquid and vapour enthalpies where the phase tests look for them,

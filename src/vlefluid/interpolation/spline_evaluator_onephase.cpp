@@ -113,27 +113,23 @@ namespace {
       double *dbetadh, double *dkappadp, double *dkappadh, double *d2ddhdp, double *d2ddh2,    \
       double *d2ddp2, double *d2ddpdh, double *dwdp, double *dwdh, double *detadp,             \
       double *detadh, double *dlambdadp, double *dlambdadh, const SplineInterpolConfigStructure *t, \
-      const CellPoint &x, bool all, bool transport, bool speed
+      const CellPoint &x, bool all, bool transport, bool speed, bool rest
 #define KORVELLA_QUANTITIES_ARGUMENTS                                                          \
   T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi, dsdp, dsdh, dTdp, dTdh,      \
       dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, d2ddp2, d2ddpdh,    \
-      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport, speed
+      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport, speed, rest
 
-// The nine quantities of one cell, whatever the cells' layout.
+// The nine quantities of one cell, whatever the cells' layout. Without rest
+// only T, s, d (and eta, lambda with transport): the state record.
 template <class CellOf>
 [[gnu::always_inline]] inline void quantities(const CellOf& cellOf, KORVELLA_QUANTITIES_PARAMETERS) {
   if (!all && !cellOf(2, t->sCMatrix)) {
     setAll(kNoCell, {T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi});
     return;
   }
+  rest = rest || all;
   const Stored S = evaluate(true, cellOf(2, t->sCMatrix), x, all);
   const Stored Ts = evaluate(t->TCMatrix != nullptr, cellOf(0, t->TCMatrix), x, all);
-  const Stored Cp = evaluate(t->cpinvCMatrix != nullptr, cellOf(3, t->cpinvCMatrix), x, all);
-  const Stored B =
-      evaluate(t->betainvoffsetCMatrix != nullptr, cellOf(4, t->betainvoffsetCMatrix), x, all);
-  const Stored K = evaluate(t->kappainvCMatrix != nullptr, cellOf(5, t->kappainvCMatrix), x, all);
-  const Stored W =
-      speed ? evaluate(t->wCMatrix != nullptr, cellOf(6, t->wCMatrix), x, all) : Stored{};
   const Stored E =
       transport ? evaluate(t->etaCMatrix != nullptr, cellOf(7, t->etaCMatrix), x, all) : Stored{};
   const Stored L =
@@ -147,6 +143,9 @@ template <class CellOf>
       V = {kNoCell, 0, 0, 0, 0, 0};
     } else if (all) {
       V = Korvella::spline::cellHessian(vc, x);
+    } else if (!rest) {
+      // The same sums as below, the slopes left out.
+      V.v = Korvella::spline::cellGradientScalar(vc, x).v;
     } else {
       const CellGradient g = Korvella::spline::cellGradientScalar(vc, x);
       V = {g.v, g.dp, g.dh, 0, 0, 0};
@@ -155,15 +154,10 @@ template <class CellOf>
 
   *s = S.v;
   *T = Ts.present ? Ts.v : -1.0;
-  *w = W.present ? W.v : -1.0;
   *eta = !E.present || noViscosity(E.v) ? -1.0 : E.v;
-  *cp = Cp.present ? inverse(Cp.v) : -1.0;
-  *kappa = K.present ? inverse(K.v) : -1.0;
   *lambda = !L.present || noConductivity(L.v) ? -1.0 : inverse(L.v);
-  *beta = B.present ? (limited(B.v) ? kLimit : 1.0 / B.v - 0.1) : -1.0;
-  double dd = -1.0;
+  double dd = -1.0, factor = 0.0;
   if (haveV) {
-    double factor;
     if (limited(V.v)) {
       dd = kLimit;
       factor = -1e40;
@@ -171,12 +165,26 @@ template <class CellOf>
       dd = 1.0 / V.v;
       factor = -dd * dd;
     }
+  }
+  *d = dd;
+  if (!rest) return;
+
+  const Stored Cp = evaluate(t->cpinvCMatrix != nullptr, cellOf(3, t->cpinvCMatrix), x, all);
+  const Stored B =
+      evaluate(t->betainvoffsetCMatrix != nullptr, cellOf(4, t->betainvoffsetCMatrix), x, all);
+  const Stored K = evaluate(t->kappainvCMatrix != nullptr, cellOf(5, t->kappainvCMatrix), x, all);
+  const Stored W =
+      speed ? evaluate(t->wCMatrix != nullptr, cellOf(6, t->wCMatrix), x, all) : Stored{};
+  *w = W.present ? W.v : -1.0;
+  *cp = Cp.present ? inverse(Cp.v) : -1.0;
+  *kappa = K.present ? inverse(K.v) : -1.0;
+  *beta = B.present ? (limited(B.v) ? kLimit : 1.0 / B.v - 0.1) : -1.0;
+  if (haveV) {
     *drhodp_hxi = factor * V.dp;
     *drhodh_pxi = -dd * dd * V.dh;
   } else {
     *drhodp_hxi = *drhodh_pxi = -1.0;
   }
-  *d = dd;
   if (!all) return;
 
   *dsdp = S.dp;
@@ -220,9 +228,10 @@ template <class CellOf>
 // computations so that their outputs are fixed offsets in the cache records
 // rather than three dozen pointers passed through memory on every call.
 // Without transport the viscosity and conductivity tables are not read,
-// without speed the speed-of-sound table.
+// without speed the speed-of-sound table, without rest any but the state
+// record's.
 [[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS, bool transport = true,
-                                               bool speed = true) {
+                                               bool speed = true, bool rest = true) {
 #define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
   {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
    d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
@@ -320,18 +329,22 @@ int clampIndex(int i, int n) { return i < 0 ? 0 : (i > n ? n : i); }
 void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, double h,
                                   KorvellaFullState* st, KorvellaFullState* tr,
                                   KorvellaFullState* dp, KorvellaFullState* dh, int* row,
-                                  int* column, int derivatives, bool transport, bool speed) {
+                                  int* column, int derivatives, bool transport, bool speed,
+                                  bool rest) {
   tableValues(
       r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &tr->eta,
       &tr->lambda, &tr->drhodp_hxi, &tr->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
       &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
       &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
-      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport, speed);
+      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport, speed, rest);
 }
 
-void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,
-                                                           double p, double h, const double*,
-                                                           VLEFluidMixtureCache* c) {
+namespace {
+
+// The one-phase state at (p, h); without rest only its record (T, s, d and
+// the quality, as the whole state has them), the rest left as it was.
+void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluidMixtureCache* c,
+                   bool rest) {
   const CSplineInterpolationModel* r = splineRecord(record);
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
@@ -346,7 +359,7 @@ void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidMod
   KorvellaFullState* dp = &cache->dstate_dp;
   KorvellaFullState* dh = &cache->dstate_dh;
   Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives,
-                               cache->computeTransportProperties != 0);
+                               cache->computeTransportProperties != 0, true, rest);
   if (r->stateLimitation &&
       (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
     KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,
@@ -356,6 +369,10 @@ void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidMod
   cache->cellColumn = column;
 
   cache->nu = st.eta > 0.0 && st.d > 0.0 ? st.eta / st.d : -1.0;
+  if (!rest) {
+    cache->q = record->qualitySinglePhase_phxi(cache);
+    return;
+  }
   st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
   const double pc = cache->state_ccb.p;
   const double w1 = SplineInterpolation_gammaWeight(st.p, pc, record->useOldOnePhaseGamma);
@@ -388,6 +405,14 @@ void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidMod
   const double c10 = !record->useOldOnePhaseGamma && ratio > 0.8 && ratio < 0.9 ? 10.0 / pc : 0.0;
   dh->gamma = w1 * g1h + (1.0 - w1) * g2h;
   dp->gamma = w1 * g1p + (1.0 - w1) * g2p + c10 * (g2 - g1);
+}
+
+}  // namespace
+
+void VLEFluid_SplineInterpolation_compute1PProperties_phxi(Korvella_CVLEFluidModel* record,
+                                                           double p, double h, const double*,
+                                                           VLEFluidMixtureCache* cache) {
+  onePhase_phxi(record, p, h, cache, true);
 }
 
 namespace {
@@ -585,10 +610,11 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
   cache->state_liq.h = hLiquid;
   cache->state_vap.h = hVapour;
   cache->cellRow = row;
-  auto* record = const_cast<CSplineInterpolationModel*>(r);
-  VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
+  const bool record = SplineInterpolation_recordOnly(cache);
+  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record);
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  if (record) VLEFluidMixtureCache_leaveRestPending(cache);
   return true;
 }
 
@@ -630,12 +656,13 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   cache->cellColumn = root.j;
   cache->state_liq.h = hLiquid;
   cache->state_vap.h = hVapour;
-  auto* record = const_cast<CSplineInterpolationModel*>(r);
-  VLEFluid_SplineInterpolation_compute1PProperties_phxi(record, p, h, nullptr, cache);
+  const bool record = SplineInterpolation_recordOnly(cache);
+  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record);
   cache->state.p = p;
   cache->state.T = T;
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  if (record) VLEFluidMixtureCache_leaveRestPending(cache);
   return true;
 }
 

@@ -171,6 +171,36 @@ void saturatedStates(const CSplineInterpolationModel* r, SplineInterpolationCach
   setCv(&cache->state_v_dew);
 }
 
+// A two-phase (p,h) state as far as its record (d, h, p, s, T, q): the
+// saturated liquid's and vapour's T, s and d at p evaluated into locals and
+// mixed as the whole state mixes them (the same sums, so the same bits); the
+// saturated states are left unset as after a clear state, the rest pending.
+void recordTwoPhase(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
+                    double h, double hb, double hd, int row) {
+  KorvellaFullState l, v, unused;
+  l.h = hb;
+  v.h = hd;
+  cache->bubbleCellRow = cache->dewCellRow = row;
+  Korvella::spline::valuesInto(r, p, hb, &l, &unused, &unused, &unused, &cache->bubbleCellRow,
+                               &cache->bubbleCellColumn, 0, false, false, false);
+  Korvella::spline::valuesInto(r, p, hd, &v, &unused, &unused, &unused, &cache->dewCellRow,
+                               &cache->dewCellColumn, 0, false, false, false);
+  const double q = (h - l.h) / (v.h - l.h);
+  KorvellaFullState& st = cache->state;
+  st.d = 1.0 / std::fmax(lin(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d)),
+                         1e-12);
+  st.h = h;
+  st.p = p;
+  st.s = lin(q, l.s, v.s);
+  st.T = lin(q, l.T, v.T);
+  cache->q = q;
+  cache->saturationPending = 0;
+  cache->transportPending = 0;
+  SplineInterpolation_finishClearState(cache, hb, hd);
+  cache->twoPhase = 1;
+  VLEFluidMixtureCache_leaveRestPending(cache);
+}
+
 void zeroRecords(SplineInterpolationCache* cache) {
   for (KorvellaFullState* rec :
        {&cache->dbubble_dp, &cache->dbubble_dh, &cache->ddew_dp, &cache->ddew_dh})
@@ -288,6 +318,10 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
       lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, &sb[0], &sb[1]);
   const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, &sd[0], &sd[1]);
   if (!(hb < h && h < hd)) return false;
+  if (SplineInterpolation_recordOnly(cache)) {
+    recordTwoPhase(r, cache, p, h, hb, hd, row);
+    return true;
+  }
   double* slopes = cache->saturationDerivatives;
   slopes[KORVELLA_SATDER_dhdp_liq_sat] = sb[0];
   slopes[KORVELLA_SATDER_dhdp_liq_sat + 1] = sb[1];

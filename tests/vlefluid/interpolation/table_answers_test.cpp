@@ -499,35 +499,72 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
                                                   &v[4], &v[5], &v[6], &ignored, &v[7], &v[8]);
     return 9;
   };
+  // Objects with and without transport (a case made for objects without,
+  // without only); the part-computed object's call follows nothing or a
+  // record-only call at the same pressure elsewhere (one-phase before a
+  // two-phase state, two-phase before a one-phase one).
   for (const Case& c : cases)
-    for (bool byT : {false, true})
-      for (int reader = 0; reader < 3; ++reader) {
-        SCOPED_TRACE(c.name + " p=" + std::to_string(c.p) + " h=" + std::to_string(c.h) +
-                     " after h=" + std::to_string(c.hBefore) + (byT ? " (p,T)" : " (p,h)") +
-                     " reader " + std::to_string(reader) + " flags " + std::to_string(c.flags));
-        TableObject probe(c.name, nullptr, c.flags), whole(c.name, nullptr, c.flags),
-            part(c.name, nullptr, c.flags);
-        ASSERT_TRUE(probe.get() && whole.get() && part.get());
-        double d, s, T, q;
-        Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, probe.get(), &d, &s, &T);
-        q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(c.p, c.h, nullptr, probe.get());
-        if (byT && q > 0 && q < 1) continue;  // no two-phase (p,T) state
-        const double y = byT ? T : c.h;
-        double expected[9], got[9];
-        const int n = rest(whole.get(), byT, c.p, y, reader, expected);
-        double a, b, e;
-        if (!std::isnan(c.hBefore))
-          Korvella_VLEFluid_properties_phxi(c.p, c.hBefore, nullptr, part.get(), &a, &b, &e);
-        if (byT)
-          Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, part.get(), &a, &b, &e);
-        else
-          Korvella_VLEFluid_properties_phxi(c.p, y, nullptr, part.get(), &a, &b, &e);
-        rest(part.get(), byT, c.p, y, reader, got);
-        for (int k = byT ? 1 : 0; k < n; ++k) {
-          if (reader > 0 && k == 0) continue;
-          EXPECT_EQ(got[k], expected[k]) << "value " << k;
-        }
-      }
+    for (int flags : {1, 0}) {
+      if (flags > c.flags) continue;
+      for (bool after : {false, true})
+        for (bool byT : {false, true})
+          for (int reader = 0; reader < 3; ++reader) {
+            SCOPED_TRACE(c.name + " p=" + std::to_string(c.p) + " h=" + std::to_string(c.h) +
+                         (byT ? " (p,T)" : " (p,h)") + " reader " + std::to_string(reader) +
+                         " flags " + std::to_string(flags) +
+                         (after ? " after a state at p" : " after h=" + std::to_string(c.hBefore)));
+            TableObject probe(c.name, nullptr, flags), whole(c.name, nullptr, flags),
+                part(c.name, nullptr, flags);
+            ASSERT_TRUE(probe.get() && whole.get() && part.get());
+            double d, s, T, q;
+            Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, probe.get(), &d, &s, &T);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(c.p, c.h, nullptr,
+                                                                        probe.get());
+            if (byT && q > 0 && q < 1) continue;  // no two-phase (p,T) state
+            const double y = byT ? T : c.h;
+            double expected[9], got[9], record[3], wholeRecord[3];
+            const int n = rest(whole.get(), byT, c.p, y, reader, expected);
+            double hBefore = c.hBefore;
+            if (after) {
+              // Liquid for a two-phase state, a two-phase state for a one-phase one (or
+              // another one-phase state above the critical pressure).
+              const double hBubble = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(
+                  c.p, nullptr, probe.get());
+              const double hDew = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(
+                  c.p, nullptr, probe.get());
+              hBefore = q > 0 && q < 1 ? 0.9 * hBubble
+                                       : (hBubble < hDew ? 0.5 * (hBubble + hDew) : 0.95 * c.h);
+            }
+            if (!std::isnan(hBefore))
+              Korvella_VLEFluid_properties_phxi(c.p, hBefore, nullptr, part.get(), &record[0],
+                                                &record[1], &record[2]);
+            double* r = record;
+            if (byT)
+              Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, part.get(), &r[0], &r[1], &r[2]);
+            else
+              Korvella_VLEFluid_properties_phxi(c.p, y, nullptr, part.get(), &r[0], &r[1], &r[2]);
+            const double qPart =
+                byT ? 0.0
+                    : Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(c.p, y, nullptr,
+                                                                              part.get());
+            rest(part.get(), byT, c.p, y, reader, got);
+            for (int k = byT ? 1 : 0; k < n; ++k) {
+              if (reader > 0 && k == 0) continue;
+              EXPECT_EQ(got[k], expected[k]) << "value " << k;
+            }
+            // The record itself is the whole state's, to the bit.
+            double* w = wholeRecord;
+            if (byT)
+              Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, whole.get(), &w[0], &w[1], &w[2]);
+            else
+              Korvella_VLEFluid_properties_phxi(c.p, y, nullptr, whole.get(), &w[0], &w[1], &w[2]);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(record[k], wholeRecord[k]) << "record " << k;
+            if (!byT) {
+              EXPECT_EQ(qPart, Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(
+                                   c.p, y, nullptr, whole.get()));
+            }
+          }
+    }
 }
 
 // An object made without transport that is asked for it after a two-phase
