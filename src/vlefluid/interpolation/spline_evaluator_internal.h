@@ -11,12 +11,14 @@ namespace Korvella::spline {
 // partials into the two records. Without withTransport eta and lambda are -1,
 // without withSpeed w
 // (a state computed so is computed again once transport is asked for).
-// Without rest (and without derivatives) only T, s and d of the state, and
-// eta and lambda with transport: cp, beta, kappa, w and the density
-// derivatives are left as they were.
 void valuesInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
                 KorvellaFullState* transport, KorvellaFullState* byP, KorvellaFullState* byH,
                 int* row, int* column, int derivatives, bool withTransport = true,
-                bool withSpeed = true, bool rest = true);
+                bool withSpeed = true);
+// valuesInto's T, s and d of a state without derivatives nor transport (its
+// eta and lambda as valuesInto sets them then), and nothing else: the
+// record of a state whose rest is left pending.
+void recordInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
+                KorvellaFullState* transport, int* row, int* column);
 
 }  // namespace Korvella::spline

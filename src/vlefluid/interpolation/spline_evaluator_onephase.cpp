@@ -329,14 +329,25 @@ int clampIndex(int i, int n) { return i < 0 ? 0 : (i > n ? n : i); }
 void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, double h,
                                   KorvellaFullState* st, KorvellaFullState* tr,
                                   KorvellaFullState* dp, KorvellaFullState* dh, int* row,
-                                  int* column, int derivatives, bool transport, bool speed,
-                                  bool rest) {
+                                  int* column, int derivatives, bool transport, bool speed) {
   tableValues(
       r, &st->T, &st->s, &st->d, &st->cp, &st->beta, p, h, &st->kappa, &st->w, &tr->eta,
       &tr->lambda, &tr->drhodp_hxi, &tr->drhodh_pxi, &dp->s, &dh->s, &dp->T, &dh->T, &dp->cp,
       &dh->cp, &dp->beta, &dh->beta, &dp->kappa, &dh->kappa, &dp->drhodh_pxi, &dh->drhodh_pxi,
       &dp->drhodp_hxi, &dh->drhodp_hxi, &dp->w, &dh->w, &dp->eta, &dh->eta, &dp->lambda,
-      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport, speed, rest);
+      &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport, speed);
+}
+
+void Korvella::spline::recordInto(const CSplineInterpolationModel* r, double p, double h,
+                                  KorvellaFullState* st, KorvellaFullState* tr, int* row,
+                                  int* column) {
+  // valuesInto's sums with everything else sent to one scratch double, which
+  // the compiler then leaves out.
+  double scratch;
+  double* x = &scratch;
+  tableValues(r, &st->T, &st->s, &st->d, x, x, p, h, x, x, &tr->eta, &tr->lambda, x, x, x, x, x,
+              x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, row, column, 0,
+              SplineInterpolation_table(r), false, false, false);
 }
 
 namespace {
@@ -358,8 +369,11 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
   const int derivatives = cache->derivativesRequested;
   KorvellaFullState* dp = &cache->dstate_dp;
   KorvellaFullState* dh = &cache->dstate_dh;
-  Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives,
-                               cache->computeTransportProperties != 0, true, rest);
+  if (rest)
+    Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives,
+                                 cache->computeTransportProperties != 0);
+  else
+    Korvella::spline::recordInto(r, p, h, &st, &st, &row, &column);
   if (r->stateLimitation &&
       (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
     KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,

@@ -181,10 +181,9 @@ void recordTwoPhase(const CSplineInterpolationModel* r, SplineInterpolationCache
   l.h = hb;
   v.h = hd;
   cache->bubbleCellRow = cache->dewCellRow = row;
-  Korvella::spline::valuesInto(r, p, hb, &l, &unused, &unused, &unused, &cache->bubbleCellRow,
-                               &cache->bubbleCellColumn, 0, false, false, false);
-  Korvella::spline::valuesInto(r, p, hd, &v, &unused, &unused, &unused, &cache->dewCellRow,
-                               &cache->dewCellColumn, 0, false, false, false);
+  Korvella::spline::recordInto(r, p, hb, &l, &unused, &cache->bubbleCellRow,
+                               &cache->bubbleCellColumn);
+  Korvella::spline::recordInto(r, p, hd, &v, &unused, &cache->dewCellRow, &cache->dewCellColumn);
   const double q = (h - l.h) / (v.h - l.h);
   KorvellaFullState& st = cache->state;
   st.d = 1.0 / std::fmax(lin(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d)),
