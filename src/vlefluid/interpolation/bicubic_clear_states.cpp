@@ -194,7 +194,7 @@ bool BicubicSplineInterpolationModel::clearState_phxi(double p, double h,
       return besideDomeState_phxi(p, h, row, what, cache);
     hLiquid = b[0];
     hVapour = b[1];
-    hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+    hSat = hSaturated(side, p, cache);
   } else {
     if (!std::isfinite(h)) return false;
     // Above the critical pressure both grids start at the critical enthalpy.
@@ -290,7 +290,7 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   double hSat, hLiquid, hVapour;
   if (b && (T < b[2] || T > b[3])) {
     side = T < b[2] ? 0 : 1;
-    hSat = side ? h_dew_pxi(p, nullptr, cache) : h_bubble_pxi(p, nullptr, cache);
+    hSat = hSaturated(side, p, cache);
     // The liquid enthalpy the phase test compares with: the bubble line's own
     // for a liquid, one below every bubble enthalpy of the row for a vapour.
     hLiquid = side ? b[0] : hSat;

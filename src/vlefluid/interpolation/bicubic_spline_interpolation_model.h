@@ -55,8 +55,15 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   void prepareProperties(VLEFluidMixtureCache* cache) override;
   double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
-  // Both at once (the same values).
+  // Both at once, or the one whose place is given (the same values, without
+  // the slopes along the lines).
   void h_bubble_dew_pxi(double p, VLEFluidMixtureCache* cache, double* hBubble, double* hDew);
+  // The side's (0 bubble, 1 dew) so.
+  double hSaturated(int side, double p, VLEFluidMixtureCache* cache) {
+    double h;
+    h_bubble_dew_pxi(p, cache, side ? nullptr : &h, side ? &h : nullptr);
+    return h;
+  }
   double d_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double d_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double s_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;

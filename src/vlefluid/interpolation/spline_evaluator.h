@@ -212,8 +212,9 @@ double VLEFluid_SplineInterpolation_h_bubble_pxi(Korvella_CVLEFluidModel* record
                                                  VLEFluidMixtureCache* cache, double p);
 double VLEFluid_SplineInterpolation_h_dew_pxi(Korvella_CVLEFluidModel* record, const double* xi,
                                               VLEFluidMixtureCache* cache, double p);
-// Both at p, as the two above give them, from one search of the saturation
-// knots; their slopes are not computed (nor stored).
+// Both at p (or the one whose place is given), as the two above give them,
+// from one search of the saturation knots; their slopes are not computed (nor
+// stored).
 void VLEFluid_SplineInterpolation_h_bubble_dew_pxi(Korvella_CVLEFluidModel* record,
                                                    VLEFluidMixtureCache* cache, double p,
                                                    double* hBubble, double* hDew);

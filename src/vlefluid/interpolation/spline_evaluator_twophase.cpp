@@ -239,11 +239,14 @@ void VLEFluid_SplineInterpolation_h_bubble_dew_pxi(Korvella_CVLEFluidModel* reco
   auto* cache = static_cast<SplineInterpolationCache*>(c);
   if (p >= cache->state_ccb.p || !t->bubbleEnthalpy || !t->bubbleEnthalpy_2 ||
       !t->dewEnthalpy || !t->dewEnthalpy_2 || !t->KnotspSat) {
-    *hBubble = saturationEnthalpy(r, cache, p, false);
-    *hDew = saturationEnthalpy(r, cache, p, true);
+    if (hBubble) *hBubble = saturationEnthalpy(r, cache, p, false);
+    if (hDew) *hDew = saturationEnthalpy(r, cache, p, true);
     return;
   }
-  saturationEnthalpies(r, cache, p, hBubble, hDew, false);
+  const LinePoint l = linePoint(r, cache, p);
+  if (hBubble)
+    *hBubble = lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, nullptr, nullptr);
+  if (hDew) *hDew = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, nullptr, nullptr);
 }
 
 void VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(Korvella_CVLEFluidModel* record,
