@@ -157,6 +157,10 @@ void setState(const PairRule& r, Korvella_CVLEFluidModel* record, double a, doub
     const bool crossing =
         crossesSaturation(vOld, v, c->state_l_bubble.*r.v, c->state_v_dew.*r.v);
     lowerLevel(c, c->nc > 1 && clampActive && crossing ? 2 : 3);
+  } else if (r.stateTest == 2 && c->twoPhase && c->nc <= 1) {
+    // A (p,T) pair names no two-phase state of a pure medium: a mixture held
+    // from another pair at this p and T is not this pair's answer.
+    lowerLevel(c, 3);
   }
   if (c->validityLevel == 4) return;
   c->restPending = 0;

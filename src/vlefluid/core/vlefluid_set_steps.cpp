@@ -182,6 +182,10 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
         n = 2;
     }
     lowerLevel(cache, n);
+  } else if (P::test == EITHER_ORDER && cache->twoPhase && cache->nc <= 1) {
+    // A (p,T) pair names no two-phase state of a pure medium: a mixture held
+    // from another pair at this p and T is not this pair's answer.
+    lowerLevel(cache, 3);
   }
   if (cache->validityLevel == 4) return runPendingTransport(P::id, in1, in2, cache);
 

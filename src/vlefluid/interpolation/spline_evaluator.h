@@ -97,12 +97,15 @@ void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hL
 
 // Whether the cache holds, complete, the state of these inputs that a clear
 // state left (the general steps, which look at the saturated states first,
-// would compute it again).
+// would compute it again). A two-phase state of the same p and T is no (p,T)
+// answer.
 inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache, double p,
                                                double y, double KorvellaFullState::*member) {
   return cache->validityLevel == 4 && cache->failedStep == KORVELLA_FAILED_NONE &&
-         !cache->transportPending && !VLEFluidMixtureCache_restNeeded(cache) && cache->nc <= 1 && cache->state.p == p &&
-         cache->state.*member == y && cache->state_l_bubble.p != cache->state_l_bubble.p;
+         !cache->transportPending && !VLEFluidMixtureCache_restNeeded(cache) &&
+         cache->nc <= 1 && cache->state.p == p && cache->state.*member == y &&
+         cache->state_l_bubble.p != cache->state_l_bubble.p &&
+         !(cache->twoPhase && member == &KorvellaFullState::T);
 }
 
 // A state from (p, y) of a table model: answered from the object when it

@@ -567,6 +567,33 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
     }
 }
 
+// A (p,T) pair names no two-phase state of a pure medium: at the saturation
+// temperature an object answers what a fresh object answers, whether or not
+// it holds a two-phase state of that p and T from a (p,h) call.
+TEST_F(Tables, PTAtTheTemperatureOfAHeldTwoPhaseStateIsNotThatState) {
+  const std::string names[] = {spline(kR134a), bicubic(kR134a), linear(kR134a), kCompiled, "R134a",
+                               spline(kWater)};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const bool water = name == spline(kWater);
+    const double p = water ? 1e5 : 1.5583e5, h = water ? 1.5e6 : 3.6e5;
+    TableObject held(name), fresh(name);
+    ASSERT_TRUE(held.get() && fresh.get());
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, held.get(), &d, &s, &T);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, held.get());
+    ASSERT_GT(q, 0.0);
+    ASSERT_LT(q, 1.0);
+    double expected[3], got[3];
+    Korvella_VLEFluid_properties_pTxi(p, T, nullptr, fresh.get(), &expected[0], &expected[1],
+                                      &expected[2]);
+    Korvella_VLEFluid_properties_pTxi(p, T, nullptr, held.get(), &got[0], &got[1], &got[2]);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k], expected[k]) << "answer " << k;
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, held.get()),
+              Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, fresh.get()));
+  }
+}
+
 // An object made without transport that is asked for it after a two-phase
 // state gives what an object made with transport gives: the state's, and its
 // liquid's and vapour's.
