@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vlefluid/interpolation/spline_evaluator.h"
+#include "vlefluid/interpolation/spline_row.h"
 
 namespace Korvella::spline {
 
@@ -20,5 +21,25 @@ void valuesInto(const CSplineInterpolationModel* r, double p, double h, Korvella
 // record of a state whose rest is left pending.
 void recordInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
                 KorvellaFullState* transport, int* row, int* column);
+
+// A one-phase (p,h) state without the saturation step (its saturated states
+// left unset, the liquid's and vapour's enthalpies hLiquid and hVapour, where
+// the quality looks for them), only its record for a record-only call; the
+// transport step, when asked for, is the caller's.
+void clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache, double p,
+                   double h, double hLiquid, double hVapour);
+
+// The temperature table along one pressure row, from the record's cells and
+// temperature edges (the record must have them).
+FlatRow temperatureRow(const CSplineInterpolationModel* r, int row, double p);
+
+// A (p,T) state of a pure medium below the critical pressure whose T lies
+// within the saturation temperatures its pressure cell reaches, for a
+// record-only call: the saturated enthalpies and temperatures at p into
+// locals, the root on the state's side as the general steps find it, and the
+// record of the one-phase state there, its saturated states left unset.
+// False, with only cell hints changed, where the general steps must answer.
+bool recordBesideLines_pTxi(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
+                            double p, double T, int row);
 
 }  // namespace Korvella::spline

@@ -569,17 +569,6 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
 
 namespace {
 
-// The temperature table along one pressure row, from the record's cells and
-// temperature edges.
-Korvella::spline::FlatRow temperatureRow(const CSplineInterpolationModel* r, int row, double p) {
-  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
-  const size_t first = static_cast<size_t>(row) * (t->nSteph - 1);
-  return Korvella::spline::FlatRow(r->cells + first * SPLINE_CELL_BLOCK,
-                                   r->temperatureEdges + 4 * first, r->cellMask + first,
-                                   SPLINE_CELL_BLOCK, row, t->Knotsp, p, t->Knotsh, t->nSteph,
-                                   t->h_stepsize);
-}
-
 // Whether a state at p may bypass the saturation step: a record with its
 // cells, an object that asks for no derivatives nor VLE work, no stored
 // failure, and p inside the grid's unbent pressures. Sets the pressure cell
@@ -604,6 +593,26 @@ bool clearPressure(const CSplineInterpolationModel* r, SplineInterpolationCache*
 
 }  // namespace
 
+Korvella::spline::FlatRow Korvella::spline::temperatureRow(const CSplineInterpolationModel* r, int row, double p) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const size_t first = static_cast<size_t>(row) * (t->nSteph - 1);
+  return Korvella::spline::FlatRow(r->cells + first * SPLINE_CELL_BLOCK,
+                                   r->temperatureEdges + 4 * first, r->cellMask + first,
+                                   SPLINE_CELL_BLOCK, row, t->Knotsp, p, t->Knotsh, t->nSteph,
+                                   t->h_stepsize);
+}
+
+void Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
+                                     double p, double h, double hLiquid, double hVapour) {
+  cache->state_liq.h = hLiquid;
+  cache->state_vap.h = hVapour;
+  const bool record = SplineInterpolation_recordOnly(cache);
+  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record);
+  static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
+  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
+  if (record) VLEFluidMixtureCache_leaveRestPending(cache);
+}
+
 bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
                                          VLEFluidMixtureCache* c, double p, double h) {
   auto* cache = static_cast<SplineInterpolationCache*>(c);
@@ -621,14 +630,8 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
     hLiquid = bounds[0];
     hVapour = bounds[1];
   }
-  cache->state_liq.h = hLiquid;
-  cache->state_vap.h = hVapour;
   cache->cellRow = row;
-  const bool record = SplineInterpolation_recordOnly(cache);
-  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record);
-  cache->saturationPending = 0;
-  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
-  if (record) VLEFluidMixtureCache_leaveRestPending(cache);
+  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour);
   return true;
 }
 
@@ -655,28 +658,23 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
       hLo = std::fmax(hLo, bounds[1]);
       jLoMin = t->iDew[row];
     } else {
-      return false;
+      return SplineInterpolation_recordOnly(cache) &&
+             Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
     }
     hLiquid = bounds[0];
     hVapour = bounds[1];
   }
   if (!(hLo < hHi) || !t->TCMatrix || !r->temperatureEdges) return false;
-  const Korvella::spline::FlatRow along = temperatureRow(r, row, p);
+  const Korvella::spline::FlatRow along = Korvella::spline::temperatureRow(r, row, p);
   const Korvella::spline::RowRoot root =
       Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax, std::nan(""));
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;
   cache->cellColumn = root.j;
-  cache->state_liq.h = hLiquid;
-  cache->state_vap.h = hVapour;
-  const bool record = SplineInterpolation_recordOnly(cache);
-  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record);
+  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour);
   cache->state.p = p;
   cache->state.T = T;
-  cache->saturationPending = 0;
-  SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
-  if (record) VLEFluidMixtureCache_leaveRestPending(cache);
   return true;
 }
 

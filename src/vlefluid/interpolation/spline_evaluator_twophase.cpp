@@ -11,6 +11,7 @@
 #include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_evaluator_internal.h"
+#include "vlefluid/interpolation/spline_row.h"
 #include "vlefluid/interpolation/spline_search.h"
 
 namespace {
@@ -319,7 +320,14 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   const double hb =
       lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, &sb[0], &sb[1]);
   const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, &sd[0], &sd[1]);
-  if (!(hb < h && h < hd)) return false;
+  if (!(hb < h && h < hd)) {
+    // A one-phase state next to the lines: for a record-only call as the
+    // general steps compute it, without its saturated states.
+    if (!SplineInterpolation_recordOnly(cache)) return false;
+    cache->cellRow = row;
+    Korvella::spline::clearOnePhase(r, cache, p, h, hb, hd);
+    return true;
+  }
   if (SplineInterpolation_recordOnly(cache)) {
     recordTwoPhase(r, cache, p, h, hb, hd, row);
     return true;
@@ -351,6 +359,57 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   cache->transportPending = 0;
   cache->restPending = 0;
   cache->validityLevel = 4;
+  return true;
+}
+
+bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r,
+                                              VLEFluidMixtureCache* c, double p, double T,
+                                              int row) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  auto* cache = static_cast<SplineInterpolationCache*>(c);
+  if (!(p < cache->state_ccb.p) || t->sphFundamental || !t->TCMatrix || !r->temperatureEdges ||
+      !t->iBubble || !t->iDew || !t->bubbleEnthalpy || !t->dewEnthalpy || !t->KnotspSat ||
+      !t->bubbleEnthalpy_2 || !t->dewEnthalpy_2 || !SplineInterpolation_pureMedium(t))
+    return false;
+  const LinePoint l = linePoint(r, cache, p, row);
+  const double hb = lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, nullptr,
+                                 nullptr);
+  const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, nullptr, nullptr);
+  cache->bubbleCellRow = cache->dewCellRow = row;
+  const double Tb = lineTemperature(r, p, hb, &cache->bubbleCellRow, &cache->bubbleCellColumn);
+  const double Td = lineTemperature(r, p, hd, &cache->dewCellRow, &cache->dewCellColumn);
+  // A temperature between the two saturation temperatures (which differ by
+  // the table's accuracy) is a saturated state of one side.
+  const bool liquidSide = T < 0.5 * (Tb + Td);
+  const bool limit = r->stateLimitation;
+  const int n = t->nSteph;
+  double hLo = t->Knotsh[0], hHi = t->Knotsh[n - 1];
+  int jLoMin = 0, jHiMax = n - 2;
+  if (liquidSide) {
+    hHi = bentEnthalpy(limit, std::fmin(hb, hHi), t);
+    jHiMax = t->iBubble[row];
+  } else {
+    hLo = bentEnthalpy(limit, std::fmax(hd, hLo), t);
+    jLoMin = t->iDew[row];
+  }
+  if (limit) {
+    hLo = std::fmax(hLo, bentFirstKnot(t));
+    hHi = std::fmin(hHi, bentLastKnot(t));
+  }
+  if (!(hLo < hHi)) return false;
+  const FlatRow along = temperatureRow(r, row, p);
+  const RowRoot root = solveRow(along, T, hLo, hHi, jLoMin, jHiMax, std::nan(""));
+  // Beyond the saturation end of the stretch the state is saturated; beyond
+  // the grid the general steps report it.
+  const bool saturated = !root.found && root.atHigh == liquidSide;
+  if (!root.found && !saturated) return false;
+  const double h = saturated ? (liquidSide ? hb : hd)
+                             : bentEnthalpy(limit, along.at(root.j, root.u), t, true);
+  cache->cellRow = row;
+  cache->cellColumn = root.j;
+  clearOnePhase(r, cache, p, h, hb, hd);
+  cache->state.p = p;
+  cache->state.T = T;
   return true;
 }
 

@@ -457,8 +457,9 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
   std::vector<Case> cases;
   for (const std::string& name : {spline(kR134a), bicubic(kR134a), linear(kR134a),
                                   std::string(kCompiled)}) {
+    // Liquid and vapour within the pressure cell's span of the lines too.
     for (auto [p, h] : {std::pair{8e5, 2.0e5}, {8e5, 3.0e5}, {8e5, 4.4e5}, {4.5e6, 3.9e5},
-                        {3.8e6, 2.9e5}, {4.2e6, 4.3e5}})
+                        {3.8e6, 2.9e5}, {4.2e6, 4.3e5}, {8e5, 2.42e5}, {8e5, 4.21e5}})
       cases.push_back({name, p, h});
     cases.push_back({name, 8e5, 3.0e5, 1, 2.0e5});
     cases.push_back({name, 8e5, 2.0e5, 1, 3.0e5});
@@ -475,7 +476,7 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
   for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.1e7, 1.6e6}})
     cases.push_back({bicubic(kWater), p, h, 0});
   for (auto [p, h] : {std::pair{1e5, 1.5e6}, {2.5e7, 2.2e6}, {5e6, 3.2e6}, {2.1e7, 1.6e6},
-                      {1.8e7, 2.6e6}})
+                      {1.8e7, 2.6e6}, {1e5, 4.15e5}})
     for (const std::string& name : {spline(kWater), bicubic(kWater), linear(kWater)})
       cases.push_back({name, p, h});
   // Everything but the quality of a (p,T) state, which is one-phase.
@@ -552,16 +553,20 @@ TEST_F(Tables, WhatARecordCallLeftIsWholeWhenAskedFor) {
               if (reader > 0 && k == 0) continue;
               EXPECT_EQ(got[k], expected[k]) << "value " << k;
             }
-            // The record itself is the whole state's, to the bit.
+            // The record itself is the whole state's, to the bit: that of an object
+            // with transport (whose spline states are computed whole for any call).
+            TableObject reference(c.name, nullptr, flags | 1);
             double* w = wholeRecord;
             if (byT)
-              Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, whole.get(), &w[0], &w[1], &w[2]);
+              Korvella_VLEFluid_properties_pTxi(c.p, y, nullptr, reference.get(), &w[0], &w[1],
+                                                &w[2]);
             else
-              Korvella_VLEFluid_properties_phxi(c.p, y, nullptr, whole.get(), &w[0], &w[1], &w[2]);
+              Korvella_VLEFluid_properties_phxi(c.p, y, nullptr, reference.get(), &w[0], &w[1],
+                                                &w[2]);
             for (int k = 0; k < 3; ++k) EXPECT_EQ(record[k], wholeRecord[k]) << "record " << k;
             if (!byT) {
               EXPECT_EQ(qPart, Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(
-                                   c.p, y, nullptr, whole.get()));
+                                   c.p, y, nullptr, reference.get()));
             }
           }
     }
