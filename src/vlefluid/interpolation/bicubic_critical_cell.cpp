@@ -26,6 +26,44 @@ namespace {
 
 enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
 
+}  // namespace
+
+// One cell of a side's grid: its copy in the side's cell blocks, where there
+// are blocks (one run of memory for all nine patches), else the tables.
+class BicubicSplineInterpolationModel::CellOf {
+ public:
+  CellOf(const BicubicSplineInterpolationModel& m, int side, int i, int j) {
+    const int columns = (side ? m.nStephVapour : m.nStephLiquid) - 1;
+    if (!m.cellBlock[side].empty()) {
+      const size_t at = static_cast<size_t>(i) * columns + j;
+      block_ = m.cellBlock[side].data() + at * kBicubicQuantities * 16;
+      mask_ = m.cellMask[side][at];
+    } else {
+      double**** const* tables = side ? m.vapour : m.liquid;
+      for (int q = 0; q < kBicubicQuantities; ++q) {
+        cells_[q] = tables[q] ? tables[q][i][j] : nullptr;
+        if (cells_[q]) mask_ |= 1u << q;
+      }
+    }
+  }
+  bool has(int q) const { return mask_ >> q & 1u; }
+  double value(int q, const spline::CellPoint& at) const {
+    return block_ ? spline::dot16(spline::FlatCell{block_ + 16 * q}, at.value)
+                  : spline::dot16(cells_[q], at.value);
+  }
+  spline::CellGradient gradient(int q, const spline::CellPoint& at) const {
+    return block_ ? spline::cellGradient(spline::FlatCell{block_ + 16 * q}, at)
+                  : spline::cellGradient(cells_[q], at);
+  }
+
+ private:
+  const double* block_ = nullptr;
+  double* const* cells_[kBicubicQuantities] = {};
+  unsigned mask_ = 0;
+};
+
+namespace {
+
 // 0 at the grid start, 1 from the given number of grid steps on.
 double blendWeight(double x, double steps) {
   const double t = std::clamp(x / steps, 0.0, 1.0);
@@ -69,11 +107,10 @@ double BicubicTableData::saturationEnthalpy(int side, double p, double* slope) c
 
 void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double p, double h,
                                                          double* y, NearCritical what) const {
-  const bool all = what == NearCritical::All;
+  const bool all = what == NearCritical::All, onlyT = what == NearCritical::Temperature;
   const int nP = static_cast<int>(knotsP.size());
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-  double**** const* tables = side ? vapour : liquid;
   // Rows i - 1 to i + 2, each read from a cell that has it as an edge.
   const bool outer = i >= 1 && i + 2 <= nP - 1;
   const int cells[4] = {i - 1, i, i, i + 1};
@@ -87,11 +124,12 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   // T, v and s need the row values of the first six quantities only; they
   // come out as with all nine where the others' cells are there too.
   const int count = all ? kBicubicQuantities : Q_KAPPA + 1;
-  const int present = what == NearCritical::Search ? count : kBicubicQuantities;
+  const int present = what == NearCritical::Search || onlyT ? count : kBicubicQuantities;
   auto read = [&](int r, int first, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
     const int j = x[r] <= 0.0 ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(std::floor(x[r]));
+    const CellOf cell(*this, side, c, j);
     const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
     // How the state's grid coordinate moves with p at constant h: with the
     // grid start S and the saturated enthalpy hs at the row, h = S + (limit -
@@ -114,16 +152,17 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
       dxdp = -dEdp / dEdx;
     }
     for (int q = count; q < present; ++q)
-      if (!tables[q] || !tables[q][c][j]) return false;
+      if (!cell.has(q)) return false;
     for (int q = first; q < count; ++q) {
-      double* const* cell = tables[q] ? tables[q][c][j] : nullptr;
-      if (!cell) return false;
+      if (!cell.has(q)) return false;
+      // T alone needs no row value of s.
+      if (onlyT && q == Q_S) continue;
       if (gradient) {
-        const spline::CellGradient g = spline::cellGradient(cell, at);
+        const spline::CellGradient g = cell.gradient(q, at);
         value[r][q] = g.v;
         slope[r][q] = g.dp + g.dh * dxdp;
       } else {
-        value[r][q] = spline::dot16(cell, at.value);
+        value[r][q] = cell.value(q, at);
       }
     }
     return true;
@@ -149,6 +188,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
     // (dT/dp)_h = v (beta T - 1) / cp, (dv/dp)_h = v^2 beta (beta T - 1) / cp - kappa v,
     // (ds/dp)_h = -v / T.
     slope[r][Q_T] = v * (beta * T - 1.0) / cp;
+    if (onlyT) continue;
     slope[r][Q_V] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
     slope[r][Q_S] = -v / T;
     if (wOuter > 0.0) {
@@ -165,7 +205,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   const double t = (p - knotsP[i]) / width, t2 = t * t, t3 = t2 * t;
   const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
   const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
-  for (int q = 0; q < (all ? kBicubicQuantities : Q_S + 1); ++q) {
+  for (int q = 0; q < (all ? kBicubicQuantities : onlyT ? Q_T + 1 : Q_S + 1); ++q) {
     const double along =
         h00 * value[1][q] + h10 * slope[1][q] + h01 * value[2][q] + h11 * slope[2][q];
     y[q] += w * (along - y[q]);
@@ -181,7 +221,6 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   if (cell != row) return h;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-  double**** const* tables = side ? vapour : liquid;
   const double hLow = side ? hSat : lowEnthalpy, hHigh = side ? highEnthalpy : hSat;
   // The value of T, s or v at h and its slope over h at constant p (1/cp, 1/T,
   // beta v/cp); the slope from the grid's patch, which serves the iteration.
@@ -189,13 +228,16 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
     const double x = index(side, row, pl, at, hSat);
     const int j = x <= 0.0 ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(std::floor(x));
     const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);
+    const CellOf cell(*this, side, row, j);
     double y[kBicubicQuantities];
     for (int q = 0; q <= Q_BETA; ++q) {
-      double* const* c = tables[q] ? tables[q][row][j] : nullptr;
-      if (!c) return std::nan("");
-      y[q] = spline::dot16(c, point.value);
+      if (!cell.has(q)) return std::nan("");
+      // A search for T reads T and its slope 1/cp alone.
+      if (kind == 0 && q != Q_T && q != Q_CP) continue;
+      y[q] = cell.value(q, point);
     }
-    nearCriticalValues(side, row, pl, at, y, NearCritical::Search);
+    nearCriticalValues(side, row, pl, at, y,
+                       kind == 0 ? NearCritical::Temperature : NearCritical::Search);
     *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
     return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
   };

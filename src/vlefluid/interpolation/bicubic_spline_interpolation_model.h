@@ -119,8 +119,9 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
               int side) const;
   // What nearCriticalValues moves: all nine quantities; T, v and s exactly
   // as with all nine (for a state that needs no more); T, v and s from the
-  // rows' first six quantities alone (for a search, which reads fewer cells).
-  enum class NearCritical { All, Record, Search };
+  // rows' first six quantities alone (for a search, which reads fewer cells);
+  // T alone from those (for a search for T).
+  enum class NearCritical { All, Record, Search, Temperature };
   // In a cell around the critical pressure (row i): the side's stored
   // quantities y at (p, h), from the grid's patch, moved towards their
   // interpolation at constant h between the two rows where both rows hold h.
@@ -156,6 +157,7 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   double firstFailedP = 0, firstFailedH = 0;
 
  private:
+  class CellOf;
   bool checkSettings(bool complete, CallbackFunctions* context);
   void finishTables();
   double saturatedValue(bool bubble, int q, double p, VLEFluidMixtureCache* cache);
