@@ -106,7 +106,8 @@ double BicubicTableData::saturationEnthalpy(int side, double p, double* slope) c
 }
 
 void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double p, double h,
-                                                         double* y, NearCritical what) const {
+                                                         double* y, NearCritical what,
+                                                         const double* rowOffsets) const {
   const bool all = what == NearCritical::All, onlyT = what == NearCritical::Temperature;
   const int nP = static_cast<int>(knotsP.size());
   const int n = side ? nStephVapour : nStephLiquid;
@@ -115,7 +116,11 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   const bool outer = i >= 1 && i + 2 <= nP - 1;
   const int cells[4] = {i - 1, i, i, i + 1};
   double x[4];
-  for (int r = 1; r < 3; ++r) x[r] = index(side, i, knotsP[i - 1 + r], h, rowSaturation[side][i - 1 + r]);
+  for (int r = 1; r < 3; ++r) {
+    const int k = i - 1 + r;
+    x[r] = rowOffsets ? indexFrom(side, rowOffsets[r - 1], h, rowSaturation[side][k])
+                      : index(side, i, knotsP[k], h, rowSaturation[side][k]);
+  }
   // Over a band narrower than four steps the blend's own slope can outweigh
   // dT/dh, which near the critical point is small (1/cp): T would fall with h.
   const double w = blendWeight(std::min(x[1], x[2]), 4.0);
@@ -224,8 +229,12 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   const double hLow = side ? hSat : lowEnthalpy, hHigh = side ? highEnthalpy : hSat;
   // The value of T, s or v at h and its slope over h at constant p (1/cp, 1/T,
   // beta v/cp); the slope from the grid's patch, which serves the iteration.
+  // The grid starts at p and at the cell's rows stay put while h moves.
+  const double offset = startOffset(side, row, pl, hSat);
+  const double rowOffsets[2] = {startOffset(side, row, knotsP[row], rowSaturation[side][row]),
+                                startOffset(side, row, knotsP[row + 1], rowSaturation[side][row + 1])};
   auto miss = [&](double at, double* slope) {
-    const double x = index(side, row, pl, at, hSat);
+    const double x = indexFrom(side, offset, at, hSat);
     const int j = x <= 0.0 ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(std::floor(x));
     const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);
     const CellOf cell(*this, side, row, j);
@@ -237,7 +246,7 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
       y[q] = cell.value(q, point);
     }
     nearCriticalValues(side, row, pl, at, y,
-                       kind == 0 ? NearCritical::Temperature : NearCritical::Search);
+                       kind == 0 ? NearCritical::Temperature : NearCritical::Search, rowOffsets);
     *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
     return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
   };

@@ -125,8 +125,10 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // In a cell around the critical pressure (row i): the side's stored
   // quantities y at (p, h), from the grid's patch, moved towards their
   // interpolation at constant h between the two rows where both rows hold h.
+  // rowOffsets: startOffset of rows i and i + 1, where the caller holds them.
   void nearCriticalValues(int side, int i, double p, double h, double* y,
-                          NearCritical what = NearCritical::All) const;
+                          NearCritical what = NearCritical::All,
+                          const double* rowOffsets = nullptr) const;
   // The h at which the state at p in such a cell has the value target of T
   // (kind 0), s (1) or v (2), from the grid's own root h.
   double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,

@@ -175,9 +175,16 @@ double BicubicTableData::enthalpy(int side, int i, double p, double x, double hS
 }
 
 double BicubicTableData::index(int side, int i, double p, double h, double hSat) const {
+  return indexFrom(side, startOffset(side, i, p, hSat), h, hSat);
+}
+
+double BicubicTableData::startOffset(int side, int i, double p, double hSat) const {
+  return rowSpline(knotsP, rowStart[side], rowStart2[side], i, p) - hSat;
+}
+
+double BicubicTableData::indexFrom(int side, double D, double h, double hSat) const {
   const int n = side ? nStephVapour : nStephLiquid;
   const double limit = side ? highEnthalpy : lowEnthalpy;
-  const double D = rowSpline(knotsP, rowStart[side], rowStart2[side], i, p) - hSat;
   const double x = (h - hSat - D) * (n - 1) / (limit - hSat - D);
   if (x >= 1.0) return x;
   // a x^2 + b x + c = 0 with a = -D / (n - 1), b = D + (limit - hSat) / (n - 1),

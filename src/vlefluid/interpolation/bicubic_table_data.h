@@ -61,6 +61,10 @@ struct BicubicTableData {
   // turns into the other. index is the coordinate of h on the side's grid at
   // (bent) pressure p in row i, enthalpy its inverse.
   double index(int side, int i, double p, double h, double hSat) const;
+  // index in two steps, for many h at one p: the grid start's offset from
+  // hSat at p, then the coordinate of h from it.
+  double startOffset(int side, int i, double p, double hSat) const;
+  double indexFrom(int side, double offset, double h, double hSat) const;
   double enthalpy(int side, int i, double p, double x, double hSat) const;
   // The pressure cells around the critical pressure, across which the grid
   // lines swing from the saturation lines to the critical enthalpy (-1:
