@@ -18,16 +18,19 @@ void valuesInto(const CSplineInterpolationModel* r, double p, double h, Korvella
                 bool withSpeed = true);
 // valuesInto's T, s and d of a state without derivatives nor transport (its
 // eta and lambda as valuesInto sets them then), and nothing else: the
-// record of a state whose rest is left pending.
+// record of a state whose rest is left pending. Without temperature T is
+// left as it was (a caller that has it).
 void recordInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
-                KorvellaFullState* transport, int* row, int* column);
+                KorvellaFullState* transport, int* row, int* column, bool temperature = true);
 
 // A one-phase (p,h) state without the saturation step (its saturated states
 // left unset, the liquid's and vapour's enthalpies hLiquid and hVapour, where
 // the quality looks for them), only its record for a record-only call; the
-// transport step, when asked for, is the caller's.
+// transport step, when asked for, is the caller's. Without temperature a
+// record leaves T as it was (for a caller that sets it and a quality that
+// does not read it).
 void clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache, double p,
-                   double h, double hLiquid, double hVapour);
+                   double h, double hLiquid, double hVapour, bool temperature = true);
 
 // The temperature table along one pressure row, from the record's cells and
 // temperature edges (the record must have them).

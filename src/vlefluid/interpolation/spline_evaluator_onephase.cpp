@@ -113,14 +113,15 @@ namespace {
       double *dbetadh, double *dkappadp, double *dkappadh, double *d2ddhdp, double *d2ddh2,    \
       double *d2ddp2, double *d2ddpdh, double *dwdp, double *dwdh, double *detadp,             \
       double *detadh, double *dlambdadp, double *dlambdadh, const SplineInterpolConfigStructure *t, \
-      const CellPoint &x, bool all, bool transport, bool speed, bool rest
+      const CellPoint &x, bool all, bool transport, bool speed, bool rest, bool temperature
 #define KORVELLA_QUANTITIES_ARGUMENTS                                                          \
   T, s, d, cp, beta, kappa, w, eta, lambda, drhodp_hxi, drhodh_pxi, dsdp, dsdh, dTdp, dTdh,      \
       dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, d2ddp2, d2ddpdh,    \
-      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport, speed, rest
+      dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh, t, x, all, transport, speed, rest, temperature
 
 // The nine quantities of one cell, whatever the cells' layout. Without rest
-// only T, s, d (and eta, lambda with transport): the state record.
+// only T, s, d (and eta, lambda with transport): the state record; without
+// temperature (and rest) not T either.
 template <class CellOf>
 [[gnu::always_inline]] inline void quantities(const CellOf& cellOf, KORVELLA_QUANTITIES_PARAMETERS) {
   if (!all && !cellOf(2, t->sCMatrix)) {
@@ -128,8 +129,10 @@ template <class CellOf>
     return;
   }
   rest = rest || all;
+  temperature = temperature || rest;
   const Stored S = evaluate(true, cellOf(2, t->sCMatrix), x, all);
-  const Stored Ts = evaluate(t->TCMatrix != nullptr, cellOf(0, t->TCMatrix), x, all);
+  const Stored Ts =
+      temperature ? evaluate(t->TCMatrix != nullptr, cellOf(0, t->TCMatrix), x, all) : Stored{};
   const Stored E =
       transport ? evaluate(t->etaCMatrix != nullptr, cellOf(7, t->etaCMatrix), x, all) : Stored{};
   const Stored L =
@@ -231,7 +234,8 @@ template <class CellOf>
 // without speed the speed-of-sound table, without rest any but the state
 // record's.
 [[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS, bool transport = true,
-                                               bool speed = true, bool rest = true) {
+                                               bool speed = true, bool rest = true,
+                                               bool temperature = true) {
 #define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
   {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
    d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
@@ -340,14 +344,19 @@ void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, 
 
 void Korvella::spline::recordInto(const CSplineInterpolationModel* r, double p, double h,
                                   KorvellaFullState* st, KorvellaFullState* tr, int* row,
-                                  int* column) {
+                                  int* column, bool temperature) {
   // valuesInto's sums with everything else sent to one scratch double, which
   // the compiler then leaves out.
   double scratch;
   double* x = &scratch;
-  tableValues(r, &st->T, &st->s, &st->d, x, x, p, h, x, x, &tr->eta, &tr->lambda, x, x, x, x, x,
-              x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, row, column, 0,
-              SplineInterpolation_table(r), false, false, false);
+  if (temperature)
+    tableValues(r, &st->T, &st->s, &st->d, x, x, p, h, x, x, &tr->eta, &tr->lambda, x, x, x, x,
+                x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, row, column, 0,
+                SplineInterpolation_table(r), false, false, false, true);
+  else
+    tableValues(r, x, &st->s, &st->d, x, x, p, h, x, x, &tr->eta, &tr->lambda, x, x, x, x, x, x,
+                x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, row, column, 0,
+                SplineInterpolation_table(r), false, false, false, false);
 }
 
 namespace {
@@ -355,7 +364,7 @@ namespace {
 // The one-phase state at (p, h); without rest only its record (T, s, d and
 // the quality, as the whole state has them), the rest left as it was.
 void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluidMixtureCache* c,
-                   bool rest) {
+                   bool rest, bool temperature = true) {
   const CSplineInterpolationModel* r = splineRecord(record);
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
@@ -373,7 +382,7 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
     Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives,
                                  cache->computeTransportProperties != 0);
   else
-    Korvella::spline::recordInto(r, p, h, &st, &st, &row, &column);
+    Korvella::spline::recordInto(r, p, h, &st, &st, &row, &column, temperature);
   if (r->stateLimitation &&
       (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
     KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,
@@ -603,11 +612,12 @@ Korvella::spline::FlatRow Korvella::spline::temperatureRow(const CSplineInterpol
 }
 
 void Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
-                                     double p, double h, double hLiquid, double hVapour) {
+                                     double p, double h, double hLiquid, double hVapour,
+                                     bool temperature) {
   cache->state_liq.h = hLiquid;
   cache->state_vap.h = hVapour;
   const bool record = SplineInterpolation_recordOnly(cache);
-  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record);
+  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record, temperature);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   if (record) VLEFluidMixtureCache_leaveRestPending(cache);
@@ -672,7 +682,10 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;
   cache->cellColumn = root.j;
-  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour);
+  // Its T is the input; the table's is read only by the quality at or above
+  // the critical pressure.
+  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour,
+                                  !(p < cache->state_ccb.p));
   cache->state.p = p;
   cache->state.T = T;
   return true;

@@ -407,7 +407,7 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
                              : bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;
   cache->cellColumn = root.j;
-  clearOnePhase(r, cache, p, h, hb, hd);
+  clearOnePhase(r, cache, p, h, hb, hd, false);  // below pc: the quality reads no T
   cache->state.p = p;
   cache->state.T = T;
   return true;
