@@ -316,19 +316,23 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   // The slopes go into the cache only for a two-phase state: the general
   // steps leave them as they were for any other.
   const LinePoint l = linePoint(r, cache, p, row);
+  // The slopes along the lines only for a state computed whole (a record
+  // reads none).
+  const bool record = SplineInterpolation_recordOnly(cache);
   double sb[2], sd[2];
-  const double hb =
-      lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, &sb[0], &sb[1]);
-  const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, &sd[0], &sd[1]);
+  const double hb = lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false,
+                                 record ? nullptr : &sb[0], record ? nullptr : &sb[1]);
+  const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true,
+                                 record ? nullptr : &sd[0], record ? nullptr : &sd[1]);
   if (!(hb < h && h < hd)) {
     // A one-phase state next to the lines: for a record-only call as the
     // general steps compute it, without its saturated states.
-    if (!SplineInterpolation_recordOnly(cache)) return false;
+    if (!record) return false;
     cache->cellRow = row;
     Korvella::spline::clearOnePhase(r, cache, p, h, hb, hd);
     return true;
   }
-  if (SplineInterpolation_recordOnly(cache)) {
+  if (record) {
     recordTwoPhase(r, cache, p, h, hb, hd, row);
     return true;
   }
