@@ -141,11 +141,12 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
     const double k = std::floor(q);
     const double s1w = s1 * wp;
     const double t2Early = std::floor(r0 / s1w);
-    const double t1Early = (u * (b0 + s0) + wp * (b1 + s1) - hl) / s1w;
     const bool moved = j0 != j0First;
     const double t2 = moved ? std::floor((hl - (u * b0n + wp * b1)) / s1w) : t2Early;
     if (q < 0) {
-      const double t1 = moved ? (u * (b0n + s0) + wp * (b1 + s1) - hl) / s1w : t1Early;
+      // Read on this side alone: a state on the other side skips the
+      // division, which would otherwise hold up the chain's own quotients.
+      const double t1 = (u * ((moved ? b0n : b0) + s0) + wp * (b1 + s1) - hl) / s1w;
       j1 = j1 - boundedStep(t1, -k - 1) + stepOf(std::min(k + 1, t2));
     } else {
       j1 += stepOf(std::min(k + 1, t2));
