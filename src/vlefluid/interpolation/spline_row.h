@@ -96,15 +96,18 @@ struct RowRoot {
   bool found, atHigh;
 };
 
-// A first cell for the search of target from cell jLo to cell jHi: where
-// target lies between their lower edges, a few steps along the row settling
-// it; -1 when they do not. It depends on the state alone: a row whose values
-// are not monotone (a flat liquid density) brackets the target in more than
-// one cell, and a search that started from the previous state's cell took
-// whichever it met first, so the answer depended on the call before.
+// A first cell for the search of target from cell jLo to cell jHi, whose
+// lower edges take first and last: where target lies between them, a few
+// steps along the row settling it; -1 when it does not. It depends on the
+// state alone: a row whose values are not monotone (a flat liquid density)
+// brackets the target in more than one cell, and a search that started from
+// the previous state's cell took whichever it met first, so the answer
+// depended on the call before. A cell it returns has its lower edge on the
+// first edge's side of the target and the next cell's on the other, as the
+// sense from first to last says.
 template <class RowT>
-inline int startCell(const RowT& row, double target, int jLo, int jHi) {
-  const double first = row.edge(jLo), last = row.edge(jHi);
+inline int startCell(const RowT& row, double target, int jLo, int jHi, double first,
+                     double last) {
   if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
   const double at = jLo + (target - first) / (last - first) * (jHi - jLo);
   int j = !(at > jLo) ? jLo : (at >= jHi ? jHi : static_cast<int>(at));
@@ -136,14 +139,27 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
     uHi = 1.0;
   }
   if (jLo > jHi) jLo = jHi;
+  const RowRoot none{jLo, uLo, false, false};
   double aLo[4], aHi[4];
-  if (!row.cubic(jLo, aLo) || !row.cubic(jHi, aHi)) return {jLo, uLo, false, false};
-  const double fLo = cubicAt(aLo, uLo) - target, fHi = cubicAt(aHi, uHi) - target;
+  if (!row.cubic(jHi, aHi)) return none;
+  // At a cell's lower edge the cubic is its constant term, the edge sum,
+  // which a missing cell gives as NaN: the low end's cell is built only
+  // where the stretch starts inside it.
+  const bool loBuilt = uLo != 0.0;
+  double valueLo;
+  if (loBuilt) {
+    if (!row.cubic(jLo, aLo)) return none;
+    valueLo = cubicAt(aLo, uLo);
+  } else {
+    valueLo = row.edge(jLo);
+    if (std::isnan(valueLo)) return none;
+  }
+  const double fLo = valueLo - target, fHi = cubicAt(aHi, uHi) - target;
   if (fLo == 0.0) return {jLo, uLo, true, false};
   if (fHi == 0.0) return {jHi, uHi, true, true};
   if ((fLo > 0.0) == (fHi > 0.0) || !std::isfinite(fLo) || !std::isfinite(fHi)) {
     const bool high = std::fabs(fHi) < std::fabs(fLo);
-    return high ? RowRoot{jHi, uHi, false, true} : RowRoot{jLo, uLo, false, false};
+    return high ? RowRoot{jHi, uHi, false, true} : none;
   }
   // The cell whose ends bracket the target: the state's own first guess,
   // then by bisection over the cell edges between the two ends.
@@ -151,10 +167,14 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
   // Whether the lower edge of cell k (jLo < k <= jHi) lies on the low end's
   // side of the target.
   auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
+  const double first = loBuilt ? row.edge(jLo) : valueLo, last = aHi[0];
   int j;
-  const int guess = startCell(row, target, jLo, jHi);
-  if (guess >= jLo && guess <= jHi && (guess == jLo || below(guess)) &&
-      (guess == jHi || !below(guess + 1))) {
+  const int guess = startCell(row, target, jLo, jHi, first, last);
+  // The guess's walk settled it against the same edges when its sense is
+  // the ends' own.
+  if (guess >= jLo && guess <= jHi &&
+      ((last > first) == rising ||
+       ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1))))) {
     j = guess;
   } else {
     int lo = jLo, hi = jHi;
@@ -167,8 +187,9 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
     }
     j = lo;
   }
-  double a[4];
-  if (!row.cubic(j, a)) return {jLo, uLo, false, false};
+  double built[4];
+  const double* a = j == jHi ? aHi : j == jLo && loBuilt ? aLo : built;
+  if (a == built && !row.cubic(j, built)) return none;
   double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
   double fa = cubicAt(a, ua) - target;
   const double fb = cubicAt(a, ub) - target;
