@@ -46,8 +46,10 @@ struct Row {
   double width(int j) const { return knots[j + 1] - knots[j]; }
   double at(int j, double u) const { return knots[j] + u * width(j); }
   int cellOf(double x) const {
-    const double k = std::floor((x - knots[0]) / step);
-    int j = !(k > 0.0) ? 0 : (k > n - 2 ? n - 2 : static_cast<int>(k));
+    // Truncation floors the quotients it is given (at least 1, below n - 1)
+    // without a call to floor.
+    const double k = (x - knots[0]) / step;
+    int j = !(k >= 1.0) ? 0 : (k >= n - 1 ? n - 2 : static_cast<int>(k));
     while (j > 0 && x < knots[j]) --j;
     while (j < n - 2 && x > knots[j + 1]) ++j;
     return j;
