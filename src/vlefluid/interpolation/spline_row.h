@@ -199,7 +199,9 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
   if (fb == 0.0) return {j, ub, true, false};
   // Newton on the cell's cubic from the previous state where it lies in the
   // bracket, else from the secant; a step that leaves the bracket bisects it.
-  const double uStart = (xStart - row.knots[j]) / row.width(j);
+  // Callers that start from the root's cell alone pass NaN: no division then.
+  const double uStart =
+      std::isnan(xStart) ? xStart : (xStart - row.knots[j]) / row.width(j);
   double u = uStart > ua && uStart < ub ? uStart : ua + fa / (fa - fb) * (ub - ua);
   if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
   for (int k = 0; k < 60; ++k) {
