@@ -25,10 +25,9 @@ bool crossesSaturation(double vOld, double v, double vBubble, double vDew) {
   return (vOld - vBubble) * (vDew - vOld) > 0.0 || (vDew - v) * (v - vBubble) > 0.0;
 }
 
-// A failure stored by an earlier call must not let a repeat of its inputs
-// answer from the cache.
-// Every set step starts here: it also drops a state left part-computed for a
-// record-only call when this call may read more.
+// Every set step starts here. A failure stored by an earlier call must not
+// let a repeat of its inputs answer from the cache, nor a state left
+// part-computed for a record-only call answer a call that may read more.
 void forgetFailure(VLEFluidMixtureCache* cache) {
   VLEFluidMixtureCache_dropPartState(cache);
   if (!cache->computeFailed) return;
