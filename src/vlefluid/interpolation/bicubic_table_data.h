@@ -77,7 +77,6 @@ struct BicubicTableData {
   void setupNearCriticalCells();
   // The slope over p of the spline through the rows' start enthalpies in row i.
   double rowStartDerivative(int side, int i, double p) const;
-  void setupCriticalCell();
   // The side's saturated enthalpy of the table at p (the critical enthalpy
   // above the critical pressure) and, with slope, its slope over p (0 beyond
   // the saturation knots, where the line holds its end value).
