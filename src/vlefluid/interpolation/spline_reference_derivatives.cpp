@@ -34,7 +34,6 @@ bool SaturationReferenceDeriative::resize(size_t n) {
 
 ReferenceDerivative::~ReferenceDerivative() {
   rowStartSlopes = rowEndSlopes = columnStartSlopes = columnEndSlopes = nullptr;
-  cornerStartStart = cornerEndStart = cornerStartEnd = cornerEndEnd = nullptr;
   std::free(storage);
 }
 
@@ -42,10 +41,9 @@ bool ReferenceDerivative::resize(size_t n, size_t m) {
   std::free(storage);
   storage = nullptr;
   rowStartSlopes = rowEndSlopes = columnStartSlopes = columnEndSlopes = nullptr;
-  cornerStartStart = cornerEndStart = cornerStartEnd = cornerEndEnd = nullptr;
   const size_t limit = std::numeric_limits<size_t>::max() / 4;
   if (n > limit || m > limit || n + m > limit) return false;
-  const size_t records = 2 * (n + m + 2);
+  const size_t records = 2 * (n + m);
   storage = allocate<SplineDataSet>(records);
   if (!storage) return false;
   for (size_t r = 0; r < records; ++r) storage[r] = {1e30, 1e30, 1e30, 1e30, 1e30,
@@ -54,10 +52,6 @@ bool ReferenceDerivative::resize(size_t n, size_t m) {
   rowEndSlopes = storage + n;
   columnStartSlopes = storage + 2 * n;
   columnEndSlopes = storage + 2 * n + m;
-  cornerStartStart = storage + 2 * n + 2 * m;
-  cornerEndStart = cornerStartStart + 1;
-  cornerStartEnd = cornerStartStart + 2;
-  cornerEndEnd = cornerStartStart + 3;
   return true;
 }
 

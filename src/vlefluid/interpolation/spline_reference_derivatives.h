@@ -1,7 +1,7 @@
 // Boundary data from which the table models build their splines: sixteen
 // arrays along the saturation lines per tabulated property (spline tables),
 // the nine tabulated quantities of one state (bicubic tables), and the end
-// slopes and corner cross derivatives of one side of a bicubic grid. The value
+// slopes of one side of a bicubic grid. The value
 // 1e30 in a slope slot means "none given": that line gets a natural end.
 #pragma once
 
@@ -45,10 +45,6 @@ class ReferenceDerivative {
   SplineDataSet* rowEndSlopes = nullptr;
   SplineDataSet* columnStartSlopes = nullptr;
   SplineDataSet* columnEndSlopes = nullptr;
-  SplineDataSet* cornerStartStart = nullptr;
-  SplineDataSet* cornerEndStart = nullptr;
-  SplineDataSet* cornerStartEnd = nullptr;
-  SplineDataSet* cornerEndEnd = nullptr;
   SplineDataSet* storage = nullptr;
 };
 

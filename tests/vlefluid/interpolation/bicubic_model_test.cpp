@@ -127,7 +127,7 @@ TEST(BicubicModel, OptionsOfTheTabulation) {
   for (const Korvella::ReferenceDerivative* r :
        {&noNumeric->referenceDerivativeLiquid, &noNumeric->referenceDerivativeVapour}) {
     for (const Korvella::SplineDataSet* set :
-         {&r->columnStartSlopes[0], &r->columnEndSlopes[1], r->cornerStartStart, r->cornerEndEnd}) {
+         {&r->columnStartSlopes[0], &r->columnEndSlopes[1]}) {
       EXPECT_EQ(set->T, 1e30);
       EXPECT_EQ(set->v, 1e30);
     }
