@@ -310,13 +310,10 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   }
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
-  // Newton starts in the root's cell alone (not from the previous state), so
-  // that the answer does not depend on the calls before.
-  const double xStart = std::nan("");
   spline::RowRoot root;
   double x;
   auto solve = [&](const auto& along) {
-    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2, xStart);
+    root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2);
     x = along.at(root.j, root.u);
   };
   if (!temperatureEdges[side].empty()) {

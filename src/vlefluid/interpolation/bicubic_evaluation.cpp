@@ -353,11 +353,7 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   const int n = side ? nStephVapour : nStephLiquid;
   const spline::Row along(side ? vapour[q] : liquid[q], row, knotsP.data(), pl,
                           side ? KnotshVapour.data() : KnotshLiquid.data(), n, 1.0);
-  // Newton starts in the root's cell alone (not from the previous state), so
-  // that the answer does not depend on the calls before.
-  const double xStart = std::nan("");
-  const spline::RowRoot root =
-      spline::solveRow(along, target, 0.0, n - 1, 0, n - 2, xStart);
+  const spline::RowRoot root = spline::solveRow(along, target, 0.0, n - 1, 0, n - 2);
   cache->cellColumn = root.j;
   double h;
   if (root.found) {

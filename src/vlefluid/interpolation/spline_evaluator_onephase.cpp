@@ -524,12 +524,9 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
     hHi = std::fmin(hHi, Korvella::spline::bentLastKnot(t));
   }
   const Korvella::spline::Row along(table, row, t->Knotsp, pl, t->Knotsh, n, t->h_stepsize);
-  // Newton starts from the root's cell alone, not from the previous state,
-  // so that the answer does not depend on the calls before.
-  const double hStart = std::nan("");
   Korvella::spline::RowRoot root{0, 0.0, false, false};
   if (table && hLo < hHi)
-    root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax, hStart);
+    root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax);
   double h;
   if (!table || !(hLo < hHi)) {
     h = liquidSide ? hHi : hLo;
@@ -677,7 +674,7 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   if (!(hLo < hHi) || !t->TCMatrix || !r->temperatureEdges) return false;
   const Korvella::spline::FlatRow along = Korvella::spline::temperatureRow(r, row, p);
   const Korvella::spline::RowRoot root =
-      Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax, std::nan(""));
+      Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax);
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;

@@ -402,7 +402,7 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
   }
   if (!(hLo < hHi)) return false;
   const FlatRow along = temperatureRow(r, row, p);
-  const RowRoot root = solveRow(along, T, hLo, hHi, jLoMin, jHiMax, std::nan(""));
+  const RowRoot root = solveRow(along, T, hLo, hHi, jLoMin, jHiMax);
   // Beyond the saturation end of the stretch the state is saturated; beyond
   // the grid the general steps report it.
   const bool saturated = !root.found && root.atHigh == liquidSide;

@@ -128,7 +128,7 @@ inline int startCell(const RowT& row, double target, int jLo, int jHi, double fi
 
 template <class RowT>
 inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, int jLoMin,
-                        int jHiMax, double xStart) {
+                        int jHiMax) {
   int jLo = row.cellOf(xLo), jHi = row.cellOf(xHi);
   double uLo = (xLo - row.knots[jLo]) / row.width(jLo);
   double uHi = (xHi - row.knots[jHi]) / row.width(jHi);
@@ -197,12 +197,10 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
   const double fb = cubicAt(a, ub) - target;
   if (fa == 0.0) return {j, ua, true, false};
   if (fb == 0.0) return {j, ub, true, false};
-  // Newton on the cell's cubic from the previous state where it lies in the
-  // bracket, else from the secant; a step that leaves the bracket bisects it.
-  // Callers that start from the root's cell alone pass NaN: no division then.
-  const double uStart =
-      std::isnan(xStart) ? xStart : (xStart - row.knots[j]) / row.width(j);
-  double u = uStart > ua && uStart < ub ? uStart : ua + fa / (fa - fb) * (ub - ua);
+  // Newton on the cell's cubic from the secant, never from the previous
+  // state (the answer would depend on the call before); a step that leaves
+  // the bracket bisects it.
+  double u = ua + fa / (fa - fb) * (ub - ua);
   if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
   for (int k = 0; k < 60; ++k) {
     const double f = cubicAt(a, u) - target;

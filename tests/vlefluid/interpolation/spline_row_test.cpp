@@ -79,7 +79,7 @@ template <class RowT>
 void expectCase(const RowT& along, const Case& c) {
   const int n = LinearRow::kCells + 1;
   const RowRoot root =
-      Korvella::spline::solveRow(along, c.target, c.hLo, c.hHi, 0, n - 2, std::nan(""));
+      Korvella::spline::solveRow(along, c.target, c.hLo, c.hHi, 0, n - 2);
   EXPECT_EQ(root.found, c.found);
   EXPECT_EQ(root.atHigh, c.atHigh);
   EXPECT_NEAR(along.at(root.j, root.u), c.h, 1e-12);
