@@ -95,12 +95,6 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
   return {c, (x - knots[c]) / (knots[c + 1] - knots[c])};
 }
 
-void LinearInterpolationModel::getPressureIndex(double p, int* m, double* w, int* hint) const {
-  const PressureCell cell = pressureCell(p, hint);
-  *m = cell.m;
-  *w = cell.w;
-}
-
 void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const double* S, int n,
                                           const double* A, int* j0Out, int* j1Out, double* whOut,
                                           bool* kindOut) const {
@@ -196,13 +190,6 @@ struct Triangle {
 };
 
 }  // namespace
-
-bool LinearInterpolationModel::Values(double p, double h, double* T, double* s, double* d,
-                                      double* cp, double* cv, double* beta, double* kappa,
-                                      double* w, double* eta, double* lambda, int* hint) const {
-  if (hStartL.empty() || !TR) return false;
-  return Values(pressureCell(p, hint), h, T, s, d, cp, cv, beta, kappa, w, eta, lambda);
-}
 
 bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTriangle* t,
                                             bool record) const {

@@ -94,7 +94,6 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // hint is the caller's remembered interval, tried first; the cell depends
   // on p alone.
   PressureCell pressureCell(double p, int* hint) const;
-  void getPressureIndex(double p, int* m, double* w, int* hint) const;
   double limitPressure(double p) const;
   void GetIndexes(PressureCell cell, double h, const double* rowStep, int n,
                   const double* rowStart, int* j0, int* j1, double* wh, bool* kind) const;
@@ -102,9 +101,6 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   bool Values(PressureCell cell, double h, double* T, double* s, double* d, double* cp,
               double* cv, double* beta, double* kappa, double* w, double* eta,
               double* lambda) const;
-  bool Values(double p, double h, double* T, double* s, double* d, double* cp, double* cv,
-              double* beta, double* kappa, double* w, double* eta, double* lambda,
-              int* hint) const;
   // The triangle of node blocks that holds h (p in cell) and the state's
   // weights in it.
   struct NodeTriangle {

@@ -53,10 +53,8 @@ bool LinearInterpolationModel::adaptPressureCurveGrid(double pc, double increase
   setupPressureCurve();
   // A grid wholly above the critical pressure needs no knot placed at it.
   if (p_max > pc && p_min < pc) {
-    int m = 0;
-    double w;
     int hint = 1;
-    getPressureIndex(pc, &m, &w, &hint);
+    const int m = pressureCell(pc, &hint).m;
     if (!(m - increase > 0)) {
       KORVELLA_FATAL(context, kTabulate, -2,
                      "The critical pressure %g of the source lies in the first interval of the "
