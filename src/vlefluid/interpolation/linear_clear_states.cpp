@@ -131,10 +131,7 @@ bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtu
     if (!saturatedRecord(p, cell, true, &hLiquid, &Tb, &sb, &db) ||
         !saturatedRecord(p, cell, false, &hVapour, &Td, &sd, &dd))
       return false;
-    const bool vapour = T > 0.5 * (Tb + Td);
-    h = sideEnthalpy(false, vapour, cell, T);
-    if (vapour && h < hVapour) h = hVapour;
-    if (!vapour && h > hLiquid) h = hLiquid;
+    h = heldSideEnthalpy(false, cell, T, Tb, Td, hLiquid, hVapour);
   }
   cache->state_liq.h = hLiquid;
   onePhase(p, cell, h, cache, recordOnly);

@@ -389,33 +389,39 @@ double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, Pressure
   return t.value(table);
 }
 
+double LinearInterpolationModel::heldSideEnthalpy(bool entropy, PressureCell cell, double x,
+                                                  double l, double r, double hLiquid,
+                                                  double hVapour) const {
+  const bool right = x > 0.5 * (l + r);
+  const double h = sideEnthalpy(entropy, right, cell, x);
+  // The saturated state of the side where the inverse table reaches across
+  // the line (the two saturation temperatures of a pure medium differ by the
+  // table's accuracy).
+  if (right && h < hVapour) return hVapour;
+  if (!right && h > hLiquid) return hLiquid;
+  return h;
+}
+
 void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache) {
   const std::vector<double>& startL = entropy ? sStartL : TStartL;
   const std::vector<double>& startR = entropy ? sStartR : TStartR;
   double h = 0;
   const PressureCell cell = pressureCell(p, hintOf(cache));
   if (!startL.empty()) {
-    const int m = cell.m;
-    const double w = cell.w;
-    double l = startL[m] + w * (startL[m + 1] - startL[m]);
-    double r = startR[m] + w * (startR[m + 1] - startR[m]);
     // Below the critical pressure the state keeps to its side of the table's
     // own saturation line, the one its saturated states are read from.
-    const bool below = p < cache->state_ccb.p;
-    if (below && !(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
-      saturationBelowCritical(p, cell, cache);
-    if (below) {
-      l = entropy ? cache->state_l_bubble.s : cache->state_l_bubble.T;
-      r = entropy ? cache->state_v_dew.s : cache->state_v_dew.T;
-    }
-    const bool right = x > 0.5 * (l + r);
-    h = sideEnthalpy(entropy, right, cell, x);
-    if (below) {
-      // The saturated state of the side where the inverse table reaches
-      // across the line (the two saturation temperatures of a pure medium
-      // differ by the table's accuracy).
-      if (right && h < cache->state_v_dew.h) h = cache->state_v_dew.h;
-      if (!right && h > cache->state_l_bubble.h) h = cache->state_l_bubble.h;
+    if (p < cache->state_ccb.p) {
+      if (!(cache->state_l_bubble.p == p && cache->state_v_dew.p == p))
+        saturationBelowCritical(p, cell, cache);
+      const KorvellaFullState& b = cache->state_l_bubble;
+      const KorvellaFullState& d = cache->state_v_dew;
+      h = heldSideEnthalpy(entropy, cell, x, entropy ? b.s : b.T, entropy ? d.s : d.T, b.h, d.h);
+    } else {
+      const int m = cell.m;
+      const double w = cell.w;
+      const double l = startL[m] + w * (startL[m + 1] - startL[m]);
+      const double r = startR[m] + w * (startR[m + 1] - startR[m]);
+      h = sideEnthalpy(entropy, x > 0.5 * (l + r), cell, x);
     }
   }
   onePhase(p, cell, h, cache);

@@ -155,6 +155,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
   // The enthalpy at (p, T or s) from the inverse table of one side.
   double sideEnthalpy(bool entropy, bool right, PressureCell cell, double x) const;
+  // That of the side of the saturated values l and r that x lies on, held to
+  // the side's saturated enthalpy (hLiquid or hVapour) below the critical
+  // pressure, as the saturated states at p place it.
+  double heldSideEnthalpy(bool entropy, PressureCell cell, double x, double l, double r,
+                          double hLiquid, double hVapour) const;
   // A table of one pure medium: its two saturation lines hold the same
   // temperatures (a mixture with a glide has them apart).
   bool pureMedium() const;
