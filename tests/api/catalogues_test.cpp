@@ -362,10 +362,7 @@ class CatalogueWalk : public ::testing::Test {
 };
 
 TEST_F(CatalogueWalk, EveryVLEFluidMakesAnObjectThatAnswers) {
-  walk(vleNames(),
-       {{"VDIWA2006.Chlorocyanide",
-         "the cubic equation's dew-temperature iteration gives up at every pressure (its slope is NaN)"}},
-       checkVLEFluid);
+  walk(vleNames(), {}, checkVLEFluid);
 }
 
 // The real CoolProp library, where it is at hand, lists its own fluids.

@@ -158,7 +158,9 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
     TCritical[i] = g->T_crit;
     pCritical[i] = g->p_crit;
     TTriple[i] = std::max(g->T_triple, Tmin);
-    pTriple[i] = g->p_triple == 0.0 ? 1e-4 : g->p_triple;
+    // A curve carried down to a placeholder triple temperature gives 0 or an
+    // infinite pressure; the closed-form curve needs a finite one.
+    pTriple[i] = g->p_triple > 0.0 && std::isfinite(g->p_triple) ? g->p_triple : 1e-4;
   }
   const Korvella_CMediumInformation* first = mediumInformation->get(mediumInformation, 0);
   readOptions(first->parameters ? first->parameters : "");

@@ -287,7 +287,6 @@ class PRModel : public SplineMixtureModel {
   PureLiquidModel* pureLiquidModels[PR_MAX_COMPONENTS] = {};
   CBrent<PRModel>* brentEnthalpyPR = nullptr;
   CBrent<PRModel>* brentEntropyPR = nullptr;
-  Korvella_CNewton vapourPressureNewton[PR_MAX_COMPONENTS] = {};
   // Storage of the base's component tables.
   double TCritical_[PR_MAX_COMPONENTS] = {}, pCritical_[PR_MAX_COMPONENTS] = {};
   double TTriple_[PR_MAX_COMPONENTS] = {}, pTriple_[PR_MAX_COMPONENTS] = {};

@@ -120,8 +120,10 @@ double PRModel::threePointPsat(int i, double T) const {
 double PRModel::Tsat_i(int i, double p) const {
   PureGasModel* g = pureGasModels[i];
   if (g->componentKind == PGM_KIND_CONDENSING && g->vaporPressure && g->dVaporPressuredT) {
-    Korvella_CNewton newton = vapourPressureNewton[i];
-    newton.callback = saturationPressureResiduum;
+    // Tolerances a root of the curve can meet: a record without them never
+    // reports success and every start fell back on the closed form.
+    Korvella_CNewton newton;
+    Korvella_CNewton_initialize(&newton, saturationPressureResiduum, 1e-12, 1e-12);
     double T = 0.5 * TCritical[i];
     const int ok = Korvella_CNewton_getRoot(&newton, g, &T, p, TTriple[i] + 1e-9, TCritical[i] - 1e-9,
                                             0.5 * TCritical[i]);
