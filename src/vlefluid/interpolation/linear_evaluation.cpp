@@ -52,6 +52,55 @@ int boundedStep(double x, double k) {
   return stepOf(std::min(f, k));
 }
 
+// The zipper's triangle that holds h on the line wp between two rows, found
+// from the rung that joins the node of each row nearest to h, a few rungs
+// either way: one pair of divisions instead of the walk's chain. False (the
+// walk decides) at the rows' ends, for rows that step different ways, and
+// where h lies further from that rung.
+bool nearRungTriangle(double wp, double h, double a0, double s0, double a1, double s1, int D,
+                      int* j0Out, int* j1Out, double* whOut, bool* kindOut) {
+  const double sg = s0 > 0 ? 1.0 : -1.0;
+  if (!(s0 * sg > 0 && s1 * sg > 0) || !(wp > 0 && wp < 1)) return false;
+  const double x0 = (h - a0) / s0 + 0.5, x1 = (h - a1) / s1 + 0.5;
+  // Past the first row's last node but one the walk bends h first.
+  if (!(x0 >= 1 && x1 >= 1 && x0 < D + 1 && x1 < D + 1) || h / s0 > a0 / s0 + D) return false;
+  int i = static_cast<int>(x0), j = static_cast<int>(x1);
+  const double u = 1 - wp;
+  // Edge midpoints in the rows' direction: the zipper takes the edges of
+  // both rows in their order, the second row's first where two are level.
+  auto c0 = [&](int k) { return (a0 + (k + 0.5) * s0) * sg; };
+  auto c1 = [&](int k) { return (a1 + (k + 0.5) * s1) * sg; };
+  auto rung = [&](int k0, int k1) { return u * (a0 + k0 * s0) + wp * (a1 + k1 * s1); };
+  // Nearest nodes that are not a rung of the zipper: only at a level pair.
+  if (!(c0(i - 1) < c1(j) && c1(j - 1) <= c0(i))) return false;
+  double r = rung(i, j);
+  bool kind;
+  int steps = 0;
+  if ((h - r) * sg >= 0) {
+    for (;;) {
+      kind = c0(i) < c1(j);
+      if (kind ? i > D : j > D) return false;
+      const double next = kind ? rung(i + 1, j) : rung(i, j + 1);
+      if ((h - next) * sg < 0) break;
+      if (++steps > 2) return false;
+      (kind ? i : j) += 1;
+      r = next;
+    }
+  } else {
+    do {
+      if (i == 0 || j == 0 || ++steps > 3) return false;
+      kind = c0(i - 1) >= c1(j - 1);
+      (kind ? i : j) -= 1;
+      r = rung(i, j);
+    } while ((h - r) * sg < 0);
+  }
+  *j0Out = i;
+  *j1Out = j;
+  *kindOut = kind;
+  *whOut = (h - r) / (kind ? s0 : s1);
+  return true;
+}
+
 }  // namespace
 
 double LinearInterpolationModel::limitPressure(double p) const {
@@ -103,6 +152,7 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
   const double u = 1 - wp;
   const int D = n - 2;
   const double a0 = A[m], s0 = S[m], a1 = A[m + 1], s1 = S[m + 1];
+  if (nearRungTriangle(wp, h, a0, s0, a1, s1, D, j0Out, j1Out, whOut, kindOut)) return;
   double hl = h;
   if (h / s0 > a0 / s0 + D) {
     const double e = a0 + D * s0;
