@@ -29,6 +29,7 @@ int RTVLEFluidCache_initialize_CPP(RTVLEFluidCache* cache, VLEFluidModel* model,
   cache->v = cache->dvdh = cache->dvdp = 0.0;
   cache->coreRelease = nullptr;
   cache->baseClear = nullptr;
+  cache->mirrored = cache->baseSteps = 0;
   if (!VLEFluidMixtureCache_initialize_CPP(&cache->base, model, nc, ncArrays, instanceId)) return 0;
   cache->baseClear = cache->base.clear;
   cache->base.clear = clearRTCache;

@@ -19,6 +19,12 @@ struct _RTVLEFluidCache {
   double dvdp;  // its dv/dp at constant h
   void (*coreRelease)(void* core);
   void (*baseClear)(VLEFluidMixtureCache* cache);
+  // For a model that copies its core's results into the cache: 1 while every
+  // value it copies still equals the core's (nothing else has written them
+  // since the last whole copy), so a call may copy only what it changed.
+  unsigned char mirrored;
+  // Nonzero while a step of the base class runs on the cache itself.
+  unsigned char baseSteps;
 };
 typedef struct _RTVLEFluidCache RTVLEFluidCache;
 

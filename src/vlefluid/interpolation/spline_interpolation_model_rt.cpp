@@ -1,5 +1,6 @@
 #include "vlefluid/interpolation/spline_interpolation_model_rt.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -130,38 +131,69 @@ VLEFluidMixtureCache* SplineInterpolationModel_RT::coreFor(VLEFluidMixtureCache*
   return core;
 }
 
-void SplineInterpolationModel_RT::copyResults(VLEFluidMixtureCache* cache) {
-  const auto* from = static_cast<const VLEFluidMixtureCache*>(RTVLEFluidCache_of(cache)->core);
-  VLEFluidMixtureCache* to = cache;
+namespace {
+
+using Member = double KorvellaFullState::*;
+
+// Copies the doubles from first to last of one record into another.
+template <class Record>
+void copyRun(Record* to, const Record* from, double Record::*first, double Record::*last) {
+  const auto* begin = reinterpret_cast<const char*>(&(from->*first));
+  const auto* end = reinterpret_cast<const char*>(&(from->*last)) + sizeof(double);
+  std::memcpy(&(to->*first), begin, static_cast<size_t>(end - begin));
+}
+
+// The runs of doubles the record copy takes whole.
+static_assert(offsetof(KorvellaFullState, T) - offsetof(KorvellaFullState, d) == 4 * sizeof(double));
+static_assert(offsetof(KorvellaFullState, drhodh_pxi) - offsetof(KorvellaFullState, M) ==
+              10 * sizeof(double));
+static_assert(offsetof(VLEFluidMixtureCache, sigma) - offsetof(VLEFluidMixtureCache, q) ==
+              3 * sizeof(double));
+
+// The state record and what every step sets beside it: d, h, p, s, T, then
+// M to the density derivatives, then q, nu, Pr and sigma.
+void copyRecord(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
   to->nc = from->nc;
   to->validityLevel = from->validityLevel;
   to->restPending = from->restPending;
-  using M = double KorvellaFullState::*;
-  for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
-              &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::M,
-              &KorvellaFullState::cp, &KorvellaFullState::cv, &KorvellaFullState::beta,
-              &KorvellaFullState::kappa, &KorvellaFullState::w, &KorvellaFullState::gamma,
-              &KorvellaFullState::eta, &KorvellaFullState::lambda, &KorvellaFullState::drhodp_hxi,
-              &KorvellaFullState::drhodh_pxi})
-    to->state.*m = from->state.*m;
-  to->q = from->q;
-  to->nu = from->nu;
-  to->Pr = from->Pr;
-  to->sigma = from->sigma;
+  copyRun(&to->state, &from->state, &KorvellaFullState::d, &KorvellaFullState::T);
+  copyRun(&to->state, &from->state, &KorvellaFullState::M, &KorvellaFullState::drhodh_pxi);
+  copyRun(to, from, &VLEFluidMixtureCache::q, &VLEFluidMixtureCache::sigma);
+  to->twoPhase = from->twoPhase ? 1 : 0;
+  to->skipVLE = from->skipVLE ? 1 : 0;
+}
+
+void copySaturated(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
   for (auto [f, t] : {std::pair{&from->state_liq, &to->state_liq},
                       std::pair{&from->state_vap, &to->state_vap}})
-    for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
-                &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::cp,
-                &KorvellaFullState::cv, &KorvellaFullState::beta, &KorvellaFullState::kappa,
-                &KorvellaFullState::eta, &KorvellaFullState::lambda,
-                &KorvellaFullState::drhodp_hxi, &KorvellaFullState::drhodh_pxi})
+    for (Member m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
+                     &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::cp,
+                     &KorvellaFullState::cv, &KorvellaFullState::beta, &KorvellaFullState::kappa,
+                     &KorvellaFullState::eta, &KorvellaFullState::lambda,
+                     &KorvellaFullState::drhodp_hxi, &KorvellaFullState::drhodh_pxi})
       t->*m = f->*m;
   for (auto [f, t] : {std::pair{&from->state_l_bubble, &to->state_l_bubble},
                       std::pair{&from->state_v_dew, &to->state_v_dew}})
-    for (M m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
-                &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::cp,
-                &KorvellaFullState::cv, &KorvellaFullState::beta, &KorvellaFullState::kappa})
+    for (Member m : {&KorvellaFullState::d, &KorvellaFullState::h, &KorvellaFullState::p,
+                     &KorvellaFullState::s, &KorvellaFullState::T, &KorvellaFullState::cp,
+                     &KorvellaFullState::cv, &KorvellaFullState::beta, &KorvellaFullState::kappa})
       t->*m = f->*m;
+}
+
+// What a state that skipped the saturation step changed of the saturated
+// states: their pressures (unset) and enthalpies (where the phase tests look).
+void copyLineEnds(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
+  for (Member m : {&KorvellaFullState::h, &KorvellaFullState::p}) {
+    to->state_liq.*m = from->state_liq.*m;
+    to->state_vap.*m = from->state_vap.*m;
+    to->state_l_bubble.*m = from->state_l_bubble.*m;
+    to->state_v_dew.*m = from->state_v_dew.*m;
+  }
+}
+
+// The critical states are the table's: the core writes them when it is
+// prepared and never again.
+void copyCritical(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
   for (auto [f, t] : {std::pair{&from->state_ccb, &to->state_ccb},
                       std::pair{&from->state_cct, &to->state_cct}}) {
     // Every scalar and the derivative array; the composition arrays stay the
@@ -173,18 +205,60 @@ void SplineInterpolationModel_RT::copyResults(VLEFluidMixtureCache* cache) {
     t->xi = xi;
   }
   to->sigmac = from->sigmac;
-  to->twoPhase = from->twoPhase ? 1 : 0;
-  to->skipVLE = from->skipVLE ? 1 : 0;
-  // A failed step of the record leaves nothing valid in the object.
-  if (from->computeFailed) {
-    VLEFluidMixtureCache_invalidateCache_properties(to);
-    to->validityLevel = 0;
+}
+
+// A failed step of the record leaves nothing valid in the object.
+void copyFailure(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
+  if (!from->computeFailed) return;
+  VLEFluidMixtureCache_invalidateCache_properties(to);
+  to->validityLevel = 0;
+}
+
+// A step of the base class on the object itself writes the object's values
+// directly; until the next whole copy they need not be the core's.
+class BaseStepOnObject {
+ public:
+  explicit BaseStepOnObject(VLEFluidMixtureCache* cache) : outer_(RTVLEFluidCache_of(cache)) {
+    ++outer_->baseSteps;
+    outer_->mirrored = 0;
   }
+  ~BaseStepOnObject() {
+    --outer_->baseSteps;
+    outer_->mirrored = 0;
+  }
+  BaseStepOnObject(const BaseStepOnObject&) = delete;
+  BaseStepOnObject& operator=(const BaseStepOnObject&) = delete;
+
+ private:
+  RTVLEFluidCache* outer_;
+};
+
+}  // namespace
+
+void SplineInterpolationModel_RT::copyResults(VLEFluidMixtureCache* cache) {
+  RTVLEFluidCache* outer = RTVLEFluidCache_of(cache);
+  const auto* from = static_cast<const VLEFluidMixtureCache*>(outer->core);
+  copyRecord(cache, from);
+  copySaturated(cache, from);
+  if (!outer->mirrored) copyCritical(cache, from);
+  copyFailure(cache, from);
+  outer->mirrored = outer->baseSteps == 0;
+}
+
+void SplineInterpolationModel_RT::copyClearState(VLEFluidMixtureCache* cache) {
+  RTVLEFluidCache* outer = RTVLEFluidCache_of(cache);
+  if (!outer->mirrored) return copyResults(cache);
+  const auto* from = static_cast<const VLEFluidMixtureCache*>(outer->core);
+  copyRecord(cache, from);
+  copyLineEnds(cache, from);
+  copyFailure(cache, from);
 }
 
 void SplineInterpolationModel_RT::prepareProperties(VLEFluidMixtureCache* cache) {
   if (!cache || !evaluator) return;
   evaluator->prepareProperties(recordOf(evaluator), coreFor(cache));
+  // It writes the critical states.
+  RTVLEFluidCache_of(cache)->mirrored = 0;
   copyResults(cache);
 }
 
@@ -196,6 +270,14 @@ void SplineInterpolationModel_RT::setCricondentherm_xi(const double* xi, VLEFlui
 void SplineInterpolationModel_RT::setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) {
   evaluator->setCricondenbar_xi(recordOf(evaluator), xi, coreFor(cache));
   copyResults(cache);
+}
+
+void SplineInterpolationModel_RT::clearStateDone(VLEFluidMixtureCache* cache,
+                                                 VLEFluidMixtureCache* core) {
+  // A one-phase state: its transport step reads and writes the state alone.
+  if (core->computeTransportProperties)
+    evaluator->computeTransportProperties(recordOf(evaluator), core);
+  copyClearState(cache);
 }
 
 void SplineInterpolationModel_RT::completeCore(VLEFluidMixtureCache* cache) {
@@ -241,9 +323,14 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
                                                     VLEFluidMixtureCache* cache) {            \
     VLEFluidMixtureCache* core = coreFor(cache);                                              \
     if (SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member))         \
-      return copyResults(cache);                                                              \
-    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b) ||                       \
-        SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {                    \
+      return copyClearState(cache);                                                           \
+    /* A shortcut's state leaves the saturated states unset, but for a whole */              \
+    /* two-phase state (which no record-only call computes). */                              \
+    const bool record = SplineInterpolation_recordOnly(core);                                 \
+    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b))                         \
+      return clearStateDone(cache, core);                                                     \
+    if (SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {                    \
+      if (record) return copyClearState(cache);                                               \
       if (core->computeTransportProperties)                                                   \
         evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
       return copyResults(cache);                                                              \
@@ -292,11 +379,13 @@ KORVELLA_RT_PAIR(pTxi)
   void SplineInterpolationModel_RT::setState_##pair(double a, double b, const double* xi,     \
                                                     VLEFluidMixtureCache* cache) {            \
     completeCore(cache);                                                                      \
+    BaseStepOnObject onObject(cache);                                                         \
     VLEFluidModel::setState_##pair(a, b, xi, cache);                                          \
   }                                                                                           \
   void SplineInterpolationModel_RT::setVLE_##pair(double a, double b, const double* xi,       \
                                                   VLEFluidMixtureCache* cache) {              \
     completeCore(cache);                                                                      \
+    BaseStepOnObject onObject(cache);                                                         \
     VLEFluidModel::setVLE_##pair(a, b, xi, cache);                                            \
   }
 KORVELLA_RT_BASE_PAIR(Thxi)
@@ -309,6 +398,7 @@ KORVELLA_RT_BASE_PAIR(Tqxi)
 void SplineInterpolationModel_RT::setSaturationProperties_pT(double p, double T,
                                                              VLEFluidMixtureCache* cache) {
   completeCore(cache);
+  BaseStepOnObject onObject(cache);
   VLEFluidModel::setSaturationProperties_pT(p, T, cache);
 }
 

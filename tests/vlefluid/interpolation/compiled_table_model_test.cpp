@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "support/recording_host.h"
 #include "table_model.h"
 #include "table_model_fixture.h"
+#include "vlefluid/interpolation/rt_vlefluid_cache.h"
 #include "vlefluid/interpolation/spline_interpolation_model_rt.h"
 #include "vlefluid/interpolation/spline_table_reader.h"
 
@@ -234,6 +237,132 @@ TEST(CompiledR134aTable, IsTheTabulatedTableAndServesObjects) {
   EXPECT_LT(worstCp, 5e-2);
   Korvella_VLEFluid_destroyExternalObject(object);
   Korvella_VLEFluid_destroyExternalObject(source);
+  Korvella_freeAllMemory();
+}
+
+// Bit for bit, so that an unset value (not a number) matches only itself.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every value a host reads from a LOADSPLINE_C object is the one its table
+// computed on the object's core, whatever the calls before: a state that
+// skipped the saturation step after a whole two-phase one, a record call
+// after a whole call and the other way round, steps the base class runs on
+// the object itself, saturation and critical data.
+TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
+  using M = double KorvellaFullState::*;
+  const M record[] = {&KorvellaFullState::d,     &KorvellaFullState::h,
+                      &KorvellaFullState::p,     &KorvellaFullState::s,
+                      &KorvellaFullState::T,     &KorvellaFullState::M,
+                      &KorvellaFullState::cp,    &KorvellaFullState::cv,
+                      &KorvellaFullState::beta,  &KorvellaFullState::kappa,
+                      &KorvellaFullState::w,     &KorvellaFullState::gamma,
+                      &KorvellaFullState::eta,   &KorvellaFullState::lambda,
+                      &KorvellaFullState::drhodp_hxi, &KorvellaFullState::drhodh_pxi};
+  // The saturated states hold no w nor gamma; the bubble and dew states no
+  // transport values nor density derivatives either.
+  const M phase[] = {&KorvellaFullState::d,    &KorvellaFullState::h,     &KorvellaFullState::p,
+                     &KorvellaFullState::s,    &KorvellaFullState::T,     &KorvellaFullState::cp,
+                     &KorvellaFullState::cv,   &KorvellaFullState::beta,  &KorvellaFullState::kappa,
+                     &KorvellaFullState::eta,  &KorvellaFullState::lambda,
+                     &KorvellaFullState::drhodp_hxi, &KorvellaFullState::drhodh_pxi};
+  const int phaseLine = 9;
+  auto mirrors = [&](void* object, const std::string& when) {
+    const auto* o = static_cast<VLEFluidMixtureCache*>(object);
+    const auto* c = static_cast<const VLEFluidMixtureCache*>(
+        Korvella::RTVLEFluidCache_of(const_cast<VLEFluidMixtureCache*>(o))->core);
+    int wrong = 0;
+    auto check = [&](double a, double b, const std::string& what) {
+      if (sameBits(a, b)) return;
+      if (++wrong <= 5) ADD_FAILURE() << when << ": " << what << " " << a << " (core " << b << ")";
+    };
+    for (const M m : record) {
+      check(o->state.*m, c->state.*m, "state");
+      check(o->state_ccb.*m, c->state_ccb.*m, "critical");
+      check(o->state_cct.*m, c->state_cct.*m, "cricondentherm");
+    }
+    for (int k = 0; k < 13; ++k) {
+      check(o->state_liq.*phase[k], c->state_liq.*phase[k], "liquid " + std::to_string(k));
+      check(o->state_vap.*phase[k], c->state_vap.*phase[k], "vapour " + std::to_string(k));
+      if (k >= phaseLine) continue;
+      check(o->state_l_bubble.*phase[k], c->state_l_bubble.*phase[k], "bubble " + std::to_string(k));
+      check(o->state_v_dew.*phase[k], c->state_v_dew.*phase[k], "dew " + std::to_string(k));
+    }
+    check(o->q, c->q, "q");
+    check(o->nu, c->nu, "nu");
+    check(o->Pr, c->Pr, "Pr");
+    check(o->sigma, c->sigma, "sigma");
+    check(o->sigmac, c->sigmac, "sigmac");
+    check(o->validityLevel, c->validityLevel, "validity");
+    check(o->restPending, c->restPending, "rest pending");
+    check(o->twoPhase, c->twoPhase != 0, "two-phase");
+  };
+
+  constexpr const char* kName = "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)";
+  // Liquid, two-phase and vapour at 5 bar; near the critical point; a
+  // supercritical state.
+  const double p1 = 5e5, p2 = 12e5, liquid = 2.0e5, inside = 3.2e5, vapour = 4.3e5;
+  const double nearCritical[2] = {39.5e5, 3.9e5}, above[2] = {50e5, 4.5e5};
+  double d, s, T, x, y;
+  double v[10];
+  using Call = std::function<void(void*)>;
+  const std::vector<std::pair<std::string, Call>> calls = {
+      {"record ph liquid", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, liquid, nullptr, o, &d, &s, &T); }},
+      {"record ph two-phase", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, inside, nullptr, o, &d, &s, &T); }},
+      {"whole ph two-phase", [&](void* o) {
+         Korvella_VLEFluid_additionalProperties_phxi(p1, inside, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
+       }},
+      {"record ph vapour", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, vapour, nullptr, o, &d, &s, &T); }},
+      {"whole ph two-phase at a new pressure", [&](void* o) {
+         Korvella_VLEFluid_additionalProperties_phxi(p2, inside, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
+       }},
+      {"whole ph vapour", [&](void* o) {
+         Korvella_VLEFluid_additionalProperties_phxi(p2, vapour, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
+       }},
+      {"VLE of a one-phase state", [&](void* o) {
+         Korvella_VLEFluid_VLEProperties_phxi(p2, vapour, nullptr, o, &v[0], &v[1], &v[2], &v[3], &v[4], nullptr, &v[5], &v[6], &v[7], &v[8], &v[9], nullptr);
+       }},
+      {"record ph liquid again", [&](void* o) { Korvella_VLEFluid_properties_phxi(p2, liquid, nullptr, o, &d, &s, &T); }},
+      {"record pT vapour", [&](void* o) { Korvella_VLEFluid_properties_pTxi(p1, 300.0, nullptr, o, &d, &x, &s); }},
+      {"whole pT liquid", [&](void* o) {
+         Korvella_VLEFluid_additionalProperties_pTxi(p2, 280.0, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
+       }},
+      {"record ph near the critical point", [&](void* o) { Korvella_VLEFluid_properties_phxi(nearCritical[0], nearCritical[1], nullptr, o, &d, &s, &T); }},
+      {"Th two-phase (steps of the base class)", [&](void* o) { Korvella_VLEFluid_properties_Thxi(280.0, inside, nullptr, o, &d, &x, &s); }},
+      {"Th without a state (steps of the base class)", [&](void* o) { Korvella_VLEFluid_properties_Thxi(1000.0, 1.5e5, nullptr, o, &d, &x, &s); }},
+      {"record ph two-phase after them", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, inside, nullptr, o, &d, &s, &T); }},
+      {"ps", [&](void* o) { x = Korvella_VLEFluidObjectFunctions_density_psxi(p2, 1500.0, nullptr, o); }},
+      {"pd vapour (steps of the base class)", [&](void* o) { Korvella_VLEFluid_properties_pdxi(p1, 20.0, nullptr, o, &x, &s, &T); }},
+      {"saturation at T", [&](void* o) {
+         Korvella_VLEFluid_saturationProperties_Txi(290.0, nullptr, o, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+       }},
+      {"record ph supercritical", [&](void* o) { Korvella_VLEFluid_properties_phxi(above[0], above[1], nullptr, o, &d, &s, &T); }},
+      {"liquid density of a two-phase state", [&](void* o) { x = Korvella_VLEFluidObjectFunctions_liquidDensity_phxi(p2, inside, nullptr, o); }},
+      {"record ph the same state", [&](void* o) { Korvella_VLEFluid_properties_phxi(p2, inside, nullptr, o, &d, &s, &T); }},
+      {"speed of sound of a record state", [&](void* o) {
+         Korvella_VLEFluid_properties_phxi(p1, vapour, nullptr, o, &d, &s, &T);
+         y = Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(p1, vapour, nullptr, o);
+       }},
+      {"critical data", [&](void* o) { Korvella_VLEFluid_criticalDataRecord_xi(nullptr, o, &v[0], &v[1], &v[2], &v[3], &v[4]); }},
+      {"record ph liquid last", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, liquid, nullptr, o, &d, &s, &T); }},
+  };
+  // Objects with and without transport; each call after every other one.
+  for (const int flags : {0, 1}) {
+    for (size_t first = 0; first < calls.size(); ++first) {
+      void* object = Korvella_VLEFluid_createExternalObject(kName, flags, nullptr, 1, "history");
+      ASSERT_NE(object, nullptr);
+      mirrors(object, "created");
+      for (size_t k = 0; k < calls.size(); ++k) {
+        const auto& [name, call] = calls[(first + k) % calls.size()];
+        call(object);
+        // The base class's steps write their results into the object itself;
+        // the next call of the table's own steps copies what the core holds.
+        if (name.find("base class") != std::string::npos) continue;
+        mirrors(object, name + " (flags " + std::to_string(flags) + ", history from " +
+                            calls[first].first + ")");
+      }
+      Korvella_VLEFluid_destroyExternalObject(object);
+    }
+  }
   Korvella_freeAllMemory();
 }
 
