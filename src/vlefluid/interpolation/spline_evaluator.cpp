@@ -11,6 +11,7 @@
 #include "numerics/arrays.h"
 #include "numerics/splines.h"
 #include "vlefluid/interpolation/spline_cell.h"
+#include "vlefluid/interpolation/spline_evaluator_internal.h"
 #include "vlefluid/interpolation/spline_search.h"
 #include "vlefluid/interpolation/spline_table_registry.h"
 
@@ -226,6 +227,23 @@ const int* lineIntervals(const SplineInterpolConfigStructure* t) {
   return out;
 }
 
+// clearStretch of every pressure cell and side, for the record's bending.
+const Korvella::spline::RowStretch* clearStretches(const CSplineInterpolationModel* r) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  if (r->clearOfDome && (!t->iBubble || !t->iDew)) return nullptr;
+  const int rows = t->nStepp - 1;
+  auto* out = static_cast<Korvella::spline::RowStretch*>(
+      std::malloc(sizeof(Korvella::spline::RowStretch) * 2 * rows));
+  if (!out) return nullptr;
+  for (int i = 0; i < rows; ++i) {
+    const double* bounds = i <= t->_pcIndex && r->clearOfDome ? r->clearOfDome + 4 * i : nullptr;
+    for (int vapour = 0; vapour < 2; ++vapour)
+      out[2 * i + vapour] =
+          Korvella::spline::clearStretch(r, r->stateLimitation, i, bounds, vapour != 0);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
@@ -268,6 +286,8 @@ bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
   r->temperatureEdges = edges;
   r->clearOfDome = domeBounds(r);
   r->lineIntervals = lineIntervals(t);
+  r->clearStretches = clearStretches(r);
+  r->stretchLimitation = r->stateLimitation;
   return true;
 }
 
@@ -277,11 +297,13 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   std::free(const_cast<double*>(r->clearOfDome));
   std::free(const_cast<int*>(r->lineIntervals));
   std::free(const_cast<double*>(r->temperatureEdges));
+  std::free(const_cast<Korvella::spline::RowStretch*>(r->clearStretches));
   r->cells = nullptr;
   r->cellMask = nullptr;
   r->clearOfDome = nullptr;
   r->lineIntervals = nullptr;
   r->temperatureEdges = nullptr;
+  r->clearStretches = nullptr;
 }
 
 bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,

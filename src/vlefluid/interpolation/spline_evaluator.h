@@ -10,6 +10,7 @@
 #include "vlefluid/core/c_vlefluid_model.h"
 #include "vlefluid/interpolation/spline_interpol_config.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
+#include "vlefluid/interpolation/spline_row.h"
 
 // The evaluator record: the plain model record and the soft-limit switch.
 // record.modelData is the table.
@@ -38,6 +39,13 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // (p,T) state's search along its row reads them from a few cache lines.
   // NULL with the cells.
   const double* temperatureEdges;
+  // Per pressure cell, the two stretches of its temperature row that a (p,T)
+  // state clear of the saturation lines searches, liquid's and vapour's (the
+  // whole row twice at and above the critical pressure), their ends fixed by
+  // the row alone; jLo < 0 for an empty one. Found with the grid's ends bent
+  // as stretchLimitation says. NULL with the cells.
+  const Korvella::spline::RowStretch* clearStretches;
+  unsigned char stretchLimitation;
 };
 #define SPLINE_CELL_BLOCK 144
 typedef struct _CSplineInterpolationModel CSplineInterpolationModel;

@@ -32,9 +32,19 @@ void recordInto(const CSplineInterpolationModel* r, double p, double h, Korvella
 void clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache, double p,
                    double h, double hLiquid, double hVapour, bool temperature = true);
 
+// The stretch of the temperature row of pressure cell row that a one-phase
+// (p,T) state on the liquid's or the vapour's side searches, short of every
+// enthalpy the saturation lines take in the cell (bounds, the cell's
+// clearOfDome, NULL at and above the critical pressure): the grid's ends as
+// the enthalpy search bends them with limit; jLo < 0 when it is empty.
+RowStretch clearStretch(const CSplineInterpolationModel* r, bool limit, int row,
+                        const double* bounds, bool vapour);
+
 // The temperature table along one pressure row, from the record's cells and
-// temperature edges (the record must have them).
-FlatRow temperatureRow(const CSplineInterpolationModel* r, int row, double p);
+// temperature edges (the record must have them); the found cell's v and s
+// patches, which the state at the root reads, are fetched early.
+typedef FlatRowAhead<16, 4> TemperatureRow;
+TemperatureRow temperatureRow(const CSplineInterpolationModel* r, int row, double p);
 
 // A (p,T) state of a pure medium below the critical pressure whose T lies
 // within the saturation temperatures its pressure cell reaches, for a

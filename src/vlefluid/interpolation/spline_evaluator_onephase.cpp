@@ -599,13 +599,35 @@ bool clearPressure(const CSplineInterpolationModel* r, SplineInterpolationCache*
 
 }  // namespace
 
-Korvella::spline::FlatRow Korvella::spline::temperatureRow(const CSplineInterpolationModel* r, int row, double p) {
+Korvella::spline::TemperatureRow Korvella::spline::temperatureRow(const CSplineInterpolationModel* r,
+                                                                  int row, double p) {
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
   const size_t first = static_cast<size_t>(row) * (t->nSteph - 1);
-  return Korvella::spline::FlatRow(r->cells + first * SPLINE_CELL_BLOCK,
-                                   r->temperatureEdges + 4 * first, r->cellMask + first,
-                                   SPLINE_CELL_BLOCK, row, t->Knotsp, p, t->Knotsh, t->nSteph,
-                                   t->h_stepsize);
+  return Korvella::spline::TemperatureRow(r->cells + first * SPLINE_CELL_BLOCK,
+                                          r->temperatureEdges + 4 * first, r->cellMask + first,
+                                          SPLINE_CELL_BLOCK, row, t->Knotsp, p, t->Knotsh,
+                                          t->nSteph, t->h_stepsize);
+}
+
+Korvella::spline::RowStretch Korvella::spline::clearStretch(const CSplineInterpolationModel* r,
+                                                            bool limit, int row,
+                                                            const double* bounds, bool vapour) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const int n = t->nSteph;
+  double hLo = limit ? Korvella::spline::bentFirstKnot(t) : t->Knotsh[0];
+  double hHi = limit ? Korvella::spline::bentLastKnot(t) : t->Knotsh[n - 1];
+  int jLoMin = 0, jHiMax = n - 2;
+  if (bounds) {
+    if (!vapour) {
+      hHi = std::fmin(hHi, bounds[0]);
+      jHiMax = t->iBubble[row];
+    } else {
+      hLo = std::fmax(hLo, bounds[1]);
+      jLoMin = t->iDew[row];
+    }
+  }
+  if (!(hLo < hHi)) return {-1, -1, 0.0, 0.0};
+  return Korvella::spline::stretchAlong(t->Knotsh, n, t->h_stepsize, hLo, hHi, jLoMin, jHiMax);
 }
 
 void Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
@@ -649,32 +671,30 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   int row;
   const double* bounds;
   if (!clearPressure(r, cache, p, &row, &bounds)) return false;
-  const int n = t->nSteph;
   const bool limit = r->stateLimitation;
-  double hLo = limit ? Korvella::spline::bentFirstKnot(t) : t->Knotsh[0];
-  double hHi = limit ? Korvella::spline::bentLastKnot(t) : t->Knotsh[n - 1];
-  int jLoMin = 0, jHiMax = n - 2;
+  bool vapour = false;
   double hLiquid = cache->state_ccb.h, hVapour = cache->state_ccb.h;
   if (bounds) {
     // The root lies on the state's side short of every enthalpy the line
     // takes in this pressure cell (else the full steps find it).
-    if (T < bounds[2]) {
-      hHi = std::fmin(hHi, bounds[0]);
-      jHiMax = t->iBubble[row];
-    } else if (T > bounds[3]) {
-      hLo = std::fmax(hLo, bounds[1]);
-      jLoMin = t->iDew[row];
-    } else {
+    if (T < bounds[2])
+      vapour = false;
+    else if (T > bounds[3])
+      vapour = true;
+    else
       return SplineInterpolation_recordOnly(cache) &&
              Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
-    }
     hLiquid = bounds[0];
     hVapour = bounds[1];
   }
-  if (!(hLo < hHi) || !t->TCMatrix || !r->temperatureEdges) return false;
-  const Korvella::spline::FlatRow along = Korvella::spline::temperatureRow(r, row, p);
-  const Korvella::spline::RowRoot root =
-      Korvella::spline::solveRow(along, T, hLo, hHi, jLoMin, jHiMax);
+  if (!t->TCMatrix || !r->temperatureEdges) return false;
+  const Korvella::spline::RowStretch stretch =
+      r->clearStretches && r->stretchLimitation == r->stateLimitation
+          ? r->clearStretches[2 * row + vapour]
+          : Korvella::spline::clearStretch(r, limit, row, bounds, vapour);
+  if (stretch.jLo < 0) return false;
+  const Korvella::spline::TemperatureRow along = Korvella::spline::temperatureRow(r, row, p);
+  const Korvella::spline::RowRoot root = Korvella::spline::solveRow(along, T, stretch);
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;

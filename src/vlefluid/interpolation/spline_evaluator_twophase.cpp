@@ -401,7 +401,7 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
     hHi = std::fmin(hHi, bentLastKnot(t));
   }
   if (!(hLo < hHi)) return false;
-  const FlatRow along = temperatureRow(r, row, p);
+  const TemperatureRow along = temperatureRow(r, row, p);
   const RowRoot root = solveRow(along, T, hLo, hHi, jLoMin, jHiMax);
   // Beyond the saturation end of the stretch the state is saturated; beyond
   // the grid the general steps report it.

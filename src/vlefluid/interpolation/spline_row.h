@@ -13,6 +13,43 @@ inline double cubicAt(const double* a, double u) {
   return ((a[3] * u + a[2]) * u + a[1]) * u + a[0];
 }
 
+// The cell of x among n knots spaced by step (the ends' cells beyond them).
+inline int cellAlong(const double* knots, int n, double step, double x) {
+  // Truncation floors the quotients it is given (at least 1, below n - 1)
+  // without a call to floor.
+  const double k = (x - knots[0]) / step;
+  int j = !(k >= 1.0) ? 0 : (k >= n - 1 ? n - 2 : static_cast<int>(k));
+  while (j > 0 && x < knots[j]) --j;
+  while (j < n - 2 && x > knots[j + 1]) ++j;
+  return j;
+}
+
+// The ends of a stretch of a row as cells and local coordinates in them. They
+// depend on the knots alone, so a caller whose stretches are fixed per row
+// may find them once.
+struct RowStretch {
+  int jLo, jHi;
+  double uLo, uHi;
+};
+
+// The stretch xLo < xHi from cell jLoMin on and at most up to cell jHiMax.
+inline RowStretch stretchAlong(const double* knots, int n, double step, double xLo, double xHi,
+                               int jLoMin, int jHiMax) {
+  RowStretch s{cellAlong(knots, n, step, xLo), cellAlong(knots, n, step, xHi), 0.0, 0.0};
+  s.uLo = (xLo - knots[s.jLo]) / (knots[s.jLo + 1] - knots[s.jLo]);
+  s.uHi = (xHi - knots[s.jHi]) / (knots[s.jHi + 1] - knots[s.jHi]);
+  if (s.jLo < jLoMin) {
+    s.jLo = jLoMin;
+    s.uLo = 0.0;
+  }
+  if (s.jHi > jHiMax) {
+    s.jHi = jHiMax;
+    s.uHi = 1.0;
+  }
+  if (s.jLo > s.jHi) s.jLo = s.jHi;
+  return s;
+}
+
 struct Row {
   double**** table;
   int i;                // pressure cell
@@ -45,15 +82,7 @@ struct Row {
   }
   double width(int j) const { return knots[j + 1] - knots[j]; }
   double at(int j, double u) const { return knots[j] + u * width(j); }
-  int cellOf(double x) const {
-    // Truncation floors the quotients it is given (at least 1, below n - 1)
-    // without a call to floor.
-    const double k = (x - knots[0]) / step;
-    int j = !(k >= 1.0) ? 0 : (k >= n - 1 ? n - 2 : static_cast<int>(k));
-    while (j > 0 && x < knots[j]) --j;
-    while (j < n - 2 && x > knots[j + 1]) ++j;
-    return j;
-  }
+  int cellOf(double x) const { return cellAlong(knots, n, step, x); }
 };
 
 // A row whose cells lie side by side in blocks of stride doubles, the
@@ -87,11 +116,24 @@ struct FlatRow : Row {
   }
 };
 
+// A FlatRow whose caller reads lines of the found cell's block next, from
+// double from on: asked for while the root is refined, they arrive in the
+// time of one fetch instead of after it.
+template <size_t from, int lines>
+struct FlatRowAhead : FlatRow {
+  using FlatRow::FlatRow;
+  void chosen(int j) const {
+    const char* c = reinterpret_cast<const char*>(cells + static_cast<size_t>(j) * stride + from);
+    for (int k = 0; k < lines; ++k) __builtin_prefetch(c + 64 * k);
+  }
+};
+
 // Where the row takes the target between xLo < xHi (coordinates along the
 // row), at most up to cell jHiMax and from cell jLoMin on: the cell and the
 // local coordinate there. Without a root in that stretch, the end whose value
 // lies nearer the target, and found is false. RowT is a Row or a type with its
-// members that reads the same coefficients from another layout.
+// members that reads the same coefficients from another layout. The stretch
+// may be given as its ends' cells (stretchAlong).
 struct RowRoot {
   int j;
   double u;
@@ -127,20 +169,9 @@ inline int startCell(const RowT& row, double target, int jLo, int jHi, double fi
 }
 
 template <class RowT>
-inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, int jLoMin,
-                        int jHiMax) {
-  int jLo = row.cellOf(xLo), jHi = row.cellOf(xHi);
-  double uLo = (xLo - row.knots[jLo]) / row.width(jLo);
-  double uHi = (xHi - row.knots[jHi]) / row.width(jHi);
-  if (jLo < jLoMin) {
-    jLo = jLoMin;
-    uLo = 0.0;
-  }
-  if (jHi > jHiMax) {
-    jHi = jHiMax;
-    uHi = 1.0;
-  }
-  if (jLo > jHi) jLo = jHi;
+inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch) {
+  const int jLo = stretch.jLo, jHi = stretch.jHi;
+  const double uLo = stretch.uLo, uHi = stretch.uHi;
   const RowRoot none{jLo, uLo, false, false};
   double aLo[4], aHi[4];
   if (!row.cubic(jHi, aHi)) return none;
@@ -189,6 +220,8 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
     }
     j = lo;
   }
+  // A row that keeps the cell's other quantities may start to fetch them now.
+  if constexpr (requires { row.chosen(j); }) row.chosen(j);
   double built[4];
   const double* a = j == jHi ? aHi : j == jLo && loBuilt ? aLo : built;
   if (a == built && !row.cubic(j, built)) return none;
@@ -220,6 +253,12 @@ inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, 
     if (std::fabs(change) <= 1e-13 || ub - ua <= 1e-13) break;
   }
   return {j, u, true, false};
+}
+
+template <class RowT>
+inline RowRoot solveRow(const RowT& row, double target, double xLo, double xHi, int jLoMin,
+                        int jHiMax) {
+  return solveRow(row, target, stretchAlong(row.knots, row.n, row.step, xLo, xHi, jLoMin, jHiMax));
 }
 
 }  // namespace Korvella::spline
