@@ -22,6 +22,11 @@ void valuesInto(const CSplineInterpolationModel* r, double p, double h, Korvella
 // left as it was (a caller that has it).
 void recordInto(const CSplineInterpolationModel* r, double p, double h, KorvellaFullState* state,
                 KorvellaFullState* transport, int* row, int* column, bool temperature = true);
+// recordInto at two enthalpies of one pressure, whose cell (row, a valid
+// hint or not) is searched once: the same bits as two calls from that hint.
+void recordPairInto(const CSplineInterpolationModel* r, double p, double h1, double h2,
+                    KorvellaFullState* state1, KorvellaFullState* state2,
+                    KorvellaFullState* transport, int* row, int* column1, int* column2);
 
 // A one-phase (p,h) state without the saturation step (its saturated states
 // left unset, the liquid's and vapour's enthalpies hLiquid and hVapour, where

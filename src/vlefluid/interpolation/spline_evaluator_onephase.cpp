@@ -235,7 +235,7 @@ template <class CellOf>
 // record's.
 [[gnu::always_inline]] inline void tableValues(KORVELLA_VALUES_PARAMETERS, bool transport = true,
                                                bool speed = true, bool rest = true,
-                                               bool temperature = true) {
+                                               bool temperature = true, bool rowKnown = false) {
 #define KORVELLA_DERIVATIVE_OUTPUTS                                                         \
   {dsdp, dsdh, dTdp, dTdh, dcpdp, dcpdh, dbetadp, dbetadh, dkappadp, dkappadh, d2ddhdp, d2ddh2, \
    d2ddp2, d2ddpdh, dwdp, dwdh, detadp, detadh, dlambdadp, dlambdadh}
@@ -244,8 +244,9 @@ template <class CellOf>
     setAll(-1.0, KORVELLA_DERIVATIVE_OUTPUTS);
     return;
   }
+  // With rowKnown p is the pressure as the search bent it and row its cell.
   double pl = p, hl = h;
-  Korvella::spline::pressureIndex(record->stateLimitation, &pl, row, t);
+  if (!rowKnown) Korvella::spline::pressureIndex(record->stateLimitation, &pl, row, t);
   Korvella::spline::enthalpyIndex(record->stateLimitation, &hl, column, t);
   const int i = *row, j = *column;
   const bool all = derivatives != 0;
@@ -342,9 +343,11 @@ void Korvella::spline::valuesInto(const CSplineInterpolationModel* r, double p, 
       &dh->lambda, row, column, derivatives, SplineInterpolation_table(r), transport, speed);
 }
 
-void Korvella::spline::recordInto(const CSplineInterpolationModel* r, double p, double h,
-                                  KorvellaFullState* st, KorvellaFullState* tr, int* row,
-                                  int* column, bool temperature) {
+namespace {
+
+[[gnu::always_inline]] inline void recordAt(const CSplineInterpolationModel* r, double p, double h,
+                                            KorvellaFullState* st, KorvellaFullState* tr, int* row,
+                                            int* column, bool temperature, bool rowKnown) {
   // valuesInto's sums with everything else sent to one scratch double, which
   // the compiler then leaves out.
   double scratch;
@@ -352,11 +355,30 @@ void Korvella::spline::recordInto(const CSplineInterpolationModel* r, double p, 
   if (temperature)
     tableValues(r, &st->T, &st->s, &st->d, x, x, p, h, x, x, &tr->eta, &tr->lambda, x, x, x, x,
                 x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, row, column, 0,
-                SplineInterpolation_table(r), false, false, false, true);
+                SplineInterpolation_table(r), false, false, false, true, rowKnown);
   else
     tableValues(r, x, &st->s, &st->d, x, x, p, h, x, x, &tr->eta, &tr->lambda, x, x, x, x, x, x,
                 x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, x, row, column, 0,
-                SplineInterpolation_table(r), false, false, false, false);
+                SplineInterpolation_table(r), false, false, false, false, rowKnown);
+}
+
+}  // namespace
+
+void Korvella::spline::recordInto(const CSplineInterpolationModel* r, double p, double h,
+                                  KorvellaFullState* st, KorvellaFullState* tr, int* row,
+                                  int* column, bool temperature) {
+  recordAt(r, p, h, st, tr, row, column, temperature, false);
+}
+
+void Korvella::spline::recordPairInto(const CSplineInterpolationModel* r, double p, double h1,
+                                      double h2, KorvellaFullState* st1, KorvellaFullState* st2,
+                                      KorvellaFullState* tr, int* row, int* column1,
+                                      int* column2) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  double pl = p;
+  if (t && t->sCMatrix) Korvella::spline::pressureIndex(r->stateLimitation, &pl, row, t);
+  recordAt(r, pl, h1, st1, tr, row, column1, true, true);
+  recordAt(r, pl, h2, st2, tr, row, column2, true, true);
 }
 
 namespace {

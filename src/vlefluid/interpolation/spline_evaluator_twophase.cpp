@@ -181,10 +181,9 @@ void recordTwoPhase(const CSplineInterpolationModel* r, SplineInterpolationCache
   KorvellaFullState l, v, unused;
   l.h = hb;
   v.h = hd;
+  Korvella::spline::recordPairInto(r, p, hb, hd, &l, &v, &unused, &row, &cache->bubbleCellColumn,
+                                   &cache->dewCellColumn);
   cache->bubbleCellRow = cache->dewCellRow = row;
-  Korvella::spline::recordInto(r, p, hb, &l, &unused, &cache->bubbleCellRow,
-                               &cache->bubbleCellColumn);
-  Korvella::spline::recordInto(r, p, hd, &v, &unused, &cache->dewCellRow, &cache->dewCellColumn);
   const double q = (h - l.h) / (v.h - l.h);
   KorvellaFullState& st = cache->state;
   st.d = 1.0 / std::fmax(lin(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d)),
