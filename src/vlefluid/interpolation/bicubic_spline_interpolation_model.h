@@ -6,6 +6,7 @@
 // and only read afterwards; objects are the spline evaluator's caches.
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,23 @@ class KnotIntervals {
   int n_ = 0;
   double x0_ = 0, perBin_ = 0;
   std::vector<int> first_;
+};
+
+// Storage whose first element starts a cache line: a cell block (1,152
+// bytes, 18 lines) then starts one too, and the T, v and s patches a state
+// reads take 6 lines instead of 7; a cell's four temperature edges never
+// straddle two.
+template <class T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  CacheLineAllocator() = default;
+  template <class U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+  template <class U>
+  bool operator==(const CacheLineAllocator<U>&) const { return true; }
 };
 
 class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTableData {
@@ -203,7 +221,7 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // (kBicubicQuantities * 16 doubles per cell, cells row by row) and a mask
   // of the quantities that have a patch there, so that a state reads one
   // stretch of memory. Empty: the evaluation reads the tables themselves.
-  std::vector<double> cellBlock[2];
+  std::vector<double, CacheLineAllocator<double>> cellBlock[2];
   std::vector<unsigned short> cellMask[2];
   // Per side and pressure row, the first cell's coefficients c[k][0] of the
   // nine quantities (4 each): its lower edge, where the saturated states lie,
@@ -211,12 +229,12 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // edgeUsable[side][row] is 0 where the cell lacks a patch or holds a
   // coefficient that is not finite (the full evaluation would carry it into
   // the value); those rows take the full evaluation.
-  std::vector<double> edgeBlock[2];
+  std::vector<double, CacheLineAllocator<double>> edgeBlock[2];
   std::vector<unsigned char> edgeUsable[2];
   // Per side, cell by cell, the lower edge c[k][0] of the temperature patch
   // (NaN for a missing cell): the search for a temperature along a row reads
   // these side by side (with the cell blocks).
-  std::vector<double> temperatureEdges[2];
+  std::vector<double, CacheLineAllocator<double>> temperatureEdges[2];
   // The saturation knots over pressure and over temperature.
   KnotIntervals pressureKnots, temperatureKnots;
   // Points the saturation lines' knot search at its interval for p, so that

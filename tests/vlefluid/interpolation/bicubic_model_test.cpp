@@ -382,6 +382,15 @@ TEST(BicubicModel, KnotIntervalsAreTheBisections) {
   EXPECT_EQ(flat.find(2.5), -1);
 }
 
+// The cell blocks are laid out for cache lines: a block's first patch (T)
+// must start one, or the three patches a state reads span a line more.
+TEST(BicubicModel, CellBlockStorageStartsOnACacheLine) {
+  for (size_t n : {size_t{1}, size_t{7}, size_t{144}, size_t{1} << 20}) {
+    std::vector<double, Korvella::CacheLineAllocator<double>> block(n);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % 64, 0u) << n;
+  }
+}
+
 // Above the critical pressure the steam mass fraction says which side of the
 // critical temperature (374.21 K for R134a) the state lies on; it must be the
 // state's own, whatever state the object held before.
