@@ -256,10 +256,20 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   // themselves, whose slope the patch's own can miss by several per cent near
   // the critical point.
   const double tolerance = 1e-12 * std::fabs(target);
-  double slope = 0.0, f = miss(h, &slope);
+  double slope = 0.0, f = miss(h, &slope), fBefore = 0.0;
   for (int k = 0; k < 12 && std::fabs(f) > tolerance; ++k) {
     if (!(std::isfinite(f) && slope > 0.0)) break;
     double step = -f / slope, next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
+    // The step that ends the iteration is taken without the evaluation that
+    // would only confirm it: a step at rounding level (which ends it anyway),
+    // or one whose value the last ratio of values puts 10^4 times below the
+    // tolerance. After the first step, whose slope was the patch's, that
+    // ratio can understate the next one a thousandfold, hence the margin.
+    if (std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9 ||
+        (fBefore != 0.0 && next == h + step && f * f <= 1e-4 * tolerance * std::fabs(fBefore))) {
+      h = next;
+      break;
+    }
     double g = miss(next, &nextSlope);
     // Halve a step that does not bring the value closer.
     for (int halve = 0; halve < 6 && !(std::fabs(g) < std::fabs(f)); ++halve) {
@@ -271,6 +281,7 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
     const double secant = (g - f) / (next - h);
     const bool done = std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9;
     h = next;
+    fBefore = f;
     f = g;
     slope = secant > 0.0 && std::isfinite(secant) ? secant : nextSlope;
     if (done) break;

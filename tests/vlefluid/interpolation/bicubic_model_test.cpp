@@ -391,6 +391,39 @@ TEST(BicubicModel, CellBlockStorageStartsOnACacheLine) {
   }
 }
 
+// In the cells around the critical pressure a (p,T) state's enthalpy comes
+// from an iteration on the blended values that may end without evaluating its
+// last step; it must still end where the (p,h) call at that enthalpy gives
+// back T to the iteration's tolerance (1e-12 of T), for T of the liquid and
+// the vapour side, the blended band next to the lines and far from them.
+TEST_F(BicubicR134a, NearCriticalTemperatureSearchEndsAtItsTolerance) {
+  BicubicSplineInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  ASSERT_GE(m->nearCriticalFirst, 0);
+  const double pLow = m->knotsP[m->nearCriticalFirst], pHigh = m->knotsP[m->nearCriticalLast + 1];
+  Object pT{kR134a};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> ps(pLow, pHigh), hs(1.5e5, 4.5e5);
+  int states = 0, misses = 0;
+  double worst = 0;
+  while (states < 400) {
+    const double p = ps(random), h = hs(random);
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, table.get(), &d, &s, &T);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, table.get());
+    if (q > 0.0 && q < 1.0) continue;
+    ++states;
+    double dBack, hBack, sBack;
+    Korvella_VLEFluid_properties_pTxi(p, T, nullptr, pT.get(), &dBack, &hBack, &sBack);
+    const double TBack = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hBack, nullptr, table.get());
+    const double miss = std::fabs(TBack - T) / T;
+    worst = std::max(worst, miss);
+    if (!(miss <= 1.5e-12) && misses++ < 3)
+      ADD_FAILURE() << "p=" << p << " T=" << T << ": h=" << hBack << " gives T=" << TBack;
+  }
+  EXPECT_EQ(misses, 0) << "worst " << worst;
+}
+
 // Above the critical pressure the steam mass fraction says which side of the
 // critical temperature (374.21 K for R134a) the state lies on; it must be the
 // state's own, whatever state the object held before.
