@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -56,14 +57,20 @@ int boundedStep(double x, double k) {
 // from the rung that joins the node of each row nearest to h, a few rungs
 // either way: one pair of divisions instead of the walk's chain. False (the
 // walk decides) at the rows' ends, for rows that step different ways, and
-// where h lies further from that rung.
+// where h lies further from that rung. The reciprocal steps of the rows
+// (inverse, row m first), where given, place the nearest nodes by
+// multiplication: a node off by one at a midpoint is moved or refused by the
+// comparisons, which use the steps themselves.
 bool nearRungTriangle(double wp, double h, double a0, double s0, double a1, double s1, int D,
-                      int* j0Out, int* j1Out, double* whOut, bool* kindOut) {
+                      const double* inverse, int m, int* j0Out, int* j1Out, double* whOut,
+                      bool* kindOut) {
   const double sg = s0 > 0 ? 1.0 : -1.0;
   if (!(s0 * sg > 0 && s1 * sg > 0) || !(wp > 0 && wp < 1)) return false;
-  const double x0 = (h - a0) / s0 + 0.5, x1 = (h - a1) / s1 + 0.5;
+  const double x0 = (inverse ? (h - a0) * inverse[m] : (h - a0) / s0) + 0.5;
+  const double x1 = (inverse ? (h - a1) * inverse[m + 1] : (h - a1) / s1) + 0.5;
+  if (!(x0 >= 1 && x1 >= 1 && x0 < D + 1 && x1 < D + 1)) return false;
   // Past the first row's last node but one the walk bends h first.
-  if (!(x0 >= 1 && x1 >= 1 && x0 < D + 1 && x1 < D + 1) || h / s0 > a0 / s0 + D) return false;
+  if (x0 >= D && h / s0 > a0 / s0 + D) return false;
   int i = static_cast<int>(x0), j = static_cast<int>(x1);
   const double u = 1 - wp;
   // Edge midpoints in the rows' direction: the zipper takes the edges of
@@ -101,6 +108,9 @@ bool nearRungTriangle(double wp, double h, double a0, double s0, double a1, doub
   return true;
 }
 
+void zipperWalk(LinearInterpolationModel::PressureCell cell, double h, const double* S, int n,
+                const double* A, int* j0Out, int* j1Out, double* whOut, bool* kindOut);
+
 }  // namespace
 
 double LinearInterpolationModel::limitPressure(double p) const {
@@ -128,7 +138,7 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
   // random pressures.
   if (!(c >= 0 && c < p_steps && ((knots[c] <= x) & (x < knots[c + 1])))) {
     // A guess from the exponent and mantissa of x; the knots decide.
-    const double g = (spline::roughLog2(x) * 0.6931471805599453 - lnpMin) / lnpStep;
+    const double g = (spline::roughLog2(x) * 0.6931471805599453 - lnpMin) * inverseLnpStep;
     // A NaN stays out of the int conversion.
     c = g > 0 ? (g < p_steps - 1 ? static_cast<int>(g) : p_steps - 1) : 0;
     // The logarithm may place a pressure beside a knot in the next interval:
@@ -146,13 +156,25 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
 
 void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const double* S, int n,
                                           const double* A, int* j0Out, int* j1Out, double* whOut,
-                                          bool* kindOut) const {
+                                          bool* kindOut, const double* inverse) const {
+  const int m = cell.m;
+  if (!nearRungTriangle(cell.w, h, A[m], S[m], A[m + 1], S[m + 1], n - 2, inverse, m, j0Out,
+                        j1Out, whOut, kindOut))
+    zipperWalk(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut);
+}
+
+namespace {
+
+// The zipper's triangle by a walk from the first row's cell of h, with the
+// ends bent back and clamped (a few states in a hundred: out of line).
+[[gnu::noinline]] void zipperWalk(LinearInterpolationModel::PressureCell cell, double h,
+                                  const double* S, int n, const double* A, int* j0Out, int* j1Out,
+                                  double* whOut, bool* kindOut) {
   const int m = cell.m;
   const double wp = cell.w;
   const double u = 1 - wp;
   const int D = n - 2;
   const double a0 = A[m], s0 = S[m], a1 = A[m + 1], s1 = S[m + 1];
-  if (nearRungTriangle(wp, h, a0, s0, a1, s1, D, j0Out, j1Out, whOut, kindOut)) return;
   double hl = h;
   if (h / s0 > a0 / s0 + D) {
     const double e = a0 + D * s0;
@@ -224,8 +246,6 @@ void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const dou
   *kindOut = kind;
 }
 
-namespace {
-
 struct Triangle {
   int m, j0, j1;
   double wp, wh;
@@ -252,7 +272,8 @@ bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTri
   const int columns = right ? nRColumn : nLColumn;
   int j0, j1;
   GetIndexes(cell, h, right ? dhR.data() : dhL.data(), columns,
-             right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind);
+             right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind,
+             inverseRows(right ? inverseDhR : inverseDhL));
   t->wp = wp;
   const double* block = record ? (right ? recordR : recordL).data()
                                : (right ? nodesR : nodesL).data();
@@ -350,12 +371,32 @@ bool LinearInterpolationModel::buildNodeBlocks() {
     nodesR = std::vector<double>();
     recordL = std::vector<double>();
     recordR = std::vector<double>();
+    for (std::vector<double>* v : {&inverseDhL, &inverseDhR, &inverseDTL, &inverseDTR,
+                                   &inverseDsL, &inverseDsR})
+      *v = std::vector<double>();
     return false;
   }
   return true;
 }
 
+const double* LinearInterpolationModel::inverseRows(const std::vector<double>& inverse) const {
+  return inverse.size() == static_cast<size_t>(nRow) && nRow > 0 ? inverse.data() : nullptr;
+}
+
+void LinearInterpolationModel::fillInverseSteps() {
+  const std::pair<const std::vector<double>*, std::vector<double>*> rows[6] = {
+      {&dhL, &inverseDhL}, {&dhR, &inverseDhR}, {&dTL, &inverseDTL},
+      {&dTR, &inverseDTR}, {&dsL, &inverseDsL}, {&dsR, &inverseDsR}};
+  for (const auto& [step, inverse] : rows) {
+    inverse->clear();
+    if (step->size() != static_cast<size_t>(nRow)) continue;
+    inverse->reserve(step->size());
+    for (double s : *step) inverse->push_back(1 / s);
+  }
+}
+
 void LinearInterpolationModel::fillNodeBlocks() {
+  fillInverseSteps();
   for (bool right : {false, true}) {
     std::vector<double>& block = right ? nodesR : nodesL;
     double** const planes[9] = {right ? TR : TL,         right ? rhoR : rhoL,
@@ -434,8 +475,11 @@ double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, Pressure
   const int columns = entropy ? (right ? nRsColumn : nLsColumn) : (right ? nRTColumn : nLTColumn);
   const std::vector<double>& start =
       entropy ? (right ? sStartR : sStartL) : (right ? TStartR : TStartL);
+  const std::vector<double>& inverse =
+      entropy ? (right ? inverseDsR : inverseDsL) : (right ? inverseDTR : inverseDTL);
   Triangle t{cell.m, 0, 0, cell.w, 0, false};
-  GetIndexes(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind);
+  GetIndexes(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind,
+             inverseRows(inverse));
   return t.value(table);
 }
 

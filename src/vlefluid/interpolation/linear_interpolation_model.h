@@ -95,8 +95,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // on p alone.
   PressureCell pressureCell(double p, int* hint) const;
   double limitPressure(double p) const;
+  // rowInverse, where not NULL, holds 1/rowStep of every row; it only
+  // speeds up the search, the triangle and wh are the same without it.
   void GetIndexes(PressureCell cell, double h, const double* rowStep, int n,
-                  const double* rowStart, int* j0, int* j1, double* wh, bool* kind) const;
+                  const double* rowStart, int* j0, int* j1, double* wh, bool* kind,
+                  const double* rowInverse = nullptr) const;
   // false when there are no tables
   bool Values(PressureCell cell, double h, double* T, double* s, double* d, double* cp,
               double* cv, double* beta, double* kappa, double* w, double* eta,
@@ -172,9 +175,14 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // record: a triangle's three nodes then share fewer cache lines still.
   static constexpr int kRecordValues = 3;
   std::vector<double> recordL, recordR;
+  // The reciprocal steps of the rows of the h, T and s tables of each side.
+  std::vector<double> inverseDhL, inverseDhR, inverseDTL, inverseDTR, inverseDsL, inverseDsR;
   // False, with no blocks, when there is no memory for them.
   bool buildNodeBlocks();
   void fillNodeBlocks();
+  void fillInverseSteps();
+  // The reciprocal steps for GetIndexes, NULL where they were not built.
+  const double* inverseRows(const std::vector<double>& inverse) const;
   static double nodeIsochoricHeatCapacity(double T, double v, double cpInverse, double betaInverse,
                                           double kappaInverse);
 

@@ -21,6 +21,7 @@ void LinearTableData::setupPressureCurve() {
   lnpMax = std::log(p_max);
   lnpMin = std::log(p_min);
   lnpStep = (lnpMax - lnpMin) / p_steps;
+  inverseLnpStep = 1 / lnpStep;
   pressureKnots.assign(static_cast<size_t>(p_steps) + 1, 0.0);
   for (int i = 0; i <= p_steps; ++i) pressureKnots[i] = std::exp(lnpMin + i * lnpStep);
   pInnerMax = std::exp(lnpMax - lnpStep);

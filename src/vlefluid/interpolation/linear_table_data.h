@@ -33,6 +33,8 @@ struct LinearTableData {
   double p_min = 0, h_min = 0, p_max = 0, h_max = 0;
   double hcSource = 0;
   double lnpStep = 0, lnpMin = 0, lnpMax = 0;
+  // 1/lnpStep, for the first guess of a pressure search.
+  double inverseLnpStep = 0;
   double pInnerMin = 0, pInnerMax = 0;
   std::vector<double> dhL, dhR;
   double*** tableL = nullptr;

@@ -291,7 +291,8 @@ TEST_F(LinearR134a, InverseRowEndsReadNoNodePastARow) {
 // two are level). The triangle the search names for a state inside the rows
 // is one of these and holds the state: its weight along the base edge lies
 // between 0 and the share of the base row, in every interval of the h, T and
-// s tables of both sides, close to either row and near the rows' starts.
+// s tables of both sides, close to either row and near the rows' starts,
+// with and without the rows' reciprocal steps (which place the first guess).
 TEST_F(LinearR134a, SearchNamesTheTriangleThatHoldsTheState) {
   LinearInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
@@ -304,45 +305,48 @@ TEST_F(LinearR134a, SearchNamesTheTriangleThatHoldsTheState) {
                          {m->TStartL, m->dTL, m->nLTColumn},  {m->TStartR, m->dTR, m->nRTColumn},
                          {m->sStartL, m->dsL, m->nLsColumn},  {m->sStartR, m->dsR, m->nRsColumn}};
   int checked = 0;
-  for (const Grid& g : grids)
-    for (int i = 0; i < m->p_steps; ++i) {
-      const double a0 = g.start[i], s0 = g.step[i], a1 = g.start[i + 1], s1 = g.step[i + 1];
-      const double sg = s0 > 0 ? 1 : -1;
-      const int D = g.n - 2;
-      auto mid0 = [&](int j) { return sg * (a0 + (j + 0.5) * s0); };
-      auto mid1 = [&](int j) { return sg * (a1 + (j + 0.5) * s1); };
-      for (double wp : {1e-3, 0.3, 0.5, 0.77, 0.999}) {
-        const double u = 1 - wp;
-        auto rung = [&](int j0, int j1) { return u * (a0 + j0 * s0) + wp * (a1 + j1 * s1); };
-        for (double x = 0; x < D + 1; x += 0.137) {
-          const double h = a0 + x * s0;
-          // Before the first rung no triangle holds h; past the first row's
-          // last node but one the search bends h back, and the rows' ends
-          // take their last triangles.
-          if ((h - rung(0, 0)) * sg < 0 || h / s0 > a0 / s0 + D ||
-              (h - (a1 + (D + 1) * s1)) * sg >= 0)
-            continue;
-          int j0 = -1, j1 = -1;
-          double wh = 0;
-          bool kind = false;
-          m->GetIndexes({i, wp}, h, g.step.data(), g.n, g.start.data(), &j0, &j1, &wh, &kind);
-          const std::string where = "row " + std::to_string(i) + " wp " + std::to_string(wp) +
-                                    " x " + std::to_string(x) + " columns " + std::to_string(g.n);
-          ASSERT_TRUE(j0 >= 0 && j1 >= 0 && j0 <= D + 1 && j1 <= D + 1) << where;
-          ASSERT_TRUE(kind ? j0 <= D : j1 <= D) << where;
-          EXPECT_EQ(kind, mid0(j0) < mid1(j1)) << where;
-          // The pair of nodes is a rung of the zipper.
-          EXPECT_TRUE(j0 == 0 || mid0(j0 - 1) < mid1(j1)) << where;
-          EXPECT_TRUE(j1 == 0 || mid1(j1 - 1) <= mid0(j0)) << where;
-          const double share = kind ? u : wp, tolerance = 1e-9;
-          EXPECT_GE(wh, -tolerance) << where;
-          EXPECT_LE(wh, share + tolerance) << where;
-          EXPECT_NEAR(rung(j0, j1) + wh * (kind ? s0 : s1), h, 1e-12 * std::fabs(h) + 1e-12) << where;
-          ++checked;
-        }
-      }
-    }
-  EXPECT_GT(checked, 100000);
+  auto check = [&](const Grid& g, const double* inverse, int i, double wp, double x) {
+    const double a0 = g.start[i], s0 = g.step[i], a1 = g.start[i + 1], s1 = g.step[i + 1];
+    const double sg = s0 > 0 ? 1 : -1, u = 1 - wp;
+    const int D = g.n - 2;
+    auto mid0 = [&](int j) { return sg * (a0 + (j + 0.5) * s0); };
+    auto mid1 = [&](int j) { return sg * (a1 + (j + 0.5) * s1); };
+    auto rung = [&](int j0, int j1) { return u * (a0 + j0 * s0) + wp * (a1 + j1 * s1); };
+    const double h = a0 + x * s0;
+    // Before the first rung no triangle holds h; past the first row's last
+    // node but one the search bends h back, and the rows' ends take their
+    // last triangles.
+    if ((h - rung(0, 0)) * sg < 0 || h / s0 > a0 / s0 + D || (h - (a1 + (D + 1) * s1)) * sg >= 0)
+      return;
+    int j0 = -1, j1 = -1;
+    double wh = 0;
+    bool kind = false;
+    m->GetIndexes({i, wp}, h, g.step.data(), g.n, g.start.data(), &j0, &j1, &wh, &kind, inverse);
+    const std::string where = "row " + std::to_string(i) + " wp " + std::to_string(wp) + " x " +
+                              std::to_string(x) + " columns " + std::to_string(g.n) +
+                              (inverse ? " reciprocal" : "");
+    ASSERT_TRUE(j0 >= 0 && j1 >= 0 && j0 <= D + 1 && j1 <= D + 1) << where;
+    ASSERT_TRUE(kind ? j0 <= D : j1 <= D) << where;
+    EXPECT_EQ(kind, mid0(j0) < mid1(j1)) << where;
+    // The pair of nodes is a rung of the zipper.
+    EXPECT_TRUE(j0 == 0 || mid0(j0 - 1) < mid1(j1)) << where;
+    EXPECT_TRUE(j1 == 0 || mid1(j1 - 1) <= mid0(j0)) << where;
+    const double share = kind ? u : wp, tolerance = 1e-9;
+    EXPECT_GE(wh, -tolerance) << where;
+    EXPECT_LE(wh, share + tolerance) << where;
+    EXPECT_NEAR(rung(j0, j1) + wh * (kind ? s0 : s1), h, 1e-12 * std::fabs(h) + 1e-12) << where;
+    ++checked;
+  };
+  for (const Grid& g : grids) {
+    std::vector<double> inverse;
+    for (double s : g.step) inverse.push_back(1 / s);
+    const double* const reciprocals[2] = {nullptr, inverse.data()};
+    for (const double* reciprocal : reciprocals)
+      for (int i = 0; i < m->p_steps; ++i)
+        for (double wp : {1e-3, 0.3, 0.5, 0.77, 0.999})
+          for (double x = 0; x < g.n; x += 0.29) check(g, reciprocal, i, wp, x);
+  }
+  EXPECT_GT(checked, 500000);
 }
 
 // Every answer of a state at (p,h), (p,T) or (p,s), and of the saturated states at p.
