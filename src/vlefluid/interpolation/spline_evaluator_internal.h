@@ -33,9 +33,11 @@ void recordPairInto(const CSplineInterpolationModel* r, double p, double h1, dou
 // the quality looks for them), only its record for a record-only call; the
 // transport step, when asked for, is the caller's. Without temperature a
 // record leaves T as it was (for a caller that sets it and a quality that
-// does not read it).
+// does not read it). With rowKnown p lies within the grid's unbent pressures
+// and the cache's cell row holds it, so that no search places it again.
 void clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache, double p,
-                   double h, double hLiquid, double hVapour, bool temperature = true);
+                   double h, double hLiquid, double hVapour, bool temperature = true,
+                   bool rowKnown = false);
 
 // The stretch of the temperature row of pressure cell row that a one-phase
 // (p,T) state on the liquid's or the vapour's side searches, short of every

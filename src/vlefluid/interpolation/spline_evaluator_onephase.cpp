@@ -384,18 +384,20 @@ void Korvella::spline::recordPairInto(const CSplineInterpolationModel* r, double
 namespace {
 
 // The one-phase state at (p, h); without rest only its record (T, s, d and
-// the quality, as the whole state has them), the rest left as it was.
+// the quality, as the whole state has them), the rest left as it was. With
+// rowKnown p lies within the grid's unbent pressures and the cache's cell row
+// holds it.
 void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluidMixtureCache* c,
-                   bool rest, bool temperature = true) {
+                   bool rest, bool temperature = true, bool rowKnown = false) {
   const CSplineInterpolationModel* r = splineRecord(record);
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
   KorvellaFullState& st = cache->state;
   st.h = h;
   st.p = p;
-  replacePressureMarker(p, t);
+  if (!rowKnown) replacePressureMarker(p, t);
   replaceValueMarker(h);
-  int row = clampIndex(cache->cellRow, t->nStepp - 1);
+  int row = rowKnown ? cache->cellRow : clampIndex(cache->cellRow, t->nStepp - 1);
   int column = clampIndex(cache->cellColumn, t->nSteph - 1);
   const int derivatives = cache->derivativesRequested;
   KorvellaFullState* dp = &cache->dstate_dp;
@@ -404,7 +406,7 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
     Korvella::spline::valuesInto(r, p, h, &st, &st, dp, dh, &row, &column, derivatives,
                                  cache->computeTransportProperties != 0);
   else
-    Korvella::spline::recordInto(r, p, h, &st, &st, &row, &column, temperature);
+    recordAt(r, p, h, &st, &st, &row, &column, temperature, rowKnown);
   if (r->stateLimitation &&
       (row == 0 || row == t->nStepp - 2 || column == 0 || column == t->nSteph - 2))
     KORVELLA_WARNING(cache->callbackFunctions, "SplineInterpolationModel", cache->mediumPointerID,
@@ -654,11 +656,12 @@ Korvella::spline::RowStretch Korvella::spline::clearStretch(const CSplineInterpo
 
 void Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
                                      double p, double h, double hLiquid, double hVapour,
-                                     bool temperature) {
+                                     bool temperature, bool rowKnown) {
   cache->state_liq.h = hLiquid;
   cache->state_vap.h = hVapour;
   const bool record = SplineInterpolation_recordOnly(cache);
-  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record, temperature);
+  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record, temperature,
+                rowKnown);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   if (record) VLEFluidMixtureCache_leaveRestPending(cache);
@@ -682,7 +685,7 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
     hVapour = bounds[1];
   }
   cache->cellRow = row;
-  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour);
+  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour, true, true);
   return true;
 }
 
@@ -724,7 +727,7 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   // Its T is the input; the table's is read only by the quality at or above
   // the critical pressure.
   Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour,
-                                  !(p < cache->state_ccb.p));
+                                  !(p < cache->state_ccb.p), true);
   cache->state.p = p;
   cache->state.T = T;
   return true;
