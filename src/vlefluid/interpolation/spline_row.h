@@ -105,9 +105,12 @@ struct FlatRow : Row {
         stride(cellStride) {}
   bool cubic(int j, double* a) const {
     if (!(mask[j] & 1u)) return false;
-    const double* c = cells + static_cast<size_t>(j) * stride;
-    for (int l = 0; l < 4; ++l)
-      a[l] = c[l] + c[4 + l] * tp[1] + c[8 + l] * tp[2] + c[12 + l] * tp[3];
+    // Two coefficients at a time: each lane the sum Row::cubic forms.
+    typedef double Pair __attribute__((vector_size(16), aligned(8)));
+    const Pair* c = reinterpret_cast<const Pair*>(cells + static_cast<size_t>(j) * stride);
+    Pair* out = reinterpret_cast<Pair*>(a);
+    for (int l = 0; l < 2; ++l)
+      out[l] = c[l] + c[2 + l] * tp[1] + c[4 + l] * tp[2] + c[6 + l] * tp[3];
     return true;
   }
   double edge(int j) const {
