@@ -59,8 +59,9 @@ LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache
 }
 
 // The enthalpy of one line (H, H2) at the point, with its first and second
-// derivatives along the line where slope is given.
-double lineEnthalpy(const SplineInterpolConfigStructure* t, const double* H, const double* H2,
+// derivatives along the line where slope is given. Inline, so that a caller
+// of both lines at one point divides for the point's weights once.
+[[gnu::always_inline]] inline double lineEnthalpy(const SplineInterpolConfigStructure* t, const double* H, const double* H2,
                     const LinePoint& l, bool dew, double* slope, double* curvature) {
   const double* P = t->KnotspSat;
   const int n = t->nStepSat, k = l.k;
