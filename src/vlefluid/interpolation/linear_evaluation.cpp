@@ -2,6 +2,8 @@
 // the triangle zipper between two rows, and the compute steps of the model.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -61,9 +63,10 @@ int boundedStep(double x, double k) {
 // (inverse, row m first), where given, place the nearest nodes by
 // multiplication: a node off by one at a midpoint is moved or refused by the
 // comparisons, which use the steps themselves.
-bool nearRungTriangle(double wp, double h, double a0, double s0, double a1, double s1, int D,
-                      const double* inverse, int m, int* j0Out, int* j1Out, double* whOut,
-                      bool* kindOut) {
+[[gnu::always_inline]] inline bool nearRungTriangle(double wp, double h, double a0, double s0,
+                                                    double a1, double s1, int D,
+                                                    const double* inverse, int m, int* j0Out,
+                                                    int* j1Out, double* whOut, bool* kindOut) {
   const double sg = s0 > 0 ? 1.0 : -1.0;
   if (!(s0 * sg > 0 && s1 * sg > 0) || !(wp > 0 && wp < 1)) return false;
   const double x0 = (inverse ? (h - a0) * inverse[m] : (h - a0) / s0) + 0.5;
@@ -111,6 +114,18 @@ bool nearRungTriangle(double wp, double h, double a0, double s0, double a1, doub
 void zipperWalk(LinearInterpolationModel::PressureCell cell, double h, const double* S, int n,
                 const double* A, int* j0Out, int* j1Out, double* whOut, bool* kindOut);
 
+// GetIndexes, in line where the tables are read: the triangle's indices and
+// weights stay in registers on their way to the values.
+[[gnu::always_inline]] inline void findTriangle(LinearInterpolationModel::PressureCell cell,
+                                                double h, const double* S, int n, const double* A,
+                                                int* j0Out, int* j1Out, double* whOut,
+                                                bool* kindOut, const double* inverse) {
+  const int m = cell.m;
+  if (!nearRungTriangle(cell.w, h, A[m], S[m], A[m + 1], S[m + 1], n - 2, inverse, m, j0Out,
+                        j1Out, whOut, kindOut))
+    zipperWalk(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut);
+}
+
 }  // namespace
 
 double LinearInterpolationModel::limitPressure(double p) const {
@@ -137,6 +152,17 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
   // One test of both knots: apart, the first would be taken at random by
   // random pressures.
   if (!(c >= 0 && c < p_steps && ((knots[c] <= x) & (x < knots[c + 1])))) {
+    // The interval of the bucket of x's leading bits; a knot inside the
+    // bucket decides between it and the next.
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint64_t bucket = (bits >> bucketShift) - firstBucket;
+    if (bucket < knotBuckets.size()) {
+      c = knotBuckets[bucket];
+      c += (c < p_steps - 1) & (x >= knots[c + 1]);
+      *hint = c;
+      return {c, (x - knots[c]) / (knots[c + 1] - knots[c])};
+    }
     // A guess from the exponent and mantissa of x; the knots decide.
     const double g = (spline::roughLog2(x) * 0.6931471805599453 - lnpMin) * inverseLnpStep;
     // A NaN stays out of the int conversion.
@@ -157,10 +183,7 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
 void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const double* S, int n,
                                           const double* A, int* j0Out, int* j1Out, double* whOut,
                                           bool* kindOut, const double* inverse) const {
-  const int m = cell.m;
-  if (!nearRungTriangle(cell.w, h, A[m], S[m], A[m + 1], S[m + 1], n - 2, inverse, m, j0Out,
-                        j1Out, whOut, kindOut))
-    zipperWalk(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut);
+  findTriangle(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut, inverse);
 }
 
 namespace {
@@ -271,9 +294,9 @@ bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTri
   const bool right = h > 0.5 * (hb + hd);
   const int columns = right ? nRColumn : nLColumn;
   int j0, j1;
-  GetIndexes(cell, h, right ? dhR.data() : dhL.data(), columns,
-             right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind,
-             inverseRows(right ? inverseDhR : inverseDhL));
+  findTriangle(cell, h, right ? dhR.data() : dhL.data(), columns,
+               right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind,
+               inverseRows(right ? inverseDhR : inverseDhL));
   t->wp = wp;
   const double* block = record ? (right ? recordR : recordL).data()
                                : (right ? nodesR : nodesL).data();
@@ -383,7 +406,45 @@ const double* LinearInterpolationModel::inverseRows(const std::vector<double>& i
   return inverse.size() == static_cast<size_t>(nRow) && nRow > 0 ? inverse.data() : nullptr;
 }
 
+void LinearInterpolationModel::fillKnotBuckets() {
+  knotBuckets.clear();
+  const double* knots = pressureKnots.data();
+  if (p_steps < 1 || pressureKnots.size() != static_cast<size_t>(p_steps) + 1 ||
+      !(knots[0] > 0) || !std::isfinite(knots[p_steps]))
+    return;
+  // Buckets of a relative width of at most half the knots' spacing: at most
+  // one knot in each.
+  int bits = 0;
+  while (bits < 20 && std::ldexp(1.0, -bits) > 0.5 * lnpStep) ++bits;
+  bucketShift = 52 - bits;
+  auto keyOf = [&](double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b >> bucketShift;
+  };
+  auto valueOf = [&](std::uint64_t key) {
+    const std::uint64_t b = key << bucketShift;
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+  };
+  firstBucket = keyOf(knots[0]);
+  const std::uint64_t count = keyOf(knots[p_steps]) - firstBucket + 1;
+  if (count > (1u << 16)) return;
+  std::vector<int> buckets(count);
+  int c = 0;
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const double low = valueOf(firstBucket + k), high = valueOf(firstBucket + k + 1);
+    while (c < p_steps - 1 && knots[c + 1] <= low) ++c;
+    // Two knots in one bucket (knots closer than their spacing says): no buckets.
+    if (c + 2 <= p_steps && knots[c + 2] < high) return;
+    buckets[k] = c;
+  }
+  knotBuckets = std::move(buckets);
+}
+
 void LinearInterpolationModel::fillInverseSteps() {
+  fillKnotBuckets();
   const std::pair<const std::vector<double>*, std::vector<double>*> rows[6] = {
       {&dhL, &inverseDhL}, {&dhR, &inverseDhR}, {&dTL, &inverseDTL},
       {&dTR, &inverseDTR}, {&dsL, &inverseDsL}, {&dsR, &inverseDsR}};
@@ -478,8 +539,8 @@ double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, Pressure
   const std::vector<double>& inverse =
       entropy ? (right ? inverseDsR : inverseDsL) : (right ? inverseDTR : inverseDTL);
   Triangle t{cell.m, 0, 0, cell.w, 0, false};
-  GetIndexes(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind,
-             inverseRows(inverse));
+  findTriangle(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind,
+               inverseRows(inverse));
   return t.value(table);
 }
 

@@ -7,6 +7,7 @@
 // object, so two objects of one medium may run on two threads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,13 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   bool buildNodeBlocks();
   void fillNodeBlocks();
   void fillInverseSteps();
+  // The pressure interval of the lowest pressure of each bucket of leading
+  // bits of a pressure (its exponent and first mantissa bits, shifted down by
+  // bucketShift, less firstBucket) on the grid; empty: the knots are searched.
+  std::vector<int> knotBuckets;
+  int bucketShift = 52;
+  std::uint64_t firstBucket = 0;
+  void fillKnotBuckets();
   // The reciprocal steps for GetIndexes, NULL where they were not built.
   const double* inverseRows(const std::vector<double>& inverse) const;
   static double nodeIsochoricHeatCapacity(double T, double v, double cpInverse, double betaInverse,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -347,6 +348,37 @@ TEST_F(LinearR134a, SearchNamesTheTriangleThatHoldsTheState) {
           for (double x = 0; x < g.n; x += 0.29) check(g, reciprocal, i, wp, x);
   }
   EXPECT_GT(checked, 500000);
+}
+
+// The pressure search names the interval of the knots that holds the
+// pressure (bent back onto the grid in the first and last intervals), with
+// no remembered interval or a wrong one: on each knot, one step of the last
+// bit either side of it, between knots and at random pressures.
+TEST_F(LinearR134a, PressureSearchNamesTheIntervalOfTheKnots) {
+  LinearInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  const std::vector<double>& k = m->pressureKnots;
+  const int n = m->p_steps;
+  std::vector<double> pressures;
+  for (int i = 0; i <= n; ++i)
+    for (double p : {k[i], std::nextafter(k[i], 0.0), std::nextafter(k[i], 1e300),
+                     i < n ? std::sqrt(k[i] * k[i + 1]) : k[i]})
+      pressures.push_back(p);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> lnP(std::log(k[0]), std::log(k[n]));
+  for (int r = 0; r < 20000; ++r) pressures.push_back(std::exp(lnP(random)));
+  for (double p : pressures) {
+    const double x = p >= m->pInnerMin && p <= m->pInnerMax ? p : m->limitPressure(p);
+    int c = 0;
+    while (c < n - 1 && k[c + 1] <= x) ++c;
+    for (int start : {-1, n - 1 - c / 2}) {
+      int hint = start;
+      const LinearInterpolationModel::PressureCell cell = m->pressureCell(p, &hint);
+      ASSERT_EQ(cell.m, c) << "p=" << p << " start " << start;
+      EXPECT_EQ(cell.w, (x - k[c]) / (k[c + 1] - k[c])) << "p=" << p;
+      EXPECT_EQ(hint, c);
+    }
+  }
 }
 
 // Every answer of a state at (p,h), (p,T) or (p,s), and of the saturated states at p.
