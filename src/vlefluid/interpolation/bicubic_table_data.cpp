@@ -190,6 +190,9 @@ double BicubicTableData::indexFrom(int side, double D, double h, double hSat) co
   // a x^2 + b x + c = 0 with a = -D / (n - 1), b = D + (limit - hSat) / (n - 1),
   // c = hSat - h; the root that continues the linear part.
   const double a = -D / (n - 1), b = D + (limit - hSat) / (n - 1), c = hSat - h;
+  // At the grid start (a saturated state) either form below gives the zero
+  // -c / b, of the same sign, or both give NaN.
+  if (c == 0.0) return -c / b;
   const double disc = b * b - 4.0 * a * c;
   if (a == 0.0 || !(disc >= 0.0)) return -c / b;
   const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
