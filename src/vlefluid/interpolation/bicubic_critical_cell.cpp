@@ -133,7 +133,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   auto read = [&](int r, int first, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
-    const int j = !(x[r] > 0.0) ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(std::floor(x[r]));
+    const int j = !(x[r] > 0.0) ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(x[r]);
     const CellOf cell(*this, side, c, j);
     const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
     // How the state's grid coordinate moves with p at constant h: with the
@@ -236,8 +236,10 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   auto miss = [&](double at, double* slope) {
     const double x = indexFrom(side, offset, at, hSat);
     // NaN (from a table that holds one) takes the first cell, whose values
-    // then end the iteration, rather than a cast that has no result.
-    const int j = !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(std::floor(x));
+    // then end the iteration, rather than a cast that has no result. (Here,
+    // as wherever a cell is found from a positive coordinate, truncation
+    // floors it without a call to floor.)
+    const int j = !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x);
     const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);
     const CellOf cell(*this, side, row, j);
     double y[kBicubicQuantities];

@@ -55,7 +55,8 @@ BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::grid
   if (g.row > config.nStepp - 2) g.row = config.nStepp - 2;
   g.x = index(side, g.row, g.p, h, hSat);
   g.column = 0;
-  if (g.x > 0) g.column = g.x >= n - 2 ? n - 2 : static_cast<int>(std::floor(g.x));
+  // Truncation floors the positive coordinate without a call to floor.
+  if (g.x > 0) g.column = g.x >= n - 2 ? n - 2 : static_cast<int>(g.x);
   return g;
 }
 
