@@ -227,19 +227,50 @@ const int* lineIntervals(const SplineInterpolConfigStructure* t) {
   return out;
 }
 
-// clearStretch of every pressure cell and side, for the record's bending.
+// Bounds of the value a temperature patch (coefficients c[4k + l] of t^k
+// u^l) takes at u anywhere in its pressure cell (0 <= t <= 1), each term's
+// sign taken at its worst, widened far beyond the rounding of any sum of
+// those terms.
+void patchRange(const double* c, double u, double* low, double* high) {
+  double d[4], size = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const double* r = c + 4 * k;
+    d[k] = ((r[3] * u + r[2]) * u + r[1]) * u + r[0];
+    size += std::fabs(r[0]) + std::fabs(u) * (std::fabs(r[1]) +
+                                              std::fabs(u) * (std::fabs(r[2]) +
+                                                              std::fabs(u) * std::fabs(r[3])));
+  }
+  double lo = d[0], hi = d[0];
+  for (int k = 1; k < 4; ++k) {
+    lo += std::fmin(d[k], 0.0);
+    hi += std::fmax(d[k], 0.0);
+  }
+  const double margin = 1e-9 * size;
+  *low = lo - margin;
+  *high = hi + margin;
+}
+
+// clearStretch of every pressure cell and side, for the record's bending,
+// with the bounds of its ends' temperatures where both ends have patches.
 const Korvella::spline::RowStretch* clearStretches(const CSplineInterpolationModel* r) {
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
   if (r->clearOfDome && (!t->iBubble || !t->iDew)) return nullptr;
-  const int rows = t->nStepp - 1;
+  const int rows = t->nStepp - 1, columns = t->nSteph - 1;
   auto* out = static_cast<Korvella::spline::RowStretch*>(
       std::malloc(sizeof(Korvella::spline::RowStretch) * 2 * rows));
   if (!out) return nullptr;
   for (int i = 0; i < rows; ++i) {
     const double* bounds = i <= t->_pcIndex && r->clearOfDome ? r->clearOfDome + 4 * i : nullptr;
-    for (int vapour = 0; vapour < 2; ++vapour)
-      out[2 * i + vapour] =
-          Korvella::spline::clearStretch(r, r->stateLimitation, i, bounds, vapour != 0);
+    for (int vapour = 0; vapour < 2; ++vapour) {
+      Korvella::spline::RowStretch& s = out[2 * i + vapour];
+      s = Korvella::spline::clearStretch(r, r->stateLimitation, i, bounds, vapour != 0);
+      const size_t lo = static_cast<size_t>(i) * columns + s.jLo;
+      const size_t hi = static_cast<size_t>(i) * columns + s.jHi;
+      if (s.jLo < 0 || !(r->cellMask[lo] & 1u) || !(r->cellMask[hi] & 1u)) continue;
+      double unused;
+      patchRange(r->cells + lo * SPLINE_CELL_BLOCK, s.uLo, &unused, &s.loMax);
+      patchRange(r->cells + hi * SPLINE_CELL_BLOCK, s.uHi, &s.hiMin, &unused);
+    }
   }
   return out;
 }

@@ -30,6 +30,11 @@ inline int cellAlong(const double* knots, int n, double step, double x) {
 struct RowStretch {
   int jLo, jHi;
   double uLo, uHi;
+  // Bounds of the values the low end may take anywhere along the row (at
+  // most loMax) and the high end (at least hiMin): a target between them
+  // lies above the one and below the other, and neither end need be
+  // evaluated. Without them every target evaluates both.
+  double loMax = HUGE_VAL, hiMin = -HUGE_VAL;
 };
 
 // The stretch xLo < xHi from cell jLoMin on and at most up to cell jHiMax.
@@ -176,34 +181,41 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   const int jLo = stretch.jLo, jHi = stretch.jHi;
   const double uLo = stretch.uLo, uHi = stretch.uHi;
   const RowRoot none{jLo, uLo, false, false};
-  double aLo[4], aHi[4];
-  if (!row.cubic(jHi, aHi)) return none;
-  // At a cell's lower edge the cubic is its constant term, the edge sum,
-  // which a missing cell gives as NaN: the low end's cell is built only
-  // where the stretch starts inside it.
+  // The low end's cell is built only where the stretch starts inside it: at
+  // a cell's lower edge the cubic is its constant term, the edge sum, which
+  // a missing cell gives as NaN.
   const bool loBuilt = uLo != 0.0;
-  double valueLo;
-  if (loBuilt) {
-    if (!row.cubic(jLo, aLo)) return none;
-    valueLo = cubicAt(aLo, uLo);
-  } else {
-    valueLo = row.edge(jLo);
-    if (std::isnan(valueLo)) return none;
-  }
-  const double fLo = valueLo - target, fHi = cubicAt(aHi, uHi) - target;
-  if (fLo == 0.0) return {jLo, uLo, true, false};
-  if (fHi == 0.0) return {jHi, uHi, true, true};
-  if ((fLo > 0.0) == (fHi > 0.0) || !std::isfinite(fLo) || !std::isfinite(fHi)) {
-    const bool high = std::fabs(fHi) < std::fabs(fLo);
-    return high ? RowRoot{jHi, uHi, false, true} : none;
+  double aLo[4], aHi[4];
+  bool haveLo = false, haveHi = false;
+  bool rising = true;
+  if (!(target > stretch.loMax && target < stretch.hiMin)) {
+    if (!row.cubic(jHi, aHi)) return none;
+    haveHi = true;
+    double valueLo;
+    if (loBuilt) {
+      if (!row.cubic(jLo, aLo)) return none;
+      haveLo = true;
+      valueLo = cubicAt(aLo, uLo);
+    } else {
+      valueLo = row.edge(jLo);
+      if (std::isnan(valueLo)) return none;
+    }
+    const double fLo = valueLo - target, fHi = cubicAt(aHi, uHi) - target;
+    if (fLo == 0.0) return {jLo, uLo, true, false};
+    if (fHi == 0.0) return {jHi, uHi, true, true};
+    if ((fLo > 0.0) == (fHi > 0.0) || !std::isfinite(fLo) || !std::isfinite(fHi)) {
+      const bool high = std::fabs(fHi) < std::fabs(fLo);
+      return high ? RowRoot{jHi, uHi, false, true} : none;
+    }
+    rising = fHi > 0.0;
   }
   // The cell whose ends bracket the target: the state's own first guess,
   // then by bisection over the cell edges between the two ends.
-  const bool rising = fHi > 0.0;
   // Whether the lower edge of cell k (jLo < k <= jHi) lies on the low end's
   // side of the target.
   auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
-  const double first = loBuilt ? row.edge(jLo) : valueLo, last = aHi[0];
+  // The high end's edge sum is its cubic's constant term.
+  const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);
   int j;
   const int guess = startCell(row, target, jLo, jHi, first, last);
   // The guess's walk settled it against the same edges when its sense is
@@ -226,7 +238,7 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   // A row that keeps the cell's other quantities may start to fetch them now.
   if constexpr (requires { row.chosen(j); }) row.chosen(j);
   double built[4];
-  const double* a = j == jHi ? aHi : j == jLo && loBuilt ? aLo : built;
+  const double* a = j == jHi && haveHi ? aHi : j == jLo && haveLo ? aLo : built;
   if (a == built && !row.cubic(j, built)) return none;
   double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
   double fa = cubicAt(a, ua) - target;
