@@ -18,6 +18,7 @@
 #include "support/temp_folder.h"
 #include "table_model.h"
 #include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/interpolation/spline_evaluator_internal.h"
 
 namespace korvella::test {
 namespace {
@@ -261,6 +262,39 @@ TEST(SplineModelAnswers, SaturationValuesBelowTheCriticalPressureAndTheRecord) {
   EXPECT_STREQ(info.eosModel, "Bicubic spline interpolation of each property");
   EXPECT_NE(std::string(info.eosComment).find("is not active."), std::string::npos);
   EXPECT_EQ(info.fluidConstants[4], model.pc);
+}
+
+// A (p,T) state clear of the saturation lines skips the evaluation of its
+// stretch's ends where the target lies between the bounds the record keeps
+// for them: an end that took a value beyond its bound somewhere along the row
+// would let the search claim a root the stretch does not hold.
+TEST(SplineModelAnswers, KeptBoundsOfTheClearStretchesHoldAlongTheirRows) {
+  RecordingContext host;
+  SyntheticTable source(TwoPhaseFluid(), twoPhaseGrid());
+  TableModel model(source, host);
+  // The record's cells side by side, as a model built or loaded has them.
+  ASSERT_TRUE(SplineInterpolation_buildCells(&model.evaluator));
+  const CSplineInterpolationModel& r = model.evaluator;
+  const SplineInterpolConfigStructure& t = model.config;
+  ASSERT_NE(r.clearStretches, nullptr);
+  int bounded = 0;
+  for (int i = 0; i < t.nStepp - 1; ++i)
+    for (int side = 0; side < 2; ++side) {
+      const Korvella::spline::RowStretch& s = r.clearStretches[2 * i + side];
+      if (s.jLo < 0 || !std::isfinite(s.loMax) || !std::isfinite(s.hiMin)) continue;
+      ++bounded;
+      for (int m = 0; m <= 64; ++m) {
+        const double p = m == 64 ? t.Knotsp[i + 1]
+                                 : t.Knotsp[i] + (t.Knotsp[i + 1] - t.Knotsp[i]) * m / 64.0;
+        const auto row = Korvella::spline::temperatureRow(&r, i, p);
+        double a[4];
+        ASSERT_TRUE(row.cubic(s.jLo, a));
+        EXPECT_LE(Korvella::spline::cubicAt(a, s.uLo), s.loMax) << "row " << i << " p " << p;
+        ASSERT_TRUE(row.cubic(s.jHi, a));
+        EXPECT_GE(Korvella::spline::cubicAt(a, s.uHi), s.hiMin) << "row " << i << " p " << p;
+      }
+    }
+  EXPECT_GT(bounded, t.nStepp);  // both sides of most rows
 }
 
 }  // namespace
