@@ -114,6 +114,26 @@ template <class Cell>
   return {v, vt * x.perP, vu * x.perH};
 }
 
+// cellGradientScalar's value alone, the same sums, the rows of two powers of
+// t at a time.
+template <class Cell>
+[[gnu::always_inline]] inline double cellValueByRows(const Cell& c, const CellPoint& x) {
+  const double* tp = x.tp;
+  const double* up = x.up;
+  double row[4];
+  for (int k = 0; k < 4; k += 2) {
+    const double* a = c[k];
+    const double* b = c[k + 1];
+    const Lanes r0 = {a[0], b[0]}, r1 = {a[1], b[1]}, r2 = {a[2], b[2]}, r3 = {a[3], b[3]};
+    const Lanes sum = r0 + r1 * up[1] + r2 * up[2] + r3 * up[3];
+    row[k] = sum[0];
+    row[k + 1] = sum[1];
+  }
+  double v = 0.0;
+  for (int k = 0; k < 4; ++k) v += tp[k] * row[k];
+  return v;
+}
+
 // Second derivatives, for the few tables that need them.
 template <class Cell>
 inline CellHessian cellHessian(const Cell& c, const CellPoint& x) {

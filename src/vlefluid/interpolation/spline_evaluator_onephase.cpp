@@ -148,7 +148,7 @@ template <class CellOf>
       V = Korvella::spline::cellHessian(vc, x);
     } else if (!rest) {
       // The same sums as below, the slopes left out.
-      V.v = Korvella::spline::cellGradientScalar(vc, x).v;
+      V.v = Korvella::spline::cellValueByRows(vc, x);
     } else {
       const CellGradient g = Korvella::spline::cellGradientScalar(vc, x);
       V = {g.v, g.dp, g.dh, 0, 0, 0};
