@@ -103,11 +103,13 @@ inline void enthalpyIndex(bool limit, double* h, int* hint, const SplineInterpol
   }
   // The last cell's hint is always recomputed; the result is the same cell.
   if (*hint >= 0 && *hint < n - 2 && k[*hint] <= *h && *h <= k[*hint + 1]) return;
-  const double cell = std::floor((*h - t->h_min_actualBounds) / t->h_stepsize);
-  // Clamped as a double: a NaN or huge quotient must not reach the int cast.
-  if (!(cell > 0.0))
+  // The floor of the quotient, clamped as a double (a NaN or huge quotient
+  // must not reach the int cast); from 1 on truncation floors it, without a
+  // call to floor.
+  const double cell = (*h - t->h_min_actualBounds) / t->h_stepsize;
+  if (!(cell >= 1.0))
     *hint = 0;
-  else if (cell > n - 2)
+  else if (cell >= n - 1)
     *hint = n - 2;
   else
     *hint = static_cast<int>(cell);
