@@ -444,7 +444,6 @@ void LinearInterpolationModel::fillKnotBuckets() {
 }
 
 void LinearInterpolationModel::fillInverseSteps() {
-  fillKnotBuckets();
   const std::pair<const std::vector<double>*, std::vector<double>*> rows[6] = {
       {&dhL, &inverseDhL}, {&dhR, &inverseDhR}, {&dTL, &inverseDTL},
       {&dTR, &inverseDTR}, {&dsL, &inverseDsL}, {&dsR, &inverseDsR}};
@@ -457,6 +456,7 @@ void LinearInterpolationModel::fillInverseSteps() {
 }
 
 void LinearInterpolationModel::fillNodeBlocks() {
+  fillKnotBuckets();
   fillInverseSteps();
   for (bool right : {false, true}) {
     std::vector<double>& block = right ? nodesR : nodesL;
