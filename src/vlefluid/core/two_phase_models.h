@@ -44,3 +44,9 @@ enum KorvellaMixPair : int {
 // kappa, w and gamma, -1 for the composition derivatives of a mixture.
 void Korvella_mixTwoPhaseStates(int pair, double in1, double in2, int speedOfSoundModel,
                                 bool useOldTwoPhaseGamma, VLEFluidMixtureCache* cache);
+// The record alone (d, h, p, s, T and q) of the two-phase (p,h) state between
+// the phase states l and v, by the same sums as Korvella_mixTwoPhaseStates: a
+// model that leaves the saturated states unset for a record-only call mixes
+// its record with the bits of the whole state.
+void Korvella_mixTwoPhaseRecord_phxi(double p, double h, const KorvellaFullState& l,
+                                     const KorvellaFullState& v, VLEFluidMixtureCache* cache);

@@ -154,6 +154,20 @@ void VLEFluidModel::mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtur
 
 }  // namespace Korvella
 
+void Korvella_mixTwoPhaseRecord_phxi(double p, double h, const KorvellaFullState& l,
+                                     const KorvellaFullState& v, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& st = cache->state;
+  const double q = (h - l.h) / (v.h - l.h);
+  st.p = p;
+  st.h = h;
+  st.s = Gb_linearInterpolation(q, l.s, v.s);
+  st.T = Gb_linearInterpolation(q, l.T, v.T);
+  const double nu =
+      Gb_linearInterpolation(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d));
+  st.d = nu < 1e-12 ? 1e12 : 1.0 / nu;
+  cache->q = q;
+}
+
 void Korvella_mixTwoPhaseStates(int pair, double in1, double in2, int speedOfSoundModel,
                                 bool useOldTwoPhaseGamma, VLEFluidMixtureCache* cache) {
   using Korvella::heatCapacityRatioOf;

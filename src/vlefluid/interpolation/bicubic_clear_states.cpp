@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/globals.h"
+#include "vlefluid/core/two_phase_models.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
 #include "vlefluid/interpolation/spline_row.h"
@@ -247,17 +248,9 @@ bool BicubicSplineInterpolationModel::besideDomeState_phxi(double p, double h, i
   KorvellaFullState l, v;
   valuesAt(0, atBubble, &l, Need::Record);
   valuesAt(1, atDew, &v, Need::Record);
-  // The mixing of the general steps, in its order.
-  KorvellaFullState& st = cache->state;
-  const double q = (h - hb) / (hd - hb);
-  st.p = p;
-  st.h = h;
-  st.s = Gb_linearInterpolation(q, l.s, v.s);
-  st.T = Gb_linearInterpolation(q, l.T, v.T);
-  const double nu =
-      Gb_linearInterpolation(q, Korvella_calculateVolume(l.d), Korvella_calculateVolume(v.d));
-  st.d = nu < 1e-12 ? 1e12 : 1.0 / nu;
-  cache->q = q;
+  l.h = hb;
+  v.h = hd;
+  Korvella_mixTwoPhaseRecord_phxi(p, h, l, v, cache);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hb, hd);
   cache->twoPhase = 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/globals.h"
+#include "vlefluid/core/two_phase_models.h"
 #include "vlefluid/interpolation/linear_interpolation_model.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_search.h"
@@ -85,26 +86,17 @@ bool LinearInterpolationModel::clearState_phxi(double p, double h, VLEFluidMixtu
 
 bool LinearInterpolationModel::nearDomeRecord_phxi(double p, double h, PressureCell cell,
                                                    VLEFluidMixtureCache* cache) {
-  double hb, Tb, sb, db, hd, Td, sd, dd;
-  if (!saturatedRecord(p, cell, true, &hb, &Tb, &sb, &db) ||
-      !saturatedRecord(p, cell, false, &hd, &Td, &sd, &dd))
+  KorvellaFullState l, v;
+  if (!saturatedRecord(p, cell, true, &l.h, &l.T, &l.s, &l.d) ||
+      !saturatedRecord(p, cell, false, &v.h, &v.T, &v.s, &v.d))
     return false;
-  KorvellaFullState& st = cache->state;
+  const double hb = l.h, hd = v.h;
   const bool twoPhase = hb < h && h < hd;
   if (twoPhase) {
     // The transport of a two-phase state is mixed from its saturated phases,
     // which this state leaves unset.
     if (cache->computeTransportProperties) return false;
-    // The mixing of the general steps, on the saturated states' values.
-    const double q = (h - hb) / (hd - hb);
-    st.h = h;
-    st.p = p;
-    st.s = Gb_linearInterpolation(q, sb, sd);
-    st.T = Gb_linearInterpolation(q, Tb, Td);
-    const double nu =
-        Gb_linearInterpolation(q, Korvella_calculateVolume(db), Korvella_calculateVolume(dd));
-    st.d = nu < 1e-12 ? 1e12 : 1.0 / nu;
-    cache->q = q;
+    Korvella_mixTwoPhaseRecord_phxi(p, h, l, v, cache);
   } else {
     cache->state_liq.h = hb;
     onePhase(p, cell, h, cache, true);
