@@ -18,6 +18,7 @@ namespace {
 // Places of T and s among the nine tables.
 constexpr int kTemperature = 0;
 constexpr int kEntropy = 2;
+constexpr int Q_KAPPA = 5;
 }  // namespace
 
 void BicubicSplineInterpolationModel::buildCellBlocks() {
@@ -27,6 +28,9 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     cellMask[side].clear();
     edgeBlock[side].clear();
     edgeUsable[side].clear();
+    nearCriticalEdgesExact[side] = false;
+    temperatureEdges[side].clear();
+    temperatureStretch[side].clear();
     double**** const* tables = side ? vapour : liquid;
     const int columns = (side ? nStephVapour : nStephLiquid) - 1;
     if (rows < 1 || columns < 1 || !tables[kTemperature]) continue;
@@ -72,6 +76,16 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
             for (int l = 0; l < 4; ++l) out[16 * q + 4 * k + l] = c[k][l];
         }
       }
+    if (nearCriticalFirst >= 0) {
+      bool finite = true;
+      for (int i = nearCriticalFirst; i <= nearCriticalLast && i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+          const double* c = cellBlock[side].data() +
+                            (static_cast<size_t>(i) * columns + j) * kBicubicQuantities * 16;
+          for (int k = 0; k < 16 * (Q_KAPPA + 1); ++k) finite = finite && std::isfinite(c[k]);
+        }
+      nearCriticalEdgesExact[side] = finite;
+    }
     try {
       temperatureEdges[side].assign(cells * 4, std::nan(""));
     } catch (const std::bad_alloc&) {
@@ -83,6 +97,65 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
         for (int k = 0; k < 4; ++k)
           temperatureEdges[side][4 * at + k] =
               cellBlock[side][at * kBicubicQuantities * 16 + 4 * k];
+    buildTemperatureStretches(side, rows, columns);
+  }
+}
+
+namespace {
+
+// Bounds of sum_k d[k] t^k over 0 <= t <= 1 (each term at its worst sign),
+// widened by 1e-9 of size, the sum of the magnitudes the value is summed
+// from: far beyond the rounding of any evaluation of it.
+void rangeOverCell(const double* d, double size, double* low, double* high) {
+  double lo = d[0], hi = d[0];
+  for (int k = 1; k < 4; ++k) {
+    lo += std::fmin(d[k], 0.0);
+    hi += std::fmax(d[k], 0.0);
+  }
+  *low = lo - 1e-9 * size;
+  *high = hi + 1e-9 * size;
+}
+
+}  // namespace
+
+void BicubicSplineInterpolationModel::buildTemperatureStretches(int side, int rows, int columns) {
+  temperatureStretch[side].clear();
+  const double* knots = side ? KnotshVapour.data() : KnotshLiquid.data();
+  const int n = columns + 1;
+  const spline::RowStretch whole = spline::stretchAlong(knots, n, 1.0, 0.0, n - 1, 0, n - 2);
+  try {
+    temperatureStretch[side].assign(rows, whole);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  // Only a row whose ends are the first cell's lower edge and the last
+  // cell's upper edge has bounds that hold.
+  if (whole.jLo != 0 || whole.uLo != 0.0 || whole.jHi != n - 2 || whole.uHi != 1.0) return;
+  const double sign = side ? 1.0 : -1.0;
+  for (int i = 0; i < rows; ++i) {
+    const size_t lo = static_cast<size_t>(i) * columns, hi = lo + columns - 1;
+    if (!(cellMask[side][lo] & 1u) || !(cellMask[side][hi] & 1u)) continue;
+    const double* a = cellBlock[side].data() + lo * kBicubicQuantities * 16;
+    const double* b = cellBlock[side].data() + hi * kBicubicQuantities * 16;
+    // The low end's value is sum_k a[k][0] t^k, the high end's
+    // sum_k (sum_l b[k][l]) t^k; both negated on the liquid side.
+    double dLo[4], dHi[4], sizeLo = 0.0, sizeHi = 0.0;
+    bool finite = true;
+    for (int k = 0; k < 4; ++k) {
+      dLo[k] = sign * a[4 * k];
+      sizeLo += std::fabs(a[4 * k]);
+      dHi[k] = 0.0;
+      for (int l = 0; l < 4; ++l) {
+        dHi[k] += sign * b[4 * k + l];
+        sizeHi += std::fabs(b[4 * k + l]);
+      }
+    }
+    for (double v : {sizeLo, sizeHi, dLo[0], dLo[1], dLo[2], dLo[3], dHi[0], dHi[1], dHi[2], dHi[3]})
+      finite = finite && std::isfinite(v);
+    if (!finite) continue;
+    double unused;
+    rangeOverCell(dLo, sizeLo, &unused, &temperatureStretch[side][i].loMax);
+    rangeOverCell(dHi, sizeHi, &temperatureStretch[side][i].hiMin, &unused);
   }
 }
 
@@ -95,6 +168,19 @@ struct TemperatureRow : spline::FlatRow {
                  int row, const double* knotsP, double p, const double* knotsRow, int count)
       : spline::FlatRow(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row, knotsP, p,
                         knotsRow, count, 1.0) {}
+};
+
+// The same row negated: a liquid row's temperature falls along it, and the
+// search's bounds of a row's ends hold for rows that rise. Negation is
+// exact, so the search takes the same steps to the same root.
+struct FallingRow : TemperatureRow {
+  using TemperatureRow::TemperatureRow;
+  bool cubic(int j, double* a) const {
+    if (!TemperatureRow::cubic(j, a)) return false;
+    for (int l = 0; l < 4; ++l) a[l] = -a[l];
+    return true;
+  }
+  double edge(int j) const { return -TemperatureRow::edge(j); }
 };
 
 }  // namespace
@@ -305,24 +391,34 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
   spline::RowRoot root;
   double x;
-  auto solve = [&](const auto& along) {
+  if (!temperatureStretch[side].empty()) {
+    const size_t first = static_cast<size_t>(row) * (n - 1);
+    const double* cells = cellBlock[side].data() + first * kBicubicQuantities * 16;
+    const double* edges = temperatureEdges[side].data() + 4 * first;
+    const unsigned short* mask = cellMask[side].data() + first;
+    const spline::RowStretch& stretch = temperatureStretch[side][row];
+    if (side) {
+      const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
+      root = spline::solveRow(along, T, stretch);
+      x = along.at(root.j, root.u);
+    } else {
+      const FallingRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
+      root = spline::solveRow(along, -T, stretch);
+      x = along.at(root.j, root.u);
+    }
+  } else {
+    const spline::Row along(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(),
+                            p, knotsRow, n, 1.0);
     root = spline::solveRow(along, T, 0.0, n - 1, 0, n - 2);
     x = along.at(root.j, root.u);
-  };
-  if (!temperatureEdges[side].empty()) {
-    const size_t first = static_cast<size_t>(row) * (n - 1);
-    const TemperatureRow along(cellBlock[side].data() + first * kBicubicQuantities * 16,
-                               temperatureEdges[side].data() + 4 * first,
-                               cellMask[side].data() + first, row, knotsP.data(), p, knotsRow, n);
-    solve(along);
-  } else {
-    solve(spline::Row(side ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(), p,
-                      knotsRow, n, 1.0));
   }
   if (!root.found) return false;
-  double h = enthalpy(side, row, p, x, hSat);
+  // p lies inside the row's cell, where the rows see it unbent: the grid's
+  // start at p serves both the enthalpy of x and the point of h.
+  const double offset = startOffset(side, row, p, hSat);
+  double h = enthalpyFrom(side, offset, x, hSat);
   if (nearCriticalCell(row)) h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
-  const GridPoint at = gridPoint(side, p, h, hSat, row);
+  const GridPoint at = pointOnRow(side, row, p, h, indexFrom(side, offset, h, hSat));
   if (!hasPatch(side, at)) return false;
   cache->state.p = p;
   cache->state.h = h;

@@ -217,6 +217,98 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   }
 }
 
+namespace {
+int cellColumn(double x, int n) { return !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x); }
+}  // namespace
+
+template <bool record>
+void BicubicSplineInterpolationModel::nearCriticalLean(int side, int row, double p, double x1,
+                                                       double x2, double* y) const {
+  const double w = blendWeight(std::min(x1, x2), 4.0);
+  if (!(w > 0.0)) return;
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  const size_t columns = static_cast<size_t>(n - 1);
+  constexpr size_t kStride = kBicubicQuantities * 16;
+  // A record's rows are read only where their cells hold every quantity.
+  constexpr unsigned kRow = (1u << (record ? kBicubicQuantities : Q_KAPPA + 1)) - 1;
+  const int j1 = cellColumn(x1, n), j2 = cellColumn(x2, n);
+  const size_t at1 = row * columns + j1, at2 = row * columns + j2;
+  if ((cellMask[side][at1] & kRow) != kRow || (cellMask[side][at2] & kRow) != kRow) return;
+  // T, v, s (for a record), 1/cp, 1/(beta + 0.1) and 1/kappa at the two
+  // rows: the lower the lower edge of the cell's row, the upper its upper.
+  constexpr int kCount = record ? 6 : 5;
+  static constexpr int kRead[2][6] = {{Q_T, Q_V, Q_CP, Q_BETA, Q_KAPPA},
+                                      {Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA}};
+  const int* read = kRead[record];
+  constexpr int kCp = record ? 3 : 2;
+  double value[2][kCount];
+  {
+    const double u = (x1 - knotsH[j1]) * (1.0 / (knotsH[j1 + 1] - knotsH[j1]));
+    const double u2 = u * u, u3 = u2 * u;
+    const double* c = cellBlock[side].data() + at1 * kStride;
+    for (int k = 0; k < kCount; ++k) {
+      const double* e = c + 16 * read[k];
+      value[0][k] = (0.0 + (e[0] + e[2] * u2)) + (0.0 + (e[1] * u + e[3] * u3));
+    }
+  }
+  {
+    const spline::CellPoint upper =
+        spline::cellPoint(knotsP.data(), knotsH, row, j2, knotsP[row + 1], x2, false);
+    const double* c = cellBlock[side].data() + at2 * kStride;
+    for (int k = 0; k < kCount; ++k)
+      value[1][k] = spline::dot16(spline::FlatCell{c + 16 * read[k]}, upper.value);
+  }
+  double slope[2][3];
+  for (int r = 0; r < 2; ++r) {
+    const double T = value[r][0], v = value[r][1];
+    const double cp = 1.0 / value[r][kCp], beta = 1.0 / value[r][kCp + 1] - 0.1;
+    const double kappa = 1.0 / value[r][kCp + 2];
+    if (!(T > 0 && v > 0 && cp > 0 && std::isfinite(beta) && kappa > 0)) return;
+    slope[r][0] = v * (beta * T - 1.0) / cp;
+    if constexpr (record) {
+      slope[r][1] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
+      slope[r][2] = -v / T;
+    }
+  }
+  const double width = knotsP[row + 1] - knotsP[row];
+  const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
+  const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
+  const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
+  for (int q = 0; q < (record ? 3 : 1); ++q) {
+    const double along =
+        h00 * value[0][q] + h10 * slope[0][q] + h01 * value[1][q] + h11 * slope[1][q];
+    y[q] += w * (along - y[q]);
+  }
+}
+
+void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, double p, double h,
+                                                         double* y) const {
+  nearCriticalLean<true>(side, row, p, index(side, row, knotsP[row], h, rowSaturation[side][row]),
+                         index(side, row, knotsP[row + 1], h, rowSaturation[side][row + 1]), y);
+}
+
+double BicubicSplineInterpolationModel::nearCriticalTemperature(int side, int row, double p,
+                                                                double h, double offset,
+                                                                double hSat,
+                                                                const double* rowOffsets,
+                                                                double* slope) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  constexpr unsigned kPatch = (1u << (Q_BETA + 1)) - 1;
+  const double x = indexFrom(side, offset, h, hSat);
+  const int j = cellColumn(x, n);
+  const size_t at = static_cast<size_t>(row) * (n - 1) + j;
+  if ((cellMask[side][at] & kPatch) != kPatch) return std::nan("");
+  const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
+  const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, p, x, false);
+  double y[1] = {spline::dot16(spline::FlatCell{block + 16 * Q_T}, point.value)};
+  *slope = spline::dot16(spline::FlatCell{block + 16 * Q_CP}, point.value);
+  nearCriticalLean<false>(side, row, p, indexFrom(side, rowOffsets[0], h, rowSaturation[side][row]),
+                          indexFrom(side, rowOffsets[1], h, rowSaturation[side][row + 1]), y);
+  return y[0];
+}
+
 double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side, int row, double p,
                                                              double target, double hSat,
                                                              double h) const {
@@ -233,7 +325,10 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   const double offset = startOffset(side, row, pl, hSat);
   const double rowOffsets[2] = {startOffset(side, row, knotsP[row], rowSaturation[side][row]),
                                 startOffset(side, row, knotsP[row + 1], rowSaturation[side][row + 1])};
+  const bool leanT = kind == 0 && nearCriticalEdgesExact[side];
   auto miss = [&](double at, double* slope) {
+    if (leanT)
+      return nearCriticalTemperature(side, row, pl, at, offset, hSat, rowOffsets, slope) - target;
     const double x = indexFrom(side, offset, at, hSat);
     // NaN (from a table that holds one) takes the first cell, whose values
     // then end the iteration, rather than a cast that has no result. (Here,

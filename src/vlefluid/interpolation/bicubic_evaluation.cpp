@@ -46,14 +46,21 @@ enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
 
 BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::gridPoint(
     int side, double p, double h, double hSat, int rowHint) const {
+  double pl = p;
+  int row = rowHint;
+  spline::pressureIndex(evaluator.stateLimitation, &pl, &row, &config);
+  if (row > config.nStepp - 2) row = config.nStepp - 2;
+  return pointOnRow(side, row, pl, h, index(side, row, pl, h, hSat));
+}
+
+BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::pointOnRow(
+    int side, int row, double p, double h, double x) const {
   const int n = side ? nStephVapour : nStephLiquid;
   GridPoint g;
   g.p = p;
-  g.row = rowHint;
+  g.row = row;
   g.h = h;
-  spline::pressureIndex(evaluator.stateLimitation, &g.p, &g.row, &config);
-  if (g.row > config.nStepp - 2) g.row = config.nStepp - 2;
-  g.x = index(side, g.row, g.p, h, hSat);
+  g.x = x;
   g.column = 0;
   // Truncation floors the positive coordinate without a call to floor.
   if (g.x > 0) g.column = g.x >= n - 2 ? n - 2 : static_cast<int>(g.x);
@@ -136,9 +143,13 @@ void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
       y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
     }
   }
-  if (nearCriticalCell(i))
-    nearCriticalValues(side, i, pl, g.h, y,
-                       need == Need::All ? NearCritical::All : NearCritical::Record);
+  if (nearCriticalCell(i)) {
+    if (need == Need::Record && nearCriticalEdgesExact[side] && flat)
+      nearCriticalRecord(side, i, pl, g.h, y);
+    else
+      nearCriticalValues(side, i, pl, g.h, y,
+                         need == Need::All ? NearCritical::All : NearCritical::Record);
+  }
   st->T = y[Q_T];
   st->s = y[Q_S];
   st->d = inverse(y[Q_V]);

@@ -14,6 +14,7 @@
 #include "vlefluid/interpolation/bicubic_table_data.h"
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_reference_derivatives.h"
+#include "vlefluid/interpolation/spline_row.h"
 
 namespace Korvella {
 
@@ -151,6 +152,26 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // (kind 0), s (1) or v (2), from the grid's own root h.
   double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,
                               double h) const;
+  // The search for T's value of T at h (p as the rows see it, offsets as
+  // nearCriticalEnthalpy finds them) and its slope 1/cp from the grid's
+  // patch: the same sums as nearCriticalValues, with the lower row's from its
+  // cells' lower edges alone. NaN, slope untouched, where the patch lacks a
+  // quantity the search reads.
+  double nearCriticalTemperature(int side, int row, double p, double h, double offset, double hSat,
+                                 const double* rowOffsets, double* slope) const;
+  // nearCriticalValues' record (T, v and s in y) in the same way.
+  void nearCriticalRecord(int side, int row, double p, double h, double* y) const;
+  // Both: the blend at the rows' grid coordinates x1 and x2 of h, for T
+  // alone or the record.
+  template <bool record>
+  void nearCriticalLean(int side, int row, double p, double x1, double x2, double* y) const;
+
+  // Per side and pressure row, the whole row as the search for a temperature
+  // takes it (index 0 to n - 1), with bounds of the temperatures its two ends
+  // take anywhere in the row's pressure cell; the liquid side's negated, as
+  // its temperature falls along the row and the search reads it negated.
+  // Empty: found per call, without bounds.
+  std::vector<spline::RowStretch> temperatureStretch[2];
 
   void setupPressureCurve();
   double getPressurefromIndex(int i, double* out) const;
@@ -191,6 +212,8 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
     double p, h, x;
   };
   GridPoint gridPoint(int side, double p, double h, double hSat, int rowHint) const;
+  // The point at index coordinate x of h in row (p as the row sees it).
+  GridPoint pointOnRow(int side, int row, double p, double h, double x) const;
   // Whether the side's tables have the cell of the point.
   bool hasPatch(int side, const GridPoint& g) const;
   // What a state needs of the tables: everything; its record (d, s, T) for a
@@ -235,12 +258,18 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // (NaN for a missing cell): the search for a temperature along a row reads
   // these side by side (with the cell blocks).
   std::vector<double, CacheLineAllocator<double>> temperatureEdges[2];
+  // Per side, whether every coefficient of the first six quantities in the
+  // cells around the critical pressure is finite: at a cell's lower edge
+  // (t = 0) the terms in t then add exact zeros, and four terms give the
+  // patch's value.
+  bool nearCriticalEdgesExact[2] = {false, false};
   // The saturation knots over pressure and over temperature.
   KnotIntervals pressureKnots, temperatureKnots;
   // Points the saturation lines' knot search at its interval for p, so that
   // the search does not bisect.
   void saturationKnotHint(double p, VLEFluidMixtureCache* cache) const;
   void buildCellBlocks();
+  void buildTemperatureStretches(int side, int rows, int columns);
   // Where the grids start above the critical pressure (liquid, vapour).
   double hAboveCritical[2] = {0, 0};
   void buildClearOfDome();

@@ -167,9 +167,12 @@ double BicubicTableData::rowStartDerivative(int side, int i, double p) const {
 // (x < 1) has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic
 // in x; further on h = hSat + D + (limit - hSat - D) x / (n - 1).
 double BicubicTableData::enthalpy(int side, int i, double p, double x, double hSat) const {
+  return enthalpyFrom(side, startOffset(side, i, p, hSat), x, hSat);
+}
+
+double BicubicTableData::enthalpyFrom(int side, double D, double x, double hSat) const {
   const int n = side ? nStephVapour : nStephLiquid;
   const double limit = side ? highEnthalpy : lowEnthalpy;
-  const double D = rowSpline(knotsP, rowStart[side], rowStart2[side], i, p) - hSat;
   const double start = hSat + D * (x < 1.0 ? x : 1.0);
   return start + (limit - start) * x / (n - 1);
 }

@@ -66,6 +66,7 @@ struct BicubicTableData {
   double startOffset(int side, int i, double p, double hSat) const;
   double indexFrom(int side, double offset, double h, double hSat) const;
   double enthalpy(int side, int i, double p, double x, double hSat) const;
+  double enthalpyFrom(int side, double offset, double x, double hSat) const;
   // The pressure cells around the critical pressure, across which the grid
   // lines swing from the saturation lines to the critical enthalpy (-1:
   // none), and per side and row the saturated enthalpy the grid starts from

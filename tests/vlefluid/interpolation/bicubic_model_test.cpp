@@ -21,7 +21,9 @@
 #include "vlefluid/interpolation/table_model_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
+#include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
+#include "vlefluid/interpolation/spline_row.h"
 
 namespace korvella::test {
 namespace {
@@ -422,6 +424,99 @@ TEST_F(BicubicR134a, NearCriticalTemperatureSearchEndsAtItsTolerance) {
       ADD_FAILURE() << "p=" << p << " T=" << T << ": h=" << hBack << " gives T=" << TBack;
   }
   EXPECT_EQ(misses, 0) << "worst " << worst;
+}
+
+// Around the critical pressure the lower row of a cell is read from its
+// cells' four lower-edge coefficients, where the terms in the pressure
+// coordinate vanish: the blend for a search for T (and its slope) and for a
+// state's record must be those of the full patch sums to the bit, on both
+// sides, next to the lines and far from them.
+TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
+  BicubicSplineInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  ASSERT_GE(m->nearCriticalFirst, 0);
+  using Near = BicubicSplineInterpolationModel::NearCritical;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int blended = 0, differing = 0;
+  std::string first;
+  for (int k = 0; k < 4000; ++k) {
+    const int row = m->nearCriticalFirst + k % (m->nearCriticalLast - m->nearCriticalFirst + 1);
+    const int side = k / 2 % 2;
+    const double p = m->knotsP[row] + unit(random) * (m->knotsP[row + 1] - m->knotsP[row]);
+    const double hSat = m->saturationEnthalpy(side, p);
+    const double limit = side ? m->highEnthalpy : m->lowEnthalpy;
+    // Densest next to the line, where the blend moves.
+    const double f = unit(random);
+    const double h = hSat + f * f * f * 0.5 * (limit - hSat);
+    const int n = side ? m->nStephVapour : m->nStephLiquid;
+    const double* knotsH = (side ? m->KnotshVapour : m->KnotshLiquid).data();
+    const double offset = m->startOffset(side, row, p, hSat);
+    const double x = m->indexFrom(side, offset, h, hSat);
+    const int j = !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x);
+    double**** const* tables = side ? m->vapour : m->liquid;
+    if (!tables[0][row][j]) continue;
+    const Korvella::spline::CellPoint at =
+        Korvella::spline::cellPoint(m->knotsP.data(), knotsH, row, j, p, x, false);
+    double full[Korvella::kBicubicQuantities];
+    for (int q = 0; q < Korvella::kBicubicQuantities; ++q)
+      full[q] = tables[q][row][j] ? Korvella::spline::dot16(tables[q][row][j], at.value) : 0.0;
+    const double patchT = full[0];
+    double record[Korvella::kBicubicQuantities];
+    std::copy(full, full + Korvella::kBicubicQuantities, record);
+    const double rowOffsets[2] = {
+        m->startOffset(side, row, m->knotsP[row], m->rowSaturation[side][row]),
+        m->startOffset(side, row, m->knotsP[row + 1], m->rowSaturation[side][row + 1])};
+    m->nearCriticalValues(side, row, p, h, full, Near::Temperature, rowOffsets);
+    double slope = 0.0;
+    const double T = m->nearCriticalTemperature(side, row, p, h, offset, hSat, rowOffsets, &slope);
+    double lean[3] = {record[0], record[1], record[2]};
+    m->nearCriticalValues(side, row, p, h, record, Near::Record);
+    m->nearCriticalRecord(side, row, p, h, lean);
+    if (full[0] != patchT) ++blended;
+    const bool same = std::memcmp(&T, &full[0], sizeof T) == 0 &&
+                      std::memcmp(&slope, &full[3], sizeof slope) == 0 &&
+                      std::memcmp(lean, record, sizeof lean) == 0;
+    if (!same && differing++ == 0)
+      first = "side " + std::to_string(side) + " p=" + std::to_string(p) + " h=" + std::to_string(h);
+  }
+  EXPECT_GT(blended, 1000);
+  EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
+// A (p,T) search skips evaluating its row's ends where the target lies
+// between bounds kept per row: the ends' temperatures (the liquid side's
+// negated, as they fall along the row) must stay within them everywhere in
+// the row's pressure cell, and the bounds must leave room for most targets.
+TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
+  BicubicSplineInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  int bounded = 0, rows = 0, outside = 0;
+  std::string first;
+  for (int side = 0; side < 2; ++side) {
+    ASSERT_FALSE(m->temperatureStretch[side].empty());
+    const int n = side ? m->nStephVapour : m->nStephLiquid;
+    const double sign = side ? 1.0 : -1.0;
+    for (int i = 0; i + 1 < m->config.nStepp; ++i) {
+      const Korvella::spline::RowStretch& s = m->temperatureStretch[side][i];
+      ++rows;
+      if (!(s.loMax < s.hiMin)) continue;
+      ++bounded;
+      for (int k = 0; k <= 64; ++k) {
+        const double p = m->knotsP[i] + k / 64.0 * (m->knotsP[i + 1] - m->knotsP[i]);
+        const Korvella::spline::Row row((side ? m->vapour : m->liquid)[0], i, m->knotsP.data(), p,
+                                        (side ? m->KnotshVapour : m->KnotshLiquid).data(), n, 1.0);
+        double a[4];
+        ASSERT_TRUE(row.cubic(n - 2, a));
+        const double low = sign * row.edge(0), high = sign * Korvella::spline::cubicAt(a, 1.0);
+        if (!(low <= s.loMax && high >= s.hiMin) && outside++ == 0)
+          first = "side " + std::to_string(side) + " row " + std::to_string(i) +
+                  " p=" + std::to_string(p);
+      }
+    }
+  }
+  EXPECT_EQ(outside, 0) << "first at " << first;
+  EXPECT_GT(bounded, rows * 3 / 4);
 }
 
 // Above the critical pressure the steam mass fraction says which side of the
