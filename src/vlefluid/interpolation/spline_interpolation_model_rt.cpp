@@ -181,14 +181,14 @@ void copySaturated(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
 }
 
 // What a state that skipped the saturation step changed of the saturated
-// states: their pressures (unset) and enthalpies (where the phase tests look).
+// states: their pressures (unset) and enthalpies (where the phase tests look),
+// side by side in each record.
+static_assert(offsetof(KorvellaFullState, p) - offsetof(KorvellaFullState, h) == sizeof(double));
 void copyLineEnds(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
-  for (Member m : {&KorvellaFullState::h, &KorvellaFullState::p}) {
-    to->state_liq.*m = from->state_liq.*m;
-    to->state_vap.*m = from->state_vap.*m;
-    to->state_l_bubble.*m = from->state_l_bubble.*m;
-    to->state_v_dew.*m = from->state_v_dew.*m;
-  }
+  using Saturated = KorvellaFullState VLEFluidMixtureCache::*;
+  for (Saturated m : {&VLEFluidMixtureCache::state_liq, &VLEFluidMixtureCache::state_vap,
+                      &VLEFluidMixtureCache::state_l_bubble, &VLEFluidMixtureCache::state_v_dew})
+    copyRun(&(to->*m), &(from->*m), &KorvellaFullState::h, &KorvellaFullState::p);
 }
 
 // The critical states are the table's: the core writes them when it is
@@ -245,7 +245,7 @@ void SplineInterpolationModel_RT::copyResults(VLEFluidMixtureCache* cache) {
   outer->mirrored = outer->baseSteps == 0;
 }
 
-void SplineInterpolationModel_RT::copyClearState(VLEFluidMixtureCache* cache) {
+inline void SplineInterpolationModel_RT::copyClearState(VLEFluidMixtureCache* cache) {
   RTVLEFluidCache* outer = RTVLEFluidCache_of(cache);
   if (!outer->mirrored) return copyResults(cache);
   const auto* from = static_cast<const VLEFluidMixtureCache*>(outer->core);
@@ -270,14 +270,6 @@ void SplineInterpolationModel_RT::setCricondentherm_xi(const double* xi, VLEFlui
 void SplineInterpolationModel_RT::setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) {
   evaluator->setCricondenbar_xi(recordOf(evaluator), xi, coreFor(cache));
   copyResults(cache);
-}
-
-void SplineInterpolationModel_RT::clearStateDone(VLEFluidMixtureCache* cache,
-                                                 VLEFluidMixtureCache* core) {
-  // A one-phase state: its transport step reads and writes the state alone.
-  if (core->computeTransportProperties)
-    evaluator->computeTransportProperties(recordOf(evaluator), core);
-  copyClearState(cache);
 }
 
 void SplineInterpolationModel_RT::completeCore(VLEFluidMixtureCache* cache) {
@@ -318,19 +310,32 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
     evaluator->name##_##pair(recordOf(evaluator), a, b, xi, coreFor(cache));                 \
     copyResults(cache);                                                                      \
   }
+// A state the core already holds, or one clear of the saturation lines, is
+// the common call: it copies no more than such a state changes, and the rest
+// of the work stays out of its way.
 #define KORVELLA_RT_LAZY_STATE(pair, member, temperatures)                                    \
   void SplineInterpolationModel_RT::setState_##pair(double a, double b, const double* xi,     \
                                                     VLEFluidMixtureCache* cache) {            \
     VLEFluidMixtureCache* core = coreFor(cache);                                              \
-    if (SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member))         \
-      return copyClearState(cache);                                                           \
+    if (SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member)) {         \
+      /* The core is as the last copy left it. */                                            \
+      if (!RTVLEFluidCache_of(cache)->mirrored) copyResults(cache);                           \
+      return;                                                                                 \
+    }                                                                                         \
+    if (!SplineInterpolation_clearState_##pair(evaluator, core, a, b))                        \
+      return otherState_##pair(a, b, xi, cache, core);                                        \
+    /* A one-phase state: its transport step reads and writes the state alone. */            \
+    if (core->computeTransportProperties)                                                     \
+      evaluator->computeTransportProperties(recordOf(evaluator), core);                       \
+    copyClearState(cache);                                                                    \
+  }                                                                                           \
+  void SplineInterpolationModel_RT::otherState_##pair(double a, double b, const double* xi,   \
+                                                      VLEFluidMixtureCache* cache,            \
+                                                      VLEFluidMixtureCache* core) {           \
     /* A shortcut's state leaves the saturated states unset, but for a whole */              \
     /* two-phase state (which no record-only call computes). */                              \
-    const bool record = SplineInterpolation_recordOnly(core);                                 \
-    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b))                         \
-      return clearStateDone(cache, core);                                                     \
     if (SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {                    \
-      if (record) return copyClearState(cache);                                               \
+      if (SplineInterpolation_recordOnly(core)) return copyClearState(cache);                 \
       if (core->computeTransportProperties)                                                   \
         evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
       return copyResults(cache);                                                              \

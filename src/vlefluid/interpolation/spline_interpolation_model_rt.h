@@ -88,13 +88,16 @@ class SplineInterpolationModel_RT : public VLEFluidModel {
   VLEFluidMixtureCache* coreFor(VLEFluidMixtureCache* cache);
   // The record's results into the object: everything it may have changed.
   static void copyResults(VLEFluidMixtureCache* cache);
-  // After a state that skipped the saturation step (or one the core already
-  // held): the state record and the saturated states' pressures and
+  // After a state that skipped the saturation step: the state record and the saturated states' pressures and
   // enthalpies, all the shortcuts change; the whole copy while the object
   // may hold values the core does not.
-  static void copyClearState(VLEFluidMixtureCache* cache);
-  // A one-phase state of a shortcut, its transport step when asked for.
-  void clearStateDone(VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
+  [[gnu::always_inline]] static inline void copyClearState(VLEFluidMixtureCache* cache);
+  // A (p,h) or (p,T) state that is neither held nor clear of the saturation
+  // lines.
+  [[gnu::noinline]] void otherState_phxi(double p, double h, const double* xi,
+                                         VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
+  [[gnu::noinline]] void otherState_pTxi(double p, double T, const double* xi,
+                                         VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
   // States from (p,h) and (p,T) leave the saturated states of the spline
   // cache lazy (whole only for a two-phase state); every other step makes
   // them whole before it reads them.
