@@ -162,12 +162,14 @@ void BicubicSplineInterpolationModel::buildTemperatureStretches(int side, int ro
 namespace {
 
 // The temperature patches of one pressure row, read from the cell blocks
-// (temperature leads each) and the row's lower edges side by side.
-struct TemperatureRow : spline::FlatRow {
+// (temperature leads each) and the row's lower edges side by side. The
+// found cell's v and s patches (the four lines after T's) are fetched while
+// the root is refined: the state reads them next.
+struct TemperatureRow : spline::FlatRowAhead<16, 4> {
   TemperatureRow(const double* rowCells, const double* rowEdges, const unsigned short* rowMask,
                  int row, const double* knotsP, double p, const double* knotsRow, int count)
-      : spline::FlatRow(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row, knotsP, p,
-                        knotsRow, count, 1.0) {}
+      : spline::FlatRowAhead<16, 4>(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row,
+                                    knotsP, p, knotsRow, count, 1.0) {}
 };
 
 // The same row negated: a liquid row's temperature falls along it, and the

@@ -142,18 +142,6 @@ void BicubicTableData::rowStartSplines() {
   setupNearCriticalCells();
 }
 
-namespace {
-
-// The spline through the rows' start enthalpies at p in row i.
-double rowSpline(const std::vector<double>& x, const std::vector<double>& y,
-                 const std::vector<double>& y2, int i, double p) {
-  const double w = x[i + 1] - x[i];
-  const double a = (x[i + 1] - p) / w, b = 1.0 - a;
-  return a * y[i] + b * y[i + 1] + ((a * a * a - a) * y2[i] + (b * b * b - b) * y2[i + 1]) * w * w / 6.0;
-}
-
-}  // namespace
-
 double BicubicTableData::rowStartDerivative(int side, int i, double p) const {
   const std::vector<double>& x = knotsP;
   const std::vector<double>& y = rowStart[side];
@@ -163,43 +151,8 @@ double BicubicTableData::rowStartDerivative(int side, int i, double p) const {
   return (y[i + 1] - y[i]) / w - (3 * a * a - 1) * w * y2[i] / 6.0 + (3 * b * b - 1) * w * y2[i + 1] / 6.0;
 }
 
-// With D the grid start's offset from the saturation line, the first cell
-// (x < 1) has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic
-// in x; further on h = hSat + D + (limit - hSat - D) x / (n - 1).
 double BicubicTableData::enthalpy(int side, int i, double p, double x, double hSat) const {
   return enthalpyFrom(side, startOffset(side, i, p, hSat), x, hSat);
-}
-
-double BicubicTableData::enthalpyFrom(int side, double D, double x, double hSat) const {
-  const int n = side ? nStephVapour : nStephLiquid;
-  const double limit = side ? highEnthalpy : lowEnthalpy;
-  const double start = hSat + D * (x < 1.0 ? x : 1.0);
-  return start + (limit - start) * x / (n - 1);
-}
-
-double BicubicTableData::index(int side, int i, double p, double h, double hSat) const {
-  return indexFrom(side, startOffset(side, i, p, hSat), h, hSat);
-}
-
-double BicubicTableData::startOffset(int side, int i, double p, double hSat) const {
-  return rowSpline(knotsP, rowStart[side], rowStart2[side], i, p) - hSat;
-}
-
-double BicubicTableData::indexFrom(int side, double D, double h, double hSat) const {
-  const int n = side ? nStephVapour : nStephLiquid;
-  const double limit = side ? highEnthalpy : lowEnthalpy;
-  const double x = (h - hSat - D) * (n - 1) / (limit - hSat - D);
-  if (x >= 1.0) return x;
-  // a x^2 + b x + c = 0 with a = -D / (n - 1), b = D + (limit - hSat) / (n - 1),
-  // c = hSat - h; the root that continues the linear part.
-  const double a = -D / (n - 1), b = D + (limit - hSat) / (n - 1), c = hSat - h;
-  // At the grid start (a saturated state) either form below gives the zero
-  // -c / b, of the same sign, or both give NaN.
-  if (c == 0.0) return -c / b;
-  const double disc = b * b - 4.0 * a * c;
-  if (a == 0.0 || !(disc >= 0.0)) return -c / b;
-  const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
-  return c / q;
 }
 
 void BicubicTableData::clearMissingCells(int side, int q, double** values, int rows, int columns) {

@@ -4,6 +4,7 @@
 // model so that the file reader can be exercised on its own.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -103,6 +104,51 @@ struct BicubicTableData {
   // cleared, the first cell kept aside for the release.
   void clearMissingCells(int side, int q, double** values, int rows, int columns);
 };
+
+// Inline: every state finds its grid point through these, and each caller's
+// own copy of their tests predicts its own states.
+
+inline double BicubicTableData::startOffset(int side, int i, double p, double hSat) const {
+  // The spline through the rows' start enthalpies at p in row i.
+  const double* x = knotsP.data();
+  const double* y = rowStart[side].data();
+  const double* y2 = rowStart2[side].data();
+  const double w = x[i + 1] - x[i];
+  const double a = (x[i + 1] - p) / w, b = 1.0 - a;
+  return a * y[i] + b * y[i + 1] +
+         ((a * a * a - a) * y2[i] + (b * b * b - b) * y2[i + 1]) * w * w / 6.0 - hSat;
+}
+
+// With D the grid start's offset from the saturation line, the first cell
+// (x < 1) has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic
+// in x; further on h = hSat + D + (limit - hSat - D) x / (n - 1).
+inline double BicubicTableData::enthalpyFrom(int side, double D, double x, double hSat) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double limit = side ? highEnthalpy : lowEnthalpy;
+  const double start = hSat + D * (x < 1.0 ? x : 1.0);
+  return start + (limit - start) * x / (n - 1);
+}
+
+inline double BicubicTableData::index(int side, int i, double p, double h, double hSat) const {
+  return indexFrom(side, startOffset(side, i, p, hSat), h, hSat);
+}
+
+inline double BicubicTableData::indexFrom(int side, double D, double h, double hSat) const {
+  const int n = side ? nStephVapour : nStephLiquid;
+  const double limit = side ? highEnthalpy : lowEnthalpy;
+  const double x = (h - hSat - D) * (n - 1) / (limit - hSat - D);
+  if (x >= 1.0) return x;
+  // a x^2 + b x + c = 0 with a = -D / (n - 1), b = D + (limit - hSat) / (n - 1),
+  // c = hSat - h; the root that continues the linear part.
+  const double a = -D / (n - 1), b = D + (limit - hSat) / (n - 1), c = hSat - h;
+  // At the grid start (a saturated state) either form below gives the zero
+  // -c / b, of the same sign, or both give NaN.
+  if (c == 0.0) return -c / b;
+  const double disc = b * b - 4.0 * a * c;
+  if (a == 0.0 || !(disc >= 0.0)) return -c / b;
+  const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+  return c / q;
+}
 
 struct BicubicTableTexts {
   std::string parameters, version, revision;
