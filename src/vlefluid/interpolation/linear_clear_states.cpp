@@ -69,6 +69,36 @@ void finishState(VLEFluidMixtureCache* cache, double hLiquid, double hVapour, bo
 
 }  // namespace
 
+bool LinearInterpolationModel::supercriticalState(double p, double y, bool byT,
+                                                  VLEFluidMixtureCache* cache) {
+  const int intervals = static_cast<int>(pressureKnots.size()) - 1;
+  // On the grid, as below the critical pressure.
+  if (!(p >= cache->state_ccb.p && intervals > 0 && p > pressureKnots[0] &&
+        p < pressureKnots[intervals]))
+    return false;
+  if (clearOfDome.empty() || TStartL.empty() || !SplineInterpolation_plainObject(cache) ||
+      !(y == y))
+    return false;
+  const PressureCell cell =
+      pressureCell(p, &reinterpret_cast<LinearInterpolationCache*>(cache)->lastInterval);
+  if (cell.m < 0 || cell.m >= intervals) return false;
+  // The general steps' saturation step gives the critical state as both
+  // saturated states at such a pressure: no state is two-phase there, and
+  // the liquid and vapour enthalpies are the critical one.
+  const double hc = cache->state_ccb.h;
+  const double h = byT ? criticalSideEnthalpy(false, cell, y) : y;
+  const bool recordOnly = cache->recordOnly;
+  cache->state_liq.h = hc;
+  onePhase(p, cell, h, cache, recordOnly);
+  if (cache->computeFailed) return false;
+  if (byT) {
+    cache->state.p = p;
+    cache->state.T = y;
+  }
+  finishState(cache, hc, hc, false, recordOnly);
+  return true;
+}
+
 bool LinearInterpolationModel::clearState_phxi(double p, double h, VLEFluidMixtureCache* cache) {
   PressureCell cell;
   const double* b = clearBounds(cache, p, &cell);
@@ -137,7 +167,8 @@ bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtu
 void LinearInterpolationModel::setState_phxi(double p, double h, const double* xi,
                                              VLEFluidMixtureCache* cache) {
   SplineInterpolation_setStateClearFirst(
-      cache, p, h, &KorvellaFullState::h, [&] { return clearState_phxi(p, h, cache); },
+      cache, p, h, &KorvellaFullState::h,
+      [&] { return clearState_phxi(p, h, cache) || supercriticalState(p, h, false, cache); },
       [&] { VLEFluidModel::setState_phxi(p, h, xi, cache); },
       [&] { computeTransportProperties(cache); });
 }
@@ -145,7 +176,8 @@ void LinearInterpolationModel::setState_phxi(double p, double h, const double* x
 void LinearInterpolationModel::setState_pTxi(double p, double T, const double* xi,
                                              VLEFluidMixtureCache* cache) {
   SplineInterpolation_setStateClearFirst(
-      cache, p, T, &KorvellaFullState::T, [&] { return clearState_pTxi(p, T, cache); },
+      cache, p, T, &KorvellaFullState::T,
+      [&] { return clearState_pTxi(p, T, cache) || supercriticalState(p, T, true, cache); },
       [&] { VLEFluidModel::setState_pTxi(p, T, xi, cache); },
       [&] { computeTransportProperties(cache); });
 }

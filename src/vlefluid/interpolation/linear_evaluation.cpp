@@ -557,9 +557,19 @@ double LinearInterpolationModel::heldSideEnthalpy(bool entropy, PressureCell cel
   return h;
 }
 
-void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache) {
+double LinearInterpolationModel::criticalSideEnthalpy(bool entropy, PressureCell cell,
+                                                      double x) const {
   const std::vector<double>& startL = entropy ? sStartL : TStartL;
   const std::vector<double>& startR = entropy ? sStartR : TStartR;
+  const int m = cell.m;
+  const double w = cell.w;
+  const double l = startL[m] + w * (startL[m + 1] - startL[m]);
+  const double r = startR[m] + w * (startR[m + 1] - startR[m]);
+  return sideEnthalpy(entropy, x > 0.5 * (l + r), cell, x);
+}
+
+void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache) {
+  const std::vector<double>& startL = entropy ? sStartL : TStartL;
   double h = 0;
   const PressureCell cell = pressureCell(p, hintOf(cache));
   if (!startL.empty()) {
@@ -572,11 +582,7 @@ void LinearInterpolationModel::invert(bool entropy, double p, double x, VLEFluid
       const KorvellaFullState& d = cache->state_v_dew;
       h = heldSideEnthalpy(entropy, cell, x, entropy ? b.s : b.T, entropy ? d.s : d.T, b.h, d.h);
     } else {
-      const int m = cell.m;
-      const double w = cell.w;
-      const double l = startL[m] + w * (startL[m + 1] - startL[m]);
-      const double r = startR[m] + w * (startR[m + 1] - startR[m]);
-      h = sideEnthalpy(entropy, x > 0.5 * (l + r), cell, x);
+      h = criticalSideEnthalpy(entropy, cell, x);
     }
   }
   onePhase(p, cell, h, cache);

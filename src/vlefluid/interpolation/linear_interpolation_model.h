@@ -164,6 +164,9 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // pressure, as the saturated states at p place it.
   double heldSideEnthalpy(bool entropy, PressureCell cell, double x, double l, double r,
                           double hLiquid, double hVapour) const;
+  // At and above the critical pressure: that of the side of the rows'
+  // starting values that x lies on.
+  double criticalSideEnthalpy(bool entropy, PressureCell cell, double x) const;
   // A table of one pure medium: its two saturation lines hold the same
   // temperatures (a mixture with a glide has them apart).
   bool pureMedium() const;
@@ -209,6 +212,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // which it leaves unset (the mixing takes their values), as a clear state does.
   bool nearDomeRecord_phxi(double p, double h, PressureCell cell, VLEFluidMixtureCache* cache);
   bool clearState_pTxi(double p, double T, VLEFluidMixtureCache* cache);
+  // A state at or above the critical pressure, on the grid, from h, or from
+  // T when byT, for an object the clear states serve: as the general steps
+  // compute it, without their saturation step. False where it does not apply.
+  [[gnu::noinline]] bool supercriticalState(double p, double y, bool byT,
+                                            VLEFluidMixtureCache* cache);
 };
 
 }  // namespace Korvella

@@ -446,36 +446,55 @@ TEST_F(LinearR134a, AnswersDoNotDependOnThePreviousCall) {
 
 // A one-phase state clear of the saturation lines below the critical
 // pressure skips the saturation step, in the first pressure interval as well
-// (where the pressure is bent back onto the grid): its answer is the one of
-// the general steps.
+// (where the pressure is bent back onto the grid), and so does every state on
+// the grid at or above the critical pressure (on either side of the critical
+// enthalpy and temperature): its answer is the one of the general steps.
 TEST_F(LinearR134a, StatesClearOfTheLinesGiveTheGeneralStepsAnswer) {
   LinearInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
   const std::vector<double>& k = m->pressureKnots;
+  const int pc = m->pcIndex;
   ASSERT_LT(k[m->p_steps / 3], m->critical_pressure);
-  for (const auto& [i, f] : {std::pair{0, 0.3}, {0, 0.9}, {m->p_steps / 3, 0.5}}) {
+  ASSERT_EQ(k[pc], m->critical_pressure);
+  ASSERT_LT(pc + 2, m->p_steps);
+  const double hc = m->hStartR[pc];
+  for (const auto& [i, f] : {std::pair{0, 0.3}, {0, 0.9}, {m->p_steps / 3, 0.5}, {pc, 0.0}, {pc, 0.1}, {pc + 1, 0.6}}) {
     const double p = k[i] + f * (k[i + 1] - k[i]);
     const int row = i;
-    for (double h : {m->hStartL[row] - 6 * std::fabs(m->dhL[row]), m->hStartR[row] + 5 * std::fabs(m->dhR[row])}) {
+    std::vector<double> hs = {m->hStartL[row] - 6 * std::fabs(m->dhL[row]), m->hStartR[row] + 5 * std::fabs(m->dhR[row])};
+    if (i >= pc)
+      for (double dh : {-2e3, -1.0, 1.0, 2e3}) hs.push_back(hc + dh);
+    for (double h : hs) {
       Object shortcut(kR134aTable), general(kR134aTable);
       auto* a = static_cast<VLEFluidMixtureCache*>(shortcut.get());
       auto* b = static_cast<VLEFluidMixtureCache*>(general.get());
       // A word beyond the state record, so that the whole state is computed.
       Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(p, h, nullptr, shortcut.get());
       const double T = a->state.T;
-      ASSERT_NE(a->state_l_bubble.p, a->state_l_bubble.p) << "the saturation step was not skipped";
+      ASSERT_NE(a->state_l_bubble.p, a->state_l_bubble.p) << "the saturation step was not skipped, p=" << p;
       m->VLEFluidModel::setState_phxi(p, h, nullptr, b);
-      ASSERT_EQ(b->state_l_bubble.p, p);
+      ASSERT_EQ(b->state_l_bubble.p, std::min(p, m->critical_pressure));
       for (double KorvellaFullState::*v : {&KorvellaFullState::T, &KorvellaFullState::d, &KorvellaFullState::s,
                                            &KorvellaFullState::cp, &KorvellaFullState::w,
                                            &KorvellaFullState::drhodp_hxi})
         EXPECT_EQ(a->state.*v, b->state.*v) << "p=" << p << " h=" << h;
       EXPECT_EQ(a->q, b->q);
+      EXPECT_EQ(a->twoPhase, b->twoPhase);
+      // The record alone, by (p,h) and by (p,T).
+      Object record(kR134aTable);
+      double r[3];
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, record.get(), &r[0], &r[1], &r[2]);
+      EXPECT_EQ(r[0], b->state.d) << "p=" << p << " h=" << h;
+      EXPECT_EQ(r[1], b->state.s);
+      EXPECT_EQ(r[2], b->state.T);
       double d, hT, sT;
       Korvella_VLEFluid_properties_pTxi(p, T, nullptr, shortcut.get(), &d, &hT, &sT);
+      ASSERT_NE(a->state_l_bubble.p, a->state_l_bubble.p) << "the saturation step was not skipped, p=" << p;
       m->VLEFluidModel::setState_pTxi(p, T, nullptr, b);
       EXPECT_EQ(hT, b->state.h) << "p=" << p << " T=" << T;
       EXPECT_EQ(d, b->state.d);
+      EXPECT_EQ(sT, b->state.s);
+      EXPECT_EQ(a->q, b->q);
     }
   }
 }
