@@ -150,16 +150,22 @@ static_assert(offsetof(KorvellaFullState, drhodh_pxi) - offsetof(KorvellaFullSta
 static_assert(offsetof(VLEFluidMixtureCache, sigma) - offsetof(VLEFluidMixtureCache, q) ==
               3 * sizeof(double));
 
-// The state record and what every step sets beside it: d, h, p, s, T, then
+// The state record and what every state sets beside it: d, h, p, s, T, then
 // M to the density derivatives, then q, nu, Pr and sigma.
-void copyRecord(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
-  to->nc = from->nc;
+void copyState(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
   to->validityLevel = from->validityLevel;
   to->restPending = from->restPending;
   copyRun(&to->state, &from->state, &KorvellaFullState::d, &KorvellaFullState::T);
   copyRun(&to->state, &from->state, &KorvellaFullState::M, &KorvellaFullState::drhodh_pxi);
   copyRun(to, from, &VLEFluidMixtureCache::q, &VLEFluidMixtureCache::sigma);
   to->twoPhase = from->twoPhase ? 1 : 0;
+}
+
+// The state and what any step may set: the component count and the
+// switch the object passed on (a state leaves both as they were).
+void copyRecord(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
+  to->nc = from->nc;
+  copyState(to, from);
   to->skipVLE = from->skipVLE ? 1 : 0;
 }
 
@@ -249,7 +255,7 @@ inline void SplineInterpolationModel_RT::copyClearState(VLEFluidMixtureCache* ca
   RTVLEFluidCache* outer = RTVLEFluidCache_of(cache);
   if (!outer->mirrored) return copyResults(cache);
   const auto* from = static_cast<const VLEFluidMixtureCache*>(outer->core);
-  copyRecord(cache, from);
+  copyState(cache, from);
   copyLineEnds(cache, from);
   copyFailure(cache, from);
 }
@@ -317,7 +323,9 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
   void SplineInterpolationModel_RT::setState_##pair(double a, double b, const double* xi,     \
                                                     VLEFluidMixtureCache* cache) {            \
     VLEFluidMixtureCache* core = coreFor(cache);                                              \
-    if (SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member)) {         \
+    /* New inputs, the common case, are told apart first. */                                 \
+    if (core->state.p == a && core->state.member == b &&                                      \
+        SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member)) {         \
       /* The core is as the last copy left it. */                                            \
       if (!RTVLEFluidCache_of(cache)->mirrored) copyResults(cache);                           \
       return;                                                                                 \
