@@ -331,11 +331,8 @@ bool BicubicSplineInterpolationModel::besideDomeState_phxi(double p, double h, i
   }
   // The transport step of a two-phase state reads the saturated states.
   if (what != Need::Record) return false;
-  const GridPoint atBubble = gridPoint(0, p, hb, hb, row), atDew = gridPoint(1, p, hd, hd, row);
-  if (!hasPatch(0, atBubble) || !hasPatch(1, atDew)) return false;
   KorvellaFullState l, v;
-  valuesAt(0, atBubble, &l, Need::Record);
-  valuesAt(1, atDew, &v, Need::Record);
+  if (!saturatedRecords(row, p, hb, hd, &l, &v)) return false;
   l.h = hb;
   v.h = hd;
   Korvella_mixTwoPhaseRecord_phxi(p, h, l, v, cache);

@@ -95,6 +95,23 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
 
 void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
                                                KorvellaFullState* st, Need need) const {
+  valuesAtInline(side, g, st, need);
+}
+
+bool BicubicSplineInterpolationModel::saturatedRecords(int row, double p, double hb, double hd,
+                                                       KorvellaFullState* l,
+                                                       KorvellaFullState* v) const {
+  const GridPoint atBubble = pointOnRow(0, row, p, hb, index(0, row, p, hb, hb));
+  const GridPoint atDew = pointOnRow(1, row, p, hd, index(1, row, p, hd, hd));
+  if (!hasPatch(0, atBubble) || !hasPatch(1, atDew)) return false;
+  valuesAtInline(0, atBubble, l, Need::Record);
+  valuesAtInline(1, atDew, v, Need::Record);
+  return true;
+}
+
+inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const GridPoint& g,
+                                                            KorvellaFullState* st,
+                                                            Need need) const {
   double**** const* tables = side ? vapour : liquid;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();

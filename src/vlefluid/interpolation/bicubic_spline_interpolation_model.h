@@ -228,6 +228,15 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // Values' state at a point whose cell has its patches (what is not needed
   // left as it stands).
   void valuesAt(int side, const GridPoint& g, KorvellaFullState* st, Need need = Need::All) const;
+  // valuesAt's body, for the callers in its own file that want their own
+  // copy: a saturated state's tests then predict saturated states.
+  [[gnu::always_inline]] inline void valuesAtInline(int side, const GridPoint& g,
+                                                    KorvellaFullState* st, Need need) const;
+  // The records (d, s, T) of the saturated liquid at hb and vapour at hd, at
+  // p inside clear row row (which sees p unbent), as valuesAt gives them;
+  // false where a side's cell has no patch.
+  bool saturatedRecords(int row, double p, double hb, double hd, KorvellaFullState* l,
+                        KorvellaFullState* v) const;
   // The one-phase state at (p, h) on the given side, p and h of the cache's
   // main state kept as they stand; at, when given, the point of (p, h) with
   // its patch found.
