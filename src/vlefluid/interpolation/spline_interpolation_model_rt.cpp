@@ -316,9 +316,9 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
     evaluator->name##_##pair(recordOf(evaluator), a, b, xi, coreFor(cache));                 \
     copyResults(cache);                                                                      \
   }
-// A state the core already holds, or one clear of the saturation lines, is
-// the common call: it copies no more than such a state changes, and the rest
-// of the work stays out of its way.
+// A state the core already holds, one clear of the saturation lines, or a
+// two-phase (p,h) record is the common call: it copies no more than such a
+// state changes, and the general steps stay out of its way.
 #define KORVELLA_RT_LAZY_STATE(pair, member, temperatures)                                    \
   void SplineInterpolationModel_RT::setState_##pair(double a, double b, const double* xi,     \
                                                     VLEFluidMixtureCache* cache) {            \
@@ -330,24 +330,24 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
       if (!RTVLEFluidCache_of(cache)->mirrored) copyResults(cache);                           \
       return;                                                                                 \
     }                                                                                         \
-    if (!SplineInterpolation_clearState_##pair(evaluator, core, a, b))                        \
-      return otherState_##pair(a, b, xi, cache, core);                                        \
-    /* A one-phase state: its transport step reads and writes the state alone. */            \
-    if (core->computeTransportProperties)                                                     \
-      evaluator->computeTransportProperties(recordOf(evaluator), core);                       \
-    copyClearState(cache);                                                                    \
-  }                                                                                           \
-  void SplineInterpolationModel_RT::otherState_##pair(double a, double b, const double* xi,   \
-                                                      VLEFluidMixtureCache* cache,            \
-                                                      VLEFluidMixtureCache* core) {           \
-    /* A shortcut's state leaves the saturated states unset, but for a whole */              \
-    /* two-phase state (which no record-only call computes). */                              \
-    if (SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {                    \
-      if (SplineInterpolation_recordOnly(core)) return copyClearState(cache);                 \
+    if (SplineInterpolation_clearState_##pair(evaluator, core, a, b)) {                       \
+      /* A one-phase state: its transport step reads and writes the state alone. */          \
+      if (core->computeTransportProperties)                                                   \
+        evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
+    } else if (!SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {            \
+      return generalState_##pair(a, b, xi, cache, core);                                      \
+    } else if (!SplineInterpolation_recordOnly(core)) {                                       \
+      /* A whole two-phase state: its saturated states are set. */                           \
       if (core->computeTransportProperties)                                                   \
         evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
       return copyResults(cache);                                                              \
     }                                                                                         \
+    /* A record-only two-phase state leaves the saturated states unset. */                   \
+    copyClearState(cache);                                                                    \
+  }                                                                                           \
+  void SplineInterpolationModel_RT::generalState_##pair(double a, double b, const double* xi, \
+                                                        VLEFluidMixtureCache* cache,          \
+                                                        VLEFluidMixtureCache* core) {         \
     {                                                                                         \
       SplineLazySaturation lazy(evaluator, core, temperatures);                               \
       evaluator->setState_##pair(recordOf(evaluator), a, b, xi, core);                        \

@@ -92,12 +92,12 @@ class SplineInterpolationModel_RT : public VLEFluidModel {
   // enthalpies, all the shortcuts change; the whole copy while the object
   // may hold values the core does not.
   [[gnu::always_inline]] static inline void copyClearState(VLEFluidMixtureCache* cache);
-  // A (p,h) or (p,T) state that is neither held nor clear of the saturation
-  // lines.
-  [[gnu::noinline]] void otherState_phxi(double p, double h, const double* xi,
-                                         VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
-  [[gnu::noinline]] void otherState_pTxi(double p, double T, const double* xi,
-                                         VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
+  // A (p,h) or (p,T) state that none of the shortcuts computes: the general
+  // steps on the core.
+  [[gnu::noinline]] void generalState_phxi(double p, double h, const double* xi,
+                                           VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
+  [[gnu::noinline]] void generalState_pTxi(double p, double T, const double* xi,
+                                           VLEFluidMixtureCache* cache, VLEFluidMixtureCache* core);
   // States from (p,h) and (p,T) leave the saturated states of the spline
   // cache lazy (whole only for a two-phase state); every other step makes
   // them whole before it reads them.
