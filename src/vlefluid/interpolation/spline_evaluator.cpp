@@ -319,6 +319,11 @@ bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
   r->lineIntervals = lineIntervals(t);
   r->clearStretches = clearStretches(r);
   r->stretchLimitation = r->stateLimitation;
+  const int buckets = Korvella::spline::pressureBucketCount(t->Knotsp, t->nStepp);
+  r->pressureBuckets = Korvella::spline::pressureBuckets(
+      t->Knotsp, t->nStepp,
+      buckets ? static_cast<unsigned short*>(std::malloc(sizeof(unsigned short) * buckets))
+              : nullptr);
   return true;
 }
 
@@ -329,12 +334,14 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   std::free(const_cast<int*>(r->lineIntervals));
   std::free(const_cast<double*>(r->temperatureEdges));
   std::free(const_cast<Korvella::spline::RowStretch*>(r->clearStretches));
+  std::free(const_cast<unsigned short*>(r->pressureBuckets.cell));
   r->cells = nullptr;
   r->cellMask = nullptr;
   r->clearOfDome = nullptr;
   r->lineIntervals = nullptr;
   r->temperatureEdges = nullptr;
   r->clearStretches = nullptr;
+  r->pressureBuckets = {};
 }
 
 bool SplineInterpolation_flagOption(Korvella_CMediumMixtureInformation* information,

@@ -11,6 +11,7 @@
 #include "vlefluid/interpolation/spline_interpol_config.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
 #include "vlefluid/interpolation/spline_row.h"
+#include "vlefluid/interpolation/spline_search.h"
 
 // The evaluator record: the plain model record and the soft-limit switch.
 // record.modelData is the table.
@@ -46,6 +47,9 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // as stretchLimitation says. NULL with the cells.
   const Korvella::spline::RowStretch* clearStretches;
   unsigned char stretchLimitation;
+  // The pressure knots' cells by the bits of a pressure (none with the
+  // cells), for a state whose pressure the grid does not bend.
+  Korvella::spline::PressureBuckets pressureBuckets;
 };
 #define SPLINE_CELL_BLOCK 144
 typedef struct _CSplineInterpolationModel CSplineInterpolationModel;

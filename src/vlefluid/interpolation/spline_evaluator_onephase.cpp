@@ -610,7 +610,8 @@ bool clearPressure(const CSplineInterpolationModel* r, SplineInterpolationCache*
   if (!(p >= t->Knotsp[1] && p <= t->Knotsp[t->nStepp - 2])) return false;
   double pl = p;
   *row = clampIndex(cache->cellRow, t->nStepp - 2);
-  Korvella::spline::pressureIndex(false, &pl, row, t);
+  if (!Korvella::spline::bucketCell(r->pressureBuckets, t->Knotsp, t->nStepp, p, row))
+    Korvella::spline::pressureIndex(false, &pl, row, t);
   *bounds = nullptr;
   // The table's own critical pressure is the knot above row _pcIndex (the
   // cache's critical state may not be set yet).

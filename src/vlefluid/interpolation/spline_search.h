@@ -60,6 +60,47 @@ inline double roughLog2(double x) {
   return exponent + t * (1.4426950408889634 + t * (-0.6777191315571598 + t * 0.2350240906681963));
 }
 
+// The pressure cells by the bits of the pressure: for every binary exponent
+// from exponentLow on (biased, as stored) and each of its 2^kBucketBits
+// slices by the leading mantissa bits, the cell that holds the slice's
+// lowest pressure. A pressure's own cell is that one or, where knots lie in
+// the slice, one of the next: a load and a comparison or two instead of a
+// logarithm and a walk whose steps no predictor learns for random states.
+constexpr int kBucketBits = 5;
+struct PressureBuckets {
+  int exponentLow = 0, exponents = 0;
+  const unsigned short* cell = nullptr;
+};
+
+// The buckets of n increasing positive knots into storage (at least
+// pressureBucketCount of them), or none (exponents 0) for other knots.
+inline int pressureBucketCount(const double* k, int n) {
+  if (n < 2 || n > 65536 || !(k[0] > 0.0) || !(k[n - 1] <= 1.7e308)) return 0;
+  for (int i = 1; i < n; ++i)
+    if (!(k[i] > k[i - 1])) return 0;
+  std::uint64_t low, high;
+  std::memcpy(&low, &k[0], sizeof low);
+  std::memcpy(&high, &k[n - 1], sizeof high);
+  return static_cast<int>((high >> 52) - (low >> 52) + 1) << kBucketBits;
+}
+inline PressureBuckets pressureBuckets(const double* k, int n, unsigned short* storage);
+
+// The cell of a pressure strictly between two knots; false on a knot (where
+// either neighbouring cell holds it and the search's choice stands), beyond
+// the knots or without buckets.
+inline bool bucketCell(const PressureBuckets& b, const double* k, int n, double x, int* cell) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  // A negative pressure's sign bit puts it beyond every exponent.
+  const std::uint64_t e = (bits >> 52) - static_cast<std::uint64_t>(b.exponentLow);
+  if (e >= static_cast<std::uint64_t>(b.exponents)) return false;
+  int i = b.cell[(e << kBucketBits) | ((bits >> (52 - kBucketBits)) & ((1u << kBucketBits) - 1))];
+  while (i < n - 2 && x >= k[i + 1]) ++i;
+  if (!(k[i] < x && x < k[i + 1])) return false;
+  *cell = i;
+  return true;
+}
+
 inline void pressureIndex(bool limit, double* p, int* hint, const SplineInterpolConfigStructure* t) {
   const double* k = t->Knotsp;
   const int n = t->nStepp;
@@ -90,6 +131,25 @@ inline void pressureIndex(bool limit, double* p, int* hint, const SplineInterpol
     }
   }
   *hint = bisect(k, n, x, *hint);
+}
+
+inline PressureBuckets pressureBuckets(const double* k, int n, unsigned short* storage) {
+  PressureBuckets b;
+  const int count = pressureBucketCount(k, n);
+  if (!count || !storage) return b;
+  std::uint64_t low;
+  std::memcpy(&low, &k[0], sizeof low);
+  b.exponentLow = static_cast<int>(low >> 52);
+  b.exponents = count >> kBucketBits;
+  for (int m = 0; m < count; ++m) {
+    const std::uint64_t bits = (static_cast<std::uint64_t>(b.exponentLow) << 52) +
+                               (static_cast<std::uint64_t>(m) << (52 - kBucketBits));
+    double lowest;
+    std::memcpy(&lowest, &bits, sizeof lowest);
+    storage[m] = static_cast<unsigned short>(bisect(k, n, lowest, -1));
+  }
+  b.cell = storage;
+  return b;
 }
 
 inline void enthalpyIndex(bool limit, double* h, int* hint, const SplineInterpolConfigStructure* t) {

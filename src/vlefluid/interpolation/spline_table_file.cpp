@@ -251,6 +251,7 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   probe.lineIntervals = nullptr;
   probe.temperatureEdges = nullptr;
   probe.clearStretches = nullptr;
+  probe.pressureBuckets = {};
   auto* own = static_cast<SplineInterpolationCache*>(mixtureCache);
   int row = own ? own->cellRow : 0, column = own ? own->cellColumn : 0;
   row = row < 0 || row > t.nP - 2 ? 0 : row;

@@ -51,5 +51,48 @@ TEST(SplineSearch, ASearchWithinACellsKnotsFindsTheIntervalOfTheFullSearch) {
   }
 }
 
+// The cell a pressure's bits name is the one that holds it, for knots
+// equally spaced in ln p (coarse, as tables have them, and fine enough that
+// several knots share a slice of the buckets): one rounding step beside every
+// knot and at random pressures. On a knot, beyond the knots and for
+// pressures that are no positive number the search must answer instead.
+TEST(SplineSearch, PressureBucketsNameTheCellThatHoldsThePressure) {
+  for (const int n : {40, 400}) {
+    std::vector<double> knots(n);
+    for (int i = 0; i < n; ++i) knots[i] = 1e4 * std::pow(3000.0, i / (n - 1.0));
+    std::vector<unsigned short> storage(Korvella::spline::pressureBucketCount(knots.data(), n));
+    ASSERT_FALSE(storage.empty());
+    const auto buckets = Korvella::spline::pressureBuckets(knots.data(), n, storage.data());
+    auto cellOf = [&](double x, int* cell) {
+      *cell = -7;
+      return Korvella::spline::bucketCell(buckets, knots.data(), n, x, cell);
+    };
+    std::vector<double> xs;
+    for (double k : knots) xs.insert(xs.end(), {std::nextafter(k, 0.0), std::nextafter(k, 1e300)});
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> lnP(std::log(knots[0]), std::log(knots[n - 1]));
+    for (int m = 0; m < 2000; ++m) xs.push_back(std::exp(lnP(random)));
+    int cell;
+    for (double x : xs) {
+      if (!(x > knots[0] && x < knots[n - 1])) continue;
+      const int expected =
+          static_cast<int>(std::upper_bound(knots.begin(), knots.end(), x) - knots.begin()) - 1;
+      ASSERT_TRUE(cellOf(x, &cell)) << "n " << n << " x " << x;
+      EXPECT_EQ(cell, expected) << "n " << n << " x " << x;
+    }
+    for (double x : knots) EXPECT_FALSE(cellOf(x, &cell)) << "on the knot " << x;
+    for (double x : {std::nextafter(knots[0], 0.0), std::nextafter(knots[n - 1], 1e300), 0.0,
+                     -2e5, 1e300, std::nan(""), HUGE_VAL, -HUGE_VAL})
+      EXPECT_FALSE(cellOf(x, &cell)) << x;
+    EXPECT_EQ(cell, -7);  // left as it was
+  }
+  // Knots that do not increase have no buckets: every pressure is searched.
+  const double flat[] = {1e5, 2e5, 2e5, 3e5};
+  EXPECT_EQ(Korvella::spline::pressureBucketCount(flat, 4), 0);
+  int cell = 1;
+  EXPECT_FALSE(Korvella::spline::bucketCell(Korvella::spline::PressureBuckets{}, flat, 4, 1.5e5,
+                                            &cell));
+}
+
 }  // namespace
 }  // namespace korvella::test
