@@ -227,6 +227,30 @@ const int* lineIntervals(const SplineInterpolConfigStructure* t) {
   return out;
 }
 
+// The slices of lineSlicePer and lineSlices for the record's cells below the
+// critical pressure (with its line intervals); false without them.
+bool lineSlices(CSplineInterpolationModel* r) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  if (!r->lineIntervals) return false;
+  const int rows = t->_pcIndex + 1;
+  auto* per = static_cast<double*>(
+      std::malloc(sizeof(double) * rows + sizeof(unsigned short) * rows * kLineSlices));
+  if (!per) return false;
+  auto* first = reinterpret_cast<unsigned short*>(per + rows);
+  for (int i = 0; i < rows; ++i) {
+    const double low = t->Knotsp[i], width = t->Knotsp[i + 1] - low;
+    per[i] = kLineSlices / width;
+    int k = -1;
+    for (int s = 0; s < kLineSlices; ++s) {
+      k = Korvella::spline::bisect(t->KnotspSat, t->nStepSat, low + width * s / kLineSlices, k);
+      first[i * kLineSlices + s] = static_cast<unsigned short>(k);
+    }
+  }
+  r->lineSlicePer = per;
+  r->lineSlices = first;
+  return true;
+}
+
 // Bounds of the value a temperature patch (coefficients c[4k + l] of t^k
 // u^l) takes at u anywhere in its pressure cell (0 <= t <= 1), each term's
 // sign taken at its worst, widened far beyond the rounding of any sum of
@@ -317,6 +341,7 @@ bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
   r->temperatureEdges = edges;
   r->clearOfDome = domeBounds(r);
   r->lineIntervals = lineIntervals(t);
+  lineSlices(r);
   r->clearStretches = clearStretches(r);
   r->stretchLimitation = r->stateLimitation;
   const int buckets = Korvella::spline::pressureBucketCount(t->Knotsp, t->nStepp);
@@ -332,6 +357,7 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   std::free(const_cast<unsigned short*>(r->cellMask));
   std::free(const_cast<double*>(r->clearOfDome));
   std::free(const_cast<int*>(r->lineIntervals));
+  std::free(const_cast<double*>(r->lineSlicePer));
   std::free(const_cast<double*>(r->temperatureEdges));
   std::free(const_cast<Korvella::spline::RowStretch*>(r->clearStretches));
   std::free(const_cast<unsigned short*>(r->pressureBuckets.cell));
@@ -339,6 +365,8 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   r->cellMask = nullptr;
   r->clearOfDome = nullptr;
   r->lineIntervals = nullptr;
+  r->lineSlicePer = nullptr;
+  r->lineSlices = nullptr;
   r->temperatureEdges = nullptr;
   r->clearStretches = nullptr;
   r->pressureBuckets = {};

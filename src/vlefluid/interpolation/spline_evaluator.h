@@ -35,6 +35,13 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // a state whose cell is known searches a few knots only. NULL with the
   // cells or for knots that do not increase.
   const int* lineIntervals;
+  // With them, per such cell its pressures in kLineSlices equal slices: the
+  // slices per pascal, and the saturation knots' interval that holds each
+  // slice's lowest pressure (one block, freed through lineSlicePer), so that
+  // a state's interval is mostly its slice's, without a search whose steps
+  // go either way for random pressures.
+  const double* lineSlicePer;
+  const unsigned short* lineSlices;
   // The temperature patches' coefficients along p at their lower enthalpy
   // edge, four per cell in the cells' order (NaN for a cell without one): a
   // (p,T) state's search along its row reads them from a few cache lines.
@@ -52,6 +59,7 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   Korvella::spline::PressureBuckets pressureBuckets;
 };
 #define SPLINE_CELL_BLOCK 144
+constexpr int kLineSlices = 64;
 typedef struct _CSplineInterpolationModel CSplineInterpolationModel;
 
 inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_CVLEFluidModel* r) {

@@ -41,11 +41,23 @@ LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache
   // the cell's pressures reach.
   const bool bent = r->stateLimitation && t->nStepp > 2 && p < t->Knotsp[1];
   if (row >= 0 && row <= t->_pcIndex && r->lineIntervals && !bent && t->Knotsp[row] <= p &&
-      p <= t->Knotsp[row + 1])
-    cache->satIndex = Korvella::spline::bisectWithin(t->KnotspSat, n, p, cache->satIndex,
-                                                     r->lineIntervals[2 * row],
-                                                     r->lineIntervals[2 * row + 1]);
-  else
+      p <= t->Knotsp[row + 1]) {
+    // The interval from the slice of the cell's pressures that holds p (a
+    // slice rounded to one side of p only fails to name it); on a knot the
+    // search's choice.
+    bool found = false;
+    if (r->lineSlices) {
+      const double s = (p - t->Knotsp[row]) * r->lineSlicePer[row];
+      const int slice =
+          !(s > 0.0) ? 0 : (s >= kLineSlices - 1 ? kLineSlices - 1 : static_cast<int>(s));
+      found = Korvella::spline::intervalFrom(
+          t->KnotspSat, n, p, r->lineSlices[row * kLineSlices + slice], &cache->satIndex);
+    }
+    if (!found)
+      cache->satIndex = Korvella::spline::bisectWithin(t->KnotspSat, n, p, cache->satIndex,
+                                                       r->lineIntervals[2 * row],
+                                                       r->lineIntervals[2 * row + 1]);
+  } else
     VLEFluid_SplineInterpolation_getSatPressureIndex(r, &l.x, &cache->satIndex, t);
   l.k = cache->satIndex;
   const int m = n / 80 > 3 ? n / 80 : 3;

@@ -72,6 +72,18 @@ struct PressureBuckets {
   const unsigned short* cell = nullptr;
 };
 
+// The interval of n increasing knots that holds x strictly inside, from
+// interval first on (at most x's own); false on a knot, where either
+// neighbouring interval holds x and a search's choice stands, and where x
+// lies outside interval first's knot or beyond the last.
+inline bool intervalFrom(const double* k, int n, double x, int first, int* interval) {
+  int i = first;
+  while (i < n - 2 && x >= k[i + 1]) ++i;
+  if (!(k[i] < x && x < k[i + 1])) return false;
+  *interval = i;
+  return true;
+}
+
 // The buckets of n increasing positive knots into storage (at least
 // pressureBucketCount of them), or none (exponents 0) for other knots.
 inline int pressureBucketCount(const double* k, int n) {
@@ -94,11 +106,9 @@ inline bool bucketCell(const PressureBuckets& b, const double* k, int n, double 
   // A negative pressure's sign bit puts it beyond every exponent.
   const std::uint64_t e = (bits >> 52) - static_cast<std::uint64_t>(b.exponentLow);
   if (e >= static_cast<std::uint64_t>(b.exponents)) return false;
-  int i = b.cell[(e << kBucketBits) | ((bits >> (52 - kBucketBits)) & ((1u << kBucketBits) - 1))];
-  while (i < n - 2 && x >= k[i + 1]) ++i;
-  if (!(k[i] < x && x < k[i + 1])) return false;
-  *cell = i;
-  return true;
+  return intervalFrom(k, n, x, b.cell[(e << kBucketBits) |
+                                     ((bits >> (52 - kBucketBits)) & ((1u << kBucketBits) - 1))],
+                      cell);
 }
 
 inline void pressureIndex(bool limit, double* p, int* hint, const SplineInterpolConfigStructure* t) {

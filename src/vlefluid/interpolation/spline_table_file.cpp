@@ -249,6 +249,8 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   probe.cellMask = nullptr;
   probe.clearOfDome = nullptr;
   probe.lineIntervals = nullptr;
+  probe.lineSlicePer = nullptr;
+  probe.lineSlices = nullptr;
   probe.temperatureEdges = nullptr;
   probe.clearStretches = nullptr;
   probe.pressureBuckets = {};
