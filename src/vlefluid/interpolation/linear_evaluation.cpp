@@ -55,34 +55,16 @@ int boundedStep(double x, double k) {
   return stepOf(std::min(f, k));
 }
 
-// The zipper's triangle that holds h on the line wp between two rows, found
-// from the rung that joins the node of each row nearest to h, a few rungs
-// either way: one pair of divisions instead of the walk's chain. False (the
-// walk decides) at the rows' ends, for rows that step different ways, and
-// where h lies further from that rung. The reciprocal steps of the rows
-// (inverse, row m first), where given, place the nearest nodes by
-// multiplication: a node off by one at a midpoint is moved or refused by the
-// comparisons, which use the steps themselves.
-[[gnu::always_inline]] inline bool nearRungTriangle(double wp, double h, double a0, double s0,
-                                                    double a1, double s1, int D,
-                                                    const double* inverse, int m, int* j0Out,
-                                                    int* j1Out, double* whOut, bool* kindOut) {
+// The zipper's triangle from the rung (i, j), rung by rung, up to three
+// rungs either way; false further off or at the rows' ends.
+[[gnu::noinline]] bool rungWalk(double wp, double h, double a0, double s0, double a1, double s1,
+                                int D, int i, int j, int* j0Out, int* j1Out, double* whOut,
+                                bool* kindOut) {
   const double sg = s0 > 0 ? 1.0 : -1.0;
-  if (!(s0 * sg > 0 && s1 * sg > 0) || !(wp > 0 && wp < 1)) return false;
-  const double x0 = (inverse ? (h - a0) * inverse[m] : (h - a0) / s0) + 0.5;
-  const double x1 = (inverse ? (h - a1) * inverse[m + 1] : (h - a1) / s1) + 0.5;
-  if (!(x0 >= 1 && x1 >= 1 && x0 < D + 1 && x1 < D + 1)) return false;
-  // Past the first row's last node but one the walk bends h first.
-  if (x0 >= D && h / s0 > a0 / s0 + D) return false;
-  int i = static_cast<int>(x0), j = static_cast<int>(x1);
   const double u = 1 - wp;
-  // Edge midpoints in the rows' direction: the zipper takes the edges of
-  // both rows in their order, the second row's first where two are level.
   auto c0 = [&](int k) { return (a0 + (k + 0.5) * s0) * sg; };
   auto c1 = [&](int k) { return (a1 + (k + 0.5) * s1) * sg; };
   auto rung = [&](int k0, int k1) { return u * (a0 + k0 * s0) + wp * (a1 + k1 * s1); };
-  // Nearest nodes that are not a rung of the zipper: only at a level pair.
-  if (!(c0(i - 1) < c1(j) && c1(j - 1) <= c0(i))) return false;
   double r = rung(i, j);
   bool kind;
   int steps = 0;
@@ -108,6 +90,66 @@ int boundedStep(double x, double k) {
   *j1Out = j;
   *kindOut = kind;
   *whOut = (h - r) / (kind ? s0 : s1);
+  return true;
+}
+
+// The zipper's triangle that holds h on the line wp between two rows, found
+// from the rung that joins the node of each row nearest to h, a few rungs
+// either way: one pair of divisions instead of the walk's chain. False (the
+// walk decides) at the rows' ends, for rows that step different ways, and
+// where h lies further from that rung. The reciprocal steps of the rows
+// (inverse, row m first), where given, place the nearest nodes by
+// multiplication: a node off by one at a midpoint is moved or refused by the
+// comparisons, which use the steps themselves.
+[[gnu::always_inline]] inline bool nearRungTriangle(double wp, double h, double a0, double s0,
+                                                    double a1, double s1, int D,
+                                                    const double* inverse, int m, int* j0Out,
+                                                    int* j1Out, double* whOut, bool* kindOut) {
+  const double sg = s0 > 0 ? 1.0 : -1.0;
+  if (!((s0 > 0 && s1 > 0) || (s0 < 0 && s1 < 0)) || !(wp > 0 && wp < 1)) return false;
+  const double x0 = (inverse ? (h - a0) * inverse[m] : (h - a0) / s0) + 0.5;
+  const double x1 = (inverse ? (h - a1) * inverse[m + 1] : (h - a1) / s1) + 0.5;
+  if (!(x0 >= 1 && x1 >= 1 && x0 < D + 1 && x1 < D + 1)) return false;
+  // Past the first row's last node but one the walk bends h first.
+  if (x0 >= D && h / s0 > a0 / s0 + D) return false;
+  const int i = static_cast<int>(x0), j = static_cast<int>(x1);
+  const double u = 1 - wp;
+  // Node k's position is a + k s; the midpoints of the edges either side of
+  // a node are taken in the rows' direction. The zipper takes the edges of
+  // both rows in the order of their midpoints, the second row's first where
+  // two are level. (Whole numbers and their halves are exact doubles: these
+  // are the values rungWalk() forms from the indices.)
+  const double di = i, dj = j;
+  const double before0 = (a0 + (di - 0.5) * s0) * sg, after0 = (a0 + (di + 0.5) * s0) * sg;
+  const double before1 = (a1 + (dj - 0.5) * s1) * sg, after1 = (a1 + (dj + 0.5) * s1) * sg;
+  // Nearest nodes that are not a rung of the zipper: only at a level pair.
+  if (!(before0 < after1 && before1 <= after0)) return false;
+  const double node0 = a0 + di * s0, node1 = a1 + dj * s1;
+  const double r = u * node0 + wp * node1;
+  // Nearly always h lies in the triangle that leaves this rung or in the one
+  // that ends on it; further off, the walk from rung to rung.
+  bool kind;
+  int j0 = i, j1 = j;
+  double base;
+  if ((h - r) * sg >= 0) {
+    kind = after0 < after1;
+    if (kind ? i > D : j > D) return false;
+    const double next = kind ? u * (a0 + (di + 1) * s0) + wp * node1
+                             : u * node0 + wp * (a1 + (dj + 1) * s1);
+    if (!((h - next) * sg < 0))
+      return rungWalk(wp, h, a0, s0, a1, s1, D, i, j, j0Out, j1Out, whOut, kindOut);
+    base = r;
+  } else {
+    kind = before0 >= before1;
+    base = kind ? u * (a0 + (di - 1) * s0) + wp * node1 : u * node0 + wp * (a1 + (dj - 1) * s1);
+    if (!((h - base) * sg >= 0))
+      return rungWalk(wp, h, a0, s0, a1, s1, D, i, j, j0Out, j1Out, whOut, kindOut);
+    (kind ? j0 : j1) -= 1;
+  }
+  *j0Out = j0;
+  *j1Out = j1;
+  *kindOut = kind;
+  *whOut = (h - base) / (kind ? s0 : s1);
   return true;
 }
 
@@ -284,8 +326,11 @@ struct Triangle {
 
 }  // namespace
 
-bool LinearInterpolationModel::nodeTriangle(PressureCell cell, double h, NodeTriangle* t,
-                                            bool record) const {
+// In line in the calls that read the triangle's values: its nodes and
+// weights stay in registers.
+[[gnu::always_inline]] inline bool LinearInterpolationModel::nodeTriangle(PressureCell cell,
+                                                                         double h, NodeTriangle* t,
+                                                                         bool record) const {
   if (hStartL.empty() || !TR || nodesL.empty()) return false;
   const int m = cell.m;
   const double wp = cell.w;
