@@ -275,14 +275,20 @@ void patchRange(const double* c, double u, double* low, double* high) {
 }
 
 // clearStretch of every pressure cell and side, for the record's bending,
-// with the bounds of its ends' temperatures where both ends have patches.
+// with the bounds of its ends' temperatures where both ends have patches and
+// the guide to its cells where its temperature edges rise at every pressure
+// of the cell (the guides behind the stretches, in one block).
 const Korvella::spline::RowStretch* clearStretches(const CSplineInterpolationModel* r) {
+  using Korvella::spline::RowGuide;
+  using Korvella::spline::RowStretch;
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
   if (r->clearOfDome && (!t->iBubble || !t->iDew)) return nullptr;
   const int rows = t->nStepp - 1, columns = t->nSteph - 1;
-  auto* out = static_cast<Korvella::spline::RowStretch*>(
-      std::malloc(sizeof(Korvella::spline::RowStretch) * 2 * rows));
+  static_assert(sizeof(RowStretch) % alignof(RowGuide) == 0);
+  auto* out =
+      static_cast<RowStretch*>(std::malloc((sizeof(RowStretch) + sizeof(RowGuide)) * 2 * rows));
   if (!out) return nullptr;
+  auto* guides = reinterpret_cast<RowGuide*>(out + 2 * rows);
   for (int i = 0; i < rows; ++i) {
     const double* bounds = i <= t->_pcIndex && r->clearOfDome ? r->clearOfDome + 4 * i : nullptr;
     for (int vapour = 0; vapour < 2; ++vapour) {
@@ -294,6 +300,11 @@ const Korvella::spline::RowStretch* clearStretches(const CSplineInterpolationMod
       double unused;
       patchRange(r->cells + lo * SPLINE_CELL_BLOCK, s.uLo, &unused, &s.loMax);
       patchRange(r->cells + hi * SPLINE_CELL_BLOCK, s.uHi, &s.hiMin, &unused);
+      RowGuide* guide = guides + 2 * i + vapour;
+      if (r->temperatureEdges &&
+          Korvella::spline::buildRowGuide(r->temperatureEdges + 4 * (lo - s.jLo), s.jLo, s.jHi,
+                                          guide))
+        s.guide = guide;
     }
   }
   return out;

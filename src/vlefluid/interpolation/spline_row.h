@@ -27,6 +27,7 @@ inline int cellAlong(const double* knots, int n, double step, double x) {
 // The ends of a stretch of a row as cells and local coordinates in them. They
 // depend on the knots alone, so a caller whose stretches are fixed per row
 // may find them once.
+struct RowGuide;
 struct RowStretch {
   int jLo, jHi;
   double uLo, uHi;
@@ -35,7 +36,75 @@ struct RowStretch {
   // lies above the one and below the other, and neither end need be
   // evaluated. Without them every target evaluates both.
   double loMax = HUGE_VAL, hiMin = -HUGE_VAL;
+  // For a target between those bounds, where the search along a row whose
+  // cell edges rise at every pressure of the row starts (NULL: from the ends'
+  // values).
+  const RowGuide* guide = nullptr;
 };
+
+// The first cell of the search for a target along a stretch whose lower cell
+// edges (four coefficients of t^k each, t the row's local pressure
+// coordinate) rise strictly from cell to cell at every t in [0, 1]: for
+// kGuideSlices equal slices of the targets, the cell (from jLo) that holds the
+// slice's middle at t = 1/2. Only one cell of such a stretch brackets a
+// target, so a search that settles the guide's cell against the edges names
+// the cell any other start names; the guide's is mostly the cell itself,
+// where a start from the ends' values was off by a cell or more in half the
+// states, each step a branch that went either way.
+constexpr int kGuideSlices = 64;
+struct RowGuide {
+  double low, perSlice;
+  unsigned char cell[kGuideSlices];
+};
+
+inline double edgeAt(const double* e, double t) { return ((e[3] * t + e[2]) * t + e[1]) * t + e[0]; }
+
+// The guide of cells jLo..jHi of a row whose edges (four per cell, from the
+// row's first cell) are given; false, with out unchanged, unless each edge
+// lies above the one before it by far more than any rounding of their sums
+// at every t in [0, 1]: the difference sampled at 65 points and lowered by
+// the most its slope lets it fall between two of them.
+inline bool buildRowGuide(const double* edges, int jLo, int jHi, RowGuide* out) {
+  if (jLo < 0 || jHi <= jLo || jHi - jLo > 255) return false;
+  for (int k = jLo; k <= jHi; ++k)
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(edges[4 * k + c])) return false;
+  for (int k = jLo; k < jHi; ++k) {
+    const double* a = edges + 4 * k;
+    const double* b = a + 4;
+    double d[4], scale = 0.0;
+    for (int c = 0; c < 4; ++c) {
+      d[c] = b[c] - a[c];
+      scale += std::fabs(a[c]) + std::fabs(b[c]);
+    }
+    const double slope = std::fabs(d[1]) + 2.0 * std::fabs(d[2]) + 3.0 * std::fabs(d[3]);
+    double lowest = HUGE_VAL;
+    for (int m = 0; m <= 64; ++m) lowest = std::fmin(lowest, edgeAt(d, m / 64.0));
+    if (!(lowest - slope / 128.0 > 1e-9 * scale)) return false;
+  }
+  const double* first = edges + 4 * jLo;
+  const double* last = edges + 4 * jHi;
+  const double low = std::fmin(first[0], edgeAt(first, 1.0));
+  const double high = std::fmax(last[0], edgeAt(last, 1.0));
+  if (!(high > low)) return false;
+  RowGuide g;
+  g.low = low;
+  g.perSlice = kGuideSlices / (high - low);
+  int k = jLo;
+  for (int s = 0; s < kGuideSlices; ++s) {
+    const double target = low + (s + 0.5) / g.perSlice;
+    while (k < jHi && edgeAt(edges + 4 * (k + 1), 0.5) < target) ++k;
+    g.cell[s] = static_cast<unsigned char>(k - jLo);
+  }
+  *out = g;
+  return true;
+}
+
+inline int guideCell(const RowGuide& g, double target, int jLo) {
+  const double x = (target - g.low) * g.perSlice;
+  const int s = !(x > 0.0) ? 0 : (x >= kGuideSlices - 1 ? kGuideSlices - 1 : static_cast<int>(x));
+  return jLo + g.cell[s];
+}
 
 // The stretch xLo < xHi from cell jLoMin on and at most up to cell jHiMax.
 inline RowStretch stretchAlong(const double* knots, int n, double step, double xLo, double xHi,
@@ -157,13 +226,11 @@ struct RowRoot {
 // depended on the call before. A cell it returns has its lower edge on the
 // first edge's side of the target and the next cell's on the other, as the
 // sense from first to last says.
+// From cell j, a few steps along the row to the cell whose lower edge lies
+// on the low end's side of the target (the side rising says) and the next
+// cell's on the other; -1 when they do not settle it.
 template <class RowT>
-inline int startCell(const RowT& row, double target, int jLo, int jHi, double first,
-                     double last) {
-  if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
-  const double at = jLo + (target - first) / (last - first) * (jHi - jLo);
-  int j = !(at > jLo) ? jLo : (at >= jHi ? jHi : static_cast<int>(at));
-  const bool rising = last > first;
+inline int walkToCell(const RowT& row, double target, int jLo, int jHi, int j, bool rising) {
   auto before = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
   for (int step = 0; step < 8; ++step) {
     if (j > jLo && !before(j))
@@ -174,6 +241,15 @@ inline int startCell(const RowT& row, double target, int jLo, int jHi, double fi
       return j;
   }
   return -1;
+}
+
+template <class RowT>
+inline int startCell(const RowT& row, double target, int jLo, int jHi, double first,
+                     double last) {
+  if (!(first != last) || !std::isfinite(first) || !std::isfinite(last)) return -1;
+  const double at = jLo + (target - first) / (last - first) * (jHi - jLo);
+  const int j = !(at > jLo) ? jLo : (at >= jHi ? jHi : static_cast<int>(at));
+  return walkToCell(row, target, jLo, jHi, j, last > first);
 }
 
 template <class RowT>
@@ -188,7 +264,8 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   double aLo[4], aHi[4];
   bool haveLo = false, haveHi = false;
   bool rising = true;
-  if (!(target > stretch.loMax && target < stretch.hiMin)) {
+  const bool between = target > stretch.loMax && target < stretch.hiMin;
+  if (!between) {
     if (!row.cubic(jHi, aHi)) return none;
     haveHi = true;
     double valueLo;
@@ -214,17 +291,23 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   // Whether the lower edge of cell k (jLo < k <= jHi) lies on the low end's
   // side of the target.
   auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
-  // The high end's edge sum is its cubic's constant term.
-  const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);
-  int j;
-  const int guess = startCell(row, target, jLo, jHi, first, last);
-  // The guess's walk settled it against the same edges when its sense is
-  // the ends' own.
-  if (guess >= jLo && guess <= jHi &&
-      ((last > first) == rising ||
-       ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1))))) {
-    j = guess;
+  int j = -1;
+  if (between && stretch.guide) {
+    // Edges that rise at every pressure of the row: the one cell that
+    // brackets the target, from the guide's.
+    j = walkToCell(row, target, jLo, jHi, guideCell(*stretch.guide, target, jLo), true);
   } else {
+    // The high end's edge sum is its cubic's constant term.
+    const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);
+    const int guess = startCell(row, target, jLo, jHi, first, last);
+    // The guess's walk settled it against the same edges when its sense is
+    // the ends' own.
+    if (guess >= jLo && guess <= jHi &&
+        ((last > first) == rising ||
+         ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1)))))
+      j = guess;
+  }
+  if (j < 0) {
     int lo = jLo, hi = jHi;
     while (lo < hi) {
       const int mid = (lo + hi) / 2;

@@ -297,5 +297,40 @@ TEST(SplineModelAnswers, KeptBoundsOfTheClearStretchesHoldAlongTheirRows) {
   EXPECT_GT(bounded, t.nStepp);  // both sides of most rows
 }
 
+// Where a clear stretch keeps a guide to its cells, the root the search finds
+// from it is the one it finds from the stretch's ends (the stretch without
+// its guide), at pressures across the cell and targets across the bounds.
+TEST(SplineModelAnswers, AGuidedRowSearchFindsTheRootOfTheSearchFromTheEnds) {
+  RecordingContext host;
+  SyntheticTable source(TwoPhaseFluid(), twoPhaseGrid());
+  TableModel model(source, host);
+  ASSERT_TRUE(SplineInterpolation_buildCells(&model.evaluator));
+  const CSplineInterpolationModel& r = model.evaluator;
+  const SplineInterpolConfigStructure& t = model.config;
+  ASSERT_NE(r.clearStretches, nullptr);
+  int guided = 0;
+  for (int i = 0; i < t.nStepp - 1; ++i)
+    for (int side = 0; side < 2; ++side) {
+      const Korvella::spline::RowStretch& s = r.clearStretches[2 * i + side];
+      if (!s.guide) continue;
+      ++guided;
+      Korvella::spline::RowStretch plain = s;
+      plain.guide = nullptr;
+      for (int m = 0; m <= 16; ++m) {
+        const double p = t.Knotsp[i] + (t.Knotsp[i + 1] - t.Knotsp[i]) * m / 16.0;
+        const auto row = Korvella::spline::temperatureRow(&r, i, p);
+        for (int q = 1; q < 40; ++q) {
+          const double target = s.loMax + (s.hiMin - s.loMax) * q / 40.0;
+          const auto a = Korvella::spline::solveRow(row, target, s);
+          const auto b = Korvella::spline::solveRow(row, target, plain);
+          EXPECT_EQ(a.found, b.found);
+          EXPECT_EQ(a.j, b.j) << "row " << i << " p " << p << " T " << target;
+          EXPECT_EQ(a.u, b.u) << "row " << i << " p " << p << " T " << target;
+        }
+      }
+    }
+  EXPECT_GT(guided, t.nStepp);  // both sides of most rows
+}
+
 }  // namespace
 }  // namespace korvella::test

@@ -94,5 +94,56 @@ TEST(SplineRow, BothLayoutsFindTheRootOrTheNearerEndOfALinearRow) {
   }
 }
 
+// Edges of one row along t, four coefficients per cell, read as a row is.
+struct EdgeRow {
+  const double* edges;
+  double t;
+  double edge(int k) const { return Korvella::spline::edgeAt(edges + 4 * k, t); }
+};
+
+// A guide is kept only for edges that rise at every pressure of the row, and
+// from its cell the walk along the edges reaches the cell that brackets the
+// target; edges that rise at both ends of the row but fall between, or one
+// that is missing, keep none.
+TEST(SplineRowGuide, KeptOnlyForRisingEdgesAndLeadsToTheBracketingCell) {
+  const int cells = 30;
+  std::vector<double> edges(4 * cells);
+  for (int k = 0; k < cells; ++k) {
+    // Steps that widen along the row and shift with the pressure.
+    const double base = 250.0 + 2.0 * k + 0.04 * k * k;
+    const double e[4] = {base, 3.0 + 0.1 * k, -0.5, 0.2};
+    for (int c = 0; c < 4; ++c) edges[4 * k + c] = e[c];
+  }
+  Korvella::spline::RowGuide guide;
+  const int jLo = 2, jHi = 26;
+  ASSERT_TRUE(Korvella::spline::buildRowGuide(edges.data(), jLo, jHi, &guide));
+  for (int m = 0; m <= 20; ++m) {
+    const EdgeRow row{edges.data(), m / 20.0};
+    for (double target = 250.0; target < 340.0; target += 0.37) {
+      int expected = jLo;
+      while (expected < jHi && row.edge(expected + 1) < target) ++expected;
+      const int start = Korvella::spline::guideCell(guide, target, jLo);
+      ASSERT_GE(start, jLo);
+      ASSERT_LE(start, jHi);
+      EXPECT_EQ(Korvella::spline::walkToCell(row, target, jLo, jHi, start, true), expected)
+          << "t " << row.t << " T " << target;
+    }
+  }
+  // Cell 10's edge above cell 11's in the middle of the row only.
+  std::vector<double> dipping = edges;
+  const double* next = &edges[4 * 11];
+  const double bump = 1.5 * (Korvella::spline::edgeAt(next, 0.5) -
+                             Korvella::spline::edgeAt(&edges[4 * 10], 0.5));
+  dipping[4 * 10 + 1] += 4.0 * bump;  // bump * 4 t (1 - t): zero at both ends
+  dipping[4 * 10 + 2] -= 4.0 * bump;
+  EXPECT_LT(Korvella::spline::edgeAt(&dipping[4 * 10], 0.0), Korvella::spline::edgeAt(next, 0.0));
+  EXPECT_LT(Korvella::spline::edgeAt(&dipping[4 * 10], 1.0), Korvella::spline::edgeAt(next, 1.0));
+  EXPECT_FALSE(Korvella::spline::buildRowGuide(dipping.data(), jLo, jHi, &guide));
+  std::vector<double> missing = edges;
+  missing[4 * 20] = std::nan("");
+  EXPECT_FALSE(Korvella::spline::buildRowGuide(missing.data(), jLo, jHi, &guide));
+  EXPECT_TRUE(Korvella::spline::buildRowGuide(missing.data(), jLo, 19, &guide));
+}
+
 }  // namespace
 }  // namespace korvella::test
