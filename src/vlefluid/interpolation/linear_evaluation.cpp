@@ -190,21 +190,23 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
   // hint and the search agree on the pressure they place.
   const double x = p >= pInnerMin && p <= pInnerMax ? p : limitPressure(p);
   const double* knots = pressureKnots.data();
-  int c = *hint;
+  // The interval of the bucket of x's leading bits; a knot inside the
+  // bucket decides between it and the next. As cheap as a test of the
+  // remembered interval, which random pressures would mostly miss.
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint64_t bucket = (bits >> bucketShift) - firstBucket;
+  int c;
+  if (bucket < knotBuckets.size()) {
+    c = knotBuckets[bucket];
+    c += (c < p_steps - 1) & (x >= knots[c + 1]);
+    *hint = c;
+    return {c, (x - knots[c]) / (knots[c + 1] - knots[c])};
+  }
+  c = *hint;
   // One test of both knots: apart, the first would be taken at random by
   // random pressures.
   if (!(c >= 0 && c < p_steps && ((knots[c] <= x) & (x < knots[c + 1])))) {
-    // The interval of the bucket of x's leading bits; a knot inside the
-    // bucket decides between it and the next.
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const std::uint64_t bucket = (bits >> bucketShift) - firstBucket;
-    if (bucket < knotBuckets.size()) {
-      c = knotBuckets[bucket];
-      c += (c < p_steps - 1) & (x >= knots[c + 1]);
-      *hint = c;
-      return {c, (x - knots[c]) / (knots[c + 1] - knots[c])};
-    }
     // A guess from the exponent and mantissa of x; the knots decide.
     const double g = (spline::roughLog2(x) * 0.6931471805599453 - lnpMin) * inverseLnpStep;
     // A NaN stays out of the int conversion.
