@@ -261,9 +261,31 @@ double BicubicSplineInterpolationModel::h_dew_pxi(double p, const double* xi,
   return VLEFluid_SplineInterpolation_h_dew_pxi(&evaluator, xi, cache, p);
 }
 
+int BicubicSplineInterpolationModel::lineInterval(double p, VLEFluidMixtureCache* cache) const {
+  const SplineInterpolConfigStructure& t = config;
+  const int n = t.nStepSat, k = pressureKnots.find(p);
+  if (!(k >= 0 && k < n - (n / 80 > 3 ? n / 80 : 3) - 1 && t.KnotspSat == knotspSat.data() &&
+        knotspSat[k] <= p && p <= knotspSat[k + 1] && p < cache->state_ccb.p &&
+        t.bubbleEnthalpy == bubbleEnthalpy.data() && t.bubbleEnthalpy_2 == bubbleEnthalpy2.data() &&
+        t.dewEnthalpy == dewEnthalpy.data() && t.dewEnthalpy_2 == dewEnthalpy2.data() &&
+        t.bubbleEnthalpy && t.bubbleEnthalpy_2 && t.dewEnthalpy && t.dewEnthalpy_2 &&
+        !(evaluator.stateLimitation && t.nStepp > 2 && p < t.Knotsp[1])))
+    return -1;
+  splineCache(cache)->satIndex = k;
+  return k;
+}
+
 void BicubicSplineInterpolationModel::h_bubble_dew_pxi(double p, VLEFluidMixtureCache* cache,
                                                        double* hBubble, double* hDew) {
   if (!knotspSat.empty() && p > knotspSat.back()) p = knotspSat.back();
+  if (hBubble && hDew) {
+    const int k = lineInterval(p, cache);
+    if (k >= 0) {
+      *hBubble = lineEnthalpy(0, k, p);
+      *hDew = lineEnthalpy(1, k, p);
+      return;
+    }
+  }
   saturationKnotHint(p, cache);
   VLEFluid_SplineInterpolation_h_bubble_dew_pxi(&evaluator, cache, p, hBubble, hDew);
 }

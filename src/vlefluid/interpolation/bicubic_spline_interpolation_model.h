@@ -80,8 +80,29 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // The side's (0 bubble, 1 dew) so.
   double hSaturated(int side, double p, VLEFluidMixtureCache* cache) {
     double h;
+    const int k = lineInterval(p, cache);
+    if (k >= 0) return lineEnthalpy(side, k, p);
     h_bubble_dew_pxi(p, cache, side ? nullptr : &h, side ? &h : nullptr);
     return h;
+  }
+  // Where a saturation line at p is its spline's sum in the knots' interval
+  // (below the critical pressure, above the lowest row, whose search bends
+  // p, short of the knots where a power law ends the lines at the critical
+  // point): that interval, also left as the cache's hint, as the general
+  // search leaves it; else -1.
+  int lineInterval(double p, VLEFluidMixtureCache* cache) const;
+  // That sum for the side's line (0 bubble, 1 dew), as the lines' evaluation
+  // forms it.
+  double lineEnthalpy(int side, int k, double p) const {
+    const double* P = knotspSat.data();
+    // Picked by index: a side that changes from state to state is no branch.
+    const double* const lines[2][2] = {{bubbleEnthalpy.data(), bubbleEnthalpy2.data()},
+                                       {dewEnthalpy.data(), dewEnthalpy2.data()}};
+    const double* H = lines[side][0];
+    const double* H2 = lines[side][1];
+    const double w = P[k + 1] - P[k];
+    const double a = (P[k + 1] - p) / w, b = (p - P[k]) / w;
+    return a * H[k] + b * H[k + 1] + ((a * a * a - a) * H2[k] + (b * b * b - b) * H2[k + 1]) * w * w / 6.0;
   }
   double d_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double d_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;

@@ -519,6 +519,36 @@ TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
   EXPECT_GT(bounded, rows * 3 / 4);
 }
 
+// A saturated enthalpy at p is summed from the saturation knots' interval
+// the bins give; it must be the lines' own (their general evaluation) to the
+// bit, on both lines, one at a time and both at once, on and between the
+// knots, from the second pressure row up to the critical pressure.
+TEST_F(BicubicR134a, SaturatedEnthalpiesAreTheLinesOwn) {
+  BicubicSplineInterpolationModel* m = model();
+  ASSERT_NE(m, nullptr);
+  VLEFluidMixtureCache* cache = m->mixtureCache;
+  const double pc = m->knotspSat.back();
+  std::vector<double> ps(m->knotspSat.begin(), m->knotspSat.end());
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> lnP(std::log(m->knotsP[1]), std::log(pc));
+  for (int k = 0; k < 3000; ++k) ps.push_back(std::exp(lnP(random)));
+  int summed = 0, differing = 0;
+  std::string first;
+  for (double p : ps) {
+    if (p < m->knotsP[1] || p >= pc) continue;
+    const double lines[2] = {m->h_bubble_pxi(p, nullptr, cache), m->h_dew_pxi(p, nullptr, cache)};
+    double both[2];
+    m->h_bubble_dew_pxi(p, cache, &both[0], &both[1]);
+    const double alone[2] = {m->hSaturated(0, p, cache), m->hSaturated(1, p, cache)};
+    if (m->lineInterval(p, cache) >= 0) ++summed;
+    if ((std::memcmp(lines, both, sizeof lines) != 0 || std::memcmp(lines, alone, sizeof lines) != 0) &&
+        differing++ == 0)
+      first = "p=" + std::to_string(p);
+  }
+  EXPECT_GT(summed, 2500);
+  EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
 // Above the critical pressure the steam mass fraction says which side of the
 // critical temperature (374.21 K for R134a) the state lies on; it must be the
 // state's own, whatever state the object held before.
