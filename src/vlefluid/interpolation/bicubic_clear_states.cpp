@@ -31,6 +31,7 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     nearCriticalEdgesExact[side] = false;
     temperatureEdges[side].clear();
     temperatureStretch[side].clear();
+    temperatureGuides[side].clear();
     double**** const* tables = side ? vapour : liquid;
     const int columns = (side ? nStephVapour : nStephLiquid) - 1;
     if (rows < 1 || columns < 1 || !tables[kTemperature]) continue;
@@ -156,6 +157,23 @@ void BicubicSplineInterpolationModel::buildTemperatureStretches(int side, int ro
     double unused;
     rangeOverCell(dLo, sizeLo, &unused, &temperatureStretch[side][i].loMax);
     rangeOverCell(dHi, sizeHi, &temperatureStretch[side][i].hiMin, &unused);
+  }
+  // A row whose (negated) edges rise at every pressure of its cell holds a
+  // target in one cell alone, which a guide to it names at once.
+  try {
+    temperatureGuides[side].assign(rows, spline::RowGuide{});
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (temperatureEdges[side].empty()) return;
+  std::vector<double> edges(4 * static_cast<size_t>(columns));
+  for (int i = 0; i < rows; ++i) {
+    spline::RowStretch& stretch = temperatureStretch[side][i];
+    if (!(stretch.loMax < stretch.hiMin)) continue;
+    const double* row = temperatureEdges[side].data() + 4 * static_cast<size_t>(i) * columns;
+    for (size_t k = 0; k < edges.size(); ++k) edges[k] = sign * row[k];
+    if (spline::buildRowGuide(edges.data(), 0, columns - 1, &temperatureGuides[side][i]))
+      stretch.guide = &temperatureGuides[side][i];
   }
 }
 

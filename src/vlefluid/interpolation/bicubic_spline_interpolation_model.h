@@ -193,6 +193,8 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // its temperature falls along the row and the search reads it negated.
   // Empty: found per call, without bounds.
   std::vector<spline::RowStretch> temperatureStretch[2];
+  // The guides the stretches point at, per side and row.
+  std::vector<spline::RowGuide> temperatureGuides[2];
 
   void setupPressureCurve();
   double getPressurefromIndex(int i, double* out) const;

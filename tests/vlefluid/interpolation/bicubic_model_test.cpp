@@ -487,11 +487,12 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
 // A (p,T) search skips evaluating its row's ends where the target lies
 // between bounds kept per row: the ends' temperatures (the liquid side's
 // negated, as they fall along the row) must stay within them everywhere in
-// the row's pressure cell, and the bounds must leave room for most targets.
+// the row's pressure cell, and the bounds must leave room for most targets;
+// a row given a guide to its cell must rise (negated) from edge to edge.
 TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
   BicubicSplineInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
-  int bounded = 0, rows = 0, outside = 0;
+  int bounded = 0, guided = 0, rows = 0, outside = 0;
   std::string first;
   for (int side = 0; side < 2; ++side) {
     ASSERT_FALSE(m->temperatureStretch[side].empty());
@@ -502,6 +503,20 @@ TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
       ++rows;
       if (!(s.loMax < s.hiMin)) continue;
       ++bounded;
+      // A guide is only kept for a row whose edges rise (negated: fall) at
+      // every pressure of the cell.
+      if (s.guide) {
+        ++guided;
+        for (int k = 0; k <= 16; ++k) {
+          const double p = m->knotsP[i] + k / 16.0 * (m->knotsP[i + 1] - m->knotsP[i]);
+          const Korvella::spline::Row row((side ? m->vapour : m->liquid)[0], i, m->knotsP.data(),
+                                          p, (side ? m->KnotshVapour : m->KnotshLiquid).data(), n,
+                                          1.0);
+          for (int j = 0; j + 2 < n; ++j)
+            if (!(sign * row.edge(j + 1) > sign * row.edge(j)) && outside++ == 0)
+              first = "guided side " + std::to_string(side) + " row " + std::to_string(i);
+        }
+      }
       for (int k = 0; k <= 64; ++k) {
         const double p = m->knotsP[i] + k / 64.0 * (m->knotsP[i + 1] - m->knotsP[i]);
         const Korvella::spline::Row row((side ? m->vapour : m->liquid)[0], i, m->knotsP.data(), p,
@@ -517,6 +532,7 @@ TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
   }
   EXPECT_EQ(outside, 0) << "first at " << first;
   EXPECT_GT(bounded, rows * 3 / 4);
+  EXPECT_GT(guided, rows / 2);
 }
 
 // A saturated enthalpy at p is summed from the saturation knots' interval
