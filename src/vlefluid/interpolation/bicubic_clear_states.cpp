@@ -441,7 +441,7 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
   const Need what = need(cache);
-  onePhase(p, h, side, hSat, cache, &at, what);
+  onePhase(p, h, side, hSat, cache, &at, what, &T);
   cache->state.T = T;
   // Above the critical pressure the phase test reads the state's T: after
   // the state is computed, not the previous state's.

@@ -94,8 +94,9 @@ void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullSta
 }
 
 void BicubicSplineInterpolationModel::valuesAt(int side, const GridPoint& g,
-                                               KorvellaFullState* st, Need need) const {
-  valuesAtInline(side, g, st, need);
+                                               KorvellaFullState* st, Need need,
+                                               const double* knownT) const {
+  valuesAtInline(side, g, st, need, knownT);
 }
 
 bool BicubicSplineInterpolationModel::saturatedRecords(int row, double p, double hb, double hd,
@@ -111,7 +112,8 @@ bool BicubicSplineInterpolationModel::saturatedRecords(int row, double p, double
 
 inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const GridPoint& g,
                                                             KorvellaFullState* st,
-                                                            Need need) const {
+                                                            Need need,
+                                                            const double* knownT) const {
   double**** const* tables = side ? vapour : liquid;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
@@ -126,6 +128,10 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
   static constexpr int kOrder[] = {Q_T, Q_V, Q_S, Q_ETA, Q_LAMBDA, Q_CP, Q_BETA, Q_KAPPA, Q_W};
   const int count = need == Need::All ? kBicubicQuantities : need == Need::Record ? 3 : 5;
   double y[kBicubicQuantities];
+  // A caller that knows T and reads no quantity derived from the table's own
+  // skips its patch; a near-critical cell's blend starts from the patch's T.
+  const int from = knownT && need != Need::All && !nearCriticalCell(i) ? 1 : 0;
+  if (from) y[Q_T] = *knownT;
   // On the first grid line (u = 0, a saturated state) the cell's value is its
   // lower edge's cubic in t, summed as the full product sums it: with every
   // coefficient and t finite, the terms in u add exact zeros there.
@@ -134,7 +140,7 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
       edgeUsable[side][i]) {
     const double t2 = t * t, t3 = t2 * t;
     const double* edges = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
-    for (int k = 0; k < count; ++k) {
+    for (int k = from; k < count; ++k) {
       const int q = kOrder[k];
       const double* e = edges + 4 * q;
       double sum = 0.0;
@@ -148,13 +154,13 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
     const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
     const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
     const unsigned mask = cellMask[side][at];
-    for (int k = 0; k < count; ++k) {
+    for (int k = from; k < count; ++k) {
       const int q = kOrder[k];
       y[q] = mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
     }
   } else {
     const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
-    for (int k = 0; k < count; ++k) {
+    for (int k = from; k < count; ++k) {
       const int q = kOrder[k];
       double* const* c = tables[q][i][j];
       y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
@@ -330,7 +336,7 @@ void BicubicSplineInterpolationModel::compute1PProperties_phxi(double p, double 
 
 void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, double hSat,
                                                VLEFluidMixtureCache* c, const GridPoint* at,
-                                               Need need) {
+                                               Need need, const double* knownT) {
   SplineInterpolationCache* cache = splineCache(c);
   KorvellaFullState& st = cache->state;
   const double pStored = st.p, hStored = st.h;
@@ -338,7 +344,7 @@ void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, dou
     // Located, and its patch found, by the caller.
     cache->cellRow = at->row;
     cache->cellColumn = at->column;
-    valuesAt(side, *at, &st, need);
+    valuesAt(side, *at, &st, need, knownT);
   } else {
     Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, side);
   }

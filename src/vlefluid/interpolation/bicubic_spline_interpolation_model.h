@@ -250,11 +250,15 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   }
   // Values' state at a point whose cell has its patches (what is not needed
   // left as it stands).
-  void valuesAt(int side, const GridPoint& g, KorvellaFullState* st, Need need = Need::All) const;
+  // knownT: the state's T where the caller has it (a (p,T) state), whose
+  // patch a call that reads no quantity derived from it then skips.
+  void valuesAt(int side, const GridPoint& g, KorvellaFullState* st, Need need = Need::All,
+                const double* knownT = nullptr) const;
   // valuesAt's body, for the callers in its own file that want their own
   // copy: a saturated state's tests then predict saturated states.
   [[gnu::always_inline]] inline void valuesAtInline(int side, const GridPoint& g,
-                                                    KorvellaFullState* st, Need need) const;
+                                                    KorvellaFullState* st, Need need,
+                                                    const double* knownT = nullptr) const;
   // The records (d, s, T) of the saturated liquid at hb and vapour at hd, at
   // p inside clear row row (which sees p unbent), as valuesAt gives them;
   // false where a side's cell has no patch.
@@ -264,7 +268,8 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // main state kept as they stand; at, when given, the point of (p, h) with
   // its patch found.
   void onePhase(double p, double h, int side, double hSat, VLEFluidMixtureCache* cache,
-                const GridPoint* at = nullptr, Need need = Need::All);
+                const GridPoint* at = nullptr, Need need = Need::All,
+                const double* knownT = nullptr);
 
   // Per pressure row below the critical pressure: the lowest bubble and the
   // highest dew enthalpy, the lowest and the highest saturation temperature
