@@ -378,6 +378,25 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   return true;
 }
 
+namespace {
+
+// The temperature along a pressure row at enthalpy h inside the grid's
+// unbent enthalpies (where the line temperature's search leaves h as it
+// is); false beyond them or in a cell without a patch.
+bool rowTemperature(const Korvella::spline::TemperatureRow& along,
+                    const SplineInterpolConfigStructure* t, bool limit, double h, double* T) {
+  const double* k = t->Knotsh;
+  const int n = t->nSteph;
+  if (!(h >= k[limit ? 1 : 0] && h <= k[limit ? n - 2 : n - 1])) return false;
+  const int j = along.cellOf(h);
+  double a[4];
+  if (!along.cubic(j, a)) return false;
+  *T = Korvella::spline::cubicAt(a, (h - k[j]) / along.width(j));
+  return std::isfinite(*T);
+}
+
+}  // namespace
+
 bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r,
                                               VLEFluidMixtureCache* c, double p, double T,
                                               int row) {
@@ -392,13 +411,25 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
                                  nullptr);
   const double hd = lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, nullptr, nullptr);
   cache->bubbleCellRow = cache->dewCellRow = row;
-  const double Tb = lineTemperature(r, p, hb, &cache->bubbleCellRow, &cache->bubbleCellColumn);
-  const double Td = lineTemperature(r, p, hd, &cache->dewCellRow, &cache->dewCellColumn);
-  // A temperature between the two saturation temperatures (which differ by
-  // the table's accuracy) is a saturated state of one side.
-  const bool liquidSide = T < 0.5 * (Tb + Td);
   const bool limit = r->stateLimitation;
   const int n = t->nSteph;
+  const TemperatureRow along = temperatureRow(r, row, p);
+  // A temperature between the two saturation temperatures (which differ by
+  // the table's accuracy) is a saturated state of one side. The row's own
+  // sums at the lines' enthalpies are the same cubics as the line
+  // temperatures' summed in another order: a temperature clear of their
+  // mean by far more than that rounding lies on the side the line
+  // temperatures give, and only one close to it needs them.
+  bool liquidSide;
+  double Tb, Td;
+  if (rowTemperature(along, t, limit, hb, &Tb) && rowTemperature(along, t, limit, hd, &Td) &&
+      std::fabs(T - 0.5 * (Tb + Td)) > 1e-9 * (std::fabs(Tb) + std::fabs(Td)) + 1e-9) {
+    liquidSide = T < 0.5 * (Tb + Td);
+  } else {
+    Tb = lineTemperature(r, p, hb, &cache->bubbleCellRow, &cache->bubbleCellColumn);
+    Td = lineTemperature(r, p, hd, &cache->dewCellRow, &cache->dewCellColumn);
+    liquidSide = T < 0.5 * (Tb + Td);
+  }
   double hLo = t->Knotsh[0], hHi = t->Knotsh[n - 1];
   int jLoMin = 0, jHiMax = n - 2;
   if (liquidSide) {
@@ -413,7 +444,6 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
     hHi = std::fmin(hHi, bentLastKnot(t));
   }
   if (!(hLo < hHi)) return false;
-  const TemperatureRow along = temperatureRow(r, row, p);
   const RowRoot root = solveRow(along, T, hLo, hHi, jLoMin, jHiMax);
   // Beyond the saturation end of the stretch the state is saturated; beyond
   // the grid the general steps report it.
