@@ -453,7 +453,8 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
                              : bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;
   cache->cellColumn = root.j;
-  clearOnePhase(r, cache, p, h, hb, hd, false);  // below pc: the quality reads no T
+  // Below pc the quality reads no T; clearPressure placed p in row.
+  clearOnePhase(r, cache, p, h, hb, hd, false, true);
   cache->state.p = p;
   cache->state.T = T;
   return true;

@@ -334,3 +334,41 @@ TEST(SplineModelAnswers, AGuidedRowSearchFindsTheRootOfTheSearchFromTheEnds) {
 
 }  // namespace
 }  // namespace korvella::test
+
+// (p,T) states of the compiled R134a table around the mean of its two
+// saturation temperatures, which the record-only call decides from the row's
+// own sums and, close to it, from the line temperatures: the side and every
+// bit of the record are those of an object that computes the state whole.
+TEST(SplineModelAnswers, RecordCallsBesideTheLinesAnswerAsTheGeneralSteps) {
+  const char* name = "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)";
+  void* record = Korvella_VLEFluid_createExternalObject(name, 0, nullptr, 1, "record");
+  void* whole = Korvella_VLEFluid_createExternalObject(name, 0, nullptr, 1, "whole");
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(whole, nullptr);
+  for (int i = 0; i < 24; ++i) {
+    const double p = 1.2e5 * std::pow(3.9e6 / 1.2e5, i / 23.0);
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(p, nullptr, whole, &dl, &hl, &pl, &sl, &Tl, &dv,
+                                               &hv, &pv, &sv, &Tv);
+    const double mid = 0.5 * (Tl + Tv);
+    for (double dT : {0.0, -1e-9, 1e-9, -1e-7, 1e-7, -1e-5, 1e-5, -0.02, 0.02, -0.3, 0.3}) {
+      const double T = mid + dT;
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(p, T, nullptr, record, &d, &h, &s);
+      SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+      EXPECT_EQ(d, Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, whole));
+      EXPECT_EQ(h, Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, whole));
+      EXPECT_EQ(s, Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, T, nullptr, whole));
+      // A side of the lines, never a mixture.
+      EXPECT_TRUE(h <= hl + 1e-6 * std::fabs(hl) || h >= hv - 1e-6 * std::fabs(hv)) << h;
+      if (T < std::fmin(Tl, Tv)) {
+        EXPECT_LE(h, hl + 1e-6 * std::fabs(hl));
+      }
+      if (T > std::fmax(Tl, Tv)) {
+        EXPECT_GE(h, hv - 1e-6 * std::fabs(hv));
+      }
+    }
+  }
+  Korvella_destroyExternalObject(record);
+  Korvella_destroyExternalObject(whole);
+}
