@@ -100,13 +100,17 @@ int boundedStep(double x, double k) {
 // where h lies further from that rung. The reciprocal steps of the rows
 // (inverse, row m first), where given, place the nearest nodes by
 // multiplication: a node off by one at a midpoint is moved or refused by the
-// comparisons, which use the steps themselves.
+// comparisons, which use the steps themselves. A kDirection of 1 or -1 is
+// the caller's word that every step of the table has that sign: it is not
+// tested then.
+template <int kDirection>
 [[gnu::always_inline]] inline bool nearRungTriangle(double wp, double h, double a0, double s0,
                                                     double a1, double s1, int D,
                                                     const double* inverse, int m, int* j0Out,
                                                     int* j1Out, double* whOut, bool* kindOut) {
-  const double sg = s0 > 0 ? 1.0 : -1.0;
-  if (!((s0 > 0 && s1 > 0) || (s0 < 0 && s1 < 0)) || !(wp > 0 && wp < 1)) return false;
+  const double sg = kDirection != 0 ? kDirection : s0 > 0 ? 1.0 : -1.0;
+  if (!(kDirection != 0 || (s0 > 0 && s1 > 0) || (s0 < 0 && s1 < 0)) || !(wp > 0 && wp < 1))
+    return false;
   const double x0 = (inverse ? (h - a0) * inverse[m] : (h - a0) / s0) + 0.5;
   const double x1 = (inverse ? (h - a1) * inverse[m + 1] : (h - a1) / s1) + 0.5;
   if (!(x0 >= 1 && x1 >= 1 && x0 < D + 1 && x1 < D + 1)) return false;
@@ -157,15 +161,23 @@ void zipperWalk(LinearInterpolationModel::PressureCell cell, double h, const dou
                 const double* A, int* j0Out, int* j1Out, double* whOut, bool* kindOut);
 
 // GetIndexes, in line where the tables are read: the triangle's indices and
-// weights stay in registers on their way to the values.
+// weights stay in registers on their way to the values. direction: 1 or -1
+// where every step of the table has that sign, else 0.
 [[gnu::always_inline]] inline void findTriangle(LinearInterpolationModel::PressureCell cell,
                                                 double h, const double* S, int n, const double* A,
                                                 int* j0Out, int* j1Out, double* whOut,
-                                                bool* kindOut, const double* inverse) {
+                                                bool* kindOut, const double* inverse,
+                                                int direction = 0) {
   const int m = cell.m;
-  if (!nearRungTriangle(cell.w, h, A[m], S[m], A[m + 1], S[m + 1], n - 2, inverse, m, j0Out,
-                        j1Out, whOut, kindOut))
-    zipperWalk(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut);
+  const double a0 = A[m], s0 = S[m], a1 = A[m + 1], s1 = S[m + 1];
+  const bool found =
+      direction > 0   ? nearRungTriangle<1>(cell.w, h, a0, s0, a1, s1, n - 2, inverse, m, j0Out,
+                                            j1Out, whOut, kindOut)
+      : direction < 0 ? nearRungTriangle<-1>(cell.w, h, a0, s0, a1, s1, n - 2, inverse, m, j0Out,
+                                             j1Out, whOut, kindOut)
+                      : nearRungTriangle<0>(cell.w, h, a0, s0, a1, s1, n - 2, inverse, m, j0Out,
+                                            j1Out, whOut, kindOut);
+  if (!found) zipperWalk(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut);
 }
 
 }  // namespace
@@ -226,8 +238,9 @@ LinearInterpolationModel::PressureCell LinearInterpolationModel::pressureCell(do
 
 void LinearInterpolationModel::GetIndexes(PressureCell cell, double h, const double* S, int n,
                                           const double* A, int* j0Out, int* j1Out, double* whOut,
-                                          bool* kindOut, const double* inverse) const {
-  findTriangle(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut, inverse);
+                                          bool* kindOut, const double* inverse,
+                                          int direction) const {
+  findTriangle(cell, h, S, n, A, j0Out, j1Out, whOut, kindOut, inverse, direction);
 }
 
 namespace {
@@ -343,7 +356,7 @@ struct Triangle {
   int j0, j1;
   findTriangle(cell, h, right ? dhR.data() : dhL.data(), columns,
                right ? hStartR.data() : hStartL.data(), &j0, &j1, &t->wh, &t->kind,
-               inverseRows(right ? inverseDhR : inverseDhL));
+               inverseRows(right ? inverseDhR : inverseDhL), directionDh[right]);
   t->wp = wp;
   const double* block = record ? (right ? recordR : recordL).data()
                                : (right ? nodesR : nodesL).data();
@@ -494,6 +507,15 @@ void LinearInterpolationModel::fillInverseSteps() {
   const std::pair<const std::vector<double>*, std::vector<double>*> rows[6] = {
       {&dhL, &inverseDhL}, {&dhR, &inverseDhR}, {&dTL, &inverseDTL},
       {&dTR, &inverseDTR}, {&dsL, &inverseDsL}, {&dsR, &inverseDsR}};
+  std::int8_t* const direction[6] = {&directionDh[0], &directionDh[1], &directionDT[0],
+                                     &directionDT[1], &directionDs[0], &directionDs[1]};
+  for (int k = 0; k < 6; ++k) {
+    const std::vector<double>& step = *rows[k].first;
+    const bool whole = step.size() == static_cast<size_t>(nRow);
+    const bool up = std::all_of(step.begin(), step.end(), [](double s) { return s > 0; });
+    const bool down = std::all_of(step.begin(), step.end(), [](double s) { return s < 0; });
+    *direction[k] = !whole ? 0 : up ? 1 : down ? -1 : 0;
+  }
   for (const auto& [step, inverse] : rows) {
     inverse->clear();
     if (step->size() != static_cast<size_t>(nRow)) continue;
@@ -587,7 +609,7 @@ double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, Pressure
       entropy ? (right ? inverseDsR : inverseDsL) : (right ? inverseDTR : inverseDTL);
   Triangle t{cell.m, 0, 0, cell.w, 0, false};
   findTriangle(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind,
-               inverseRows(inverse));
+               inverseRows(inverse), (entropy ? directionDs : directionDT)[right]);
   return t.value(table);
 }
 

@@ -96,11 +96,12 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   // on p alone.
   PressureCell pressureCell(double p, int* hint) const;
   double limitPressure(double p) const;
-  // rowInverse, where not NULL, holds 1/rowStep of every row; it only
-  // speeds up the search, the triangle and wh are the same without it.
+  // rowInverse, where not NULL, holds 1/rowStep of every row, and a
+  // direction of 1 or -1 says every step has that sign; they only speed up
+  // the search, the triangle and wh are the same without them.
   void GetIndexes(PressureCell cell, double h, const double* rowStep, int n,
                   const double* rowStart, int* j0, int* j1, double* wh, bool* kind,
-                  const double* rowInverse = nullptr) const;
+                  const double* rowInverse = nullptr, int direction = 0) const;
   // false when there are no tables
   bool Values(PressureCell cell, double h, double* T, double* s, double* d, double* cp,
               double* cv, double* beta, double* kappa, double* w, double* eta,
@@ -181,6 +182,10 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   std::vector<double> recordL, recordR;
   // The reciprocal steps of the rows of the h, T and s tables of each side.
   std::vector<double> inverseDhL, inverseDhR, inverseDTL, inverseDTR, inverseDsL, inverseDsR;
+  // 1 or -1 where every step of the h, T or s table of a side (liquid first)
+  // has that sign, else 0: the searches then skip the test of the rows'
+  // direction.
+  std::int8_t directionDh[2] = {}, directionDT[2] = {}, directionDs[2] = {};
   // False, with no blocks, when there is no memory for them.
   bool buildNodeBlocks();
   void fillNodeBlocks();

@@ -305,8 +305,9 @@ TEST_F(LinearR134a, SearchNamesTheTriangleThatHoldsTheState) {
   const Grid grids[6] = {{m->hStartL, m->dhL, m->nLColumn},   {m->hStartR, m->dhR, m->nRColumn},
                          {m->TStartL, m->dTL, m->nLTColumn},  {m->TStartR, m->dTR, m->nRTColumn},
                          {m->sStartL, m->dsL, m->nLsColumn},  {m->sStartR, m->dsR, m->nRsColumn}};
-  int checked = 0;
-  auto check = [&](const Grid& g, const double* inverse, int i, double wp, double x) {
+  int checked = 0, directedTables = 0;
+  auto check = [&](const Grid& g, const double* inverse, int direction, int i, double wp,
+                   double x) {
     const double a0 = g.start[i], s0 = g.step[i], a1 = g.start[i + 1], s1 = g.step[i + 1];
     const double sg = s0 > 0 ? 1 : -1, u = 1 - wp;
     const int D = g.n - 2;
@@ -322,10 +323,12 @@ TEST_F(LinearR134a, SearchNamesTheTriangleThatHoldsTheState) {
     int j0 = -1, j1 = -1;
     double wh = 0;
     bool kind = false;
-    m->GetIndexes({i, wp}, h, g.step.data(), g.n, g.start.data(), &j0, &j1, &wh, &kind, inverse);
+    m->GetIndexes({i, wp}, h, g.step.data(), g.n, g.start.data(), &j0, &j1, &wh, &kind, inverse,
+                  direction);
     const std::string where = "row " + std::to_string(i) + " wp " + std::to_string(wp) + " x " +
                               std::to_string(x) + " columns " + std::to_string(g.n) +
-                              (inverse ? " reciprocal" : "");
+                              (inverse ? " reciprocal" : "") +
+                              " direction " + std::to_string(direction);
     ASSERT_TRUE(j0 >= 0 && j1 >= 0 && j0 <= D + 1 && j1 <= D + 1) << where;
     ASSERT_TRUE(kind ? j0 <= D : j1 <= D) << where;
     EXPECT_EQ(kind, mid0(j0) < mid1(j1)) << where;
@@ -345,9 +348,21 @@ TEST_F(LinearR134a, SearchNamesTheTriangleThatHoldsTheState) {
     for (const double* reciprocal : reciprocals)
       for (int i = 0; i < m->p_steps; ++i)
         for (double wp : {1e-3, 0.3, 0.5, 0.77, 0.999})
-          for (double x = 0; x < g.n; x += 0.29) check(g, reciprocal, i, wp, x);
+          for (double x = 0; x < g.n; x += 0.29) check(g, reciprocal, 0, i, wp, x);
+    // The search for a table whose steps all have one sign, as the model
+    // takes it with the reciprocals.
+    const bool up = std::all_of(g.step.begin(), g.step.end(), [](double s) { return s > 0; });
+    const bool down = std::all_of(g.step.begin(), g.step.end(), [](double s) { return s < 0; });
+    if (!up && !down) continue;
+    directedTables += 1;
+    for (int i = 0; i < m->p_steps; ++i)
+      for (double wp : {1e-3, 0.5, 0.999})
+        for (double x = 0; x < g.n; x += 0.29) check(g, inverse.data(), up ? 1 : -1, i, wp, x);
   }
   EXPECT_GT(checked, 500000);
+  // Each of the model's tables steps one way: the liquid side's down, the
+  // vapour side's up.
+  EXPECT_EQ(directedTables, 6);
 }
 
 // The pressure search names the interval of the knots that holds the
