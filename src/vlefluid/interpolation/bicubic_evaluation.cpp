@@ -1,6 +1,7 @@
 // Evaluation of the bicubic tables: the side's patches at the index
 // coordinate of h, saturated states along column 0, the one-phase steps and
 // their inversions, saturation and transport.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -269,13 +270,9 @@ double BicubicSplineInterpolationModel::h_dew_pxi(double p, const double* xi,
 
 int BicubicSplineInterpolationModel::lineInterval(double p, VLEFluidMixtureCache* cache) const {
   const SplineInterpolConfigStructure& t = config;
-  const int n = t.nStepSat, k = pressureKnots.find(p);
-  if (!(k >= 0 && k < n - (n / 80 > 3 ? n / 80 : 3) - 1 && t.KnotspSat == knotspSat.data() &&
-        knotspSat[k] <= p && p <= knotspSat[k + 1] && p < cache->state_ccb.p &&
-        t.bubbleEnthalpy == bubbleEnthalpy.data() && t.bubbleEnthalpy_2 == bubbleEnthalpy2.data() &&
-        t.dewEnthalpy == dewEnthalpy.data() && t.dewEnthalpy_2 == dewEnthalpy2.data() &&
-        t.bubbleEnthalpy && t.bubbleEnthalpy_2 && t.dewEnthalpy && t.dewEnthalpy_2 &&
-        !(evaluator.stateLimitation && t.nStepp > 2 && p < t.Knotsp[1])))
+  const int k = pressureKnots.find(p);
+  if (!(k >= 0 && k < linesSummedBelow && knotspSat[k] <= p && p <= knotspSat[k + 1] &&
+        p < cache->state_ccb.p && !(evaluator.stateLimitation && t.nStepp > 2 && p < t.Knotsp[1])))
     return -1;
   splineCache(cache)->satIndex = k;
   return k;
@@ -592,6 +589,18 @@ void BicubicSplineInterpolationModel::finishTables() {
   linkConfig();
   rowStartSplines();
   pressureKnots.build(knotspSat.data(), config.nStepSat);
+  {
+    const SplineInterpolConfigStructure& t = config;
+    const int n = t.nStepSat;
+    const bool linked = t.KnotspSat == knotspSat.data() &&
+                        t.bubbleEnthalpy == bubbleEnthalpy.data() &&
+                        t.bubbleEnthalpy_2 == bubbleEnthalpy2.data() &&
+                        t.dewEnthalpy == dewEnthalpy.data() && t.dewEnthalpy_2 == dewEnthalpy2.data() &&
+                        t.bubbleEnthalpy && t.bubbleEnthalpy_2 && t.dewEnthalpy && t.dewEnthalpy_2;
+    // Short of the knots where a power law ends the lines at the critical
+    // point.
+    linesSummedBelow = linked ? std::max(n - (n / 80 > 3 ? n / 80 : 3) - 1, 0) : 0;
+  }
   temperatureKnots.build(knotsTSat.data(), static_cast<int>(knotsTSat.size()) >= config.nStepSat
                                                ? config.nStepSat
                                                : 0);

@@ -86,6 +86,7 @@ double BicubicTableData::inversePressureCurve(double x) { return std::pow(1.5, x
 
 void BicubicTableData::linkConfig() {
   SplineInterpolConfigStructure& c = config;
+  linesSummedBelow = 0;
   c.nStepp = static_cast<int>(knotsP.size());
   c.nStepSat = static_cast<int>(knotspSat.size());
   c.Knotsp = knotsP.empty() ? nullptr : knotsP.data();

@@ -28,6 +28,11 @@ struct BicubicTableData {
   SplineInterpolConfigStructure config{};
   int fileTypeCode = 0;
   int tablesValid = 0;
+  // The saturation knots' intervals below this one may be summed from the
+  // lines' own splines (see lineInterval): 0 until the finished tables'
+  // configuration block points at those splines, and again whenever it is
+  // pointed anew.
+  int linesSummedBelow = 0;
   int nStephVapour = 0, nStephLiquid = 0;
   int critical_pressure_index = 0;
   double lowPressure = 0, lowEnthalpy = 0, highPressure = 0, highEnthalpy = 0;

@@ -193,6 +193,7 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   // Saturation knots over pressure.
   KORVELLA_LOG(context, kTabulate, id, "Caching saturation properties\n");
   const int N = config.nStepSat;
+  linesSummedBelow = 0;
   knotspSat.assign(N, 0.0);
   bubbleEnthalpy.assign(N, 0.0);
   dewEnthalpy.assign(N, 0.0);
