@@ -144,7 +144,7 @@ bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtu
   double hLiquid = b[0], hVapour = b[1];
   const bool right = T > b[3];
   const bool clearSide = right || T < b[2];
-  double h = clearSide ? sideEnthalpy(false, right, cell, T) : 0.0;
+  double h = clearSide ? temperatureSideEnthalpy(right, cell, T) : 0.0;
   // Where the general steps would hold the state to its saturated one.
   if (!clearSide || !(right ? h > b[1] : h < b[0])) {
     if (!recordOnly) return false;

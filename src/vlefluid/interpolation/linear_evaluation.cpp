@@ -598,19 +598,35 @@ bool LinearInterpolationModel::pureMedium() const {
   return true;
 }
 
+namespace {
+
+// The enthalpy of an inverse table at x, from the table's planes, rows and
+// reciprocal steps, with the direction of its steps.
+[[gnu::always_inline]] inline double inverseTableValue(LinearInterpolationModel::PressureCell cell,
+                                                       double x, double* const* table,
+                                                       const double* step, int columns,
+                                                       const double* start, const double* inverse,
+                                                       int direction) {
+  Triangle t{cell.m, 0, 0, cell.w, 0, false};
+  findTriangle(cell, x, step, columns, start, &t.j0, &t.j1, &t.wh, &t.kind, inverse, direction);
+  return t.value(table);
+}
+
+}  // namespace
+
 double LinearInterpolationModel::sideEnthalpy(bool entropy, bool right, PressureCell cell,
                                               double x) const {
-  double** table = entropy ? (right ? hsR : hsL) : (right ? hTR : hTL);
-  const std::vector<double>& step = entropy ? (right ? dsR : dsL) : (right ? dTR : dTL);
-  const int columns = entropy ? (right ? nRsColumn : nLsColumn) : (right ? nRTColumn : nLTColumn);
-  const std::vector<double>& start =
-      entropy ? (right ? sStartR : sStartL) : (right ? TStartR : TStartL);
-  const std::vector<double>& inverse =
-      entropy ? (right ? inverseDsR : inverseDsL) : (right ? inverseDTR : inverseDTL);
-  Triangle t{cell.m, 0, 0, cell.w, 0, false};
-  findTriangle(cell, x, step.data(), columns, start.data(), &t.j0, &t.j1, &t.wh, &t.kind,
-               inverseRows(inverse), (entropy ? directionDs : directionDT)[right]);
-  return t.value(table);
+  if (!entropy) return temperatureSideEnthalpy(right, cell, x);
+  return inverseTableValue(cell, x, right ? hsR : hsL, (right ? dsR : dsL).data(),
+                           right ? nRsColumn : nLsColumn, (right ? sStartR : sStartL).data(),
+                           inverseRows(right ? inverseDsR : inverseDsL), directionDs[right]);
+}
+
+double LinearInterpolationModel::temperatureSideEnthalpy(bool right, PressureCell cell,
+                                                         double T) const {
+  return inverseTableValue(cell, T, right ? hTR : hTL, (right ? dTR : dTL).data(),
+                           right ? nRTColumn : nLTColumn, (right ? TStartR : TStartL).data(),
+                           inverseRows(right ? inverseDTR : inverseDTL), directionDT[right]);
 }
 
 double LinearInterpolationModel::heldSideEnthalpy(bool entropy, PressureCell cell, double x,

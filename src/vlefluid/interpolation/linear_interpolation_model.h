@@ -160,6 +160,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
   // The enthalpy at (p, T or s) from the inverse table of one side.
   double sideEnthalpy(bool entropy, bool right, PressureCell cell, double x) const;
+  // That at (p,T), for the (p,T) calls.
+  double temperatureSideEnthalpy(bool right, PressureCell cell, double T) const;
   // That of the side of the saturated values l and r that x lies on, held to
   // the side's saturated enthalpy (hLiquid or hVapour) below the critical
   // pressure, as the saturated states at p place it.
