@@ -54,28 +54,6 @@ BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::grid
   return pointOnRow(side, row, pl, h, index(side, row, pl, h, hSat));
 }
 
-BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::pointOnRow(
-    int side, int row, double p, double h, double x) const {
-  const int n = side ? nStephVapour : nStephLiquid;
-  GridPoint g;
-  g.p = p;
-  g.row = row;
-  g.h = h;
-  g.x = x;
-  g.column = 0;
-  // Truncation floors the positive coordinate without a call to floor.
-  if (g.x > 0) g.column = g.x >= n - 2 ? n - 2 : static_cast<int>(g.x);
-  return g;
-}
-
-bool BicubicSplineInterpolationModel::hasPatch(int side, const GridPoint& g) const {
-  if (!cellBlock[side].empty()) {
-    const int n = side ? nStephVapour : nStephLiquid;
-    return cellMask[side][static_cast<size_t>(g.row) * (n - 1) + g.column] & 1u;
-  }
-  return (side ? vapour : liquid)[Q_T][g.row][g.column] != nullptr;
-}
-
 void BicubicSplineInterpolationModel::Values(double p, double h, KorvellaFullState* st, int* row,
                                              int* column, double hSat, int side) const {
   if (!vapour[Q_S]) {

@@ -236,9 +236,29 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   };
   GridPoint gridPoint(int side, double p, double h, double hSat, int rowHint) const;
   // The point at index coordinate x of h in row (p as the row sees it).
-  GridPoint pointOnRow(int side, int row, double p, double h, double x) const;
-  // Whether the side's tables have the cell of the point.
-  bool hasPatch(int side, const GridPoint& g) const;
+  // (Both inline: the clear states' steps in another file take them once
+  // per state.)
+  GridPoint pointOnRow(int side, int row, double p, double h, double x) const {
+    const int n = side ? nStephVapour : nStephLiquid;
+    GridPoint g;
+    g.p = p;
+    g.row = row;
+    g.h = h;
+    g.x = x;
+    g.column = 0;
+    // Truncation floors the positive coordinate without a call to floor.
+    if (g.x > 0) g.column = g.x >= n - 2 ? n - 2 : static_cast<int>(g.x);
+    return g;
+  }
+  // Whether the side's tables have the cell of the point (its temperature
+  // patch).
+  bool hasPatch(int side, const GridPoint& g) const {
+    if (!cellBlock[side].empty()) {
+      const int n = side ? nStephVapour : nStephLiquid;
+      return cellMask[side][static_cast<size_t>(g.row) * (n - 1) + g.column] & 1u;
+    }
+    return (side ? vapour : liquid)[0][g.row][g.column] != nullptr;
+  }
   // What a state needs of the tables: everything; its record (d, s, T) for a
   // call that reads no more (see recordOnly); the record and, for the
   // transport step, eta and lambda. The values given are the same in each.
