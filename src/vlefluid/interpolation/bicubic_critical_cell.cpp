@@ -24,6 +24,12 @@ namespace Korvella {
 
 namespace {
 
+// The cell of grid coordinate x among a row's n knots. NaN (from a table that
+// holds one) takes the first cell, whose values then end an iteration, rather
+// than a cast that has no result; truncation floors the positive coordinates
+// it is given without a call to floor.
+int cellColumn(double x, int n) { return !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x); }
+
 enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
 
 }  // namespace
@@ -133,7 +139,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   auto read = [&](int r, int first, bool gradient) {
     const int k = i - 1 + r, c = cells[r];
     const double pr = knotsP[k];
-    const int j = !(x[r] > 0.0) ? 0 : x[r] >= n - 2 ? n - 2 : static_cast<int>(x[r]);
+    const int j = cellColumn(x[r], n);
     const CellOf cell(*this, side, c, j);
     const spline::CellPoint at = spline::cellPoint(knotsP.data(), knotsH, c, j, pr, x[r], gradient);
     // How the state's grid coordinate moves with p at constant h: with the
@@ -216,10 +222,6 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
     y[q] += w * (along - y[q]);
   }
 }
-
-namespace {
-int cellColumn(double x, int n) { return !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x); }
-}  // namespace
 
 template <bool record>
 void BicubicSplineInterpolationModel::nearCriticalLean(int side, int row, double p, double x1,
@@ -330,11 +332,7 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
     if (leanT)
       return nearCriticalTemperature(side, row, pl, at, offset, hSat, rowOffsets, slope) - target;
     const double x = indexFrom(side, offset, at, hSat);
-    // NaN (from a table that holds one) takes the first cell, whose values
-    // then end the iteration, rather than a cast that has no result. (Here,
-    // as wherever a cell is found from a positive coordinate, truncation
-    // floors it without a call to floor.)
-    const int j = !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x);
+    const int j = cellColumn(x, n);
     const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);
     const CellOf cell(*this, side, row, j);
     double y[kBicubicQuantities];
