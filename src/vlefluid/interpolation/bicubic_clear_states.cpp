@@ -414,6 +414,16 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     const double* edges = temperatureEdges[side].data() + 4 * first;
     const unsigned short* mask = cellMask[side].data() + first;
     const spline::RowStretch& stretch = temperatureStretch[side][row];
+    // The guide's cell is mostly the one the search settles (else a
+    // neighbour): the lines of its T, v and s patches, which the search and
+    // the state read, are asked for at once, not after the row's edges have
+    // settled the cell. Where the guide missed, the search's own fetch of the
+    // settled cell's v and s patches still serves.
+    if (stretch.guide) {
+      const size_t guess = spline::guideCell(*stretch.guide, side ? T : -T, stretch.jLo);
+      const char* cell = reinterpret_cast<const char*>(cells + guess * kBicubicQuantities * 16);
+      for (int k = 0; k < 6; ++k) __builtin_prefetch(cell + 64 * k);
+    }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
       root = spline::solveRow(along, T, stretch);
