@@ -241,6 +241,15 @@ void BicubicSplineInterpolationModel::saturationKnotHint(double p, VLEFluidMixtu
 // The lines' enthalpies and the temperatures the table gives on them.
 void BicubicSplineInterpolationModel::buildClearOfDome() {
   clearOfDome.clear();
+  pressureCells = {};
+  const int knots = static_cast<int>(knotsP.size());
+  try {
+    pressureCellStore.assign(spline::pressureBucketCount(knotsP.data(), knots), 0);
+  } catch (const std::bad_alloc&) {
+    pressureCellStore.clear();
+  }
+  if (!pressureCellStore.empty())
+    pressureCells = spline::pressureBuckets(knotsP.data(), knots, pressureCellStore.data());
   const int rows = static_cast<int>(knotsP.size()) - 1;
   if (rows < 3 || !liquid[kTemperature] || !vapour[kTemperature] || !vapour[kEntropy] ||
       knotspSat.empty() ||
@@ -275,8 +284,15 @@ bool BicubicSplineInterpolationModel::clearRow(VLEFluidMixtureCache* c, double p
   if (clearOfDome.empty() || !tablesValid || !SplineInterpolation_plainObject(cache)) return false;
   // Inside the unbent rows, where the row of p is the row the patches use.
   if (!(p >= knotsP[1] && p <= knotsP[n - 2])) return false;
-  double pl = p;
-  spline::pressureIndex(false, &pl, &cache->cellRow, &config);
+  // Strictly inside a row only that row holds p, whichever search finds it;
+  // on a knot the search's choice stands.
+  int inside;
+  if (spline::bucketCell(pressureCells, knotsP.data(), n, p, &inside)) {
+    cache->cellRow = inside;
+  } else {
+    double pl = p;
+    spline::pressureIndex(false, &pl, &cache->cellRow, &config);
+  }
   if (cache->cellRow > n - 2) cache->cellRow = n - 2;
   *row = cache->cellRow;
   *bounds = p < critical_pressure ? clearOfDome.data() + 4 * *row : nullptr;

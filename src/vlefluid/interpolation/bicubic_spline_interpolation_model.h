@@ -15,6 +15,7 @@
 #include "vlefluid/interpolation/spline_evaluator.h"
 #include "vlefluid/interpolation/spline_reference_derivatives.h"
 #include "vlefluid/interpolation/spline_row.h"
+#include "vlefluid/interpolation/spline_search.h"
 
 namespace Korvella {
 
@@ -330,6 +331,9 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // Where the grids start above the critical pressure (liquid, vapour).
   double hAboveCritical[2] = {0, 0};
   void buildClearOfDome();
+  // The pressure rows by the bits of the pressure, for a clear state's row.
+  std::vector<unsigned short> pressureCellStore;
+  spline::PressureBuckets pressureCells;
   // Whether a state at p may skip the saturation step; its row and, below
   // the critical pressure, the row's bounds (else NULL).
   bool clearRow(VLEFluidMixtureCache* cache, double p, int* row, const double** bounds) const;
