@@ -116,16 +116,17 @@ void SplineInterpolationModel_RT::DestroyProperties(VLEFluidMixtureCache* cache)
   if (cache && cache->destroy) cache->destroy(cache);
 }
 
+// The object's switches of the steps, from interpolateTransportProperties to
+// skipVLE, side by side: passed to the core as one run (with the two among
+// them the record never reads, computeDrhodxi and smoothDensity).
+static_assert(offsetof(VLEFluidMixtureCache, skipVLE) -
+                  offsetof(VLEFluidMixtureCache, interpolateTransportProperties) ==
+              8);
+
 VLEFluidMixtureCache* SplineInterpolationModel_RT::coreFor(VLEFluidMixtureCache* cache) {
   auto* core = static_cast<VLEFluidMixtureCache*>(RTVLEFluidCache_of(cache)->core);
   // A host switches steps on in its object; the record looks at the core.
-  core->computeTransportProperties = cache->computeTransportProperties;
-  core->interpolateTransportProperties = cache->interpolateTransportProperties;
-  core->computeSurfaceTension = cache->computeSurfaceTension;
-  core->computeVLEAdditionalProperties = cache->computeVLEAdditionalProperties;
-  core->computeVLETransportProperties = cache->computeVLETransportProperties;
-  core->derivativesRequested = cache->derivativesRequested;
-  core->skipVLE = cache->skipVLE;
+  std::memcpy(&core->interpolateTransportProperties, &cache->interpolateTransportProperties, 9);
   core->recordOnly = cache->recordOnly;
   if (core->validityLevel > cache->validityLevel) core->validityLevel = cache->validityLevel;
   return core;
