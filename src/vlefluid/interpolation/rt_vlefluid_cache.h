@@ -19,9 +19,10 @@ struct _RTVLEFluidCache {
   double dvdp;  // its dv/dp at constant h
   void (*coreRelease)(void* core);
   void (*baseClear)(VLEFluidMixtureCache* cache);
-  // For a model that copies its core's results into the cache: 1 while every
-  // value it copies still equals the core's (nothing else has written them
-  // since the last whole copy), so a call may copy only what it changed.
+  // For a model that copies its core's results into the cache: nonzero while
+  // every value it copies still equals the core's (nothing else has written
+  // them since the last whole copy), so a call may copy only what it
+  // changed; a model may mark by another nonzero value what it left behind.
   unsigned char mirrored;
   // Nonzero while a step of the base class runs on the cache itself.
   unsigned char baseSteps;

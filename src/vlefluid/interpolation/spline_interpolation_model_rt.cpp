@@ -198,6 +198,39 @@ void copyLineEnds(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
     copyRun(&(to->*m), &(from->*m), &KorvellaFullState::h, &KorvellaFullState::p);
 }
 
+// A call that reads only the state record (d, h, p, s, T and the quality)
+// takes a state whose rest its core left pending with the record alone: the
+// object holds the core's values but the rest, nu, Pr, sigma and the
+// saturated states' enthalpies and pressures, which the first call that may
+// read them copies (kRestBehind in mirrored). Only an object that mirrors its
+// core, outside the steps of the base class, is left so.
+constexpr unsigned char kRestBehind = 2;
+static_assert(offsetof(VLEFluidMixtureCache, nu) - offsetof(VLEFluidMixtureCache, q) ==
+              sizeof(double));
+
+void copyRecordOnly(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
+  to->validityLevel = from->validityLevel;
+  to->restPending = from->restPending;
+  copyRun(&to->state, &from->state, &KorvellaFullState::d, &KorvellaFullState::T);
+  to->q = from->q;
+  to->twoPhase = from->twoPhase ? 1 : 0;
+}
+
+// What copyRecordOnly left behind.
+void copyRestBehind(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
+  copyRun(&to->state, &from->state, &KorvellaFullState::cp, &KorvellaFullState::drhodh_pxi);
+  copyRun(to, from, &VLEFluidMixtureCache::nu, &VLEFluidMixtureCache::sigma);
+  copyLineEnds(to, from);
+}
+
+// Before a call that may read what a record-only call left behind.
+void catchUp(VLEFluidMixtureCache* cache) {
+  RTVLEFluidCache* outer = RTVLEFluidCache_of(cache);
+  if (outer->mirrored != kRestBehind) return;
+  copyRestBehind(cache, static_cast<const VLEFluidMixtureCache*>(outer->core));
+  outer->mirrored = 1;
+}
+
 // The critical states are the table's: the core writes them when it is
 // prepared and never again.
 void copyCritical(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
@@ -226,6 +259,8 @@ void copyFailure(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
 class BaseStepOnObject {
  public:
   explicit BaseStepOnObject(VLEFluidMixtureCache* cache) : outer_(RTVLEFluidCache_of(cache)) {
+    // The base class reads the object itself.
+    catchUp(cache);
     ++outer_->baseSteps;
     outer_->mirrored = 0;
   }
@@ -256,9 +291,15 @@ inline void SplineInterpolationModel_RT::copyClearState(VLEFluidMixtureCache* ca
   RTVLEFluidCache* outer = RTVLEFluidCache_of(cache);
   if (!outer->mirrored) return copyResults(cache);
   const auto* from = static_cast<const VLEFluidMixtureCache*>(outer->core);
+  if (cache->recordOnly && from->restPending && !from->computeFailed) {
+    copyRecordOnly(cache, from);
+    outer->mirrored = kRestBehind;
+    return;
+  }
   copyState(cache, from);
   copyLineEnds(cache, from);
   copyFailure(cache, from);
+  outer->mirrored = 1;
 }
 
 void SplineInterpolationModel_RT::prepareProperties(VLEFluidMixtureCache* cache) {
@@ -328,7 +369,8 @@ void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCach
     if (core->state.p == a && core->state.member == b &&                                      \
         SplineInterpolation_sameClearState(core, a, b, &KorvellaFullState::member)) {         \
       /* The core is as the last copy left it. */                                            \
-      if (!RTVLEFluidCache_of(cache)->mirrored) copyResults(cache);                           \
+      if (!RTVLEFluidCache_of(cache)->mirrored) return copyResults(cache);                    \
+      if (!cache->recordOnly) catchUp(cache);                                                 \
       return;                                                                                 \
     }                                                                                         \
     if (SplineInterpolation_clearState_##pair(evaluator, core, a, b)) {                       \

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "korvella/korvella.h"
 #include "numerics/arrays.h"
@@ -247,7 +249,10 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // computed on the object's core, whatever the calls before: a state that
 // skipped the saturation step after a whole two-phase one, a record call
 // after a whole call and the other way round, steps the base class runs on
-// the object itself, saturation and critical data.
+// the object itself, saturation and critical data. A record call may leave
+// what it does not read (the rest of the state, nu, Pr, sigma, the saturated
+// states' enthalpies and pressures) in the core until a call that may read
+// it: every call answers as the same call on a new object does.
 TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
   using M = double KorvellaFullState::*;
   const M record[] = {&KorvellaFullState::d,     &KorvellaFullState::h,
@@ -266,21 +271,28 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
                      &KorvellaFullState::eta,  &KorvellaFullState::lambda,
                      &KorvellaFullState::drhodp_hxi, &KorvellaFullState::drhodh_pxi};
   const int phaseLine = 9;
+  const int restFirst = 6;  // cp onwards in record
   auto mirrors = [&](void* object, const std::string& when) {
     const auto* o = static_cast<VLEFluidMixtureCache*>(object);
-    const auto* c = static_cast<const VLEFluidMixtureCache*>(
-        Korvella::RTVLEFluidCache_of(const_cast<VLEFluidMixtureCache*>(o))->core);
+    Korvella::RTVLEFluidCache* outer =
+        Korvella::RTVLEFluidCache_of(const_cast<VLEFluidMixtureCache*>(o));
+    const auto* c = static_cast<const VLEFluidMixtureCache*>(outer->core);
+    // Left behind by a record call (see copyRecordOnly).
+    const bool behind = outer->mirrored == 2;
     int wrong = 0;
     auto check = [&](double a, double b, const std::string& what) {
       if (sameBits(a, b)) return;
       if (++wrong <= 5) ADD_FAILURE() << when << ": " << what << " " << a << " (core " << b << ")";
     };
-    for (const M m : record) {
-      check(o->state.*m, c->state.*m, "state");
+    for (int k = 0; k < 16; ++k) {
+      const M m = record[k];
+      if (!behind || k < restFirst) check(o->state.*m, c->state.*m, "state");
       check(o->state_ccb.*m, c->state_ccb.*m, "critical");
       check(o->state_cct.*m, c->state_cct.*m, "cricondentherm");
     }
     for (int k = 0; k < 13; ++k) {
+      // The saturated states' enthalpies and pressures.
+      if (behind && (k == 1 || k == 2)) continue;
       check(o->state_liq.*phase[k], c->state_liq.*phase[k], "liquid " + std::to_string(k));
       check(o->state_vap.*phase[k], c->state_vap.*phase[k], "vapour " + std::to_string(k));
       if (k >= phaseLine) continue;
@@ -288,9 +300,11 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
       check(o->state_v_dew.*phase[k], c->state_v_dew.*phase[k], "dew " + std::to_string(k));
     }
     check(o->q, c->q, "q");
-    check(o->nu, c->nu, "nu");
-    check(o->Pr, c->Pr, "Pr");
-    check(o->sigma, c->sigma, "sigma");
+    if (!behind) {
+      check(o->nu, c->nu, "nu");
+      check(o->Pr, c->Pr, "Pr");
+      check(o->sigma, c->sigma, "sigma");
+    }
     check(o->sigmac, c->sigmac, "sigmac");
     check(o->validityLevel, c->validityLevel, "validity");
     check(o->restPending, c->restPending, "rest pending");
@@ -307,6 +321,9 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
   using Call = std::function<void(void*)>;
   const std::vector<std::pair<std::string, Call>> calls = {
       {"record ph liquid", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, liquid, nullptr, o, &d, &s, &T); }},
+      {"VLE of the record state", [&](void* o) {
+         Korvella_VLEFluid_VLEProperties_phxi(p1, liquid, nullptr, o, &v[0], &v[1], &v[2], &v[3], &v[4], nullptr, &v[5], &v[6], &v[7], &v[8], &v[9], nullptr);
+       }},
       {"record ph two-phase", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, inside, nullptr, o, &d, &s, &T); }},
       {"whole ph two-phase", [&](void* o) {
          Korvella_VLEFluid_additionalProperties_phxi(p1, inside, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
@@ -323,6 +340,9 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
        }},
       {"record ph liquid again", [&](void* o) { Korvella_VLEFluid_properties_phxi(p2, liquid, nullptr, o, &d, &s, &T); }},
       {"record pT vapour", [&](void* o) { Korvella_VLEFluid_properties_pTxi(p1, 300.0, nullptr, o, &d, &x, &s); }},
+      {"whole pT of the record state", [&](void* o) {
+         Korvella_VLEFluid_additionalProperties_pTxi(p1, 300.0, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
+       }},
       {"whole pT liquid", [&](void* o) {
          Korvella_VLEFluid_additionalProperties_pTxi(p2, 280.0, nullptr, o, &x, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[6], &v[7]);
        }},
@@ -345,15 +365,39 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
       {"critical data", [&](void* o) { Korvella_VLEFluid_criticalDataRecord_xi(nullptr, o, &v[0], &v[1], &v[2], &v[3], &v[4]); }},
       {"record ph liquid last", [&](void* o) { Korvella_VLEFluid_properties_phxi(p1, liquid, nullptr, o, &d, &s, &T); }},
   };
+  // What a call answers, every output written afresh.
+  auto answers = [&](const Call& call, void* object) {
+    for (double* out : {&d, &s, &T, &x, &y}) *out = -7.0;
+    std::fill(std::begin(v), std::end(v), -7.0);
+    call(object);
+    std::vector<double> all = {d, s, T, x, y};
+    all.insert(all.end(), std::begin(v), std::end(v));
+    return all;
+  };
   // Objects with and without transport; each call after every other one.
   for (const int flags : {0, 1}) {
+    std::vector<std::vector<double>> fresh;
+    for (const auto& [name, call] : calls) {
+      void* object = Korvella_VLEFluid_createExternalObject(kName, flags, nullptr, 1, "fresh");
+      ASSERT_NE(object, nullptr);
+      fresh.push_back(answers(call, object));
+      Korvella_VLEFluid_destroyExternalObject(object);
+    }
     for (size_t first = 0; first < calls.size(); ++first) {
       void* object = Korvella_VLEFluid_createExternalObject(kName, flags, nullptr, 1, "history");
       ASSERT_NE(object, nullptr);
       mirrors(object, "created");
       for (size_t k = 0; k < calls.size(); ++k) {
-        const auto& [name, call] = calls[(first + k) % calls.size()];
-        call(object);
+        const size_t which = (first + k) % calls.size();
+        const auto& [name, call] = calls[which];
+        const std::vector<double> got = answers(call, object);
+        // The base class's own iterations start from the state the object
+        // holds, so their answers depend on the calls before.
+        const bool base = name.find("base class") != std::string::npos;
+        for (size_t i = 0; i < got.size() && !base; ++i)
+          EXPECT_TRUE(sameBits(got[i], fresh[which][i]))
+              << name << " output " << i << " " << got[i] << " (new object " << fresh[which][i]
+              << "; flags " << flags << ", history from " << calls[first].first << ")";
         // The base class's steps write their results into the object itself;
         // the next call of the table's own steps copies what the core holds.
         if (name.find("base class") != std::string::npos) continue;
