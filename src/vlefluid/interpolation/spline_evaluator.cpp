@@ -1,6 +1,7 @@
 // Evaluator records and caches, and the cell searches with their soft limits.
 #include "vlefluid/interpolation/spline_evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -158,28 +159,22 @@ CSplineInterpolationModel* SplineInterpolation_InterfaceConstructor(
 
 namespace {
 
-// The bounds of the saturation lines in every pressure cell below the
-// critical pressure, from 33 points of each cell: the lines' enthalpies and
-// the temperatures the table gives on them, widened by the largest step
-// between neighbouring points. NULL for a table without its lines.
-const double* domeBounds(const CSplineInterpolationModel* r) {
+// The bounds of the saturation lines (domeRowBounds) over each of `slices`
+// equal slices of the pressures of every cell below the critical pressure,
+// four per slice into out: the lines' enthalpies as the saturation step finds
+// them and the temperatures the table gives on them, at 33 pressures of each
+// slice. A slice of several reaches a 64th of
+// its width into its neighbours (not beyond its cell), so that a pressure
+// near its edge lies inside whichever side the slice's index rounds to.
+// False for a table without its lines or where a sample is not finite.
+bool domeBounds(const CSplineInterpolationModel* r, int slices, double* out) {
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
   if (!t->bubbleEnthalpy || !t->dewEnthalpy || !t->bubbleEnthalpy_2 || !t->dewEnthalpy_2 ||
-      !t->KnotspSat || !t->TCMatrix || t->nStepSat < 4 || t->twoPhaseRegionFix)
-    return nullptr;
+      !t->KnotspSat || !t->TCMatrix || t->nStepSat < 4 || t->twoPhaseRegionFix || slices < 1)
+    return false;
   const int rows = t->_pcIndex + 1;
-  auto* b = static_cast<double*>(std::malloc(sizeof(double) * 4 * (rows > 0 ? rows : 1)));
-  if (!b) return nullptr;
-  const double* P = t->KnotspSat;
-  const int n = t->nStepSat;
   const double pc = t->Knotsp[t->_pcIndex + 1];
   int k = 0, row = 0, column = 0;
-  auto line = [&](const double* H, const double* H2, double p) {
-    k = Korvella::spline::bisect(P, n, p, k);
-    double value, slope;
-    NR_splint_index_1st(P, H, H2, k, &value, &slope, p);
-    return value;
-  };
   auto temperature = [&](double p, double h) {
     double pl = p, hl = h;
     Korvella::spline::pressureIndex(false, &pl, &row, t);
@@ -189,20 +184,38 @@ const double* domeBounds(const CSplineInterpolationModel* r) {
                    c, Korvella::spline::cellPoint(t->Knotsp, t->Knotsh, row, column, pl, hl, false))
              : std::nan("");
   };
-  bool ok = true;
-  for (int i = 0; i < rows && ok; ++i) {
+  for (int i = 0; i < rows; ++i) {
     const double pLow = t->Knotsp[i], pHigh = std::fmin(t->Knotsp[i + 1], pc * (1.0 - 1e-9));
-    ok = Korvella::spline::domeRowBounds(
-        pLow, pHigh,
-        [&](double p, double* v) {
-          v[0] = line(t->bubbleEnthalpy, t->bubbleEnthalpy_2, p);
-          v[1] = line(t->dewEnthalpy, t->dewEnthalpy_2, p);
-          v[2] = temperature(p, v[0]);
-          v[3] = temperature(p, v[1]);
-        },
-        b + 4 * i);
+    const double width = t->Knotsp[i + 1] - pLow;
+    for (int s = 0; s < slices; ++s) {
+      double a = pLow, b = pHigh;
+      if (slices > 1) {
+        a = std::fmax(pLow, pLow + width * (s - 1.0 / 64) / slices);
+        b = std::fmin(pHigh, pLow + width * (s + 1.0 + 1.0 / 64) / slices);
+        if (!(a < b)) a = b = pHigh;
+      }
+      const bool ok = Korvella::spline::domeRowBounds(
+          a, b,
+          [&](double p, double* v) {
+            // The lines as the saturation step finds them.
+            v[0] = Korvella::spline::saturationLineEnthalpy(r, p, false, &k);
+            v[1] = Korvella::spline::saturationLineEnthalpy(r, p, true, &k);
+            v[2] = temperature(p, v[0]);
+            v[3] = temperature(p, v[1]);
+          },
+          out + 4 * (static_cast<size_t>(i) * slices + s));
+      if (!ok) return false;
+    }
   }
-  if (!ok) {
+  return true;
+}
+
+// domeBounds of whole cells (clearOfDome); NULL for a table without its
+// lines.
+const double* cellDomeBounds(const CSplineInterpolationModel* r) {
+  const int rows = SplineInterpolation_table(r)->_pcIndex + 1;
+  auto* b = static_cast<double*>(std::malloc(sizeof(double) * 4 * (rows > 0 ? rows : 1)));
+  if (b && !domeBounds(r, 1, b)) {
     std::free(b);
     return nullptr;
   }
@@ -274,6 +287,23 @@ void patchRange(const double* c, double u, double* low, double* high) {
   *high = hi + margin;
 }
 
+// clearStretch of a pressure cell and side for bounds, for the record's
+// bending, with the bounds of its ends' temperatures where both ends have
+// patches (false where they do not or the stretch is empty).
+bool boundedStretch(const CSplineInterpolationModel* r, int i, const double* bounds, bool vapour,
+                    Korvella::spline::RowStretch* s) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const int columns = t->nSteph - 1;
+  *s = Korvella::spline::clearStretch(r, r->stateLimitation, i, bounds, vapour);
+  const size_t lo = static_cast<size_t>(i) * columns + s->jLo;
+  const size_t hi = static_cast<size_t>(i) * columns + s->jHi;
+  if (s->jLo < 0 || !(r->cellMask[lo] & 1u) || !(r->cellMask[hi] & 1u)) return false;
+  double unused;
+  patchRange(r->cells + lo * SPLINE_CELL_BLOCK, s->uLo, &unused, &s->loMax);
+  patchRange(r->cells + hi * SPLINE_CELL_BLOCK, s->uHi, &s->hiMin, &unused);
+  return true;
+}
+
 // clearStretch of every pressure cell and side, for the record's bending,
 // with the bounds of its ends' temperatures where both ends have patches and
 // the guide to its cells where its temperature edges rise at every pressure
@@ -293,21 +323,68 @@ const Korvella::spline::RowStretch* clearStretches(const CSplineInterpolationMod
     const double* bounds = i <= t->_pcIndex && r->clearOfDome ? r->clearOfDome + 4 * i : nullptr;
     for (int vapour = 0; vapour < 2; ++vapour) {
       Korvella::spline::RowStretch& s = out[2 * i + vapour];
-      s = Korvella::spline::clearStretch(r, r->stateLimitation, i, bounds, vapour != 0);
-      const size_t lo = static_cast<size_t>(i) * columns + s.jLo;
-      const size_t hi = static_cast<size_t>(i) * columns + s.jHi;
-      if (s.jLo < 0 || !(r->cellMask[lo] & 1u) || !(r->cellMask[hi] & 1u)) continue;
-      double unused;
-      patchRange(r->cells + lo * SPLINE_CELL_BLOCK, s.uLo, &unused, &s.loMax);
-      patchRange(r->cells + hi * SPLINE_CELL_BLOCK, s.uHi, &s.hiMin, &unused);
+      if (!boundedStretch(r, i, bounds, vapour != 0, &s)) continue;
       RowGuide* guide = guides + 2 * i + vapour;
+      const size_t first = static_cast<size_t>(i) * columns;
       if (r->temperatureEdges &&
-          Korvella::spline::buildRowGuide(r->temperatureEdges + 4 * (lo - s.jLo), s.jLo, s.jHi,
-                                          guide))
+          Korvella::spline::buildRowGuide(r->temperatureEdges + 4 * first, s.jLo, s.jHi, guide))
         s.guide = guide;
     }
   }
   return out;
+}
+
+// The record's dome slices (SplineDomeSlice) with their guides and the
+// slices per pascal of each cell, in one block; false without them.
+bool buildDomeSlices(CSplineInterpolationModel* r) {
+  using Korvella::spline::RowGuide;
+  using Korvella::spline::RowStretch;
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const int rows = t->_pcIndex + 1;
+  if (!r->clearOfDome || !t->iBubble || !t->iDew || rows < 1) return false;
+  const size_t count = static_cast<size_t>(rows) * kDomeSlices;
+  static_assert(sizeof(SplineDomeSlice) % alignof(RowGuide) == 0 &&
+                sizeof(RowGuide) % alignof(double) == 0);
+  const size_t bytes =
+      count * sizeof(SplineDomeSlice) + 2 * rows * sizeof(RowGuide) + rows * sizeof(double);
+  auto* slices = static_cast<SplineDomeSlice*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+  auto* bounds = static_cast<double*>(std::malloc(sizeof(double) * 4 * count));
+  if (!slices || !bounds || !domeBounds(r, kDomeSlices, bounds)) {
+    std::free(slices);
+    std::free(bounds);
+    return false;
+  }
+  auto* guides = reinterpret_cast<RowGuide*>(slices + count);
+  auto* per = reinterpret_cast<double*>(guides + 2 * rows);
+  const size_t columns = t->nSteph - 1;
+  for (int i = 0; i < rows; ++i) {
+    per[i] = kDomeSlices / (t->Knotsp[i + 1] - t->Knotsp[i]);
+    SplineDomeSlice* row = slices + static_cast<size_t>(i) * kDomeSlices;
+    for (int s = 0; s < kDomeSlices; ++s)
+      for (int k = 0; k < 4; ++k) row[s].bounds[k] = bounds[4 * (i * kDomeSlices + s) + k];
+    for (int vapour = 0; vapour < 2; ++vapour) {
+      // One guide over the cells of every slice's stretch of this side.
+      bool bounded[kDomeSlices];
+      int lo = t->nSteph, hi = -1;
+      for (int s = 0; s < kDomeSlices; ++s) {
+        RowStretch& stretch = row[s].side[vapour];
+        bounded[s] = boundedStretch(r, i, row[s].bounds, vapour != 0, &stretch);
+        if (!bounded[s]) continue;
+        lo = std::min(lo, stretch.jLo);
+        hi = std::max(hi, stretch.jHi);
+      }
+      RowGuide* guide = guides + 2 * i + vapour;
+      if (!r->temperatureEdges || hi < 0 ||
+          !Korvella::spline::buildRowGuide(r->temperatureEdges + 4 * i * columns, lo, hi, guide))
+        continue;
+      for (int s = 0; s < kDomeSlices; ++s)
+        if (bounded[s]) row[s].side[vapour].guide = guide;
+    }
+  }
+  std::free(bounds);
+  r->domeSlices = slices;
+  r->domeSlicePer = per;
+  return true;
 }
 
 }  // namespace
@@ -350,11 +427,12 @@ bool SplineInterpolation_buildCells(CSplineInterpolationModel* r) {
   r->cells = block;
   r->cellMask = mask;
   r->temperatureEdges = edges;
-  r->clearOfDome = domeBounds(r);
+  r->clearOfDome = cellDomeBounds(r);
   r->lineIntervals = lineIntervals(t);
   lineSlices(r);
   r->clearStretches = clearStretches(r);
   r->stretchLimitation = r->stateLimitation;
+  buildDomeSlices(r);
   const int buckets = Korvella::spline::pressureBucketCount(t->Knotsp, t->nStepp);
   r->pressureBuckets = Korvella::spline::pressureBuckets(
       t->Knotsp, t->nStepp,
@@ -371,6 +449,7 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   std::free(const_cast<double*>(r->lineSlicePer));
   std::free(const_cast<double*>(r->temperatureEdges));
   std::free(const_cast<Korvella::spline::RowStretch*>(r->clearStretches));
+  std::free(const_cast<SplineDomeSlice*>(r->domeSlices));
   std::free(const_cast<unsigned short*>(r->pressureBuckets.cell));
   r->cells = nullptr;
   r->cellMask = nullptr;
@@ -380,6 +459,8 @@ void SplineInterpolation_releaseCells(CSplineInterpolationModel* r) {
   r->lineSlices = nullptr;
   r->temperatureEdges = nullptr;
   r->clearStretches = nullptr;
+  r->domeSlices = nullptr;
+  r->domeSlicePer = nullptr;
   r->pressureBuckets = {};
 }
 

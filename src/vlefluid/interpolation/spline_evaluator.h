@@ -13,6 +13,18 @@
 #include "vlefluid/interpolation/spline_row.h"
 #include "vlefluid/interpolation/spline_search.h"
 
+// A slice of the pressures of a cell below the critical pressure: the bounds
+// of the saturation lines over the slice's own pressures (as clearOfDome's
+// for the cell) and the clear stretches of the temperature row they leave,
+// liquid's and vapour's (as clearStretches' for the cell). A (p,T) state a
+// little off the lines lies beyond its slice's bounds where it lies within
+// its cell's, and its root is found without the saturation step.
+constexpr int kDomeSlices = 8;
+struct alignas(64) SplineDomeSlice {
+  double bounds[4];
+  Korvella::spline::RowStretch side[2];
+};
+
 // The evaluator record: the plain model record and the soft-limit switch.
 // record.modelData is the table.
 struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
@@ -54,6 +66,14 @@ struct _CSplineInterpolationModel : Korvella_CVLEFluidModel {
   // as stretchLimitation says. NULL with the cells.
   const Korvella::spline::RowStretch* clearStretches;
   unsigned char stretchLimitation;
+  // kDomeSlices per pressure cell below the critical pressure, found with
+  // the grid's ends bent as stretchLimitation says, and the slices per pascal
+  // of each such cell (one block with the guides of their stretches, one per
+  // cell and side over the cells every slice's stretch of that side reaches;
+  // freed through domeSlices). NULL with the cells, without clearOfDome or
+  // where a slice's bounds cannot be found.
+  const SplineDomeSlice* domeSlices;
+  const double* domeSlicePer;
   // The pressure knots' cells by the bits of a pressure (none with the
   // cells), for a state whose pressure the grid does not bend.
   Korvella::spline::PressureBuckets pressureBuckets;

@@ -53,6 +53,11 @@ RowStretch clearStretch(const CSplineInterpolationModel* r, bool limit, int row,
 typedef FlatRowAhead<16, 4> TemperatureRow;
 TemperatureRow temperatureRow(const CSplineInterpolationModel* r, int row, double p);
 
+// The enthalpy of the bubble or the dew line at p below the table's critical
+// pressure as the saturation step finds it (the power law close to the
+// critical point included), from the knot interval hint on.
+double saturationLineEnthalpy(const CSplineInterpolationModel* r, double p, bool dew, int* hint);
+
 // A (p,T) state of a pure medium below the critical pressure whose T lies
 // within the saturation temperatures its pressure cell reaches, for a
 // record-only call: the saturated enthalpies and temperatures at p into

@@ -700,27 +700,42 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   const bool limit = r->stateLimitation;
   bool vapour = false;
   double hLiquid = cache->state_ccb.h, hVapour = cache->state_ccb.h;
+  // The stretches of the state's cell or slice, where the record holds them
+  // for its bending.
+  const Korvella::spline::RowStretch* stretches =
+      r->clearStretches && r->stretchLimitation == r->stateLimitation ? r->clearStretches + 2 * row
+                                                                     : nullptr;
   if (bounds) {
     // The root lies on the state's side short of every enthalpy the line
-    // takes in this pressure cell (else the full steps find it).
-    if (T < bounds[2])
-      vapour = false;
-    else if (T > bounds[3])
-      vapour = true;
-    else
-      return SplineInterpolation_recordOnly(cache) &&
-             Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
+    // takes in this pressure cell, or else in the slice of the cell's
+    // pressures that holds p (else the full steps find it). Most states are
+    // clear of the cell's bounds and read no slice.
+    if (!(T < bounds[2] || T > bounds[3])) {
+      if (!r->domeSlices || !stretches)
+        return SplineInterpolation_recordOnly(cache) &&
+               Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
+      // p lies in its cell, so the index is at least 0.
+      const double x = (p - t->Knotsp[row]) * r->domeSlicePer[row];
+      const SplineDomeSlice& slice =
+          r->domeSlices[row * kDomeSlices +
+                        (x >= kDomeSlices - 1 ? kDomeSlices - 1 : static_cast<int>(x))];
+      if (!(T < slice.bounds[2] || T > slice.bounds[3]))
+        return SplineInterpolation_recordOnly(cache) &&
+               Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
+      bounds = slice.bounds;
+      stretches = slice.side;
+    }
+    vapour = T > bounds[3];
     hLiquid = bounds[0];
     hVapour = bounds[1];
   }
   if (!t->TCMatrix || !r->temperatureEdges) return false;
-  const Korvella::spline::RowStretch stretch =
-      r->clearStretches && r->stretchLimitation == r->stateLimitation
-          ? r->clearStretches[2 * row + vapour]
-          : Korvella::spline::clearStretch(r, limit, row, bounds, vapour);
-  if (stretch.jLo < 0) return false;
+  Korvella::spline::RowStretch built;
+  const Korvella::spline::RowStretch* stretch = stretches ? stretches + vapour : &built;
+  if (!stretches) built = Korvella::spline::clearStretch(r, limit, row, bounds, vapour);
+  if (stretch->jLo < 0) return false;
   const Korvella::spline::TemperatureRow along = Korvella::spline::temperatureRow(r, row, p);
-  const Korvella::spline::RowRoot root = Korvella::spline::solveRow(along, T, stretch);
+  const Korvella::spline::RowRoot root = Korvella::spline::solveRow(along, T, *stretch);
   if (!root.found) return false;
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;

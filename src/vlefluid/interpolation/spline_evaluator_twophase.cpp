@@ -30,6 +30,20 @@ struct LinePoint {
   bool powerLaw;
 };
 
+// The interval k of the knots into l, and whether the power law holds there
+// for a table whose critical pressure is pc.
+void lineInterval(const SplineInterpolConfigStructure* t, double pc, int k, LinePoint* l) {
+  const int n = t->nStepSat;
+  l->k = k;
+  const int m = n / 80 > 3 ? n / 80 : 3;
+  l->c = n - m - 1;
+  // A table that ends below the critical point ends its lines on an ordinary
+  // saturation state, where the spline itself holds. The last knot is
+  // computed as p_lo + (pc - p_lo), which may round below pc.
+  const bool endsOnCriticalPoint = t->KnotspSat[n - 1] >= pc * (1.0 - 1e-12);
+  l->powerLaw = l->k >= l->c && endsOnCriticalPoint;
+}
+
 // row: the pressure cell that holds p, when known (else -1).
 LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
                     int row = -1) {
@@ -59,14 +73,7 @@ LinePoint linePoint(const CSplineInterpolationModel* r, SplineInterpolationCache
                                                        r->lineIntervals[2 * row + 1]);
   } else
     VLEFluid_SplineInterpolation_getSatPressureIndex(r, &l.x, &cache->satIndex, t);
-  l.k = cache->satIndex;
-  const int m = n / 80 > 3 ? n / 80 : 3;
-  l.c = n - m - 1;
-  // A table that ends below the critical point ends its lines on an ordinary
-  // saturation state, where the spline itself holds. The last knot is
-  // computed as p_lo + (pc - p_lo), which may round below pc.
-  const bool endsOnCriticalPoint = t->KnotspSat[n - 1] >= cache->state_ccb.p * (1.0 - 1e-12);
-  l.powerLaw = l.k >= l.c && endsOnCriticalPoint;
+  lineInterval(t, cache->state_ccb.p, cache->satIndex, &l);
   return l;
 }
 
@@ -376,6 +383,17 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   cache->restPending = 0;
   cache->validityLevel = 4;
   return true;
+}
+
+double Korvella::spline::saturationLineEnthalpy(const CSplineInterpolationModel* r, double p,
+                                                bool dew, int* hint) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  LinePoint l;
+  l.x = p;
+  VLEFluid_SplineInterpolation_getSatPressureIndex(r, &l.x, hint, t);
+  lineInterval(t, t->Knotsp[t->_pcIndex + 1], *hint, &l);
+  return dew ? lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, nullptr, nullptr)
+             : lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, nullptr, nullptr);
 }
 
 namespace {

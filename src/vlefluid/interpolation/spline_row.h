@@ -51,9 +51,12 @@ struct RowStretch {
 // the cell any other start names; the guide's is mostly the cell itself,
 // where a start from the ends' values was off by a cell or more in half the
 // states, each step a branch that went either way.
+// A guide may serve several stretches of one row whose cells lie within its
+// own (from cell first on): the search clamps its cell into the stretch.
 constexpr int kGuideSlices = 64;
 struct RowGuide {
   double low, perSlice;
+  int first;
   unsigned char cell[kGuideSlices];
 };
 
@@ -88,6 +91,7 @@ inline bool buildRowGuide(const double* edges, int jLo, int jHi, RowGuide* out) 
   const double high = std::fmax(last[0], edgeAt(last, 1.0));
   if (!(high > low)) return false;
   RowGuide g;
+  g.first = jLo;
   g.low = low;
   g.perSlice = kGuideSlices / (high - low);
   int k = jLo;
@@ -295,7 +299,8 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   if (between && stretch.guide) {
     // Edges that rise at every pressure of the row: the one cell that
     // brackets the target, from the guide's.
-    j = walkToCell(row, target, jLo, jHi, guideCell(*stretch.guide, target, jLo), true);
+    const int k = guideCell(*stretch.guide, target, stretch.guide->first);
+    j = walkToCell(row, target, jLo, jHi, k < jLo ? jLo : (k > jHi ? jHi : k), true);
   } else {
     // The high end's edge sum is its cubic's constant term.
     const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);

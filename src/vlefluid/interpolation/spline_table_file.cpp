@@ -253,6 +253,8 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   probe.lineSlices = nullptr;
   probe.temperatureEdges = nullptr;
   probe.clearStretches = nullptr;
+  probe.domeSlices = nullptr;
+  probe.domeSlicePer = nullptr;
   probe.pressureBuckets = {};
   auto* own = static_cast<SplineInterpolationCache*>(mixtureCache);
   int row = own ? own->cellRow : 0, column = own ? own->cellColumn : 0;

@@ -332,6 +332,98 @@ TEST(SplineModelAnswers, AGuidedRowSearchFindsTheRootOfTheSearchFromTheEnds) {
   EXPECT_GT(guided, t.nStepp);  // both sides of most rows
 }
 
+// A two-phase table whose record has its cells, dome bounds and slices.
+class DomeSlices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SplineInterpolation_buildCells(&model.evaluator));
+    ASSERT_NE(r.clearOfDome, nullptr);
+    ASSERT_NE(r.domeSlices, nullptr);
+  }
+  RecordingContext host;
+  SyntheticTable source{TwoPhaseFluid(), twoPhaseGrid()};
+  TableModel model{source, host};
+  const CSplineInterpolationModel& r = model.evaluator;
+  const SplineInterpolConfigStructure& t = model.config;
+};
+
+// The bounds of the saturation lines kept per pressure cell and per slice of
+// its pressures hold the enthalpies and temperatures of the saturated states
+// the saturation step finds at every pressure they serve, the power law of
+// the lines close to the critical point included (bounds sampled from the
+// lines' splines alone missed it in the last cell).
+TEST_F(DomeSlices, BoundsHoldTheSaturatedStatesOfTheirPressures) {
+  SplineInterpolationCache* c = source.newCache(host);
+  const double pc = t.Knotsp[t._pcIndex + 1];
+  for (int i = 1; i <= t._pcIndex; ++i) {
+    const double low = t.Knotsp[i], width = t.Knotsp[i + 1] - low;
+    for (int m = 0; m <= 8 * kDomeSlices; ++m) {
+      const double p = std::fmin(low + width * m / (8 * kDomeSlices), pc * (1.0 - 1e-9));
+      VLEFluid_SplineInterpolation_computeSaturationProperties_pxi(&model.evaluator, p, nullptr, c);
+      const KorvellaFullState& b = c->state_l_bubble;
+      const KorvellaFullState& d = c->state_v_dew;
+      SCOPED_TRACE(testing::Message() << "row " << i << " p=" << p);
+      // The cell's and, but at the upper edge, the slice's own.
+      const int slice = m / 8 < kDomeSlices ? m / 8 : kDomeSlices - 1;
+      for (const double* bounds :
+           {r.clearOfDome + 4 * i, r.domeSlices[i * kDomeSlices + slice].bounds}) {
+        EXPECT_GE(b.h, bounds[0]);
+        EXPECT_LE(d.h, bounds[1]);
+        EXPECT_GE(std::fmin(b.T, d.T), bounds[2]);
+        EXPECT_LE(std::fmax(b.T, d.T), bounds[3]);
+      }
+    }
+  }
+}
+
+// A (p,T) state between the saturation temperatures its pressure cell
+// reaches but clear of those of its slice of the cell's pressures is found
+// without the saturation step (a plain object's step took the general steps
+// for it before), on the side of the fluid's own saturation temperature and
+// at the state the general one-phase step finds, to the rounding of Newton's
+// last step.
+TEST_F(DomeSlices, StatesClearOfTheirSliceSkipTheSaturationStep) {
+  SplineInterpolationCache* clear = source.newCache(host);
+  SplineInterpolationCache* general = source.newCache(host);
+  const TwoPhaseFluid fluid;
+  int sliced = 0;
+  for (int i = 1; i <= t._pcIndex; ++i) {
+    const double* cell = r.clearOfDome + 4 * i;
+    for (int m = 0; m < kDomeSlices; ++m) {
+      // The middle of slice m, whose index no rounding moves.
+      const double p = t.Knotsp[i] + (t.Knotsp[i + 1] - t.Knotsp[i]) * (m + 0.5) / kDomeSlices;
+      const double* slice = r.domeSlices[i * kDomeSlices + m].bounds;
+      double hl, hv, Ts;
+      ASSERT_TRUE(fluid.saturation(p, &hl, &hv, &Ts));
+      // Close to the critical pressure the table's lines leave the fluid's.
+      if (!(Ts > slice[2] && Ts < slice[3])) continue;
+      for (double f : {-2.0, -0.5, -0.02, 0.02, 0.5, 2.0}) {
+        const double T = (f < 0.0 ? slice[2] : slice[3]) + f * (slice[3] - slice[2]);
+        if (!(T > cell[2] && T < cell[3])) continue;
+        ++sliced;
+        SCOPED_TRACE(testing::Message() << "p=" << p << " T=" << T);
+        // Right beside the bounds the root may lie past the end of the
+        // slice's stretch, and the general steps find it.
+        const bool took = SplineInterpolation_clearState_pTxi(&r, clear, p, T);
+        if (std::fabs(f) < 0.1 && !took) continue;
+        ASSERT_TRUE(took);
+        VLEFluid_SplineInterpolation_compute1PProperties_pTxi(&model.evaluator, p, T, nullptr,
+                                                             general);
+        const double h = clear->state.h;
+        EXPECT_NEAR(h, general->state.h, 1e-12 * std::fabs(h));
+        EXPECT_NEAR(clear->state.d, general->state.d, 1e-12 * clear->state.d);
+        EXPECT_NEAR(clear->state.s, general->state.s, 1e-12 * std::fabs(clear->state.s) + 1e-12);
+        EXPECT_EQ(clear->q, f < 0.0 ? 0.0 : 1.0);
+        if (f < 0.0)
+          EXPECT_LT(h, hl);
+        else
+          EXPECT_GT(h, hv);
+      }
+    }
+  }
+  EXPECT_GT(sliced, 3 * t._pcIndex);
+}
+
 }  // namespace
 }  // namespace korvella::test
 
