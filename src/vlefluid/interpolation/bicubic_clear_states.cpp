@@ -438,7 +438,10 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     if (stretch.guide) {
       const size_t guess = spline::guideCell(*stretch.guide, side ? T : -T, stretch.jLo);
       const char* cell = reinterpret_cast<const char*>(cells + guess * kBicubicQuantities * 16);
-      for (int k = 0; k < 6; ++k) __builtin_prefetch(cell + 64 * k);
+      // Around the critical pressure the search for h reads the cell's 1/cp,
+      // 1/(beta + 0.1) and 1/kappa patches too.
+      const int lines = nearCriticalCell(row) ? 12 : 6;
+      for (int k = 0; k < lines; ++k) __builtin_prefetch(cell + 64 * k);
     }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
