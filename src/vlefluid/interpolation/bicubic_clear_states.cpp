@@ -7,6 +7,7 @@
 
 #include "foundation/globals.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
 #include "vlefluid/interpolation/spline_row.h"
@@ -188,19 +189,6 @@ struct TemperatureRow : spline::FlatRowAhead<16, 4> {
                  int row, const double* knotsP, double p, const double* knotsRow, int count)
       : spline::FlatRowAhead<16, 4>(rowCells, rowEdges, rowMask, kBicubicQuantities * 16, row,
                                     knotsP, p, knotsRow, count, 1.0) {}
-};
-
-// The same row negated: a liquid row's temperature falls along it, and the
-// search's bounds of a row's ends hold for rows that rise. Negation is
-// exact, so the search takes the same steps to the same root.
-struct FallingRow : TemperatureRow {
-  using TemperatureRow::TemperatureRow;
-  bool cubic(int j, double* a) const {
-    if (!TemperatureRow::cubic(j, a)) return false;
-    for (int l = 0; l < 4; ++l) a[l] = -a[l];
-    return true;
-  }
-  double edge(int j) const { return -TemperatureRow::edge(j); }
 };
 
 }  // namespace
@@ -445,11 +433,12 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
-      root = spline::solveRow(along, T, stretch);
+      root = bicubic::rowRoot(along, T, stretch);
       x = along.at(root.j, root.u);
     } else {
-      const FallingRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
-      root = spline::solveRow(along, -T, stretch);
+      const bicubic::Negated<TemperatureRow> along(cells, edges, mask, row, knotsP.data(), p,
+                                                   knotsRow, n);
+      root = bicubic::rowRoot(along, -T, stretch);
       x = along.at(root.j, root.u);
     }
   } else {

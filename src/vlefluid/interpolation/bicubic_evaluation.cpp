@@ -11,6 +11,7 @@
 #include "numerics/preconditioning.h"
 #include "numerics/splines.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
@@ -383,9 +384,24 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   // T, s and v grow from the liquid side to the vapour side.
   const int side = target >= 0.5 * (yEnd[0] + yEnd[1]) ? 1 : 0;
   const int n = side ? nStephVapour : nStephLiquid;
-  const spline::Row along(side ? vapour[q] : liquid[q], row, knotsP.data(), pl,
-                          side ? KnotshVapour.data() : KnotshLiquid.data(), n, 1.0);
-  const spline::RowRoot root = spline::solveRow(along, target, 0.0, n - 1, 0, n - 2);
+  const double* knotsRow = side ? KnotshVapour.data() : KnotshLiquid.data();
+  const spline::Row along(side ? vapour[q] : liquid[q], row, knotsP.data(), pl, knotsRow, n, 1.0);
+  // A temperature between a guided row's bounds (the row read rising) takes
+  // its root as a clear state's does, where p lies inside the row's cell.
+  const spline::RowStretch* guided =
+      kind == 0 && !temperatureStretch[side].empty() && pl >= knotsP[row] && pl <= knotsP[row + 1]
+          ? &temperatureStretch[side][row]
+          : nullptr;
+  const double rising = side ? target : -target;
+  spline::RowRoot root;
+  if (!(guided && guided->guide && rising > guided->loMax && rising < guided->hiMin))
+    root = spline::solveRow(along, target, 0.0, n - 1, 0, n - 2);
+  else if (side)
+    root = bicubic::rowRoot(along, rising, *guided);
+  else
+    root = bicubic::rowRoot(
+        bicubic::Negated<spline::Row>(liquid[q], row, knotsP.data(), pl, knotsRow, n, 1.0), rising,
+        *guided);
   cache->cellColumn = root.j;
   double h;
   if (root.found) {

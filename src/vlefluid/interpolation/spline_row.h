@@ -209,6 +209,40 @@ struct FlatRowAhead : FlatRow {
   }
 };
 
+// The root of a cell's cubic a for target in [ua, ub], whose values fa and
+// fb (less the target) lie on either side of 0: Newton from the secant, never
+// from the previous state (the answer would depend on the call before); a
+// step that leaves the bracket bisects it. It ends once a step was at most
+// 1e-13 and, with settled, also once the step times itself times the
+// curvature over the slope puts the point it reached within 1e-16 of the
+// root (a caller that skips the step that would only confirm it).
+inline double rootInCell(const double* a, double target, double ua, double ub, double fa,
+                         double fb, bool settled = false) {
+  double u = ua + fa / (fa - fb) * (ub - ua);
+  if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
+  for (int k = 0; k < 60; ++k) {
+    const double f = cubicAt(a, u) - target;
+    if (f == 0.0) break;
+    if ((f < 0.0) == (fa < 0.0)) {
+      ua = u;
+      fa = f;
+    } else {
+      ub = u;
+    }
+    const double slope = (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
+    double next = u - f / slope;
+    if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
+    const double change = next - u;
+    u = next;
+    // A cell's width in u is 1: 1e-13 of it is below any table's accuracy.
+    if (std::fabs(change) <= 1e-13 || ub - ua <= 1e-13) break;
+    // Half the second derivative at the point reached.
+    if (settled && std::fabs(3.0 * a[3] * u + a[2]) * change * change <= 1e-16 * std::fabs(slope))
+      break;
+  }
+  return u;
+}
+
 // Where the row takes the target between xLo < xHi (coordinates along the
 // row), at most up to cell jHiMax and from cell jLoMin on: the cell and the
 // local coordinate there. Without a root in that stretch, the end whose value
@@ -333,29 +367,7 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   const double fb = cubicAt(a, ub) - target;
   if (fa == 0.0) return {j, ua, true, false};
   if (fb == 0.0) return {j, ub, true, false};
-  // Newton on the cell's cubic from the secant, never from the previous
-  // state (the answer would depend on the call before); a step that leaves
-  // the bracket bisects it.
-  double u = ua + fa / (fa - fb) * (ub - ua);
-  if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
-  for (int k = 0; k < 60; ++k) {
-    const double f = cubicAt(a, u) - target;
-    if (f == 0.0) break;
-    if ((f < 0.0) == (fa < 0.0)) {
-      ua = u;
-      fa = f;
-    } else {
-      ub = u;
-    }
-    const double slope = (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
-    double next = u - f / slope;
-    if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
-    const double change = next - u;
-    u = next;
-    // A cell's width in u is 1: 1e-13 of it is below any table's accuracy.
-    if (std::fabs(change) <= 1e-13 || ub - ua <= 1e-13) break;
-  }
-  return {j, u, true, false};
+  return {j, rootInCell(a, target, ua, ub, fa, fb), true, false};
 }
 
 template <class RowT>

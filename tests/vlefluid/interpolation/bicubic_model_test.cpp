@@ -20,6 +20,7 @@
 #include "vlefluid/interpolation/faulty_source.h"
 #include "vlefluid/interpolation/table_model_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
+#include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_cell.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
@@ -533,6 +534,51 @@ TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
   EXPECT_EQ(outside, 0) << "first at " << first;
   EXPECT_GT(bounded, rows * 3 / 4);
   EXPECT_GT(guided, rows / 2);
+}
+
+// The temperature's root along a guided row ends its Newton steps once the
+// last step puts it within 1e-16 of the root, a step before the whole row's
+// search (whose steps run until one is at most 1e-13) would: across every
+// guided row, at pressures across its cell and temperatures between its
+// bounds, the cell must be that search's and the row's temperature at the
+// point the target to a few units in its last place (the rounding of the
+// cubic's sum, which is where the whole search's last steps wander too).
+TEST_F(BicubicR134a, GuidedRowRootsAreTheWholeRowsRoots) {
+  namespace spline = Korvella::spline;
+  BicubicSplineInterpolationModel* m = model();
+  ASSERT_TRUE(m);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  bool guided = false;
+  for (int side = 0; side < 2; ++side) {
+    const int n = side ? m->nStephVapour : m->nStephLiquid;
+    const double* knotsRow = side ? m->KnotshVapour.data() : m->KnotshLiquid.data();
+    for (int i = 0; i + 1 < m->config.nStepp; ++i) {
+      const spline::RowStretch& stretch = m->temperatureStretch[side][i];
+      if (!stretch.guide) continue;
+      guided = true;
+      for (int k = 0; k < 40; ++k) {
+        const double p = m->knotsP[i] + unit(random) * (m->knotsP[i + 1] - m->knotsP[i]);
+        const double rising = stretch.loMax + unit(random) * (stretch.hiMin - stretch.loMax);
+        const spline::Row row(side ? m->vapour[0] : m->liquid[0], i, m->knotsP.data(), p, knotsRow,
+                              n, 1.0);
+        const Korvella::bicubic::Negated<spline::Row> falling(m->liquid[0], i, m->knotsP.data(), p,
+                                                              knotsRow, n, 1.0);
+        const spline::RowRoot root = side ? Korvella::bicubic::rowRoot(row, rising, stretch)
+                                          : Korvella::bicubic::rowRoot(falling, rising, stretch);
+        const spline::RowRoot whole =
+            spline::solveRow(row, side ? rising : -rising, 0.0, n - 1, 0, n - 2);
+        SCOPED_TRACE("side " + std::to_string(side) + " row " + std::to_string(i) +
+                     " p=" + std::to_string(p) + " T=" + std::to_string(std::fabs(rising)));
+        ASSERT_TRUE(root.found && whole.found);
+        EXPECT_EQ(root.j, whole.j);
+        double a[4];
+        ASSERT_TRUE(side ? row.cubic(root.j, a) : falling.cubic(root.j, a));
+        EXPECT_LE(std::fabs(spline::cubicAt(a, root.u) - rising), 4e-16 * std::fabs(rising));
+      }
+    }
+  }
+  EXPECT_TRUE(guided);
 }
 
 // A saturated enthalpy at p is summed from the saturation knots' interval
