@@ -129,8 +129,8 @@ inline bool SplineInterpolation_recordOnly(const VLEFluidMixtureCache* cache) {
   return cache->recordOnly && !cache->computeTransportProperties;
 }
 // The cache after a state that skipped the saturation step: the saturated
-// states unset (their pressures not a number, so that any later step computes
-// them), the liquid and vapour enthalpies where the phase tests look for them,
+// states unset (their pressures and temperatures not a number, so that any
+// later step computes them), the liquid and vapour enthalpies where the phase tests look for them,
 // and the state complete but for the transport step, which the caller runs.
 void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
                                           double hVapour);

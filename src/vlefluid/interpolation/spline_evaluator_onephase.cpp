@@ -829,8 +829,12 @@ bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache) {
 void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
                                           double hVapour) {
   const double unset = std::nan("");
+  // Steps at a given temperature look the saturated states up by theirs: a
+  // temperature left from an earlier state would pass these off as its own.
   cache->state_l_bubble.p = cache->state_v_dew.p = unset;
+  cache->state_l_bubble.T = cache->state_v_dew.T = unset;
   cache->state_liq.p = cache->state_vap.p = unset;
+  cache->state_liq.T = cache->state_vap.T = unset;
   cache->state_liq.h = cache->state_l_bubble.h = hLiquid;
   cache->state_vap.h = cache->state_v_dew.h = hVapour;
   cache->twoPhase = 0;

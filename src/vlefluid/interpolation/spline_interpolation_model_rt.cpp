@@ -188,22 +188,24 @@ void copySaturated(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
 }
 
 // What a state that skipped the saturation step changed of the saturated
-// states: their pressures (unset) and enthalpies (where the phase tests look),
-// side by side in each record.
+// states: their pressures and temperatures (unset) and enthalpies (where the
+// phase tests look).
 static_assert(offsetof(KorvellaFullState, p) - offsetof(KorvellaFullState, h) == sizeof(double));
 void copyLineEnds(VLEFluidMixtureCache* to, const VLEFluidMixtureCache* from) {
   using Saturated = KorvellaFullState VLEFluidMixtureCache::*;
   for (Saturated m : {&VLEFluidMixtureCache::state_liq, &VLEFluidMixtureCache::state_vap,
-                      &VLEFluidMixtureCache::state_l_bubble, &VLEFluidMixtureCache::state_v_dew})
+                      &VLEFluidMixtureCache::state_l_bubble, &VLEFluidMixtureCache::state_v_dew}) {
     copyRun(&(to->*m), &(from->*m), &KorvellaFullState::h, &KorvellaFullState::p);
+    (to->*m).T = (from->*m).T;
+  }
 }
 
 // A call that reads only the state record (d, h, p, s, T and the quality)
 // takes a state whose rest its core left pending with the record alone: the
 // object holds the core's values but the rest, nu, Pr, sigma and the
-// saturated states' enthalpies and pressures, which the first call that may
-// read them copies (kRestBehind in mirrored). Only an object that mirrors its
-// core, outside the steps of the base class, is left so.
+// saturated states' enthalpies, pressures and temperatures, which the first
+// call that may read them copies (kRestBehind in mirrored). Only an object
+// that mirrors its core, outside the steps of the base class, is left so.
 constexpr unsigned char kRestBehind = 2;
 static_assert(offsetof(VLEFluidMixtureCache, nu) - offsetof(VLEFluidMixtureCache, q) ==
               sizeof(double));
@@ -348,8 +350,31 @@ KORVELLA_RT_VALUE_STEP(computeSaturationProperties_dxi)
 #undef KORVELLA_RT_VALUE_STEP
 
 void SplineInterpolationModel_RT::computeTransportProperties(VLEFluidMixtureCache* cache) {
+  if (RTVLEFluidCache_of(cache)->baseSteps) return transportOfObjectState(cache);
   evaluator->computeTransportProperties(recordOf(evaluator), coreFor(cache));
   copyResults(cache);
+}
+
+// A step of the base class computed the state on the object itself, so the
+// core holds another one (an earlier call's, or none): its transport step
+// would answer for that state and its copy overwrite the object's. The
+// table's transport is that of the object's (p,h), which the core computes
+// whole; the object takes the transport values alone.
+void SplineInterpolationModel_RT::transportOfObjectState(VLEFluidMixtureCache* cache) {
+  VLEFluidMixtureCache* core = coreFor(cache);
+  KorvellaFullState& st = cache->state;
+  evaluator->setState_phxi(recordOf(evaluator), st.p, st.h, nullptr, core);
+  if (core->computeFailed || core->failedStep != KORVELLA_FAILED_NONE) {
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  st.eta = core->state.eta;
+  st.lambda = core->state.lambda;
+  cache->nu = core->nu;
+  cache->sigma = core->sigma;
+  cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0
+                  ? st.cp * st.eta / (st.lambda > 1e-12 ? st.lambda : 1e-12)
+                  : -1.0;
 }
 
 #define KORVELLA_RT_PAIR_STEP(name, pair)                                                     \

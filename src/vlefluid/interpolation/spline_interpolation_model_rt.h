@@ -88,11 +88,14 @@ class SplineInterpolationModel_RT : public VLEFluidModel {
   VLEFluidMixtureCache* coreFor(VLEFluidMixtureCache* cache);
   // The record's results into the object: everything it may have changed.
   static void copyResults(VLEFluidMixtureCache* cache);
-  // After a state that skipped the saturation step: the state record and the saturated states' pressures and
-  // enthalpies, all the shortcuts change; for a call that reads the record
+  // After a state that skipped the saturation step: the state record and the
+  // saturated states' pressures, temperatures and enthalpies, all the
+  // shortcuts change; for a call that reads the record
   // alone, the record alone; the whole copy while the object may hold values
   // the core does not.
   [[gnu::always_inline]] static inline void copyClearState(VLEFluidMixtureCache* cache);
+  // The transport of a state a step of the base class computed on the object.
+  void transportOfObjectState(VLEFluidMixtureCache* cache);
   // A (p,h) or (p,T) state that none of the shortcuts computes: the general
   // steps on the core.
   [[gnu::noinline]] void generalState_phxi(double p, double h, const double* xi,

@@ -251,8 +251,8 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // after a whole call and the other way round, steps the base class runs on
 // the object itself, saturation and critical data. A record call may leave
 // what it does not read (the rest of the state, nu, Pr, sigma, the saturated
-// states' enthalpies and pressures) in the core until a call that may read
-// it: every call answers as the same call on a new object does.
+// states' enthalpies, pressures and temperatures) in the core until a call
+// that may read it: every call answers as the same call on a new object does.
 TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
   using M = double KorvellaFullState::*;
   const M record[] = {&KorvellaFullState::d,     &KorvellaFullState::h,
@@ -291,8 +291,8 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
       check(o->state_cct.*m, c->state_cct.*m, "cricondentherm");
     }
     for (int k = 0; k < 13; ++k) {
-      // The saturated states' enthalpies and pressures.
-      if (behind && (k == 1 || k == 2)) continue;
+      // The saturated states' enthalpies, pressures and temperatures.
+      if (behind && (k == 1 || k == 2 || k == 4)) continue;
       check(o->state_liq.*phase[k], c->state_liq.*phase[k], "liquid " + std::to_string(k));
       check(o->state_vap.*phase[k], c->state_vap.*phase[k], "vapour " + std::to_string(k));
       if (k >= phaseLine) continue;

@@ -599,6 +599,63 @@ TEST_F(Tables, PTAtTheTemperatureOfAHeldTwoPhaseStateIsNotThatState) {
   }
 }
 
+// The (T,h), (T,s) and (d,T) steps find the saturated states by temperature.
+// A table's shortcut for a state clear of its lines writes the saturated
+// states only in part: an object that had held the saturated states of the
+// same temperature before such a state once mixed the new enthalpies with the
+// old temperatures (R134a, 280 K: p not a number, d 8 % off).
+TEST_F(Tables, TemperaturePairsDoNotDependOnThePreviousCall) {
+  const std::string names[] = {spline(kR134a), bicubic(kR134a), linear(kR134a), kCompiled};
+  const double T = 280.0;
+  // Two-phase at 280 K (the lines lie near 2.07e5 / 4.03e5 J/kg) and liquid.
+  struct Input {
+    int pair;  // 0 (T,h), 1 (T,s), 2 (d,T)
+    double y, yBefore;
+  };
+  const Input inputs[] = {{0, 3.2e5, 3.0e5}, {0, 1.9e5, 3.0e5}, {1, 1.43e3, 1.35e3},
+                          {2, 31.0, 60.0},   {2, 1.3e3, 60.0}};
+  auto call = [&](const Input& in, double y, void* o, double* out) {
+    switch (in.pair) {
+      case 0:
+        return Korvella_VLEFluid_properties_Thxi(T, y, nullptr, o, &out[0], &out[1], &out[2]);
+      case 1:
+        return Korvella_VLEFluid_properties_Tsxi(T, y, nullptr, o, &out[0], &out[1], &out[2]);
+      default:
+        return Korvella_VLEFluid_properties_dTxi(y, T, nullptr, o, &out[0], &out[1], &out[2]);
+    }
+  };
+  for (const std::string& name : names)
+    for (int flags : {0, 7}) {
+      SCOPED_TRACE(name + " flags=" + std::to_string(flags));
+      for (const Input& in : inputs) {
+        TableObject fresh(name, nullptr, flags);
+        ASSERT_TRUE(fresh.get());
+        double expected[3];
+        call(in, in.y, fresh.get(), expected);
+        for (int between = 0; between < 5; ++between) {
+          TableObject o(name, nullptr, flags);
+          double a, b, c, got[3], sat[10];
+          if (between == 4)  // the saturated states at T by themselves
+            Korvella_VLEFluid_saturationProperties_Txi(T, nullptr, o.get(), &sat[0], &sat[1],
+                                                       &sat[2], &sat[3], &sat[4], &sat[5],
+                                                       &sat[6], &sat[7], &sat[8], &sat[9]);
+          else
+            call(in, in.yBefore, o.get(), got);
+          if (between == 1 || between == 3)  // two-phase
+            Korvella_VLEFluid_properties_phxi(5e5, 3.2e5, nullptr, o.get(), &a, &b, &c);
+          if (between == 0 || between >= 3)  // vapour, clear of the lines
+            Korvella_VLEFluid_properties_phxi(5e5, 4.3e5, nullptr, o.get(), &a, &b, &c);
+          if (between == 2)
+            Korvella_VLEFluid_properties_pTxi(12e5, 280.0, nullptr, o.get(), &a, &b, &c);
+          call(in, in.y, o.get(), got);
+          for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(got[k], expected[k])
+                << "pair " << in.pair << " y=" << in.y << " answer " << k << " after call " << between;
+        }
+      }
+    }
+}
+
 // An object made without transport that is asked for it after a two-phase
 // state gives what an object made with transport gives: the state's, and its
 // liquid's and vapour's.
