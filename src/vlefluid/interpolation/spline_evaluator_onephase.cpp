@@ -387,9 +387,8 @@ namespace {
 // the quality, as the whole state has them), the rest left as it was. With
 // rowKnown p lies within the grid's unbent pressures and the cache's cell row
 // holds it.
-[[gnu::always_inline]] inline void onePhase_phxi(Korvella_CVLEFluidModel* record, double p,
-                                                 double h, VLEFluidMixtureCache* c, bool rest,
-                                                 bool temperature = true, bool rowKnown = false) {
+void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluidMixtureCache* c,
+                   bool rest, bool temperature = true, bool rowKnown = false) {
   const CSplineInterpolationModel* r = splineRecord(record);
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
@@ -453,20 +452,6 @@ namespace {
   const double c10 = !record->useOldOnePhaseGamma && ratio > 0.8 && ratio < 0.9 ? 10.0 / pc : 0.0;
   dh->gamma = w1 * g1h + (1.0 - w1) * g2h;
   dp->gamma = w1 * g1p + (1.0 - w1) * g2p + c10 * (g2 - g1);
-}
-
-// onePhase_phxi compiled for its switches: the record of a state whose
-// pressure cell is known (inline, so that nothing the switches rule out is
-// tested per state), and any other.
-template <bool temperature>
-[[gnu::always_inline]] inline void clearRecord(Korvella_CVLEFluidModel* record, double p, double h,
-                                               VLEFluidMixtureCache* c) {
-  onePhase_phxi(record, p, h, c, false, temperature, true);
-}
-[[gnu::noinline]] void anyOnePhase(Korvella_CVLEFluidModel* record, double p, double h,
-                                   VLEFluidMixtureCache* c, bool rest, bool temperature,
-                                   bool rowKnown) {
-  onePhase_phxi(record, p, h, c, rest, temperature, rowKnown);
 }
 
 }  // namespace
@@ -676,13 +661,8 @@ void Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFlui
   cache->state_liq.h = hLiquid;
   cache->state_vap.h = hVapour;
   const bool record = SplineInterpolation_recordOnly(cache);
-  auto* m = const_cast<CSplineInterpolationModel*>(r);
-  if (record && rowKnown && temperature)
-    clearRecord<true>(m, p, h, cache);
-  else if (record && rowKnown)
-    clearRecord<false>(m, p, h, cache);
-  else
-    anyOnePhase(m, p, h, cache, !record, temperature, rowKnown);
+  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record, temperature,
+                rowKnown);
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   if (record) VLEFluidMixtureCache_leaveRestPending(cache);
