@@ -35,7 +35,6 @@ bool fillComposition(const VLEFluidMixtureCache* cache, const double* xi, double
   return true;
 }
 
-bool outsideOrOnBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) >= 0.0; }
 bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) > 0.0; }
 
 // Counts one residual evaluation's iterations apart from the caller's.
@@ -209,7 +208,10 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   // state: that state is computed again at the first residual.
   if (work->validityLevel > 3) work->validityLevel = 3;
 
-  double x0 = *result, x1, x2, r1, r2;
+  // The start is the bracket's own, never the state the cache held before:
+  // the solve stops within its tolerance wherever it started, and no answer
+  // may depend on the calls before.
+  double x0, x1, x2, r1, r2;
   Brent* brent;
   if (kind == INVERT_T_OF_DP) {
     const double d = target, p = fixed;
@@ -229,19 +231,19 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       }
       x2 = std::fmin(3000.0, 10.0 * cache->state_cct.T);
       r2 = r(x2);
-      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x1 + x2) / 10.0;
+      x0 = (9.0 * x1 + x2) / 10.0;
     } else if (p <= cache->state_ccb.p) {
       x1 = std::fmax(Tideal, 0.9 * TTriple[0]);
       r1 = r(x1);
       x2 = T_bubble_pxi(p, xi, cache);
       r2 = d - d_bubble_pxi(p, xi, cache);
-      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x2 + x1) / 10.0;
+      x0 = (9.0 * x2 + x1) / 10.0;
     } else {
       x1 = std::fmax(Tideal, 0.9 * TTriple[0]);
       r1 = r(x1);
       x2 = std::fmin(3000.0, 10.0 * cache->state_cct.T);
       r2 = r(x2);
-      if (outsideBracket(x0, x1, x2)) x0 = cache->state_cct.T + 1.0;
+      x0 = cache->state_cct.T + 1.0;
     }
   } else {
     const double T = fixed, z = target;
@@ -261,19 +263,19 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       r1 = r(x1);
       x2 = 10.0 * cache->state_ccb.p;
       r2 = r(x2);
-      if (outsideBracket(x0, x1, x2)) x0 = cache->state_ccb.p + 100.0;
+      x0 = cache->state_ccb.p + 100.0;
     } else if (z >= dewValue) {
       x1 = 0.9 * pTriple[0];
       r1 = r(x1);
       x2 = p_dew_Txi(T, xi, cache);
       r2 = z - (entropy ? s_dew_Txi(T, xi, cache) : h_dew_Txi(T, xi, cache));
-      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x2 + x1) / 10.0;
+      x0 = (9.0 * x2 + x1) / 10.0;
     } else {
       x1 = p_bubble_Txi(T, xi, cache);
       r1 = z - (entropy ? s_bubble_Txi(T, xi, cache) : h_bubble_Txi(T, xi, cache));
       x2 = 10.0 * cache->state_ccb.p;
       r2 = r(x2);
-      if (outsideOrOnBracket(x0, x1, x2)) x0 = (9.0 * x1 + x2) / 10.0;
+      x0 = (9.0 * x1 + x2) / 10.0;
     }
   }
   const double r0 = kind == INVERT_T_OF_DP ? ResidualDensity(&record, x0)

@@ -391,10 +391,7 @@ TEST(CompiledR134aTable, ObjectHoldsWhatItsTableComputedAcrossCallHistories) {
         const size_t which = (first + k) % calls.size();
         const auto& [name, call] = calls[which];
         const std::vector<double> got = answers(call, object);
-        // The base class's own iterations start from the state the object
-        // holds, so their answers depend on the calls before.
-        const bool base = name.find("base class") != std::string::npos;
-        for (size_t i = 0; i < got.size() && !base; ++i)
+        for (size_t i = 0; i < got.size(); ++i)
           EXPECT_TRUE(sameBits(got[i], fresh[which][i]))
               << name << " output " << i << " " << got[i] << " (new object " << fresh[which][i]
               << "; flags " << flags << ", history from " << calls[first].first << ")";
