@@ -607,13 +607,13 @@ TEST_F(Tables, PTAtTheTemperatureOfAHeldTwoPhaseStateIsNotThatState) {
 TEST_F(Tables, TemperaturePairsDoNotDependOnThePreviousCall) {
   const std::string names[] = {spline(kR134a), bicubic(kR134a), linear(kR134a), kCompiled};
   const double T = 280.0;
-  // Two-phase at 280 K (the lines lie near 2.07e5 / 4.03e5 J/kg) and liquid.
+  // Two-phase at 280 K (the lines lie near 2.09e5 / 4.03e5 J/kg) and vapour.
   struct Input {
     int pair;  // 0 (T,h), 1 (T,s), 2 (d,T)
     double y, yBefore;
   };
-  const Input inputs[] = {{0, 3.2e5, 3.0e5}, {0, 1.9e5, 3.0e5}, {1, 1.43e3, 1.35e3},
-                          {2, 31.0, 60.0},   {2, 1.3e3, 60.0}};
+  const Input inputs[] = {{0, 3.2e5, 3.0e5},   {0, 4.06e5, 3.0e5}, {1, 1.43e3, 1.35e3},
+                          {1, 1.75e3, 1.35e3}, {2, 31.0, 60.0}};
   auto call = [&](const Input& in, double y, void* o, double* out) {
     switch (in.pair) {
       case 0:
@@ -632,6 +632,7 @@ TEST_F(Tables, TemperaturePairsDoNotDependOnThePreviousCall) {
         ASSERT_TRUE(fresh.get());
         double expected[3];
         call(in, in.y, fresh.get(), expected);
+        ASSERT_GT(expected[0], 0.0) << "pair " << in.pair << " y=" << in.y;
         for (int between = 0; between < 5; ++between) {
           TableObject o(name, nullptr, flags);
           double a, b, c, got[3], sat[10];
