@@ -709,8 +709,14 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
     // The root lies on the state's side short of every enthalpy the line
     // takes in this pressure cell, or else in the slice of the cell's
     // pressures that holds p (else the full steps find it). Most states are
-    // clear of the cell's bounds and read no slice.
-    if (!(T < bounds[2] || T > bounds[3])) {
+    // clear of the cell's bounds and read no slice. The side as a branch:
+    // taken on a guess, it lets the stretch's loads start before the bounds
+    // arrive, where a side computed from them made every state wait.
+    if (T < bounds[2]) {
+      vapour = false;
+    } else if (T > bounds[3]) {
+      vapour = true;
+    } else {
       if (!r->domeSlices || !stretches)
         return SplineInterpolation_recordOnly(cache) &&
                Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
@@ -719,13 +725,16 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
       const SplineDomeSlice& slice =
           r->domeSlices[row * kDomeSlices +
                         (x >= kDomeSlices - 1 ? kDomeSlices - 1 : static_cast<int>(x))];
-      if (!(T < slice.bounds[2] || T > slice.bounds[3]))
+      if (T < slice.bounds[2])
+        vapour = false;
+      else if (T > slice.bounds[3])
+        vapour = true;
+      else
         return SplineInterpolation_recordOnly(cache) &&
                Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
       bounds = slice.bounds;
       stretches = slice.side;
     }
-    vapour = T > bounds[3];
     hLiquid = bounds[0];
     hVapour = bounds[1];
   }
