@@ -553,6 +553,10 @@ void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixture
   if (cache->twoPhase && cache->interpolateTransportProperties) {
     Korvella_CVLEFluidModel_computeTwoPhaseViscosity(twoPhaseViscosityModel, cache);
     st.lambda = (1 - cache->q) * cache->state_liq.lambda + cache->q * cache->state_vap.lambda;
+  } else if (cache->twoPhase) {
+    // Not mixed from the phases, a two-phase state has no transport values:
+    // those of the state held before must not stand for its own.
+    st.eta = st.lambda = cache->nu = -1.0;
   }
   // The surface tension of the saturation line at the state's temperature
   // (held to the cricondentherm); a table without it has none.

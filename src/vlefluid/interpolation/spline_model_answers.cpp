@@ -156,6 +156,10 @@ void SplineInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* 
       st.eta = cache->nu = -1.0;
     const double ll = cache->state_liq.lambda, lv = cache->state_vap.lambda;
     st.lambda = ll > 0.0 && lv > 0.0 ? Gb_linearInterpolation(cache->q, ll, lv) : -1.0;
+  } else if (cache->twoPhase) {
+    // Not mixed from the phases, a two-phase state has no transport values:
+    // those of the state held before must not stand for its own.
+    st.eta = st.lambda = cache->nu = -1.0;
   }
   cache->sigma = sigma_T(st.T, cache);
   cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0

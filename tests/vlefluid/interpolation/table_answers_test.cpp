@@ -657,6 +657,41 @@ TEST_F(Tables, TemperaturePairsDoNotDependOnThePreviousCall) {
     }
 }
 
+// Without the option that mixes them from the phases, a two-phase state has no
+// transport values. The spline and bicubic tables once answered a two-phase
+// state's viscosity and conductivity with those of the state the object had
+// held before (R134a at 5 bar: the liquid's 2.7e-4 Pa s after a liquid state,
+// -1 on a new object).
+TEST_F(Tables, TwoPhaseTransportIsNeverThatOfTheStateHeldBefore) {
+  const std::string names[] = {spline(kR134a), bicubic(kR134a), linear(kR134a), kCompiled};
+  const double p = 5e5, h = 3.2e5;
+  auto answers = [&](void* o) {
+    std::vector<double> out(5);
+    out[0] = Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(p, h, nullptr, o);
+    Korvella_VLEFluid_transportProperties_phxi(p, h, nullptr, o, &out[1], &out[2], &out[3],
+                                               &out[4]);
+    return out;
+  };
+  for (const std::string& name : names)
+    for (int flags : {0, 1, 3}) {
+      SCOPED_TRACE(name + " flags=" + std::to_string(flags));
+      TableObject fresh(name, nullptr, flags);
+      ASSERT_TRUE(fresh.get());
+      const std::vector<double> expected = answers(fresh.get());
+      for (const double before : {2.0e5, 4.3e5}) {  // liquid at 12 bar, vapour at 5 bar
+        TableObject o(name, nullptr, flags);
+        const double pBefore = before < 3e5 ? 12e5 : 5e5;
+        double out[4];
+        Korvella_VLEFluid_transportProperties_phxi(pBefore, before, nullptr, o.get(), &out[0],
+                                                   &out[1], &out[2], &out[3]);
+        ASSERT_GT(out[2], 0.0);  // that state's viscosity
+        const std::vector<double> got = answers(o.get());
+        for (size_t k = 0; k < got.size(); ++k)
+          EXPECT_EQ(got[k], expected[k]) << "answer " << k << " after h=" << before;
+      }
+    }
+}
+
 // An object made without transport that is asked for it after a two-phase
 // state gives what an object made with transport gives: the state's, and its
 // liquid's and vapour's.
