@@ -125,6 +125,8 @@ class HelmholtzModel : public VLEFluidModel {
 #define KORVELLA_HELMHOLTZ_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi) X(name, pdxi)
   KORVELLA_HELMHOLTZ_PAIRS(KORVELLA_HELMHOLTZ_OVERRIDE, compute1PProperties)
   KORVELLA_HELMHOLTZ_PAIRS(KORVELLA_HELMHOLTZ_OVERRIDE, compute2PProperties)
+  KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Thxi)
+  KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Tsxi)
 #undef KORVELLA_HELMHOLTZ_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 

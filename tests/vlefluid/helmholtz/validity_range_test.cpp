@@ -88,6 +88,18 @@ TEST_F(ValidityRange, StatesFarOutsideTheEquationAreRefused) {
   EXPECT_EQ(T, -1);
   Korvella_VLEFluid_properties_pdxi(2e7, 1500, nullptr, r134a, &h, &s, &T);
   EXPECT_GT(T, 0);
+  // (T,h) and (T,s) inside the dome below the end of the saturation line
+  // (147 K) answered the line's end: p = 20 Pa at 1 K and at 100 K alike.
+  for (double below : {1e-300, 1.0, 100.0, 140.0}) {
+    double d = 0, p = 0, x = 0;
+    Korvella_VLEFluid_properties_Thxi(below, 3.2e5, nullptr, r134a, &d, &p, &x);
+    EXPECT_EQ(p, -1) << "(T,h) at T=" << below;
+    Korvella_VLEFluid_properties_Tsxi(below, 1430, nullptr, r134a, &d, &x, &p);
+    EXPECT_EQ(p, -1) << "(T,s) at T=" << below;
+  }
+  double d = 0, p = 0;
+  Korvella_VLEFluid_properties_Thxi(280, 3.2e5, nullptr, r134a, &d, &p, &s);
+  EXPECT_NEAR(p, 372.7e3, 0.5e3);  // the vapour pressure at 280 K
   Korvella_VLEFluid_destroyExternalObject(r134a);
   // The message names the medium, the state and the range.
   clearRecordedMessages();
