@@ -48,6 +48,10 @@ enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
 
 BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::gridPoint(
     int side, double p, double h, double hSat, int rowHint) const {
+  // While states are limited, an enthalpy beyond a side's last grid line is
+  // read on that line: the cubic of the outer cell, extrapolated, gave a
+  // negative temperature a few cells out and density 1e20 further.
+  if (evaluator.stateLimitation) h = side ? std::fmin(h, highEnthalpy) : std::fmax(h, lowEnthalpy);
   double pl = p;
   int row = rowHint;
   spline::pressureIndex(evaluator.stateLimitation, &pl, &row, &config);

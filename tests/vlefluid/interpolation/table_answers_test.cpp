@@ -657,6 +657,26 @@ TEST_F(Tables, TemperaturePairsDoNotDependOnThePreviousCall) {
     }
 }
 
+// While states are limited (the default), an input however far beyond the
+// grid is answered on the grid: the bicubic tables extrapolated the outer
+// cell's cubic in h instead (R134a at 5 bar: T = -216350 K at 5e6 J/kg,
+// d = 1e20 kg/m3 and T not a number further out).
+TEST_F(Tables, EnthalpiesFarBeyondTheGridAreAnsweredOnIt) {
+  const std::string names[] = {spline(kR134a), bicubic(kR134a), linear(kR134a), kCompiled};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TableObject o(name);
+    ASSERT_TRUE(o.get());
+    for (double h : {-1e300, -1e10, -1e6, 5e6, 1e10, 1e300}) {
+      double d, s, T;
+      Korvella_VLEFluid_properties_phxi(5e5, h, nullptr, o.get(), &d, &s, &T);
+      // R134a's liquid and vapour at 5 bar within the tables' enthalpies.
+      EXPECT_TRUE(d > 10 && d < 1600 && T > 160 && T < 400 && std::isfinite(s))
+          << "h=" << h << ": d=" << d << " T=" << T << " s=" << s;
+    }
+  }
+}
+
 // Without the option that mixes them from the phases, a two-phase state has no
 // transport values. The spline and bicubic tables once answered a two-phase
 // state's viscosity and conductivity with those of the state the object had
