@@ -229,6 +229,8 @@ class HelmholtzModel : public VLEFluidModel {
   // value is the state's pressure (atPressure) or temperature, for the message.
   bool saturationInsideTable(const char* function, bool atPressure, double value,
                              VLEFluidMixtureCache* cache) const;
+  // saturationInsideTable at temperature T, the state failed where it is not.
+  bool twoPhaseAtTemperature(const char* function, double T, VLEFluidMixtureCache* cache) const;
   void exportJson(VLEFluidMixtureCache* cache);
   // Name handed to the equation of state: a database name, or FILENAME= with
   // the path of the coefficient file.

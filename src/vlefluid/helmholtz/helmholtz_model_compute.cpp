@@ -520,21 +520,22 @@ void HelmholtzModel::compute2PProperties_pdxi(double p, double d, const double*,
 // The (T,h) and (T,s) states are mixed as the base class mixes them, from the
 // saturated states at T; below the end of the saturation line those are the
 // line's end, not states at T.
+bool HelmholtzModel::twoPhaseAtTemperature(const char* function, double T,
+                                           VLEFluidMixtureCache* cache) const {
+  if (saturationInsideTable(function, false, T, cache)) return true;
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
 void HelmholtzModel::compute2PProperties_Thxi(double T, double h, const double* xi,
                                               VLEFluidMixtureCache* cache) {
-  if (!saturationInsideTable("HelmholtzModel::compute2PProperties_Thxi", false, T, cache)) {
-    VLEFluidMixtureCache_invalidateCache_properties(cache);
-    return VLEFluidMixtureCache_markFailed(cache);
-  }
-  VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
+  if (twoPhaseAtTemperature("HelmholtzModel::compute2PProperties_Thxi", T, cache))
+    VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
 }
 void HelmholtzModel::compute2PProperties_Tsxi(double T, double s, const double* xi,
                                               VLEFluidMixtureCache* cache) {
-  if (!saturationInsideTable("HelmholtzModel::compute2PProperties_Tsxi", false, T, cache)) {
-    VLEFluidMixtureCache_invalidateCache_properties(cache);
-    return VLEFluidMixtureCache_markFailed(cache);
-  }
-  VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
+  if (twoPhaseAtTemperature("HelmholtzModel::compute2PProperties_Tsxi", T, cache))
+    VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
 }
 
 // ---- transport -------------------------------------------------------------------------

@@ -163,9 +163,9 @@ namespace {
 // equal slices of the pressures of every cell below the critical pressure,
 // four per slice into out: the lines' enthalpies as the saturation step finds
 // them and the temperatures the table gives on them, at 33 pressures of each
-// slice. A slice of several reaches a 64th of
-// its width into its neighbours (not beyond its cell), so that a pressure
-// near its edge lies inside whichever side the slice's index rounds to.
+// slice. A slice of several reaches a 64th of its width into its neighbours
+// (not beyond its cell), so that a pressure near its edge lies inside
+// whichever side the slice's index rounds to.
 // False for a table without its lines or where a sample is not finite.
 bool domeBounds(const CSplineInterpolationModel* r, int slices, double* out) {
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);

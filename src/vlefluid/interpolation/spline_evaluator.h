@@ -130,8 +130,9 @@ inline bool SplineInterpolation_recordOnly(const VLEFluidMixtureCache* cache) {
 }
 // The cache after a state that skipped the saturation step: the saturated
 // states unset (their pressures and temperatures not a number, so that any
-// later step computes them), the liquid and vapour enthalpies where the phase tests look for them,
-// and the state complete but for the transport step, which the caller runs.
+// later step computes them), the liquid and vapour enthalpies where the
+// phase tests look for them, and the state complete but for the transport
+// step, which the caller runs.
 void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
                                           double hVapour);
 

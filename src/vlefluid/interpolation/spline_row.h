@@ -255,15 +255,6 @@ struct RowRoot {
   bool found, atHigh;
 };
 
-// A first cell for the search of target from cell jLo to cell jHi, whose
-// lower edges take first and last: where target lies between them, a few
-// steps along the row settling it; -1 when it does not. It depends on the
-// state alone: a row whose values are not monotone (a flat liquid density)
-// brackets the target in more than one cell, and a search that started from
-// the previous state's cell took whichever it met first, so the answer
-// depended on the call before. A cell it returns has its lower edge on the
-// first edge's side of the target and the next cell's on the other, as the
-// sense from first to last says.
 // From cell j, a few steps along the row to the cell whose lower edge lies
 // on the low end's side of the target (the side rising says) and the next
 // cell's on the other; -1 when they do not settle it.
@@ -281,6 +272,15 @@ inline int walkToCell(const RowT& row, double target, int jLo, int jHi, int j, b
   return -1;
 }
 
+// A first cell for the search of target from cell jLo to cell jHi, whose
+// lower edges take first and last: where target lies between them, a few
+// steps along the row settling it; -1 when it does not. It depends on the
+// state alone: a row whose values are not monotone (a flat liquid density)
+// brackets the target in more than one cell, and a search that started from
+// the previous state's cell took whichever it met first, so the answer
+// depended on the call before. A cell it returns has its lower edge on the
+// first edge's side of the target and the next cell's on the other, as the
+// sense from first to last says.
 template <class RowT>
 inline int startCell(const RowT& row, double target, int jLo, int jHi, double first,
                      double last) {
@@ -290,8 +290,12 @@ inline int startCell(const RowT& row, double target, int jLo, int jHi, double fi
   return walkToCell(row, target, jLo, jHi, j, last > first);
 }
 
+// settled: a guided row's root for a target between the stretch's bounds
+// without the Newton step that would only confirm it (rootInCell's settled
+// end: it moves u by a few units in the last place at most).
 template <class RowT>
-inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch) {
+inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch,
+                        bool settled = false) {
   const int jLo = stretch.jLo, jHi = stretch.jHi;
   const double uLo = stretch.uLo, uHi = stretch.uHi;
   const RowRoot none{jLo, uLo, false, false};
@@ -330,11 +334,14 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   // side of the target.
   auto below = [&](int k) { return (row.edge(k) - target < 0.0) == rising; };
   int j = -1;
-  if (between && stretch.guide) {
+  const bool guided = between && stretch.guide;
+  if (guided) {
     // Edges that rise at every pressure of the row: the one cell that
     // brackets the target, from the guide's.
     const int k = guideCell(*stretch.guide, target, stretch.guide->first);
     j = walkToCell(row, target, jLo, jHi, k < jLo ? jLo : (k > jHi ? jHi : k), true);
+    // Only a cell the guide's walk settled ends its root early.
+    settled = settled && j >= 0;
   } else {
     // The high end's edge sum is its cubic's constant term.
     const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);
@@ -367,7 +374,7 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   const double fb = cubicAt(a, ub) - target;
   if (fa == 0.0) return {j, ua, true, false};
   if (fb == 0.0) return {j, ub, true, false};
-  return {j, rootInCell(a, target, ua, ub, fa, fb), true, false};
+  return {j, rootInCell(a, target, ua, ub, fa, fb, settled && guided), true, false};
 }
 
 template <class RowT>
