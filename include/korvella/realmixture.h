@@ -81,8 +81,9 @@ KORVELLA_API void Korvella_RealMixture_getComponentProperties_x1x2(int x1Id, int
                                                                    double* values);
 
 /* Computes the state of the object's medium at the two inputs x1 (kind x1Id)
- * and x2 (kind x2Id) and the composition xa (kind xaId: the mass fractions of
- * all components, water first), and, when outputMode is 0, writes the value
+ * and x2 (kind x2Id) and the composition xa (all components, water first, of
+ * the composition type xaId: KORVELLA_REALMIXTURE_MASS_FRACTIONS to _AMOUNTS;
+ * another type is refused), and, when outputMode is 0, writes the value
  * of propIds[i] to values[i] for i < nProps. Moist air takes any kind pair
  * whose ids add up to 3 as pressure x1 (Pa) and temperature x2 (K); its
  * values are density (id 2, kg/m3) and specific enthalpy (id 3, J/kg of humid

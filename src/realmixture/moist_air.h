@@ -5,8 +5,9 @@
 
 namespace korvella::realmixture {
 
-// Molar mass ratio of water to dry air.
+// Molar mass ratio of water to dry air, and water's molar mass in kg/mol.
 inline constexpr double kMoistAirMolarMassRatio = 0.6221042453709779;
+inline constexpr double kMoistAirWaterMolarMass = 0.018015268;
 // Vapour is taken as an ideal gas with this gas constant below the triple point.
 inline constexpr double kMoistAirSteamGasConstant = 461.51805;
 inline constexpr double kMoistAirTriplePointTemperature = 273.16;

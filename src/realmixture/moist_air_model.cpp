@@ -59,6 +59,9 @@ RealMixtureModel* RealMixture_MoistAir_Model_construct(char** /*mediumNames*/, c
   model->modelTag = KORVELLA_MOISTAIR_MODEL_TAG;
   model->component[0].value[KORVELLA_REALMIXTURE_MOLAR_MASS] = KORVELLA_MOISTAIR_WATER_MOLAR_MASS;
   model->component[1].value[KORVELLA_REALMIXTURE_MOLAR_MASS] = KORVELLA_MOISTAIR_DRYAIR_MOLAR_MASS;
+  model->equationMolarMass[0] = korvella::realmixture::kMoistAirWaterMolarMass;
+  model->equationMolarMass[1] =
+      korvella::realmixture::kMoistAirWaterMolarMass / korvella::realmixture::kMoistAirMolarMassRatio;
   model->constructObject = RealMixture_MoistAir_Cache_construct;
   model->information = nullptr;
   model->destruct = RealMixture_MoistAir_Model_destruct;

@@ -1,5 +1,6 @@
 // The exported real-mixture functions: object life cycle, medium-name tests,
 // model numbers, information records and the property request.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,37 +58,62 @@ struct ParsedName {
   ParsedName& operator=(const ParsedName&) = delete;
 };
 
-// A creation's composition by its type: fractions (1 mass, 2 mole) inside
-// [0, 1] adding up to 1, amounts (3 masses, 4 moles) finite, not negative and
-// not all 0; any other type is refused. The vector is read only for a name
-// and count the model accepts (the lookup reports the others).
-bool compositionAccepted(const char* mediumName, int nc, const double* xi, int xiType, int modelFlag,
-                         CallbackFunctions* context) {
+// A composition by its type: fractions (1 mass, 2 mole) inside [0, 1] adding
+// up to 1, amounts (3 masses, 4 moles) finite, not negative and not all 0;
+// any other type is refused.
+bool compositionOfTypeAccepted(const korvella::input::Reporter& where, const double* xi, int nc,
+                               int xiType, const char* purpose) {
   if (xiType < 1 || xiType > 4) {
-    KORVELLA_ERROR(context, kCreateWithContext, -2,
+    KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
                    "The composition type %d of \"%s\" is not one of 1 (mass fractions), 2 (mole fractions), "
-                   "3 (masses) and 4 (amounts); no object was made.\n",
-                   xiType, mediumName ? mediumName : "");
+                   "3 (masses) and 4 (amounts); %s.\n",
+                   xiType, where.medium ? where.medium : "", purpose);
     return false;
   }
-  ParsedName name(mediumName, context);
-  if (!name.ok ||
-      !RealMixture_MoistAir_isMediumValid(name.media, name.libraries, name.count, nc, context, modelFlag))
-    return true;
-  const korvella::input::Reporter where{context, kCreateWithContext, -2, mediumName};
   if (xiType == 1) return korvella::input::checkFullFractions(where, xi, nc);
   if (xiType == 2) return korvella::input::checkFullFractions(where, xi, nc, "mole fraction");
   const char* what = xiType == 3 ? "component mass" : "component amount";
+  if (!xi && nc > 0) {
+    KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
+                   "The composition of \"%s\" was not given; %s.\n", where.medium ? where.medium : "",
+                   purpose);
+    return false;
+  }
   double total = 0.0;
   for (int i = 0; i < nc; ++i) {
     if (!korvella::input::checkValue(where, korvella::input::Quantity::humidityRatio, xi[i], what)) return false;
     total += xi[i];
   }
   if (nc == 0 || total > 0.0) return true;
-  KORVELLA_ERROR(context, kCreateWithContext, -2,
+  KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
                  "The %ss of the composition of \"%s\" are all 0; they give no composition.\n", what,
-                 mediumName ? mediumName : "");
+                 where.medium ? where.medium : "");
   return false;
+}
+
+// The mass fractions of an accepted composition of type 2 to 4, by the molar
+// masses the model's equations hold.
+void massFractionsOf(const RealMixtureModel* model, const double* xa, int xaType, int nc, double* w) {
+  const int n = std::min(nc, KORVELLA_REALMIXTURE_MAX_COMPONENTS);
+  double total = 0.0;
+  for (int k = 0; k < n; ++k) {
+    w[k] = xaType == KORVELLA_REALMIXTURE_MASSES ? xa[k] : xa[k] * model->equationMolarMass[k];
+    total += w[k];
+  }
+  for (int k = 0; k < n; ++k) w[k] /= total;
+}
+
+// A creation's composition is read only for a name and count the model
+// accepts (the lookup reports the others).
+bool compositionAccepted(const char* mediumName, int nc, const double* xi, int xiType, int modelFlag,
+                         CallbackFunctions* context) {
+  const korvella::input::Reporter where{context, kCreateWithContext, -2, mediumName};
+  if (xiType < 1 || xiType > 4) return compositionOfTypeAccepted(where, xi, nc, xiType, "no object was made");
+  ParsedName name(mediumName, context);
+  if (!name.ok ||
+      !RealMixture_MoistAir_isMediumValid(name.media, name.libraries, name.count, nc, context, modelFlag))
+    return true;
+  return compositionOfTypeAccepted(where, xi, nc, xiType, "no object was made");
 }
 
 RealMixtureCache* createOnContext(const char* mediumName, int nc, int flags, const double* xi, int xiType,
@@ -283,9 +309,18 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
   const int instance = cache->mediumPointerID;
   try {
     RealMixture_Base_Cache_compareAndSetInputs(x1Id, x2Id, xaId, xa, outputMode, cache, x1, x2);
-    if (korvella::input::checkFullFractions({context, kMixtureProperties, instance, cache->mediumName}, xa,
-                                            cache->composition.nc)) {
-      cache->model->computeState(xa, cache, x1, x2);
+    // The model computes from mass fractions: a composition of another type
+    // is converted as a creation's is, never read as if it were one.
+    const int nc = cache->composition.nc;
+    const korvella::input::Reporter where{context, kMixtureProperties, instance, cache->mediumName};
+    double given[KORVELLA_REALMIXTURE_MAX_COMPONENTS];
+    const bool accepted =
+        xaId == KORVELLA_REALMIXTURE_MASS_FRACTIONS
+            ? korvella::input::checkFullFractions(where, xa, nc)
+            : compositionOfTypeAccepted(where, xa, nc, xaId, "nothing was computed");
+    if (accepted && xaId != KORVELLA_REALMIXTURE_MASS_FRACTIONS) massFractionsOf(cache->model, xa, xaId, nc, given);
+    if (accepted) {
+      cache->model->computeState(xaId == KORVELLA_REALMIXTURE_MASS_FRACTIONS ? xa : given, cache, x1, x2);
     } else {
       cache->main.value[KORVELLA_REALMIXTURE_DENSITY] = -1.0;
       cache->main.value[KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY] = -1.0;

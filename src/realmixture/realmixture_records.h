@@ -96,6 +96,10 @@ struct RealMixtureModel {
   RealMixtureInformation information;  // may be NULL
   RealMixtureDestructor destruct;
   RealMixtureStateComputation computeState;
+  // The molar masses (kg/mol) the state computation's equations hold, which
+  // turn a request's mole fractions or amounts into the mass fractions it
+  // computes from (the components' own values feed the composition summary).
+  double equationMolarMass[KORVELLA_REALMIXTURE_MAX_COMPONENTS];
 };
 
 static_assert(offsetof(RealMixtureModel, modelNumber) == offsetof(RealMixtureInfoStruct, number));

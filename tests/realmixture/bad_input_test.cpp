@@ -3,6 +3,7 @@
 // must add up to 1. Valid rows keep the model's independent values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,64 @@ TEST(RealMixtureBadInput, RequestCompositionsAddUpToOne) {
       EXPECT_TRUE(texts.empty()) << texts[0];
     }
   }
+  Korvella_RealMixture_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
+// A request's composition is read as the type it is given in: the same air as
+// mole fractions, masses or amounts answers what its mass fractions answer
+// (read as mass fractions, 1 % water by mole is 0.62 % by mass: 0.4 % off in
+// density), and a type the family does not know is refused.
+TEST(RealMixtureBadInput, RequestCompositionIsReadAsItsType) {
+  RecordingContext context;
+  const double xi[2] = {0.01, 0.99};
+  void* object = create(xi, KORVELLA_REALMIXTURE_MASS_FRACTIONS);
+  ASSERT_NE(object, nullptr);
+  const int ids[2] = {KORVELLA_REALMIXTURE_DENSITY, KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY};
+  // 1 % water by mole; published molar masses of water and dry air (kg/mol).
+  const double Mw = 0.018015268, Ma = 0.02896546, x = 0.01;
+  const double w = x * Mw / (x * Mw + (1 - x) * Ma);
+  struct Case {
+    int type;
+    double xa0, xa1;
+  };
+  const Case cases[] = {{KORVELLA_REALMIXTURE_MASS_FRACTIONS, w, 1 - w},
+                        {KORVELLA_REALMIXTURE_MOLE_FRACTIONS, x, 1 - x},
+                        {KORVELLA_REALMIXTURE_MASSES, 2 * x * Mw, 2 * (1 - x) * Ma},
+                        {KORVELLA_REALMIXTURE_AMOUNTS, 3 * x, 3 * (1 - x)}};
+  double reference[2] = {0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const double xa[2] = {c.xa0, c.xa1};
+    double values[2] = {0, 0};
+    Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, c.type, xa, object, 0, 101325, 293.15, 2, ids, values);
+    const std::vector<std::string> texts = context.take();
+    EXPECT_TRUE(texts.empty()) << texts[0];
+    if (c.type == KORVELLA_REALMIXTURE_MASS_FRACTIONS) {
+      reference[0] = values[0];
+      reference[1] = values[1];
+      // Ideal-gas density of the mixture, the real mixture's within 0.1 %.
+      EXPECT_NEAR(values[0], 101325 * (x * Mw + (1 - x) * Ma) / (8.314462618 * 293.15), 1e-3 * values[0]);
+    } else {
+      // The model's molar-mass ratio agrees with the published one to 2e-4.
+      EXPECT_NEAR(values[0], reference[0], 1e-5 * reference[0]);
+      EXPECT_NEAR(values[1], reference[1], 10.0);
+    }
+  }
+  for (int type : {0, 5, -1}) {
+    SCOPED_TRACE(type);
+    const double xa[2] = {w, 1 - w};
+    double values[2] = {0, 0};
+    Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, type, xa, object, 0, 101325, 293.15, 2, ids, values);
+    EXPECT_EQ(values[0], -1);
+    EXPECT_EQ(values[1], -1);
+    EXPECT_TRUE(textsContain(context.take(), "composition type " + std::to_string(type)));
+  }
+  double values[2] = {0, 0};
+  Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, KORVELLA_REALMIXTURE_MASSES, nullptr, object, 0, 101325,
+                                                   293.15, 2, ids, values);
+  EXPECT_EQ(values[0], -1);
+  EXPECT_TRUE(textsContain(context.take(), "was not given"));
   Korvella_RealMixture_destroyExternalObject(object);
   Korvella_freeAllMemory();
 }
