@@ -2,6 +2,7 @@
 // lines: their side of the dome is known from bounds of the lines per
 // pressure row, so neither saturated state is computed, only the enthalpy
 // where the side's grid starts.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -19,7 +20,7 @@ namespace {
 // Places of T and s among the nine tables.
 constexpr int kTemperature = 0;
 constexpr int kEntropy = 2;
-constexpr int Q_KAPPA = 5;
+constexpr int Q_V = 1, Q_CP = 3, Q_BETA = 4, Q_KAPPA = 5;
 }  // namespace
 
 void BicubicSplineInterpolationModel::buildCellBlocks() {
@@ -30,6 +31,7 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     edgeBlock[side].clear();
     edgeUsable[side].clear();
     nearCriticalEdgesExact[side] = false;
+    nearCriticalRowEdges[side].clear();
     temperatureEdges[side].clear();
     temperatureStretch[side].clear();
     temperatureGuides[side].clear();
@@ -87,6 +89,7 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
           for (int k = 0; k < 16 * (Q_KAPPA + 1); ++k) finite = finite && std::isfinite(c[k]);
         }
       nearCriticalEdgesExact[side] = finite;
+      if (finite) fillNearCriticalRowEdges(side, rows, columns);
     }
     try {
       temperatureEdges[side].assign(cells * 4, std::nan(""));
@@ -101,6 +104,30 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
               cellBlock[side][at * kBicubicQuantities * 16 + 4 * k];
     buildTemperatureStretches(side, rows, columns);
   }
+}
+
+void BicubicSplineInterpolationModel::fillNearCriticalRowEdges(int side, int rows, int columns) {
+  static constexpr int kRead[kEdgeQuantities] = {kTemperature, Q_V, Q_CP, Q_BETA, Q_KAPPA};
+  const int last = std::min(nearCriticalLast, rows - 1);
+  try {
+    nearCriticalRowEdges[side].assign(
+        static_cast<size_t>(last - nearCriticalFirst + 1) * columns * 2 * 4 * kEdgeQuantities, 0.0);
+  } catch (const std::bad_alloc&) {
+    nearCriticalRowEdges[side].clear();
+    nearCriticalEdgesExact[side] = false;
+    return;
+  }
+  double* out = nearCriticalRowEdges[side].data();
+  for (int i = nearCriticalFirst; i <= last; ++i)
+    for (int j = 0; j < columns; ++j) {
+      const double* block =
+          cellBlock[side].data() + (static_cast<size_t>(i) * columns + j) * kBicubicQuantities * 16;
+      for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < kEdgeQuantities; ++k, out += 4) {
+          const double* c = block + 16 * kRead[k];
+          for (int l = 0; l < 4; ++l) out[l] = r ? (c[l] + c[4 + l]) + (c[8 + l] + c[12 + l]) : c[l];
+        }
+    }
 }
 
 namespace {

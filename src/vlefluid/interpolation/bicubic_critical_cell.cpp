@@ -14,6 +14,7 @@
 // there the grid's own patch answers, with a smooth blend between.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "numerics/splines.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
@@ -290,25 +291,110 @@ void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, doub
                          index(side, row, knotsP[row + 1], h, rowSaturation[side][row + 1]), y);
 }
 
-double BicubicSplineInterpolationModel::nearCriticalTemperature(int side, int row, double p,
-                                                                double h, double offset,
-                                                                double hSat,
-                                                                const double* rowOffsets,
-                                                                double* slope) const {
-  const int n = side ? nStephVapour : nStephLiquid;
-  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-  constexpr unsigned kPatch = (1u << (Q_BETA + 1)) - 1;
-  const double x = indexFrom(side, offset, h, hSat);
-  const int j = cellColumn(x, n);
-  const size_t at = static_cast<size_t>(row) * (n - 1) + j;
-  if ((cellMask[side][at] & kPatch) != kPatch) return std::nan("");
-  const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
-  const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, p, x, false);
-  double y[1] = {spline::dot16(spline::FlatCell{block + 16 * Q_T}, point.value)};
-  *slope = spline::dot16(spline::FlatCell{block + 16 * Q_CP}, point.value);
-  nearCriticalLean<false>(side, row, p, indexFrom(side, rowOffsets[0], h, rowSaturation[side][row]),
-                          indexFrom(side, rowOffsets[1], h, rowSaturation[side][row + 1]), y);
-  return y[0];
+namespace {
+
+double cubicAt(const double* a, double u, double u2) {
+  return (a[0] + a[1] * u) + u2 * (a[2] + a[3] * u);
+}
+
+}  // namespace
+
+void BicubicSplineInterpolationModel::TemperatureLine::Index::set(
+    const BicubicSplineInterpolationModel& m, int side, double offset, double hSatAt) {
+  // indexFrom's terms that do not depend on h.
+  const int n = side ? m.nStephVapour : m.nStephLiquid;
+  const double limit = side ? m.highEnthalpy : m.lowEnthalpy;
+  hSat = hSatAt;
+  start = hSat + offset;
+  scale = (n - 1) / (limit - hSat - offset);
+  a = -offset / (n - 1);
+  b = offset + (limit - hSat) / (n - 1);
+  bb = b * b;
+}
+
+inline double BicubicSplineInterpolationModel::TemperatureLine::Index::at(double h) const {
+  const double x = (h - start) * scale;
+  if (x >= 1.0) return x;
+  const double c = hSat - h;
+  if (c == 0.0) return -c / b;
+  const double disc = bb - 4.0 * a * c;
+  if (a == 0.0 || !(disc >= 0.0)) return -c / b;
+  const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+  return c / q;
+}
+
+BicubicSplineInterpolationModel::TemperatureLine::TemperatureLine(
+    const BicubicSplineInterpolationModel& m, int side, int row, double p, double offset,
+    double hSat, const double* rowOffsets)
+    : m_(m),
+      side_(side),
+      n_(side ? m.nStephVapour : m.nStephLiquid),
+      first_(static_cast<size_t>(row) * (n_ - 1)),
+      knotsH_(side ? m.KnotshVapour.data() : m.KnotshLiquid.data()),
+      edges_(m.nearCriticalRowEdges[side].data() +
+             static_cast<size_t>(row - m.nearCriticalFirst) * (n_ - 1) * 2 * 4 * kEdgeQuantities) {
+  index_[0].set(m, side, offset, hSat);
+  for (int r = 0; r < 2; ++r) index_[1 + r].set(m, side, rowOffsets[r], m.rowSaturation[side][row + r]);
+  const double* knotsP = m.knotsP.data();
+  const double width = knotsP[row + 1] - knotsP[row];
+  const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
+  tp_[0] = 1.0;
+  tp_[1] = t;
+  tp_[2] = t2;
+  tp_[3] = t3;
+  h00_ = 2 * t3 - 3 * t2 + 1;
+  h10_ = (t3 - 2 * t2 + t) * width;
+  h01_ = -2 * t3 + 3 * t2;
+  h11_ = (t3 - t2) * width;
+}
+
+double BicubicSplineInterpolationModel::TemperatureLine::at(double h, double* slope) {
+  // T, v, s, 1/cp, 1/(beta + 0.1) and 1/kappa in a row's cells; the patch's
+  // five before 1/kappa.
+  constexpr unsigned kRow = (1u << (Q_KAPPA + 1)) - 1, kPatch = (1u << (Q_BETA + 1)) - 1;
+  const unsigned short* mask = m_.cellMask[side_].data() + first_;
+  const double x = index_[0].at(h);
+  const int j = cellColumn(x, n_);
+  if (j != patchJ_) {
+    patchJ_ = j;
+    patchPresent_ = (mask[j] & kPatch) == kPatch;
+    if (!patchPresent_) return std::nan("");
+    const double* block = m_.cellBlock[side_].data() + (first_ + j) * kBicubicQuantities * 16;
+    for (int k = 0; k < 2; ++k) {
+      const double* c = block + 16 * (k ? Q_CP : Q_T);
+      for (int l = 0; l < 4; ++l)
+        patch_[k][l] = c[l] + c[4 + l] * tp_[1] + c[8 + l] * tp_[2] + c[12 + l] * tp_[3];
+    }
+  }
+  if (!patchPresent_) return std::nan("");
+  const double u = (x - knotsH_[j]) * (1.0 / (knotsH_[j + 1] - knotsH_[j])), u2 = u * u;
+  const double T = cubicAt(patch_[0], u, u2);
+  *slope = cubicAt(patch_[1], u, u2);
+  const double x1 = index_[1].at(h), x2 = index_[2].at(h);
+  const double w = blendWeight(std::min(x1, x2), 4.0);
+  if (!(w > 0.0)) return T;
+  const int j1 = cellColumn(x1, n_), j2 = cellColumn(x2, n_);
+  if ((mask[j1] & kRow) != kRow || (mask[j2] & kRow) != kRow) return T;
+  double value[2], rowSlope[2];
+  for (int r = 0; r < 2; ++r) {
+    const int jr = r ? j2 : j1;
+    const double* e = edges_ + (static_cast<size_t>(jr) * 2 + r) * 4 * kEdgeQuantities;
+    const double ur = ((r ? x2 : x1) - knotsH_[jr]) * (1.0 / (knotsH_[jr + 1] - knotsH_[jr]));
+    const double ur2 = ur * ur;
+    const double Tr = cubicAt(e, ur, ur2), v = cubicAt(e + 4, ur, ur2);
+    const double perCp = cubicAt(e + 8, ur, ur2);
+    const double beta = 1.0 / cubicAt(e + 12, ur, ur2) - 0.1;
+    const double perKappa = cubicAt(e + 16, ur, ur2);
+    // As cp = 1 / perCp > 0 and kappa = 1 / perKappa > 0.
+    if (!(Tr > 0 && v > 0 && perCp > 0 && perCp < HUGE_VAL && std::isfinite(beta) &&
+          perKappa > 0 && perKappa < HUGE_VAL))
+      return T;
+    value[r] = Tr;
+    // (dT/dp)_h = v (beta T - 1) / cp.
+    rowSlope[r] = v * (beta * Tr - 1.0) * perCp;
+  }
+  const double along = h00_ * value[0] + h10_ * rowSlope[0] + h01_ * value[1] + h11_ * rowSlope[1];
+  return T + w * (along - T);
 }
 
 double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side, int row, double p,
@@ -328,9 +414,10 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   const double rowOffsets[2] = {startOffset(side, row, knotsP[row], rowSaturation[side][row]),
                                 startOffset(side, row, knotsP[row + 1], rowSaturation[side][row + 1])};
   const bool leanT = kind == 0 && nearCriticalEdgesExact[side];
+  std::optional<TemperatureLine> line;
+  if (leanT) line.emplace(*this, side, row, pl, offset, hSat, rowOffsets);
   auto miss = [&](double at, double* slope) {
-    if (leanT)
-      return nearCriticalTemperature(side, row, pl, at, offset, hSat, rowOffsets, slope) - target;
+    if (leanT) return line->at(at, slope) - target;
     const double x = indexFrom(side, offset, at, hSat);
     const int j = cellColumn(x, n);
     const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);

@@ -176,11 +176,40 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
                               double h) const;
   // The search for T's value of T at h (p as the rows see it, offsets as
   // nearCriticalEnthalpy finds them) and its slope 1/cp from the grid's
-  // patch: the same sums as nearCriticalValues, with the lower row's from its
-  // cells' lower edges alone. NaN, slope untouched, where the patch lacks a
-  // quantity the search reads.
-  double nearCriticalTemperature(int side, int row, double p, double h, double offset, double hSat,
-                                 const double* rowOffsets, double* slope) const;
+  // patch: nearCriticalValues' T to rounding. Along one search p and the
+  // row stay put, so the patch's cell is a cubic in its own coordinate along
+  // h, formed once from the cell's coefficients and the powers of t and read
+  // again until a step leaves the cell; the rows' values are the cubics of
+  // their cells' edges, kept with the table. NaN, slope untouched, where the
+  // patch lacks a quantity the search reads. Needs the row edges (the edges
+  // exact).
+  class TemperatureLine {
+   public:
+    TemperatureLine(const BicubicSplineInterpolationModel& m, int side, int row, double p,
+                    double offset, double hSat, const double* rowOffsets);
+    double at(double h, double* slope);
+
+   private:
+    // The grid coordinate of h where the grid starts offset above hSat.
+    struct Index {
+      double start, scale, a, b, bb, hSat;
+      void set(const BicubicSplineInterpolationModel& m, int side, double offset, double hSat);
+      double at(double h) const;
+    };
+    const BicubicSplineInterpolationModel& m_;
+    int side_, n_;
+    size_t first_;
+    const double* knotsH_;
+    const double* edges_;
+    Index index_[3];
+    double tp_[4];
+    double h00_, h10_, h01_, h11_;
+    // The patch's T and 1/cp along h in cell patchJ_ (-1 before the first,
+    // absent where the cell lacks a quantity).
+    int patchJ_ = -1;
+    bool patchPresent_ = false;
+    double patch_[2][4];
+  };
   // nearCriticalValues' record (T, v and s in y) in the same way.
   void nearCriticalRecord(int side, int row, double p, double h, double* y) const;
   // Both: the blend at the rows' grid coordinates x1 and x2 of h, for T
@@ -321,12 +350,20 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // (t = 0) the terms in t then add exact zeros, and four terms give the
   // patch's value.
   bool nearCriticalEdgesExact[2] = {false, false};
+  // Per side and cell of those rows (cells row by row from the first), a
+  // search for T's quantities at the cell's lower and at its upper edge
+  // (t = 0 and 1), cubics along h: T, v, 1/cp, 1/(beta + 0.1) and 1/kappa,
+  // four coefficients each, lower edge first. Filled where the edges are
+  // exact.
+  static constexpr int kEdgeQuantities = 5;
+  std::vector<double> nearCriticalRowEdges[2];
   // The saturation knots over pressure and over temperature.
   KnotIntervals pressureKnots, temperatureKnots;
   // Points the saturation lines' knot search at its interval for p, so that
   // the search does not bisect.
   void saturationKnotHint(double p, VLEFluidMixtureCache* cache) const;
   void buildCellBlocks();
+  void fillNearCriticalRowEdges(int side, int rows, int columns);
   void buildTemperatureStretches(int side, int rows, int columns);
   // Where the grids start above the critical pressure (liquid, vapour).
   double hAboveCritical[2] = {0, 0};

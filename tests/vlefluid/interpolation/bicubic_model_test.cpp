@@ -427,11 +427,14 @@ TEST_F(BicubicR134a, NearCriticalTemperatureSearchEndsAtItsTolerance) {
   EXPECT_EQ(misses, 0) << "worst " << worst;
 }
 
-// Around the critical pressure the lower row of a cell is read from its
-// cells' four lower-edge coefficients, where the terms in the pressure
-// coordinate vanish: the blend for a search for T (and its slope) and for a
-// state's record must be those of the full patch sums to the bit, on both
-// sides, next to the lines and far from them.
+// Around the critical pressure a state's record reads the lower row of a
+// cell from its cells' four lower-edge coefficients, where the terms in the
+// pressure coordinate vanish: its T, v and s must be those of the full patch
+// sums to the bit, on both sides, next to the lines and far from them. A
+// search for T reads each cell along its pressure as cubics in h, formed once
+// per cell and read again while its steps stay in the cell: over enthalpies
+// taken in random order along one pressure, T and its slope must be the full
+// sums' to rounding.
 TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
   BicubicSplineInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
@@ -439,50 +442,63 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
   using Near = BicubicSplineInterpolationModel::NearCritical;
   std::mt19937 random(5);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  int blended = 0, differing = 0;
-  std::string first;
-  for (int k = 0; k < 4000; ++k) {
-    const int row = m->nearCriticalFirst + k % (m->nearCriticalLast - m->nearCriticalFirst + 1);
-    const int side = k / 2 % 2;
+  int blended = 0, differing = 0, off = 0;
+  double worstT = 0.0, worstSlope = 0.0;
+  std::string first, firstOff;
+  for (int line = 0; line < 80; ++line) {
+    const int row = m->nearCriticalFirst + line % (m->nearCriticalLast - m->nearCriticalFirst + 1);
+    const int side = line / 2 % 2;
     const double p = m->knotsP[row] + unit(random) * (m->knotsP[row + 1] - m->knotsP[row]);
     const double hSat = m->saturationEnthalpy(side, p);
     const double limit = side ? m->highEnthalpy : m->lowEnthalpy;
-    // Densest next to the line, where the blend moves.
-    const double f = unit(random);
-    const double h = hSat + f * f * f * 0.5 * (limit - hSat);
     const int n = side ? m->nStephVapour : m->nStephLiquid;
     const double* knotsH = (side ? m->KnotshVapour : m->KnotshLiquid).data();
     const double offset = m->startOffset(side, row, p, hSat);
-    const double x = m->indexFrom(side, offset, h, hSat);
-    const int j = !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x);
-    double**** const* tables = side ? m->vapour : m->liquid;
-    if (!tables[0][row][j]) continue;
-    const Korvella::spline::CellPoint at =
-        Korvella::spline::cellPoint(m->knotsP.data(), knotsH, row, j, p, x, false);
-    double full[Korvella::kBicubicQuantities];
-    for (int q = 0; q < Korvella::kBicubicQuantities; ++q)
-      full[q] = tables[q][row][j] ? Korvella::spline::dot16(tables[q][row][j], at.value) : 0.0;
-    const double patchT = full[0];
-    double record[Korvella::kBicubicQuantities];
-    std::copy(full, full + Korvella::kBicubicQuantities, record);
     const double rowOffsets[2] = {
         m->startOffset(side, row, m->knotsP[row], m->rowSaturation[side][row]),
         m->startOffset(side, row, m->knotsP[row + 1], m->rowSaturation[side][row + 1])};
-    m->nearCriticalValues(side, row, p, h, full, Near::Temperature, rowOffsets);
-    double slope = 0.0;
-    const double T = m->nearCriticalTemperature(side, row, p, h, offset, hSat, rowOffsets, &slope);
-    double lean[3] = {record[0], record[1], record[2]};
-    m->nearCriticalValues(side, row, p, h, record, Near::Record);
-    m->nearCriticalRecord(side, row, p, h, lean);
-    if (full[0] != patchT) ++blended;
-    const bool same = std::memcmp(&T, &full[0], sizeof T) == 0 &&
-                      std::memcmp(&slope, &full[3], sizeof slope) == 0 &&
-                      std::memcmp(lean, record, sizeof lean) == 0;
-    if (!same && differing++ == 0)
-      first = "side " + std::to_string(side) + " p=" + std::to_string(p) + " h=" + std::to_string(h);
+    BicubicSplineInterpolationModel::TemperatureLine along(*m, side, row, p, offset, hSat,
+                                                           rowOffsets);
+    for (int k = 0; k < 50; ++k) {
+      // Densest next to the line, where the blend moves.
+      const double f = unit(random);
+      const double h = hSat + f * f * f * 0.5 * (limit - hSat);
+      const double x = m->indexFrom(side, offset, h, hSat);
+      const int j = !(x > 0.0) ? 0 : x >= n - 2 ? n - 2 : static_cast<int>(x);
+      double**** const* tables = side ? m->vapour : m->liquid;
+      if (!tables[0][row][j]) continue;
+      const Korvella::spline::CellPoint at =
+          Korvella::spline::cellPoint(m->knotsP.data(), knotsH, row, j, p, x, false);
+      double full[Korvella::kBicubicQuantities];
+      for (int q = 0; q < Korvella::kBicubicQuantities; ++q)
+        full[q] = tables[q][row][j] ? Korvella::spline::dot16(tables[q][row][j], at.value) : 0.0;
+      const double patchT = full[0];
+      double record[Korvella::kBicubicQuantities];
+      std::copy(full, full + Korvella::kBicubicQuantities, record);
+      m->nearCriticalValues(side, row, p, h, full, Near::Temperature, rowOffsets);
+      double slope = 0.0;
+      const double T = along.at(h, &slope);
+      double lean[3] = {record[0], record[1], record[2]};
+      m->nearCriticalValues(side, row, p, h, record, Near::Record);
+      m->nearCriticalRecord(side, row, p, h, lean);
+      if (full[0] != patchT) ++blended;
+      if (std::memcmp(lean, record, sizeof lean) != 0 && differing++ == 0)
+        first = "side " + std::to_string(side) + " p=" + std::to_string(p) + " h=" + std::to_string(h);
+      // A few units in the last place (other sums of the same terms).
+      const double dT = std::fabs(T - full[0]) / full[0];
+      const double dSlope = std::fabs(slope - full[3]) / std::fabs(full[3]);
+      worstT = std::max(worstT, dT);
+      worstSlope = std::max(worstSlope, dSlope);
+      if (!(dT <= 4e-15 && dSlope <= 1e-14) && off++ == 0)
+        firstOff = "side " + std::to_string(side) + " p=" + std::to_string(p) +
+                   " h=" + std::to_string(h) + ": T " + std::to_string(T) + " for " +
+                   std::to_string(full[0]);
+    }
   }
   EXPECT_GT(blended, 1000);
-  EXPECT_EQ(differing, 0) << "first at " << first;
+  EXPECT_EQ(differing, 0) << "first record at " << first;
+  EXPECT_EQ(off, 0) << "first search value at " << firstOff << "; worst T " << worstT
+                    << ", slope " << worstSlope;
 }
 
 // A (p,T) search skips evaluating its row's ends where the target lies
