@@ -14,7 +14,6 @@
 // there the grid's own patch answers, with a smooth blend between.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "numerics/splines.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
@@ -97,6 +96,10 @@ void BicubicTableData::setupNearCriticalCells() {
       rowSaturation[side][k] = saturationEnthalpy(side, p, &rowSaturationSlope[side][k]);
       rowStartSlope[side][k] = rowStartDerivative(side, std::min(k, nP - 2), p);
     }
+    rowOffset[side].assign(2 * (nP - 1), 0.0);
+    for (int k = 0; k + 1 < nP; ++k)
+      for (int r = 0; r < 2; ++r)
+        rowOffset[side][2 * k + r] = startOffset(side, k, knotsP[k + r], rowSaturation[side][k + r]);
   }
   nearCriticalFirst = std::max(i - kCellsBelow, 0);
   nearCriticalLast = std::min(i + kCellsAbove, nP - 2);
@@ -113,8 +116,7 @@ double BicubicTableData::saturationEnthalpy(int side, double p, double* slope) c
 }
 
 void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double p, double h,
-                                                         double* y, NearCritical what,
-                                                         const double* rowOffsets) const {
+                                                         double* y, NearCritical what) const {
   const bool all = what == NearCritical::All, onlyT = what == NearCritical::Temperature;
   const int nP = static_cast<int>(knotsP.size());
   const int n = side ? nStephVapour : nStephLiquid;
@@ -123,11 +125,8 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   const bool outer = i >= 1 && i + 2 <= nP - 1;
   const int cells[4] = {i - 1, i, i, i + 1};
   double x[4];
-  for (int r = 1; r < 3; ++r) {
-    const int k = i - 1 + r;
-    x[r] = rowOffsets ? indexFrom(side, rowOffsets[r - 1], h, rowSaturation[side][k])
-                      : index(side, i, knotsP[k], h, rowSaturation[side][k]);
-  }
+  for (int r = 1; r < 3; ++r)
+    x[r] = indexFrom(side, rowOffset[side][2 * i + r - 1], h, rowSaturation[side][i - 1 + r]);
   // Over a band narrower than four steps the blend's own slope can outweigh
   // dT/dh, which near the critical point is small (1/cp): T would fall with h.
   const double w = blendWeight(std::min(x[1], x[2]), 4.0);
@@ -287,8 +286,9 @@ void BicubicSplineInterpolationModel::nearCriticalLean(int side, int row, double
 
 void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, double p, double h,
                                                          double* y) const {
-  nearCriticalLean<true>(side, row, p, index(side, row, knotsP[row], h, rowSaturation[side][row]),
-                         index(side, row, knotsP[row + 1], h, rowSaturation[side][row + 1]), y);
+  const double* offsets = &rowOffset[side][2 * row];
+  nearCriticalLean<true>(side, row, p, indexFrom(side, offsets[0], h, rowSaturation[side][row]),
+                         indexFrom(side, offsets[1], h, rowSaturation[side][row + 1]), y);
 }
 
 namespace {
@@ -325,7 +325,7 @@ inline double BicubicSplineInterpolationModel::TemperatureLine::Index::at(double
 
 BicubicSplineInterpolationModel::TemperatureLine::TemperatureLine(
     const BicubicSplineInterpolationModel& m, int side, int row, double p, double offset,
-    double hSat, const double* rowOffsets)
+    double hSat)
     : m_(m),
       side_(side),
       n_(side ? m.nStephVapour : m.nStephLiquid),
@@ -334,7 +334,8 @@ BicubicSplineInterpolationModel::TemperatureLine::TemperatureLine(
       edges_(m.nearCriticalRowEdges[side].data() +
              static_cast<size_t>(row - m.nearCriticalFirst) * (n_ - 1) * 2 * 4 * kEdgeQuantities) {
   index_[0].set(m, side, offset, hSat);
-  for (int r = 0; r < 2; ++r) index_[1 + r].set(m, side, rowOffsets[r], m.rowSaturation[side][row + r]);
+  for (int r = 0; r < 2; ++r)
+    index_[1 + r].set(m, side, m.rowOffset[side][2 * row + r], m.rowSaturation[side][row + r]);
   const double* knotsP = m.knotsP.data();
   const double width = knotsP[row + 1] - knotsP[row];
   const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
@@ -411,13 +412,48 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   // beta v/cp); the slope from the grid's patch, which serves the iteration.
   // The grid starts at p and at the cell's rows stay put while h moves.
   const double offset = startOffset(side, row, pl, hSat);
-  const double rowOffsets[2] = {startOffset(side, row, knotsP[row], rowSaturation[side][row]),
-                                startOffset(side, row, knotsP[row + 1], rowSaturation[side][row + 1])};
-  const bool leanT = kind == 0 && nearCriticalEdgesExact[side];
-  std::optional<TemperatureLine> line;
-  if (leanT) line.emplace(*this, side, row, pl, offset, hSat, rowOffsets);
-  auto miss = [&](double at, double* slope) {
-    if (leanT) return line->at(at, slope) - target;
+  // Newton from the patch's slope, then secant steps on the blended values
+  // themselves, whose slope the patch's own can miss by several per cent near
+  // the critical point.
+  auto search = [&](auto&& miss) {
+    const double tolerance = 1e-12 * std::fabs(target);
+    double slope = 0.0, f = miss(h, &slope), fBefore = 0.0;
+    for (int k = 0; k < 12 && std::fabs(f) > tolerance; ++k) {
+      if (!(std::isfinite(f) && slope > 0.0)) break;
+      double step = -f / slope, next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
+      // The step that ends the iteration is taken without the evaluation that
+      // would only confirm it: a step at rounding level (which ends it anyway),
+      // or one whose value the last ratio of values puts 10^4 times below the
+      // tolerance. After the first step, whose slope was the patch's, that
+      // ratio can understate the next one a thousandfold, hence the margin.
+      if (std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9 ||
+          (fBefore != 0.0 && next == h + step && f * f <= 1e-4 * tolerance * std::fabs(fBefore))) {
+        h = next;
+        break;
+      }
+      double g = miss(next, &nextSlope);
+      // Halve a step that does not bring the value closer.
+      for (int halve = 0; halve < 6 && !(std::fabs(g) < std::fabs(f)); ++halve) {
+        step *= 0.5;
+        next = std::clamp(h + step, hLow, hHigh);
+        g = miss(next, &nextSlope);
+      }
+      if (!(std::fabs(g) < std::fabs(f))) break;
+      const double secant = (g - f) / (next - h);
+      const bool done = std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9;
+      h = next;
+      fBefore = f;
+      f = g;
+      slope = secant > 0.0 && std::isfinite(secant) ? secant : nextSlope;
+      if (done) break;
+    }
+    return h;
+  };
+  if (kind == 0 && nearCriticalEdgesExact[side]) {
+    TemperatureLine line(*this, side, row, pl, offset, hSat);
+    return search([&](double at, double* slope) { return line.at(at, slope) - target; });
+  }
+  return search([&](double at, double* slope) {
     const double x = indexFrom(side, offset, at, hSat);
     const int j = cellColumn(x, n);
     const spline::CellPoint point = spline::cellPoint(knotsP.data(), knotsH, row, j, pl, x, false);
@@ -430,45 +466,10 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
       y[q] = cell.value(q, point);
     }
     nearCriticalValues(side, row, pl, at, y,
-                       kind == 0 ? NearCritical::Temperature : NearCritical::Search, rowOffsets);
+                       kind == 0 ? NearCritical::Temperature : NearCritical::Search);
     *slope = kind == 0 ? y[Q_CP] : kind == 1 ? 1.0 / y[Q_T] : (1.0 / y[Q_BETA] - 0.1) * y[Q_V] * y[Q_CP];
     return (kind == 0 ? y[Q_T] : kind == 1 ? y[Q_S] : y[Q_V]) - target;
-  };
-  // Newton from the patch's slope, then secant steps on the blended values
-  // themselves, whose slope the patch's own can miss by several per cent near
-  // the critical point.
-  const double tolerance = 1e-12 * std::fabs(target);
-  double slope = 0.0, f = miss(h, &slope), fBefore = 0.0;
-  for (int k = 0; k < 12 && std::fabs(f) > tolerance; ++k) {
-    if (!(std::isfinite(f) && slope > 0.0)) break;
-    double step = -f / slope, next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
-    // The step that ends the iteration is taken without the evaluation that
-    // would only confirm it: a step at rounding level (which ends it anyway),
-    // or one whose value the last ratio of values puts 10^4 times below the
-    // tolerance. After the first step, whose slope was the patch's, that
-    // ratio can understate the next one a thousandfold, hence the margin.
-    if (std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9 ||
-        (fBefore != 0.0 && next == h + step && f * f <= 1e-4 * tolerance * std::fabs(fBefore))) {
-      h = next;
-      break;
-    }
-    double g = miss(next, &nextSlope);
-    // Halve a step that does not bring the value closer.
-    for (int halve = 0; halve < 6 && !(std::fabs(g) < std::fabs(f)); ++halve) {
-      step *= 0.5;
-      next = std::clamp(h + step, hLow, hHigh);
-      g = miss(next, &nextSlope);
-    }
-    if (!(std::fabs(g) < std::fabs(f))) break;
-    const double secant = (g - f) / (next - h);
-    const bool done = std::fabs(next - h) <= 1e-12 * std::fabs(h) + 1e-9;
-    h = next;
-    fBefore = f;
-    f = g;
-    slope = secant > 0.0 && std::isfinite(secant) ? secant : nextSlope;
-    if (done) break;
-  }
-  return h;
+  });
 }
 
 }  // namespace Korvella

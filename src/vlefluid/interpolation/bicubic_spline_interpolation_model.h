@@ -166,27 +166,25 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // In a cell around the critical pressure (row i): the side's stored
   // quantities y at (p, h), from the grid's patch, moved towards their
   // interpolation at constant h between the two rows where both rows hold h.
-  // rowOffsets: startOffset of rows i and i + 1, where the caller holds them.
   void nearCriticalValues(int side, int i, double p, double h, double* y,
-                          NearCritical what = NearCritical::All,
-                          const double* rowOffsets = nullptr) const;
+                          NearCritical what = NearCritical::All) const;
   // The h at which the state at p in such a cell has the value target of T
   // (kind 0), s (1) or v (2), from the grid's own root h.
   double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,
                               double h) const;
-  // The search for T's value of T at h (p as the rows see it, offsets as
-  // nearCriticalEnthalpy finds them) and its slope 1/cp from the grid's
-  // patch: nearCriticalValues' T to rounding. Along one search p and the
-  // row stay put, so the patch's cell is a cubic in its own coordinate along
-  // h, formed once from the cell's coefficients and the powers of t and read
-  // again until a step leaves the cell; the rows' values are the cubics of
-  // their cells' edges, kept with the table. NaN, slope untouched, where the
-  // patch lacks a quantity the search reads. Needs the row edges (the edges
-  // exact).
+  // The search for T's value of T at h (p as the rows see it, the grid's
+  // start offset at p as nearCriticalEnthalpy finds it) and its slope 1/cp
+  // from the grid's patch: nearCriticalValues' T to rounding. Along one
+  // search p and the row stay put, so the patch's cell is a cubic in its own
+  // coordinate along h, formed once from the cell's coefficients and the
+  // powers of t and read again until a step leaves the cell; the rows'
+  // values are the cubics of their cells' edges, kept with the table. NaN,
+  // slope untouched, where the patch lacks a quantity the search reads.
+  // Needs the row edges (the edges exact).
   class TemperatureLine {
    public:
     TemperatureLine(const BicubicSplineInterpolationModel& m, int side, int row, double p,
-                    double offset, double hSat, const double* rowOffsets);
+                    double offset, double hSat);
     double at(double h, double* slope);
 
    private:

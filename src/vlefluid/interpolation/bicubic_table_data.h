@@ -81,6 +81,9 @@ struct BicubicTableData {
   int nearCriticalFirst = -1, nearCriticalLast = -1;
   bool nearCriticalCell(int i) const { return i >= nearCriticalFirst && i <= nearCriticalLast; }
   std::vector<double> rowSaturation[2], rowSaturationSlope[2], rowStartSlope[2];
+  // Per side and pressure cell i, the grid start's offset (startOffset) at
+  // its lower and its upper row: 2 i and 2 i + 1.
+  std::vector<double> rowOffset[2];
   void setupNearCriticalCells();
   // The slope over p of the spline through the rows' start enthalpies in row i.
   double rowStartDerivative(int side, int i, double p) const;

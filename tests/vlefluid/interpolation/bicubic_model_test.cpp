@@ -454,11 +454,7 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
     const int n = side ? m->nStephVapour : m->nStephLiquid;
     const double* knotsH = (side ? m->KnotshVapour : m->KnotshLiquid).data();
     const double offset = m->startOffset(side, row, p, hSat);
-    const double rowOffsets[2] = {
-        m->startOffset(side, row, m->knotsP[row], m->rowSaturation[side][row]),
-        m->startOffset(side, row, m->knotsP[row + 1], m->rowSaturation[side][row + 1])};
-    BicubicSplineInterpolationModel::TemperatureLine along(*m, side, row, p, offset, hSat,
-                                                           rowOffsets);
+    BicubicSplineInterpolationModel::TemperatureLine along(*m, side, row, p, offset, hSat);
     for (int k = 0; k < 50; ++k) {
       // Densest next to the line, where the blend moves.
       const double f = unit(random);
@@ -475,7 +471,7 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
       const double patchT = full[0];
       double record[Korvella::kBicubicQuantities];
       std::copy(full, full + Korvella::kBicubicQuantities, record);
-      m->nearCriticalValues(side, row, p, h, full, Near::Temperature, rowOffsets);
+      m->nearCriticalValues(side, row, p, h, full, Near::Temperature);
       double slope = 0.0;
       const double T = along.at(h, &slope);
       double lean[3] = {record[0], record[1], record[2]};
