@@ -20,7 +20,7 @@ namespace {
 // Places of T and s among the nine tables.
 constexpr int kTemperature = 0;
 constexpr int kEntropy = 2;
-constexpr int Q_V = 1, Q_CP = 3, Q_BETA = 4, Q_KAPPA = 5;
+constexpr int Q_KAPPA = 5;
 }  // namespace
 
 void BicubicSplineInterpolationModel::buildCellBlocks() {
@@ -107,7 +107,6 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
 }
 
 void BicubicSplineInterpolationModel::fillNearCriticalRowEdges(int side, int rows, int columns) {
-  static constexpr int kRead[kEdgeQuantities] = {kTemperature, Q_V, Q_CP, Q_BETA, Q_KAPPA};
   const int last = std::min(nearCriticalLast, rows - 1);
   try {
     nearCriticalRowEdges[side].assign(
@@ -124,7 +123,7 @@ void BicubicSplineInterpolationModel::fillNearCriticalRowEdges(int side, int row
           cellBlock[side].data() + (static_cast<size_t>(i) * columns + j) * kBicubicQuantities * 16;
       for (int r = 0; r < 2; ++r)
         for (int k = 0; k < kEdgeQuantities; ++k, out += 4) {
-          const double* c = block + 16 * kRead[k];
+          const double* c = block + 16 * k;
           for (int l = 0; l < 4; ++l) out[l] = r ? (c[l] + c[4 + l]) + (c[8 + l] + c[12 + l]) : c[l];
         }
     }

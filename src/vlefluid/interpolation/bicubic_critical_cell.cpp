@@ -70,6 +70,11 @@ class BicubicSplineInterpolationModel::CellOf {
 
 namespace {
 
+// A cubic along h from its coefficients, at u with u2 = u * u.
+double cubicAt(const double* a, double u, double u2) {
+  return (a[0] + a[1] * u) + u2 * (a[2] + a[3] * u);
+}
+
 // 0 at the grid start, 1 from the given number of grid steps on.
 double blendWeight(double x, double steps) {
   const double t = std::clamp(x / steps, 0.0, 1.0);
@@ -132,6 +137,10 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   const double w = blendWeight(std::min(x[1], x[2]), 4.0);
   if (!(w > 0.0)) return;
   double value[4][kBicubicQuantities], slope[4][kBicubicQuantities];
+  // A record or a whole state reads the upper row's first six quantities
+  // from the cells' upper edges, as nearCriticalRecord does; the searches
+  // keep the patch sums.
+  const bool upperEdges = (all || what == NearCritical::Record) && nearCriticalEdgesExact[side];
   // T, v and s need the row values of the first six quantities only; they
   // come out as with all nine where the others' cells are there too.
   const int count = all ? kBicubicQuantities : Q_KAPPA + 1;
@@ -164,6 +173,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
     }
     for (int q = count; q < present; ++q)
       if (!cell.has(q)) return false;
+    const double* edge = r == 2 && upperEdges ? rowEdge(side, i, j, 1) : nullptr;
     for (int q = first; q < count; ++q) {
       if (!cell.has(q)) return false;
       // T alone needs no row value of s.
@@ -175,6 +185,7 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
       } else {
         value[r][q] = cell.value(q, at);
       }
+      if (edge && q < kEdgeQuantities) value[r][q] = cubicAt(edge + 4 * q, at.u, at.u * at.u);
     }
     return true;
   };
@@ -223,81 +234,58 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   }
 }
 
-template <bool record>
-void BicubicSplineInterpolationModel::nearCriticalLean(int side, int row, double p, double x1,
-                                                       double x2, double* y) const {
+void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, double p, double h,
+                                                         double* y) const {
+  const double* offsets = &rowOffset[side][2 * row];
+  const double x1 = indexFrom(side, offsets[0], h, rowSaturation[side][row]);
+  const double x2 = indexFrom(side, offsets[1], h, rowSaturation[side][row + 1]);
   const double w = blendWeight(std::min(x1, x2), 4.0);
   if (!(w > 0.0)) return;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
   const size_t columns = static_cast<size_t>(n - 1);
-  constexpr size_t kStride = kBicubicQuantities * 16;
   // A record's rows are read only where their cells hold every quantity.
-  constexpr unsigned kRow = (1u << (record ? kBicubicQuantities : Q_KAPPA + 1)) - 1;
+  constexpr unsigned kRow = (1u << kBicubicQuantities) - 1;
   const int j1 = cellColumn(x1, n), j2 = cellColumn(x2, n);
-  const size_t at1 = row * columns + j1, at2 = row * columns + j2;
-  if ((cellMask[side][at1] & kRow) != kRow || (cellMask[side][at2] & kRow) != kRow) return;
-  // T, v, s (for a record), 1/cp, 1/(beta + 0.1) and 1/kappa at the two
-  // rows: the lower the lower edge of the cell's row, the upper its upper.
-  constexpr int kCount = record ? 6 : 5;
-  static constexpr int kRead[2][6] = {{Q_T, Q_V, Q_CP, Q_BETA, Q_KAPPA},
-                                      {Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA}};
-  const int* read = kRead[record];
-  constexpr int kCp = record ? 3 : 2;
-  double value[2][kCount];
+  if ((cellMask[side][row * columns + j1] & kRow) != kRow ||
+      (cellMask[side][row * columns + j2] & kRow) != kRow)
+    return;
+  // T, v, s, 1/cp, 1/(beta + 0.1) and 1/kappa at the two rows: the lower
+  // the lower edge of the cell's row, summed as the patch sums sum it with
+  // the terms in t exact zeros, the upper its upper edge.
+  double value[2][kEdgeQuantities];
   {
     const double u = (x1 - knotsH[j1]) * (1.0 / (knotsH[j1 + 1] - knotsH[j1]));
     const double u2 = u * u, u3 = u2 * u;
-    const double* c = cellBlock[side].data() + at1 * kStride;
-    for (int k = 0; k < kCount; ++k) {
-      const double* e = c + 16 * read[k];
-      value[0][k] = (0.0 + (e[0] + e[2] * u2)) + (0.0 + (e[1] * u + e[3] * u3));
-    }
+    const double* e = rowEdge(side, row, j1, 0);
+    for (int q = 0; q < kEdgeQuantities; ++q, e += 4)
+      value[0][q] = (0.0 + (e[0] + e[2] * u2)) + (0.0 + (e[1] * u + e[3] * u3));
   }
   {
-    const spline::CellPoint upper =
-        spline::cellPoint(knotsP.data(), knotsH, row, j2, knotsP[row + 1], x2, false);
-    const double* c = cellBlock[side].data() + at2 * kStride;
-    for (int k = 0; k < kCount; ++k)
-      value[1][k] = spline::dot16(spline::FlatCell{c + 16 * read[k]}, upper.value);
+    const double u = (x2 - knotsH[j2]) * (1.0 / (knotsH[j2 + 1] - knotsH[j2]));
+    const double* e = rowEdge(side, row, j2, 1);
+    for (int q = 0; q < kEdgeQuantities; ++q) value[1][q] = cubicAt(e + 4 * q, u, u * u);
   }
   double slope[2][3];
   for (int r = 0; r < 2; ++r) {
-    const double T = value[r][0], v = value[r][1];
-    const double cp = 1.0 / value[r][kCp], beta = 1.0 / value[r][kCp + 1] - 0.1;
-    const double kappa = 1.0 / value[r][kCp + 2];
+    const double T = value[r][Q_T], v = value[r][Q_V];
+    const double cp = 1.0 / value[r][Q_CP], beta = 1.0 / value[r][Q_BETA] - 0.1;
+    const double kappa = 1.0 / value[r][Q_KAPPA];
     if (!(T > 0 && v > 0 && cp > 0 && std::isfinite(beta) && kappa > 0)) return;
-    slope[r][0] = v * (beta * T - 1.0) / cp;
-    if constexpr (record) {
-      slope[r][1] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
-      slope[r][2] = -v / T;
-    }
+    slope[r][Q_T] = v * (beta * T - 1.0) / cp;
+    slope[r][Q_V] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
+    slope[r][Q_S] = -v / T;
   }
   const double width = knotsP[row + 1] - knotsP[row];
   const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
   const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
   const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
-  for (int q = 0; q < (record ? 3 : 1); ++q) {
+  for (int q = 0; q <= Q_S; ++q) {
     const double along =
         h00 * value[0][q] + h10 * slope[0][q] + h01 * value[1][q] + h11 * slope[1][q];
     y[q] += w * (along - y[q]);
   }
 }
-
-void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, double p, double h,
-                                                         double* y) const {
-  const double* offsets = &rowOffset[side][2 * row];
-  nearCriticalLean<true>(side, row, p, indexFrom(side, offsets[0], h, rowSaturation[side][row]),
-                         indexFrom(side, offsets[1], h, rowSaturation[side][row + 1]), y);
-}
-
-namespace {
-
-double cubicAt(const double* a, double u, double u2) {
-  return (a[0] + a[1] * u) + u2 * (a[2] + a[3] * u);
-}
-
-}  // namespace
 
 void BicubicSplineInterpolationModel::TemperatureLine::Index::set(
     const BicubicSplineInterpolationModel& m, int side, double offset, double hSatAt) {
@@ -331,8 +319,7 @@ BicubicSplineInterpolationModel::TemperatureLine::TemperatureLine(
       n_(side ? m.nStephVapour : m.nStephLiquid),
       first_(static_cast<size_t>(row) * (n_ - 1)),
       knotsH_(side ? m.KnotshVapour.data() : m.KnotshLiquid.data()),
-      edges_(m.nearCriticalRowEdges[side].data() +
-             static_cast<size_t>(row - m.nearCriticalFirst) * (n_ - 1) * 2 * 4 * kEdgeQuantities) {
+      edges_(m.rowEdge(side, row, 0, 0)) {
   index_[0].set(m, side, offset, hSat);
   for (int r = 0; r < 2; ++r)
     index_[1 + r].set(m, side, m.rowOffset[side][2 * row + r], m.rowSaturation[side][row + r]);
@@ -382,10 +369,10 @@ double BicubicSplineInterpolationModel::TemperatureLine::at(double h, double* sl
     const double* e = edges_ + (static_cast<size_t>(jr) * 2 + r) * 4 * kEdgeQuantities;
     const double ur = ((r ? x2 : x1) - knotsH_[jr]) * (1.0 / (knotsH_[jr + 1] - knotsH_[jr]));
     const double ur2 = ur * ur;
-    const double Tr = cubicAt(e, ur, ur2), v = cubicAt(e + 4, ur, ur2);
-    const double perCp = cubicAt(e + 8, ur, ur2);
-    const double beta = 1.0 / cubicAt(e + 12, ur, ur2) - 0.1;
-    const double perKappa = cubicAt(e + 16, ur, ur2);
+    const double Tr = cubicAt(e + 4 * Q_T, ur, ur2), v = cubicAt(e + 4 * Q_V, ur, ur2);
+    const double perCp = cubicAt(e + 4 * Q_CP, ur, ur2);
+    const double beta = 1.0 / cubicAt(e + 4 * Q_BETA, ur, ur2) - 0.1;
+    const double perKappa = cubicAt(e + 4 * Q_KAPPA, ur, ur2);
     // As cp = 1 / perCp > 0 and kappa = 1 / perKappa > 0.
     if (!(Tr > 0 && v > 0 && perCp > 0 && perCp < HUGE_VAL && std::isfinite(beta) &&
           perKappa > 0 && perKappa < HUGE_VAL))

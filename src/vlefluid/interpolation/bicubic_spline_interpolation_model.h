@@ -208,12 +208,9 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
     bool patchPresent_ = false;
     double patch_[2][4];
   };
-  // nearCriticalValues' record (T, v and s in y) in the same way.
+  // nearCriticalValues' record (T, v and s in y) from the rows' edges
+  // alone. Needs the row edges.
   void nearCriticalRecord(int side, int row, double p, double h, double* y) const;
-  // Both: the blend at the rows' grid coordinates x1 and x2 of h, for T
-  // alone or the record.
-  template <bool record>
-  void nearCriticalLean(int side, int row, double p, double x1, double x2, double* y) const;
 
   // Per side and pressure row, the whole row as the search for a temperature
   // takes it (index 0 to n - 1), with bounds of the temperatures its two ends
@@ -348,13 +345,19 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // (t = 0) the terms in t then add exact zeros, and four terms give the
   // patch's value.
   bool nearCriticalEdgesExact[2] = {false, false};
-  // Per side and cell of those rows (cells row by row from the first), a
-  // search for T's quantities at the cell's lower and at its upper edge
-  // (t = 0 and 1), cubics along h: T, v, 1/cp, 1/(beta + 0.1) and 1/kappa,
-  // four coefficients each, lower edge first. Filled where the edges are
-  // exact.
-  static constexpr int kEdgeQuantities = 5;
+  // Per side and cell of those rows (cells row by row from the first), the
+  // first six quantities (T, v, s, 1/cp, 1/(beta + 0.1), 1/kappa) at the
+  // cell's lower and at its upper edge (t = 0 and 1), cubics along h, four
+  // coefficients each, lower edge first: what a record and a search for T
+  // read at the rows. Filled where the edges are exact.
+  static constexpr int kEdgeQuantities = 6;
   std::vector<double> nearCriticalRowEdges[2];
+  const double* rowEdge(int side, int row, int j, int upper) const {
+    const int columns = (side ? nStephVapour : nStephLiquid) - 1;
+    return nearCriticalRowEdges[side].data() +
+           ((static_cast<size_t>(row - nearCriticalFirst) * columns + j) * 2 + upper) * 4 *
+               kEdgeQuantities;
+  }
   // The saturation knots over pressure and over temperature.
   KnotIntervals pressureKnots, temperatureKnots;
   // Points the saturation lines' knot search at its interval for p, so that

@@ -427,14 +427,14 @@ TEST_F(BicubicR134a, NearCriticalTemperatureSearchEndsAtItsTolerance) {
   EXPECT_EQ(misses, 0) << "worst " << worst;
 }
 
-// Around the critical pressure a state's record reads the lower row of a
-// cell from its cells' four lower-edge coefficients, where the terms in the
-// pressure coordinate vanish: its T, v and s must be those of the full patch
-// sums to the bit, on both sides, next to the lines and far from them. A
-// search for T reads each cell along its pressure as cubics in h, formed once
-// per cell and read again while its steps stay in the cell: over enthalpies
-// taken in random order along one pressure, T and its slope must be the full
-// sums' to rounding.
+// Around the critical pressure a state's record and a search for T read the
+// two rows of a cell as cubics in h, the edges of its cells, kept with the
+// table; a search reads the grid's own patch as a cubic in h, formed once per
+// cell and read again while its steps stay in the cell. The record's T, v
+// and s must be those of a whole state to the bit (a record call answers as
+// the general steps do), and, as the search's T and slope over enthalpies
+// taken in random order along one pressure, the full patch sums' to
+// rounding; on both sides, next to the lines and far from them.
 TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
   BicubicSplineInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
@@ -475,13 +475,22 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
       double slope = 0.0;
       const double T = along.at(h, &slope);
       double lean[3] = {record[0], record[1], record[2]};
+      double whole[Korvella::kBicubicQuantities], sums[Korvella::kBicubicQuantities];
+      std::copy(record, record + Korvella::kBicubicQuantities, whole);
+      std::copy(record, record + Korvella::kBicubicQuantities, sums);
       m->nearCriticalValues(side, row, p, h, record, Near::Record);
+      m->nearCriticalValues(side, row, p, h, whole, Near::All);
+      // A search for s or v blends T, v and s from the patch sums.
+      m->nearCriticalValues(side, row, p, h, sums, Near::Search);
       m->nearCriticalRecord(side, row, p, h, lean);
       if (full[0] != patchT) ++blended;
-      if (std::memcmp(lean, record, sizeof lean) != 0 && differing++ == 0)
+      if ((std::memcmp(lean, record, sizeof lean) != 0 || std::memcmp(lean, whole, sizeof lean) != 0) &&
+          differing++ == 0)
         first = "side " + std::to_string(side) + " p=" + std::to_string(p) + " h=" + std::to_string(h);
       // A few units in the last place (other sums of the same terms).
-      const double dT = std::fabs(T - full[0]) / full[0];
+      double dRecord = 0.0;
+      for (int q = 0; q < 3; ++q) dRecord = std::max(dRecord, std::fabs(lean[q] - sums[q]) / std::fabs(sums[q]));
+      const double dT = std::max(std::fabs(T - full[0]) / full[0], dRecord);
       const double dSlope = std::fabs(slope - full[3]) / std::fabs(full[3]);
       worstT = std::max(worstT, dT);
       worstSlope = std::max(worstSlope, dSlope);
@@ -493,7 +502,7 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
   }
   EXPECT_GT(blended, 1000);
   EXPECT_EQ(differing, 0) << "first record at " << first;
-  EXPECT_EQ(off, 0) << "first search value at " << firstOff << "; worst T " << worstT
+  EXPECT_EQ(off, 0) << "first value at " << firstOff << "; worst T, v, s " << worstT
                     << ", slope " << worstSlope;
 }
 
