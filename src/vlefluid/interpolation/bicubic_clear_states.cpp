@@ -32,6 +32,8 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     edgeUsable[side].clear();
     nearCriticalEdgesExact[side] = false;
     nearCriticalRowEdges[side].clear();
+    perWidthH[side].clear();
+    nearCriticalRowIndex[side].clear();
     temperatureEdges[side].clear();
     temperatureStretch[side].clear();
     temperatureGuides[side].clear();
@@ -111,11 +113,21 @@ void BicubicSplineInterpolationModel::fillNearCriticalRowEdges(int side, int row
   try {
     nearCriticalRowEdges[side].assign(
         static_cast<size_t>(last - nearCriticalFirst + 1) * columns * 2 * 4 * kEdgeQuantities, 0.0);
+    perWidthH[side].assign(columns, 0.0);
+    nearCriticalRowIndex[side].assign(static_cast<size_t>(last - nearCriticalFirst + 1) * 2, {});
   } catch (const std::bad_alloc&) {
     nearCriticalRowEdges[side].clear();
+    perWidthH[side].clear();
+    nearCriticalRowIndex[side].clear();
     nearCriticalEdgesExact[side] = false;
     return;
   }
+  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+  for (int j = 0; j < columns; ++j) perWidthH[side][j] = 1.0 / (knotsH[j + 1] - knotsH[j]);
+  for (int i = nearCriticalFirst; i <= last; ++i)
+    for (int r = 0; r < 2; ++r)
+      nearCriticalRowIndex[side][2 * (i - nearCriticalFirst) + r].set(
+          *this, side, rowOffset[side][2 * i + r], rowSaturation[side][i + r]);
   double* out = nearCriticalRowEdges[side].data();
   for (int i = nearCriticalFirst; i <= last; ++i)
     for (int j = 0; j < columns; ++j) {

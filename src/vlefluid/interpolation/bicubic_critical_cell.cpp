@@ -319,10 +319,10 @@ BicubicSplineInterpolationModel::TemperatureLine::TemperatureLine(
       n_(side ? m.nStephVapour : m.nStephLiquid),
       first_(static_cast<size_t>(row) * (n_ - 1)),
       knotsH_(side ? m.KnotshVapour.data() : m.KnotshLiquid.data()),
-      edges_(m.rowEdge(side, row, 0, 0)) {
-  index_[0].set(m, side, offset, hSat);
-  for (int r = 0; r < 2; ++r)
-    index_[1 + r].set(m, side, m.rowOffset[side][2 * row + r], m.rowSaturation[side][row + r]);
+      perWidthH_(m.perWidthH[side].data()),
+      edges_(m.rowEdge(side, row, 0, 0)),
+      rowIndex_(&m.nearCriticalRowIndex[side][2 * static_cast<size_t>(row - m.nearCriticalFirst)]) {
+  index_.set(m, side, offset, hSat);
   const double* knotsP = m.knotsP.data();
   const double width = knotsP[row + 1] - knotsP[row];
   const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
@@ -341,7 +341,7 @@ double BicubicSplineInterpolationModel::TemperatureLine::at(double h, double* sl
   // five before 1/kappa.
   constexpr unsigned kRow = (1u << (Q_KAPPA + 1)) - 1, kPatch = (1u << (Q_BETA + 1)) - 1;
   const unsigned short* mask = m_.cellMask[side_].data() + first_;
-  const double x = index_[0].at(h);
+  const double x = index_.at(h);
   const int j = cellColumn(x, n_);
   if (j != patchJ_) {
     patchJ_ = j;
@@ -355,10 +355,10 @@ double BicubicSplineInterpolationModel::TemperatureLine::at(double h, double* sl
     }
   }
   if (!patchPresent_) return std::nan("");
-  const double u = (x - knotsH_[j]) * (1.0 / (knotsH_[j + 1] - knotsH_[j])), u2 = u * u;
+  const double u = (x - knotsH_[j]) * perWidthH_[j], u2 = u * u;
   const double T = cubicAt(patch_[0], u, u2);
   *slope = cubicAt(patch_[1], u, u2);
-  const double x1 = index_[1].at(h), x2 = index_[2].at(h);
+  const double x1 = rowIndex_[0].at(h), x2 = rowIndex_[1].at(h);
   const double w = blendWeight(std::min(x1, x2), 4.0);
   if (!(w > 0.0)) return T;
   const int j1 = cellColumn(x1, n_), j2 = cellColumn(x2, n_);
@@ -367,7 +367,7 @@ double BicubicSplineInterpolationModel::TemperatureLine::at(double h, double* sl
   for (int r = 0; r < 2; ++r) {
     const int jr = r ? j2 : j1;
     const double* e = edges_ + (static_cast<size_t>(jr) * 2 + r) * 4 * kEdgeQuantities;
-    const double ur = ((r ? x2 : x1) - knotsH_[jr]) * (1.0 / (knotsH_[jr + 1] - knotsH_[jr]));
+    const double ur = ((r ? x2 : x1) - knotsH_[jr]) * perWidthH_[jr];
     const double ur2 = ur * ur;
     const double Tr = cubicAt(e + 4 * Q_T, ur, ur2), v = cubicAt(e + 4 * Q_V, ur, ur2);
     const double perCp = cubicAt(e + 4 * Q_CP, ur, ur2);

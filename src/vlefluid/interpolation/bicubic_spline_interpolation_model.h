@@ -186,20 +186,24 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
     TemperatureLine(const BicubicSplineInterpolationModel& m, int side, int row, double p,
                     double offset, double hSat);
     double at(double h, double* slope);
-
-   private:
-    // The grid coordinate of h where the grid starts offset above hSat.
+    // indexFrom of h where the grid starts offset above hSat, with the
+    // terms that do not depend on h taken once.
     struct Index {
       double start, scale, a, b, bb, hSat;
       void set(const BicubicSplineInterpolationModel& m, int side, double offset, double hSat);
       double at(double h) const;
     };
+
+   private:
     const BicubicSplineInterpolationModel& m_;
     int side_, n_;
     size_t first_;
     const double* knotsH_;
+    const double* perWidthH_;
     const double* edges_;
-    Index index_[3];
+    // At p, and at the lower and the upper row (kept with the table).
+    Index index_;
+    const Index* rowIndex_;
     double tp_[4];
     double h00_, h10_, h01_, h11_;
     // The patch's T and 1/cp along h in cell patchJ_ (-1 before the first,
@@ -352,6 +356,10 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // read at the rows. Filled where the edges are exact.
   static constexpr int kEdgeQuantities = 6;
   std::vector<double> nearCriticalRowEdges[2];
+  // With them, per side the reciprocal widths of the grid's columns and per
+  // near-critical cell its two rows' TemperatureLine::Index.
+  std::vector<double> perWidthH[2];
+  std::vector<TemperatureLine::Index> nearCriticalRowIndex[2];
   const double* rowEdge(int side, int row, int j, int upper) const {
     const int columns = (side ? nStephVapour : nStephLiquid) - 1;
     return nearCriticalRowEdges[side].data() +
