@@ -75,6 +75,45 @@ const char* inversionName(int kind) {
   }
 }
 
+// Ends whose residuals have one sign may still hold a root between them (the
+// enthalpy along a liquid isotherm falls and rises again where beta T passes
+// 1) or, for a pressure, below the low end (a gas below the triple-point
+// pressure). The first crossing on a walk of log-spaced steps from the low
+// end, then decades below it, becomes the bracket; true when the bracket
+// changed. A root is thus found wherever the state lies, and where there are
+// two, the one at the lower pressure.
+template <typename Residual>
+bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, double* x2, double* r2) {
+  auto crosses = [](double a, double b) { return std::isfinite(a) && std::isfinite(b) && (a > 0.0) != (b > 0.0); };
+  if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2)) || !std::isfinite(*r1) || !std::isfinite(*r2) ||
+      *r1 == 0.0 || *r2 == 0.0 || crosses(*r1, *r2))
+    return false;
+  constexpr int kSteps = 32;
+  const double step = std::pow(*x2 / *x1, 1.0 / kSteps);
+  double xa = *x1, ra = *r1;
+  for (int k = 1; k <= kSteps; ++k) {
+    const double xb = k == kSteps ? *x2 : *x1 * std::pow(step, k);
+    const double rb = k == kSteps ? *r2 : residual(xb);
+    if (crosses(ra, rb)) {
+      *x1 = xa, *r1 = ra, *x2 = xb, *r2 = rb;
+      return true;
+    }
+    if (std::isfinite(rb)) xa = xb, ra = rb;
+  }
+  if (!pressure) return false;
+  double xb = *x1, rb = *r1;
+  for (int k = 0; k < 9; ++k) {
+    const double xl = 0.1 * xb, rl = residual(xl);
+    if (crosses(rl, rb)) {
+      *x1 = xl, *r1 = rl, *x2 = xb, *r2 = rb;
+      return true;
+    }
+    if (!std::isfinite(rl)) return false;
+    xb = xl, rb = rl;
+  }
+  return false;
+}
+
 }  // namespace
 
 void VLEFluidModel::createSolverRecords() {
@@ -258,7 +297,13 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       return entropy ? ResidualEntropy(&record, x) : ResidualEnthalpy(&record, x);
     };
     const double dewValue = entropy ? cache->state_v_dew.s : cache->state_v_dew.h;
-    if (T > cache->state_cct.T) {
+    // Without saturated states at T (a model that has none for mixtures, or
+    // no saturation work) the whole pressure range is searched, as above the
+    // cricondentherm: each pressure's state is then a (p, T) state.
+    const bool saturatedAtT = !cache->skipVLE && cache->state_l_bubble.T == T &&
+                              cache->state_v_dew.T == T && cache->state_l_bubble.p > 0.0 &&
+                              cache->state_v_dew.p > 0.0;
+    if (T > cache->state_cct.T || !saturatedAtT) {
       x1 = 0.9 * pTriple[0];
       r1 = r(x1);
       x2 = 10.0 * cache->state_ccb.p;
@@ -278,9 +323,14 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       x0 = (9.0 * x1 + x2) / 10.0;
     }
   }
-  const double r0 = kind == INVERT_T_OF_DP ? ResidualDensity(&record, x0)
-                    : kind == INVERT_P_OF_TS ? ResidualEntropy(&record, x0)
-                                             : ResidualEnthalpy(&record, x0);
+  auto residual = [&](double x) {
+    return kind == INVERT_T_OF_DP ? ResidualDensity(&record, x)
+           : kind == INVERT_P_OF_TS ? ResidualEntropy(&record, x)
+                                    : ResidualEnthalpy(&record, x);
+  };
+  if (findCrossing(kind != INVERT_T_OF_DP, residual, &x1, &r1, &x2, &r2) && outsideBracket(x0, x1, x2))
+    x0 = std::sqrt(x1 * x2);
+  const double r0 = residual(x0);
   double root = x0;
   const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
   int ok = 1;
@@ -346,6 +396,24 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
     VLEFluidMixtureCache_markFailed(cache);
   } else {
     model->compute1PProperties_pTxi(p, T, xi, cache);
+    // The state is checked against the input it was solved for: a root on
+    // another branch, a bracket end given as an outer solve's guess or a
+    // final evaluation on another phase than the solve's would otherwise be
+    // answered as the state asked for. The solves stop within 1e-5 Pa (p) or
+    // 1e-3 K (T), far inside these bounds.
+    const double found = st.*m2;
+    const double bound = solved == &KorvellaFullState::T ? 1e-4 * std::fabs(in2)
+                                                         : 1e-6 * std::fabs(in2) + 1e-3;
+    if (!cache->inIteration && !cache->computeFailed && !(std::fabs(found - in2) <= bound)) {
+      KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                     "No solution found for the inputs %g and %g: the state found at p = %g Pa, "
+                     "T = %g K gives %.10g instead of %.10g.\n",
+                     in1, in2, p, T, found, in2);
+      VLEFluidMixtureCache_invalidateCache_properties(cache);
+      st.*m1 = in1;
+      st.*m2 = in2;
+      VLEFluidMixtureCache_markFailed(cache);
+    }
   }
   if (cache->nPerformanceCounters > 0) cache->performanceCounters[0] += kept;
 }

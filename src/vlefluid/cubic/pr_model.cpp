@@ -599,7 +599,13 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   st.T = T;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
   cache->q = qualitySinglePhase_pTxi(cache);
-  const bool liquid = T < (cache->state_l_bubble.T + cache->state_v_dew.T) / 2.0;
+  // The saturation records lie at p, or at T where a (T, s) or (T, h) state
+  // ends in this step: there both have T itself, and the side is the
+  // pressure's (a liquid's p lies above the saturation pressures).
+  const KorvellaFullState& b = cache->state_l_bubble;
+  const KorvellaFullState& w = cache->state_v_dew;
+  const bool atT = b.T == T && w.T == T && b.p > 0.0 && w.p > 0.0;
+  const bool liquid = atT ? p > (b.p + w.p) / 2.0 : T < (b.T + w.T) / 2.0;
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;

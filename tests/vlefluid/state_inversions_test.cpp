@@ -1,0 +1,164 @@
+// States given by temperature and enthalpy, temperature and entropy or density
+// and temperature, which most models answer by solving for the pressure (or
+// temperature) with the (p, T) computation: every state the equation holds is
+// found, and what is answered is the state asked for or -1 with a message,
+// never another state, NaN or a negative pressure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "korvella/korvella.h"
+#include "support/recording_context.h"
+
+using namespace korvella::test;
+
+namespace {
+
+struct Medium {
+  const char* name;
+  int nc;
+  double xi;  // first mass fraction of a mixture
+};
+
+void* objectOf(const Medium& m) {
+  const double xi[1] = {m.xi};
+  return Korvella_VLEFluid_createExternalObject(m.name, 0, m.nc > 1 ? xi : nullptr, m.nc, "inversion");
+}
+
+class StateInversions : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { Korvella_freeAllMemory(); }
+};
+
+// Each (p, T) state computed forward, then asked for by (T, h) and (T, s): the
+// answer's pressure, computed forward again at T, gives back the h or s asked
+// for, and the answered density is that state's. (A liquid isotherm whose
+// enthalpy falls and rises again holds two pressures of one (T, h); either is
+// the state asked for.)
+TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
+  struct Case {
+    Medium medium;
+    double p, T;
+    bool enthalpy;  // (T, h) asked besides (T, s)
+    bool samePressure;  // the pair names this state alone
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"Korvella.R134a", 1, 0}, 10058998.5, 324.561958, true, false,
+       "liquid where beta T passes 1: h(p) is not monotone"},
+      {{"Korvella.R134a", 1, 0}, 18522210, 333.547588, true, false, "the same, further up the isotherm"},
+      {{"Korvella.Water", 1, 0}, 15881369, 585.903143, true, true, "compressed water near 600 K"},
+      {{"Korvella.R134a", 1, 0}, 100, 300, true, true, "vapour below the triple-point pressure"},
+      // (T, h) of this liquid names a two-phase state at the saturation
+      // pressure as well.
+      {{"VDIWA2006.Water", 1, 0}, 16968.4558, 286.583347, false, true,
+       "cubic liquid: the liquid root, not the vapour's"},
+      {{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.5}, 127915.661, 282.423679, true, true,
+       "cubic mixture (no saturated states at T), below CO2's triple-point pressure"},
+      {{"Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 2, 0.25}, 13933.1433, 191.447752, true, true,
+       "mixture gas"},
+  };
+  RecordingContext context;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium.name) + ": " + c.why);
+    void* object = objectOf(c.medium);
+    ASSERT_NE(object, nullptr);
+    const double xi[1] = {c.medium.xi};
+    const double* x = c.medium.nc > 1 ? xi : nullptr;
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(c.p, c.T, x, object, &d, &h, &s);
+    ASSERT_GT(d, 0.0);
+    for (int entropy = c.enthalpy ? 0 : 1; entropy < 2; ++entropy) {
+      SCOPED_TRACE(entropy ? "(T, s)" : "(T, h)");
+      double dA, pA, other;
+      if (entropy) {
+        Korvella_VLEFluid_properties_Tsxi(c.T, s, x, object, &dA, &other, &pA);
+      } else {
+        Korvella_VLEFluid_properties_Thxi(c.T, h, x, object, &dA, &pA, &other);
+      }
+      ASSERT_GT(pA, 0.0) << (context.take().empty() ? "" : "refused");
+      void* fresh = objectOf(c.medium);
+      double dF, hF, sF;
+      Korvella_VLEFluid_properties_pTxi(pA, c.T, x, fresh, &dF, &hF, &sF);
+      Korvella_VLEFluid_destroyExternalObject(fresh);
+      if (entropy) {
+        EXPECT_NEAR(sF, s, 1e-7 * std::fabs(s));
+      } else {
+        EXPECT_NEAR(hF, h, 1e-7 * std::fabs(h));
+      }
+      EXPECT_NEAR(dA, dF, 1e-7 * dF);
+      // A liquid's h and s hardly change with p: its pressure is found to
+      // what they resolve.
+      if (c.samePressure) {
+        EXPECT_NEAR(pA, c.p, 1e-4 * c.p);
+      }
+    }
+    context.take();
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+// States the solves end on without meeting their inputs are refused with a
+// message rather than answered: a refrigerant-oil solution's (T, h) ended on
+// the liquid solution at the right pressure (h 205,878 instead of 398,173
+// J/kg). (Water-ammonia's NaN and negative pressure: its own test folder.)
+TEST_F(StateInversions, AnAnswerIsTheStateAskedForOrRefused) {
+  struct Case {
+    Medium medium;
+    char pair;  // 'h': (T, h), 's': (T, s), 'd': (d, T)
+    double a, b;
+  };
+  const Case cases[] = {
+      {{"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.05}, 'h', 277.47456, 398172.664},
+      {{"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.05}, 's', 277.47456, 1843.73754},
+  };
+  RecordingContext context;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium.name) + " " + c.pair);
+    void* object = objectOf(c.medium);
+    ASSERT_NE(object, nullptr);
+    const double xi[1] = {c.medium.xi};
+    double v[3];
+    double p, T;
+    if (c.pair == 'h') {
+      Korvella_VLEFluid_properties_Thxi(c.a, c.b, xi, object, &v[0], &v[1], &v[2]);
+      p = v[1];
+      T = c.a;
+    } else if (c.pair == 's') {
+      Korvella_VLEFluid_properties_Tsxi(c.a, c.b, xi, object, &v[0], &v[1], &v[2]);
+      p = v[2];
+      T = c.a;
+    } else {
+      Korvella_VLEFluid_properties_dTxi(c.a, c.b, xi, object, &v[0], &v[1], &v[2]);
+      p = v[1];
+      T = c.b;
+    }
+    const std::vector<std::string> texts = context.take();
+    for (double value : v) EXPECT_FALSE(std::isnan(value));
+    if (v[0] == -1.0) {
+      EXPECT_EQ(v[1], -1.0);
+      EXPECT_EQ(v[2], -1.0);
+      EXPECT_TRUE(textsContain(texts, "Korvella-Error(")) << "refused without a message";
+    } else {
+      // An answer: the state at its own pressure and T is the one asked for.
+      ASSERT_GT(p, 0.0);
+      void* fresh = objectOf(c.medium);
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(p, T, xi, fresh, &d, &h, &s);
+      Korvella_VLEFluid_destroyExternalObject(fresh);
+      const double asked = c.pair == 'd' ? c.a : c.b;
+      const double found = c.pair == 'h' ? h : c.pair == 's' ? s : d;
+      EXPECT_NEAR(found, asked, 1e-6 * asked);
+      // And the answered values are that state's.
+      const double first = c.pair == 'd' ? h : d, last = c.pair == 'h' ? s : c.pair == 's' ? h : s;
+      const double lastAnswered = c.pair == 'h' ? v[2] : c.pair == 's' ? v[1] : v[2];
+      EXPECT_NEAR(v[0], first, 1e-6 * std::fabs(first));
+      EXPECT_NEAR(lastAnswered, last, 1e-6 * std::fabs(last));
+    }
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+}  // namespace
