@@ -194,6 +194,7 @@ bool TestCachingModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInforma
 TestCachingModel::TestCachingModel(Korvella_CMediumMixtureInformation* information,
                                    CallbackFunctions* context)
     : VLEFluidModel(information, context) {
+  physicalStates = false;
   runSelfTest(context);
 }
 

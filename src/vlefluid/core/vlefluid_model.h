@@ -236,6 +236,10 @@ class VLEFluidModel {
   double pReference;
   double hReference;
   double sReference;
+  // A set step refuses a state without a positive finite p, T and d or with a
+  // non-finite h or s; only the synthetic test media, whose states test the
+  // caching and are numbers without physics, are let through.
+  bool physicalStates = true;
 
  private:
   template <typename Pair>

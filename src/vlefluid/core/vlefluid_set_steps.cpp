@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/globals.h"
+#include "foundation/message.h"
 #include "vlefluid/core/vlefluid_model.h"
 
 namespace Korvella {
@@ -51,6 +52,22 @@ bool twoPhaseBy(TwoPhaseTest test, double y, double yBubble, double yDew) {
 
 bool stepFailed(const VLEFluidMixtureCache* cache) {
   return cache->computeFailed || cache->failedStep != KORVELLA_FAILED_NONE;
+}
+
+// Whatever a model's computation returned, a state without a positive finite
+// pressure, temperature and density or with a non-finite enthalpy or entropy
+// is no answer (a solver that ran out of its range can leave NaN or a negative
+// pressure behind without saying so).
+void refuseUnphysicalState(VLEFluidMixtureCache* cache, double in1, double in2) {
+  const KorvellaFullState& st = cache->state;
+  auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
+  if (positive(st.p) && positive(st.T) && positive(st.d) && std::isfinite(st.h) && std::isfinite(st.s))
+    return;
+  KORVELLA_ERROR(cache->callbackFunctions, "VLEFluidModel::setState", cache->mediumPointerID,
+                 "No state found for the inputs %g and %g: the computation ended at p = %g Pa, T = %g K, "
+                 "d = %g kg/m3, h = %g J/kg, s = %g J/(kg K).\n",
+                 in1, in2, st.p, st.T, st.d, st.h, st.s);
+  VLEFluidMixtureCache_markFailed(cache);
 }
 
 // A set step starts: a failure stored for exactly these inputs is answered
@@ -196,6 +213,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
                                    : twoPhaseBy(P::test, y, cache->state_l_bubble.*P::y,
                                                 cache->state_v_dew.*P::y);
   P::computeProperties(this, in1, in2, xi, cache);
+  if (physicalStates && !stepFailed(cache)) refuseUnphysicalState(cache, in1, in2);
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
   runOptionalSteps<P>(in1, in2, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);

@@ -5,6 +5,7 @@
 // two-phase state that lies between the table's bubble and dew lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -149,6 +150,45 @@ TEST_F(WaterAmmoniaHost, StatesOutsideTheEquationsRangeAreRefused) {
 // A compressed liquid is the densest root of its isotherm, whatever state the
 // object computed before: the older model once answered 247 kg/m3 for a
 // liquid at 20 MPa after a vapour state, where a fresh object gives 724.
+// Whatever the mixture's solves end on, a (T, h), (T, s) or (d, T) answer is a
+// physical state: its (T, h) answered NaN without a message and its (d, T) a
+// pressure of -23 MPa (with an enthalpy of -77 MJ/kg) as a success.
+TEST_F(WaterAmmoniaHost, TemperaturePairsAnswerAStateOrRefuse) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  const double xi[1] = {0.3};
+  Medium m(0.3);
+  ASSERT_NE(m.handle, nullptr);
+  struct Row {
+    char pair;
+    double a, b;
+  };
+  const Row rows[] = {{'h', 348.198267, 1218978.39}, {'s', 348.198267, 4717.66013}, {'d', 2.85439751, 255.486123}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.pair);
+    korvella::test::clearRecordedMessages();
+    double v[3];
+    if (r.pair == 'h') Korvella_VLEFluid_properties_Thxi(r.a, r.b, xi, m.handle, &v[0], &v[1], &v[2]);
+    if (r.pair == 's') Korvella_VLEFluid_properties_Tsxi(r.a, r.b, xi, m.handle, &v[0], &v[1], &v[2]);
+    if (r.pair == 'd') Korvella_VLEFluid_properties_dTxi(r.a, r.b, xi, m.handle, &v[0], &v[1], &v[2]);
+    const auto texts = korvella::test::recordedTexts();
+    // The pressure among the outputs: (T, h) d p s, (T, s) d h p, (d, T) h p s.
+    const double p = r.pair == 's' ? v[2] : v[1];
+    for (double value : v) EXPECT_FALSE(std::isnan(value));
+    if (p == -1.0) {
+      EXPECT_FALSE(texts.empty());
+      continue;
+    }
+    const double T = r.pair == 'd' ? r.b : r.a;
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(p, T, xi, m.handle, &d, &h, &s);
+    const double asked = r.pair == 'd' ? r.a : r.b;
+    const double found = r.pair == 'h' ? h : r.pair == 's' ? s : d;
+    EXPECT_NEAR(found, asked, 1e-6 * asked);
+    EXPECT_NEAR(v[0], r.pair == 'd' ? h : d, 1e-6 * std::fabs(v[0]));
+  }
+}
+
 TEST_F(WaterAmmoniaHost, LiquidDensityDoesNotDependOnTheStateBefore) {
   const double xi[1] = {0.5}, w[2] = {0.5, 0.5};
   const char* const name = "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA";
