@@ -22,11 +22,10 @@ struct Negated : RowT {
 };
 
 // Where the row takes target in the given stretch (spline::solveRow's
-// answer), in a guided row without the Newton step that would only confirm
-// the root.
+// answer).
 template <class RowT>
 spline::RowRoot rowRoot(const RowT& row, double target, const spline::RowStretch& stretch) {
-  return spline::solveRow(row, target, stretch, true);
+  return spline::solveRow(row, target, stretch);
 }
 
 }  // namespace Korvella::bicubic

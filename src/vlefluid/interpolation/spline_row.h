@@ -13,6 +13,17 @@ inline double cubicAt(const double* a, double u) {
   return ((a[3] * u + a[2]) * u + a[1]) * u + a[0];
 }
 
+// cubicAt and the slope at a point that is mostly a cell's end: the same
+// values, there without the chain of products by 0 or 1.
+inline double cubicAtEnd(const double* a, double u) {
+  return u == 0.0 ? a[0] : u == 1.0 ? ((a[3] + a[2]) + a[1]) + a[0] : cubicAt(a, u);
+}
+inline double slopeAtEnd(const double* a, double u) {
+  return u == 0.0 ? a[1]
+                  : u == 1.0 ? (3.0 * a[3] + 2.0 * a[2]) + a[1]
+                             : (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
+}
+
 // The cell of x among n knots spaced by step (the ends' cells beyond them).
 inline int cellAlong(const double* knots, int n, double step, double x) {
   // Truncation floors the quotients it is given (at least 1, below n - 1)
@@ -210,14 +221,62 @@ struct FlatRowAhead : FlatRow {
 };
 
 // The root of a cell's cubic a for target in [ua, ub], whose values fa and
-// fb (less the target) lie on either side of 0: Newton from the secant, never
-// from the previous state (the answer would depend on the call before); a
-// step that leaves the bracket bisects it. It ends once a step was at most
-// 1e-13 and, with settled, also once the step times itself times the
-// curvature over the slope puts the point it reached within 1e-16 of the
-// root (a caller that skips the step that would only confirm it).
+// fb (less the target) lie on either side of 0, from the bracket alone,
+// never from the previous state (the answer would depend on the call
+// before).
+//
+// What a call waits for is the chain of dependent operations, each Newton
+// step a cubic and a division after the last: so the first point is the
+// inverse of the cell's cubic interpolated from both ends' values and slopes
+// (its error is mostly below 1e-8 of the cell, where the secant's was 1e-3),
+// whose divisions need the ends only, and one Halley step from there (value,
+// slope and curvature side by side, one division) mostly settles it; else a
+// second. A step is kept if it stayed inside the bracket and Halley's error
+// constant times the step cubed puts the point within 1e-16 of the root (or
+// the step was at most 1e-13). Otherwise, and for a first point outside the
+// bracket, Newton's steps from the secant with the bracket kept, a step that
+// leaves it bisecting it, until a step is at most 1e-13.
 inline double rootInCell(const double* a, double target, double ua, double ub, double fa,
-                         double fb, bool settled = false) {
+                         double fb) {
+  const double rise = fb - fa, width = ub - ua;
+  const double slopeA = slopeAtEnd(a, ua), slopeB = slopeAtEnd(a, ub);
+  // The inverse's Hermite cubic in t, the target's place between the ends'
+  // values: ua + t m0 + t^2 (3 width - 2 m0 - m1 + t (m0 + m1 - 2 width)).
+  const double m0 = rise / slopeA, m1 = rise / slopeB;
+  const double t = -fa / rise;
+  const double guess =
+      (ua + t * m0) + (t * t) * ((3.0 * width - 2.0 * m0 - m1) + t * (m0 + m1 - 2.0 * width));
+  // Only a cubic monotone over the bracket, whose one root any method finds:
+  // where a flat row's cubic turns, the secant's Newton steps choose among
+  // its roots as they always did. Its slope, a quadratic in x = u - ua with
+  // slopeA, curve and a3 times 3 as coefficients, keeps the sign of the rise
+  // at both ends and has no vertex inside of the other sign.
+  const double curve = 2.0 * a[2] + 6.0 * a[3] * ua, square = 3.0 * a[3];
+  const bool turns = curve * square < 0.0 && std::fabs(curve) < 2.0 * std::fabs(square) * width &&
+                     (4.0 * slopeA * square - curve * curve) * (slopeA * square) <= 0.0;
+  const bool monotone = slopeA * rise > 0.0 && slopeB * rise > 0.0 && !turns;
+  if (monotone && guess > ua && guess < ub) {
+    // The value summed in two halves: a shorter chain than Horner's.
+    const double a0 = a[0] - target;
+    double u = guess;
+    for (int k = 0; k < 2; ++k) {
+      const double u2 = u * u;
+      const double f = (a0 + a[1] * u) + u2 * (a[2] + a[3] * u);
+      const double slope = (a[1] + 2.0 * a[2] * u) + 3.0 * a[3] * u2;
+      // Half the second derivative.
+      const double bend = a[2] + 3.0 * a[3] * u;
+      const double step = f * slope / (slope * slope - f * bend);
+      const double next = u - step;
+      if (!(next > ua && next < ub)) break;
+      const double size = std::fabs(step);
+      // Halley's error is (bend^2 - a3 slope) / slope^2 times the step
+      // cubed, bounded here without a division.
+      if (size <= 1e-13 || (bend * bend + std::fabs(a[3] * slope)) * (size * size * size) <=
+                               1e-16 * (slope * slope))
+        return next;
+      u = next;
+    }
+  }
   double u = ua + fa / (fa - fb) * (ub - ua);
   if (!(u > ua && u < ub)) u = 0.5 * (ua + ub);
   for (int k = 0; k < 60; ++k) {
@@ -231,14 +290,16 @@ inline double rootInCell(const double* a, double target, double ua, double ub, d
     }
     const double slope = (3.0 * a[3] * u + 2.0 * a[2]) * u + a[1];
     double next = u - f / slope;
-    if (!(next > ua && next < ub)) next = 0.5 * (ua + ub);
+    const bool inside = next > ua && next < ub;
+    // At the root to rounding, the point just made a bracket end and a step
+    // of the value's rounding may point past it: that is the root, where
+    // bisecting would walk away from it.
+    if (!inside && std::fabs(next - u) <= 1e-13) break;
+    if (!inside) next = 0.5 * (ua + ub);
     const double change = next - u;
     u = next;
     // A cell's width in u is 1: 1e-13 of it is below any table's accuracy.
     if (std::fabs(change) <= 1e-13 || ub - ua <= 1e-13) break;
-    // Half the second derivative at the point reached.
-    if (settled && std::fabs(3.0 * a[3] * u + a[2]) * change * change <= 1e-16 * std::fabs(slope))
-      break;
   }
   return u;
 }
@@ -290,12 +351,8 @@ inline int startCell(const RowT& row, double target, int jLo, int jHi, double fi
   return walkToCell(row, target, jLo, jHi, j, last > first);
 }
 
-// settled: a guided row's root for a target between the stretch's bounds
-// without the Newton step that would only confirm it (rootInCell's settled
-// end: it moves u by a few units in the last place at most).
 template <class RowT>
-inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch,
-                        bool settled = false) {
+inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch) {
   const int jLo = stretch.jLo, jHi = stretch.jHi;
   const double uLo = stretch.uLo, uHi = stretch.uHi;
   const RowRoot none{jLo, uLo, false, false};
@@ -340,8 +397,6 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
     // brackets the target, from the guide's.
     const int k = guideCell(*stretch.guide, target, stretch.guide->first);
     j = walkToCell(row, target, jLo, jHi, k < jLo ? jLo : (k > jHi ? jHi : k), true);
-    // Only a cell the guide's walk settled ends its root early.
-    settled = settled && j >= 0;
   } else {
     // The high end's edge sum is its cubic's constant term.
     const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);
@@ -370,11 +425,11 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   const double* a = j == jHi && haveHi ? aHi : j == jLo && haveLo ? aLo : built;
   if (a == built && !row.cubic(j, built)) return none;
   double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
-  double fa = cubicAt(a, ua) - target;
-  const double fb = cubicAt(a, ub) - target;
+  double fa = cubicAtEnd(a, ua) - target;
+  const double fb = cubicAtEnd(a, ub) - target;
   if (fa == 0.0) return {j, ua, true, false};
   if (fb == 0.0) return {j, ub, true, false};
-  return {j, rootInCell(a, target, ua, ub, fa, fb, settled && guided), true, false};
+  return {j, rootInCell(a, target, ua, ub, fa, fb), true, false};
 }
 
 template <class RowT>

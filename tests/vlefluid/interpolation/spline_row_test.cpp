@@ -3,7 +3,9 @@
 // lower-edge sums apart).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "vlefluid/interpolation/spline_row.h"
@@ -143,6 +145,68 @@ TEST(SplineRowGuide, KeptOnlyForRisingEdgesAndLeadsToTheBracketingCell) {
   missing[4 * 20] = std::nan("");
   EXPECT_FALSE(Korvella::spline::buildRowGuide(missing.data(), jLo, jHi, &guide));
   EXPECT_TRUE(Korvella::spline::buildRowGuide(missing.data(), jLo, 19, &guide));
+}
+
+// The root of one cell's cubic, against bisection carried out in long double
+// down to adjacent doubles: for many random monotone cells (end slopes from
+// nearly flat to steep, the bracket the whole cell or a part of it, values
+// near 0 and near a temperature's size) the root found lies within the
+// rounding of the cubic's double evaluation of that reference, and the cubic
+// there reproduces the target to a few units in the last place. A start
+// taken as the answer, steps stopped at 1e-10, or a bisection after a step
+// of the value's rounding that points past the bracket end the root just
+// became (a point 6e-14 away) miss it.
+TEST(SplineRowRoot, ReproducesTheTargetOfRandomMonotoneCells) {
+  std::mt19937_64 random(84);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto at = [](const double* a, long double u) {
+    return ((a[3] * u + a[2]) * u + a[1]) * u + a[0];
+  };
+  int worse = 0;
+  double worst = 0.0;
+  for (int n = 0; n < 20000; ++n) {
+    // A monotone Hermite cubic over u in [0, 1]: rise r, end slopes alpha r
+    // and beta r with alpha^2 + beta^2 <= 9.
+    const double base = n % 2 ? 300.0 * unit(random) : unit(random) - 0.5;
+    const double rise = std::pow(10.0, -3.0 + 3.5 * unit(random)) * (n % 3 ? 1.0 : -1.0);
+    const double angle = 1.5707963267948966 * unit(random);
+    const double radius = 3.0 * std::pow(unit(random), 0.3);
+    const double alpha = std::fmax(1e-3, radius * std::cos(angle));
+    const double beta = std::fmax(1e-3, radius * std::sin(angle));
+    const double d0 = alpha * rise, d1 = beta * rise;
+    const double a[4] = {base, d0, 3.0 * rise - 2.0 * d0 - d1, d0 + d1 - 2.0 * rise};
+    double ua = 0.0, ub = 1.0;
+    if (n % 4 == 1) ua = 0.5 * unit(random);
+    if (n % 4 == 2) ub = 0.5 + 0.5 * unit(random);
+    const double fromA = Korvella::spline::cubicAt(a, ua), fromB = Korvella::spline::cubicAt(a, ub);
+    const double target = fromA + (fromB - fromA) * (0.001 + 0.998 * unit(random));
+    const double fa = fromA - target, fb = fromB - target;
+    if (!(fa != 0.0 && fb != 0.0 && (fa < 0.0) != (fb < 0.0))) continue;
+    const double u = Korvella::spline::rootInCell(a, target, ua, ub, fa, fb);
+    ASSERT_TRUE(u >= ua && u <= ub) << n;
+    // Bisection in long double on the sign of the cubic less the target.
+    double lo = ua, hi = ub;
+    const bool rising = fb > fa;
+    while (std::nextafter(lo, hi) < hi) {
+      const double mid = 0.5 * (lo + hi);
+      if (mid <= lo || mid >= hi) break;
+      ((at(a, mid) - target < 0.0L) == rising ? lo : hi) = mid;
+    }
+    const double reference = 0.5 * (lo + hi);
+    // What rounding of the double sums leaves of the value, over the slope.
+    const double size = std::fabs(a[0]) + std::fabs(a[1] * reference) +
+                        std::fabs(a[2] * reference * reference) +
+                        std::fabs(a[3] * reference * reference * reference);
+    const double slope = std::fabs((3.0 * a[3] * reference + 2.0 * a[2]) * reference + a[1]);
+    const double allowed = 4.0 * DBL_EPSILON * (size / slope + 1.0);
+    const double off = std::fabs(u - reference);
+    const double residual = std::fabs(static_cast<double>(at(a, u) - target));
+    if (off > allowed || residual > 8.0 * DBL_EPSILON * size) {
+      if (!worse++) ADD_FAILURE() << "cell " << n << ": u " << u << ", bisection " << reference;
+    }
+    worst = std::fmax(worst, off / allowed);
+  }
+  EXPECT_EQ(worse, 0) << "farthest " << worst << " times the rounding allowed";
 }
 
 }  // namespace
