@@ -256,17 +256,29 @@ void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
   if (refuse(fn, "density", d, cache) || refuse(fn, "temperature", T, cache)) return;
   RTRefrigerant* r = coreOf(cache);
   KorvellaFullState& st = cache->state;
-  // The search starts from the object's previous state.
-  double p = st.p, h = st.h;
+  // The search starts from the object's previous state (a host's next state
+  // lies mostly close by, where a dense liquid's search needs the nearness),
+  // and where that ends off the target, from the saturated states at T (the
+  // core's start for a negative p and h), then from above the critical point
+  // (its start for p and h near 0): a previous state from which the search
+  // runs to no answer does not decide the call.
+  const double starts[3][2] = {{st.p, st.h}, {-1e300, -1e300}, {0.0, 0.0}};
   st.d = d;
   st.T = T;
   RTVLEFluidCache_of(cache)->v = 1.0 / d;
-  const int steps = RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(&h, &p, r, 1.0 / d, T);
-  double v, beta, Treached, cp;
-  RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &Treached,
-                                                                            &cp, r, p, h);
-  const double missV = std::fabs(v * d - 1.0), missT = std::fabs(Treached - T) / T;
-  if (steps >= 5000 || !(missV <= 1e-6 && missT <= 1e-6)) {
+  double p = 0.0, h = 0.0, v = 0.0, beta, Treached = 0.0, cp;
+  bool met = false;
+  for (const auto& start : starts) {
+    p = start[0];
+    h = start[1];
+    const int steps = RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(&h, &p, r, 1.0 / d, T);
+    RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &Treached,
+                                                                              &cp, r, p, h);
+    const double missV = std::fabs(v * d - 1.0), missT = std::fabs(Treached - T) / T;
+    met = steps < 5000 && missV <= 1e-6 && missT <= 1e-6;
+    if (met) break;
+  }
+  if (!met) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
                    "No state with d = %g kg/m3 and T = %g K found (last p = %g Pa, h = %g J/kg "
                    "gives d = %g kg/m3, T = %g K).\n",

@@ -156,6 +156,31 @@ TEST(CurveArrayModel, RoundTripsOfTheSearches) {
     }
 }
 
+// A (d, T) state is found whatever state the object held: the search started
+// from that state alone, and a liquid at 242.5 K was not found on a new object,
+// one at 320 K on a new object but not after other states.
+TEST(CurveArrayModel, DensityTemperatureStatesAreFoundWhateverTheStateBefore) {
+  struct State {
+    double p, T;
+  };
+  const State states[] = {{177121.156, 242.507942}, {3068836.35, 319.719653}, {119313.669, 300.0},
+                          {2602243.79, 400.0}, {15180.2463, 250.0}};
+  // T <= 0: the state is asked of a new object.
+  const State before[] = {{0, 0}, {1e5, 400}, {5e6, 230}, {2e4, 250}, {4e6, 380}};
+  Object reference("VIVADIDAZA.R134a");
+  for (const State& s : states) {
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(s.p, s.T, nullptr, reference.get());
+    ASSERT_GT(d, 0.0);
+    for (const State& b : before) {
+      SCOPED_TRACE(std::to_string(s.T) + " K after " + std::to_string(b.T) + " K");
+      Object r134a("VIVADIDAZA.R134a");
+      if (b.T > 0) Korvella_VLEFluidObjectFunctions_density_pTxi(b.p, b.T, nullptr, r134a.get());
+      // The table's p(d, T) agrees with its own (p, T) state to the search's 1e-6 in d.
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, s.T, nullptr, r134a.get()), s.p, 1e-3 * s.p);
+    }
+  }
+}
+
 TEST(CurveArrayModel, VolumeTemperatureSearchStartsAndEnds) {
   Object co2("VIVADIDAZA.CO2");
   RTRefrigerant* r = co2.core();
