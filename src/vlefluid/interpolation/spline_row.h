@@ -238,14 +238,18 @@ struct FlatRowAhead : FlatRow {
 // leaves it bisecting it, until a step is at most 1e-13.
 inline double rootInCell(const double* a, double target, double ua, double ub, double fa,
                          double fb) {
-  const double rise = fb - fa, width = ub - ua;
+  const double width = ub - ua;
+  // fb - fa summed from the coefficients alone, without a[0] and the target:
+  // it need not wait for the ends' values.
+  const double rise = (a[1] * width + a[2] * ((ub + ua) * width)) +
+                      a[3] * ((ub * ub + ub * ua + ua * ua) * width);
   const double slopeA = slopeAtEnd(a, ua), slopeB = slopeAtEnd(a, ub);
   // The inverse's Hermite cubic in t, the target's place between the ends'
-  // values: ua + t m0 + t^2 (3 width - 2 m0 - m1 + t (m0 + m1 - 2 width)).
+  // values: ua + t m0 + t^2 (3 width - 2 m0 - m1) + t^3 (m0 + m1 - 2 width).
   const double m0 = rise / slopeA, m1 = rise / slopeB;
-  const double t = -fa / rise;
-  const double guess =
-      (ua + t * m0) + (t * t) * ((3.0 * width - 2.0 * m0 - m1) + t * (m0 + m1 - 2.0 * width));
+  const double t = -fa / rise, t2 = t * t;
+  const double guess = (ua + t * m0) + (t2 * ((3.0 * width - m1) - 2.0 * m0) +
+                                        (t2 * t) * ((m0 + m1) - 2.0 * width));
   // Only a cubic monotone over the bracket, whose one root any method finds:
   // where a flat row's cubic turns, the secant's Newton steps choose among
   // its roots as they always did. Its slope, a quadratic in x = u - ua with
