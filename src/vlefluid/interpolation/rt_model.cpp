@@ -68,6 +68,7 @@ RTModel::RTModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
   transportPropertiesAvailable = 1;
   Korvella_CMediumInformation* only = onlyComponent(mediumInformation);
   coreName = std::string(kPrefix) + (only && only->medium ? only->medium : "");
+  mediumLabel = only && only->medium ? only->medium : "";
   if (!constructionSucceeded()) return;
   mixtureCache = ConstructProperties(0, nc, context, true);
   pureCache = mixtureCache;
@@ -174,9 +175,51 @@ void saturationInto(VLEFluidMixtureCache* cache, RTRefrigerant* r) {
 }
 }  // namespace
 
+// Below the triple point the curves only extrapolate (R134a's bubble pressure
+// at 50 K came out at -88 kPa): a host asking for the saturation line there is
+// told there is none, as the equation the curves were made from tells it; the
+// phase test of a vapour state at such a pressure still reads the curves.
+void RTModel::requestSaturation(bool atPressure, double value, const double* xi,
+                                VLEFluidMixtureCache* cache) {
+  RTVLEFluidCache* own = RTVLEFluidCache_of(cache);
+  const RTRefrigerant* r = coreOf(cache);
+  // A request below the triple point is refused even where an earlier state
+  // left that saturation in the cache.
+  if (value < (atPressure ? r->pTriple : r->TTriple) && cache->validityLevel > 1) cache->validityLevel = 1;
+  own->saturationRequested = 1;
+  if (atPressure)
+    VLEFluidModel::setSaturationProperties_pxi(value, xi, cache);
+  else
+    VLEFluidModel::setSaturationProperties_Txi(value, xi, cache);
+  own->saturationRequested = 0;
+}
+
+void RTModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturation(true, p, xi, cache);
+}
+
+void RTModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturation(false, T, xi, cache);
+}
+
+bool RTModel::belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache) {
+  const RTRefrigerant* r = coreOf(cache);
+  const double triple = atPressure ? r->pTriple : r->TTriple;
+  if (!RTVLEFluidCache_of(cache)->saturationRequested || !(value < triple)) return false;
+  KORVELLA_ERROR(cache->callbackFunctions,
+                 atPressure ? "RTModel::computeSaturationProperties_pxi" : "RTModel::computeSaturationProperties_Txi",
+                 cache->mediumPointerID,
+                 atPressure ? "%s has no saturation below its triple point: p=%g Pa < %g Pa.\n"
+                            : "%s has no saturation below its triple point: T=%g K < %g K.\n",
+                 mediumLabel.c_str(), value, triple);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 void RTModel::computeSaturationProperties_pxi(double p, const double*,
                                               VLEFluidMixtureCache* cache) {
   if (refuse("RTModel::computeSaturationProperties_pxi", "pressure", p, cache)) return;
+  if (belowTriplePoint(true, p, cache)) return;
   RTRefrigerant* r = coreOf(cache);
   computeSat_p(r, p);
   computeSatAdditional_p(r, p);
@@ -186,6 +229,7 @@ void RTModel::computeSaturationProperties_pxi(double p, const double*,
 void RTModel::computeSaturationProperties_Txi(double T, const double*,
                                               VLEFluidMixtureCache* cache) {
   if (refuse("RTModel::computeSaturationProperties_Txi", "temperature", T, cache)) return;
+  if (belowTriplePoint(false, T, cache)) return;
   RTRefrigerant* r = coreOf(cache);
   computeSat_T(r, T);
   computeSatAdditional_T(r, T);

@@ -23,6 +23,8 @@ class RTModel : public VLEFluidModel {
                                             bool copy) override;
   void DestroyProperties(VLEFluidMixtureCache* cache) override;
   void prepareProperties(VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
@@ -41,7 +43,10 @@ class RTModel : public VLEFluidModel {
   enum class Pair { dT, ph, ps, pT };
   void onePhase(Pair pair, VLEFluidMixtureCache* cache);
   bool refuse(const char* operation, const char* what, double value, VLEFluidMixtureCache* cache);
-  std::string coreName;  // "ZarnFLUID_" + the medium
+  void requestSaturation(bool atPressure, double value, const double* xi, VLEFluidMixtureCache* cache);
+  bool belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  std::string coreName;     // "ZarnFLUID_" + the medium
+  std::string mediumLabel;  // the medium as the name gives it, for messages
 };
 
 }  // namespace Korvella

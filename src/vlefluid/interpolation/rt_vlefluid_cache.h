@@ -26,6 +26,9 @@ struct _RTVLEFluidCache {
   unsigned char mirrored;
   // Nonzero while a step of the base class runs on the cache itself.
   unsigned char baseSteps;
+  // Nonzero while a host's saturation request (not a state's phase test)
+  // runs on the cache.
+  unsigned char saturationRequested;
 };
 typedef struct _RTVLEFluidCache RTVLEFluidCache;
 

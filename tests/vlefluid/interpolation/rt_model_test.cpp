@@ -181,6 +181,42 @@ TEST(CurveArrayModel, DensityTemperatureStatesAreFoundWhateverTheStateBefore) {
   }
 }
 
+// Below the triple point the curves only extrapolate: R134a's bubble pressure
+// at 50 K came out at -88 kPa. A saturation request there is refused, as the
+// equation the curves were made from refuses it; a vapour state at such a
+// pressure is still answered.
+TEST(CurveArrayModel, SaturationBelowTheTriplePointIsRefused) {
+  MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+  Korvella_redirectModelicaFormatError(recordFormatError);
+  Object r134a("VIVADIDAZA.R134a");
+  void* o = r134a.get();
+  // R134a's triple point: 169.85 K, 389.56 Pa.
+  struct Request {
+    const char* what;
+    double (*call)(double, const double*, void*);
+    double value;
+  };
+  const Request requests[] = {
+      {"bubble pressure at 50 K", Korvella_VLEFluidObjectFunctions_bubblePressure_Txi, 50},
+      {"dew density at 160 K", Korvella_VLEFluidObjectFunctions_dewDensity_Txi, 160},
+      {"bubble temperature at 10 Pa", Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi, 10},
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.what);
+    clearRecordedMessages();
+    EXPECT_EQ(r.call(r.value, nullptr, o), -1);
+    EXPECT_TRUE(mentions(recordedTexts(), "no saturation below its triple point"));
+  }
+  // At the triple point itself the line is there: 389.56 Pa (the reference
+  // equation's value).
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(169.85, nullptr, o), 389.56, 0.5);
+  // A vapour at 100 Pa and 300 K: nearly ideal, p / (R T) with R = 81.49 J/(kg K).
+  clearRecordedMessages();
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(100, 300, nullptr, o), 100 / (81.49 * 300), 1e-5);
+  EXPECT_TRUE(recordedTexts().empty());
+}
+
 TEST(CurveArrayModel, VolumeTemperatureSearchStartsAndEnds) {
   Object co2("VIVADIDAZA.CO2");
   RTRefrigerant* r = co2.core();
