@@ -241,8 +241,10 @@ inline double rootInCell(const double* a, double target, double ua, double ub, d
   const double width = ub - ua;
   // fb - fa summed from the coefficients alone, without a[0] and the target:
   // it need not wait for the ends' values.
-  const double rise = (a[1] * width + a[2] * ((ub + ua) * width)) +
-                      a[3] * ((ub * ub + ub * ua + ua * ua) * width);
+  const double rise = ua == 0.0 && ub == 1.0
+                          ? (a[1] + a[2]) + a[3]
+                          : (a[1] * width + a[2] * ((ub + ua) * width)) +
+                                a[3] * ((ub * ub + ub * ua + ua * ua) * width);
   const double slopeA = slopeAtEnd(a, ua), slopeB = slopeAtEnd(a, ub);
   // The inverse's Hermite cubic in t, the target's place between the ends'
   // values: ua + t m0 + t^2 (3 width - 2 m0 - m1) + t^3 (m0 + m1 - 2 width).
