@@ -745,7 +745,11 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   if (stretch->jLo < 0) return false;
   const Korvella::spline::TemperatureRow along = Korvella::spline::temperatureRow(r, row, p);
   const Korvella::spline::RowRoot root = Korvella::spline::solveRow(along, T, *stretch);
-  if (!root.found) return false;
+  // No root in the stretch: a state the bounds left to its side although it
+  // lies at or beyond the line there, as the saturation step decides.
+  if (!root.found)
+    return bounds && SplineInterpolation_recordOnly(cache) &&
+           Korvella::spline::recordBesideLines_pTxi(r, cache, p, T, row);
   const double h = Korvella::spline::bentEnthalpy(limit, along.at(root.j, root.u), t, true);
   cache->cellRow = row;
   cache->cellColumn = root.j;
