@@ -557,13 +557,11 @@ TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
   EXPECT_GT(guided, rows / 2);
 }
 
-// The temperature's root along a guided row ends its Newton steps once the
-// last step puts it within 1e-16 of the root, a step before the whole row's
-// search (whose steps run until one is at most 1e-13) would: across every
-// guided row, at pressures across its cell and temperatures between its
-// bounds, the cell must be that search's and the row's temperature at the
-// point the target to a few units in its last place (the rounding of the
-// cubic's sum, which is where the whole search's last steps wander too).
+// The temperature's root along a guided row, found from the guide's cell,
+// is the whole row's: across every guided row, at pressures across its cell
+// and temperatures between its bounds, the cell must be the whole row's
+// search's and the row's temperature at the point the target to a few units
+// in its last place (the rounding of the cubic's sum).
 TEST_F(BicubicR134a, GuidedRowRootsAreTheWholeRowsRoots) {
   namespace spline = Korvella::spline;
   BicubicSplineInterpolationModel* m = model();
