@@ -104,6 +104,7 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
 // message rather than answered: a refrigerant-oil solution's (T, h) ended on
 // the liquid solution at the right pressure (h 205,878 instead of 398,173
 // J/kg). (Water-ammonia's NaN and negative pressure: its own test folder.)
+// A one-phase state of the same media is still answered.
 TEST_F(StateInversions, AnAnswerIsTheStateAskedForOrRefused) {
   struct Case {
     Medium medium;
@@ -113,6 +114,10 @@ TEST_F(StateInversions, AnAnswerIsTheStateAskedForOrRefused) {
   const Case cases[] = {
       {{"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.05}, 'h', 277.47456, 398172.664},
       {{"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.05}, 's', 277.47456, 1843.73754},
+      // A cubic mixture's (d, T) inside its two-phase region answered the
+      // equation's homogeneous state: 1.372 MPa, where the equilibrium state
+      // of that density lies at 1.207 MPa.
+      {{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.5}, 'd', 30.457365, 204.850759},
   };
   RecordingContext context;
   for (const Case& c : cases) {
@@ -159,6 +164,25 @@ TEST_F(StateInversions, AnAnswerIsTheStateAskedForOrRefused) {
     }
     Korvella_VLEFluid_destroyExternalObject(object);
   }
+}
+
+TEST_F(StateInversions, CubicMixtureDensityTemperatureOutsideTheDomeIsAnswered) {
+  const Medium m{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.5};
+  RecordingContext context;
+  void* object = objectOf(m);
+  ASSERT_NE(object, nullptr);
+  const double xi[1] = {m.xi};
+  for (double T : {282.423679, 497.826567}) {
+    SCOPED_TRACE(T);
+    const double p = 127915.661;
+    double d, h, s, hA, pA, sA;
+    Korvella_VLEFluid_properties_pTxi(p, T, xi, object, &d, &h, &s);
+    Korvella_VLEFluid_properties_dTxi(d, T, xi, object, &hA, &pA, &sA);
+    EXPECT_NEAR(pA, p, 1e-9 * p);
+    EXPECT_NEAR(hA, h, 1e-9 * std::fabs(h));
+  }
+  context.take();
+  Korvella_VLEFluid_destroyExternalObject(object);
 }
 
 }  // namespace

@@ -353,6 +353,19 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   return ok;
 }
 
+int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi,
+                                            VLEFluidMixtureCache* cache) {
+  double buffer[kBufferSize];
+  VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
+  if (!work) return -1;
+  if (work->validityLevel > 3) work->validityLevel = 3;
+  IterationScope iteration(work);
+  CounterScope counters(work);
+  setState_pTxi(p, T, buffer, work);
+  if (work->computeFailed || work->failedStep != KORVELLA_FAILED_NONE) return -1;
+  return work->twoPhase ? 1 : 0;
+}
+
 int VLEFluidModel::T(double d, double p, const double* xi, VLEFluidMixtureCache* cache,
                      double* result) {
   return solveInversion(INVERT_T_OF_DP, p, d, xi, cache, result);

@@ -185,6 +185,11 @@ class VLEFluidModel {
   int T(double d, double p, const double* xi, VLEFluidMixtureCache* cache, double* T);
   int p_s(double T, double s, const double* xi, VLEFluidMixtureCache* cache, double* p);
   int p_h(double T, double h, const double* xi, VLEFluidMixtureCache* cache, double* p);
+  // Whether the equilibrium state at (p, T), as the set step computes it on a
+  // cache of its own, is two-phase: 1 two-phase, 0 one-phase, -1 no state.
+  // For a model that computes (d, T) from its equation alone, to tell a
+  // homogeneous state inside the dome from an equilibrium one.
+  int equilibriumIsTwoPhase_pT(double p, double T, const double* xi, VLEFluidMixtureCache* cache);
   int computeSaturationValues_hp(double h, double p1, double p2, const double* xi,
                                  VLEFluidMixtureCache* cache, double* p);
   int computeSaturationValues_sp(double s, double p1, double p2, const double* xi,

@@ -562,7 +562,7 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   }
 }
 
-void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFluidMixtureCache* cache) {
+void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
   c->statePair = KORVELLA_FAILED_dTxi;
   KorvellaFullState& st = cache->state;
@@ -575,6 +575,19 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFlu
   if (!(st.p > 0.0) || !std::isfinite(st.p)) {
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
                    "The cubic equation gives no positive pressure at d=%g, T=%g.\n", d, T);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  // A mixture has no saturated states at T here to tell a state inside the
+  // dome: the equation's homogeneous state there is not the equilibrium one
+  // (CO2-nitrogen at 30.46 kg/m3 and 204.85 K: 1.372 MPa, where the
+  // equilibrium state of that density lies at 1.207 MPa). The equilibrium at
+  // the equation's pressure tells it; such a state is refused.
+  if (nc > 1 && !cache->skipVLE && !cache->inIteration && equilibriumIsTwoPhase_pT(st.p, T, xi, cache) == 1) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
+                   "The state d=%g kg/m3, T=%g K of the mixture lies inside its two-phase region, which "
+                   "this model reaches from (p, T), (p, h), (p, s), (p, d), (T, h) and (T, s) only.\n",
+                   d, T);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
