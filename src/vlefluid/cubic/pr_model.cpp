@@ -94,6 +94,7 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
   transportPropertiesAvailable = 1;
   brentEnthalpyPR = new CBrent<PRModel>{this, &PRModel::specificEnthalpyResiduum, 50, 1e-12, 1e-9};
   brentEntropyPR = new CBrent<PRModel>{this, &PRModel::specificEntropyResiduum, 50, 1e-12, 1e-9};
+  brentDensityPR = new CBrent<PRModel>{this, &PRModel::densityResiduum, 50, 1e-12, 1e-9};
   // The component tables hold ten entries; the per-state records too.
   if (nc < 1 || nc > PR_MAX_COMPONENTS) {
     KORVELLA_ERROR(context, kConstruct, -2, "A cubic equation medium has 1 to %d components, not %d.\n",
@@ -207,6 +208,7 @@ PRModel::~PRModel() {
   }
   delete brentEnthalpyPR;
   delete brentEntropyPR;
+  delete brentDensityPR;
   TCritical = pCritical = TTriple = pTriple = nullptr;
 }
 
@@ -807,6 +809,17 @@ double PRModel::specificEntropyResiduum(void* record, double T) {
   const double f = d->s - specificEntropy_pTxi(d->p, T, d->T_bubble, d->T_dew, d->work);
   if (std::isnan(f)) d->flashFailed = true;
   return f;
+}
+
+double PRModel::densityResiduum(void* record, double T) {
+  InversionData* d = static_cast<InversionData*>(record);
+  ++d->evaluations;
+  if (d->flashFailed) return std::nan("");
+  if (!stateInWork(*this, d->p, T, d->T_bubble, d->T_dew, d->work)) {
+    d->flashFailed = true;
+    return std::nan("");
+  }
+  return d->d - d->work->base.state.d;
 }
 
 }  // namespace Korvella

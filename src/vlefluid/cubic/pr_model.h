@@ -98,6 +98,7 @@ struct InversionData {
   int evaluations;
   PRModelCache* work;
   bool flashFailed;  // a flash inside the search did not converge
+  double d = -1e300;  // a density target instead (h and s -1e300)
 };
 
 // How one run of the bubble or dew iteration ended.
@@ -159,6 +160,8 @@ class PRModel : public SplineMixtureModel {
   void computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -270,6 +273,7 @@ class PRModel : public SplineMixtureModel {
   double specificEntropy_pTxi(double p, double T, double T_bubble, double T_dew, PRModelCache* work);
   double specificEnthalpyResiduum(void* record, double T);
   double specificEntropyResiduum(void* record, double T);
+  double densityResiduum(void* record, double T);
 
   // Component data.
   double R = 8.314;
@@ -287,6 +291,7 @@ class PRModel : public SplineMixtureModel {
   PureLiquidModel* pureLiquidModels[PR_MAX_COMPONENTS] = {};
   CBrent<PRModel>* brentEnthalpyPR = nullptr;
   CBrent<PRModel>* brentEntropyPR = nullptr;
+  CBrent<PRModel>* brentDensityPR = nullptr;
   // Storage of the base's component tables.
   double TCritical_[PR_MAX_COMPONENTS] = {}, pCritical_[PR_MAX_COMPONENTS] = {};
   double TTriple_[PR_MAX_COMPONENTS] = {}, pTriple_[PR_MAX_COMPONENTS] = {};
@@ -309,7 +314,9 @@ class PRModel : public SplineMixtureModel {
   bool phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* cache);
   // Two-phase temperature of the (p, h) or (p, s) VLE step, then the flash
   // there; false (reported) when either fails.
-  bool twoPhaseTemperatureSearch(double p, double target, bool enthalpy, VLEFluidMixtureCache* cache);
+  // The two-phase temperature of a mixture at p where the flash gives h, s
+  // or the density the target is (kind 'h', 's' or 'd').
+  bool twoPhaseTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache);
   // Mixing of the phase records with the cache's q for a mixture, the
   // derivatives -1; the inputs named by the pair stay as given.
   void mixMixtureRecords(int pair, double in1, double in2, VLEFluidMixtureCache* cache);

@@ -202,37 +202,44 @@ void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFl
   l.p = v.p = p;
 }
 
-bool PRModel::twoPhaseTemperatureSearch(double p, double target, bool enthalpy, VLEFluidMixtureCache* cache) {
+bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache) {
+  const bool enthalpy = kind == 'h', density = kind == 'd';
   PRModelCache* c = prCacheOf(cache);
-  PRModelCache* work = enthalpy ? c->enthalpyWork : c->entropyWork;
+  PRModelCache* work = enthalpy || density ? c->enthalpyWork : c->entropyWork;
   KorvellaFullState& st = cache->state;
   const KorvellaFullState& lb = cache->state_l_bubble;
   const KorvellaFullState& vd = cache->state_v_dew;
   const double Tb = lb.T, Td = vd.T;
   double T0 = st.T;
   if (!(T0 >= Tb && T0 <= Td)) T0 = 0.5 * (Tb + Td);
-  InversionData data{p, Tb, Td, enthalpy ? target : -1e300, enthalpy ? -1e300 : target, 0, work, false};
+  InversionData data{p, Tb, Td, enthalpy ? target : -1e300, kind == 's' ? target : -1e300, 0, work, false,
+                     density ? target : -1e300};
   loadComposition(cache, work);
   copyFlashStartData(cache, nc, &work->base);
-  const double f0 = enthalpy ? specificEnthalpyResiduum(&data, T0) : specificEntropyResiduum(&data, T0);
-  const double fb = target - (enthalpy ? lb.h : lb.s), fd = target - (enthalpy ? vd.h : vd.s);
+  const double f0 = enthalpy  ? specificEnthalpyResiduum(&data, T0)
+                    : density ? densityResiduum(&data, T0)
+                              : specificEntropyResiduum(&data, T0);
+  const double fb = target - (enthalpy ? lb.h : density ? lb.d : lb.s);
+  const double fd = target - (enthalpy ? vd.h : density ? vd.d : vd.s);
   double T = T0;
   int code = 0;
   if (!data.flashFailed && f0 != 0.0)
-    code = (enthalpy ? brentEnthalpyPR : brentEntropyPR)
+    code = (enthalpy ? brentEnthalpyPR : density ? brentDensityPR : brentEntropyPR)
                ->zbrentStart(&data, T0, f0, Tb, fb, Td, fd, &T, cache->callbackFunctions);
   if (code != 0 || data.flashFailed) {
     KORVELLA_ERROR(cache->callbackFunctions,
-                   enthalpy ? "PRModel::computeVLEProperties_phxi" : "PRModel::computeVLEProperties_psxi",
+                   enthalpy  ? "PRModel::computeVLEProperties_phxi"
+                   : density ? "PRModel::computeVLEProperties_pdxi"
+                             : "PRModel::computeVLEProperties_psxi",
                    cache->mediumPointerID, "No two-phase temperature between %g K and %g K has %s=%g at p=%g Pa.\n",
-                   Tb, Td, enthalpy ? "h" : "s", target, p);
+                   Tb, Td, enthalpy ? "h" : density ? "d" : "s", target, p);
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
   st.T = T;
   KorvellaFullState& l = cache->state_liq;
   KorvellaFullState& v = cache->state_vap;
-  const double tolerance = enthalpy ? kDifferenceFlashTolerance : 1e-9;
+  const double tolerance = enthalpy || density ? kDifferenceFlashTolerance : 1e-9;
   if (!flash(T, p, st.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, tolerance)) {
     VLEFluidMixtureCache_markFailed(cache);
     return false;
@@ -251,7 +258,7 @@ void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VL
   cache->state.h = h;
   if (!placeableWithOneSide(h, &KorvellaFullState::h, "h", cache)) return;
   if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
-      !twoPhaseTemperatureSearch(p, h, true, cache))
+      !twoPhaseTemperatureSearch(p, h, 'h', cache))
     return;
   if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_phxi(p, h, xi, cache);
 }
@@ -260,7 +267,32 @@ void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFl
   cache->state.p = p;
   cache->state.s = s;
   if (!placeableWithOneSide(s, &KorvellaFullState::s, "s", cache)) return;
-  if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache)) twoPhaseTemperatureSearch(p, s, false, cache);
+  if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache)) twoPhaseTemperatureSearch(p, s, 's', cache);
+}
+
+// A mixture's bubble liquid and dew vapour at p lie at different
+// temperatures: mixed by volume they do not give the two-phase state of a
+// density, which the flash at the temperature that yields it does (as for h
+// and s).
+void PRModel::computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
+  // Where one of the lines is missing the records stay the lines' states.
+  const PRModelCache* c = prCacheOf(cache);
+  if (nc == 1 || c->bubbleMissing || c->dewMissing) return VLEFluidModel::computeVLEProperties_pdxi(p, d, xi, cache);
+  cache->state.p = p;
+  cache->state.d = d;
+  // The density falls from the bubble line to the dew line.
+  if (!phaseRecordsWithoutFlash(d >= cache->state_l_bubble.d, cache)) twoPhaseTemperatureSearch(p, d, 'd', cache);
+}
+
+void PRModel::compute2PProperties_pdxi(double p, double d, const double*, VLEFluidMixtureCache* cache) {
+  prCacheOf(cache)->statePair = KORVELLA_FAILED_pdxi;
+  if (nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) <= kAzeotropeGap) {
+    Korvella_mixTwoPhaseStates(KORVELLA_MIX_pdxi, p, d, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
+    zeroCounters(cache);
+    return;
+  }
+  mixMixtureRecords(KORVELLA_MIX_pdxi, p, d, cache);
+  twoPhaseDifferences(cache);
 }
 
 // ---- two-phase main state -------------------------------------------------------------------
@@ -273,7 +305,7 @@ void PRModel::mixMixtureRecords(int pair, double in1, double in2, VLEFluidMixtur
   const double q = densityInput ? (in1 - l.d) * v.d / (in1 * (v.d - l.d)) : cache->q;
   cache->q = q;
   auto lin = [q](double a, double b) { return (1.0 - q) * a + q * b; };
-  st.d = densityInput ? in1 : 1.0 / std::max(mixedVolume(q, l, v), 1e-12);
+  st.d = densityInput ? in1 : pair == KORVELLA_MIX_pdxi ? in2 : 1.0 / std::max(mixedVolume(q, l, v), 1e-12);
   st.h = pair == KORVELLA_MIX_phxi ? in2 : lin(l.h, v.h);
   st.s = pair == KORVELLA_MIX_psxi ? in2 : lin(l.s, v.s);
   st.cp = lin(l.cp, v.cp);

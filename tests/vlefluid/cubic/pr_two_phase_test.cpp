@@ -327,6 +327,12 @@ TEST(CubicTwoPhase, MixtureStatesAcrossTheWholeDome) {
     Korvella_VLEFluid_properties_psxi(p, s, kXi, other.handle, &d3, &h3, &T3);
     EXPECT_LT(relative(T3, T), 1e-8);
     EXPECT_LT(relative(d3, d), 1e-8);
+    // And by density: the bubble liquid and dew vapour mixed by volume gave
+    // a temperature between the lines' (12 K off for CO2-nitrogen at 1.2 MPa).
+    double h4, s4, T4;
+    Korvella_VLEFluid_properties_pdxi(p, d, kXi, other.handle, &h4, &s4, &T4);
+    EXPECT_LT(relative(T4, T), 1e-8);
+    EXPECT_LT(relative(h4, h), 1e-8);
   }
 }
 
