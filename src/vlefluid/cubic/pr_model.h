@@ -317,6 +317,7 @@ class PRModel : public SplineMixtureModel {
   // The two-phase temperature of a mixture at p where the flash gives h, s
   // or the density the target is (kind 'h', 's' or 'd').
   bool twoPhaseTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache);
+  void flashedTwoPhase(int mix, int pair, double in1, double in2, VLEFluidMixtureCache* cache);
   // Mixing of the phase records with the cache's q for a mixture, the
   // derivatives -1; the inputs named by the pair stay as given.
   void mixMixtureRecords(int pair, double in1, double in2, VLEFluidMixtureCache* cache);

@@ -285,14 +285,7 @@ void PRModel::computeVLEProperties_pdxi(double p, double d, const double* xi, VL
 }
 
 void PRModel::compute2PProperties_pdxi(double p, double d, const double*, VLEFluidMixtureCache* cache) {
-  prCacheOf(cache)->statePair = KORVELLA_FAILED_pdxi;
-  if (nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) <= kAzeotropeGap) {
-    Korvella_mixTwoPhaseStates(KORVELLA_MIX_pdxi, p, d, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
-    zeroCounters(cache);
-    return;
-  }
-  mixMixtureRecords(KORVELLA_MIX_pdxi, p, d, cache);
-  twoPhaseDifferences(cache);
+  flashedTwoPhase(KORVELLA_MIX_pdxi, KORVELLA_FAILED_pdxi, p, d, cache);
 }
 
 // ---- two-phase main state -------------------------------------------------------------------
@@ -391,15 +384,21 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
   return true;
 }
 
-void PRModel::compute2PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  prCacheOf(cache)->statePair = KORVELLA_FAILED_phxi;
+// A pair whose VLE step flashed at the state's temperature: the phase
+// records mixed, with the derivatives from differences.
+void PRModel::flashedTwoPhase(int mix, int pair, double in1, double in2, VLEFluidMixtureCache* cache) {
+  prCacheOf(cache)->statePair = pair;
   if (nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) <= kAzeotropeGap) {
-    Korvella_mixTwoPhaseStates(KORVELLA_MIX_phxi, p, h, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
+    Korvella_mixTwoPhaseStates(mix, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
     zeroCounters(cache);
     return;
   }
-  mixMixtureRecords(KORVELLA_MIX_phxi, p, h, cache);
+  mixMixtureRecords(mix, in1, in2, cache);
   twoPhaseDifferences(cache);
+}
+
+void PRModel::compute2PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  flashedTwoPhase(KORVELLA_MIX_phxi, KORVELLA_FAILED_phxi, p, h, cache);
 }
 
 #define KORVELLA_X(pair)                                                                                    \
