@@ -314,10 +314,7 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
     const int nc = cache->composition.nc;
     const korvella::input::Reporter where{context, kMixtureProperties, instance, cache->mediumName};
     double given[KORVELLA_REALMIXTURE_MAX_COMPONENTS];
-    const bool accepted =
-        xaId == KORVELLA_REALMIXTURE_MASS_FRACTIONS
-            ? korvella::input::checkFullFractions(where, xa, nc)
-            : compositionOfTypeAccepted(where, xa, nc, xaId, "nothing was computed");
+    const bool accepted = compositionOfTypeAccepted(where, xa, nc, xaId, "nothing was computed");
     if (accepted && xaId != KORVELLA_REALMIXTURE_MASS_FRACTIONS) massFractionsOf(cache->model, xa, xaId, nc, given);
     if (accepted) {
       cache->model->computeState(xaId == KORVELLA_REALMIXTURE_MASS_FRACTIONS ? xa : given, cache, x1, x2);

@@ -2,6 +2,7 @@
 // answers (p, d), (T, s) and (T, h) by one-dimensional Brent solves, and the
 // saturation state of a given density or bubble-point value is found alike.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/globals.h"
@@ -351,6 +352,32 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
                            : work->nPerformanceCounters;
   for (int i = 0; i < counters; ++i) cache->performanceCounters[i] = work->performanceCounters[i];
   return ok;
+}
+
+void VLEFluidModel::requestSaturationAboveTriplePoint(bool atPressure, double value, const double* xi,
+                                                      VLEFluidMixtureCache* cache, bool* requested) {
+  if (value < (atPressure ? pTriple[0] : TTriple[0]) && cache->validityLevel > 1) cache->validityLevel = 1;
+  *requested = true;
+  if (atPressure)
+    VLEFluidModel::setSaturationProperties_pxi(value, xi, cache);
+  else
+    VLEFluidModel::setSaturationProperties_Txi(value, xi, cache);
+  *requested = false;
+}
+
+bool VLEFluidModel::refuseSaturationBelowTriplePoint(bool atPressure, double value, bool requested,
+                                                     const char* model, const char* medium,
+                                                     VLEFluidMixtureCache* cache) {
+  const double triple = atPressure ? pTriple[0] : TTriple[0];
+  if (!requested || !(value < triple)) return false;
+  char fn[96];
+  std::snprintf(fn, sizeof fn, "%s::computeSaturationProperties_%s", model, atPressure ? "pxi" : "Txi");
+  KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                 atPressure ? "%s has no saturation below its triple point: p=%g Pa < %g Pa.\n"
+                            : "%s has no saturation below its triple point: T=%g K < %g K.\n",
+                 medium, value, triple);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
 }
 
 int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi,

@@ -190,6 +190,18 @@ class VLEFluidModel {
   // For a model that computes (d, T) from its equation alone, to tell a
   // homogeneous state inside the dome from an equilibrium one.
   int equilibriumIsTwoPhase_pT(double p, double T, const double* xi, VLEFluidMixtureCache* cache);
+  // A host's saturation request, for a model whose saturation lines end at
+  // the triple point: requested is set while the base's set step runs (a
+  // state's phase test, which runs without it, may still read the lines
+  // below), and a request below the triple point is refused even where an
+  // earlier state left that saturation in the cache.
+  void requestSaturationAboveTriplePoint(bool atPressure, double value, const double* xi,
+                                         VLEFluidMixtureCache* cache, bool* requested);
+  // Inside such a request below the triple point: the message and the failed
+  // step, and true. model names the reporting class, medium the medium.
+  bool refuseSaturationBelowTriplePoint(bool atPressure, double value, bool requested,
+                                        const char* model, const char* medium,
+                                        VLEFluidMixtureCache* cache);
   int computeSaturationValues_hp(double h, double p1, double p2, const double* xi,
                                  VLEFluidMixtureCache* cache, double* p);
   int computeSaturationValues_sp(double s, double p1, double p2, const double* xi,

@@ -585,7 +585,12 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
   // (CO2-nitrogen at 30.46 kg/m3 and 204.85 K: 1.372 MPa, where the
   // equilibrium state of that density lies at 1.207 MPa). The equilibrium at
   // the equation's pressure tells it; such a state is refused.
-  if (nc > 1 && !cache->skipVLE && !cache->inIteration && equilibriumIsTwoPhase_pT(st.p, T, xi, cache) == 1) {
+  // Beyond the cricondentherm or the cricondenbar no state is two-phase, and
+  // the flash is not run.
+  const bool beyondDome = (cache->state_cct.T > 0.0 && T > cache->state_cct.T) ||
+                          (cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p);
+  if (nc > 1 && !cache->skipVLE && !cache->inIteration && !beyondDome &&
+      equilibriumIsTwoPhase_pT(st.p, T, xi, cache) == 1) {
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
                    "The state d=%g kg/m3, T=%g K of the mixture lies inside its two-phase region, which "
                    "this model reaches from (p, T), (p, h), (p, s), (p, d), (T, h) and (T, s) only.\n",

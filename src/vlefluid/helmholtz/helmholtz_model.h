@@ -223,8 +223,6 @@ class HelmholtzModel : public VLEFluidModel {
   void setRange();
   // The medium's name as the host wrote it, for messages.
   const char* mediumText() const;
-  void requestSaturation(bool atPressure, double value, const double* xi,
-                         VLEFluidMixtureCache* cache);
   // A two-phase state needs the saturation of the table's own range.
   // value is the state's pressure (atPressure) or temperature, for the message.
   bool saturationInsideTable(const char* function, bool atPressure, double value,

@@ -38,18 +38,9 @@ void HelmholtzModel::saturationFromTable(bool atTemperature, double value,
   // Below the triple point liquid and vapour coexist only as a metastable
   // pair: the phase test of a state near the triple point may use it, a
   // host asking for the saturation line is told there is none.
-  const double triple = atTemperature ? TTriple[0] : pTriple[0];
-  if (helmholtzCacheOf(cache)->saturationRequested && value < triple) {
-    KORVELLA_ERROR(cache->callbackFunctions,
-                   atTemperature ? "HelmholtzModel::computeSaturationProperties_Txi"
-                                 : "HelmholtzModel::computeSaturationProperties_pxi",
-                   cache->mediumPointerID,
-                   atTemperature ? "%s has no saturation below its triple point: T=%g K < %g K.\n"
-                                 : "%s has no saturation below its triple point: p=%g Pa < %g Pa.\n",
-                   mediumText(), value, triple);
-    VLEFluidMixtureCache_markFailed(cache);
+  if (refuseSaturationBelowTriplePoint(!atTemperature, value, helmholtzCacheOf(cache)->saturationRequested,
+                                       "HelmholtzModel", mediumText(), cache))
     return;
-  }
   KorvellaFullState& bubble = cache->state_l_bubble;
   KorvellaFullState& dew = cache->state_v_dew;
   KorvellaFullState& liq = cache->state_liq;
@@ -177,29 +168,14 @@ void HelmholtzModel::refineSaturation(bool atTemperature, double value, StatePoi
   l.dpdT = v.dpdT = (v.s - l.s) / (1 / v.d - 1 / l.d);
 }
 
-void HelmholtzModel::requestSaturation(bool atPressure, double value, const double* xi,
-                                       VLEFluidMixtureCache* cache) {
-  HelmholtzModelCache* own = helmholtzCacheOf(cache);
-  // A request below the triple point is refused even where an earlier state
-  // left that saturation in the cache.
-  if (value < (atPressure ? pTriple[0] : TTriple[0]) && cache->validityLevel > 1)
-    cache->validityLevel = 1;
-  own->saturationRequested = true;
-  if (atPressure)
-    VLEFluidModel::setSaturationProperties_pxi(value, xi, cache);
-  else
-    VLEFluidModel::setSaturationProperties_Txi(value, xi, cache);
-  own->saturationRequested = false;
-}
-
 void HelmholtzModel::setSaturationProperties_pxi(double p, const double* xi,
                                                  VLEFluidMixtureCache* cache) {
-  requestSaturation(true, p, xi, cache);
+  requestSaturationAboveTriplePoint(true, p, xi, cache, &helmholtzCacheOf(cache)->saturationRequested);
 }
 
 void HelmholtzModel::setSaturationProperties_Txi(double T, const double* xi,
                                                  VLEFluidMixtureCache* cache) {
-  requestSaturation(false, T, xi, cache);
+  requestSaturationAboveTriplePoint(false, T, xi, cache, &helmholtzCacheOf(cache)->saturationRequested);
 }
 
 void HelmholtzModel::computeSaturationProperties_Txi(double T, const double*,

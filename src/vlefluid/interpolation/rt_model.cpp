@@ -177,43 +177,18 @@ void saturationInto(VLEFluidMixtureCache* cache, RTRefrigerant* r) {
 
 // Below the triple point the curves only extrapolate (R134a's bubble pressure
 // at 50 K came out at -88 kPa): a host asking for the saturation line there is
-// told there is none, as the equation the curves were made from tells it; the
-// phase test of a vapour state at such a pressure still reads the curves.
-void RTModel::requestSaturation(bool atPressure, double value, const double* xi,
-                                VLEFluidMixtureCache* cache) {
-  RTVLEFluidCache* own = RTVLEFluidCache_of(cache);
-  const RTRefrigerant* r = coreOf(cache);
-  // A request below the triple point is refused even where an earlier state
-  // left that saturation in the cache.
-  if (value < (atPressure ? r->pTriple : r->TTriple) && cache->validityLevel > 1) cache->validityLevel = 1;
-  own->saturationRequested = 1;
-  if (atPressure)
-    VLEFluidModel::setSaturationProperties_pxi(value, xi, cache);
-  else
-    VLEFluidModel::setSaturationProperties_Txi(value, xi, cache);
-  own->saturationRequested = 0;
-}
-
+// told there is none, as the equation the curves were made from tells it.
 void RTModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
-  requestSaturation(true, p, xi, cache);
+  requestSaturationAboveTriplePoint(true, p, xi, cache, &RTVLEFluidCache_of(cache)->saturationRequested);
 }
 
 void RTModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
-  requestSaturation(false, T, xi, cache);
+  requestSaturationAboveTriplePoint(false, T, xi, cache, &RTVLEFluidCache_of(cache)->saturationRequested);
 }
 
 bool RTModel::belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache) {
-  const RTRefrigerant* r = coreOf(cache);
-  const double triple = atPressure ? r->pTriple : r->TTriple;
-  if (!RTVLEFluidCache_of(cache)->saturationRequested || !(value < triple)) return false;
-  KORVELLA_ERROR(cache->callbackFunctions,
-                 atPressure ? "RTModel::computeSaturationProperties_pxi" : "RTModel::computeSaturationProperties_Txi",
-                 cache->mediumPointerID,
-                 atPressure ? "%s has no saturation below its triple point: p=%g Pa < %g Pa.\n"
-                            : "%s has no saturation below its triple point: T=%g K < %g K.\n",
-                 mediumLabel.c_str(), value, triple);
-  VLEFluidMixtureCache_markFailed(cache);
-  return true;
+  return refuseSaturationBelowTriplePoint(atPressure, value, RTVLEFluidCache_of(cache)->saturationRequested,
+                                          "RTModel", mediumLabel.c_str(), cache);
 }
 
 void RTModel::computeSaturationProperties_pxi(double p, const double*,

@@ -43,7 +43,6 @@ class RTModel : public VLEFluidModel {
   enum class Pair { dT, ph, ps, pT };
   void onePhase(Pair pair, VLEFluidMixtureCache* cache);
   bool refuse(const char* operation, const char* what, double value, VLEFluidMixtureCache* cache);
-  void requestSaturation(bool atPressure, double value, const double* xi, VLEFluidMixtureCache* cache);
   bool belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache);
   std::string coreName;     // "ZarnFLUID_" + the medium
   std::string mediumLabel;  // the medium as the name gives it, for messages

@@ -28,7 +28,7 @@ struct _RTVLEFluidCache {
   unsigned char baseSteps;
   // Nonzero while a host's saturation request (not a state's phase test)
   // runs on the cache.
-  unsigned char saturationRequested;
+  bool saturationRequested;
 };
 typedef struct _RTVLEFluidCache RTVLEFluidCache;
 
