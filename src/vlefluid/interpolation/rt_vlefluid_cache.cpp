@@ -30,6 +30,7 @@ int RTVLEFluidCache_initialize_CPP(RTVLEFluidCache* cache, VLEFluidModel* model,
   cache->coreRelease = nullptr;
   cache->baseClear = nullptr;
   cache->mirrored = cache->baseSteps = 0;
+  cache->saturationRequested = false;
   if (!VLEFluidMixtureCache_initialize_CPP(&cache->base, model, nc, ncArrays, instanceId)) return 0;
   cache->baseClear = cache->base.clear;
   cache->base.clear = clearRTCache;
