@@ -425,14 +425,14 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     return true;
   };
   int side;
-  double hSat, hLiquid, hVapour;
-  if (b && (T < b[2] || T > b[3])) {
+  double hSat = 0.0, hLiquid = 0.0, hVapour = 0.0;
+  // Clear of the row's bounds the side is known and the saturated enthalpy
+  // is read only where the grid's first cell or the near-critical blend
+  // needs it; the lines' enthalpies are the row's bounds, as for a clear
+  // (p,h) state.
+  const bool clear = b && (T < b[2] || T > b[3]);
+  if (clear) {
     side = T < b[2] ? 0 : 1;
-    hSat = hSaturated(side, p, cache);
-    // The liquid enthalpy the phase test compares with: the bubble line's own
-    // for a liquid, one below every bubble enthalpy of the row for a vapour.
-    hLiquid = side ? b[0] : hSat;
-    hVapour = side ? hSat : b[1];
   } else if (b) {
     // Between the row's bounds the general steps compute both saturated
     // states for their enthalpies alone (and the liquid's for the phase
@@ -486,12 +486,21 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     x = along.at(root.j, root.u);
   }
   if (!root.found) return false;
-  // p lies inside the row's cell, where the rows see it unbent: the grid's
-  // start at p serves both the enthalpy of x and the point of h.
-  const double offset = startOffset(side, row, p, hSat);
-  double h = enthalpyFrom(side, offset, x, hSat);
-  if (nearCriticalCell(row)) h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
-  const GridPoint at = pointOnRow(side, row, p, h, indexFrom(side, offset, h, hSat));
+  const bool nearCritical = nearCriticalCell(row);
+  if (clear) {
+    if (x < 1.0 || nearCritical) hSat = hSaturated(side, p, cache);
+    hLiquid = b[0];
+    hVapour = b[1];
+  }
+  // p lies inside the row's cell, where the rows see it unbent: the state is
+  // read where the root lies, and its h is the grid's there.
+  const double start = gridStart(side, row, p);
+  double h = enthalpyAt(side, start, x, hSat);
+  if (nearCritical) {
+    h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
+    x = indexFrom(side, start - hSat, h, hSat);
+  }
+  const GridPoint at = pointOnRow(side, row, p, h, x);
   if (!hasPatch(side, at)) return false;
   cache->state.p = p;
   cache->state.h = h;
@@ -499,9 +508,11 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   const Need what = need(cache);
   onePhase(p, h, side, hSat, cache, &at, what, &T);
   cache->state.T = T;
-  // Above the critical pressure the phase test reads the state's T: after
-  // the state is computed, not the previous state's.
-  cache->q = qualitySinglePhase_phxi(cache);
+  // A clear state lies on its grid's side of its own saturated state, which
+  // is what the phase test would find. Above the critical pressure the phase
+  // test reads the state's T: after the state is computed, not the previous
+  // state's.
+  cache->q = clear ? side : qualitySinglePhase_phxi(cache);
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   if (what != Need::All) VLEFluidMixtureCache_leaveRestPending(cache);

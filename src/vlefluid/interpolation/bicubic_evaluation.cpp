@@ -408,9 +408,19 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
         *guided);
   cache->cellColumn = root.j;
   double h;
+  // Where p lies inside the row's cell (the rows see it unbent) the state is
+  // read where the root lies, as a clear state's step reads it.
+  GridPoint atRoot;
+  const GridPoint* at = nullptr;
   if (root.found) {
-    h = enthalpy(side, row, pl, along.at(root.j, root.u), hSat[side]);
-    if (nearCriticalCell(row)) h = nearCriticalEnthalpy(kind, side, row, p, target, hSat[side], h);
+    const double xRoot = along.at(root.j, root.u);
+    h = enthalpy(side, row, pl, xRoot, hSat[side]);
+    if (nearCriticalCell(row)) {
+      h = nearCriticalEnthalpy(kind, side, row, p, target, hSat[side], h);
+    } else if (pl == p && p >= knotsP[row] && p <= knotsP[row + 1]) {
+      atRoot = pointOnRow(side, row, pl, h, xRoot);
+      if (vapour[Q_S] && hasPatch(side, atRoot)) at = &atRoot;
+    }
   } else if (!root.atHigh) {
     // Beyond the saturation end: the saturated state of the side (the two
     // saturation temperatures of a pure medium differ by the table's accuracy).
@@ -428,7 +438,7 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
   }
   cache->state.p = p;
   cache->state.h = h;
-  onePhase(p, h, side, hSat[side], cache);
+  onePhase(p, h, side, hSat[side], cache, at);
   if (kind == 0) cache->state.T = x;
   if (kind == 1) cache->state.s = x;
   if (kind == 2) cache->state.d = limited(target) ? kLimit : 1 / target;

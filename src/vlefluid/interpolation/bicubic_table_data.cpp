@@ -153,7 +153,7 @@ double BicubicTableData::rowStartDerivative(int side, int i, double p) const {
 }
 
 double BicubicTableData::enthalpy(int side, int i, double p, double x, double hSat) const {
-  return enthalpyFrom(side, startOffset(side, i, p, hSat), x, hSat);
+  return enthalpyAt(side, gridStart(side, i, p), x, hSat);
 }
 
 void BicubicTableData::clearMissingCells(int side, int q, double** values, int rows, int columns) {

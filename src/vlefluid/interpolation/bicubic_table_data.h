@@ -72,7 +72,10 @@ struct BicubicTableData {
   double startOffset(int side, int i, double p, double hSat) const;
   double indexFrom(int side, double offset, double h, double hSat) const;
   double enthalpy(int side, int i, double p, double x, double hSat) const;
-  double enthalpyFrom(int side, double offset, double x, double hSat) const;
+  // Where the side's grid starts at p in row i (startOffset plus hSat), and h
+  // at index coordinate x from it.
+  double gridStart(int side, int i, double p) const;
+  double enthalpyAt(int side, double start, double x, double hSat) const;
   // The pressure cells around the critical pressure, across which the grid
   // lines swing from the saturation lines to the critical enthalpy (-1:
   // none), and per side and row the saturated enthalpy the grid starts from
@@ -116,7 +119,7 @@ struct BicubicTableData {
 // Inline: every state finds its grid point through these, and each caller's
 // own copy of their tests predicts its own states.
 
-inline double BicubicTableData::startOffset(int side, int i, double p, double hSat) const {
+inline double BicubicTableData::gridStart(int side, int i, double p) const {
   // The spline through the rows' start enthalpies at p in row i.
   const double* x = knotsP.data();
   const double* y = rowStart[side].data();
@@ -124,16 +127,21 @@ inline double BicubicTableData::startOffset(int side, int i, double p, double hS
   const double w = x[i + 1] - x[i];
   const double a = (x[i + 1] - p) / w, b = 1.0 - a;
   return a * y[i] + b * y[i + 1] +
-         ((a * a * a - a) * y2[i] + (b * b * b - b) * y2[i + 1]) * w * w / 6.0 - hSat;
+         ((a * a * a - a) * y2[i] + (b * b * b - b) * y2[i + 1]) * w * w / 6.0;
 }
 
-// With D the grid start's offset from the saturation line, the first cell
-// (x < 1) has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic
-// in x; further on h = hSat + D + (limit - hSat - D) x / (n - 1).
-inline double BicubicTableData::enthalpyFrom(int side, double D, double x, double hSat) const {
+inline double BicubicTableData::startOffset(int side, int i, double p, double hSat) const {
+  return gridStart(side, i, p) - hSat;
+}
+
+// With S where the grid starts at p and D = S - hSat, the first cell (x < 1)
+// has h = hSat + D x + (limit - hSat - D x) x / (n - 1), a quadratic in x;
+// further on h = S + (limit - S) x / (n - 1), where hSat drops out: a state
+// there waits for no saturated enthalpy.
+inline double BicubicTableData::enthalpyAt(int side, double S, double x, double hSat) const {
   const int n = side ? nStephVapour : nStephLiquid;
   const double limit = side ? highEnthalpy : lowEnthalpy;
-  const double start = hSat + D * (x < 1.0 ? x : 1.0);
+  const double start = x < 1.0 ? hSat + (S - hSat) * x : S;
   return start + (limit - start) * x / (n - 1);
 }
 

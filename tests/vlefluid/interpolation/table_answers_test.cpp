@@ -150,7 +150,8 @@ TEST_F(Tables, EveryKindAndLayoutReadsBackTheAnswersItSaved) {
 // (p,T) within 0.05 K of the table's own liquid and vapour saturation
 // temperatures at p, which differ by the table's accuracy: below both the
 // answer is liquid, above both vapour, between them one of the saturated
-// states, never a mixture and never a value that is not finite.
+// states, never a mixture and never a value that is not finite; the steam
+// mass fraction the record leaves says the same side.
 void expectPTOnItsSide(const Range& r, const std::string& name,
                        const std::vector<std::pair<double, double>>& extra = {}) {
   SCOPED_TRACE(name);
@@ -179,12 +180,14 @@ void expectPTOnItsSide(const Range& r, const std::string& name,
     double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
     Korvella_VLEFluid_saturationProperties_pxi(x.p, nullptr, sat.get(), &dl, &hl, &pl, &sl, &Tl,
                                                &dv, &hv, &pv, &sv, &Tv);
-    double d, h, s;
+    double d, h, s, q, z[9];
     Korvella_VLEFluid_properties_pTxi(x.p, x.T, nullptr, o.get(), &d, &h, &s);
+    Korvella_VLEFluid_additionalProperties_pTxi(x.p, x.T, nullptr, o.get(), &q, z, z + 1, z + 2,
+                                                z + 3, z + 4, z + 5, z + 6, z + 7, z + 8);
     const double tol = 1e-9 * (std::fabs(hl) + std::fabs(hv));
     const bool liquid = h <= hl + tol, vapour = h >= hv - tol;
-    bool ok =
-        std::isfinite(d) && std::isfinite(h) && std::isfinite(s) && d > 0 && (liquid || vapour);
+    bool ok = std::isfinite(d) && std::isfinite(h) && std::isfinite(s) && d > 0 &&
+              (liquid || vapour) && q == (liquid ? 0.0 : 1.0);
     if (x.T < std::fmin(Tl, Tv)) ok = ok && liquid;
     if (x.T > std::fmax(Tl, Tv)) ok = ok && vapour;
     if (!ok && wrong++ < 5)
@@ -202,10 +205,13 @@ TEST_F(Tables, PTStatesNearTheTablesOwnSaturationLineKeepToTheirSide) {
   // Once an infinite density: the compiled table had lost the cells along
   // its saturation lines.
   expectPTOnItsSide(kR134a, kCompiled, {{172391.91, 259.34033438}});
-  for (const Range& r : {kWater, kR134a}) {
-    expectPTOnItsSide(r, bicubic(r));
-    expectPTOnItsSide(r, linear(r));
-  }
+  // Liquids a few kelvin below the row's saturation temperatures whose
+  // enthalpy lies above the lowest bubble enthalpy of the row: a phase test
+  // against that bound took them for vapour.
+  expectPTOnItsSide(kR134a, bicubic(kR134a),
+                    {{284345.84310425259, 269.53306452722876}, {307680.56623625441, 272.37768503695423}});
+  expectPTOnItsSide(kWater, bicubic(kWater));
+  for (const Range& r : {kWater, kR134a}) expectPTOnItsSide(r, linear(r));
 }
 
 // A one-phase (p,T) state at the temperature the table gives at (p,h) is that
