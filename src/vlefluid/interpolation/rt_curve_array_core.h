@@ -201,6 +201,10 @@ void RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity_
 // ---- inverse functions ------------------------------------------------------------
 
 struct InternalSolver;
+// Whether (p, h) lies on the isobars' range and h in the enthalpies the
+// (p, T) and (p, s) searches may answer, hMin - (hMax - hMin) / 10 to
+// hMax + (hMax - hMin) / 10; beyond them the curves only extrapolate.
+bool RTCurveArrayCoreModel_withinTables(const RTRefrigerant* record, double p, double h);
 void RTCurveArrayCoreModel_specificEnthalpy_pT(double* h, RTRefrigerant* record, double p,
                                                double T);
 void RTCurveArrayCoreModel_specificEnthalpy_ps(double* h, RTRefrigerant* record, double p,
@@ -213,5 +217,19 @@ double RTCurveArrayCoreModel_specificEnthalpy_residual_s_der(InternalSolver* sol
 // taken; 5000 means the search ran out of steps (reported "maxIterations").
 int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* h, double* p,
                                                        RTRefrigerant* record, double v, double T);
+// The same search at most maxSteps outer steps long and silent: returns the
+// steps taken, maxSteps when it ran out of them.
+int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_steps(double* h, double* p,
+                                                             RTRefrigerant* record, double v,
+                                                             double T, int maxSteps);
+// (p, h) of (v, T) by a bracketed search in p along the isotherm over the
+// whole pressure grid, h at each p from T to rounding; the isobars around
+// pNear are tried first. False when the isotherm's volumes at the grid's
+// ends do not enclose v; else the point with the least miss in v (still to
+// be checked: a pure fluid's dome leaves no one-phase state at its
+// saturated volumes).
+bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(double* h, double* p,
+                                                                 RTRefrigerant* record, double v,
+                                                                 double T, double pNear);
 double RTCurveArrayCoreModel_Enthalpy(RTRefrigerant* record, double p, double T);
 void RTCurveArrayCoreModel_pressure_rhoh(double* p, RTRefrigerant* record, double d, double h);

@@ -24,7 +24,10 @@ EnthalpyRange searchRange(const RTRefrigerant* r) {
   return {r->general->hMin - width / 10.0, r->general->hMax + width / 10.0};
 }
 
-double clampInto(double x, double low, double high) { return x < low ? low : (x > high ? high : x); }
+// A start the memories hold as NaN (a search that ran off) starts at low.
+double clampInto(double x, double low, double high) {
+  return x >= low ? (x > high ? high : x) : low;
+}
 
 RTRefrigerant* recordOf(InternalSolver* solver) { return static_cast<RTRefrigerant*>(solver->model); }
 
@@ -66,6 +69,12 @@ double temperatureOfEnthalpy(double p, double h, void* context) {
 
 }  // namespace
 
+bool RTCurveArrayCoreModel_withinTables(const RTRefrigerant* r, double p, double h) {
+  const EnthalpyRange range = searchRange(r);
+  return p >= r->pressure[0] && p <= r->pressure[r->general->numberOfIsobars - 1] &&
+         h >= range.low && h <= range.high;
+}
+
 double RTCurveArrayCoreModel_specificEnthalpy_residual_T(InternalSolver* s, double h) {
   double T, cp;
   RTCurveArrayCoreModel_Temperature_specificHeatCapacity(&T, &cp, recordOf(s), s->p, h);
@@ -90,7 +99,9 @@ double RTCurveArrayCoreModel_specificEnthalpy_residual_s_der(InternalSolver* s, 
   return -1.0 / RTCurveArrayCoreModel_Temperature(recordOf(s), s->p, h);
 }
 
-void RTCurveArrayCoreModel_specificEnthalpy_pT(double* h, RTRefrigerant* r, double p, double T) {
+namespace {
+// h of (p, T) by the bracketed Newton search, to a residual of tolerance K.
+double enthalpyOfTemperature(RTRefrigerant* r, double p, double T, double tolerance) {
   double hb, hd;
   prepareIsobar(r, p, &hb, &hd);
   const EnthalpyRange range = searchRange(r);
@@ -108,10 +119,16 @@ void RTCurveArrayCoreModel_specificEnthalpy_pT(double* h, RTRefrigerant* r, doub
     low = hb;
     high = hd;
   }
-  InternalSolver s = solverFor(r, p, T, r->temperature.h, low, high, 1e-6);
+  InternalSolver s = solverFor(r, p, T, r->temperature.h, low, high, tolerance);
   s.value = RTCurveArrayCoreModel_specificEnthalpy_residual_T;
   s.derivative = RTCurveArrayCoreModel_specificEnthalpy_residual_T_der;
-  *h = GetRoot(&s);
+  return GetRoot(&s);
+}
+
+}  // namespace
+
+void RTCurveArrayCoreModel_specificEnthalpy_pT(double* h, RTRefrigerant* r, double p, double T) {
+  *h = enthalpyOfTemperature(r, p, T, 1e-6);
 }
 
 void RTCurveArrayCoreModel_specificEnthalpy_ps(double* h, RTRefrigerant* r, double p, double s) {
@@ -151,6 +168,17 @@ double volumeTemperatureError(double v, double T, double vt, double Tt) {
 
 int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOut,
                                                        RTRefrigerant* r, double vt, double Tt) {
+  const int steps = RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_steps(hOut, pOut, r, vt, Tt,
+                                                                             kMaxOuterSteps);
+  if (steps >= kMaxOuterSteps)
+    KORVELLA_ERROR(r->context, "RTCurveArrayCoreModel_pressure_specificEnthalpy_vT", -2,
+                   "maxIterations\n");
+  return steps;
+}
+
+int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_steps(double* hOut, double* pOut,
+                                                             RTRefrigerant* r, double vt, double Tt,
+                                                             int maxSteps) {
   double p = *pOut, h = *hOut;
   if (std::fabs(p) < 100.0 || std::fabs(h) < 100.0) {
     p = 1.1 * r->pc;
@@ -169,7 +197,7 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
   // The accepted trial point's values serve the next step at that point.
   bool known = false;
   double v = 0, beta = 0, T = 0, cp = 0;
-  for (; step < kMaxOuterSteps; ++step) {
+  for (; step < maxSteps; ++step) {
     double kappa;
     RTCurveArrayCoreModel_compressibility(&kappa, r, p, h);
     if (!known)
@@ -223,12 +251,163 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(double* hOut, double* pOu
     known = true;
     if (pStill && hStill) break;
   }
-  if (step >= kMaxOuterSteps)
-    KORVELLA_ERROR(r->context, "RTCurveArrayCoreModel_pressure_specificEnthalpy_vT", -2,
-                   "maxIterations\n");
   *pOut = p;
   *hOut = h;
   return step;
+}
+
+namespace {
+
+// A point of the isotherm: p, its h, and the volume's relative miss. Where
+// the curves cannot reach T at p (R410A's liquid between its two lowest
+// isobars stays below 162 K), the point is off the isotherm and tells
+// nothing about the side of the target.
+struct IsothermPoint {
+  double p, h, miss;
+  bool on;
+};
+
+// T to a few units in its last place: the volumes of a dense liquid at
+// neighbouring pressures differ by less than a T miss of 1e-6 K would make.
+IsothermPoint isothermPoint(RTRefrigerant* r, double p, double vt, double Tt) {
+  const double h = enthalpyOfTemperature(r, p, Tt, 1e-13 * Tt);
+  double v, beta, T, cp;
+  RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &T, &cp, r,
+                                                                            p, h);
+  return {p, h, v / vt - 1.0, std::fabs(T - Tt) <= 1e-9 * Tt && v > 0.0};
+}
+
+// The bracket's ends: miss > 0 at low (volume too large, p too low), < 0 at high.
+struct IsothermBracket {
+  IsothermPoint low, high;
+};
+
+// The first point on the isotherm among the pressures from(k), k = first,
+// first + step, ... up to last (inclusive).
+template <class Pressure>
+bool firstOnIsotherm(RTRefrigerant* r, Pressure pressureAt, int first, int last, int step,
+                     double vt, double Tt, IsothermPoint* found, int* index) {
+  for (int k = first; step > 0 ? k <= last : k >= last; k += step) {
+    *found = isothermPoint(r, pressureAt(k), vt, Tt);
+    *index = k;
+    if (found->on) return true;
+  }
+  return false;
+}
+
+// Narrows a bracket whose ends lie on the isotherm to neighbouring points
+// of a pressure sequence from(0) < ... < from(count - 1), by halving the
+// index range; a point off the isotherm is passed over for its nearest
+// neighbour on it.
+template <class Pressure>
+void narrowOverSequence(RTRefrigerant* r, Pressure pressureAt, int count, double vt, double Tt,
+                        IsothermBracket* b) {
+  int lo = 0, hi = count - 1;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    IsothermPoint m;
+    int at;
+    if (!firstOnIsotherm(r, pressureAt, mid, hi - 1, 1, vt, Tt, &m, &at) &&
+        !firstOnIsotherm(r, pressureAt, mid - 1, lo + 1, -1, vt, Tt, &m, &at))
+      return;  // nothing on the isotherm strictly inside
+    if (m.miss == 0.0) {
+      b->low = b->high = m;
+      return;
+    }
+    if (m.miss > 0.0) {
+      b->low = m;
+      lo = at;
+    } else {
+      b->high = m;
+      hi = at;
+    }
+  }
+}
+
+}  // namespace
+
+bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(double* hOut, double* pOut,
+                                                                 RTRefrigerant* r, double vt,
+                                                                 double Tt, double pNear) {
+  // At fixed T the volume falls as p rises, through the one-phase states and
+  // through a blend's glide alike; at a pure fluid's saturation pressure it
+  // drops from the dew to the bubble volume. The bracket is narrowed to two
+  // neighbouring isobars first, then within them.
+  const int n = r->general->numberOfIsobars;
+  const auto answer = [&](const IsothermBracket& b) {
+    const IsothermPoint& x = std::fabs(b.low.miss) <= std::fabs(b.high.miss) ? b.low : b.high;
+    *pOut = x.p;
+    *hOut = x.h;
+    return true;
+  };
+  IsothermBracket b;
+  // Where the table's volumes turn, several pressures share the target: the
+  // isobars around pNear are tried first.
+  bool near = false;
+  if (pNear > r->pressure[0] && pNear < r->pressure[n - 1]) {
+    int k = 0;
+    while (k + 2 < n && r->pressure[k + 1] <= pNear) ++k;
+    b.low = isothermPoint(r, r->pressure[k], vt, Tt);
+    b.high = isothermPoint(r, r->pressure[k + 1], vt, Tt);
+    near = b.low.on && b.high.on && b.low.miss >= 0.0 && b.high.miss <= 0.0;
+  }
+  if (!near) {
+    const auto isobar = [r](int k) { return r->pressure[k]; };
+    int first, last;
+    if (!firstOnIsotherm(r, isobar, 0, n - 1, 1, vt, Tt, &b.low, &first) ||
+        !firstOnIsotherm(r, isobar, n - 1, first, -1, vt, Tt, &b.high, &last))
+      return false;
+    if (!(b.low.miss >= 0.0 && b.high.miss <= 0.0)) return false;
+    if (b.low.miss == 0.0 || b.high.miss == 0.0) return answer(b);
+    const auto gridFrom = [&](int k) { return r->pressure[first + k]; };
+    narrowOverSequence(r, gridFrom, last - first + 1, vt, Tt, &b);
+  }
+  if (b.low.miss == 0.0 || b.high.miss == 0.0) return answer(b);
+  // Between two isobars: regula falsi in ln p with the Illinois halving,
+  // then halving alone (the volumes may jump or turn where zones meet).
+  double weightLow = b.low.miss, weightHigh = b.high.miss;
+  int lastSide = 0;
+  for (int step = 0; step < 400; ++step) {
+    const double xl = std::log(b.low.p), xh = std::log(b.high.p);
+    double x = step < 40 ? (xl * weightHigh - xh * weightLow) / (weightHigh - weightLow)
+                         : 0.5 * (xl + xh);
+    if (!(x > xl && x < xh)) x = 0.5 * (xl + xh);
+    double p = std::exp(x);
+    if (!(p > b.low.p && p < b.high.p)) p = std::sqrt(b.low.p) * std::sqrt(b.high.p);
+    if (!(p > b.low.p && p < b.high.p)) break;  // neighbouring doubles
+    IsothermPoint m = isothermPoint(r, p, vt, Tt);
+    if (!m.on) {
+      // Off the isotherm: the bracket is narrowed over eight inner points.
+      const double lowP = b.low.p, ratio = b.high.p / b.low.p;
+      const auto inner = [lowP, ratio](int k) {
+        return k == 0 ? lowP : lowP * std::pow(ratio, k / 9.0);
+      };
+      IsothermBracket before = b;
+      narrowOverSequence(r, inner, 10, vt, Tt, &b);
+      if (b.low.p == before.low.p && b.high.p == before.high.p) break;
+      weightLow = b.low.miss;
+      weightHigh = b.high.miss;
+      lastSide = 0;
+      if (b.low.miss == 0.0 || b.high.miss == 0.0) break;
+      continue;
+    }
+    if (m.miss == 0.0) {
+      b.low = m;
+      break;
+    }
+    if (m.miss > 0.0) {
+      b.low = m;
+      weightLow = m.miss;
+      if (lastSide > 0) weightHigh *= 0.5;
+      lastSide = 1;
+    } else {
+      b.high = m;
+      weightHigh = m.miss;
+      if (lastSide < 0) weightLow *= 0.5;
+      lastSide = -1;
+    }
+  }
+  return answer(b);
 }
 
 double RTCurveArrayCoreModel_Enthalpy(RTRefrigerant* r, double p, double T) {

@@ -40,6 +40,12 @@ RTRefrigerant* coreOf(VLEFluidMixtureCache* cache) {
 
 void releaseCore(void* core) { destroyRTRefrigerant(static_cast<RTRefrigerant*>(core)); }
 
+// Outer steps and misses of v and T in which the Newton search from the
+// previous state must meet its target: a converging search mostly takes
+// about ten steps (a creeping one thousands) and ends within 1e-12.
+constexpr int kNewtonSteps = 5000;
+constexpr double kNewtonMiss = 1e-11;
+
 void copyText(char* field, size_t capacity, const char* text) {
   std::snprintf(field, capacity, "%s", text ? text : "");
 }
@@ -275,27 +281,34 @@ void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
   if (refuse(fn, "density", d, cache) || refuse(fn, "temperature", T, cache)) return;
   RTRefrigerant* r = coreOf(cache);
   KorvellaFullState& st = cache->state;
-  // The search starts from the object's previous state (a host's next state
-  // lies mostly close by, where a dense liquid's search needs the nearness),
-  // and where that ends off the target, from the saturated states at T (the
-  // core's start for a negative p and h), then from above the critical point
-  // (its start for p and h near 0): a previous state from which the search
-  // runs to no answer does not decide the call.
-  const double starts[3][2] = {{st.p, st.h}, {-1e300, -1e300}, {0.0, 0.0}};
   st.d = d;
   st.T = T;
   RTVLEFluidCache_of(cache)->v = 1.0 / d;
-  double p = 0.0, h = 0.0, v = 0.0, beta, Treached = 0.0, cp;
-  bool met = false;
-  for (const auto& start : starts) {
-    p = start[0];
-    h = start[1];
-    const int steps = RTCurveArrayCoreModel_pressure_specificEnthalpy_vT(&h, &p, r, 1.0 / d, T);
+  // The Newton search from the object's previous state is the quick road (a
+  // host's next state lies mostly close by). Its Jacobian comes from the
+  // fitted compressibility, which need not match how the table's volumes
+  // change between isobars: a dense liquid's search may creep, stall off
+  // the target or run off into extrapolated enthalpies. Only a point on the
+  // target within the tables is taken; otherwise the isotherm is searched
+  // with a bracket, where the volume falls as p rises.
+  double p = st.p, h = st.h, v = 0.0, beta, Treached = 0.0, cp;
+  // A point beyond the tables is an extrapolation of the curves, not one of
+  // their states (water at 300 K and 1100 kg/m3 came out at 242 MPa).
+  const auto onTarget = [&](double tolerance) {
     RTCurveArrayCoreModel_specificVolume_beta_Temperature_specificHeatCapacity(&v, &beta, &Treached,
                                                                               &cp, r, p, h);
-    const double missV = std::fabs(v * d - 1.0), missT = std::fabs(Treached - T) / T;
-    met = steps < 5000 && missV <= 1e-6 && missT <= 1e-6;
-    if (met) break;
+    return std::fabs(v * d - 1.0) <= tolerance && std::fabs(Treached - T) <= tolerance * T &&
+           RTCurveArrayCoreModel_withinTables(r, p, h);
+  };
+  const int steps =
+      RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_steps(&h, &p, r, 1.0 / d, T, kNewtonSteps);
+  bool met = steps < kNewtonSteps && onTarget(kNewtonMiss);
+  if (!met) {
+    // Where the Newton search ended, if it stayed finite, else where it began.
+    const double pNear = std::isfinite(p) ? p : st.p;
+    const bool enclosed =
+        RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(&h, &p, r, 1.0 / d, T, pNear);
+    met = onTarget(1e-6) && enclosed;
   }
   if (!met) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,

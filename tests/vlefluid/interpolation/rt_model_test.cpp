@@ -181,6 +181,67 @@ TEST(CurveArrayModel, DensityTemperatureStatesAreFoundWhateverTheStateBefore) {
   }
 }
 
+// Every one-phase (d, T) state the tables' own (p, T) states produce is found,
+// whatever the object held before, and answers the p it came from. The
+// Newton search on (p, h) took its slopes from the fitted compressibility:
+// a dense liquid's search (water near its density maximum, cold R134a and
+// R1234yf, R134a near its critical pressure) ran to the lowest isobar and
+// was refused; a vapour's could end on an extrapolated state four times the
+// pressure (water at 753 K). R410A's liquid between its two lowest isobars
+// cannot reach 202 K: a search along the isotherm must pass over it.
+TEST(CurveArrayModel, DensityTemperatureStatesOfTheTablesAreFound) {
+  struct State {
+    const char* name;  // the medium, or what the object held before
+    double p, T;
+  };
+  const State states[] = {
+      {"VIVADIDAZA.Water", 12358.60898, 282.9854893},   {"VIVADIDAZA.Water", 19163.6328, 279.4425317},
+      {"VIVADIDAZA.Water", 32336.59016, 292.3850055},   {"VIVADIDAZA.Water", 1213741.505, 752.7277792},
+      {"VIVADIDAZA.R134a", 6308.656498, 174.2412495},   {"VIVADIDAZA.R134a", 62741.55204, 235.7545288},
+      {"VIVADIDAZA.R134a", 4041466.087, 260.7844281},   {"VIVADIDAZA.R410A", 735090.1636, 202.5010536},
+      {"VIVADIDAZA.R1234yf", 7786.472711, 175.191217},
+  };
+  for (const State& s : states) {
+    Object reference(s.name);
+    double d, h, entropy;
+    Korvella_VLEFluid_properties_pTxi(s.p, s.T, nullptr, reference.get(), &d, &h, &entropy);
+    ASSERT_GT(d, 0.0) << s.name << " " << s.p << " " << s.T;
+    // The state's T as the tables give it at (p, h): the (p, T) search stops
+    // within 1e-6 K, which moves a liquid's p at d by far more than 1e-7.
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(s.p, h, nullptr, reference.get());
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, reference.get());
+    // p <= 0: the state is asked of a new object.
+    const State before[] = {
+        {"new object", 0, 0}, {"after a vapour", 1e5, 1.2 * Tc}, {"after a liquid", 3e6, 0.6 * Tc}};
+    for (const State& b : before) {
+      SCOPED_TRACE(std::string(s.name) + " " + std::to_string(s.p) + " Pa " + std::to_string(s.T) +
+                   " K " + b.name);
+      Object o(s.name);
+      if (b.p > 0) {
+        ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(b.p, b.T, nullptr, o.get()), 0.0);
+      }
+      double hBack, pBack, sBack;
+      Korvella_VLEFluid_properties_dTxi(d, T, nullptr, o.get(), &hBack, &pBack, &sBack);
+      EXPECT_NEAR(pBack, s.p, 1e-7 * s.p);
+      EXPECT_NEAR(hBack, h, 1e-7 * std::max(std::fabs(h), 1e4));
+    }
+  }
+}
+
+// A density the isotherm's states within the tables do not reach is refused,
+// not answered with the nearest end: water at 300 K is 1012 kg/m3 at the
+// highest isobar, 35 MPa, and a vapour at 600 K below 0.002 kg/m3 lies below
+// the lowest one, 611.655 Pa.
+TEST(CurveArrayModel, DensityTemperatureStatesBeyondTheTablesAreRefused) {
+  RecordingContext context;
+  Object water("VIVADIDAZA.Water");
+  const double states[][2] = {{1100, 300}, {1e-4, 600}};
+  for (const auto& dT : states) {
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(dT[0], dT[1], nullptr, water.get()), -1) << dT[0];
+    EXPECT_TRUE(mentions(context.take(), "No state with d")) << dT[0];
+  }
+}
+
 // Below the triple point the curves only extrapolate: R134a's bubble pressure
 // at 50 K came out at -88 kPa. A saturation request there is refused, as the
 // equation the curves were made from refuses it; a vapour state at such a
