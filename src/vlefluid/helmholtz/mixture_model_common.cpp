@@ -956,7 +956,8 @@ void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const doubl
   st.T = T;
   cache->q = qualitySinglePhase_pTxi(cache);
   MixtureEvaluation& e = evaluationOf(cache);
-  const bool liquid = T < cache->state_l_bubble.T;
+  // At the bubble temperature itself the state is the saturated liquid.
+  const bool liquid = T <= cache->state_l_bubble.T;
   // The root of the phase asked for, mechanically stable: a liquid is the
   // densest root of the isotherm, so its solve starts from the dense end
   // (a start from an earlier state could end on another root: a 50 % ammonia
