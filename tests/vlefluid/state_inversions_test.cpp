@@ -11,6 +11,7 @@
 
 #include "korvella/korvella.h"
 #include "support/recording_context.h"
+#include "support/temperature_pair_round_trip.h"
 
 using namespace korvella::test;
 
@@ -164,6 +165,43 @@ TEST_F(StateInversions, AnAnswerIsTheStateAskedForOrRefused) {
     }
     Korvella_VLEFluid_destroyExternalObject(object);
   }
+}
+
+// A mixture's (T, h) and (T, s) answer the (p, T) state they came from, one-
+// or two-phase as it is there: the state the solve found at its root, not a
+// one-phase state beside saturation records that lie at T. The states of a
+// medium run on one object, each after the ones before. (The solution's
+// two-phase h does not join its bubble line: the liquid's h lies in the step.)
+TEST_F(StateInversions, MixtureStatesComeBackOneOrTwoPhase) {
+  struct Case {
+    Medium medium;
+    TemperaturePairState state;
+  };
+  const Medium oil{"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.1};
+  const Medium cubic{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.7};
+  const Case cases[] = {
+      {oil, {310506.27, 302.208311, true, 1e-7, "oil solution, two-phase"}},
+      {oil, {59613.4689, 269.560554, true, 1e-7, "oil solution, two-phase near its dew line"}},
+      {oil, {30000, 290, true, 1e-7, "oil solution, vapour"}},
+      {oil, {217297.028, 256.379966, true, 1e-4, "oil solution, liquid just above its bubble pressure"}},
+      {cubic, {871460.538, 202.425379, true, 1e-7, "cubic mixture inside the dome"}},
+      {cubic, {530965.939, 204.600458, true, 1e-7, "cubic mixture near its dew line"}},
+  };
+  RecordingContext context;
+  void* object = nullptr;
+  const char* current = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium.name);
+    if (c.medium.name != current) {
+      if (object) Korvella_VLEFluid_destroyExternalObject(object);
+      object = objectOf(c.medium);
+      current = c.medium.name;
+    }
+    ASSERT_NE(object, nullptr);
+    expectTemperaturePairsGiveBack(c.medium.name, c.medium.nc, c.medium.xi, object, c.state);
+  }
+  context.take();
+  Korvella_VLEFluid_destroyExternalObject(object);
 }
 
 TEST_F(StateInversions, CubicMixtureDensityTemperatureOutsideTheDomeIsAnswered) {

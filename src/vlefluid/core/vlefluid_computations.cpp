@@ -144,7 +144,26 @@ KORVELLA_X(pTxi)
                                                  VLEFluidMixtureCache* cache) {             \
     mixTwoPhase(KORVELLA_MIX_##pair, in1, in2, cache);                                               \
   }
-KORVELLA_VLE_PAIRS(KORVELLA_X)
+KORVELLA_X(dTxi)
+KORVELLA_X(phxi)
+KORVELLA_X(psxi)
+KORVELLA_X(pTxi)
+KORVELLA_X(pdxi)
+#undef KORVELLA_X
+
+// Where a mixture's saturated states at T lie at two pressures, a state
+// between them is no mix of the two: its two-phase states at T are solved for
+// p through the (p, T) set step, as its one-phase ones are.
+#define KORVELLA_X(pair)                                                                    \
+  void VLEFluidModel::compute2PProperties_##pair(double in1, double in2, const double* xi,  \
+                                                 VLEFluidMixtureCache* cache) {             \
+    if (cache->nc > 1 && cache->state_l_bubble.p != cache->state_v_dew.p)                   \
+      compute1PProperties_##pair(in1, in2, xi, cache);                                      \
+    else                                                                                    \
+      mixTwoPhase(KORVELLA_MIX_##pair, in1, in2, cache);                                    \
+  }
+KORVELLA_X(Thxi)
+KORVELLA_X(Tsxi)
 #undef KORVELLA_X
 
 void VLEFluidModel::mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtureCache* cache) {

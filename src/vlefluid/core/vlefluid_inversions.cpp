@@ -38,6 +38,37 @@ bool fillComposition(const VLEFluidMixtureCache* cache, const double* xi, double
 
 bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) > 0.0; }
 
+// A residual whose set step failed has no value: the invalid state's numbers
+// would pass for one and could make a bracket or a root.
+double valueOf(const VLEFluidMixtureCache* work, double residual) {
+  return work->computeFailed || work->failedStep != KORVELLA_FAILED_NONE ? NAN : residual;
+}
+
+// A mixture's isotherm is vapour below its dew pressure, two-phase up to its
+// bubble pressure and liquid above; along it h and s fall with p. The piece
+// that holds the target is chosen by the saturated states at T where the
+// records give them (rDew and rBubble: the target less their h or s), else
+// the whole range is searched. Their values stand for the residual at the
+// piece's ends: a (p, T) step at a saturation pressure itself may fall on
+// either side of the line by rounding. True when the piece is the two-phase
+// one.
+template <typename Residual>
+bool mixtureBracket(Residual&& residual, double low, double high, double pDew, double rDew,
+                    double pBubble, double rBubble, double* x1, double* r1, double* x2, double* r2) {
+  const bool split = low < pDew && pDew <= pBubble && pBubble < high;
+  if (!split || !std::isfinite(rDew) || !std::isfinite(rBubble)) {
+    *x1 = low, *r1 = residual(low), *x2 = high, *r2 = residual(high);
+  } else if (rDew >= 0.0) {
+    *x1 = low, *r1 = residual(low), *x2 = pDew, *r2 = rDew;
+  } else if (rBubble > 0.0) {
+    *x1 = pDew, *r1 = rDew, *x2 = pBubble, *r2 = rBubble;
+    return true;
+  } else {
+    *x1 = pBubble, *r1 = rBubble, *x2 = high, *r2 = residual(high);
+  }
+  return false;
+}
+
 // Counts one residual evaluation's iterations apart from the caller's.
 struct CounterScope {
   VLEFluidMixtureCache* cache;
@@ -82,12 +113,15 @@ const char* inversionName(int kind) {
 // pressure). The first crossing on a walk of log-spaced steps from the low
 // end, then decades below it, becomes the bracket; true when the bracket
 // changed. A root is thus found wherever the state lies, and where there are
-// two, the one at the lower pressure.
+// two, the one at the lower pressure. An end without a value (a state the
+// model does not compute there) is passed over the same way; with always the
+// walk also narrows ends that cross, to step around such states between them.
 template <typename Residual>
-bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, double* x2, double* r2) {
+bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, double* x2, double* r2,
+                  bool always = false) {
   auto crosses = [](double a, double b) { return std::isfinite(a) && std::isfinite(b) && (a > 0.0) != (b > 0.0); };
-  if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2)) || !std::isfinite(*r1) || !std::isfinite(*r2) ||
-      *r1 == 0.0 || *r2 == 0.0 || crosses(*r1, *r2))
+  if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2)) || *r1 == 0.0 || *r2 == 0.0 ||
+      (crosses(*r1, *r2) && !always))
     return false;
   constexpr int kSteps = 32;
   const double step = std::pow(*x2 / *x1, 1.0 / kSteps);
@@ -147,7 +181,7 @@ double VLEFluidModel::ResidualDensity(void* data, double x) {
   IterationScope iteration(r->cache);
   CounterScope counters(r->cache);
   setState_pTxi(r->p, x, r->xi, r->cache);
-  return r->d - r->cache->state.d;
+  return valueOf(r->cache, r->d - r->cache->state.d);
 }
 
 double VLEFluidModel::ResidualEntropy(void* data, double x) {
@@ -155,7 +189,7 @@ double VLEFluidModel::ResidualEntropy(void* data, double x) {
   IterationScope iteration(r->cache);
   CounterScope counters(r->cache);
   setState_pTxi(x, r->T, r->xi, r->cache);
-  return r->s - r->cache->state.s;
+  return valueOf(r->cache, r->s - r->cache->state.s);
 }
 
 double VLEFluidModel::ResidualEnthalpy(void* data, double x) {
@@ -163,7 +197,7 @@ double VLEFluidModel::ResidualEnthalpy(void* data, double x) {
   IterationScope iteration(r->cache);
   CounterScope counters(r->cache);
   setState_pTxi(x, r->T, r->xi, r->cache);
-  return r->h - r->cache->state.h;
+  return valueOf(r->cache, r->h - r->cache->state.h);
 }
 
 double VLEFluidModel::ResidualBubbleDensity(void* data, double x) {
@@ -252,6 +286,8 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   // the solve stops within its tolerance wherever it started, and no answer
   // may depend on the calls before.
   double x0, x1, x2, r1, r2;
+  // The liquid piece above a mixture's two-phase one, when that is searched.
+  double liquidFrom = NAN, liquidResidual = NAN, liquidTo = NAN;
   Brent* brent;
   if (kind == INVERT_T_OF_DP) {
     const double d = target, p = fixed;
@@ -304,7 +340,16 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const bool saturatedAtT = !cache->skipVLE && cache->state_l_bubble.T == T &&
                               cache->state_v_dew.T == T && cache->state_l_bubble.p > 0.0 &&
                               cache->state_v_dew.p > 0.0;
-    if (T > cache->state_cct.T || !saturatedAtT) {
+    if (cache->nc > 1) {
+      double low = 0.9 * pTriple[0], high = 10.0 * cache->state_ccb.p;
+      inversionPressureRange(cache, &low, &high);
+      const bool split = saturatedAtT && T <= cache->state_cct.T;
+      const double bubbleValue = entropy ? cache->state_l_bubble.s : cache->state_l_bubble.h;
+      if (mixtureBracket(r, low, high, split ? cache->state_v_dew.p : NAN, z - dewValue,
+                         split ? cache->state_l_bubble.p : NAN, z - bubbleValue, &x1, &r1, &x2, &r2))
+        liquidFrom = x2, liquidResidual = r2, liquidTo = high;
+      x0 = std::sqrt(x1 * x2);
+    } else if (T > cache->state_cct.T || !saturatedAtT) {
       x1 = 0.9 * pTriple[0];
       r1 = r(x1);
       x2 = 10.0 * cache->state_ccb.p;
@@ -329,11 +374,33 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
            : kind == INVERT_P_OF_TS ? ResidualEntropy(&record, x)
                                     : ResidualEnthalpy(&record, x);
   };
-  if (findCrossing(kind != INVERT_T_OF_DP, residual, &x1, &r1, &x2, &r2) && outsideBracket(x0, x1, x2))
-    x0 = std::sqrt(x1 * x2);
-  const double r0 = residual(x0);
   double root = x0;
-  const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+  auto solve = [&]() {
+    if (findCrossing(kind != INVERT_T_OF_DP, residual, &x1, &r1, &x2, &r2) && outsideBracket(x0, x1, x2))
+      x0 = std::sqrt(x1 * x2);
+    double r0 = residual(x0);
+    if (!std::isfinite(r0)) {
+      // The start lies where the model computes no state: a bracket between
+      // values around the first crossing keeps the solve off that stretch.
+      if (findCrossing(kind != INVERT_T_OF_DP, residual, &x1, &r1, &x2, &r2, true)) {
+        x0 = std::sqrt(x1 * x2);
+        r0 = residual(x0);
+      }
+      if (!std::isfinite(r0)) x0 = x1, r0 = r1;
+    }
+    root = x0;
+    return brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+  };
+  int code = solve();
+  // A model whose two-phase states do not join its bubble line leaves a step
+  // in h or s there; a target inside the step is met by no two-phase state,
+  // and the compressed liquid above the bubble pressure holds it.
+  if (code == 0 && std::isfinite(liquidFrom) &&
+      !(std::fabs(residual(root)) <= 1e-6 * std::fabs(target) + 1e-3)) {
+    x1 = liquidFrom, r1 = liquidResidual, x2 = liquidTo, r2 = residual(x2);
+    x0 = std::sqrt(x1 * x2);
+    code = solve();
+  }
   int ok = 1;
   if (code == 0) {
     *result = root;
@@ -353,6 +420,8 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   for (int i = 0; i < counters; ++i) cache->performanceCounters[i] = work->performanceCounters[i];
   return ok;
 }
+
+void VLEFluidModel::inversionPressureRange(VLEFluidMixtureCache*, double*, double*) {}
 
 void VLEFluidModel::requestSaturationAboveTriplePoint(bool atPressure, double value, const double* xi,
                                                       VLEFluidMixtureCache* cache, bool* requested) {
@@ -408,6 +477,24 @@ int VLEFluidModel::p_h(double T, double h, const double* xi, VLEFluidMixtureCach
 
 namespace {
 
+// A mixture's state at the root is the whole (p, T) set step's, one- or
+// two-phase as the solve's residual saw it there: the one-phase computation
+// alone would also read the saturation records, which an inversion at T
+// leaves at T, not at p. The records at p come with it. The optional steps
+// are the caller's, for its own pair.
+void finishWithFullState(VLEFluidModel* model, double p, double T, const double* xi,
+                         VLEFluidMixtureCache* cache) {
+  unsigned char* optional[] = {&cache->computeTransportProperties,
+                               &cache->computeVLEAdditionalProperties,
+                               &cache->computeVLETransportProperties};
+  unsigned char saved[3];
+  for (int i = 0; i < 3; ++i) saved[i] = *optional[i], *optional[i] = 0;
+  if (cache->validityLevel > 1) cache->validityLevel = 1;
+  model->setState_pTxi(p, T, xi, cache);
+  for (int i = 0; i < 3; ++i) *optional[i] = saved[i];
+  if (cache->failedStep != KORVELLA_FAILED_NONE) VLEFluidMixtureCache_markFailed(cache);
+}
+
 // The one-phase inversions share their frame: inputs stored, the missing
 // variable solved, the pT computation run, the iteration count kept.
 template <typename Solve>
@@ -435,7 +522,10 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
     st.*m2 = in2;
     VLEFluidMixtureCache_markFailed(cache);
   } else {
-    model->compute1PProperties_pTxi(p, T, xi, cache);
+    if (cache->nc > 1)
+      finishWithFullState(model, p, T, xi, cache);
+    else
+      model->compute1PProperties_pTxi(p, T, xi, cache);
     // The state is checked against the input it was solved for: a root on
     // another branch, a bracket end given as an outer solve's guess or a
     // final evaluation on another phase than the solve's would otherwise be

@@ -185,6 +185,10 @@ class VLEFluidModel {
   int T(double d, double p, const double* xi, VLEFluidMixtureCache* cache, double* T);
   int p_s(double T, double s, const double* xi, VLEFluidMixtureCache* cache, double* p);
   int p_h(double T, double h, const double* xi, VLEFluidMixtureCache* cache, double* p);
+  // The pressures a mixture's (T, h) or (T, s) inversion searches between:
+  // below the lowest triple-point pressure up to ten times the cricondenbar.
+  // A model whose (p, T) states hold in a narrower range narrows them.
+  virtual void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high);
   // Whether the equilibrium state at (p, T), as the set step computes it on a
   // cache of its own, is two-phase: 1 two-phase, 0 one-phase, -1 no state.
   // For a model that computes (d, T) from its equation alone, to tell a

@@ -162,6 +162,12 @@ bool HelmholtzMixtureModel::inValidRegion_p(double p, VLEFluidMixtureCache* cach
   return true;
 }
 
+void HelmholtzMixtureModel::inversionPressureRange(VLEFluidMixtureCache*, double* low, double* high) {
+  if (!hasTables() || !checkTableLimits) return;
+  *low = std::max(*low, pressureLevels[0]);
+  *high = std::min(*high, pressureLevels[nPressureLevels - 1]);
+}
+
 bool HelmholtzMixtureModel::flashStart(double p, double y, const double* xi, double Tb, double Td, double db,
                                        double dd, double yb, double yd, double Tcct, double pcct, double T0, double d0,
                                        double* T, double* d) {

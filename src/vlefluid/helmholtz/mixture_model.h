@@ -37,6 +37,8 @@ class HelmholtzMixtureModel : public WaterAmmoniaModel {
   // The pressure test against the table's pressure levels (option
   // CHECKVLETABLELIMITS); the bounds themselves pass.
   bool inValidRegion_p(double p, VLEFluidMixtureCache* cache);
+  // Within the table's pressure levels where those are checked.
+  void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high) override;
   void criticalPoint_xi(double* xi, double* d, double* T, double* p, VLEFluidMixtureCache* cache) override;
   // Tabulation hooks of the outside library's mode, on the saturation-spline
   // medium object.

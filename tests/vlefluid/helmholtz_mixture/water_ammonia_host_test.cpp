@@ -13,6 +13,7 @@
 #include "korvella/vlefluid.h"
 #include "support/recording_context.h"
 #include "support/recording_host.h"
+#include "support/temperature_pair_round_trip.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/helmholtz_mixture/mixture_fixture.h"
 
@@ -186,6 +187,46 @@ TEST_F(WaterAmmoniaHost, TemperaturePairsAnswerAStateOrRefuse) {
     const double found = r.pair == 'h' ? h : r.pair == 's' ? s : d;
     EXPECT_NEAR(found, asked, 1e-6 * asked);
     EXPECT_NEAR(v[0], r.pair == 'd' ? h : d, 1e-6 * std::fabs(v[0]));
+  }
+}
+
+// (T, h) and (T, s) answer the (p, T) state they came from, on one object
+// in turn: two-phase states (once refused, or NaN), a vapour just above the
+// mixture table's lowest pressure (the search once ran below it and ended
+// there) and a liquid by (T, s) (its (T, h) names a two-phase state too).
+TEST_F(WaterAmmoniaHost, TemperaturePairsGiveBackTheirState) {
+  Medium medium(0.5);
+  ASSERT_NE(medium.handle, nullptr);
+  const korvella::test::TemperaturePairState states[] = {
+      {538120.26, 384.169943, true, 1e-7, "two-phase, q 0.58"},
+      {5702891.47, 449.47435, true, 1e-7, "two-phase near the bubble line, q 0.24"},
+      {76101.9168, 382.423679, true, 1e-7, "vapour"},
+      {5e6, 384.169943, false, 1e-4, "compressed liquid"},
+  };
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  for (const auto& state : states)
+    korvella::test::expectTemperaturePairsGiveBack(kName, 2, 0.5, medium.handle, state);
+}
+
+// At its bubble pressure the mixture at T is the saturated liquid, also right
+// after the dew state at T on the same object; it was once taken for a
+// vapour (on the root of a supersaturated vapour) where the bubble
+// temperature at that pressure came out as T itself.
+TEST_F(WaterAmmoniaHost, StateAtTheBubblePressureIsTheLiquid) {
+  Medium medium(0.5);
+  ASSERT_NE(medium.handle, nullptr);
+  const double xi[1] = {0.5};
+  for (double T = 343.8; T < 455; T += 7.3) {
+    SCOPED_TRACE(T);
+    const double pDew = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, xi, medium.handle);
+    const double pBubble = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, medium.handle);
+    const double dBubble = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, xi, medium.handle);
+    ASSERT_GT(pDew, 0.0);
+    ASSERT_GT(pBubble, pDew);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(pDew, T, xi, medium.handle), 0.0);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(pBubble, T, xi, medium.handle), dBubble,
+                1e-3 * dBubble);
   }
 }
 
