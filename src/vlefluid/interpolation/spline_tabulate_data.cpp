@@ -54,7 +54,16 @@ struct Sample {
     }
   }
   double stored(int q) const { return Korvella_PropertyPreconditioning(kCode[q], raw(q)); }
+  // A one-phase state is stable: cp > 0 and kappa > 0. A hair from the
+  // equation's critical point its derivatives can come out of the other
+  // sign (R134a 44 Pa above it: cp = -2e6, beta = -35), and the capped node
+  // of 1/(beta + 0.1) set the whole supercritical region of the table
+  // ringing (beta 1e20 and -0.1, cv -4e47).
+  bool stable() const { return cp > 0.0 && kappa > 0.0; }
 };
+// The places of the quantities the stability of a state's derivatives
+// decides: 1/cp, 1/(beta + 0.1), 1/kappa and w.
+constexpr int kDerivedQuantities[] = {3, 4, 5, 6};
 
 struct Saturated {
   double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
@@ -292,37 +301,44 @@ void Tabulation::row(int i, std::vector<double> lists[5]) {
     }
     const Sample s = evaluate(p, h);
     storeNode(i, j, s.d == -1.0 ? nullptr : &s);
-    if (s.d == -1.0) failed.push_back({i, j});
+    if (s.d == -1.0) {
+      failed.push_back({i, j});
+    } else if (!s.stable()) {
+      // Its T, v and s stand; its derivatives are the neighbours'.
+      for (int q : kDerivedQuantities) nodes[q][i][j] = -1.0;
+      failed.push_back({i, j});
+    }
   }
 }
 
-// A node the source could not compute between computed nodes of its row
-// would leave a hole the gap filling does not reach (it fills towards the
-// saturation lines only): it takes the cubic through the two computed nodes
-// on either side, or the straight line between the nearest ones where the
-// row has no second one.
+// A node the source could not compute (or whose derivatives it gave of the
+// wrong sign) between computed nodes of its row would leave a hole the gap
+// filling does not reach (it fills towards the saturation lines only): each
+// missing quantity takes the cubic through the two computed nodes on either
+// side, or the straight line between the nearest ones where the row has no
+// second one.
 void Tabulation::repairFailedNodes() {
   const int nH = c.nSteph;
-  auto computed = [&](int i, int j) { return j >= 0 && j < nH && nodes[0][i][j] != -1.0; };
-  for (const auto& [i, j] : failed) {
-    if (computed(i, j)) continue;  // mended with an earlier node of its run
-    int lo = j, hi = j;
-    while (lo >= 0 && !computed(i, lo)) --lo;
-    while (hi < nH && !computed(i, hi)) ++hi;
-    if (lo < 0 || hi >= nH) continue;
-    // A run that reaches into the two-phase gap is the gap filling's.
-    const double p = knotPressure(i);
-    bool gap = false;
-    for (int k = lo + 1; k < hi && !gap; ++k) {
-      const double h = knotEnthalpy(k);
-      gap = m.hBubbleRow[i] < h && h < m.hDewRow[i];
-    }
-    if (gap && p < m.pc) continue;
-    int x[4] = {lo - 1, lo, hi, hi + 1};
-    const bool cubic = computed(i, x[0]) && computed(i, x[3]);
-    for (int q = 0; q < kQuantities; ++q) {
-      double** X = nodes[q];
-      if (!transport && (q == kEta || q == kLambda)) continue;
+  for (int q = 0; q < kQuantities; ++q) {
+    if (!transport && (q == kEta || q == kLambda)) continue;
+    double** X = nodes[q];
+    auto computed = [&](int i, int j) { return j >= 0 && j < nH && X[i][j] != -1.0; };
+    for (const auto& [i, j] : failed) {
+      if (computed(i, j)) continue;  // mended with an earlier node of its run
+      int lo = j, hi = j;
+      while (lo >= 0 && !computed(i, lo)) --lo;
+      while (hi < nH && !computed(i, hi)) ++hi;
+      if (lo < 0 || hi >= nH) continue;
+      // A run that reaches into the two-phase gap is the gap filling's.
+      const double p = knotPressure(i);
+      bool gap = false;
+      for (int k = lo + 1; k < hi && !gap; ++k) {
+        const double h = knotEnthalpy(k);
+        gap = m.hBubbleRow[i] < h && h < m.hDewRow[i];
+      }
+      if (gap && p < m.pc) continue;
+      int x[4] = {lo - 1, lo, hi, hi + 1};
+      const bool cubic = computed(i, x[0]) && computed(i, x[3]);
       for (int k = lo + 1; k < hi; ++k) {
         if (!cubic) {
           X[i][k] = X[i][lo] + (X[i][hi] - X[i][lo]) * (k - lo) / double(hi - lo);

@@ -748,6 +748,40 @@ TEST_F(Tables, TransportAskedAfterATwoPhaseStateIsThatOfAnObjectWithTransport) {
   }
 }
 
+// Above the critical pressure the expansion coefficient follows the source,
+// and cv stays positive. A grid row 44 Pa above R134a's critical pressure
+// has a node at the critical enthalpy, where the equation's derivatives come
+// out of the wrong sign (cp -2e6, beta -35); its capped 1/(beta + 0.1) set
+// the spline tables ringing over the whole region (beta 1e20 or -0.1, cv
+// -4e47), the compiled table built the same way too.
+TEST_F(Tables, SupercriticalExpansionFollowsTheSource) {
+  TableObject source(kR134a.fluid);
+  for (const std::string& name : {spline(kR134a), std::string(kCompiled)}) {
+    SCOPED_TRACE(name);
+    TableObject table(name);
+    int wrong = 0;
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 30; ++j) {
+        const double p = 4.8e6 + i * 1.0e6 / 11, h = 1.4e5 + j * 3.1e5 / 29;
+        double v[2][10];
+        void* objects[2] = {table.get(), source.get()};
+        for (int k = 0; k < 2; ++k)
+          Korvella_VLEFluid_additionalProperties_phxi(p, h, nullptr, objects[k], &v[k][0],
+                                                      &v[k][1], &v[k][2], &v[k][3], &v[k][4],
+                                                      &v[k][5], &v[k][6], &v[k][7], &v[k][8],
+                                                      &v[k][9]);
+        const double beta = v[0][3], betaSource = v[1][3], cv = v[0][2];
+        // Within the coarse compiled table's accuracy next to the line of
+        // the largest beta, far from the ringing's factors of 1e20.
+        if (!(beta > 0.5 * betaSource && beta < 2.0 * betaSource && cv > 0 && std::isfinite(cv)) &&
+            wrong++ < 3)
+          ADD_FAILURE() << "p=" << p << " h=" << h << ": beta " << beta << " (source "
+                        << betaSource << "), cv " << cv;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // Above the critical point no liquid stands beside its vapour: where the
 // equation of state gives no surface tension, no table gives one either
 // (they once gave the value at the end of their saturation line).
