@@ -38,10 +38,13 @@ bool fillComposition(const VLEFluidMixtureCache* cache, const double* xi, double
 
 bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) > 0.0; }
 
-// A residual whose set step failed has no value: the invalid state's numbers
-// would pass for one and could make a bracket or a root.
+// A mixture's residual whose set step failed has no value: the invalid
+// state's numbers would pass for one and could make a bracket or a root (a
+// mixture's (p, T) states end where its tables or its flash do). Pure fluids
+// keep their solves as they are.
 double valueOf(const VLEFluidMixtureCache* work, double residual) {
-  return work->computeFailed || work->failedStep != KORVELLA_FAILED_NONE ? NAN : residual;
+  const bool failed = work->computeFailed || work->failedStep != KORVELLA_FAILED_NONE;
+  return work->nc > 1 && failed ? NAN : residual;
 }
 
 // A mixture's isotherm is vapour below its dew pressure, two-phase up to its
