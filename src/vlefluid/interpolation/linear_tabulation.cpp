@@ -46,6 +46,37 @@ class Source {
 
 int ceilCount(double x) { return static_cast<int>(std::ceil(x)); }
 
+// A node of one side's tables: block[k][i][j], columns nodes per row.
+struct NodeAt {
+  double*** block;
+  int i, j, columns;
+};
+
+// The quantities that lose their sign with a state's stability (1/cp,
+// 1/beta and 1/kappa) of each listed node from the nearest nodes of its row
+// that are neither listed nor missing: the straight line between two, the
+// values of one beside it.
+void repairUnstableNodes(const std::vector<NodeAt>& nodes) {
+  auto usable = [&](const NodeAt& n, int j) {
+    if (n.block[0][n.i][j] == -1) return false;
+    for (const NodeAt& m : nodes)
+      if (m.block == n.block && m.i == n.i && m.j == j) return false;
+    return true;
+  };
+  for (const NodeAt& n : nodes) {
+    int lo = n.j - 1, hi = n.j + 1;
+    while (lo >= 0 && !usable(n, lo)) --lo;
+    while (hi < n.columns && !usable(n, hi)) ++hi;
+    for (int k : {3, 4, 5}) {
+      double** X = n.block[k];
+      if (lo >= 0 && hi < n.columns)
+        X[n.i][n.j] = X[n.i][lo] + (X[n.i][hi] - X[n.i][lo]) * (n.j - lo) / double(hi - lo);
+      else if (lo >= 0 || hi < n.columns)
+        X[n.i][n.j] = X[n.i][lo >= 0 ? lo : hi];
+    }
+  }
+}
+
 }  // namespace
 
 bool LinearInterpolationModel::adaptPressureCurveGrid(double pc, double increase,
@@ -137,7 +168,12 @@ bool LinearInterpolationModel::tabulateData(const std::string& sourceMediumName,
   failedNodes = 0;
 
   // A node the source could not compute (-1 where a value was due) stays in
-  // the table as it came; the nodes are counted and reported together.
+  // the table as it came; the nodes are counted and reported together. A
+  // node whose state the source gave unstable (cp or kappa not positive: a
+  // hair from the equation's critical point its derivatives come out of the
+  // wrong sign, R134a 28 Pa above it beta -35 and -2,813) keeps its T, v and
+  // s; its derivatives are its row's, below.
+  std::vector<NodeAt> unstable;
   auto node = [&](double p, double h, double hAdditional, double hTransport, bool saturated,
                   const Source::Saturation& sat, bool right, double*** block, int i, int j,
                   double* sigma) {
@@ -167,6 +203,8 @@ bool LinearInterpolationModel::tabulateData(const std::string& sourceMediumName,
                               available(lambda)};
     for (int k = 0; k < 9; ++k) block[k][i][j] = values[k];
     if (sigma) *sigma = sigmaValue;
+    if (T != -1 && d != -1 && !(cp > 0 && kappa > 0))
+      unstable.push_back({block, i, j, block == tableR ? nRColumn : nLColumn});
   };
 
   KORVELLA_LOG(context, kTabulate, id, "Caching right side\n");
@@ -224,6 +262,7 @@ bool LinearInterpolationModel::tabulateData(const std::string& sourceMediumName,
       if (h < h_min) out = true;
     }
   }
+  repairUnstableNodes(unstable);
   sPcHmax = Korvella_VLEFluid_Cached_specificEntropy_phxi(critical_pressure, h_max, nullptr, o);
   TPcHmax = Korvella_VLEFluid_Cached_temperature_phxi(critical_pressure, h_max, nullptr, o);
   sPcHmin = Korvella_VLEFluid_Cached_specificEntropy_phxi(critical_pressure, h_min, nullptr, o);

@@ -61,9 +61,10 @@ struct Sample {
   // ringing (beta 1e20 and -0.1, cv -4e47).
   bool stable() const { return cp > 0.0 && kappa > 0.0; }
 };
-// The places of the quantities the stability of a state's derivatives
-// decides: 1/cp, 1/(beta + 0.1), 1/kappa and w.
-constexpr int kDerivedQuantities[] = {3, 4, 5, 6};
+// The places of the quantities that lose their sign with the state's
+// stability: 1/cp, 1/(beta + 0.1) and 1/kappa (w stays: the equation's speed
+// of sound is finite and continuous there).
+constexpr int kDerivedQuantities[] = {3, 4, 5};
 
 struct Saturated {
   double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;

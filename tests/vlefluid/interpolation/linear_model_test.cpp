@@ -173,11 +173,12 @@ TEST_F(LinearR134a, InnerNodesAreTheSourcesValues) {
         // The source's (p,h) solution repeats its density to about 1e-7
         // from one start to the next; the table holds the solution of its own run.
         // Next to R134a's critical point the source's state can lie on the
-        // equation's loop, where cp < 0; the table keeps 1/cp, whose
-        // negative values it answers as cp = 1e20.
+        // equation's loop, where cp < 0: the node takes 1/cp, 1/beta and
+        // 1/kappa from its row (the cells beside it once answered beta
+        // -2,475), so its cp is the row's, positive and finite.
         const bool onLoop = !(cp[1] > 0);
         if (onLoop) {
-          EXPECT_EQ(cp[0], 1e20) << p << " " << h;
+          EXPECT_TRUE(cp[0] > 0 && cp[0] < 1e20) << p << " " << h << ": cp " << cp[0];
         }
         for (auto [a, b, tol] : {std::tuple{T[0], T[1], 1e-7}, {d[0], d[1], 2e-7}, {s[0], s[1], 1e-7},
                                  {onLoop ? 1.0 : cp[0], onLoop ? 1.0 : cp[1], 1e-7}, {w[0], w[1], 1e-7}}) {

@@ -753,7 +753,8 @@ TEST_F(Tables, TransportAskedAfterATwoPhaseStateIsThatOfAnObjectWithTransport) {
 // has a node at the critical enthalpy, where the equation's derivatives come
 // out of the wrong sign (cp -2e6, beta -35); its capped 1/(beta + 0.1) set
 // the spline tables ringing over the whole region (beta 1e20 or -0.1, cv
-// -4e47), the compiled table built the same way too.
+// -4e47), the compiled table built the same way too; in the linear table
+// such nodes gave negative values in the cells beside them.
 TEST_F(Tables, SupercriticalExpansionFollowsTheSource) {
   TableObject source(kR134a.fluid);
   for (const std::string& name : {spline(kR134a), std::string(kCompiled)}) {
@@ -780,6 +781,21 @@ TEST_F(Tables, SupercriticalExpansionFollowsTheSource) {
       }
     EXPECT_EQ(wrong, 0);
   }
+  // The linear table has its row 28 Pa above the critical pressure, with two
+  // such nodes: the cells beside them answered beta down to -2,475.
+  TableObject table(linear(kR134a));
+  int wrong = 0;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 21; ++j) {
+      const double p = 4.06e6 + i * 0.02e6, h = 3.8e5 + j * 1e3;
+      double q, cp, cv, beta, kappa, drhodp, drhodh, w, gamma;
+      Korvella_VLEFluid_additionalProperties_phxi(p, h, nullptr, table.get(), &q, &cp, &cv, &beta,
+                                                  &kappa, &drhodp, &drhodh, nullptr, &w, &gamma);
+      if (!(beta > 0 && beta < 1e3 && cp > 0 && kappa > 0) && wrong++ < 3)
+        ADD_FAILURE() << "linear, p=" << p << " h=" << h << ": beta " << beta << ", cp " << cp
+                      << ", kappa " << kappa;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 // Above the critical point no liquid stands beside its vapour: where the
