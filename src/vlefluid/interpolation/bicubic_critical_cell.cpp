@@ -81,6 +81,17 @@ double blendWeight(double x, double steps) {
   return t * t * (3.0 - 2.0 * t);
 }
 
+// blendWeight's slope over x.
+double blendSlope(double x, double steps) {
+  const double t = x / steps;
+  return t > 0.0 && t < 1.0 ? 6.0 * t * (1.0 - t) / steps : 0.0;
+}
+
+// The slope of cubicAt over u.
+double cubicSlope(const double* a, double u, double u2) {
+  return a[1] + 2.0 * a[2] * u + 3.0 * a[3] * u2;
+}
+
 }  // namespace
 
 void BicubicTableData::setupNearCriticalCells() {
@@ -300,15 +311,24 @@ void BicubicSplineInterpolationModel::TemperatureLine::Index::set(
   bb = b * b;
 }
 
-inline double BicubicSplineInterpolationModel::TemperatureLine::Index::at(double h) const {
+inline double BicubicSplineInterpolationModel::TemperatureLine::Index::at(double h,
+                                                                         double* slope) const {
   const double x = (h - start) * scale;
-  if (x >= 1.0) return x;
+  if (x >= 1.0) {
+    *slope = scale;
+    return x;
+  }
   const double c = hSat - h;
-  if (c == 0.0) return -c / b;
+  // Within the first cell a x^2 + b x + c = 0, so dx/dh = 1 / (2 a x + b).
   const double disc = bb - 4.0 * a * c;
-  if (a == 0.0 || !(disc >= 0.0)) return -c / b;
+  if (c == 0.0 || a == 0.0 || !(disc >= 0.0)) {
+    *slope = 1.0 / b;
+    return -c / b;
+  }
   const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
-  return c / q;
+  const double root = c / q;
+  *slope = 1.0 / (2.0 * a * root + b);
+  return root;
 }
 
 BicubicSplineInterpolationModel::TemperatureLine::TemperatureLine(
@@ -341,48 +361,123 @@ double BicubicSplineInterpolationModel::TemperatureLine::at(double h, double* sl
   // five before 1/kappa.
   constexpr unsigned kRow = (1u << (Q_KAPPA + 1)) - 1, kPatch = (1u << (Q_BETA + 1)) - 1;
   const unsigned short* mask = m_.cellMask[side_].data() + first_;
-  const double x = index_.at(h);
+  double dx;
+  const double x = index_.at(h, &dx);
   const int j = cellColumn(x, n_);
-  if (j != patchJ_) {
-    patchJ_ = j;
-    patchPresent_ = (mask[j] & kPatch) == kPatch;
-    if (!patchPresent_) return std::nan("");
-    const double* block = m_.cellBlock[side_].data() + (first_ + j) * kBicubicQuantities * 16;
-    for (int k = 0; k < 2; ++k) {
-      const double* c = block + 16 * (k ? Q_CP : Q_T);
+  if ((mask[j] & kPatch) != kPatch) return std::nan("");
+  // The patch's T and its slope, read only where the rows do not answer
+  // alone; its cubic formed at the first such read in a cell.
+  auto patch = [&](double* patchSlope) {
+    if (j != patchJ_) {
+      patchJ_ = j;
+      const double* c = m_.cellBlock[side_].data() + (first_ + j) * kBicubicQuantities * 16 + 16 * Q_T;
       for (int l = 0; l < 4; ++l)
-        patch_[k][l] = c[l] + c[4 + l] * tp_[1] + c[8 + l] * tp_[2] + c[12 + l] * tp_[3];
+        patch_[l] = c[l] + c[4 + l] * tp_[1] + c[8 + l] * tp_[2] + c[12 + l] * tp_[3];
     }
-  }
-  if (!patchPresent_) return std::nan("");
-  const double u = (x - knotsH_[j]) * perWidthH_[j], u2 = u * u;
-  const double T = cubicAt(patch_[0], u, u2);
-  *slope = cubicAt(patch_[1], u, u2);
-  const double x1 = rowIndex_[0].at(h), x2 = rowIndex_[1].at(h);
-  const double w = blendWeight(std::min(x1, x2), 4.0);
-  if (!(w > 0.0)) return T;
+    const double u = (x - knotsH_[j]) * perWidthH_[j], u2 = u * u;
+    *patchSlope = cubicSlope(patch_, u, u2) * perWidthH_[j] * dx;
+    return cubicAt(patch_, u, u2);
+  };
+  double dx1, dx2;
+  const double x1 = rowIndex_[0].at(h, &dx1), x2 = rowIndex_[1].at(h, &dx2);
+  const double least = std::min(x1, x2);
+  const double w = blendWeight(least, 4.0);
+  if (!(w > 0.0)) return patch(slope);
   const int j1 = cellColumn(x1, n_), j2 = cellColumn(x2, n_);
-  if ((mask[j1] & kRow) != kRow || (mask[j2] & kRow) != kRow) return T;
-  double value[2], rowSlope[2];
-  for (int r = 0; r < 2; ++r) {
-    const int jr = r ? j2 : j1;
-    const double* e = edges_ + (static_cast<size_t>(jr) * 2 + r) * 4 * kEdgeQuantities;
-    const double ur = ((r ? x2 : x1) - knotsH_[jr]) * perWidthH_[jr];
-    const double ur2 = ur * ur;
-    const double Tr = cubicAt(e + 4 * Q_T, ur, ur2), v = cubicAt(e + 4 * Q_V, ur, ur2);
-    const double perCp = cubicAt(e + 4 * Q_CP, ur, ur2);
-    const double beta = 1.0 / cubicAt(e + 4 * Q_BETA, ur, ur2) - 0.1;
-    const double perKappa = cubicAt(e + 4 * Q_KAPPA, ur, ur2);
-    // As cp = 1 / perCp > 0 and kappa = 1 / perKappa > 0.
-    if (!(Tr > 0 && v > 0 && perCp > 0 && perCp < HUGE_VAL && std::isfinite(beta) &&
-          perKappa > 0 && perKappa < HUGE_VAL))
-      return T;
-    value[r] = Tr;
-    // (dT/dp)_h = v (beta T - 1) / cp.
-    rowSlope[r] = v * (beta * Tr - 1.0) * perCp;
+  if ((mask[j1] & kRow) != kRow || (mask[j2] & kRow) != kRow) return patch(slope);
+  // The two rows side by side, one in each lane: their T and (dT/dp)_h and
+  // how these move with h.
+  using spline::Lanes;
+  const double* e0 = edges_ + static_cast<size_t>(j1) * 2 * 4 * kEdgeQuantities;
+  const double* e1 = edges_ + (static_cast<size_t>(j2) * 2 + 1) * 4 * kEdgeQuantities;
+  const Lanes per = {perWidthH_[j1], perWidthH_[j2]};
+  const Lanes u = (Lanes{x1, x2} - Lanes{knotsH_[j1], knotsH_[j2]}) * per, u2 = u * u;
+  const Lanes du = per * Lanes{dx1, dx2};
+  auto coefficients = [&](int q, Lanes* c) {
+    for (int k = 0; k < 4; ++k) c[k] = Lanes{e0[4 * q + k], e1[4 * q + k]};
+  };
+  auto cubic = [&](const Lanes* c) { return (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u); };
+  auto cubicSlope = [&](const Lanes* c) { return c[1] + 2.0 * c[2] * u + 3.0 * c[3] * u2; };
+  Lanes c[kEdgeQuantities][4];
+  for (int q = 0; q < kEdgeQuantities; ++q)
+    if (q != Q_S) coefficients(q, c[q]);
+  const Lanes Tr = cubic(c[Q_T]), v = cubic(c[Q_V]), perCp = cubic(c[Q_CP]);
+  const Lanes beta01 = 1.0 / cubic(c[Q_BETA]), beta = beta01 - 0.1, perKappa = cubic(c[Q_KAPPA]);
+  // As cp = 1 / perCp > 0 and kappa = 1 / perKappa > 0; beta - beta is 0
+  // where beta is finite.
+  const auto fit = (Tr > 0.0) & (v > 0.0) & (perCp > 0.0) & (perCp < HUGE_VAL) &
+                   (beta - beta == 0.0) & (perKappa > 0.0) & (perKappa < HUGE_VAL);
+  if (!(fit[0] && fit[1])) return patch(slope);
+  // (dT/dp)_h = v (beta T - 1) / cp; d beta = -d(1/(beta + 0.1)) (beta + 0.1)^2.
+  const Lanes excess = beta * Tr - 1.0, ve = v * excess, rowSlope = ve * perCp;
+  const Lanes dTr = cubicSlope(c[Q_T]), dv = cubicSlope(c[Q_V]), dPerCp = cubicSlope(c[Q_CP]);
+  const Lanes dBeta = -cubicSlope(c[Q_BETA]) * beta01 * beta01;
+  const Lanes valueSlope = dTr * du;
+  const Lanes rowSlopeSlope = ((dv * excess + v * (dBeta * Tr + beta * dTr)) * perCp + ve * dPerCp) * du;
+  const double along = h00_ * Tr[0] + h10_ * rowSlope[0] + h01_ * Tr[1] + h11_ * rowSlope[1];
+  const double alongSlope = h00_ * valueSlope[0] + h10_ * rowSlopeSlope[0] +
+                            h01_ * valueSlope[1] + h11_ * rowSlopeSlope[1];
+  // Four steps from the lines on the rows alone answer.
+  if (w >= 1.0) {
+    const Lanes bend = (2.0 * c[Q_T][2] + 6.0 * c[Q_T][3] * u) * du * du;
+    curvature_ = h00_ * bend[0] + h01_ * bend[1];
+    *slope = alongSlope;
+    return along;
   }
-  const double along = h00_ * value[0] + h10_ * rowSlope[0] + h01_ * value[1] + h11_ * rowSlope[1];
+  double patchSlope = 0.0;
+  const double T = patch(&patchSlope);
+  *slope = patchSlope + w * (alongSlope - patchSlope) +
+           blendSlope(least, 4.0) * (x1 <= x2 ? dx1 : dx2) * (along - T);
   return T + w * (along - T);
+}
+
+double BicubicSplineInterpolationModel::TemperatureLine::root(double target, double h, double hLow,
+                                                               double hHigh) {
+  // Newton on the line's own slope, corrected by the line's curvature: at
+  // the start that of the rows' T where they alone answer, later the one the
+  // last two slopes show. Its steps shrink so fast that, from the size of the
+  // last two, the error a step leaves can be told before it is taken: a step
+  // that leaves less than rounding ends the search without the evaluation
+  // that would only confirm it. The answer is the root to rounding whatever
+  // the start (a value within two units of the target's last place ends it
+  // too: nearer, T cannot tell).
+  const double resolution = 4.5e-16 * std::fabs(target);
+  curvature_ = 0.0;
+  double slope = 0.0, f = at(h, &slope) - target, stepBefore = 0.0, slopeBefore = 0.0;
+  for (int k = 0; k < 12 && std::fabs(f) > resolution; ++k) {
+    if (!(std::isfinite(f) && slope > 0.0)) break;
+    double step = -f / slope;
+    // The step of the quadratic through f, f' and f'' where that does not
+    // bend it far from Newton's.
+    const double curvature = stepBefore == 0.0 ? curvature_ : (slope - slopeBefore) / stepBefore;
+    const double bent = slope + 0.5 * curvature * step;
+    if (bent > 0.5 * slope) step = -f / bent;
+    double next = std::clamp(h + step, hLow, hHigh), nextSlope = 0.0;
+    const double size = std::fabs(next - h), scale = std::fabs(h);
+    // Newton leaves about C step^2, the corrected step about K step^2 times
+    // the step before; C and K of the lines near the critical point stay
+    // below 10^4 / h, so these leave less than 10^-16 h.
+    const bool last =
+        size <= 4e-16 * scale ||
+        (next == h + step && (stepBefore == 0.0 ? size <= 1e-10 * scale
+                                                : size * size * std::fabs(stepBefore) <=
+                                                      1e-20 * scale * scale * scale));
+    if (last) return next;
+    double g = at(next, &nextSlope) - target;
+    // Halve a step that does not bring the value closer.
+    for (int halve = 0; halve < 6 && !(std::fabs(g) < std::fabs(f)); ++halve) {
+      step *= 0.5;
+      next = std::clamp(h + step, hLow, hHigh);
+      g = at(next, &nextSlope) - target;
+    }
+    if (!(std::fabs(g) < std::fabs(f))) break;
+    stepBefore = next - h;
+    slopeBefore = slope;
+    h = next;
+    f = g;
+    slope = nextSlope;
+  }
+  return h;
 }
 
 double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side, int row, double p,
@@ -438,7 +533,7 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   };
   if (kind == 0 && nearCriticalEdgesExact[side]) {
     TemperatureLine line(*this, side, row, pl, offset, hSat);
-    return search([&](double at, double* slope) { return line.at(at, slope) - target; });
+    return line.root(target, h, hLow, hHigh);
   }
   return search([&](double at, double* slope) {
     const double x = indexFrom(side, offset, at, hSat);

@@ -173,25 +173,28 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,
                               double h) const;
   // The search for T's value of T at h (p as the rows see it, the grid's
-  // start offset at p as nearCriticalEnthalpy finds it) and its slope 1/cp
-  // from the grid's patch: nearCriticalValues' T to rounding. Along one
-  // search p and the row stay put, so the patch's cell is a cubic in its own
-  // coordinate along h, formed once from the cell's coefficients and the
-  // powers of t and read again until a step leaves the cell; the rows'
-  // values are the cubics of their cells' edges, kept with the table. NaN,
-  // slope untouched, where the patch lacks a quantity the search reads.
-  // Needs the row edges (the edges exact).
+  // start offset at p as nearCriticalEnthalpy finds it) and its slope over h
+  // at p: nearCriticalValues' T to rounding. Along one search p and the row
+  // stay put, so the patch's cell is a cubic in its own coordinate along h,
+  // formed once from the cell's coefficients and the powers of t and read
+  // again until a step leaves the cell; the rows' values are the cubics of
+  // their cells' edges, kept with the table. NaN, slope untouched, where the
+  // patch lacks a quantity the search reads. Needs the row edges (the edges
+  // exact).
   class TemperatureLine {
    public:
     TemperatureLine(const BicubicSplineInterpolationModel& m, int side, int row, double p,
                     double offset, double hSat);
     double at(double h, double* slope);
+    // The h in [hLow, hHigh] where T is target, from h on.
+    double root(double target, double h, double hLow, double hHigh);
     // indexFrom of h where the grid starts offset above hSat, with the
     // terms that do not depend on h taken once.
     struct Index {
       double start, scale, a, b, bb, hSat;
       void set(const BicubicSplineInterpolationModel& m, int side, double offset, double hSat);
-      double at(double h) const;
+      // And dx/dh in slope.
+      double at(double h, double* slope) const;
     };
 
    private:
@@ -206,11 +209,12 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
     const Index* rowIndex_;
     double tp_[4];
     double h00_, h10_, h01_, h11_;
-    // The patch's T and 1/cp along h in cell patchJ_ (-1 before the first,
-    // absent where the cell lacks a quantity).
+    // The patch's T along h in cell patchJ_ (-1 before the first).
     int patchJ_ = -1;
-    bool patchPresent_ = false;
-    double patch_[2][4];
+    double patch_[4];
+    // Where the last at() found T on the rows alone, the slope over h of
+    // its slope from the rows' T (else 0): a start for the search's steps.
+    double curvature_ = 0.0;
   };
   // nearCriticalValues' record (T, v and s in y) from the rows' edges
   // alone. Needs the row edges.

@@ -432,9 +432,10 @@ TEST_F(BicubicR134a, NearCriticalTemperatureSearchEndsAtItsTolerance) {
 // table; a search reads the grid's own patch as a cubic in h, formed once per
 // cell and read again while its steps stay in the cell. The record's T, v
 // and s must be those of a whole state to the bit (a record call answers as
-// the general steps do), and, as the search's T and slope over enthalpies
-// taken in random order along one pressure, the full patch sums' to
-// rounding; on both sides, next to the lines and far from them.
+// the general steps do), and, as the search's T over enthalpies taken in
+// random order along one pressure, the full patch sums' to rounding, its
+// slope over h theirs (a central difference); on both sides, next to the
+// lines and far from them.
 TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
   BicubicSplineInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
@@ -491,10 +492,28 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
       double dRecord = 0.0;
       for (int q = 0; q < 3; ++q) dRecord = std::max(dRecord, std::fabs(lean[q] - sums[q]) / std::fabs(sums[q]));
       const double dT = std::max(std::fabs(T - full[0]) / full[0], dRecord);
-      const double dSlope = std::fabs(slope - full[3]) / std::fabs(full[3]);
+      // The full sums' T a small step to either side.
+      double beside[2] = {NAN, NAN};
+      const double dh = 1e-6 * std::fabs(h);
+      for (int k = 0; k < 2; ++k) {
+        const double hk = h + (k ? dh : -dh), xk = m->indexFrom(side, offset, hk, hSat);
+        const int jk = !(xk > 0.0) ? 0 : xk >= n - 2 ? n - 2 : static_cast<int>(xk);
+        if (!tables[0][row][jk] || !tables[3][row][jk]) continue;
+        double y[Korvella::kBicubicQuantities];
+        const Korvella::spline::CellPoint point =
+            Korvella::spline::cellPoint(m->knotsP.data(), knotsH, row, jk, p, xk, false);
+        for (int q = 0; q < Korvella::kBicubicQuantities; ++q)
+          y[q] = tables[q][row][jk] ? Korvella::spline::dot16(tables[q][row][jk], point.value) : 0.0;
+        m->nearCriticalValues(side, row, p, hk, y, Near::Temperature);
+        beside[k] = y[0];
+      }
+      const double difference = (beside[1] - beside[0]) / (2.0 * dh);
+      // (where a cell beside lacks T or 1/cp, no difference: 0)
+      const double dSlope =
+          std::isfinite(difference) ? std::fabs(slope - difference) / std::fabs(difference) : 0.0;
       worstT = std::max(worstT, dT);
       worstSlope = std::max(worstSlope, dSlope);
-      if (!(dT <= 4e-15 && dSlope <= 1e-14) && off++ == 0)
+      if (!(dT <= 4e-15 && dSlope <= 1e-6) && off++ == 0)
         firstOff = "side " + std::to_string(side) + " p=" + std::to_string(p) +
                    " h=" + std::to_string(h) + ": T " + std::to_string(T) + " for " +
                    std::to_string(full[0]);
