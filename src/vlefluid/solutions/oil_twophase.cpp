@@ -263,6 +263,21 @@ void HelmholtzOilModel::compute2PProperties_dTxi(double d, double T, const doubl
   KorvellaFullState& m = cache->state;
   const KorvellaFullState& l = cache->state_liq;
   const KorvellaFullState& g = cache->state_vap;
+  // With oil in it the solution's bubble and dew states at T lie at two
+  // pressures: a mix of the two is no state of the solution (d 2.504 kg/m3
+  // at 252.35 K came out at 80,754 Pa, where that density lies at 47,901 Pa).
+  if (l.p != g.p) {
+    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzOilModel::compute2PProperties_dTxi",
+                   cache->mediumPointerID,
+                   "No two-phase state at d = %g kg/m3 and T = %g K: the solution's bubble and dew "
+                   "states at T lie at two pressures (%g and %g Pa).\n",
+                   d, T, l.p, g.p);
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    m.d = d;
+    m.T = T;
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   m.d = d;
   m.T = T;
   // The volume share of the vapour.

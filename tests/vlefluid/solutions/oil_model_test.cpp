@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -131,6 +132,30 @@ TEST_F(OilModel, ByNameAndByObject) {
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(5e5, xi, object), byName);
   EXPECT_GT(byName, 260);
   Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+// A two-phase (d, T) state of a solution with oil is not the mix of its
+// bubble and dew states at T, which lie at two pressures: that mix answered
+// another state (p off by up to 6 %) as a success. Such a state is now either
+// the one the (p, T) state of that density is, or refused.
+TEST_F(OilModel, TwoPhaseDensityTemperatureStatesAreTheirsOrRefused) {
+  const double xi[1] = {0.1};
+  void* object = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+  void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+  ASSERT_TRUE(object && fresh);
+  for (const auto& [p, T] : {std::pair{417091.323, 312.970446}, {432534.529, 292.26454},
+                             {1660494.9, 342.608662}}) {
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(p, T, xi, fresh, &d, &h, &s);
+    ASSERT_GT(d, 0) << p << " " << T;
+    double hAnswer, pAnswer, sAnswer;
+    Korvella_VLEFluid_properties_dTxi(d, T, xi, object, &hAnswer, &pAnswer, &sAnswer);
+    if (pAnswer == -1) continue;
+    EXPECT_NEAR(pAnswer, p, 1e-5 * p) << "d=" << d << " T=" << T;
+    EXPECT_NEAR(hAnswer, h, 1e-5 * std::fabs(h)) << "d=" << d << " T=" << T;
+  }
+  Korvella_VLEFluid_destroyExternalObject(object);
+  Korvella_VLEFluid_destroyExternalObject(fresh);
 }
 
 // The oil's zero points, against the liquid interface's own simple oil.
@@ -618,16 +643,19 @@ TEST_F(OilModel, TwoPhaseStates) {
       }
     }
   }
-  // (d,T): the vapour share by the lever rule on specific volume.
+  EXPECT_TRUE(context.take().empty());
+  // (d,T) between the bubble and dew densities at T: with oil in it the
+  // solution's bubble and dew states lie at two pressures, and the lever rule
+  // between them is no state of the solution (TwoPhaseDensityTemperature...
+  // below); it is refused with a message, not answered.
   OilObject o(m, 0.2, context);
   const double xi[2] = {0.2, 0.8};
   m->setSaturationProperties_Txi(280, xi, o.cache);
   const double dl = o.cache->state_l_bubble.d, dv = o.cache->state_v_dew.d;
   const double d = 1 / (0.5 / dl + 0.5 / dv);
   m->setState_dTxi(d, 280, xi, o.cache);
-  EXPECT_NEAR(o.cache->q, (1 / dl - 1 / d) / (1 / dl - 1 / dv), 1e-12);
-  EXPECT_EQ(o.cache->state.T, 280);
-  EXPECT_TRUE(context.take().empty());
+  EXPECT_NE(o.cache->failedStep, KORVELLA_FAILED_NONE);
+  EXPECT_TRUE(anyContains(context.take(), "two pressures"));
 }
 
 // Transport: one-phase from R134A's own transport at its partial density
