@@ -43,8 +43,7 @@ bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - 
 // mixture's (p, T) states end where its tables or its flash do). Pure fluids
 // keep their solves as they are.
 double valueOf(const VLEFluidMixtureCache* work, double residual) {
-  const bool failed = work->computeFailed || work->failedStep != KORVELLA_FAILED_NONE;
-  return work->nc > 1 && failed ? NAN : residual;
+  return work->nc > 1 && VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
 }
 
 // A mixture's isotherm is vapour below its dew pressure, two-phase up to its
@@ -461,7 +460,7 @@ int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi
   IterationScope iteration(work);
   CounterScope counters(work);
   setState_pTxi(p, T, buffer, work);
-  if (work->computeFailed || work->failedStep != KORVELLA_FAILED_NONE) return -1;
+  if (VLEFluidMixtureCache_stepFailed(work)) return -1;
   return work->twoPhase ? 1 : 0;
 }
 

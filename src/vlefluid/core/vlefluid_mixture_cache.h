@@ -206,6 +206,12 @@ inline void VLEFluidMixtureCache_markFailed(VLEFluidMixtureCache* cache) {
   cache->computeFailed = 1;
 }
 
+// Whether the running set step failed (a compute step marked it) or the last
+// one did (its failure is stored).
+inline bool VLEFluidMixtureCache_stepFailed(const VLEFluidMixtureCache* cache) {
+  return cache->computeFailed || cache->failedStep != KORVELLA_FAILED_NONE;
+}
+
 // The stored failure of the set steps, for models that run a set step of
 // their own: a step that starts asks whether a failure stored for exactly its
 // inputs answers it (true: nothing to do; any other request clears it and

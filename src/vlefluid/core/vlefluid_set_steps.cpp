@@ -50,8 +50,9 @@ bool twoPhaseBy(TwoPhaseTest test, double y, double yBubble, double yDew) {
   }
 }
 
+// The set steps' short name for it.
 bool stepFailed(const VLEFluidMixtureCache* cache) {
-  return cache->computeFailed || cache->failedStep != KORVELLA_FAILED_NONE;
+  return VLEFluidMixtureCache_stepFailed(cache);
 }
 
 // Whatever a model's computation returned, a state without a positive finite

@@ -364,7 +364,7 @@ void SplineInterpolationModel_RT::transportOfObjectState(VLEFluidMixtureCache* c
   VLEFluidMixtureCache* core = coreFor(cache);
   KorvellaFullState& st = cache->state;
   evaluator->setState_phxi(recordOf(evaluator), st.p, st.h, nullptr, core);
-  if (core->computeFailed || core->failedStep != KORVELLA_FAILED_NONE) {
+  if (VLEFluidMixtureCache_stepFailed(core)) {
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
