@@ -456,18 +456,24 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     const double* edges = temperatureEdges[side].data() + 4 * first;
     const unsigned short* mask = cellMask[side].data() + first;
     const spline::RowStretch& stretch = temperatureStretch[side][row];
-    // The guide's cell is mostly the one the search settles (else a
-    // neighbour): the lines of its T, v and s patches, which the search and
-    // the state read, are asked for at once, not after the row's edges have
+    // The guide's cell is mostly the one the search settles, else a
+    // neighbour (about half the states): the lines of its T, v and s
+    // patches, which the search and the state read, and the T patches of
+    // both neighbours are asked for at once, not after the row's edges have
     // settled the cell. Where the guide missed, the search's own fetch of the
     // settled cell's v and s patches still serves.
     if (stretch.guide) {
       const size_t guess = spline::guideCell(*stretch.guide, side ? T : -T, stretch.jLo);
-      const char* cell = reinterpret_cast<const char*>(cells + guess * kBicubicQuantities * 16);
+      constexpr size_t kCellBytes = kBicubicQuantities * 16 * sizeof(double);
+      const char* cell = reinterpret_cast<const char*>(cells) + guess * kCellBytes;
       // Around the critical pressure the search for h reads the cell's 1/cp,
       // 1/(beta + 0.1) and 1/kappa patches too.
       const int lines = nearCriticalCell(row) ? 12 : 6;
       for (int k = 0; k < lines; ++k) __builtin_prefetch(cell + 64 * k);
+      for (int k = 0; k < 2; ++k) {
+        if (guess > 0) __builtin_prefetch(cell - kCellBytes + 64 * k);
+        if (guess + 2 < static_cast<size_t>(n)) __builtin_prefetch(cell + kCellBytes + 64 * k);
+      }
     }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);

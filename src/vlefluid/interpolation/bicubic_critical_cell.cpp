@@ -241,17 +241,18 @@ void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double
   for (int q = 0; q < (all ? kBicubicQuantities : onlyT ? Q_T + 1 : Q_S + 1); ++q) {
     const double along =
         h00 * value[1][q] + h10 * slope[1][q] + h01 * value[2][q] + h11 * slope[2][q];
-    y[q] += w * (along - y[q]);
+    y[q] = blended(y[q], along, w);
   }
 }
 
-void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, double p, double h,
-                                                         double* y) const {
+bool BicubicSplineInterpolationModel::nearCriticalRows(int side, int row, double p, double h,
+                                                       double* along, double* weight) const {
   const double* offsets = &rowOffset[side][2 * row];
   const double x1 = indexFrom(side, offsets[0], h, rowSaturation[side][row]);
   const double x2 = indexFrom(side, offsets[1], h, rowSaturation[side][row + 1]);
   const double w = blendWeight(std::min(x1, x2), 4.0);
-  if (!(w > 0.0)) return;
+  if (!(w > 0.0)) return false;
+  *weight = w;
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
   const size_t columns = static_cast<size_t>(n - 1);
@@ -260,7 +261,7 @@ void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, doub
   const int j1 = cellColumn(x1, n), j2 = cellColumn(x2, n);
   if ((cellMask[side][row * columns + j1] & kRow) != kRow ||
       (cellMask[side][row * columns + j2] & kRow) != kRow)
-    return;
+    return false;
   // T, v, s, 1/cp, 1/(beta + 0.1) and 1/kappa at the two rows: the lower
   // the lower edge of the cell's row, summed as the patch sums sum it with
   // the terms in t exact zeros, the upper its upper edge.
@@ -282,7 +283,7 @@ void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, doub
     const double T = value[r][Q_T], v = value[r][Q_V];
     const double cp = 1.0 / value[r][Q_CP], beta = 1.0 / value[r][Q_BETA] - 0.1;
     const double kappa = 1.0 / value[r][Q_KAPPA];
-    if (!(T > 0 && v > 0 && cp > 0 && std::isfinite(beta) && kappa > 0)) return;
+    if (!(T > 0 && v > 0 && cp > 0 && std::isfinite(beta) && kappa > 0)) return false;
     slope[r][Q_T] = v * (beta * T - 1.0) / cp;
     slope[r][Q_V] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
     slope[r][Q_S] = -v / T;
@@ -291,11 +292,9 @@ void BicubicSplineInterpolationModel::nearCriticalRecord(int side, int row, doub
   const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
   const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
   const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
-  for (int q = 0; q <= Q_S; ++q) {
-    const double along =
-        h00 * value[0][q] + h10 * slope[0][q] + h01 * value[1][q] + h11 * slope[1][q];
-    y[q] += w * (along - y[q]);
-  }
+  for (int q = 0; q <= Q_S; ++q)
+    along[q] = h00 * value[0][q] + h10 * slope[0][q] + h01 * value[1][q] + h11 * slope[1][q];
+  return true;
 }
 
 void BicubicSplineInterpolationModel::TemperatureLine::Index::set(

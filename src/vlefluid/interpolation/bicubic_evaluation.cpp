@@ -116,46 +116,53 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
   // skips its patch; a near-critical cell's blend starts from the patch's T.
   const int from = knownT && need != Need::All && !nearCriticalCell(i) ? 1 : 0;
   if (from) y[Q_T] = *knownT;
-  // On the first grid line (u = 0, a saturated state) the cell's value is its
-  // lower edge's cubic in t, summed as the full product sums it: with every
-  // coefficient and t finite, the terms in u add exact zeros there.
-  const double t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
-  if (x2 == 0.0 && knotsH[0] == 0.0 && std::isfinite(t) && !edgeUsable[side].empty() &&
-      edgeUsable[side][i]) {
-    const double t2 = t * t, t3 = t2 * t;
-    const double* edges = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
-    for (int k = from; k < count; ++k) {
-      const int q = kOrder[k];
-      const double* e = edges + 4 * q;
-      double sum = 0.0;
-      sum += e[0];
-      sum += e[1] * t;
-      sum += e[2] * t2;
-      sum += e[3] * t3;
-      y[q] = sum + 0.0;
-    }
-  } else if (flat) {
-    const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
-    const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
-    const unsigned mask = cellMask[side][at];
-    for (int k = from; k < count; ++k) {
-      const int q = kOrder[k];
-      y[q] = mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
-    }
-  } else {
-    const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
-    for (int k = from; k < count; ++k) {
-      const int q = kOrder[k];
-      double* const* c = tables[q][i][j];
-      y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
+  // Around the critical pressure a record whose rows answer it alone, at
+  // full weight, sums no patch.
+  const bool rowRecord =
+      nearCriticalCell(i) && need == Need::Record && nearCriticalEdgesExact[side] && flat;
+  double along[Q_S + 1], w = 0.0;
+  const bool rows = rowRecord && nearCriticalRows(side, i, pl, g.h, along, &w);
+  if (!(rows && w >= 1.0)) {
+    // On the first grid line (u = 0, a saturated state) the cell's value is its
+    // lower edge's cubic in t, summed as the full product sums it: with every
+    // coefficient and t finite, the terms in u add exact zeros there.
+    const double t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
+    if (x2 == 0.0 && knotsH[0] == 0.0 && std::isfinite(t) && !edgeUsable[side].empty() &&
+        edgeUsable[side][i]) {
+      const double t2 = t * t, t3 = t2 * t;
+      const double* edges = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
+      for (int k = from; k < count; ++k) {
+        const int q = kOrder[k];
+        const double* e = edges + 4 * q;
+        double sum = 0.0;
+        sum += e[0];
+        sum += e[1] * t;
+        sum += e[2] * t2;
+        sum += e[3] * t3;
+        y[q] = sum + 0.0;
+      }
+    } else if (flat) {
+      const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
+      const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
+      const unsigned mask = cellMask[side][at];
+      for (int k = from; k < count; ++k) {
+        const int q = kOrder[k];
+        y[q] = mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
+      }
+    } else {
+      const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
+      for (int k = from; k < count; ++k) {
+        const int q = kOrder[k];
+        double* const* c = tables[q][i][j];
+        y[q] = c ? spline::dot16(c, cell.value) : kNoCell;
+      }
     }
   }
-  if (nearCriticalCell(i)) {
-    if (need == Need::Record && nearCriticalEdgesExact[side] && flat)
-      nearCriticalRecord(side, i, pl, g.h, y);
-    else
-      nearCriticalValues(side, i, pl, g.h, y,
-                         need == Need::All ? NearCritical::All : NearCritical::Record);
+  if (rows) {
+    for (int q = 0; q <= Q_S; ++q) y[q] = w >= 1.0 ? along[q] : blended(y[q], along[q], w);
+  } else if (nearCriticalCell(i) && !rowRecord) {
+    nearCriticalValues(side, i, pl, g.h, y,
+                       need == Need::All ? NearCritical::All : NearCritical::Record);
   }
   st->T = y[Q_T];
   st->s = y[Q_S];

@@ -216,9 +216,17 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
     // its slope from the rows' T (else 0): a start for the search's steps.
     double curvature_ = 0.0;
   };
-  // nearCriticalValues' record (T, v and s in y) from the rows' edges
-  // alone. Needs the row edges.
-  void nearCriticalRecord(int side, int row, double p, double h, double* y) const;
+  // nearCriticalValues' record (T, v and s) from the rows' edges alone, as
+  // the rows give it at constant h (along) with the weight it takes against
+  // the patch's; false where the rows do not serve and the patch's values
+  // stand. Needs the row edges.
+  bool nearCriticalRows(int side, int row, double p, double h, double* along,
+                        double* weight) const;
+  // A patch's value moved by weight w towards the rows' along: along itself
+  // at full weight, where the patch's value need not be summed at all.
+  static double blended(double value, double along, double w) {
+    return w >= 1.0 ? along : value + w * (along - value);
+  }
 
   // Per side and pressure row, the whole row as the search for a temperature
   // takes it (index 0 to n - 1), with bounds of the temperatures its two ends

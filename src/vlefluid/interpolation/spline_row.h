@@ -258,9 +258,11 @@ inline double rootInCell(const double* a, double target, double ua, double ub, d
   // slopeA, curve and a3 times 3 as coefficients, keeps the sign of the rise
   // at both ends and has no vertex inside of the other sign.
   const double curve = 2.0 * a[2] + 6.0 * a[3] * ua, square = 3.0 * a[3];
-  const bool turns = curve * square < 0.0 && std::fabs(curve) < 2.0 * std::fabs(square) * width &&
-                     (4.0 * slopeA * square - curve * curve) * (slopeA * square) <= 0.0;
-  const bool monotone = slopeA * rise > 0.0 && slopeB * rise > 0.0 && !turns;
+  // Each test is cheap and their outcomes follow the state, not a pattern a
+  // branch would learn: all are taken, and combined without a jump.
+  const bool turns = (curve * square < 0.0) & (std::fabs(curve) < 2.0 * std::fabs(square) * width) &
+                     ((4.0 * slopeA * square - curve * curve) * (slopeA * square) <= 0.0);
+  const bool monotone = (slopeA * rise > 0.0) & (slopeB * rise > 0.0) & !turns;
   if (monotone && guess > ua && guess < ub) {
     // The value summed in two halves: a shorter chain than Horner's.
     const double a0 = a[0] - target;

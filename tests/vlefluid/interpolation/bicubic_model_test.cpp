@@ -483,7 +483,9 @@ TEST_F(BicubicR134a, NearCriticalBlendFromRowEdgesIsTheFullSums) {
       m->nearCriticalValues(side, row, p, h, whole, Near::All);
       // A search for s or v blends T, v and s from the patch sums.
       m->nearCriticalValues(side, row, p, h, sums, Near::Search);
-      m->nearCriticalRecord(side, row, p, h, lean);
+      double rows[3], weight = 0.0;
+      if (m->nearCriticalRows(side, row, p, h, rows, &weight))
+        for (int q = 0; q < 3; ++q) lean[q] = BicubicSplineInterpolationModel::blended(lean[q], rows[q], weight);
       if (full[0] != patchT) ++blended;
       if ((std::memcmp(lean, record, sizeof lean) != 0 || std::memcmp(lean, whole, sizeof lean) != 0) &&
           differing++ == 0)
