@@ -79,8 +79,11 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
     return;
   }
   brentPressure.reset(new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::ResidualPressure_pT, 50, 1e-12, 1e-9});
+  // The (p, T) split to rounding: at low oil fractions the bubble line is so
+  // flat in the vapour share that a share 1e-5 off moves the density by 1e-4,
+  // and the (p, d) and (d, T) states solve through these splits.
   brentTemperatureOffset.reset(
-      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureOffset, 50, 1e-12, 1e-5});
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureOffset, 100, 1e-14, 1e-14});
   brentEnthalpyOffset.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEnthalpyOffset, 50, 1e-12, 1e-10});
   brentEntropyOffset.reset(
@@ -91,6 +94,13 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEnthalpyOffset, 100, 1e-14, 1e-14});
   brentTemperature.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureResiduum, 50, 1e-12, 1e-8});
+  // A two-phase (p,d) or (d,T) state is answered only where its (p, T) state
+  // reproduces d to 1e-9: near the bubble line d changes by up to a thousand
+  // times its own size per kelvin, so the solves run to rounding.
+  brentTwoPhaseDensity_T.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::twoPhaseDensityOffset_T, 100, 1e-15, 1e-12});
+  brentTwoPhaseDensity_p.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::twoPhaseDensityOffset_p, 100, 1e-15, 1e-9});
 
   mixtureCache = ConstructProperties(0, nc, context, true);
   pureCache = ConstructProperties(0, 1, context, true);

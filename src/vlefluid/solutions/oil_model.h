@@ -89,6 +89,8 @@ struct OilModelUserData {
   double dhdT_v = -1e300, dhdT_l = -1e300, dsdT_v = -1e300, dsdT_l = -1e300;
   double ratio_h = -1e300, ratio_s = -1e300;
   double reductionFactor = -1e300;
+  // Density a two-phase (p,d) or (d,T) solve is after.
+  double d = -1e300;
   int evaluationCount = 0;
   VLEFluidMixtureCache* cache = nullptr;
 };
@@ -113,6 +115,7 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, compute1PProperties)
   KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, compute2PProperties)
   KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, computeVLEProperties)
+  KORVELLA_OIL_OVERRIDE(compute2PProperties, pdxi)
 #undef KORVELLA_OIL_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
@@ -142,6 +145,10 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   double ResidualPressure_pT(void* userData, double d);
   // h (or s) along the two-phase range at progress x, less the target.
   double twoPhaseLineOffset(void* userData, double x, bool enthalpy);
+  // v d - 1 of the two-phase (p, T) state at u->p and T, or at p and u->T
+  // (the saturation records then computed at p), with d = u->d.
+  double twoPhaseDensityOffset_T(void* userData, double T);
+  double twoPhaseDensityOffset_p(void* userData, double p);
 
   // The solution at density d and temperature T with oil fraction w; every
   // output may be null. Viscosity and conductivity are computed only when
@@ -221,6 +228,14 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   // the ends outside the range. The record then holds the temperature at x.
   bool solveProgress(CBrent<HelmholtzOilModel>* solver, OilModelUserData* u, double* x, VLEFluidMixtureCache* cache);
   double mixSplit(VLEFluidMixtureCache* cache);
+  // The two-phase (p, T) state into the cache as the (p, T) set step leaves
+  // it (saturation records first computed at p when newPressure); returns its
+  // specific volume, NaN when a step failed.
+  double twoPhaseVolume_pT(double p, double T, bool newPressure, VLEFluidMixtureCache* cache);
+  // The two-phase state of density d at a fixed p (atPressure) or T: the
+  // other variable solved between its dew and bubble values so that the
+  // (p, T) state has density d. False, reported and marked, without one.
+  bool twoPhaseStateOfDensity(bool atPressure, double fixed, double d, VLEFluidMixtureCache* cache);
   void twoPhaseDerivatives(double v, bool densityDerivatives, VLEFluidMixtureCache* cache);
 
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTightEnthalpy;
@@ -231,6 +246,8 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentEnthalpyOffset;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentEntropyOffset;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperature;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentTwoPhaseDensity_T;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentTwoPhaseDensity_p;
 };
 
 }  // namespace Korvella

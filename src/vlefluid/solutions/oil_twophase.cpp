@@ -258,6 +258,99 @@ void HelmholtzOilModel::compute2PProperties_psxi(double p, double s, const doubl
   setCountersToZero(cache);
 }
 
+// ---- two-phase states of a given density ------------------------------------------------
+
+namespace {
+
+// Share by which the (p, T) state found for a two-phase (p, d) or (d, T)
+// state may miss d before the state is refused.
+constexpr double kTwoPhaseDensityTolerance = 1e-9;
+
+}  // namespace
+
+double HelmholtzOilModel::twoPhaseVolume_pT(double p, double T, bool newPressure, VLEFluidMixtureCache* cache) {
+  if (newPressure) {
+    cache->state_l_bubble.p = cache->state_v_dew.p = p;
+    computeSaturationProperties_pxi(p, nullptr, cache);
+    if (cache->computeFailed) return NAN;
+  }
+  cache->state_liq.p = cache->state_vap.p = p;
+  splitAt(SPLIT_T, p, T, cache);
+  if (cache->computeFailed) return NAN;
+  return mixSplit(cache);
+}
+
+double HelmholtzOilModel::twoPhaseDensityOffset_T(void* userData, double T) {
+  auto* u = static_cast<OilModelUserData*>(userData);
+  return twoPhaseVolume_pT(u->p, T, false, u->cache) * u->d - 1;
+}
+
+double HelmholtzOilModel::twoPhaseDensityOffset_p(void* userData, double p) {
+  auto* u = static_cast<OilModelUserData*>(userData);
+  return twoPhaseVolume_pT(p, u->T, true, u->cache) * u->d - 1;
+}
+
+bool HelmholtzOilModel::twoPhaseStateOfDensity(bool atPressure, double fixed, double d,
+                                               VLEFluidMixtureCache* cache) {
+  KorvellaFullState& m = cache->state;
+  const KorvellaFullState& bubble = cache->state_l_bubble;
+  const KorvellaFullState& dew = cache->state_v_dew;
+  OilModelUserData u;
+  u.xi[0] = oilFraction(cache);
+  u.xi[1] = 1 - u.xi[0];
+  u.d = d;
+  u.cache = cache;
+  (atPressure ? u.p : u.T) = fixed;
+  // The ends are the saturated states at the fixed variable, by their own
+  // densities: a (p, T) state computed at a saturation value itself may fall
+  // on either side of its line by rounding. Along an isobar T runs from the
+  // bubble to the dew temperature, along an isotherm p from the dew to the
+  // bubble pressure; the (d, T) solve moves the saturation records off T.
+  const double x1 = atPressure ? bubble.T : dew.p, x2 = atPressure ? dew.T : bubble.p;
+  const double f1 = d / (atPressure ? bubble.d : dew.d) - 1, f2 = d / (atPressure ? dew.d : bubble.d) - 1;
+  CBrent<HelmholtzOilModel>* solver = atPressure ? brentTwoPhaseDensity_T.get() : brentTwoPhaseDensity_p.get();
+  double root = x1;
+  korvella::numerics::BrentState last{};
+  const int code = solver->zbrentStart(&u, x1, f1, x1, f1, x2, f2, &root, cache->callbackFunctions, &last);
+  if (code == 0 && !cache->computeFailed) {
+    // Near the bubble line d moves by up to 1e-10 of itself per rounding
+    // step of T: of the final bracket's ends and the secant zero between
+    // them, the one that meets d best.
+    const double secant = korvella::numerics::brentSecantRoot(last);
+    const double fSecant = (this->*(solver->residual))(&u, secant);
+    if (std::fabs(fSecant) < std::fabs(last.fb)) root = secant, last.fb = fSecant;
+    if (std::fabs(last.fc) < std::fabs(last.fb)) root = last.c;
+  }
+  const double p = atPressure ? fixed : root, T = atPressure ? root : fixed;
+  // The state at the root, checked: a step that failed on the way or a root
+  // where the density jumps (no (p, T) state has d there) is no answer.
+  double v = NAN;
+  if (code == 0 && !cache->computeFailed) v = twoPhaseVolume_pT(p, T, !atPressure, cache);
+  if (!(std::fabs(v * d - 1) <= kTwoPhaseDensityTolerance)) {
+    if (atPressure)
+      KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzOilModel::compute2PProperties_pdxi", cache->mediumPointerID,
+                     "No two-phase state at p = %g Pa and d = %g kg/m3: no temperature between %g and %g K gives "
+                     "the solution that density (closest %.10g kg/m3 at %.10g K).\n",
+                     fixed, d, x1, x2, 1 / v, T);
+    else
+      KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzOilModel::compute2PProperties_dTxi", cache->mediumPointerID,
+                     "No two-phase state at d = %g kg/m3 and T = %g K: no pressure between %g and %g Pa gives the "
+                     "solution that density (closest %.10g kg/m3 at %.10g Pa).\n",
+                     d, fixed, x1, x2, 1 / v, p);
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    m.d = d;
+    (atPressure ? m.p : m.T) = fixed;
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  m.p = p;
+  m.T = T;
+  twoPhaseDerivatives(v, true, cache);
+  setCountersToZero(cache);
+  m.d = d;
+  return true;
+}
+
 void HelmholtzOilModel::compute2PProperties_dTxi(double d, double T, const double*, VLEFluidMixtureCache* cache) {
   HelmholtzOilModelCache* oc = oilCacheOf(cache);
   KorvellaFullState& m = cache->state;
@@ -266,16 +359,9 @@ void HelmholtzOilModel::compute2PProperties_dTxi(double d, double T, const doubl
   // With oil in it the solution's bubble and dew states at T lie at two
   // pressures: a mix of the two is no state of the solution (d 2.504 kg/m3
   // at 252.35 K came out at 80,754 Pa, where that density lies at 47,901 Pa).
+  // The state is the (p, T) state of density d at the pressure solved for.
   if (l.p != g.p) {
-    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzOilModel::compute2PProperties_dTxi",
-                   cache->mediumPointerID,
-                   "No two-phase state at d = %g kg/m3 and T = %g K: the solution's bubble and dew "
-                   "states at T lie at two pressures (%g and %g Pa).\n",
-                   d, T, l.p, g.p);
-    VLEFluidMixtureCache_invalidateCache_properties(cache);
-    m.d = d;
-    m.T = T;
-    VLEFluidMixtureCache_markFailed(cache);
+    twoPhaseStateOfDensity(false, T, d, cache);
     return;
   }
   m.d = d;
@@ -289,6 +375,19 @@ void HelmholtzOilModel::compute2PProperties_dTxi(double d, double T, const doubl
   const double z = q * oc->ratio_s / oc->ratio_h;
   m.s = z * g.s + (1 - z) * l.s;
   twoPhaseDerivatives(Korvella_calculateVolume(d), true, cache);
+}
+
+void HelmholtzOilModel::compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
+  // Where the bubble and dew states at p share their temperature (no oil, or
+  // its effect faded out towards the critical pressure) the lever rule
+  // between them is the state; elsewhere a mix of the two lies at no single
+  // temperature, and the state is the (p, T) state of density d at the
+  // temperature solved for.
+  if (cache->nc < 2 || cache->state_l_bubble.T == cache->state_v_dew.T) {
+    HelmholtzSolutionModel::compute2PProperties_pdxi(p, d, xi, cache);
+    return;
+  }
+  if (twoPhaseStateOfDensity(true, cache->state_l_bubble.p, d, cache)) cache->state.p = p;
 }
 
 void HelmholtzOilModel::compute2PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {

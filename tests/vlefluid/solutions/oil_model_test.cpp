@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +157,97 @@ TEST_F(OilModel, TwoPhaseDensityTemperatureStatesAreTheirsOrRefused) {
   }
   Korvella_VLEFluid_destroyExternalObject(object);
   Korvella_VLEFluid_destroyExternalObject(fresh);
+}
+
+// A two-phase state of a solution with oil, given by (p, d) or (d, T), is
+// the solution's own (p, T) state of density d: its bubble and dew states lie
+// at two temperatures at one p and at two pressures at one T, so no mix of
+// them is one of its states (the mix at p answered (p, d) at another T, and
+// (d, T) was refused). Random states between the bubble and dew densities,
+// each checked through the (p, T) state at the answer.
+TEST_F(OilModel, TwoPhaseStatesOfGivenDensityAreTheSolutionsOwnPressureTemperatureStates) {
+  struct Case {
+    double w;
+    bool atPressure;
+  };
+  for (const Case& k : {Case{0.1, true}, Case{0.3, true}, Case{0.1, false}, Case{0.3, false}}) {
+    const double xi[1] = {k.w};
+    void* object = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+    void* forward = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "forward");
+    void* saturation = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "saturation");
+    ASSERT_TRUE(object && forward && saturation);
+    std::mt19937 random(k.atPressure ? 17 : 29);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 40; ++i) {
+      // p from 250 kPa to 3 MPa (log-uniform) or T from 270 to 360 K, where
+      // the bubble line rises with the vapour share (TwoPhaseDensityNoState...
+      // below), the density between the saturated ones (log-uniform, off the
+      // lines).
+      const double fixed = k.atPressure ? std::exp(std::log(2.5e5) + unit(random) * std::log(3e6 / 2.5e5))
+                                        : 270 + 90 * unit(random);
+      const double dBubble = k.atPressure ? Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(fixed, xi, saturation)
+                                          : Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(fixed, xi, saturation);
+      const double dDew = k.atPressure ? Korvella_VLEFluidObjectFunctions_dewDensity_pxi(fixed, xi, saturation)
+                                       : Korvella_VLEFluidObjectFunctions_dewDensity_Txi(fixed, xi, saturation);
+      const double d = std::exp(std::log(dDew) + (0.001 + 0.998 * unit(random)) * std::log(dBubble / dDew));
+      double p = fixed, T = fixed, h = -1, s = -1;
+      if (k.atPressure)
+        Korvella_VLEFluid_properties_pdxi(p, d, xi, object, &h, &s, &T);
+      else
+        Korvella_VLEFluid_properties_dTxi(d, T, xi, object, &h, &p, &s);
+      const std::string where = "w=" + std::to_string(k.w) + (k.atPressure ? " p=" : " T=") +
+                                std::to_string(fixed) + " d=" + std::to_string(d);
+      ASSERT_GT(k.atPressure ? T : p, 0) << where;
+      // The free variable lies between its bubble and dew values.
+      if (k.atPressure) {
+        EXPECT_GT(T, Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, saturation)) << where;
+        EXPECT_LT(T, Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, saturation)) << where;
+      } else {
+        EXPECT_LT(p, Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, saturation)) << where;
+        EXPECT_GT(p, Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, xi, saturation)) << where;
+      }
+      double dForward = -1, hForward = -1, sForward = -1;
+      Korvella_VLEFluid_properties_pTxi(p, T, xi, forward, &dForward, &hForward, &sForward);
+      EXPECT_NEAR(dForward, d, 1e-8 * d) << where;
+      EXPECT_NEAR(hForward, h, 1e-8 * std::fabs(hForward) + 1e-6) << where;
+      EXPECT_NEAR(sForward, s, 1e-8 * std::fabs(sForward) + 1e-9) << where;
+    }
+    Korvella_VLEFluid_destroyExternalObject(object);
+    Korvella_VLEFluid_destroyExternalObject(forward);
+    Korvella_VLEFluid_destroyExternalObject(saturation);
+  }
+}
+
+// With 10 % oil below about 0.2 MPa the bubble line first falls as the
+// vapour share grows: a hair above the bubble temperature most of the
+// refrigerant has boiled off already, and the densities between the bubble
+// density and that vapour-rich one belong to no (p, T) state. A (p, d) state
+// there is refused, not mixed from the saturated states at p.
+TEST_F(OilModel, TwoPhaseDensityNoStateHasIsRefused) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double w = 0.1, p = 1e5, d = 100;
+  const double xi[2] = {w, 1 - w};
+  OilObject forward(m, w, context);
+  m->setSaturationProperties_pxi(p, xi, forward.cache);
+  const double Tb = forward.cache->state_l_bubble.T, Td = forward.cache->state_v_dew.T;
+  ASSERT_GT(forward.cache->state_l_bubble.d, d);
+  ASSERT_LT(forward.cache->state_v_dew.d, d);
+  // The (p, T) states across the range, densest near the bubble line: the
+  // offsets from Tb run from 1e-12 of the range to nearly all of it.
+  double densest = 0;
+  for (int i = 0; i < 600; ++i) {
+    const double T = Tb + (Td - Tb) * std::pow(10.0, -12 + 12 * i / 600.0);
+    m->setState_pTxi(p, T, xi, forward.cache);
+    ASSERT_EQ(forward.cache->twoPhase, 1) << T;
+    densest = std::fmax(densest, forward.cache->state.d);
+  }
+  ASSERT_LT(densest, 0.1 * d);
+  OilObject o(m, w, context);
+  m->setState_pdxi(p, d, xi, o.cache);
+  EXPECT_NE(o.cache->failedStep, KORVELLA_FAILED_NONE);
+  EXPECT_TRUE(anyContains(context.take(), "No two-phase state at p = 100000 Pa and d = 100 kg/m3"));
 }
 
 // The oil's zero points, against the liquid interface's own simple oil.
@@ -602,7 +694,7 @@ TEST_F(OilModel, SplitByEnthalpy) {
 // Two-phase states through the exported functions: continuous at the bubble
 // and dew lines, round trips between (p,T), (p,h) and (p,s), the (p,h)
 // density derivatives against differences of the model's own density, and
-// the lever rule of (d,T).
+// a (d,T) state between the saturated ones.
 TEST_F(OilModel, TwoPhaseStates) {
   RecordingContext context;
   HelmholtzOilModel* m = model(kName, context);
@@ -646,16 +738,26 @@ TEST_F(OilModel, TwoPhaseStates) {
   EXPECT_TRUE(context.take().empty());
   // (d,T) between the bubble and dew densities at T: with oil in it the
   // solution's bubble and dew states lie at two pressures, and the lever rule
-  // between them is no state of the solution (TwoPhaseDensityTemperature...
-  // below); it is refused with a message, not answered.
+  // between them is no state of the solution. The state is the two-phase
+  // (p, T) state of that density, at a pressure between the two.
   OilObject o(m, 0.2, context);
   const double xi[2] = {0.2, 0.8};
   m->setSaturationProperties_Txi(280, xi, o.cache);
   const double dl = o.cache->state_l_bubble.d, dv = o.cache->state_v_dew.d;
+  const double pb = o.cache->state_l_bubble.p, pd = o.cache->state_v_dew.p;
   const double d = 1 / (0.5 / dl + 0.5 / dv);
   m->setState_dTxi(d, 280, xi, o.cache);
-  EXPECT_NE(o.cache->failedStep, KORVELLA_FAILED_NONE);
-  EXPECT_TRUE(anyContains(context.take(), "two pressures"));
+  ASSERT_EQ(o.cache->failedStep, KORVELLA_FAILED_NONE);
+  EXPECT_EQ(o.cache->twoPhase, 1);
+  const double p = o.cache->state.p, h = o.cache->state.h;
+  EXPECT_GT(p, pd);
+  EXPECT_LT(p, pb);
+  OilObject forward(m, 0.2, context);
+  m->setState_pTxi(p, 280, xi, forward.cache);
+  EXPECT_EQ(forward.cache->twoPhase, 1);
+  EXPECT_NEAR(forward.cache->state.d, d, 1e-8 * d);
+  EXPECT_NEAR(forward.cache->state.h, h, 1e-8 * std::fabs(h));
+  EXPECT_TRUE(context.take().empty());
 }
 
 // Transport: one-phase from R134A's own transport at its partial density
