@@ -92,6 +92,7 @@ void setDefaults(CallbackFunctions* context) {
   context->copyAllButLocks = CallbackFunctions_copyAllButLocks;
   context->setName = CallbackFunctions_setName;
   context->setCallbackFunctions = CallbackFunctions_setCallbackFunctions;
+  context->messageHold = 0;
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ struct _CallbackFunctions {
   void (*setCallbackFunctions)(CallbackFunctions* context, TPrintFormatMessageFunction formatMessage,
                                TPrintFormatMessageFunction formatError,
                                TCustomErrorMessageFunction customFunction, void* userData);
+  // Above zero while the calling chain only tries states (a solver's trial
+  // steps): their failures are not the call's, so error, warning and log
+  // messages are dropped. Fatal errors and debug traces still go out.
+  int messageHold;
 };
 
 CallbackFunctions* CallbackFunctions_construct();
@@ -123,6 +127,22 @@ class ContextLock {
  private:
   CallbackFunctions* context_;
   KorvellaMutex mutex_;
+};
+
+// Scoped hold of a context's messages; holds nest. A NULL context holds nothing.
+class MessageHold {
+ public:
+  explicit MessageHold(CallbackFunctions* context) : context_(context) {
+    if (context_) ++context_->messageHold;
+  }
+  ~MessageHold() {
+    if (context_) --context_->messageHold;
+  }
+  MessageHold(const MessageHold&) = delete;
+  MessageHold& operator=(const MessageHold&) = delete;
+
+ private:
+  CallbackFunctions* context_;
 };
 
 // A context on the stack for a call without an object, filled with the

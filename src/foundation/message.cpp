@@ -68,6 +68,8 @@ KindInfo kindInfo(unsigned bit) {
 int report(unsigned bit, CallbackFunctions* context, const char* functionName, int id,
            const char* format, va_list args) {
   if (!Korvella_get_debug_level(bit)) return 0;
+  if (context->messageHold > 0 && bit != KORVELLA_FATAL_ERROR_MESSAGE && bit != KORVELLA_DEBUG_MESSAGE)
+    return 0;
   const KindInfo kind = kindInfo(bit);
   const char* name = context->cacheInstanceName;
   if (!functionName) functionName = "";

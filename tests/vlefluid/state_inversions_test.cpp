@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "korvella/korvella.h"
 #include "support/recording_context.h"
+#include "support/temp_folder.h"
 #include "support/temperature_pair_round_trip.h"
 
 using namespace korvella::test;
@@ -27,6 +29,32 @@ void* objectOf(const Medium& m) {
   const double xi[1] = {m.xi};
   return Korvella_VLEFluid_createExternalObject(m.name, 0, m.nc > 1 ? xi : nullptr, m.nc, "inversion");
 }
+
+// A host object whose messages reach the host's own message function.
+void* hostObjectOf(const Medium& m) {
+  const double xi[1] = {m.xi};
+  return Korvella_VLEFluid_createExternalObject_errorInterface(m.name, 0, m.nc > 1 ? xi : nullptr, m.nc, "host",
+                                                               nullptr, nullptr, recordCustom, nullptr);
+}
+
+// The error-level messages the host function was handed since the last take.
+std::vector<std::string> takeHostErrors() {
+  std::vector<std::string> errors;
+  for (const RecordedMessage& m : recordedMessages())
+    if (m.route == "custom" && m.level >= 4) errors.push_back(m.text);
+  clearRecordedMessages();
+  return errors;
+}
+
+// Water-ammonia reads its table from the data folder: a folder of the test's
+// own with a copy of it.
+struct WaterAmmoniaData {
+  TempFolder folder;
+  WaterAmmoniaData() {
+    std::filesystem::copy_file(std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "KorvellaDataPath" / "AmWa.dat",
+                               folder.path() / "AmWa.dat");
+  }
+};
 
 class StateInversions : public ::testing::Test {
  protected:
@@ -221,6 +249,118 @@ TEST_F(StateInversions, CubicMixtureDensityTemperatureOutsideTheDomeIsAnswered) 
   }
   context.take();
   Korvella_VLEFluid_destroyExternalObject(object);
+}
+
+// The states a mixture's inversion tries on its way (pressures beyond a
+// table, temperatures beyond an equation's range, a bracket refused before
+// the next one holds the root, saturation at T that a cubic mixture does not
+// have) are no failures of the call: a host that counts error messages as
+// failures saw one or more with nearly every answered (T, h) and (T, s) of
+// the cubic mixtures and with (d, T) pairs of the Helmholtz mixtures. Each
+// (p, T) state, computed forward on an object of its own, is asked back on a
+// new host object: the answer is that state, and no error reaches the host.
+TEST_F(StateInversions, MixtureInversionsThatAnswerReportNoError) {
+  struct Case {
+    Medium medium;
+    char pair;  // 'h': (T, h), 's': (T, s), 'd': (p, d)
+    double p, T;
+  };
+  const Medium cubic{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.5};
+  const Medium cubicRich{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.7};
+  const Medium waterAmmonia{"Korvella.Water|Korvella.Ammonia", 2, 0.5};
+  const Medium hydrogen{"Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 2, 0.25};
+  const Medium oil{"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.05};
+  const Case cases[] = {
+      {cubic, 'h', 127915.661, 282.423679},      // gas
+      {cubic, 's', 127915.661, 282.423679},
+      {cubicRich, 'h', 871460.538, 202.425379},  // inside the dome
+      {cubicRich, 's', 871460.538, 202.425379},
+      {waterAmmonia, 'h', 163884, 296},          // its saturation pressures at T lie below the table
+      {waterAmmonia, 's', 163884, 296},
+      {waterAmmonia, 'd', 163884, 392},          // trial temperatures above the equation's 700 K
+      {hydrogen, 'h', 14125.4, 29.25},           // gas
+      {hydrogen, 'd', 1.77828e6, 29.25},         // trial temperatures below the equation's range
+      {oil, 'd', 1.27513e6, 272.5},              // liquid solution
+  };
+  RecordingContext context;
+  WaterAmmoniaData data;
+  DataFolder folder(data.folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium.name) + " " + c.pair + " at p=" + std::to_string(c.p) +
+                 " Pa, T=" + std::to_string(c.T) + " K");
+    const double xi[1] = {c.medium.xi};
+    void* forward = objectOf(c.medium);
+    ASSERT_NE(forward, nullptr);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, forward, &d, &h, &s);
+    Korvella_VLEFluid_destroyExternalObject(forward);
+    ASSERT_GT(d, 0.0);
+    void* object = hostObjectOf(c.medium);
+    ASSERT_NE(object, nullptr);
+    takeHostErrors();
+    double v[3];
+    if (c.pair == 'h') {
+      Korvella_VLEFluid_properties_Thxi(c.T, h, xi, object, &v[0], &v[1], &v[2]);
+      EXPECT_NEAR(v[1], c.p, 1e-6 * c.p);
+      EXPECT_NEAR(v[2], s, 1e-6 * std::fabs(s));
+    } else if (c.pair == 's') {
+      Korvella_VLEFluid_properties_Tsxi(c.T, s, xi, object, &v[0], &v[1], &v[2]);
+      EXPECT_NEAR(v[2], c.p, 1e-6 * c.p);
+      EXPECT_NEAR(v[1], h, 1e-6 * std::fabs(h) + 1e-3);
+    } else {
+      // The temperature solve stops within 1e-3 K.
+      Korvella_VLEFluid_properties_pdxi(c.p, d, xi, object, &v[0], &v[1], &v[2]);
+      EXPECT_NEAR(v[2], c.T, 2e-3);
+    }
+    if (c.pair != 'd') {
+      EXPECT_NEAR(v[0], d, 1e-6 * d);
+    }
+    const std::vector<std::string> errors = takeHostErrors();
+    EXPECT_TRUE(errors.empty()) << "answered with the error: " << errors.front();
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+// A mixture's inversion that finds no state still fails with a message, and
+// with one: what failed, not each trial state on the way (a (T, h) at 750 K,
+// above water-ammonia's range, handed the host 69 errors).
+TEST_F(StateInversions, MixtureInversionsThatFailSayOnceWhatFailed) {
+  struct Case {
+    Medium medium;
+    char pair;  // 'h': (T, h), 's': (T, s), 'd': (p, d)
+    double a, b;
+    const char* why;
+  };
+  const Medium cubic{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.5};
+  const Medium waterAmmonia{"Korvella.Water|Korvella.Ammonia", 2, 0.5};
+  const Case cases[] = {
+      {cubic, 'h', 300, 1e7, "no pressure has this enthalpy at 300 K"},
+      {cubic, 's', 300, 1e5, "no pressure has this entropy at 300 K"},
+      {cubic, 'd', 1e5, 1e4, "denser than any state at 1 bar"},
+      {waterAmmonia, 'h', 750, 3e6, "above the equation's temperatures"},
+  };
+  RecordingContext context;
+  WaterAmmoniaData data;
+  DataFolder folder(data.folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium.name) + " " + c.pair + ": " + c.why);
+    const double xi[1] = {c.medium.xi};
+    void* object = hostObjectOf(c.medium);
+    ASSERT_NE(object, nullptr);
+    takeHostErrors();
+    double v[3];
+    if (c.pair == 'h')
+      Korvella_VLEFluid_properties_Thxi(c.a, c.b, xi, object, &v[0], &v[1], &v[2]);
+    else if (c.pair == 's')
+      Korvella_VLEFluid_properties_Tsxi(c.a, c.b, xi, object, &v[0], &v[1], &v[2]);
+    else
+      Korvella_VLEFluid_properties_pdxi(c.a, c.b, xi, object, &v[0], &v[1], &v[2]);
+    for (double value : v) EXPECT_EQ(value, -1.0);
+    const std::vector<std::string> errors = takeHostErrors();
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "no message" : errors.front());
+    EXPECT_NE(errors[0].find("No solution found"), std::string::npos) << errors[0];
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
 }
 
 }  // namespace

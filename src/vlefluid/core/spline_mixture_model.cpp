@@ -519,6 +519,10 @@ double solvePressure(SplineMixtureModel& m, CBrent<SplineMixtureModel>* brent, T
   double composition[2] = {xi[0], 1 - xi[0]};
   InversionRecord record{2, composition, -1e300, T, -1e300, -1e300, -1e300, cache};
   double p = -1;
+  // A temperature whose line lies beyond the table's pressures is not
+  // bracketed: that is the -1 below, for the caller to judge, not a failure
+  // of the solver to report here.
+  korvella::MessageHold search(contextOf(cache));
   if (m.hasTables() &&
       brent->zbrent(&record, m.pressureLevels[0], m.pressureLevels[m.nPressureLevels - 1], &p,
                     contextOf(cache)) == 0) {

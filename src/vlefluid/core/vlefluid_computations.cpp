@@ -42,6 +42,13 @@ void VLEFluidModel::computeSaturationProperties_pT(double p, double, VLEFluidMix
   VLEFluidModel::computeSaturationProperties_pxi(p, nullptr, cache);
 }
 
+void VLEFluidModel::markNoSaturation_T(VLEFluidMixtureCache* cache) {
+  for (KorvellaFullState* s : {&cache->state_l_bubble, &cache->state_v_dew})
+    s->T = s->d = s->h = s->p = s->s = s->cp = s->cv = s->beta = s->kappa = KORVELLA_INVALID;
+  cache->state_liq.eta = cache->state_liq.lambda = KORVELLA_INVALID;
+  cache->state_vap.eta = cache->state_vap.lambda = KORVELLA_INVALID;
+}
+
 void VLEFluidModel::computeVLEProperties_dTxi(double, double, const double*,
                                               VLEFluidMixtureCache* cache) {
   KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -271,9 +272,15 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
                    "The medium has no triple-point data to bound the inversion.\n");
     return 0;
   }
+  // Everything up to the answer only tries states: the trial states outside
+  // a model's range, a bracket the solver refuses before a second one holds
+  // the root, the work cache's own making. None of that is the call's
+  // failure; a solve that finds nothing says so below, once.
+  std::optional<korvella::MessageHold> trial(std::in_place, ctx);
   double buffer[kBufferSize];
   VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
   if (!work) {
+    trial.reset();
     KORVELLA_ERROR(ctx, fn, cache->mediumPointerID, "No work cache for the inversion.\n");
     return 0;
   }
@@ -403,6 +410,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     x0 = std::sqrt(x1 * x2);
     code = solve();
   }
+  trial.reset();
   int ok = 1;
   if (code == 0) {
     *result = root;
@@ -453,6 +461,8 @@ bool VLEFluidModel::refuseSaturationBelowTriplePoint(bool atPressure, double val
 
 int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi,
                                             VLEFluidMixtureCache* cache) {
+  // Only a probe: a (p, T) state the model does not reach is the -1 below.
+  korvella::MessageHold probe(cache->callbackFunctions);
   double buffer[kBufferSize];
   VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
   if (!work) return -1;

@@ -136,6 +136,14 @@ class VLEFluidModel {
   virtual void computeSaturationProperties_dxi(double d, const double* xi,
                                                VLEFluidMixtureCache* cache);
   virtual void computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache);
+  // False for a model that computes no saturated states at a given
+  // temperature for a mixture. Its states at a given temperature then go
+  // without them (a (T, h) or (T, s) solve searches the whole pressure
+  // range) instead of asking for them; only a host's own request is refused.
+  virtual bool mixtureSaturation_T() const { return true; }
+  // The saturation records at T of a mixture that has none: every value the
+  // invalid marker, as the getters answer them.
+  static void markNoSaturation_T(VLEFluidMixtureCache* cache);
 #define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(computeProperties, pair)
   KORVELLA_VLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X

@@ -258,6 +258,8 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
     cache->state_l_bubble.*kMember = cache->state_v_dew.*kMember = kSat;
     if (P::pressure)
       computeSaturationProperties_pxi(kSat, xi, cache);
+    else if (cache->nc > 1 && !mixtureSaturation_T())
+      markNoSaturation_T(cache);
     else
       computeSaturationProperties_Txi(kSat, xi, cache);
     if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);

@@ -152,6 +152,7 @@ class PRModel : public SplineMixtureModel {
   void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  bool mixtureSaturation_T() const override { return nc <= 1; }
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;
   VLEFluidInfoStruct getVLEFluidInfoStruct(CallbackFunctions* context) override;
   // The phase records of the base, then the saturated-phase transport when

@@ -1213,8 +1213,7 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
   KorvellaFullState& vd = cache->state_v_dew;
   lb.T = vd.T = T;
   if (nc > 1) {
-    for (KorvellaFullState* s : {&lb, &vd}) s->T = s->d = s->h = s->p = s->s = s->cp = s->cv = s->beta = s->kappa = -1;
-    cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;
+    markNoSaturation_T(cache);
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
                    "Not implemented for mixtures.\n");
     return;

@@ -515,23 +515,34 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
   if (lb.p < 0 || vd.p < 0) {
     // The saturation pressure lies outside the table's pressures: there are
     // no saturation states to give (they read -1), and a state at this
-    // temperature is taken as one phase. Said once per excursion.
+    // temperature is taken as one phase. Said once per excursion; a host
+    // that asks for the saturation itself is told each time that it cannot
+    // be had.
     VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
     MixtureModelCache* c = mixtureCacheOf(cache);
-    if (!c->outsideTable && Korvella_get_debug_level(KORVELLA_WARNING_MESSAGE)) {
+    const bool asked = c->saturationRequested;
+    const unsigned kind = asked ? KORVELLA_ERROR_MESSAGE : KORVELLA_WARNING_MESSAGE;
+    if ((asked || !c->outsideTable) && Korvella_get_debug_level(kind)) {
       char function[96];
       std::snprintf(function, sizeof function, "%s::computeSaturationProperties_Txi", className());
-      Korvella_warning_message_function(cache->callbackFunctions, function, cache->mediumPointerID,
-                                        "No saturation pressure at T=%g K and xi=%g within the mixture table.\n", T,
-                                        w[0]);
+      (asked ? Korvella_error_message_function : Korvella_warning_message_function)(
+          cache->callbackFunctions, function, cache->mediumPointerID,
+          "No saturation pressure at T=%g K and xi=%g within the mixture table.\n", T, w[0]);
     }
-    c->outsideTable = 1;
+    if (!asked) c->outsideTable = 1;
     return;
   }
   mixtureCacheOf(cache)->outsideTable = 0;
   MixtureEvaluation& e = evaluationOf(cache);
   stateAt(e, lb.d, T, w, lb);
   stateAt(e, vd.d, T, w, vd);
+}
+
+void WaterAmmoniaModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  c->saturationRequested = 1;
+  SplineMixtureModel::setSaturationProperties_Txi(T, xi, cache);
+  c->saturationRequested = 0;
 }
 
 void WaterAmmoniaModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {

@@ -46,6 +46,7 @@ struct MixtureModelCache {
   int flashMode;     // 1: the flash solves for h, 0: for s
   VLEFluidMixtureCache* lastFlashCache;  // where the last table flash of this object ran
   int outsideTable;  // the saturation pressure was clamped to the table (warned once per excursion)
+  int saturationRequested;  // the host asks for the saturation at T itself, not a state for its phase
   void (*baseClear)(VLEFluidMixtureCache* cache);
 };
 
@@ -78,6 +79,7 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_MIXTURE_OVERRIDE(name, pair) \
   void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
@@ -188,6 +189,47 @@ TEST_F(WaterAmmoniaHost, TemperaturePairsAnswerAStateOrRefuse) {
     EXPECT_NEAR(found, asked, 1e-6 * asked);
     EXPECT_NEAR(v[0], r.pair == 'd' ? h : d, 1e-6 * std::fabs(v[0]));
   }
+}
+
+// At 296 K the equal-mass mixture's dew pressure lies below the table's
+// lowest pressure, 50 kPa (water's own vapour pressure there is 2.8 kPa,
+// and the incipient liquid is nearly all water). A host that asks for them gets -1 and an error
+// saying so (it got only the root search's "Root must be bracketed"); a
+// state at that temperature is one-phase, answered without an error, and the
+// excursion beyond the table is still told once as a warning (the request
+// before it used to take that warning away).
+TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
+  korvella::test::RecordingContext messages;  // warnings on, restored afterwards
+  const double xi[1] = {0.5};
+  void* host = Korvella_VLEFluid_createExternalObject_errorInterface(kName, 0, xi, 2, "host", nullptr, nullptr,
+                                                                     korvella::test::recordCustom, nullptr);
+  ASSERT_NE(host, nullptr);
+  auto take = [](int level) {
+    std::vector<std::string> texts;
+    for (const auto& m : korvella::test::recordedMessages())
+      if (m.level == level) texts.push_back(m.text);
+    korvella::test::clearRecordedMessages();
+    return texts;
+  };
+  const char* beyond = "No saturation pressure at T=296 K";
+  korvella::test::clearRecordedMessages();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(296, xi, host), -1.0);
+  const std::vector<std::string> errors = take(4);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(beyond), std::string::npos) << errors[0];
+
+  Medium forward(0.5);
+  double d, h, s;
+  Korvella_VLEFluid_properties_pTxi(163884, 296, xi, forward.handle, &d, &h, &s);
+  ASSERT_GT(d, 0.0);
+  korvella::test::clearRecordedMessages();
+  double dA, pA, sA;
+  Korvella_VLEFluid_properties_Thxi(296, h, xi, host, &dA, &pA, &sA);
+  EXPECT_NEAR(pA, 163884, 1e-6 * 163884);
+  EXPECT_NEAR(dA, d, 1e-6 * d);
+  const std::vector<std::string> warnings = take(3);
+  EXPECT_TRUE(korvella::test::textsContain(warnings, beyond));
+  Korvella_VLEFluid_destroyExternalObject(host);
 }
 
 // (T, h) and (T, s) answer the (p, T) state they came from, on one object
