@@ -92,7 +92,6 @@ void setDefaults(CallbackFunctions* context) {
   context->copyAllButLocks = CallbackFunctions_copyAllButLocks;
   context->setName = CallbackFunctions_setName;
   context->setCallbackFunctions = CallbackFunctions_setCallbackFunctions;
-  context->messageHold = 0;
 }
 
 }  // namespace
@@ -188,6 +187,8 @@ void Korvella_releaseLock(CallbackFunctions* context, KorvellaMutex mutex) {
 }
 
 void Korvella_giveUpThreadHolds(KorvellaThreadHolds* saved) {
+  saved->messageHold = korvella::t_messageHold;
+  korvella::t_messageHold = 0;
   for (int i = 0; i < KORVELLA_MUTEX_COUNT; ++i) {
     MutexRecord& m = g_mutexes[i];
     CallbackFunctions* holder = heldBy(m);
@@ -203,6 +204,7 @@ void Korvella_giveUpThreadHolds(KorvellaThreadHolds* saved) {
 }
 
 void Korvella_restoreThreadHolds(const KorvellaThreadHolds* saved) {
+  korvella::t_messageHold = saved->messageHold;
   for (KorvellaMutex i : kLockOrder.order) {
     CallbackFunctions* holder = saved->holder[i];
     if (!holder || saved->count[i] <= 0) continue;

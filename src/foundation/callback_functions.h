@@ -53,10 +53,6 @@ struct _CallbackFunctions {
   void (*setCallbackFunctions)(CallbackFunctions* context, TPrintFormatMessageFunction formatMessage,
                                TPrintFormatMessageFunction formatError,
                                TCustomErrorMessageFunction customFunction, void* userData);
-  // Above zero while the calling chain only tries states (a solver's trial
-  // steps): their failures are not the call's, so error, warning and log
-  // messages are dropped. Fatal errors and debug traces still go out.
-  int messageHold;
 };
 
 CallbackFunctions* CallbackFunctions_construct();
@@ -93,9 +89,12 @@ void Korvella_releaseLock(CallbackFunctions* context, KorvellaMutex mutex);
 struct KorvellaThreadHolds {
   CallbackFunctions* holder[KORVELLA_MUTEX_COUNT];
   int count[KORVELLA_MUTEX_COUNT];
+  int messageHold;
 };
 // Unlocks every mutex the calling thread holds through any of its contexts and
-// zeroes those contexts' counters; what was held is written to saved.
+// zeroes those contexts' counters, and lifts the thread's message hold (the
+// scopes that set it are gone if the host long-jumps); what was held is
+// written to saved.
 void Korvella_giveUpThreadHolds(KorvellaThreadHolds* saved);
 // Takes back what Korvella_giveUpThreadHolds gave up, in the lock order.
 void Korvella_restoreThreadHolds(const KorvellaThreadHolds* saved);
@@ -129,20 +128,20 @@ class ContextLock {
   KorvellaMutex mutex_;
 };
 
-// Scoped hold of a context's messages; holds nest. A NULL context holds nothing.
+// Above zero while the calling thread only tries states (a solver's trial
+// steps): their failures are not the call's, so error, warning and log
+// messages are dropped; fatal errors and debug traces still go out. Kept per
+// thread, not per context: objects on two threads may share a host's
+// context, and neither may silence the other.
+inline thread_local int t_messageHold = 0;
+
+// Scoped hold of the calling thread's messages; holds nest.
 class MessageHold {
  public:
-  explicit MessageHold(CallbackFunctions* context) : context_(context) {
-    if (context_) ++context_->messageHold;
-  }
-  ~MessageHold() {
-    if (context_) --context_->messageHold;
-  }
+  MessageHold() { ++t_messageHold; }
+  ~MessageHold() { --t_messageHold; }
   MessageHold(const MessageHold&) = delete;
   MessageHold& operator=(const MessageHold&) = delete;
-
- private:
-  CallbackFunctions* context_;
 };
 
 // A context on the stack for a call without an object, filled with the

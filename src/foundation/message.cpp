@@ -68,7 +68,7 @@ KindInfo kindInfo(unsigned bit) {
 int report(unsigned bit, CallbackFunctions* context, const char* functionName, int id,
            const char* format, va_list args) {
   if (!Korvella_get_debug_level(bit)) return 0;
-  if (context->messageHold > 0 && bit != KORVELLA_FATAL_ERROR_MESSAGE && bit != KORVELLA_DEBUG_MESSAGE)
+  if (korvella::t_messageHold > 0 && bit != KORVELLA_FATAL_ERROR_MESSAGE && bit != KORVELLA_DEBUG_MESSAGE)
     return 0;
   const KindInfo kind = kindInfo(bit);
   const char* name = context->cacheInstanceName;

@@ -1,7 +1,11 @@
 // Message composition, level filtering, routing and the log file.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csetjmp>
 #include <cstdio>
+#include <new>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -255,3 +259,49 @@ TEST(Messages, LogEntryWithoutDataFolderIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+std::jmp_buf g_fatalJump;
+int jumpingFatalError(const char*, ...) { std::longjmp(g_fatalJump, 1); }
+
+}  // namespace
+
+// A solver's trial steps hold the messages of the thread that runs them; two
+// objects on two threads may report through one host context, and a host
+// whose fatal error function long-jumps leaves the hold's scope behind.
+TEST(Messages, AMessageHoldSilencesItsOwnThreadAndEndsWithAFatalJump) {
+  MessageStateGuard guard;
+  Korvella_set_debug_level(0x1f);
+  clearRecordedMessages();
+  CallbackFunctions* shared = hostContext("shared");
+  std::atomic<int> stage{0};
+  std::thread trial([&] {
+    korvella::MessageHold hold;
+    Korvella_error_message_function(shared, "Trial", -2, "held\n");
+    stage = 1;
+    while (stage != 2) std::this_thread::yield();
+  });
+  while (stage != 1) std::this_thread::yield();
+  Korvella_error_message_function(shared, "Call", -2, "answered\n");
+  stage = 2;
+  trial.join();
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_NE(recordedMessages()[0].text.find("answered"), std::string::npos);
+
+  clearRecordedMessages();
+  CallbackFunctions* jumping = CallbackFunctions_construct();
+  CallbackFunctions_setCallbackFunctions(jumping, recordFormatMessage, jumpingFatalError, nullptr,
+                                         nullptr);
+  // The hold's scope is left by the jump, so its end never runs.
+  alignas(korvella::MessageHold) static unsigned char abandoned[sizeof(korvella::MessageHold)];
+  if (setjmp(g_fatalJump) == 0) {
+    new (abandoned) korvella::MessageHold;
+    Korvella_fatal_error_message_function(jumping, "Trial", -2, "fatal\n");
+  }
+  Korvella_error_message_function(jumping, "Call", -2, "after the jump\n");
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_NE(recordedMessages()[0].text.find("after the jump"), std::string::npos);
+  jumping->destroy(jumping);
+  shared->destroy(shared);
+}

@@ -522,7 +522,7 @@ double solvePressure(SplineMixtureModel& m, CBrent<SplineMixtureModel>* brent, T
   // A temperature whose line lies beyond the table's pressures is not
   // bracketed: that is the -1 below, for the caller to judge, not a failure
   // of the solver to report here.
-  korvella::MessageHold search(contextOf(cache));
+  korvella::MessageHold search;
   if (m.hasTables() &&
       brent->zbrent(&record, m.pressureLevels[0], m.pressureLevels[m.nPressureLevels - 1], &p,
                     contextOf(cache)) == 0) {

@@ -276,7 +276,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   // a model's range, a bracket the solver refuses before a second one holds
   // the root, the work cache's own making. None of that is the call's
   // failure; a solve that finds nothing says so below, once.
-  std::optional<korvella::MessageHold> trial(std::in_place, ctx);
+  std::optional<korvella::MessageHold> trial(std::in_place);
   double buffer[kBufferSize];
   VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
   if (!work) {
@@ -462,7 +462,7 @@ bool VLEFluidModel::refuseSaturationBelowTriplePoint(bool atPressure, double val
 int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi,
                                             VLEFluidMixtureCache* cache) {
   // Only a probe: a (p, T) state the model does not reach is the -1 below.
-  korvella::MessageHold probe(cache->callbackFunctions);
+  korvella::MessageHold probe;
   double buffer[kBufferSize];
   VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
   if (!work) return -1;
