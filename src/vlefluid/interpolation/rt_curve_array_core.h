@@ -231,5 +231,15 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_steps(double* h, double* 
 bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(double* h, double* p,
                                                                  RTRefrigerant* record, double v,
                                                                  double T, double pNear);
+// (p, h) of the two-phase state (v, T) of a blend, whose saturated states at
+// T lie at two pressures: the two-phase state at p mixes the saturated states
+// at p in the quality that gives T, and p is sought, until its volume is v,
+// between the pressures whose lines at p have T as dew and as bubble
+// temperature (next to pDew and pBubble, the lines' pressures at T). False
+// when no state of that stretch of the isotherm has the volume v.
+bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_twoPhase(double* p, double* h,
+                                                                 RTRefrigerant* record, double v,
+                                                                 double T, double pDew,
+                                                                 double pBubble);
 double RTCurveArrayCoreModel_Enthalpy(RTRefrigerant* record, double p, double T);
 void RTCurveArrayCoreModel_pressure_rhoh(double* p, RTRefrigerant* record, double d, double h);

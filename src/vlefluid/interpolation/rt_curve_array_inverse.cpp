@@ -410,6 +410,97 @@ bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(double* hOut, d
   return answer(b);
 }
 
+namespace {
+
+// Brent stops when the bracket in p is 2e-15 p wide; the answer must then
+// meet its volume to 1e-10 and its quality must lie on the line segment.
+constexpr double kTwoPhasePressureEps = 1e-15;
+constexpr int kTwoPhaseSteps = 200;
+constexpr double kTwoPhaseVolumeMiss = 1e-10;
+
+struct TwoPhaseIsotherm {
+  RTRefrigerant* r;
+  double v, T;
+  double qTarget;  // of the search for a line's pressure
+  double q, h;     // of the last pressure evaluated
+};
+
+// A blend's temperature runs linearly in h from the bubble to the dew state at
+// p, so T fixes the quality at p, and the quality the volume.
+double twoPhaseAt(TwoPhaseIsotherm* c, double p) {
+  RTRefrigerant* r = c->r;
+  double hb, hd;
+  RTCurveArrayCoreModel_saturationEnthalpies(r, p, &hb, &hd);
+  computeSat_p(r, p);
+  c->q = (c->T - r->TBubble) / (r->TDew - r->TBubble);
+  c->h = hb + c->q * (hd - hb);
+  const double vl = 1.0 / r->dBubble, vv = 1.0 / r->dDew;
+  return (vl + c->q * (vv - vl)) / c->v - 1.0;
+}
+
+double twoPhaseVolumeMiss(void* closure, double p) {
+  return twoPhaseAt(static_cast<TwoPhaseIsotherm*>(closure), p);
+}
+
+double twoPhaseQualityMiss(void* closure, double p) {
+  auto* c = static_cast<TwoPhaseIsotherm*>(closure);
+  twoPhaseAt(c, p);
+  return c->q - c->qTarget;
+}
+
+bool brentRoot(korvella::numerics::BrentResidual residual, TwoPhaseIsotherm* c, double x1,
+               double f1, double x2, double f2, double* root) {
+  korvella::numerics::BrentState s{x1, f1, x2, f2, x2, f2, 0.0, 0.0};
+  if (!korvella::numerics::brentIterate(s, residual, c, kTwoPhaseSteps, kTwoPhasePressureEps, 0.0,
+                                        korvella::numerics::BrentSignTest::Product, root))
+    return false;
+  const double secant = korvella::numerics::brentSecantRoot(s);
+  if (secant > 0.0 && std::fabs(residual(c, secant)) < std::fabs(residual(c, *root))) *root = secant;
+  return true;
+}
+
+// The pressure at which T is the dew (q = 1) or the bubble (q = 0)
+// temperature of the lines at p. The lines at T, interpolated in T, place it
+// near pNear but not on it; the bracket around pNear grows until it holds it.
+bool linePressure(TwoPhaseIsotherm* c, double q, double pNear, double* p) {
+  RTRefrigerant* r = c->r;
+  c->qTarget = q;
+  const double pLow = r->pressure[0];
+  for (double width = 1e-4; width < 1.0; width *= 4.0) {
+    const double x1 = std::fmax(pNear * (1.0 - width), pLow);
+    const double x2 = std::fmin(pNear * (1.0 + width), r->pc * (1.0 - 1e-12));
+    if (!(x1 < x2)) return false;
+    const double f1 = twoPhaseQualityMiss(c, x1), f2 = twoPhaseQualityMiss(c, x2);
+    if (f1 * f2 <= 0.0) return brentRoot(twoPhaseQualityMiss, c, x1, f1, x2, f2, p);
+    if (x1 == pLow && x2 >= r->pc * (1.0 - 1e-12)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_twoPhase(double* p, double* h,
+                                                                 RTRefrigerant* r, double v,
+                                                                 double T, double pDew,
+                                                                 double pBubble) {
+  TwoPhaseIsotherm c{r, v, T, 0.0, 0.0, 0.0};
+  if (!(pDew > 0.0 && pDew < pBubble && pBubble < r->pc)) return false;
+  double pD, pB;
+  if (!linePressure(&c, 1.0, pDew, &pD) || !linePressure(&c, 0.0, pBubble, &pB) || !(pD < pB))
+    return false;
+  const double fDew = twoPhaseVolumeMiss(&c, pD);
+  const double fBubble = twoPhaseVolumeMiss(&c, pB);
+  double root;
+  // NaN fails the sign test as well.
+  if (!(fDew * fBubble <= 0.0) || !brentRoot(twoPhaseVolumeMiss, &c, pD, fDew, pB, fBubble, &root))
+    return false;
+  const double miss = twoPhaseVolumeMiss(&c, root);
+  if (!(std::fabs(miss) <= kTwoPhaseVolumeMiss && c.q >= -1e-12 && c.q <= 1.0 + 1e-12)) return false;
+  *p = root;
+  *h = c.h;
+  return true;
+}
+
 double RTCurveArrayCoreModel_Enthalpy(RTRefrigerant* r, double p, double T) {
   double hb, hd;
   SearchIndex_withCache(r->pressure, r->general->numberOfIsobars, kWholeTable, &r->temperature.hint,

@@ -323,6 +323,52 @@ void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
   onePhase(Pair::dT, cache);
 }
 
+// A blend's bubble and dew states at T lie at two pressures, and a lever rule
+// between them is no state of the blend (R407C at 267.1 K and 38.9 kg/m3 came
+// out at 426 kPa, where the tables' state of that p and h is 43.9 kg/m3 and
+// 267.2 K). Its two-phase states are those of (p, h): the saturated states at
+// p mixed in the quality, so p is sought at which the state of T has density
+// d, and the state is mixed from the saturated states at that p. A pure
+// fluid's lines share their pressure and keep the lever rule at T.
+void RTModel::compute2PProperties_dTxi(double d, double T, const double* xi,
+                                       VLEFluidMixtureCache* cache) {
+  const KorvellaFullState bubble = cache->state_l_bubble;
+  const KorvellaFullState dew = cache->state_v_dew;
+  if (bubble.p == dew.p) return VLEFluidModel::compute2PProperties_dTxi(d, T, xi, cache);
+  const char* fn = "RTModel::compute2PProperties_dTxi";
+  double p, h;
+  if (!RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_twoPhase(&p, &h, coreOf(cache), 1.0 / d,
+                                                                   T, dew.p, bubble.p)) {
+    // Next to a saturation line the lines at T and those at p, interpolated
+    // each in its own variable, disagree by a little: there the state may be
+    // one of the tables' one-phase states, which the (v, T) search finds or
+    // refuses.
+    cache->twoPhase = 0;
+    compute1PProperties_dTxi(d, T, xi, cache);
+    return;
+  }
+  // The phases are the saturated states at p, as for a (p, h) state; the
+  // saturation states at T stay the cache's saturation states of this input.
+  computeSaturationProperties_pxi(p, xi, cache);
+  if (!VLEFluidMixtureCache_stepFailed(cache)) computeVLEProperties_dTxi(d, T, xi, cache);
+  cache->state_l_bubble = bubble;
+  cache->state_v_dew = dew;
+  if (VLEFluidMixtureCache_stepFailed(cache)) return;
+  VLEFluidModel::compute2PProperties_dTxi(d, T, xi, cache);
+  const KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double Tmix = l.T + cache->q * (v.T - l.T);
+  if (!(std::fabs(st.p / p - 1.0) <= 1e-12 && std::fabs(Tmix - T) <= 1e-8 * T &&
+        std::fabs(st.h - h) <= 1e-8 * std::fabs(v.h - l.h))) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No two-phase state with d = %g kg/m3 and T = %g K found (p = %g Pa, h = %g J/kg "
+                   "gives T = %g K).\n",
+                   d, T, st.p, st.h, Tmix);
+    VLEFluidMixtureCache_markFailed(cache);
+  }
+}
+
 void RTModel::onePhase(Pair pair, VLEFluidMixtureCache* cache) {
   RTRefrigerant* r = coreOf(cache);
   RTVLEFluidCache* rc = RTVLEFluidCache_of(cache);

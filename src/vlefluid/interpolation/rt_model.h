@@ -37,6 +37,8 @@ class RTModel : public VLEFluidModel {
                                 VLEFluidMixtureCache* cache) override;
   void compute1PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_dTxi(double d, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
  private:

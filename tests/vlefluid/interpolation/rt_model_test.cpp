@@ -121,6 +121,52 @@ TEST(CurveArrayModel, TemperatureInputsFallOnTheRightSideOfTheDome) {
   EXPECT_LT(h, hd);
 }
 
+// A blend's bubble and dew states at T lie at two pressures; its two-phase
+// states are those of (p, h) inside the glide. A (d, T) state must be the
+// state the tables give at its own p and h: the same density, temperature,
+// entropy and quality (the lever rule between the saturated states at T
+// answered R407C at 267 K and 38.9 kg/m3 at 426 kPa, where (p, h) gives
+// 43.9 kg/m3 and 267.2 K).
+TEST(CurveArrayModel, BlendTwoPhaseDensityTemperatureStatesAreStatesOfTheirPressure) {
+  struct Case {
+    const char* name;
+    double T;
+    double x;  // vapour share of the volume between the saturated volumes at T
+  };
+  const Case cases[] = {
+      {"VIVADIDAZA.R407C", 250.0, 0.5},  {"VIVADIDAZA.R407C", 267.1, 0.02},
+      {"VIVADIDAZA.R407C", 295.0, 0.9},  {"VIVADIDAZA.R407C", 340.0, 0.3},
+      {"VIVADIDAZA.R407C", 352.0, 0.7},  {"VIVADIDAZA.R410A", 245.0, 0.2},
+      {"VIVADIDAZA.R410A", 283.3, 0.6},  {"VIVADIDAZA.R410A", 320.0, 0.95},
+      {"VIVADIDAZA.R410A", 338.0, 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.T) + " K, x " + std::to_string(c.x));
+    Object asked(c.name), check(c.name);
+    void* o = asked.get();
+    const double db = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(c.T, nullptr, check.get());
+    const double dd = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(c.T, nullptr, check.get());
+    const double pb = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(c.T, nullptr, check.get());
+    const double pd = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(c.T, nullptr, check.get());
+    ASSERT_GT(pb, pd);
+    const double d = 1.0 / (c.x / dd + (1.0 - c.x) / db);
+    double h, p, s;
+    Korvella_VLEFluid_properties_dTxi(d, c.T, nullptr, o, &h, &p, &s);
+    ASSERT_GT(p, 0.0);
+    EXPECT_GT(p, pd);
+    EXPECT_LT(p, pb);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, c.T, nullptr, o);
+    double dBack, sBack, TBack;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, check.get(), &dBack, &sBack, &TBack);
+    EXPECT_NEAR(dBack, d, 1e-9 * d);
+    EXPECT_NEAR(TBack, c.T, 1e-9 * c.T);
+    EXPECT_NEAR(sBack, s, 1e-9 * std::fabs(s));
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, check.get()), q, 1e-9);
+    EXPECT_GT(q, 0.0);
+    EXPECT_LT(q, 1.0);
+  }
+}
+
 TEST(CurveArrayModel, EntropyBetweenTheSaturatedEntropiesNeedsNoSearch) {
   Object co2("VIVADIDAZA.CO2");
   RTRefrigerant* r = co2.core();
