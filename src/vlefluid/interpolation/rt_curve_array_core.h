@@ -231,5 +231,37 @@ int RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_steps(double* h, double* 
 bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(double* h, double* p,
                                                                  RTRefrigerant* record, double v,
                                                                  double T, double pNear);
+// A blend's saturated states at T lie at two pressures; its two-phase states
+// of T are those of (p, h) at the pressures between, each the saturated
+// states at p mixed in the quality that gives T. The quantity an input fixes
+// along that stretch of the isotherm:
+enum class RTGlideQuantity { volume, enthalpy, entropy, quality };
+// A point of the stretch: its p, h and the quantity's value there.
+struct RTGlideEnd {
+  double p, h, y;
+};
+// The stretch's ends, where T is the dew and the bubble temperature of the
+// lines at p (found next to pDew and pBubble, the lines' pressures at T).
+bool RTCurveArrayCoreModel_glideEnds(RTGlideEnd* dew, RTGlideEnd* bubble, RTRefrigerant* record,
+                                     RTGlideQuantity which, double T, double pDew,
+                                     double pBubble);
+// (p, h) of the two-phase state of T whose quantity is target; false when no
+// point between the ends has it.
+bool RTCurveArrayCoreModel_glideState(double* p, double* h, RTRefrigerant* record,
+                                      RTGlideQuantity which, double target, double T,
+                                      const RTGlideEnd& dew, const RTGlideEnd& bubble);
+// The lines at p and the one-phase curves next to them, interpolated each on
+// its own, disagree by a little beside a glide's end: the one-phase states of
+// T on the dew (vapour) or bubble (liquid) side begin at the pressure where
+// the one-phase curve at the line has T, short of the end or behind it. The
+// state there, nearest the line.
+bool RTCurveArrayCoreModel_onePhaseEnd(RTGlideEnd* end, RTRefrigerant* record,
+                                       RTGlideQuantity which, double T, bool dewSide,
+                                       const RTGlideEnd& glideEnd);
+// (p, h) of the one-phase state of T on that side whose quantity is target,
+// sought from that nearest state away from the line; false when none is.
+bool RTCurveArrayCoreModel_onePhaseBeside(double* p, double* h, RTRefrigerant* record,
+                                          RTGlideQuantity which, double target, double T,
+                                          bool dewSide, const RTGlideEnd& onePhaseEnd);
 double RTCurveArrayCoreModel_Enthalpy(RTRefrigerant* record, double p, double T);
 void RTCurveArrayCoreModel_pressure_rhoh(double* p, RTRefrigerant* record, double d, double h);

@@ -100,13 +100,24 @@ double RTCurveArrayCoreModel_specificEnthalpy_residual_s_der(InternalSolver* s, 
 }
 
 namespace {
+// Which stretch of the isobar a state of T is sought on: the one T falls in
+// by the lines at p, or the one-phase vapour or liquid beside them.
+enum class IsobarSide { byLines, vapour, liquid };
+
 // h of (p, T) by the bracketed Newton search, to a residual of tolerance K.
-double enthalpyOfTemperature(RTRefrigerant* r, double p, double T, double tolerance) {
+double enthalpyOfTemperature(RTRefrigerant* r, double p, double T, double tolerance,
+                             IsobarSide side = IsobarSide::byLines) {
   double hb, hd;
   prepareIsobar(r, p, &hb, &hd);
   const EnthalpyRange range = searchRange(r);
   double low, high;
-  if (T > r->Tc) {
+  if (side == IsobarSide::vapour) {
+    low = std::nextafter(hd, HUGE_VAL);
+    high = range.high;
+  } else if (side == IsobarSide::liquid) {
+    low = range.low;
+    high = std::nextafter(hb, -HUGE_VAL);
+  } else if (T > r->Tc) {
     low = range.low;
     high = range.high;
   } else if (T > r->TDew) {
@@ -408,6 +419,238 @@ bool RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(double* hOut, d
     }
   }
   return answer(b);
+}
+
+namespace {
+
+// Brent stops when the bracket in p is 2e-15 p wide; the answer must then
+// meet its quantity to 1e-10 and its quality must lie on the line segment.
+constexpr double kTwoPhasePressureEps = 1e-15;
+constexpr int kTwoPhaseSteps = 200;
+constexpr double kTwoPhaseMiss = 1e-10;
+
+struct TwoPhaseIsotherm {
+  RTRefrigerant* r;
+  RTGlideQuantity which;
+  double T;
+  double target, scale;  // the quantity sought and the size its miss is taken relative to
+  double q, h;           // of the last pressure evaluated
+};
+
+// The quantity of the two-phase state at p of quality q.
+double glideValueAt(TwoPhaseIsotherm* c, double p, double q) {
+  RTRefrigerant* r = c->r;
+  double hb, hd;
+  RTCurveArrayCoreModel_saturationEnthalpies(r, p, &hb, &hd);
+  computeSat_p(r, p);
+  c->q = q;
+  c->h = hb + q * (hd - hb);
+  switch (c->which) {
+    case RTGlideQuantity::volume: {
+      const double vl = 1.0 / r->dBubble, vv = 1.0 / r->dDew;
+      return vl + q * (vv - vl);
+    }
+    case RTGlideQuantity::enthalpy:
+      return c->h;
+    case RTGlideQuantity::entropy:
+      return r->sBubble + q * (r->sDew - r->sBubble);
+    case RTGlideQuantity::quality:
+      break;
+  }
+  return q;
+}
+
+// A blend's temperature runs linearly in h from the bubble to the dew state at
+// p, so T fixes the quality at p, and the quality every other quantity.
+double glideValue(TwoPhaseIsotherm* c, double p) {
+  computeSat_p(c->r, p);
+  return glideValueAt(c, p, (c->T - c->r->TBubble) / (c->r->TDew - c->r->TBubble));
+}
+
+double glideMiss(void* closure, double p) {
+  auto* c = static_cast<TwoPhaseIsotherm*>(closure);
+  return (glideValue(c, p) - c->target) / c->scale;
+}
+
+double qualityMiss(void* closure, double p) {
+  auto* c = static_cast<TwoPhaseIsotherm*>(closure);
+  glideValue(c, p);
+  return c->q - c->target;
+}
+
+bool brentRoot(korvella::numerics::BrentResidual residual, void* c, double x1, double f1,
+               double x2, double f2, double* root) {
+  korvella::numerics::BrentState s{x1, f1, x2, f2, x2, f2, 0.0, 0.0};
+  if (!korvella::numerics::brentIterate(s, residual, c, kTwoPhaseSteps, kTwoPhasePressureEps, 0.0,
+                                        korvella::numerics::BrentSignTest::Product, root))
+    return false;
+  const double secant = korvella::numerics::brentSecantRoot(s);
+  if (secant > 0.0 && std::fabs(residual(c, secant)) < std::fabs(residual(c, *root))) *root = secant;
+  return true;
+}
+
+// A root of residual near pNear, in a bracket that grows around it (held to
+// [low, high]) until it holds one.
+bool rootNear(korvella::numerics::BrentResidual residual, void* c, double pNear, double low,
+              double high, double* p) {
+  for (double width = 1e-4; width < 1.0; width *= 4.0) {
+    const double x1 = std::fmax(pNear * (1.0 - width), low);
+    const double x2 = std::fmin(pNear * (1.0 + width), high);
+    if (!(x1 < x2)) return false;
+    const double f1 = residual(c, x1), f2 = residual(c, x2);
+    if (f1 * f2 <= 0.0) return brentRoot(residual, c, x1, f1, x2, f2, p);
+    if (x1 == low && x2 == high) return false;
+  }
+  return false;
+}
+
+// The pressure at which T is the dew (q = 1) or the bubble (q = 0)
+// temperature of the lines at p. The lines at T, interpolated in T, place it
+// near pNear but not on it.
+bool linePressure(TwoPhaseIsotherm* c, double q, double pNear, double* p) {
+  c->target = q;
+  return rootNear(qualityMiss, c, pNear, c->r->pressure[0], c->r->pc * (1.0 - 1e-12), p);
+}
+
+// The one-phase state next to the line at p on one side: the first enthalpy
+// beyond the saturated one, which the (p, h) functions give as one-phase.
+struct BoundaryState {
+  RTRefrigerant* r;
+  bool dewSide;
+  double T;
+  double h;  // of the last pressure evaluated
+};
+
+double boundaryTemperatureMiss(void* closure, double p) {
+  auto* c = static_cast<BoundaryState*>(closure);
+  double hb, hd;
+  RTCurveArrayCoreModel_saturationEnthalpies(c->r, p, &hb, &hd);
+  c->h = c->dewSide ? std::nextafter(hd, HUGE_VAL) : std::nextafter(hb, -HUGE_VAL);
+  return RTCurveArrayCoreModel_Temperature(c->r, p, c->h) - c->T;
+}
+
+double quantityOf(RTRefrigerant* r, RTGlideQuantity which, double p, double h) {
+  switch (which) {
+    case RTGlideQuantity::volume: {
+      double v, dvdh, dvdp;
+      RTCurveArrayCoreModel_specificVolume_dvdh_dvdp(&v, &dvdh, &dvdp, r, p, h);
+      return v;
+    }
+    case RTGlideQuantity::entropy: {
+      double s;
+      RTCurveArrayCoreModel_specificEntropy(&s, r, p, h);
+      return s;
+    }
+    case RTGlideQuantity::enthalpy:
+      return h;
+    case RTGlideQuantity::quality:
+      break;
+  }
+  double q;
+  RTCurveArrayCoreModel_steamMassFraction(&q, r, p, h);
+  return q;
+}
+
+// A one-phase state of T on one side of the lines, and its quantity.
+struct BranchOfT {
+  RTRefrigerant* r;
+  RTGlideQuantity which;
+  double T, target, scale;
+  bool dewSide;
+  double h;
+  bool on;  // whether the state at the last pressure has T
+};
+
+double branchMiss(void* closure, double p) {
+  auto* c = static_cast<BranchOfT*>(closure);
+  c->h = enthalpyOfTemperature(c->r, p, c->T, 1e-13 * c->T,
+                               c->dewSide ? IsobarSide::vapour : IsobarSide::liquid);
+  c->on = std::fabs(RTCurveArrayCoreModel_Temperature(c->r, p, c->h) - c->T) <= 1e-9 * c->T;
+  return (quantityOf(c->r, c->which, p, c->h) - c->target) / c->scale;
+}
+
+}  // namespace
+
+bool RTCurveArrayCoreModel_onePhaseBeside(double* p, double* h, RTRefrigerant* r,
+                                          RTGlideQuantity which, double target, double T,
+                                          bool dewSide, const RTGlideEnd& onePhaseEnd) {
+  BranchOfT c{r, which, T, target, std::fabs(target) + 1.0, dewSide, 0.0, false};
+  // Away from the line: to lower pressures on the vapour side, higher ones on
+  // the liquid side, where v, h and s move away from the end's.
+  const double inner = onePhaseEnd.p;
+  const double fInner = (onePhaseEnd.y - target) / c.scale;
+  for (double width = 1e-4; width < 1.0; width *= 4.0) {
+    const double outer = dewSide ? std::fmax(inner * (1.0 - width), r->pressure[0])
+                                 : std::fmin(inner * (1.0 + width), r->pc * (1.0 - 1e-12));
+    const double fOuter = branchMiss(&c, outer);
+    if (!c.on) return false;
+    if (fInner * fOuter <= 0.0) {
+      double root;
+      if (!brentRoot(branchMiss, &c, inner, fInner, outer, fOuter, &root)) return false;
+      const double miss = branchMiss(&c, root);
+      if (!(c.on && std::fabs(miss) <= 1e-9)) return false;
+      *p = root;
+      *h = c.h;
+      return true;
+    }
+    if (outer == r->pressure[0] || outer >= r->pc * (1.0 - 1e-12)) return false;
+  }
+  return false;
+}
+
+bool RTCurveArrayCoreModel_glideEnds(RTGlideEnd* dew, RTGlideEnd* bubble, RTRefrigerant* r,
+                                     RTGlideQuantity which, double T, double pDew,
+                                     double pBubble) {
+  TwoPhaseIsotherm c{r, which, T, 0.0, 1.0, 0.0, 0.0};
+  if (!(pDew > 0.0 && pDew < pBubble && pBubble < r->pc)) return false;
+  if (!linePressure(&c, 1.0, pDew, &dew->p) || !linePressure(&c, 0.0, pBubble, &bubble->p) ||
+      !(dew->p < bubble->p))
+    return false;
+  // The ends are the saturated states at their p: the quality that T gives
+  // there misses 1 or 0 by the root's rounding, which would put h a little
+  // outside the glide.
+  for (RTGlideEnd* end : {dew, bubble}) {
+    end->y = glideValueAt(&c, end->p, end == dew ? 1.0 : 0.0);
+    end->h = c.h;
+  }
+  return true;
+}
+
+bool RTCurveArrayCoreModel_glideState(double* p, double* h, RTRefrigerant* r,
+                                      RTGlideQuantity which, double target, double T,
+                                      const RTGlideEnd& dew, const RTGlideEnd& bubble) {
+  // The volume's miss is relative to itself, the others' to their span over
+  // the glide (h and s may pass through zero).
+  const double scale = which == RTGlideQuantity::volume ? target : std::fabs(dew.y - bubble.y);
+  TwoPhaseIsotherm c{r, which, T, target, scale, 0.0, 0.0};
+  if (!(scale > 0.0)) return false;
+  const double fDew = glideMiss(&c, dew.p);
+  const double fBubble = glideMiss(&c, bubble.p);
+  double root;
+  // NaN fails the sign test as well.
+  if (!(fDew * fBubble <= 0.0) || !brentRoot(glideMiss, &c, dew.p, fDew, bubble.p, fBubble, &root))
+    return false;
+  const double miss = glideMiss(&c, root);
+  if (!(std::fabs(miss) <= kTwoPhaseMiss && c.q >= -1e-12 && c.q <= 1.0 + 1e-12)) return false;
+  *p = root;
+  *h = c.h;
+  return true;
+}
+
+bool RTCurveArrayCoreModel_onePhaseEnd(RTGlideEnd* end, RTRefrigerant* r, RTGlideQuantity which,
+                                       double T, bool dewSide, const RTGlideEnd& glideEnd) {
+  // The one-phase states of T nearest the line lie at the pressure whose
+  // one-phase curve at the line meets T: below the glide's end where that
+  // curve is hotter than the line there (vapour) or colder (liquid), beyond
+  // it where not, and then their d, h or s may still fall short of the end's.
+  BoundaryState c{r, dewSide, T, 0.0};
+  if (!rootNear(boundaryTemperatureMiss, &c, glideEnd.p, r->pressure[0], r->pc * (1.0 - 1e-12),
+                &end->p))
+    return false;
+  boundaryTemperatureMiss(&c, end->p);
+  end->h = c.h;
+  end->y = quantityOf(r, which, end->p, end->h);
+  return true;
 }
 
 double RTCurveArrayCoreModel_Enthalpy(RTRefrigerant* r, double p, double T) {

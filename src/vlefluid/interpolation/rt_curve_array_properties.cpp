@@ -204,6 +204,7 @@ inline int dewStencil(const RTRefrigerant* r, int32_t* hint, double T) {
 
 void RTCurveArrayCoreModel_saturationEnthalpies(RTRefrigerant* r, double p, double* hb,
                                                 double* hd) {
+  const double before = r->pSaturationEnthalpies;
   if (p >= r->pc) {
     r->hBubble = r->hDew = r->hc;
     r->pSaturationEnthalpies = p;
@@ -212,6 +213,14 @@ void RTCurveArrayCoreModel_saturationEnthalpies(RTRefrigerant* r, double p, doub
     r->hBubble = satAt(r, RT_SAT_H_BUBBLE, st);
     r->hDew = satAt(r, RT_SAT_H_DEW, st);
     r->pSaturationEnthalpies = p;
+  }
+  // The saturation memories of p and of T share hBubble and hDew: once they
+  // hold another pressure's, those memories no longer describe them (the
+  // saturated states at p came out with the bubble enthalpy of the last
+  // pressure asked here).
+  if (r->pSaturationEnthalpies != before) {
+    if (p != r->satP) r->satP = kNever;
+    r->satT = kNever;
   }
   *hb = r->hBubble;
   *hd = r->hDew;

@@ -275,7 +275,7 @@ void RTModel::compute1PProperties_pTxi(double p, double T, const double*,
   onePhase(Pair::pT, cache);
 }
 
-void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
+void RTModel::compute1PProperties_dTxi(double d, double T, const double* xi,
                                        VLEFluidMixtureCache* cache) {
   const char* fn = "RTModel::compute1PProperties_dTxi";
   if (refuse(fn, "density", d, cache) || refuse(fn, "temperature", T, cache)) return;
@@ -310,6 +310,7 @@ void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
         RTCurveArrayCoreModel_pressure_specificEnthalpy_vT_isotherm(&h, &p, r, 1.0 / d, T, pNear);
     met = onTarget(1e-6) && enclosed;
   }
+  if (!met && besideLine(RTGlideQuantity::volume, d, T, xi, cache)) return;
   if (!met) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
                    "No state with d = %g kg/m3 and T = %g K found (last p = %g Pa, h = %g J/kg "
@@ -321,6 +322,213 @@ void RTModel::compute1PProperties_dTxi(double d, double T, const double*,
   st.p = p;
   st.h = h;
   onePhase(Pair::dT, cache);
+}
+
+// ---- a blend's states of T ----------------------------------------------------------
+
+namespace {
+
+// The quantity of an input: (d, T) fixes the volume, (T, h) and (T, s) their own.
+double targetOf(RTGlideQuantity which, double y) {
+  return which == RTGlideQuantity::volume ? 1.0 / y : y;
+}
+
+double saturatedValue(RTGlideQuantity which, const KorvellaFullState& s) {
+  switch (which) {
+    case RTGlideQuantity::volume:
+      return 1.0 / s.d;
+    case RTGlideQuantity::enthalpy:
+      return s.h;
+    case RTGlideQuantity::entropy:
+      return s.s;
+    case RTGlideQuantity::quality:
+      break;
+  }
+  return NAN;
+}
+
+bool blendSaturationAt(double T, const VLEFluidMixtureCache* cache) {
+  const KorvellaFullState& b = cache->state_l_bubble;
+  const KorvellaFullState& d = cache->state_v_dew;
+  return b.T == T && d.T == T && d.p > 0.0 && d.p < b.p;
+}
+
+}  // namespace
+
+// A blend's bubble and dew states at T lie at two pressures, and a lever rule
+// between them is no state of the blend (R407C at 267.1 K and 38.9 kg/m3 came
+// out at 426 kPa, where the tables' state of that p and h is 43.9 kg/m3 and
+// 267.2 K; at 300 K and h = 350 kJ/kg alike). Its two-phase states are those
+// of (p, h): the saturated states at p mixed in the quality, so p is sought at
+// which the state of T has the input's d, h or s, and the state is mixed from
+// the saturated states at that p. A pure fluid's lines share their pressure
+// and keep the lever rule at T.
+void RTModel::twoPhaseOfT(RTGlideQuantity which, double y, double T, const double* xi,
+                          VLEFluidMixtureCache* cache) {
+  if (cache->state_l_bubble.p == cache->state_v_dew.p) {
+    if (which == RTGlideQuantity::volume) return VLEFluidModel::compute2PProperties_dTxi(y, T, xi, cache);
+    if (which == RTGlideQuantity::enthalpy) return VLEFluidModel::compute2PProperties_Thxi(T, y, xi, cache);
+    return VLEFluidModel::compute2PProperties_Tsxi(T, y, xi, cache);
+  }
+  RTGlideEnd dewEnd, bubbleEnd;
+  double p, h;
+  if (!RTCurveArrayCoreModel_glideEnds(&dewEnd, &bubbleEnd, coreOf(cache), which, T,
+                                       cache->state_v_dew.p, cache->state_l_bubble.p) ||
+      !RTCurveArrayCoreModel_glideState(&p, &h, coreOf(cache), which, targetOf(which, y), T,
+                                        dewEnd, bubbleEnd)) {
+    // Next to a saturation line the lines at T and those at p, interpolated
+    // each in its own variable, disagree by a little: there the state may be
+    // one of the tables' one-phase states, or lie in the gap between them
+    // and the glide's end.
+    cache->twoPhase = 0;
+    onePhaseOfT(which, y, T, xi, cache);
+    return;
+  }
+  mixInGlide(which, y, T, p, h, xi, cache);
+}
+
+// The phases are the saturated states at p, as for a (p, h) state; the
+// saturation states at T stay the cache's saturation states of this input.
+bool RTModel::phasesAt(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  const KorvellaFullState bubble = cache->state_l_bubble;
+  const KorvellaFullState dew = cache->state_v_dew;
+  computeSaturationProperties_pxi(p, xi, cache);
+  if (!VLEFluidMixtureCache_stepFailed(cache)) computeVLEProperties_dTxi(p, T, xi, cache);
+  cache->state_l_bubble = bubble;
+  cache->state_v_dew = dew;
+  return !VLEFluidMixtureCache_stepFailed(cache);
+}
+
+// The two-phase state of T at p and h, mixed from the phases at p; at a
+// glide's end it is mixed as the (p, h) state it is.
+void RTModel::mixInGlide(RTGlideQuantity which, double y, double T, double p, double h,
+                         const double* xi, VLEFluidMixtureCache* cache, bool atEnd) {
+  const char* fn = "RTModel::mixInGlide";
+  if (!phasesAt(p, T, xi, cache)) return;
+  cache->twoPhase = 1;
+  if (atEnd)
+    VLEFluidModel::compute2PProperties_phxi(p, h, xi, cache);
+  else if (which == RTGlideQuantity::volume)
+    VLEFluidModel::compute2PProperties_dTxi(y, T, xi, cache);
+  else if (which == RTGlideQuantity::enthalpy)
+    VLEFluidModel::compute2PProperties_Thxi(T, y, xi, cache);
+  else
+    VLEFluidModel::compute2PProperties_Tsxi(T, y, xi, cache);
+  const KorvellaFullState& st = cache->state;
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double Tmix = l.T + cache->q * (v.T - l.T);
+  if (!(std::fabs(st.p / p - 1.0) <= 1e-12 && std::fabs(Tmix - T) <= 1e-8 * T &&
+        std::fabs(st.h - h) <= 1e-8 * std::fabs(v.h - l.h))) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No two-phase state of T = %g K found (p = %g Pa, h = %g J/kg gives "
+                   "T = %g K).\n",
+                   T, st.p, st.h, Tmix);
+    VLEFluidMixtureCache_markFailed(cache);
+  }
+}
+
+// Beside a glide's end the one-phase states of T may stop short of it: the
+// isotherm then has no state whose d, h or s lies between the end's and that
+// of the nearest one-phase state (up to 2e-4 of the two-phase range of v,
+// beside the bubble line, and 5e-4 of that of h or s). An input there is answered
+// by the nearer of the two, the closest state the tables have on that
+// isotherm, as the tables clamp at their range ends. Where the one-phase
+// states reach behind the end instead (the vapour's mostly), the one-phase
+// state of the input lies at a pressure where the lines put the two-phase
+// state of T, which the isotherm search takes: it is sought on the one-phase
+// side. And an input beyond the line at T may still lie within the glide.
+// Only values within a hundredth of the two-phase range of a line are looked
+// at; false leaves the input to the one-phase search.
+bool RTModel::besideLine(RTGlideQuantity which, double y, double T, const double* xi,
+                         VLEFluidMixtureCache* cache) {
+  if (!blendSaturationAt(T, cache)) return false;
+  const double target = targetOf(which, y);
+  const double yDew = saturatedValue(which, cache->state_v_dew);
+  const double yBubble = saturatedValue(which, cache->state_l_bubble);
+  const bool dewSide = std::fabs(target - yDew) <= std::fabs(target - yBubble);
+  if (!(std::fabs(target - (dewSide ? yDew : yBubble)) <= 1e-2 * std::fabs(yDew - yBubble)))
+    return false;
+  RTRefrigerant* r = coreOf(cache);
+  RTGlideEnd dewEnd, bubbleEnd, one;
+  if (!RTCurveArrayCoreModel_glideEnds(&dewEnd, &bubbleEnd, r, which, T, cache->state_v_dew.p,
+                                       cache->state_l_bubble.p))
+    return false;
+  const RTGlideEnd& glide = dewSide ? dewEnd : bubbleEnd;
+  // v, h and s grow from the liquid to the vapour.
+  const auto outward = [dewSide](double a, double b) { return dewSide ? a > b : a < b; };
+  if (!outward(target, glide.y)) {
+    // Within the glide, though beyond the line at T.
+    double p, h;
+    if (!RTCurveArrayCoreModel_glideState(&p, &h, r, which, target, T, dewEnd, bubbleEnd))
+      return false;
+    mixInGlide(which, y, T, p, h, xi, cache);
+    return true;
+  }
+  if (!RTCurveArrayCoreModel_onePhaseEnd(&one, r, which, T, dewSide, glide)) return false;
+  if (outward(one.y, target)) {
+    // The end's state a step of h inside the glide: on the line itself the
+    // (p, h) functions may take the one-phase curve, which has another T.
+    if (std::fabs(target - glide.y) <= std::fabs(target - one.y))
+      return mixInGlide(which, y, T, glide.p,
+                        std::nextafter(glide.h, dewSide ? -HUGE_VAL : HUGE_VAL), xi, cache, true),
+             true;
+    cache->state.p = one.p;
+    cache->state.h = one.h;
+  } else if (!RTCurveArrayCoreModel_onePhaseBeside(&cache->state.p, &cache->state.h, r, which,
+                                                   target, T, dewSide, one)) {
+    return false;
+  }
+  cache->twoPhase = 0;
+  onePhase(Pair::ph, cache);
+  return true;
+}
+
+void RTModel::onePhaseOfT(RTGlideQuantity which, double y, double T, const double* xi,
+                          VLEFluidMixtureCache* cache) {
+  if (which == RTGlideQuantity::volume) return compute1PProperties_dTxi(y, T, xi, cache);
+  if (besideLine(which, y, T, xi, cache)) return;
+  if (which == RTGlideQuantity::enthalpy)
+    VLEFluidModel::compute1PProperties_Thxi(T, y, xi, cache);
+  else
+    VLEFluidModel::compute1PProperties_Tsxi(T, y, xi, cache);
+}
+
+// The steps of the pairs with T, by the quantity their other input fixes.
+#define KORVELLA_RT_STEP_OF_T(step, pair, in1, in2, route, which, y)                            \
+  void RTModel::step##_##pair(double in1, double in2, const double* xi,                       \
+                              VLEFluidMixtureCache* cache) {                                  \
+    route(RTGlideQuantity::which, y, T, xi, cache);                                           \
+  }
+KORVELLA_RT_STEP_OF_T(compute2PProperties, dTxi, d, T, twoPhaseOfT, volume, d)
+KORVELLA_RT_STEP_OF_T(compute2PProperties, Thxi, T, h, twoPhaseOfT, enthalpy, h)
+KORVELLA_RT_STEP_OF_T(compute2PProperties, Tsxi, T, s, twoPhaseOfT, entropy, s)
+KORVELLA_RT_STEP_OF_T(compute1PProperties, Thxi, T, h, onePhaseOfT, enthalpy, h)
+KORVELLA_RT_STEP_OF_T(compute1PProperties, Tsxi, T, s, onePhaseOfT, entropy, s)
+#undef KORVELLA_RT_STEP_OF_T
+
+// A blend's state of T and quality q is its (p, h) state of that quality at
+// the pressure in the glide where T gives q; the (T, s) step that follows
+// finds it again from its entropy. The lever rule's density at T would be no
+// state of the blend, and the quality written over it not its own.
+void RTModel::computeVLEProperties_Tqxi(double T, double q, const double* xi,
+                                        VLEFluidMixtureCache* cache) {
+  if (!blendSaturationAt(T, cache) || !(q > 0.0 && q < 1.0))
+    return VLEFluidModel::computeVLEProperties_Tqxi(T, q, xi, cache);
+  RTGlideEnd dewEnd, bubbleEnd;
+  double p, h;
+  if (!RTCurveArrayCoreModel_glideEnds(&dewEnd, &bubbleEnd, coreOf(cache),
+                                       RTGlideQuantity::quality, T, cache->state_v_dew.p,
+                                       cache->state_l_bubble.p) ||
+      !RTCurveArrayCoreModel_glideState(&p, &h, coreOf(cache), RTGlideQuantity::quality, q, T,
+                                        dewEnd, bubbleEnd)) {
+    KORVELLA_ERROR(cache->callbackFunctions, "RTModel::computeVLEProperties_Tqxi",
+                   cache->mediumPointerID,
+                   "No two-phase state with T = %g K and quality %g found.\n", T, q);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  if (phasesAt(p, T, xi, cache)) cache->q = q;
 }
 
 void RTModel::onePhase(Pair pair, VLEFluidMixtureCache* cache) {

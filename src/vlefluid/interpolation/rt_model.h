@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/interpolation/rt_curve_array_core.h"
 
 namespace Korvella {
 
@@ -37,6 +38,18 @@ class RTModel : public VLEFluidModel {
                                 VLEFluidMixtureCache* cache) override;
   void compute1PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_dTxi(double d, double T, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_Thxi(double T, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_Tsxi(double T, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_Thxi(double T, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_Tsxi(double T, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void computeVLEProperties_Tqxi(double T, double q, const double* xi,
+                                 VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
  private:
@@ -44,6 +57,16 @@ class RTModel : public VLEFluidModel {
   void onePhase(Pair pair, VLEFluidMixtureCache* cache);
   bool refuse(const char* operation, const char* what, double value, VLEFluidMixtureCache* cache);
   bool belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  // A blend's states of T from their d (volume), h or s: y is the input as given.
+  void twoPhaseOfT(RTGlideQuantity which, double y, double T, const double* xi,
+                   VLEFluidMixtureCache* cache);
+  void onePhaseOfT(RTGlideQuantity which, double y, double T, const double* xi,
+                   VLEFluidMixtureCache* cache);
+  bool phasesAt(double p, double T, const double* xi, VLEFluidMixtureCache* cache);
+  void mixInGlide(RTGlideQuantity which, double y, double T, double p, double h, const double* xi,
+                  VLEFluidMixtureCache* cache, bool atEnd = false);
+  bool besideLine(RTGlideQuantity which, double y, double T, const double* xi,
+                   VLEFluidMixtureCache* cache);
   std::string coreName;     // "ZarnFLUID_" + the medium
   std::string mediumLabel;  // the medium as the name gives it, for messages
 };

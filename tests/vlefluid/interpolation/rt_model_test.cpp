@@ -121,6 +121,171 @@ TEST(CurveArrayModel, TemperatureInputsFallOnTheRightSideOfTheDome) {
   EXPECT_LT(h, hd);
 }
 
+// A blend's bubble and dew states at T lie at two pressures; its two-phase
+// states are those of (p, h) inside the glide. A (d, T) state must be the
+// state the tables give at its own p and h: the same density, temperature,
+// entropy and quality (the lever rule between the saturated states at T
+// answered R407C at 267 K and 38.9 kg/m3 at 426 kPa, where (p, h) gives
+// 43.9 kg/m3 and 267.2 K).
+TEST(CurveArrayModel, BlendTwoPhaseDensityTemperatureStatesAreStatesOfTheirPressure) {
+  struct Case {
+    const char* name;
+    double T;
+    double x;  // vapour share of the volume between the saturated volumes at T
+  };
+  const Case cases[] = {
+      {"VIVADIDAZA.R407C", 250.0, 0.5},  {"VIVADIDAZA.R407C", 267.1, 0.02},
+      {"VIVADIDAZA.R407C", 295.0, 0.9},  {"VIVADIDAZA.R407C", 340.0, 0.3},
+      {"VIVADIDAZA.R407C", 352.0, 0.7},  {"VIVADIDAZA.R410A", 245.0, 0.2},
+      {"VIVADIDAZA.R410A", 283.3, 0.6},  {"VIVADIDAZA.R410A", 320.0, 0.95},
+      {"VIVADIDAZA.R410A", 338.0, 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.T) + " K, x " + std::to_string(c.x));
+    Object asked(c.name), check(c.name);
+    void* o = asked.get();
+    const double db = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(c.T, nullptr, check.get());
+    const double dd = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(c.T, nullptr, check.get());
+    const double pb = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(c.T, nullptr, check.get());
+    const double pd = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(c.T, nullptr, check.get());
+    ASSERT_GT(pb, pd);
+    const double d = 1.0 / (c.x / dd + (1.0 - c.x) / db);
+    double h, p, s;
+    Korvella_VLEFluid_properties_dTxi(d, c.T, nullptr, o, &h, &p, &s);
+    ASSERT_GT(p, 0.0);
+    EXPECT_GT(p, pd);
+    EXPECT_LT(p, pb);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, c.T, nullptr, o);
+    double dBack, sBack, TBack;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, check.get(), &dBack, &sBack, &TBack);
+    EXPECT_NEAR(dBack, d, 1e-9 * d);
+    EXPECT_NEAR(TBack, c.T, 1e-9 * c.T);
+    EXPECT_NEAR(sBack, s, 1e-9 * std::fabs(s));
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, check.get()), q, 1e-9);
+    EXPECT_GT(q, 0.0);
+    EXPECT_LT(q, 1.0);
+  }
+}
+
+// A blend's (T, h), (T, s) and (T, quality) states inside the glide are
+// (p, h) states too: the state the tables give at the p and h answered must
+// have the input's T, its h or s, and its quality (the lever rule between the
+// saturated states at T, at two pressures, missed every one of them: R407C
+// by up to 0.2 K and 27 % in d).
+TEST(CurveArrayModel, BlendTwoPhaseTemperatureStatesAreStatesOfTheirPressure) {
+  struct Case {
+    const char* name;
+    double T;
+    double x;  // share of the saturated range at T (of h, s) or the quality
+  };
+  const Case cases[] = {
+      {"VIVADIDAZA.R407C", 250.0, 0.5},  {"VIVADIDAZA.R407C", 267.1, 0.02},
+      {"VIVADIDAZA.R407C", 300.0, 0.9},  {"VIVADIDAZA.R407C", 345.0, 0.3},
+      {"VIVADIDAZA.R410A", 245.0, 0.2},  {"VIVADIDAZA.R410A", 283.3, 0.6},
+      {"VIVADIDAZA.R410A", 320.0, 0.97}, {"VIVADIDAZA.R410A", 338.0, 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.T) + " K, x " + std::to_string(c.x));
+    Object byH(c.name), byS(c.name), byQ(c.name), check(c.name);
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(c.T, nullptr, check.get());
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(c.T, nullptr, check.get());
+    const double sb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi(c.T, nullptr, check.get());
+    const double sd = Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_Txi(c.T, nullptr, check.get());
+    // The state at the answer's (p, h): its T, s and quality.
+    const auto atPressure = [&](double p, double h, double* T, double* s) {
+      double d;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, check.get(), &d, s, T);
+      return Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, check.get());
+    };
+    double d, p, s, h, TBack, sBack;
+    {
+      SCOPED_TRACE("(T, h)");
+      h = hb + c.x * (hd - hb);
+      Korvella_VLEFluid_properties_Thxi(c.T, h, nullptr, byH.get(), &d, &p, &s);
+      ASSERT_GT(p, 0.0);
+      const double q = atPressure(p, h, &TBack, &sBack);
+      EXPECT_NEAR(TBack, c.T, 1e-9 * c.T);
+      EXPECT_NEAR(sBack, s, 1e-9 * std::fabs(s));
+      EXPECT_GT(q, 0.0);
+      EXPECT_LT(q, 1.0);
+    }
+    {
+      SCOPED_TRACE("(T, s)");
+      const double sIn = sb + c.x * (sd - sb);
+      Korvella_VLEFluid_properties_Tsxi(c.T, sIn, nullptr, byS.get(), &d, &h, &p);
+      ASSERT_GT(p, 0.0);
+      atPressure(p, h, &TBack, &sBack);
+      EXPECT_NEAR(TBack, c.T, 1e-9 * c.T);
+      EXPECT_NEAR(sBack, sIn, 1e-9 * std::fabs(sIn));
+    }
+    {
+      SCOPED_TRACE("(T, quality)");
+      Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(c.T, c.x, nullptr, byQ.get(), &h);
+      ASSERT_NE(h, -1.0);
+      p = byQ.cache()->state.p;
+      const double q = atPressure(p, h, &TBack, &sBack);
+      EXPECT_NEAR(TBack, c.T, 1e-9 * c.T);
+      EXPECT_NEAR(q, c.x, 1e-9);
+      EXPECT_NEAR(byQ.cache()->q, c.x, 1e-12);
+    }
+  }
+}
+
+// Next to a blend's saturation lines the lines at p and the one-phase curves
+// beside them, interpolated each on its own, leave the isotherm without a
+// state for a sliver of densities (R410A: up to 2e-4 of the two-phase volume
+// range beside its bubble line), and its vapour states of T reach a little
+// way behind the dew line's end of the glide. A host crossing a line by
+// (d, T) must not fail there: every density across both lines is answered by
+// a state of the tables on the isotherm, at its own density or, inside such a
+// sliver, the nearest one. A density far beyond the tables is still refused.
+TEST(CurveArrayModel, BlendDensitiesNextToTheLinesAreAnsweredOnTheIsotherm) {
+  RecordingContext context;
+  const struct {
+    const char* name;
+    double T;
+  } isotherms[] = {{"VIVADIDAZA.R410A", 329.5}, {"VIVADIDAZA.R410A", 317.96},
+                   {"VIVADIDAZA.R410A", 286.0}, {"VIVADIDAZA.R407C", 314.0},
+                   {"VIVADIDAZA.R407C", 321.42}};
+  // The answer to (d, T) must be the state the tables give at its own p and
+  // h: the same T and s, and the density asked for or one within the sliver.
+  const auto answeredOnTheIsotherm = [](void* host, void* check, double d, double T) {
+    double h, p, s;
+    Korvella_VLEFluid_properties_dTxi(d, T, nullptr, host, &h, &p, &s);
+    ASSERT_GT(p, 0.0);
+    double dBack, sBack, TBack;
+    Korvella_VLEFluid_properties_phxi(p, h, nullptr, check, &dBack, &sBack, &TBack);
+    EXPECT_NEAR(TBack, T, 1e-8 * T);
+    EXPECT_NEAR(sBack, s, 1e-9 * std::fabs(s));
+    EXPECT_NEAR(dBack, d, 1e-4 * d);
+  };
+  for (const auto& c : isotherms) {
+    Object host(c.name), check(c.name);
+    const double vb = 1.0 / Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(c.T, nullptr, check.get());
+    const double vd = 1.0 / Korvella_VLEFluidObjectFunctions_dewDensity_Txi(c.T, nullptr, check.get());
+    // Volume shares of the two-phase range from 1e-3 inside to 1e-3 outside
+    // each line, crowded towards it.
+    for (int line = 0; line < 2; ++line) {
+      for (int k = -60; k <= 60; ++k) {
+        const double share = (k < 0 ? -1.0 : 1.0) * 1e-3 * std::pow(10.0, -std::abs(k) / 10.0);
+        const double v = line == 0 ? vb - share * (vd - vb) : vd + share * (vd - vb);
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.T) + " K, " +
+                     (line == 0 ? "bubble" : "dew") + " line, d " + std::to_string(1.0 / v));
+        answeredOnTheIsotherm(host.get(), check.get(), 1.0 / v, c.T);
+      }
+    }
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(5000.0, c.T, nullptr, host.get()), -1);
+    EXPECT_TRUE(mentions(context.take(), "No state with d"));
+  }
+  // A state in R407C's sliver next to the critical point, answered by the
+  // saturated liquid at the glide's end: the saturation memory at that p
+  // held the bubble enthalpy of the last pressure looked at in the search,
+  // 39 J/kg off, and the state was refused.
+  Object host("VIVADIDAZA.R407C"), check("VIVADIDAZA.R407C");
+  answeredOnTheIsotherm(host.get(), check.get(), 803.00598712309124, 349.66883039651736);
+}
+
 TEST(CurveArrayModel, EntropyBetweenTheSaturatedEntropiesNeedsNoSearch) {
   Object co2("VIVADIDAZA.CO2");
   RTRefrigerant* r = co2.core();
