@@ -276,6 +276,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   // a model's range, a bracket the solver refuses before a second one holds
   // the root, the work cache's own making. None of that is the call's
   // failure; a solve that finds nothing says so below, once.
+  const bool failedBefore = cache->computeFailed;
   std::optional<korvella::MessageHold> trial(std::in_place);
   double buffer[kBufferSize];
   VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
@@ -365,14 +366,17 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       r2 = r(x2);
       x0 = cache->state_ccb.p + 100.0;
     } else if (z >= dewValue) {
+      // The saturated states at T are the cache's records: the host's getters
+      // would refuse them below the triple point, where a model still
+      // computes them, and fail the call for a bracket end.
       x1 = 0.9 * pTriple[0];
       r1 = r(x1);
-      x2 = p_dew_Txi(T, xi, cache);
-      r2 = z - (entropy ? s_dew_Txi(T, xi, cache) : h_dew_Txi(T, xi, cache));
+      x2 = cache->state_v_dew.p;
+      r2 = z - dewValue;
       x0 = (9.0 * x2 + x1) / 10.0;
     } else {
-      x1 = p_bubble_Txi(T, xi, cache);
-      r1 = z - (entropy ? s_bubble_Txi(T, xi, cache) : h_bubble_Txi(T, xi, cache));
+      x1 = cache->state_l_bubble.p;
+      r1 = z - (entropy ? cache->state_l_bubble.s : cache->state_l_bubble.h);
       x2 = 10.0 * cache->state_ccb.p;
       r2 = r(x2);
       x0 = (9.0 * x1 + x2) / 10.0;
@@ -412,7 +416,16 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   }
   trial.reset();
   int ok = 1;
-  if (code == 0) {
+  if (!failedBefore && cache->computeFailed) {
+    // A bound the search read from the cache itself could not be had: the
+    // call fails, and says so although the bound's own message was held.
+    *result = x0;
+    ok = 0;
+    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID,
+                   "No solution found for the inputs %g and %g: a state bounding the search "
+                   "could not be computed.\n",
+                   fixed, target);
+  } else if (code == 0) {
     *result = root;
   } else if (code == 2 && kind != INVERT_T_OF_DP && cache->inIteration == 1) {
     // Inside an outer solve a bound still serves as its next guess.
@@ -519,6 +532,10 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
   st.*m2 = in2;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
   const int ok = solve(&(st.*solved));
+  // The solve's bracket reads saturated states through the cache's own
+  // getters, which may clear its state: the inputs stand whatever they left.
+  st.*m1 = in1;
+  st.*m2 = in2;
   int kept = 0;
   if (cache->nPerformanceCounters > 0) {
     kept = cache->performanceCounters[0];

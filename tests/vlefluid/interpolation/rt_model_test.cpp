@@ -167,6 +167,45 @@ TEST(CurveArrayModel, BlendTwoPhaseDensityTemperatureStatesAreStatesOfTheirPress
   }
 }
 
+// Liquids colder than the lowest saturation temperature a table has: their
+// (T, h) and (T, s) solves bracket the pressure at the saturated states the
+// set step computed at T, which the host's own saturation getters refuse
+// there. Taken through those getters, the bracket failed the call with no
+// message of its own, and before the blends' glide solve the lever rule
+// answered another state (R407C at 236.85 K: 1,272 kg/m3 at 142 kPa, where
+// the tables give 1,293 kg/m3).
+TEST(CurveArrayModel, ColdLiquidsBelowTheTablesLowestSaturationAnswerTheirTemperaturePairs) {
+  struct Case {
+    double p, h;
+  };
+  const Case cases[] = {{312700.0, 150412.0}, {2.51356e6, 151328.0}, {2.6401e6, 150232.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p) + " Pa, " + std::to_string(c.h) + " J/kg");
+    Object check("VIVADIDAZA.R407C"), byH("VIVADIDAZA.R407C"), byS("VIVADIDAZA.R407C");
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, check.get(), &d, &s, &T);
+    ASSERT_GT(d, 0.0);
+    // Below the saturation the tables offer a host.
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, check.get()), -1.0);
+    // A liquid's T hardly moves with p: the answer is checked through the
+    // tables' own state at its (p, h), not against the pressure started from.
+    double dAnswer, p, sAnswer;
+    Korvella_VLEFluid_properties_Thxi(T, c.h, nullptr, byH.get(), &dAnswer, &p, &sAnswer);
+    ASSERT_GT(p, 0.0);
+    double dBack, sBack, TBack;
+    Korvella_VLEFluid_properties_phxi(p, c.h, nullptr, check.get(), &dBack, &sBack, &TBack);
+    EXPECT_NEAR(TBack, T, 1e-6);
+    EXPECT_NEAR(dBack, dAnswer, 1e-9 * dAnswer);
+    double hAnswer;
+    Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, byS.get(), &dAnswer, &hAnswer, &p);
+    ASSERT_GT(p, 0.0);
+    Korvella_VLEFluid_properties_phxi(p, hAnswer, nullptr, check.get(), &dBack, &sBack, &TBack);
+    EXPECT_NEAR(TBack, T, 1e-6);
+    // The one-phase solve's own tolerance.
+    EXPECT_NEAR(sBack, s, 1e-8 * std::fabs(s));
+  }
+}
+
 // A blend's (T, h), (T, s) and (T, quality) states inside the glide are
 // (p, h) states too: the state the tables give at the p and h answered must
 // have the input's T, its h or s, and its quality (the lever rule between the
