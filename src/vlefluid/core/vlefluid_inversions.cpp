@@ -404,7 +404,43 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     root = x0;
     return brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
   };
+  const double searchLow = x1, searchHigh = x2;
   int code = solve();
+  // Without saturated states at T a mixture's search does not know its
+  // bubble pressure. Where the two-phase states there do not join the
+  // compressed liquid, a target just past the step is met only by a liquid
+  // within a stretch above the bubble pressure that the walk's steps can
+  // pass over: the walk is taken again for the step from two-phase to
+  // liquid, the step bisected, and the liquid just above it bounds the root.
+  if (code != 0 && kind != INVERT_T_OF_DP && cache->nc > 1 && searchLow > 0.0 &&
+      searchHigh > searchLow) {
+    constexpr int kSteps = 32;
+    const double step = std::pow(searchHigh / searchLow, 1.0 / kSteps);
+    double xa = searchLow;
+    residual(xa);
+    bool twoPhaseBelow = work->twoPhase != 0;
+    for (int k = 1; k <= kSteps && code != 0; ++k) {
+      const double xb = k == kSteps ? searchHigh : searchLow * std::pow(step, k);
+      const double rb = residual(xb);
+      const bool twoPhase = work->twoPhase != 0;
+      if (twoPhaseBelow && !twoPhase && std::isfinite(rb)) {
+        double lo = xa, hi = xb;
+        for (int i = 0; i < 60 && hi - lo > 1e-13 * hi; ++i) {
+          const double mid = 0.5 * (lo + hi);
+          residual(mid);
+          (work->twoPhase != 0 ? lo : hi) = mid;
+        }
+        const double rLiquid = residual(hi);
+        if (std::isfinite(rLiquid) && (rLiquid > 0.0) != (rb > 0.0)) {
+          x1 = hi, r1 = rLiquid, x2 = xb, r2 = rb;
+          x0 = std::sqrt(x1 * x2);
+          code = solve();
+        }
+      }
+      xa = xb;
+      twoPhaseBelow = twoPhase;
+    }
+  }
   // A model whose two-phase states do not join its bubble line leaves a step
   // in h or s there; a target inside the step is met by no two-phase state,
   // and the compressed liquid above the bubble pressure holds it.

@@ -232,6 +232,31 @@ TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
   Korvella_VLEFluid_destroyExternalObject(host);
 }
 
+// At 296 K the mixture table has no saturation, so a (T, h) search does not
+// know the bubble pressure (about 298.5 kPa at xi 0.5), and its two-phase
+// states there do not join the compressed liquid: a liquid just above the
+// bubble pressure is met only within a stretch of it that the search's walk
+// passed over, and the call failed. Each answer must give back h as a (p, T)
+// state of its own: the two-phase state at the lower pressure where there
+// is one, else the liquid.
+TEST_F(WaterAmmoniaHost, LiquidsJustAboveTheBubblePressureAnswerTheirEnthalpy) {
+  const double xi[1] = {0.5};
+  Medium forward(0.5), byH(0.5), check(0.5);
+  for (double p : {300000.0, 302000.0, 310000.0, 1.06e6}) {
+    SCOPED_TRACE(p);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(p, 296, xi, forward.handle, &d, &h, &s);
+    ASSERT_GT(d, 0.0);
+    double dA, pA, sA;
+    Korvella_VLEFluid_properties_Thxi(296, h, xi, byH.handle, &dA, &pA, &sA);
+    ASSERT_GT(pA, 0.0);
+    double dBack, hBack, sBack;
+    Korvella_VLEFluid_properties_pTxi(pA, 296, xi, check.handle, &dBack, &hBack, &sBack);
+    EXPECT_NEAR(hBack, h, 1e-6 * std::fabs(h));
+    EXPECT_NEAR(dBack, dA, 1e-6 * dA);
+  }
+}
+
 // (T, h) and (T, s) answer the (p, T) state they came from, on one object
 // in turn: two-phase states (once refused, or NaN), a vapour just above the
 // mixture table's lowest pressure (the search once ran below it and ended
