@@ -270,6 +270,18 @@ class VLEFluidModel {
   // caching and are numbers without physics, are let through.
   bool physicalStates = true;
 
+  // What fixes a two-phase state of T besides T itself.
+  enum class GlideInput { volume, enthalpy, entropy, quality };
+  // A medium whose saturated states at T lie at two pressures (the dew
+  // pressure below the bubble pressure: a glide) has as its two-phase states
+  // those of (p, h), mixed from the saturated states at p, whose T lies
+  // between theirs by the quality. Finds p between the cache's dew and bubble
+  // records at T where that state has the target (a volume, h, s or quality)
+  // and leaves the phases at p in state_liq and state_vap, the records at T
+  // as they were. False, with nothing reported, where it finds none.
+  bool phasesInGlide(GlideInput which, double target, double T, const double* xi,
+                     VLEFluidMixtureCache* cache, double* p);
+
  private:
   template <typename Pair>
   void setStateOf(double in1, double in2, const double* xi, VLEFluidMixtureCache* cache);

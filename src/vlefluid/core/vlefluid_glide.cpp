@@ -1,0 +1,156 @@
+// Two-phase states of T for media with a glide: the lever rule between the
+// saturated states at T would mix states at two pressures, which is no state
+// of the medium (its (p, h) state at the answered p has another T).
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/callback_functions.h"
+#include "numerics/brent.h"
+#include "vlefluid/core/vlefluid_model.h"
+
+namespace Korvella {
+
+namespace {
+
+struct GlideSearch {
+  VLEFluidModel* model;
+  VLEFluidMixtureCache* cache;
+  const double* xi;
+  VLEFluidModel::GlideInput which;
+  double T, target, scale;
+};
+
+// The target's miss by the (p, h) state of T at p, over its scale.
+double glideMiss(void* closure, double p) {
+  auto* g = static_cast<GlideSearch*>(closure);
+  VLEFluidMixtureCache* cache = g->cache;
+  const int failedBefore = cache->computeFailed;
+  g->model->computeSaturationProperties_pxi(p, g->xi, cache);
+  const bool failed = cache->computeFailed && !failedBefore;
+  cache->computeFailed = failedBefore;
+  const KorvellaFullState& l = cache->state_l_bubble;
+  const KorvellaFullState& v = cache->state_v_dew;
+  if (failed || !(v.T != l.T)) return NAN;
+  const double q = (g->T - l.T) / (v.T - l.T);
+  double y;
+  switch (g->which) {
+    case VLEFluidModel::GlideInput::volume:
+      y = 1.0 / l.d + q * (1.0 / v.d - 1.0 / l.d);
+      break;
+    case VLEFluidModel::GlideInput::enthalpy:
+      y = l.h + q * (v.h - l.h);
+      break;
+    case VLEFluidModel::GlideInput::entropy:
+      y = l.s + q * (v.s - l.s);
+      break;
+    default:
+      y = q;
+      break;
+  }
+  return (y - g->target) / g->scale;
+}
+
+}  // namespace
+
+bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T, const double* xi,
+                                  VLEFluidMixtureCache* cache, double* p) {
+  const KorvellaFullState bubbleAtT = cache->state_l_bubble;
+  const KorvellaFullState dewAtT = cache->state_v_dew;
+  const double pDew = dewAtT.p, pBubble = bubbleAtT.p;
+  if (!(bubbleAtT.T == T && dewAtT.T == T && pDew > 0.0 && pDew < pBubble)) return false;
+  // The volume's miss is relative to itself, the others' to their span over
+  // the glide (h and s may pass through zero).
+  double scale = 1.0;
+  switch (which) {
+    case GlideInput::volume:
+      scale = std::fabs(target);
+      break;
+    case GlideInput::enthalpy:
+      scale = std::fabs(dewAtT.h - bubbleAtT.h);
+      break;
+    case GlideInput::entropy:
+      scale = std::fabs(dewAtT.s - bubbleAtT.s);
+      break;
+    case GlideInput::quality:
+      break;
+  }
+  if (!(scale > 0.0 && std::isfinite(scale) && std::isfinite(target))) return false;
+  GlideSearch search{this, cache, xi, which, T, target, scale};
+  const KorvellaFullState& l = cache->state_l_bubble;
+  const KorvellaFullState& v = cache->state_v_dew;
+  auto qualityAt = [&](double x) {
+    glideMiss(&search, x);
+    return (T - l.T) / (v.T - l.T);
+  };
+  bool found = false;
+  double root = NAN;
+  {
+    // Trial pressures only try states.
+    korvella::MessageHold trial;
+    // The lines at p, read from the saturation table in p, and those at T,
+    // read from it in T, agree only to the table's accuracy: at the dew
+    // pressure of T the dew temperature at p is T to about 1e-6 K, which in
+    // a narrow glide (R507A: 0.75 mK) is a visible share of the quality. The
+    // bracket grows by that much where its ends miss the target, and a state
+    // found there keeps the quality a little beyond 0 or 1 that the lines at
+    // p give it: T and the target stay exact.
+    const double qGap = std::fmax(std::fabs(qualityAt(pDew) - 1.0), std::fabs(qualityAt(pBubble)));
+    double x1 = pDew, x2 = pBubble;
+    double f1 = glideMiss(&search, x1), f2 = glideMiss(&search, x2);
+    for (int k = 0; k < 12 && std::isfinite(f1) && std::isfinite(f2) && !(f1 * f2 <= 0.0); ++k) {
+      const double widen = (x2 - x1) * 0.5;
+      if (std::fabs(f1) < std::fabs(f2)) {
+        x1 = std::fmax(0.5 * x1, x1 - widen);
+        f1 = glideMiss(&search, x1);
+      } else {
+        x2 += widen;
+        f2 = glideMiss(&search, x2);
+      }
+    }
+    // NaN fails the sign test as well.
+    if (f1 * f2 <= 0.0) {
+      korvella::numerics::BrentState s{x1, f1, x2, f2, x2, f2, 0.0, 0.0};
+      found = korvella::numerics::brentIterate(s, glideMiss, &search, 200, 1e-15, 0.0,
+                                               korvella::numerics::BrentSignTest::Product, &root);
+      if (found) {
+        const double secant = korvella::numerics::brentSecantRoot(s);
+        if (secant > 0.0 && std::fabs(glideMiss(&search, secant)) < std::fabs(glideMiss(&search, root)))
+          root = secant;
+      }
+    }
+    if (found) {
+      // The answer is checked, not taken from the solver's word: at the root
+      // the state of T has the target to 1e-10 of its scale, or to the
+      // rounding of a quality told from the lines' temperatures (a narrow
+      // glide makes that the larger), and a quality between 0 and 1 or
+      // within the lines' gap beyond them.
+      const double miss = glideMiss(&search, root);
+      const double q = (T - l.T) / (v.T - l.T);
+      double span = 1.0;
+      switch (which) {
+        case GlideInput::volume:
+          span = 1.0 / v.d - 1.0 / l.d;
+          break;
+        case GlideInput::enthalpy:
+          span = v.h - l.h;
+          break;
+        case GlideInput::entropy:
+          span = v.s - l.s;
+          break;
+        case GlideInput::quality:
+          break;
+      }
+      const double rounding = 16.0 * DBL_EPSILON * T / std::fabs(v.T - l.T) * std::fabs(span) / scale;
+      found = std::fabs(miss) <= 1e-10 + rounding && q >= -qGap - 1e-12 && q <= 1.0 + qGap + 1e-12;
+    }
+  }
+  // The last evaluation was at the root: the phases are the saturated states there.
+  if (found) computeVLEProperties_dTxi(root, T, xi, cache);
+  cache->state_l_bubble = bubbleAtT;
+  cache->state_v_dew = dewAtT;
+  if (!found) return false;
+  *p = root;
+  return true;
+}
+
+}  // namespace Korvella
