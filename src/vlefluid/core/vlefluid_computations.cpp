@@ -151,7 +151,6 @@ KORVELLA_X(pTxi)
                                                  VLEFluidMixtureCache* cache) {             \
     mixTwoPhase(KORVELLA_MIX_##pair, in1, in2, cache);                                               \
   }
-KORVELLA_X(dTxi)
 KORVELLA_X(phxi)
 KORVELLA_X(psxi)
 KORVELLA_X(pTxi)
@@ -160,18 +159,27 @@ KORVELLA_X(pdxi)
 
 // Where a mixture's saturated states at T lie at two pressures, a state
 // between them is no mix of the two: its two-phase states at T are solved for
-// p through the (p, T) set step, as its one-phase ones are.
-#define KORVELLA_X(pair)                                                                    \
-  void VLEFluidModel::compute2PProperties_##pair(double in1, double in2, const double* xi,  \
+// p through the (p, T) set step, as its one-phase ones are. A medium of one
+// component with two lines (a pseudo-pure blend, or a table of one) has its
+// two-phase states at T in its glide.
+#define KORVELLA_X(pair, input)                                                             \
+  void VLEFluidModel::compute2PProperties_##pair(double T, double y, const double* xi,      \
                                                  VLEFluidMixtureCache* cache) {             \
     if (cache->nc > 1 && cache->state_l_bubble.p != cache->state_v_dew.p)                   \
-      compute1PProperties_##pair(in1, in2, xi, cache);                                      \
-    else                                                                                    \
-      mixTwoPhase(KORVELLA_MIX_##pair, in1, in2, cache);                                    \
+      compute1PProperties_##pair(T, y, xi, cache);                                          \
+    else if (!twoPhaseInGlide(KORVELLA_MIX_##pair, GlideInput::input, y, T, T, y, xi, cache)) \
+      mixTwoPhase(KORVELLA_MIX_##pair, T, y, cache);                                        \
   }
-KORVELLA_X(Thxi)
-KORVELLA_X(Tsxi)
+KORVELLA_X(Thxi, enthalpy)
+KORVELLA_X(Tsxi, entropy)
 #undef KORVELLA_X
+
+void VLEFluidModel::compute2PProperties_dTxi(double d, double T, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  if (!(d > 0.0 && twoPhaseInGlide(KORVELLA_MIX_dTxi, GlideInput::volume, 1.0 / d, T, d, T, xi,
+                                   cache)))
+    mixTwoPhase(KORVELLA_MIX_dTxi, d, T, cache);
+}
 
 void VLEFluidModel::mixTwoPhase(int pair, double in1, double in2, VLEFluidMixtureCache* cache) {
   Korvella_mixTwoPhaseStates(pair, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
@@ -282,8 +290,20 @@ void VLEFluidModel::computeVLEProperties_pqxi(double p, double q, const double* 
   cache->q = q;
 }
 
+// A medium of one component with two lines: the state of T and quality q
+// is the (p, h) state of that quality at the pressure in the glide where T
+// gives q; the (T, s) step that follows finds it again from its entropy. The
+// lever rule's density at T would be no state of the medium, and the
+// quality written over it not its own.
 void VLEFluidModel::computeVLEProperties_Tqxi(double T, double q, const double* xi,
                                               VLEFluidMixtureCache* cache) {
+  if (q > 0.0 && q < 1.0 && glideAt(T, cache)) {
+    double p;
+    if (phasesInGlideOrFail("VLEFluidModel::computeVLEProperties_Tqxi", GlideInput::quality, q,
+                            T, xi, cache, &p))
+      cache->q = q;
+    return;
+  }
   if (nc != 1) {
     cache->state.h = cache->q = KORVELLA_INVALID;
     KORVELLA_ERROR(cache->callbackFunctions, "VLEFluidModel::computeVLEProperties_Tqxi",

@@ -281,6 +281,17 @@ class VLEFluidModel {
   // as they were. False, with nothing reported, where it finds none.
   bool phasesInGlide(GlideInput which, double target, double T, const double* xi,
                      VLEFluidMixtureCache* cache, double* p);
+  // phasesInGlide, failing the call with a message where it finds nothing.
+  bool phasesInGlideOrFail(const char* fn, GlideInput which, double target, double T,
+                           const double* xi, VLEFluidMixtureCache* cache, double* p);
+  // Whether the cache's saturated states at T, of a medium of one component,
+  // lie at two pressures.
+  bool glideAt(double T, const VLEFluidMixtureCache* cache) const;
+  // With a glide at T, the two-phase state of the mix pair in1, in2 mixed
+  // from the phases at the p solved for the target; true when it took the
+  // call (answered or failed), false without a glide.
+  bool twoPhaseInGlide(int mixPair, GlideInput which, double target, double T, double in1,
+                       double in2, const double* xi, VLEFluidMixtureCache* cache);
 
  private:
   template <typename Pair>

@@ -127,11 +127,7 @@ class HelmholtzModel : public VLEFluidModel {
   KORVELLA_HELMHOLTZ_PAIRS(KORVELLA_HELMHOLTZ_OVERRIDE, compute2PProperties)
   KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Thxi)
   KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Tsxi)
-  void computeVLEProperties_Tqxi(double T, double q, const double* xi,
-                                 VLEFluidMixtureCache* cache) override;
-  bool glideAt(double T, const VLEFluidMixtureCache* cache) const;
-  bool inGlide(const char* fn, GlideInput which, double target, double T, const double* xi,
-               VLEFluidMixtureCache* cache, double* p);
+  bool pseudoPureGlideAt(double T, const VLEFluidMixtureCache* cache) const;
 #undef KORVELLA_HELMHOLTZ_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 

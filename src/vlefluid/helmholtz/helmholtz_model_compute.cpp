@@ -487,11 +487,10 @@ void HelmholtzModel::compute2PProperties_pTxi(double p, double T, const double*,
 }
 void HelmholtzModel::compute2PProperties_dTxi(double d, double T, const double* xi,
                                               VLEFluidMixtureCache* cache) {
-  if (!glideAt(T, cache)) return mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
+  if (!pseudoPureGlideAt(T, cache)) return mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
   double p;
-  if (!(d > 0.0) ||
-      !inGlide("HelmholtzModel::compute2PProperties_dTxi", GlideInput::volume, 1.0 / d, T, xi,
-               cache, &p))
+  if (!(d > 0.0) || !phasesInGlideOrFail("HelmholtzModel::compute2PProperties_dTxi",
+                                         GlideInput::volume, 1.0 / d, T, xi, cache, &p))
     return;
   mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
 }
@@ -513,9 +512,11 @@ void HelmholtzModel::compute2PProperties_Thxi(double T, double h, const double* 
                                               VLEFluidMixtureCache* cache) {
   const char* fn = "HelmholtzModel::compute2PProperties_Thxi";
   if (!twoPhaseAtTemperature(fn, T, cache)) return;
-  if (!glideAt(T, cache)) return VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
+  // The (p, h) mix, as the (p, h) call mixes this state.
+  if (!pseudoPureGlideAt(T, cache))
+    return VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
   double p;
-  if (!inGlide(fn, GlideInput::enthalpy, h, T, xi, cache, &p)) return;
+  if (!phasesInGlideOrFail(fn, GlideInput::enthalpy, h, T, xi, cache, &p)) return;
   mixTwoPhaseHelmholtz(MIX_PH, p, h, cache);
   cache->state.T = T;
 }
@@ -523,9 +524,11 @@ void HelmholtzModel::compute2PProperties_Tsxi(double T, double s, const double* 
                                               VLEFluidMixtureCache* cache) {
   const char* fn = "HelmholtzModel::compute2PProperties_Tsxi";
   if (!twoPhaseAtTemperature(fn, T, cache)) return;
-  if (!glideAt(T, cache)) return VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
+  // The (p, s) mix, as the (p, s) call mixes this state.
+  if (!pseudoPureGlideAt(T, cache))
+    return VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
   double p;
-  if (!inGlide(fn, GlideInput::entropy, s, T, xi, cache, &p)) return;
+  if (!phasesInGlideOrFail(fn, GlideInput::entropy, s, T, xi, cache, &p)) return;
   mixTwoPhaseHelmholtz(MIX_PS, p, s, cache);
   cache->state.T = T;
 }
@@ -535,44 +538,10 @@ void HelmholtzModel::compute2PProperties_Tsxi(double T, double s, const double* 
 // states are those of (p, h) mixed from the saturated states at p, with T in
 // the quality between theirs. A lever rule at T would answer no such state
 // (R407C at 242.85 K and 8.93 kg/m3 came out at 151.8 kPa, where the fluid's
-// state of that T and density lies at 148.3 kPa). Lines a millionth apart
-// (SES36's two agree to rounding) leave the lever rule's state within that
-// of the fluid's, and no quality between them could be told from the lines'
-// temperatures at p.
-bool HelmholtzModel::glideAt(double T, const VLEFluidMixtureCache* cache) const {
-  const KorvellaFullState& b = cache->state_l_bubble;
-  const KorvellaFullState& d = cache->state_v_dew;
-  return eos->coefficients.PseudoPureFluid && b.T == T && d.T == T && d.p > 0.0 &&
-         d.p < (1.0 - 1e-6) * b.p;
-}
-
-bool HelmholtzModel::inGlide(const char* fn, GlideInput which, double target, double T,
-                             const double* xi, VLEFluidMixtureCache* cache, double* p) {
-  if (phasesInGlide(which, target, T, xi, cache, p)) return true;
-  KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
-                 "No two-phase state of T = %g K with %s %g found in the glide.\n", T,
-                 which == GlideInput::volume     ? "volume"
-                 : which == GlideInput::enthalpy ? "h"
-                 : which == GlideInput::entropy  ? "s"
-                                                 : "quality",
-                 target);
-  VLEFluidMixtureCache_invalidateCache_properties(cache);
-  VLEFluidMixtureCache_markFailed(cache);
-  return false;
-}
-
-// The state of T and quality q is the (p, h) state of that quality at the
-// pressure in the glide where T gives q; the (T, s) step that follows finds
-// it again from its entropy. The lever rule's density at T would be no state
-// of the fluid, and the quality written over it not its own.
-void HelmholtzModel::computeVLEProperties_Tqxi(double T, double q, const double* xi,
-                                               VLEFluidMixtureCache* cache) {
-  if (!glideAt(T, cache) || !(q > 0.0 && q < 1.0))
-    return VLEFluidModel::computeVLEProperties_Tqxi(T, q, xi, cache);
-  double p;
-  if (inGlide("HelmholtzModel::computeVLEProperties_Tqxi", GlideInput::quality, q, T, xi, cache,
-              &p))
-    cache->q = q;
+// state of that T and density lies at 148.3 kPa). A pure fluid's lines share
+// their pressure.
+bool HelmholtzModel::pseudoPureGlideAt(double T, const VLEFluidMixtureCache* cache) const {
+  return eos->coefficients.PseudoPureFluid && glideAt(T, cache);
 }
 
 // ---- transport -------------------------------------------------------------------------

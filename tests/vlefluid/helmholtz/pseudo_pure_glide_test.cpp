@@ -10,61 +10,45 @@
 #include <string>
 
 #include "korvella/vlefluid.h"
+#include "support/two_phase_states_of_t.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 
 namespace {
 
 struct Object {
-  void* handle;
-  explicit Object(const std::string& medium)
-      : handle(Korvella_VLEFluid_createExternalObject(medium.c_str(), 0, nullptr, 1, "glide")) {}
+  void *handle;
+  explicit Object(const std::string &medium)
+      : handle(Korvella_VLEFluid_createExternalObject(medium.c_str(), 0,
+                                                      nullptr, 1, "glide")) {}
   ~Object() { Korvella_VLEFluid_destroyExternalObject(handle); }
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
+  Object(const Object &) = delete;
+  Object &operator=(const Object &) = delete;
 };
 
 class PseudoPureGlide : public korvella::test::OwnDataFolderSuite {};
 
-constexpr const char* kBlends[] = {"R404APPF", "R407CPPF", "R410APPF", "R507APPF"};
+constexpr const char *kBlends[] = {"R404APPF", "R407CPPF", "R410APPF",
+                                   "R507APPF"};
 
-}  // namespace
+} // namespace
 
 // States across each blend's range of pressure and quality. Before, the
 // lever rule at T answered every one of them at another state: R407C's (T,h)
 // missed p by up to 28 %, R507A's (d,T), with a glide of under a kelvin, by
 // 2e-4.
 TEST_F(PseudoPureGlide, StatesOfTemperatureAreTheStatesOfTheirPressure) {
-  for (const char* blend : kBlends) {
+  for (const char *blend : kBlends) {
     Object o(std::string("Korvella.") + blend);
     ASSERT_NE(o.handle, nullptr) << blend;
-    void* f = o.handle;
-    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, f);
-    for (double ratio : {0.01, 0.05, 0.3, 0.8}) {
-      const double p = ratio * pc;
-      const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, f);
-      const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, f);
-      for (double q : {0.001, 0.2, 0.7, 0.999}) {
-        const double h = hl + q * (hv - hl);
-        double d, s, T;
-        Korvella_VLEFluid_properties_phxi(p, h, nullptr, f, &d, &s, &T);
-        const std::string at = std::string(blend) + " at p = " + std::to_string(p) +
-                               " Pa, q = " + std::to_string(q);
-        ASSERT_GT(T, 0.0) << at;
-        double h2, p2, s2, d2;
-        Korvella_VLEFluid_properties_dTxi(d, T, nullptr, f, &h2, &p2, &s2);
-        EXPECT_NEAR(p2, p, 1e-9 * p) << "(d,T) " << at;
-        EXPECT_NEAR(h2, h, 1e-9 * (hv - hl)) << "(d,T) " << at;
-        Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &d2, &p2, &s2);
-        EXPECT_NEAR(p2, p, 1e-9 * p) << "(T,h) " << at;
-        EXPECT_NEAR(d2, d, 1e-9 * d) << "(T,h) " << at;
-        Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, f, &d2, &h2, &p2);
-        EXPECT_NEAR(p2, p, 1e-9 * p) << "(T,s) " << at;
-        EXPECT_NEAR(h2, h, 1e-9 * (hv - hl)) << "(T,s) " << at;
-        double hq;
-        Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(T, q, nullptr, f, &hq);
-        EXPECT_NEAR(hq, h, 1e-9 * (hv - hl)) << "(T,q) " << at;
-      }
-    }
+    void *f = o.handle;
+    const double pc =
+        Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, f);
+    for (double ratio : {0.01, 0.05, 0.3, 0.8})
+      for (double q : {0.001, 0.2, 0.7, 0.999})
+        korvella::test::expectStatesOfTemperatureAreThePressuresState(
+            f, ratio * pc, q, 1e-9,
+            std::string(blend) + " at p = " + std::to_string(ratio * pc) +
+                " Pa, q = " + std::to_string(q));
   }
 }
 
@@ -76,14 +60,20 @@ TEST_F(PseudoPureGlide, StatesOfTemperatureAreTheStatesOfTheirPressure) {
 TEST_F(PseudoPureGlide, StatesBesideTheLinesAreAnswered) {
   Object o("Korvella.R507APPF");
   ASSERT_NE(o.handle, nullptr);
-  void* f = o.handle;
+  void *f = o.handle;
   for (double T : {220.0, 260.0, 300.0, 330.0}) {
-    const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, f);
-    const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, f);
-    const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, nullptr, f);
-    const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f);
+    const double dl =
+        Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, f);
+    const double dv =
+        Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, f);
+    const double hl =
+        Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, nullptr,
+                                                                    f);
+    const double hv =
+        Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f);
     for (double q : {1e-9, 1e-6, 1e-3, 1 - 1e-3, 1 - 1e-6, 1 - 1e-9}) {
-      const std::string at = "T = " + std::to_string(T) + " K, q = " + std::to_string(q);
+      const std::string at =
+          "T = " + std::to_string(T) + " K, q = " + std::to_string(q);
       const double d = 1.0 / ((1.0 - q) / dl + q / dv), h = hl + q * (hv - hl);
       double h2, p2, s2, d2, d3, s3, T3;
       Korvella_VLEFluid_properties_dTxi(d, T, nullptr, f, &h2, &p2, &s2);

@@ -16,6 +16,7 @@
 #include "korvella/vlefluid.h"
 #include "numerics/bicubic.h"
 #include "support/recording_context.h"
+#include "support/two_phase_states_of_t.h"
 #include "support/temp_folder.h"
 #include "vlefluid/interpolation/faulty_source.h"
 #include "vlefluid/interpolation/table_model_fixture.h"
@@ -1038,6 +1039,21 @@ TEST(BicubicModel, SourceFailures) {
   EXPECT_EQ(bicubicModel(name, context), nullptr);
   EXPECT_TRUE(mentions(context.take(), "The saturation line of the source could not be tabulated"));
   FaultySource::failSaturation = false;
+}
+
+// A table of a pseudo-pure blend has the blend's two lines, at two pressures
+// for one T. Its two-phase states of T must be its own (p, h) states, as the
+// blend's are: the lever rule at T answered every one of these off (R407C
+// by 1 % in p and up to 18 % in d).
+TEST(BicubicModel, GlideStatesOfTemperatureAreStatesOfTheirPressure) {
+  Object table{"INTERPOLATION.CREATEBICUBICSPLINE(P=[1e5, 4e6, 30], H=[1.3e5, 4.6e5, 60], "
+               "NSTEPSAT=100, MEDIUMNAME=R407CPPF)"};
+  void* f = table.get();
+  ASSERT_NE(f, nullptr);
+  for (double p : {1.5e5, 6e5, 2e6})
+    for (double q : {0.1, 0.6, 0.95})
+      expectStatesOfTemperatureAreThePressuresState(
+          f, p, q, 1e-9, "p = " + std::to_string(p) + " Pa, q = " + std::to_string(q));
 }
 
 }  // namespace
