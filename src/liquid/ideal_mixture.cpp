@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "liquid/liquid_factory.h"
 #include "liquid/liquid_kinds.h"
@@ -68,16 +69,19 @@ int computeComposition(const double* xi, LiquidBasePropertyCache* base, LiquidBa
   IdealCache* cache = idealCache(base);
   const int nc = model->nc;
   PureLiquidModel** components = componentsOf(model);
+  // The same rounding slack as the input rule at the boundary: a fraction it
+  // lets through is not refused here.
+  constexpr double slack = korvella::input::kFractionSlack;
   double sum = 0;
   for (int i = 0; i + 1 < nc; ++i) {
-    if (!(xi[i] >= 0 && xi[i] <= 1)) {
+    if (!(xi[i] >= -slack && xi[i] <= 1 + slack)) {
       KORVELLA_ERROR(contextOf(cache), kCompositionOperation, idOf(cache),
                      "The mass fraction xi[%d] = %g lies outside [0, 1].\n", i, xi[i]);
       return LIQUID_FAILED;
     }
     sum += xi[i];
   }
-  if (sum > 1 + 1e-12) {
+  if (sum > 1 + slack) {
     KORVELLA_ERROR(contextOf(cache), kCompositionOperation, idOf(cache),
                    "The mass fractions add up to %g, more than 1.\n", sum);
     return LIQUID_FAILED;

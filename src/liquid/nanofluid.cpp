@@ -171,10 +171,13 @@ int computeState_Txi(const double* /*xi*/, LiquidBasePropertyCache* base, Liquid
   const double phi = volumeFraction(m, b->d);
   const double cc = m->c;
   base->d = (1 - phi) * b->d + phi * m->rho_p;
-  // The slope at fixed phi, from the base liquid's own: exact, and outside
-  // the base's range held like every other value (0 slope, beta at the limit).
-  base->drhodT = (1 - phi) * b->drhodT;
-  base->beta = (1 - phi) * b->beta * b->d / base->d;
+  // The particle mass fraction is what stays fixed when T changes, not phi:
+  // the specific volumes add, 1/d = (1 - c)/rho_b + c/rho_p, so the
+  // particles only dilute the base liquid's expansion, beta = (1 - phi)
+  // beta_b. Outside the base's range this holds like every other value
+  // (0 slope, beta at the limit).
+  base->beta = (1 - phi) * b->beta;
+  base->drhodT = (1 - phi) * b->drhodT * base->d / b->d;
   if (b->unavailable & LIQUID_NO_HEAT_CAPACITY) {
     base->cp = base->h = base->s_pref = KORVELLA_LIQUID_UNKNOWN;
     base->unavailable |= LIQUID_NO_HEAT_CAPACITY | LIQUID_NO_DCPDT;

@@ -76,8 +76,33 @@ double polyDer(const double* c, int n, int k, double T, double T0) {
 }
 
 // The re-expanded heat-capacity coefficients of the entropy live in the head's
-// coefficient area (prepared with the operations).
+// coefficient area (prepared with the operations), and the entropy at T_base
+// next to them.
 const double* entropyCoefficients(const PureLiquidModel* model) { return model->coefficients[0]; }
+double& entropyAtBase(PureLiquidModel* model) { return model->coefficients[1][0]; }
+
+// J[k] = integral of v^k/(1 + v) from 0 to u, k < n, u > -1. Small |u|: the
+// series of the highest order, then down (J_{k-1} = u^k/k - J_k, which loses
+// nothing there); else up from log(1 + u).
+void logKernelIntegrals(double u, int n, double* J) {
+  double power[KORVELLA_USER_LIQUID_MAX_CP_COEFFICIENTS + 1];
+  power[0] = 1;
+  for (int k = 1; k <= n; ++k) power[k] = power[k - 1] * u;
+  if (std::fabs(u) <= 0.5) {
+    const int top = n - 1;
+    double term = power[n], sum = 0;
+    for (int m = 0; m < 100 && term != 0; ++m, term *= -u) {
+      const double t = term / (top + m + 1);
+      sum += t;
+      if (std::fabs(t) <= 1e-17 * std::fabs(sum)) break;
+    }
+    J[top] = sum;
+    for (int k = top; k > 0; --k) J[k - 1] = power[k] / k - J[k];
+  } else {
+    J[0] = std::log1p(u);
+    for (int k = 1; k < n; ++k) J[k] = power[k] / k - J[k - 1];
+  }
+}
 
 }  // namespace
 
@@ -179,12 +204,24 @@ double PLM_UserLiquid_poly_h(PureLiquidModel* model, double T) {
   return Korvella_Math_Equation_polynomial_int(r->Data_cp, r->Data_cp_n, T, r->T_base, r->Data_h_offset[0]) +
          model->h_offset;
 }
+// The closed form in powers of T cancels badly when T_base is far from 0 and
+// the polynomial long: its terms then dwarf cp/T over the range. With T_base
+// above 0 the entropy is its closed-form value at T_base plus the integral
+// from there, sum c_k T_base^k J_k((T - T_base)/T_base), whose terms have the
+// size of the heat capacity's own.
 double PLM_UserLiquid_poly_s(PureLiquidModel* model, double T) {
   if (!(T > 0)) return -1;
   const PLM_UserLiquid* r = record(model);
-  return Korvella_Math_Equation_polynomial_intDivXBase_precalc(entropyCoefficients(model), r->Data_cp_n, T,
-                                                               r->T_base, r->Data_s_offset[0]) +
-         model->s_offset;
+  const int n = r->Data_cp_n;
+  if (!(r->T_base > 0) || n < 2)
+    return Korvella_Math_Equation_polynomial_intDivXBase_precalc(entropyCoefficients(model), n, T, r->T_base,
+                                                                 r->Data_s_offset[0]) +
+           model->s_offset;
+  double J[KORVELLA_USER_LIQUID_MAX_CP_COEFFICIENTS];
+  logKernelIntegrals(T / r->T_base - 1, n, J);
+  double integral = 0, scale = 1;
+  for (int k = 0; k < n; ++k, scale *= r->T_base) integral += r->Data_cp[k] * scale * J[k];
+  return entropyAtBase(model) + integral + model->s_offset;
 }
 // Dynamic data give eta itself; kinematic data give nu, and eta = rho nu with
 // the caller's density.
@@ -269,6 +306,9 @@ void installPolynomial(PLM_UserLiquid* r) {
   m->T_max = r->T_max;
   Korvella_Math_Equation_polynomial_intDivXBase_getCoefficients(r->Data_cp, m->coefficients[0], r->Data_cp_n,
                                                                 r->T_base);
+  entropyAtBase(m) = r->T_base > 0 ? Korvella_Math_Equation_polynomial_intDivXBase_precalc(
+                                         m->coefficients[0], r->Data_cp_n, r->T_base, r->T_base, r->Data_s_offset[0])
+                                   : 0;
 }
 
 // Constants that make the piecewise integrals continuous at every knot and

@@ -305,6 +305,27 @@ TEST(IdealLiquidMixture, RefusedFractions) {
   }
 }
 
+// A fraction that strays outside [0, 1] by rounding, as far as the input
+// rule at the boundary allows, is the pure liquid at that end.
+TEST(IdealLiquidMixture, FractionsWithinTheRoundingSlackAreThePureEnds) {
+  RecordingContext context;
+  AnalyticLiquidParameters a = liquid(250, 400), b = liquid(250, 400);
+  b.r0 = 800;
+  Mixture m({a, b}, context);
+  const double T = 320;
+  const struct {
+    double x;
+    double d;
+  } rows[] = {{-1e-13, analyticDensity(b, T)}, {1 + 1e-13, analyticDensity(a, T)}};
+  for (const auto& row : rows) {
+    const double xi[1] = {row.x};
+    m.T(T, xi);
+    EXPECT_NE(m.cache->validityLevel, LIQUID_LEVEL_FAILED) << row.x;
+    EXPECT_NEAR(m.cache->d, row.d, 1e-9 * row.d) << row.x;
+    EXPECT_TRUE(context.take().empty()) << row.x;
+  }
+}
+
 TEST(IdealLiquidMixture, SimpleOilThroughTheModelMap) {
   Korvella_Liquid_registerSubsystem();
   RecordingContext context;

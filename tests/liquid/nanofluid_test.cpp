@@ -126,6 +126,26 @@ TEST(Nanofluid, CorrelationsOnTheBaseLiquidsValues) {
   EXPECT_NE(zinc.handle, nullptr);
 }
 
+// The particle mass fraction stays fixed as T changes (phi does not): the
+// expansion coefficient and the density slope are those of the density the
+// object answers, by central differences, at small and large loadings.
+TEST(Nanofluid, ExpansionMatchesTheSlopeOfItsDensity) {
+  const double T = 320, dT = 1e-3;
+  for (const char* c : {"2", "20", "50"}) {
+    Object o(nano(std::string("C=") + c + ", D=3970, CP=765, LAMBDA=40"), 1);
+    ASSERT_NE(o.handle, nullptr) << c;
+    const double d = Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, o.handle);
+    const double slope = (Korvella_LiquidObjectFunctions_density_Txi(T + dT, nullptr, o.handle) -
+                          Korvella_LiquidObjectFunctions_density_Txi(T - dT, nullptr, o.handle)) /
+                         (2 * dT);
+    const double beta = Korvella_LiquidObjectFunctions_isobaricThermalExpansionCoefficient_Txi(T, nullptr, o.handle);
+    EXPECT_NEAR(beta, -slope / d, 1e-6 * std::fabs(slope / d)) << "C=" << c;
+    EXPECT_NEAR(Korvella_LiquidObjectFunctions_der_density_Txi(T, nullptr, 1, nullptr, o.handle), slope,
+                1e-6 * std::fabs(slope))
+        << "C=" << c;
+  }
+}
+
 TEST(Nanofluid, TemperatureFromEnthalpyInsideAndOutsideTheRange) {
   Object o(nano("C=5, D=3970, CP=765, LAMBDA=40"));
   ASSERT_NE(o.handle, nullptr);

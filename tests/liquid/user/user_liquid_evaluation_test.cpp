@@ -143,4 +143,35 @@ TEST(UserLiquidPolynomials, ClosedForms) {
   }
 }
 
+// A long heat-capacity polynomial around a T_base far from 0 K: the entropy
+// still rises by the integral of cp/T, evaluated here from the coefficients.
+// (Its closed-form constant is near -7e12 J/(kg K) here, so differences
+// hold a few 1e-4 J/(kg K) of rounding.)
+TEST(UserLiquidPolynomials, LongPolynomialEntropyIsTheIntegralOfCpOverT) {
+  RecordingContext context;
+  std::string cp = "[2000";
+  double c[20] = {2000};
+  for (int k = 1; k < 20; ++k) {
+    c[k] = std::pow(10.0, 1 - 2 * k);
+    cp += ", " + std::to_string(k) + "e" + std::to_string(1 - 2 * k);
+    c[k] *= k;
+  }
+  cp += "]";
+  UserLiquid r = userLiquidFromJSON(R"({"Mode": "Polynomial", "T_base": 350, "T_min": 250, "T_max": 450,
+      "rho": [900], "cp": )" + cp + R"(, "eta": [0.01], "lambda": [0.13]})",
+                                    context);
+  ASSERT_NE(r, nullptr);
+  PureLiquidModel* m = &r->base;
+  auto cpOverT = [&](double T) {
+    double sum = 0;
+    for (int k = 19; k >= 0; --k) sum = sum * (T - 350) + c[k];
+    return sum / T;
+  };
+  const double T0 = 300;
+  for (double T : {250.0, 340.0, 360.0, 450.0}) {
+    const double expected = integral(cpOverT, T0, T);
+    EXPECT_NEAR(m->s(m, T) - m->s(m, T0), expected, 1e-5 * std::fabs(expected)) << T;
+  }
+}
+
 }  // namespace
