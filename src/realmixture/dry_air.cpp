@@ -156,6 +156,71 @@ double bracketedAirDensity(const ResidualTauFactors& f, double p, double T) {
   return solveNonlinearEq(airPressureGap, &isotherm, lo, hi, 1e-13 * hi);
 }
 
+// Below the critical temperature an isotherm of the equation has a vapour
+// branch below the critical density, a liquid branch above it and, between
+// them, loops whose further roots belong to no phase (one of them, next to
+// the critical density, even rises with the density). Newton's steps from the
+// ideal gas end on any of these, so the branches are searched for on their
+// own: the vapour upwards from the dilute gas, the liquid downwards from a
+// density beyond every liquid state of the range. NaN where a branch has no
+// root at this pressure.
+constexpr double kBranchStep = 1.2;          // density factor of the vapour scan
+constexpr double kLiquidStep = 0.97;         // density factor of the liquid scan
+constexpr double kLiquidScanStart = 2000.0;  // kg/m3; above 12 GPa at every subcritical T
+
+double rootBetween(AirIsotherm& isotherm, double lo, double hi) {
+  const double rho = solveNonlinearEq(airPressureGap, &isotherm, lo, hi, 1e-13 * hi);
+  if (!(rho > 0.0)) return std::nan("");
+  const double delta = rho / kReducingDensity;
+  const ResidualDelta r = residual(*isotherm.f, delta, false);
+  // A root on a falling stretch of the isotherm is no state: (dp/drho)_T > 0.
+  const double phi_d = 1.0 / delta + r.phi_d, phi_dd = -1.0 / (delta * delta) + r.phi_dd;
+  return 2.0 * phi_d + delta * phi_dd > 0.0 ? rho : std::nan("");
+}
+
+double vapourBranchDensity(const ResidualTauFactors& f, double p, double T) {
+  AirIsotherm isotherm{&f, T, p};
+  // Below any vapour root (which lies above the ideal gas's density), and
+  // never inside the loops however high the pressure.
+  double lo = std::min(0.5 * p / (R * T), 0.1 * kReducingDensity);
+  for (int k = 0; k < 60 && airPressureGap(&isotherm, lo) >= 0.0; ++k) lo *= 0.5;
+  if (airPressureGap(&isotherm, lo) >= 0.0) return std::nan("");
+  while (lo < kReducingDensity) {
+    const double hi = std::min(lo * kBranchStep, kReducingDensity);
+    if (airPressureGap(&isotherm, hi) >= 0.0) return rootBetween(isotherm, lo, hi);
+    lo = hi;
+  }
+  return std::nan("");
+}
+
+double liquidBranchDensity(const ResidualTauFactors& f, double p, double T) {
+  AirIsotherm isotherm{&f, T, p};
+  double hi = kLiquidScanStart;
+  if (!(airPressureGap(&isotherm, hi) > 0.0)) return std::nan("");
+  while (hi > kReducingDensity) {
+    const double lo = std::max(hi * kLiquidStep, kReducingDensity);
+    if (airPressureGap(&isotherm, lo) <= 0.0) return rootBetween(isotherm, lo, hi);
+    hi = lo;
+  }
+  return std::nan("");
+}
+
+// Gibbs energy over RT at density rho, less the terms that depend on T alone.
+double reducedGibbsAtDensity(const ResidualTauFactors& f, double rho) {
+  const double delta = rho / kReducingDensity;
+  const ResidualDelta r = residual(f, delta, true);
+  return std::log(delta) + r.phi + delta * r.phi_d;
+}
+
+// The stable one of the two branch roots: the one of lower Gibbs energy.
+double subcriticalDensity(const ResidualTauFactors& f, double p, double T) {
+  const double vapour = vapourBranchDensity(f, p, T);
+  const double liquid = liquidBranchDensity(f, p, T);
+  if (std::isnan(vapour)) return liquid;
+  if (std::isnan(liquid)) return vapour;
+  return reducedGibbsAtDensity(f, liquid) < reducedGibbsAtDensity(f, vapour) ? liquid : vapour;
+}
+
 }  // namespace
 
 AirBaseProperties Air_airBaseProp_pT(double p, double T, int* notConverged) {
@@ -177,6 +242,14 @@ AirBaseProperties Air_airBaseProp_pT(double p, double T, int* notConverged) {
   if (!converged || !(rho > 0.0) || !std::isfinite(rho)) {
     rho = bracketedAirDensity(f, p, T);
     AirIsotherm isotherm{&f, T, p};
+    converged = rho > 0.0 && std::fabs(airPressureGap(&isotherm, rho)) <= std::max(0.1, 1e-12 * p);
+  }
+  if (T < kTauNumerator) {
+    // Newton's root stands where it is the stable branch's (its digits are
+    // kept); any other root is replaced by the stable one.
+    const double stable = subcriticalDensity(f, p, T);
+    AirIsotherm isotherm{&f, T, p};
+    if (!(std::fabs(rho - stable) <= 1e-9 * stable)) rho = stable;
     converged = rho > 0.0 && std::fabs(airPressureGap(&isotherm, rho)) <= std::max(0.1, 1e-12 * p);
   }
   if (notConverged) *notConverged = converged ? 0 : 1;

@@ -24,8 +24,10 @@ HelmholtzDerivatives Air_Basic_Helmholtz(double rho, double T);
 HelmholtzDerivatives Air_residualHelmholtz(double delta, double tau);
 
 // Density by Newton's method from the ideal-gas density, at most 100 steps
-// to |p(rho) - p| <= 0.1 Pa, then every property at that density.
-// *notConverged (when given) is 1 when the steps ran out, else 0.
+// to |p(rho) - p| <= 0.1 Pa, then every property at that density. Below the
+// critical temperature the density is the stable one of the vapour and the
+// liquid root, whichever root Newton's steps reached.
+// *notConverged (when given) is 1 when no density meets the pressure, else 0.
 AirBaseProperties Air_airBaseProp_pT(double p, double T, int* notConverged = nullptr);
 double Air_rho_pT(double p, double T);
 double Air_h_pT(double p, double T);

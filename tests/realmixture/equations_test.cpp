@@ -3,6 +3,7 @@
 // coefficients in the model's own variants where it departs from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -254,6 +255,48 @@ TEST(DryAir, ResidualPartAndDensitiesOfThePaper) {
       const HelmholtzDerivatives f = Air_Basic_Helmholtz(a.rho, T);
       EXPECT_NEAR(a.rho * f.R * T * f.delta * f.phi_d, p, 1e-9 * p) << T;
     }
+}
+
+// Below air's critical temperature an isotherm of the equation has, besides
+// its vapour and liquid roots, roots on loops inside the two-phase region that
+// belong to no phase. The state is the stable one of vapour and liquid. The
+// densities were evaluated from the published coefficients by a separate
+// program (every root of the isotherm, then the lower Gibbs energy of the
+// outer two); the phase of each agrees with the paper's bubble- and
+// dew-pressure equations.
+TEST(DryAir, BelowTheCriticalTemperatureTheStableBranch) {
+  struct Case {
+    double p, T, rho;
+  } cases[] = {
+      {1e3, 60.0, 0.05810674024},        // vapour
+      {101325.0, 60.0, 956.6791595},     // liquid
+      {101325.0, 70.0, 914.5408461},     // liquid
+      {101325.0, 78.0, 879.1237258},     // liquid, just below the bubble point
+      {101325.0, 85.0, 4.301835935},     // vapour, just above the dew point
+      {101325.0, 100.0, 3.605123481},    // vapour
+      {5e5, 80.0, 870.9495282},          // liquid
+      {1e6, 100.0, 770.0975818},         // liquid
+      {1e6, 110.0, 38.75111686},         // vapour
+      {3e6, 120.0, 639.6669456},         // liquid
+      {2e6, 125.0, 75.972472},           // vapour
+      {1e7, 60.0, 970.9709164},          // liquid
+      {2e9, 59.75, 1508.169354},         // liquid at the range's corner
+  };
+  for (const Case& c : cases) {
+    int notConverged = -1;
+    const AirBaseProperties a = Air_airBaseProp_pT(c.p, c.T, &notConverged);
+    EXPECT_EQ(notConverged, 0) << c.p << " Pa, " << c.T << " K";
+    EXPECT_NEAR(a.rho, c.rho, 1e-8 * c.rho) << c.p << " Pa, " << c.T << " K";
+    EXPECT_GT(a.dpRho, 0.0) << c.p << " Pa, " << c.T << " K";
+    const HelmholtzDerivatives f = Air_Basic_Helmholtz(a.rho, c.T);
+    EXPECT_NEAR(a.rho * f.R * c.T * f.delta * f.phi_d, c.p, std::max(0.1, 1e-12 * c.p)) << c.T;
+  }
+  // Along the liquid part of an isobar the enthalpy follows cp.
+  for (double T = 62.0; T <= 76.0; T += 2.0) {
+    const double dT = 1e-3;
+    const double slope = (Air_h_pT(101325.0, T + dT) - Air_h_pT(101325.0, T - dT)) / (2.0 * dT);
+    EXPECT_NEAR(slope, Air_airBaseProp_pT(101325.0, T).cp, 1e-4 * slope) << T;
+  }
 }
 
 }  // namespace
