@@ -308,6 +308,20 @@ TEST_F(Files, DamagedFilesAreRefusedWhole) {
   const int nSat = original.config.nStepSat;
   const size_t bubbleIndex = body + 52 + 16 * nSat + 4 + 4 + 16 * nSat;
   const size_t knotsp = bubbleIndex + 8 * original.config.nStepp + 24 * nSat + 8;
+  const int nP = original.config.nStepp, nH = original.config.nSteph;
+  const size_t bubbleEnthalpy = bubbleIndex - 16 * nSat, sigma = knotsp - 8 - 8 * nSat;
+  const size_t nodes = knotsp + 8 * nP + 8 * nH, fixNodes = nodes + 8 * 36 * nP * nH;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  // The places are where they are said to be.
+  auto doubleAt = [&](size_t at) {
+    double v;
+    std::memcpy(&v, &good[at], 8);
+    return v;
+  };
+  ASSERT_EQ(doubleAt(bubbleEnthalpy + 8), original.config.bubbleEnthalpy[1]);
+  ASSERT_EQ(doubleAt(sigma + 16), original.config.sigmaBubble[2]);
+  ASSERT_EQ(doubleAt(knotsp - 8), original.TSatLow);
+  ASSERT_EQ(good.size(), fixNodes + 8 * 4 * (original.config._pcIndex + 2) * 11);
   auto putInt = [](std::vector<unsigned char>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
   auto putDouble = [](std::vector<unsigned char>& b, size_t at, double v) { std::memcpy(&b[at], &v, 8); };
   const struct {
@@ -333,6 +347,17 @@ TEST_F(Files, DamagedFilesAreRefusedWhole) {
       {"most negative cell index", [&](auto& b) { putInt(b, bubbleIndex, INT32_MIN); }},
       {"most negative critical index", [&](auto& b) { putInt(b, 60, INT32_MIN); }},
       {"pressure knot not a number", [&](auto& b) { putDouble(b, knotsp + 40, std::nan("")); }},
+      {"molar mass not a number", [&](auto& b) { putDouble(b, 4, nan); }},
+      {"enthalpy bound infinite", [&](auto& b) { putDouble(b, body + 4, -inf); }},
+      {"lowest saturation temperature not a number", [&](auto& b) { putDouble(b, knotsp - 8, nan); }},
+      {"bubble enthalpy not a number", [&](auto& b) { putDouble(b, bubbleEnthalpy + 8, nan); }},
+      {"surface tension infinite", [&](auto& b) { putDouble(b, sigma + 16, inf); }},
+      {"liquid node temperature not a number", [&](auto& b) { putDouble(b, nodes + 8 * (5 * nH + 1), nan); }},
+      {"vapour node speed-of-sound derivative infinite",
+       [&](auto& b) { putDouble(b, nodes + 8 * ((6 * 4 + 2) * nP * nH + 3 * nH + nH - 2), inf); }},
+      {"supercritical node entropy not a number",
+       [&](auto& b) { putDouble(b, nodes + 8 * (2 * 4 * nP * nH + (nP - 1) * nH + nH / 2), nan); }},
+      {"two-phase fraction not a number", [&](auto& b) { putDouble(b, fixNodes + 8 * 7, nan); }},
       {"huge string length", [](auto& b) { int32_t n = 1 << 30; std::memcpy(&b[64], &n, 4); }},
   };
   for (const auto& k : cases) {
