@@ -20,6 +20,7 @@
 #include "support/synthetic_spline_table.h"
 #include "support/temp_folder.h"
 #include "table_model.h"
+#include "table_model_fixture.h"
 #include "vlefluid/interpolation/spline_table_reader.h"
 
 namespace korvella::test {
@@ -148,6 +149,59 @@ TEST_F(Files, OlderWritersKeepTheirLayoutsPromises) {
   EXPECT_EQ(arrayOf(v4->config.KnotsTSat, n - 1), arrayOf(original.config.KnotsTSat, n - 1));
   EXPECT_EQ(v4->config.KnotspSat[n - 1], v4->pc);
   EXPECT_EQ(v4->config.KnotsTSat[n - 1], v4->Tc);
+}
+
+// R134a on a grid that ends below its critical point (4.0593 MPa, 374.21 K):
+// the table's saturation lines run on past the grid's last knot. Each writer
+// either writes a file that loads back with those lines whole, or writes
+// nothing and says why.
+TEST_F(Files, EveryWrittenLayoutLoadsBackWithItsWholeSaturationLines) {
+  SplineInterpolationModel* made = tableModel<SplineInterpolationModel>(
+      "INTERPOLATION.CREATESPLINE(P=[5e4, 4e6, 20], H=[1e5, 4.6e5, 40], NSTEPSAT=60, "
+      "MEDIUMNAME=Korvella.R134a)",
+      host);
+  ASSERT_NE(made, nullptr);
+  const SplineInterpolConfigStructure& a = made->config;
+  const int n = a.nStepSat;
+  ASSERT_GT(made->pc, a.Knotsp[a.nStepp - 1]);
+  ASSERT_NEAR(made->pc, 4.0593e6, 5e3);
+  ASSERT_NEAR(a.KnotsTSat[n - 1], 374.21, 0.1);
+  using Writer = bool (SplineInterpolationModel::*)(const std::string&, CallbackFunctions*);
+  const struct {
+    const char* file;
+    Writer write;
+    bool holdsTheTable;
+  } layouts[] = {
+      {"11.dat", &SplineInterpolationModel::saveData, true},
+      {"8.dat", &SplineInterpolationModel::saveData_v7, true},
+      {"7.dat", &SplineInterpolationModel::saveData_v6, true},
+      // Its reader ends the lines at the grid's critical knot.
+      {"5.dat", &SplineInterpolationModel::saveData_v4, false},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.file);
+    host.take();
+    const std::string path = folder.file(layout.file);
+    EXPECT_EQ((made->*layout.write)(path, host), layout.holdsTheTable);
+    if (!layout.holdsTheTable) {
+      EXPECT_FALSE(std::ifstream(path).good());
+      EXPECT_TRUE(mentions(host.take(), "not written"));
+      continue;
+    }
+    auto loaded = blankModel(host);
+    ASSERT_TRUE(loaded->loadData(path, host));
+    const SplineInterpolConfigStructure& b = loaded->config;
+    EXPECT_EQ(arrayOf(b.KnotspSat, n), arrayOf(a.KnotspSat, n));
+    EXPECT_EQ(arrayOf(b.KnotsTSat, n), arrayOf(a.KnotsTSat, n));
+  }
+  // Loaded from its file, the table has its critical point on the grid's
+  // last knot, but its lines still end at the source's critical temperature.
+  auto loaded = blankModel(host);
+  ASSERT_TRUE(loaded->loadData(folder.file("11.dat"), host));
+  host.take();
+  EXPECT_FALSE(loaded->saveData_v4(folder.file("5_loaded.dat"), host));
+  EXPECT_FALSE(std::ifstream(folder.file("5_loaded.dat")).good());
+  EXPECT_TRUE(mentions(host.take(), "not written"));
 }
 
 // Writes a table in one of the layouts no writer makes: 3 (no saturation
