@@ -4,11 +4,13 @@
 // refused as a whole.
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "foundation/message.h"
 #include "foundation/table_file.h"
 #include "numerics/arrays.h"
 #include "vlefluid/interpolation/linear_table_data.h"
+#include "vlefluid/interpolation/spline_table_reader.h"
 
 namespace Korvella {
 
@@ -31,11 +33,14 @@ bool writeVector(FILE* f, const std::vector<double>& v) {
   return writeDoubles(f, v.data(), static_cast<int>(v.size()));
 }
 
-bool allFinite(const std::vector<double>& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
+bool allFinite(const std::vector<double>& v) { return Korvella::allFinite(v.data(), v.size()); }
+
+// A matrix block of the numerical library: its values lie in one block
+// behind the first innermost pointer.
+bool allFinite(double* const* m, long long count) {
+  return m && Korvella::allFinite(m[0], static_cast<size_t>(count));
 }
+bool allFinite(double** const* m, long long count) { return m && allFinite(m[0], count); }
 
 // Enough bytes left for count doubles (no allocation before this holds).
 bool fits(FILE* f, long long count) {
@@ -178,6 +183,15 @@ bool readLinearTableFile(FILE* f, const std::string& path, LinearTableData& t,
        readVector(f, t.dTL, t.nRow);
   ok = ok && allFinite(t.sStartR) && allFinite(t.sStartL) && allFinite(t.dsR) && allFinite(t.dsL) &&
        allFinite(t.TStartR) && allFinite(t.TStartL) && allFinite(t.dTR) && allFinite(t.dTL);
+  // The writer stores numbers only (a node out of the grid or not computed
+  // is -1): a NaN or an infinity is damage, and it would reach a host as an
+  // answer.
+  const double scalars[] = {head.critical_pressure, t.scSource, t.sPcHmin, t.sPcHmax,
+                            t.TcSource,             t.TPcHmin,  t.TPcHmax};
+  ok = ok && allFinite(scalars, std::size(scalars)) && allFinite(t.sigmaL) && allFinite(t.sigmaR) &&
+       allFinite(t.tableR, 9 * rows * t.nRColumn) && allFinite(t.tableL, 9 * rows * t.nLColumn) &&
+       allFinite(t.hsR, rows * t.nRsColumn) && allFinite(t.hsL, rows * t.nLsColumn) &&
+       allFinite(t.hTR, rows * t.nRTColumn) && allFinite(t.hTL, rows * t.nLTColumn);
   closeFile(f);
   if (ok) {
     t.deriveGrid();

@@ -351,16 +351,34 @@ bool SplineInterpolationModel::writeLayout(const std::string& path, CallbackFunc
                      path.c_str());
       return false;
     }
+  const int nP = c.nStepp, nH = c.nSteph, nSat = c.nStepSat;
+  const bool withStrings = tableFileHasStrings(code);
+  const bool rowMatrices = code <= 7;
+  const bool shifted = code == 5;
+  // The shifted layout drops the last saturation knots, and its reader puts
+  // the grid's critical knot and the table's temperature there. A grid that
+  // ends below the source's critical pressure has saturation lines that run
+  // on past it to the source's critical point: such a file would be refused
+  // when read, so it is not written.
+  if (shifted) {
+    const double pcKnot = c.Knotsp[c._pcIndex + 1];
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-6 * std::fabs(b); };
+    if (!near(pc, pcKnot) || !near(c.KnotspSat[nSat - 1], pcKnot) ||
+        !near(c.KnotsTSat[nSat - 1], Tc)) {
+      KORVELLA_ERROR(context, kSave, -2,
+                     "File %s not written: its layout ends the saturation lines at the grid's "
+                     "critical knot (%g Pa); the lines of this table end at %g Pa, %g K, its "
+                     "critical point is at %g Pa, %g K. Save it in the current layout.\n",
+                     path.c_str(), pcKnot, c.KnotspSat[nSat - 1], c.KnotsTSat[nSat - 1], pc, Tc);
+      return false;
+    }
+  }
   AtomicFileWriter writer;
   FILE* f = writer.open(path);
   if (!f) {
     KORVELLA_FATAL(context, kSave, -2, "File %s not written!\n", path.c_str());
     return false;
   }
-  const int nP = c.nStepp, nH = c.nSteph, nSat = c.nStepSat;
-  const bool withStrings = tableFileHasStrings(code);
-  const bool rowMatrices = code <= 7;
-  const bool shifted = code == 5;
   TableFileHead head;
   head.typeCode = code;
   head.molar_mass = c.molar_mass;

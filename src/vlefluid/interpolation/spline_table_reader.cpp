@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "numerics/arrays.h"
 #include "numerics/bicubic.h"
@@ -60,6 +61,22 @@ bool readShifted(FILE* f, std::vector<double>& v, int n) {
     return false;
   v.assign(n, 0.0);
   std::memcpy(v.data(), bytes.data() + 7, bytes.size() - 7);
+  return true;
+}
+
+// True when every node of a cell outside the two-phase gap (a liquid cell up
+// to iBubble, a vapour cell from iDew on) is finite in all node matrices.
+bool answeredNodesFinite(const SplineTableFile& t) {
+  const size_t nP = t.nP, nH = t.nH;
+  std::vector<char> answered(nP * nH, 0);
+  for (size_t i = 0; i + 1 < nP; ++i)
+    for (size_t j = 0; j + 1 < nH; ++j)
+      if (static_cast<int>(j) <= t.iBubble[i] || static_cast<int>(j) >= t.iDew[i])
+        for (size_t corner : {i * nH + j, i * nH + j + 1, (i + 1) * nH + j, (i + 1) * nH + j + 1})
+          answered[corner] = 1;
+  for (size_t m = 0; m < static_cast<size_t>(t.K); ++m)
+    for (size_t k = 0; k < nP * nH; ++k)
+      if (answered[k] && !std::isfinite(t.nodes[m * nP * nH + k])) return false;
   return true;
 }
 
@@ -163,10 +180,28 @@ std::string readBody(FILE* f, SplineTableFile& t) {
       return "two-phase matrices do not match the grid";
     }
   }
+  // The writers store numbers wherever a state is answered from (a node the
+  // source could not compute is -1, a missing patch -1e20): a NaN or an
+  // infinity there is damage and would reach a host as an answer. Nodes
+  // inside the two-phase gap only shape patches that no state reads.
+  const double scalars[] = {t.head.molar_mass, t.head.p_min,  t.head.p_max, t.head.h_min,
+                            t.head.h_max,      t.head.critical_pressure, t.hMinAB,
+                            t.hMaxAB,          t.pMinAB,      t.pMaxAB,     t.TSatLow};
+  if (!allFinite(scalars, std::size(scalars))) return "a head value or grid bound is not a finite number";
+  for (const std::vector<double>* v : {&t.bubbleH, &t.dewH, &t.bubbleP, &t.dewP, &t.sigma})
+    if (!allFinite(v->data(), v->size())) return "a saturation value is not a finite number";
+  if (!answeredNodesFinite(t) || !allFinite(t.fixNodes.data(), t.fixNodes.size()))
+    return "a node value is not a finite number";
   return {};
 }
 
 }  // namespace
+
+bool allFinite(const double* x, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isfinite(x[i])) return false;
+  return true;
+}
 
 bool finiteIncreasing(const double* x, size_t n) {
   for (size_t i = 0; i < n; ++i) {

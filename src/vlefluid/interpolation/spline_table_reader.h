@@ -33,6 +33,9 @@ struct SplineTableFile {
 // another kind is left in t.code with the refusal "not a spline table".
 std::string readSplineTableFile(FILE* f, SplineTableFile& t);
 
+// True when the n values are all finite.
+bool allFinite(const double* x, size_t n);
+
 // True when the n values are finite and strictly increasing.
 bool finiteIncreasing(const double* x, size_t n);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -754,6 +755,37 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
     EXPECT_TRUE(refused(std::vector<char>(bytes.begin(), bytes.begin() + cut),
                         ("cut" + std::to_string(cut) + ".lin").c_str()))
         << cut;
+  // One value that is no number, put in the place of a stored one (found by
+  // its bytes, with the values stored behind it where it alone is not
+  // unique): a node of either side, a surface tension, an entry of an
+  // inverse table, the critical temperature.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    const char* what;
+    std::vector<double> stored;
+    double damage;
+  } values[] = {
+      {"vapour-side node temperature", {made->TR[3][5]}, nan},
+      {"liquid-side node density", {made->rhoL[4][7]}, inf},
+      {"liquid-side node viscosity", {made->etaL[2][9]}, nan},
+      {"bubble surface tension", {made->sigmaL[3]}, nan},
+      {"inverse-table enthalpy", {made->hTR[4][6]}, -inf},
+      {"critical temperature", {made->TcSource, made->TPcHmin, made->TPcHmax}, nan},
+  };
+  int file = 0;
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.what);
+    std::vector<char> damaged = bytes;
+    std::vector<char> pattern(8 * v.stored.size());
+    std::memcpy(pattern.data(), v.stored.data(), pattern.size());
+    auto at = std::search(damaged.begin(), damaged.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(at, damaged.end());
+    ASSERT_EQ(std::search(at + 1, damaged.end(), pattern.begin(), pattern.end()), damaged.end());
+    std::memcpy(&*at, &v.damage, 8);
+    context.take();
+    EXPECT_TRUE(refused(damaged, ("not_a_number" + std::to_string(++file) + ".lin").c_str()));
+    EXPECT_TRUE(mentions(context.take(), "is damaged or inconsistent and was not loaded"));
+  }
   // A spline file: the error, the head logs and the stop.
   const std::string spline = path("spline.dat");
   {

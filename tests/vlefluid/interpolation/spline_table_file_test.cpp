@@ -20,6 +20,7 @@
 #include "support/synthetic_spline_table.h"
 #include "support/temp_folder.h"
 #include "table_model.h"
+#include "table_model_fixture.h"
 #include "vlefluid/interpolation/spline_table_reader.h"
 
 namespace korvella::test {
@@ -148,6 +149,59 @@ TEST_F(Files, OlderWritersKeepTheirLayoutsPromises) {
   EXPECT_EQ(arrayOf(v4->config.KnotsTSat, n - 1), arrayOf(original.config.KnotsTSat, n - 1));
   EXPECT_EQ(v4->config.KnotspSat[n - 1], v4->pc);
   EXPECT_EQ(v4->config.KnotsTSat[n - 1], v4->Tc);
+}
+
+// R134a on a grid that ends below its critical point (4.0593 MPa, 374.21 K):
+// the table's saturation lines run on past the grid's last knot. Each writer
+// either writes a file that loads back with those lines whole, or writes
+// nothing and says why.
+TEST_F(Files, EveryWrittenLayoutLoadsBackWithItsWholeSaturationLines) {
+  SplineInterpolationModel* made = tableModel<SplineInterpolationModel>(
+      "INTERPOLATION.CREATESPLINE(P=[5e4, 4e6, 20], H=[1e5, 4.6e5, 40], NSTEPSAT=60, "
+      "MEDIUMNAME=Korvella.R134a)",
+      host);
+  ASSERT_NE(made, nullptr);
+  const SplineInterpolConfigStructure& a = made->config;
+  const int n = a.nStepSat;
+  ASSERT_GT(made->pc, a.Knotsp[a.nStepp - 1]);
+  ASSERT_NEAR(made->pc, 4.0593e6, 5e3);
+  ASSERT_NEAR(a.KnotsTSat[n - 1], 374.21, 0.1);
+  using Writer = bool (SplineInterpolationModel::*)(const std::string&, CallbackFunctions*);
+  const struct {
+    const char* file;
+    Writer write;
+    bool holdsTheTable;
+  } layouts[] = {
+      {"11.dat", &SplineInterpolationModel::saveData, true},
+      {"8.dat", &SplineInterpolationModel::saveData_v7, true},
+      {"7.dat", &SplineInterpolationModel::saveData_v6, true},
+      // Its reader ends the lines at the grid's critical knot.
+      {"5.dat", &SplineInterpolationModel::saveData_v4, false},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.file);
+    host.take();
+    const std::string path = folder.file(layout.file);
+    EXPECT_EQ((made->*layout.write)(path, host), layout.holdsTheTable);
+    if (!layout.holdsTheTable) {
+      EXPECT_FALSE(std::ifstream(path).good());
+      EXPECT_TRUE(mentions(host.take(), "not written"));
+      continue;
+    }
+    auto loaded = blankModel(host);
+    ASSERT_TRUE(loaded->loadData(path, host));
+    const SplineInterpolConfigStructure& b = loaded->config;
+    EXPECT_EQ(arrayOf(b.KnotspSat, n), arrayOf(a.KnotspSat, n));
+    EXPECT_EQ(arrayOf(b.KnotsTSat, n), arrayOf(a.KnotsTSat, n));
+  }
+  // Loaded from its file, the table has its critical point on the grid's
+  // last knot, but its lines still end at the source's critical temperature.
+  auto loaded = blankModel(host);
+  ASSERT_TRUE(loaded->loadData(folder.file("11.dat"), host));
+  host.take();
+  EXPECT_FALSE(loaded->saveData_v4(folder.file("5_loaded.dat"), host));
+  EXPECT_FALSE(std::ifstream(folder.file("5_loaded.dat")).good());
+  EXPECT_TRUE(mentions(host.take(), "not written"));
 }
 
 // Writes a table in one of the layouts no writer makes: 3 (no saturation
@@ -308,6 +362,20 @@ TEST_F(Files, DamagedFilesAreRefusedWhole) {
   const int nSat = original.config.nStepSat;
   const size_t bubbleIndex = body + 52 + 16 * nSat + 4 + 4 + 16 * nSat;
   const size_t knotsp = bubbleIndex + 8 * original.config.nStepp + 24 * nSat + 8;
+  const int nP = original.config.nStepp, nH = original.config.nSteph;
+  const size_t bubbleEnthalpy = bubbleIndex - 16 * nSat, sigma = knotsp - 8 - 8 * nSat;
+  const size_t nodes = knotsp + 8 * nP + 8 * nH, fixNodes = nodes + 8 * 36 * nP * nH;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  // The places are where they are said to be.
+  auto doubleAt = [&](size_t at) {
+    double v;
+    std::memcpy(&v, &good[at], 8);
+    return v;
+  };
+  ASSERT_EQ(doubleAt(bubbleEnthalpy + 8), original.config.bubbleEnthalpy[1]);
+  ASSERT_EQ(doubleAt(sigma + 16), original.config.sigmaBubble[2]);
+  ASSERT_EQ(doubleAt(knotsp - 8), original.TSatLow);
+  ASSERT_EQ(good.size(), fixNodes + 8 * 4 * (original.config._pcIndex + 2) * 11);
   auto putInt = [](std::vector<unsigned char>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
   auto putDouble = [](std::vector<unsigned char>& b, size_t at, double v) { std::memcpy(&b[at], &v, 8); };
   const struct {
@@ -333,6 +401,17 @@ TEST_F(Files, DamagedFilesAreRefusedWhole) {
       {"most negative cell index", [&](auto& b) { putInt(b, bubbleIndex, INT32_MIN); }},
       {"most negative critical index", [&](auto& b) { putInt(b, 60, INT32_MIN); }},
       {"pressure knot not a number", [&](auto& b) { putDouble(b, knotsp + 40, std::nan("")); }},
+      {"molar mass not a number", [&](auto& b) { putDouble(b, 4, nan); }},
+      {"enthalpy bound infinite", [&](auto& b) { putDouble(b, body + 4, -inf); }},
+      {"lowest saturation temperature not a number", [&](auto& b) { putDouble(b, knotsp - 8, nan); }},
+      {"bubble enthalpy not a number", [&](auto& b) { putDouble(b, bubbleEnthalpy + 8, nan); }},
+      {"surface tension infinite", [&](auto& b) { putDouble(b, sigma + 16, inf); }},
+      {"liquid node temperature not a number", [&](auto& b) { putDouble(b, nodes + 8 * (5 * nH + 1), nan); }},
+      {"vapour node speed-of-sound derivative infinite",
+       [&](auto& b) { putDouble(b, nodes + 8 * ((6 * 4 + 2) * nP * nH + 3 * nH + nH - 2), inf); }},
+      {"supercritical node entropy not a number",
+       [&](auto& b) { putDouble(b, nodes + 8 * (2 * 4 * nP * nH + (nP - 1) * nH + nH / 2), nan); }},
+      {"two-phase fraction not a number", [&](auto& b) { putDouble(b, fixNodes + 8 * 7, nan); }},
       {"huge string length", [](auto& b) { int32_t n = 1 << 30; std::memcpy(&b[64], &n, 4); }},
   };
   for (const auto& k : cases) {
