@@ -385,6 +385,35 @@ TEST_F(CavestriModel, StatesDoNotDependOnTheStatesBefore) {
   EXPECT_EQ(metastable, 18);
 }
 
+// Above its bubble density every state of the solution at p is a split, and
+// the state of a given density is the (p, T) state that has it: the (p, d)
+// answer must give back the temperature and enthalpy of the (p, T) state the
+// density came from, with and without oil.
+TEST_F(CavestriModel, TwoPhaseStatesByPressureAndDensityAreTheirOwnPressureTemperatureStates) {
+  RecordingContext context;
+  int checked = 0;
+  for (double w : {0.0, 0.1, 0.3, 0.7}) {
+    const double xi[2] = {w, 1 - w};
+    SolutionObject forward(xi, context), inverse(xi, context);
+    ASSERT_TRUE(forward.object && inverse.object);
+    for (double p : {2e5, 8e5}) {
+      const double Tb = Korvella_VLEFluid_Cached_bubbleTemperature_pxi(p, xi, forward);
+      ASSERT_GT(Tb, 0) << w << " " << p;
+      for (double T : {Tb + 2, Tb + 15, Tb + 40}) {
+        const DensityEnthalpyEntropy state = stateAt(forward, p, T, xi);
+        ASSERT_GT(state.d, 0) << w << " " << p << " " << T;
+        double h, s, Tfound;
+        Korvella_VLEFluid_properties_pdxi(p, state.d, xi, inverse, &h, &s, &Tfound);
+        EXPECT_NEAR(Tfound, T, 1e-6 * T) << w << " " << p << " " << T;
+        EXPECT_NEAR(h, state.h, 1e-6 * std::fabs(state.h)) << w << " " << p << " " << T;
+        EXPECT_NEAR(s, state.s, 1e-6 * std::fabs(state.s)) << w << " " << p << " " << T;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 24);
+}
+
 // Relative deviation of the (p,h) density derivatives of the two-phase state
 // at (p, T) from central differences of the model's own density (10 Pa,
 // 100 J/kg), the larger of the two.
