@@ -466,6 +466,20 @@ void AdsorptionModel::setSaturationEnthalpies(double p, double T, VLEFluidMixtur
   if (dWdA < 0) bubble.h = w.hL - A + T * w.betaL * W / dWdA;
 }
 
+// The bubble and the dew point of a pair are one state: the sorbent at the
+// equilibrium composition beside water vapour. Every saturation step leaves
+// that composition as the incipient one of both, so that a request by (p, T)
+// answered from a step by pressure or temperature finds it; a failed step
+// leaves -1 there, not the composition of an earlier state.
+void AdsorptionModel::setEquilibriumComposition(double xi, VLEFluidMixtureCache* cache) const {
+  const bool found = xi >= 0;
+  for (double* incipient : {cache->xi_vbubble, cache->xi_ldew}) {
+    if (!incipient) continue;
+    incipient[0] = found ? xi : KORVELLA_INVALID;
+    if (cache->ncArrays > 1) incipient[1] = found ? 1 - xi : KORVELLA_INVALID;
+  }
+}
+
 void AdsorptionModel::computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
   KorvellaFullState &bubble = cache->state_l_bubble, &dew = cache->state_v_dew;
   bubble.p = dew.p = p;
@@ -475,9 +489,11 @@ void AdsorptionModel::computeSaturationProperties_pxi(double p, const double* xi
   if (T < 0) {
     KORVELLA_ERROR(contextOf(cache), "AdsorptionModel::computeSaturationProperties_pxi", idOf(cache),
                    "The pair has no equilibrium temperature at p = %g Pa and xi = %g.\n", p, xi ? xi[0] : -1.0);
+    setEquilibriumComposition(KORVELLA_INVALID, cache);
     return VLEFluidMixtureCache_markFailed(cache);
   }
   setSaturationEnthalpies(p, T, cache);
+  setEquilibriumComposition(xi[0], cache);
 }
 
 void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
@@ -489,9 +505,26 @@ void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi
     bubble.p = dew.p = KORVELLA_INVALID;
     KORVELLA_ERROR(contextOf(cache), "AdsorptionModel::computeSaturationProperties_Txi", idOf(cache),
                    "The pair has no equilibrium pressure at T = %g K and xi = %g.\n", T, xi ? xi[0] : -1.0);
+    setEquilibriumComposition(KORVELLA_INVALID, cache);
     return VLEFluidMixtureCache_markFailed(cache);
   }
   setSaturationEnthalpies(p, T, cache);
+  setEquilibriumComposition(xi[0], cache);
+}
+
+double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtureCache* cache) {
+  const double lo = xi_Amaxline_Tmin;
+  const double hi = sorbentIndex == SORBENT_NAOH && T >= kNaOHRichSolutionTmin ? xi_Aminline_Tmax : xi_Aminline_Tmin;
+  AdsorptionModelUserData ud;
+  ud.p = p;
+  ud.T = T;
+  ud.cache = cache;
+  double xi = KORVELLA_INVALID;
+  if (brentXi->zbrent(&ud, lo, hi, &xi, contextOf(cache)) != 0) return KORVELLA_INVALID;
+  // A correlation with a step in composition (sodium hydroxide in its blend
+  // window) can close the bracket on the step instead of on a root.
+  if (!(std::fabs(residualxi(&ud, xi)) <= 1e-7 * p)) return KORVELLA_INVALID;
+  return xi;
 }
 
 void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {
@@ -501,26 +534,27 @@ void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFlui
   double xi = KORVELLA_INVALID;
   if (isCharacteristicCurve()) {
     const SaturatedWater w = water(T, cache);
-    double W, dW;
-    DubininModel__W_A(R * T * std::log(w.pL / p), &W, &dW, cache);
-    xi = compositionOf(W * w.dL);
+    const double A = R * T * std::log(w.pL / p);
+    // The curve holds between its two potentials only: beyond them the pair
+    // has no equilibrium at (p, T), as it has no pressure at (T, xi). The
+    // slack keeps a state on either line, whose A comes back rounded.
+    const SorbentEntry& s = sorbentTable[sorbentIndex];
+    if (s.Amin * (1 - 1e-9) <= A && A <= s.Amax * (1 + 1e-9)) {
+      double W, dW;
+      DubininModel__W_A(A, &W, &dW, cache);
+      xi = compositionOf(W * w.dL);
+    }
   } else if (sorbentIndex >= 0) {
-    AdsorptionModelUserData ud;
-    ud.p = p;
-    ud.T = T;
-    ud.cache = cache;
-    brentXi->zbrent(&ud, xi_Amaxline_Tmin, xi_Aminline_Tmin, &xi, contextOf(cache));
+    xi = correlationComposition(p, T, cache);
   }
   if (!(xi >= 0 && xi <= 1)) {
     KORVELLA_ERROR(contextOf(cache), "AdsorptionModel::computeSaturationProperties_pT", idOf(cache),
                    "The pair has no equilibrium composition at p = %g Pa and T = %g K.\n", p, T);
+    setEquilibriumComposition(KORVELLA_INVALID, cache);
     return VLEFluidMixtureCache_markFailed(cache);
   }
   setSaturationEnthalpies(p, T, cache);
-  if (cache->xi_vbubble) {
-    cache->xi_vbubble[0] = xi;
-    if (cache->ncArrays > 1) cache->xi_vbubble[1] = 1 - xi;
-  }
+  setEquilibriumComposition(xi, cache);
 }
 
 void AdsorptionModel::bubblePoint_pxi(double p, double* xi, double*, double* dL, double* hL, double* sL,

@@ -348,7 +348,7 @@ void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double
   } else if (loB < xi && sorbentIndex == SORBENT_NAOH) {
     // Above half the solution is valid only once the blend window of the
     // correlation has been left.
-    if (xi > 0.5) Tlo = 333.15;
+    if (xi > xi_Aminline_Tmin) Tlo = kNaOHRichSolutionTmin;
   } else {
     // The band of valid compositions narrows towards one end of the range:
     // find where the line through that corner meets xi and keep the side

@@ -25,6 +25,9 @@ namespace Korvella {
 inline constexpr int kSorbentCount = 23;
 // Indices from here on have explicit correlations, not characteristic curves.
 inline constexpr int kFirstCorrelationSorbent = 18;
+// Sodium hydroxide solutions richer than its Amin-line composition at T_min
+// (0.5) exist only from here on, past the correlation's lowest blend window.
+inline constexpr double kNaOHRichSolutionTmin = 333.15;
 enum SorbentIndex : int {
   SORBENT_SILIKAGELGRACE125 = 1,
   SORBENT_ZEOLITH13X = 3,
@@ -164,6 +167,10 @@ class AdsorptionModel : public SplineMixtureModel {
   bool buildWaterSide(CallbackFunctions* context);
   void fillBounds();
   void setSaturationEnthalpies(double p, double T, VLEFluidMixtureCache* cache) const;
+  void setEquilibriumComposition(double xi, VLEFluidMixtureCache* cache) const;
+  // The equilibrium composition at (p, T) of a correlation sorbent, searched
+  // over the compositions the pair has at T; -1 without one.
+  double correlationComposition(double p, double T, VLEFluidMixtureCache* cache);
   double correlation_p_Txi(int index, double T, double xi, VLEFluidMixtureCache* cache) const;
   double lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
                          int* code);

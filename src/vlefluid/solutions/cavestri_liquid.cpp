@@ -113,8 +113,8 @@ void HelmholtzCavestriModel::rho_pT(double T, double p, double* d, VLEFluidMixtu
 bool HelmholtzCavestriModel::extrapolateLiquidProperties_pTxi(double p, double T, const double* xi,
                                                               VLEFluidMixtureCache* cache) {
   HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
-  if (!mirrorExtrapolation && spinodalReduction && p == c->spinodalPoint.pInput && T == c->spinodalPoint.T)
-    return true;
+  // No shortcut for an input met before: every state above the refrigerant's
+  // own boiling point or beyond T_c rewrites the liquid record in between.
   StatePointData l = unsetPoint(), v = unsetPoint();
   saturationTable()->SetSaturationProperties_T(T, &l, &v, cache);
   if (mirrorExtrapolation) {

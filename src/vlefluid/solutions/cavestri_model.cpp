@@ -62,6 +62,10 @@ HelmholtzCavestriModel::HelmholtzCavestriModel(Korvella_CMediumMixtureInformatio
   brentCavestriPressure_xi = solver(&HelmholtzCavestriModel::CavestriResidualPressure_xi, 1e-9);
   brentCavestriEnthalpy_T = solver(&HelmholtzCavestriModel::CavestriResidualEnthalpy_T, 1e-8);
   brentCavestriEntropy_T = solver(&HelmholtzCavestriModel::CavestriResidualEntropy_T, 1e-7);
+  // Through the two-phase range the density falls steeply with T: the
+  // temperature is solved far finer than for h or s.
+  brentCavestriDensity_T.reset(new CBrent<HelmholtzCavestriModel>{
+      this, &HelmholtzCavestriModel::CavestriResidualDensity_T, 100, 1e-14, 1e-11});
   // The near-critical differences step by 1e-6 K and 1e-3 Pa: their
   // solubility solves must be far finer than that.
   brentTightSolubility.reset(new CBrent<HelmholtzCavestriModel>{

@@ -63,6 +63,7 @@ struct CavestriModelUserData {
   double h = -1e300;
   double s = -1e300;
   VLEFluidMixtureCache* cache = nullptr;
+  double d = -1e300;  // the density a (p, d) search meets
   double A = 0, B = 0;
   double Tmax = 0;
   double cp = -1e300;
@@ -92,12 +93,14 @@ class HelmholtzCavestriModel : public HelmholtzSolutionModel {
   KORVELLA_CAVESTRI_PAIRS(KORVELLA_CAVESTRI_OVERRIDE, compute2PProperties)
   KORVELLA_CAVESTRI_PAIRS(KORVELLA_CAVESTRI_OVERRIDE, computeVLEProperties)
 #undef KORVELLA_CAVESTRI_OVERRIDE
+  void compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   // Density derivatives of a two-phase state from the solubility relation's
   // slopes (by differences of the split near the critical point).
   void compute2PAnalyticalDerivatives_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache);
   double CavestriResidualEnthalpy_T(void* userData, double T);
   double CavestriResidualEntropy_T(void* userData, double T);
+  double CavestriResidualDensity_T(void* userData, double T);
 
   // The solubility relation: the pressure of refrigerant vapour over a liquid
   // of oil fraction x at T, with the record's extrapolation above Tmax.
@@ -140,14 +143,18 @@ class HelmholtzCavestriModel : public HelmholtzSolutionModel {
   void splitByTemperature(double p, double T, bool force, VLEFluidMixtureCache* cache);
   void mixSplit(bool withEntropy, VLEFluidMixtureCache* cache);
   void adoptWorkState(VLEFluidMixtureCache* cache);
-  double flashResidual(void* userData, double T, bool enthalpy);
-  bool solveTemperature(bool enthalpy, double p, double y, bool narrowFirst, VLEFluidMixtureCache* cache, double* T);
-  void flashByTemperature(bool enthalpy, bool vle, bool force, double p, double y, VLEFluidMixtureCache* cache);
+  // The searches for the temperature at fixed pressure that meets h, s or d
+  // (the member of the state named by target).
+  using Target = double KorvellaFullState::*;
+  double flashResidual(void* userData, double T, Target target);
+  bool solveTemperature(Target target, double p, double y, bool narrowFirst, VLEFluidMixtureCache* cache, double* T);
+  void flashByTemperature(Target target, bool vle, bool force, double p, double y, VLEFluidMixtureCache* cache);
   VLEFluidMixtureCache* newCache(int instanceId, int nc, CallbackFunctions* context, bool copy);
 
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentPressure;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentCavestriEnthalpy_T;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentCavestriEntropy_T;
+  std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentCavestriDensity_T;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentTightSolubility;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentPressureBroyden;
   std::unique_ptr<CBrent<HelmholtzCavestriModel>> brentdpdd;

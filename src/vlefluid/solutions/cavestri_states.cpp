@@ -376,24 +376,36 @@ void HelmholtzCavestriModel::adoptWorkState(VLEFluidMixtureCache* cache) {
   c->cp0_R = wc->cp0_R;
 }
 
-double HelmholtzCavestriModel::flashResidual(void* userData, double T, bool enthalpy) {
+namespace {
+
+double& targetValue(CavestriModelUserData& u, double KorvellaFullState::*target) {
+  return target == &KorvellaFullState::h ? u.h : target == &KorvellaFullState::s ? u.s : u.d;
+}
+
+}  // namespace
+
+double HelmholtzCavestriModel::flashResidual(void* userData, double T, Target target) {
   auto* u = static_cast<CavestriModelUserData*>(userData);
   VLEFluidMixtureCache* work = u->cache->auxCache1;
   setState_pTxi(u->p, T, u->xi, work);
-  const double value = enthalpy ? work->state.h : work->state.s;
+  const double value = work->state.*target;
   if (!(work->state.d > 0) || !std::isfinite(value)) return std::nan("");
-  return value - (enthalpy ? u->h : u->s);
+  return value - targetValue(*u, target);
 }
 
 double HelmholtzCavestriModel::CavestriResidualEnthalpy_T(void* userData, double T) {
-  return flashResidual(userData, T, true);
+  return flashResidual(userData, T, &KorvellaFullState::h);
 }
 
 double HelmholtzCavestriModel::CavestriResidualEntropy_T(void* userData, double T) {
-  return flashResidual(userData, T, false);
+  return flashResidual(userData, T, &KorvellaFullState::s);
 }
 
-bool HelmholtzCavestriModel::solveTemperature(bool enthalpy, double p, double y, bool narrowFirst,
+double HelmholtzCavestriModel::CavestriResidualDensity_T(void* userData, double T) {
+  return flashResidual(userData, T, &KorvellaFullState::d);
+}
+
+bool HelmholtzCavestriModel::solveTemperature(Target target, double p, double y, bool narrowFirst,
                                               VLEFluidMixtureCache* cache, double* T) {
   if (!cache->auxCache1) return false;
   KorvellaFullState& m = cache->state;
@@ -401,16 +413,18 @@ bool HelmholtzCavestriModel::solveTemperature(bool enthalpy, double p, double y,
   u.xi[0] = m.xi ? m.xi[0] : 0;
   u.xi[1] = 1 - u.xi[0];
   u.p = p;
-  (enthalpy ? u.h : u.s) = y;
+  targetValue(u, target) = y;
   u.cache = cache;
-  CBrent<HelmholtzCavestriModel>* solver = enthalpy ? brentCavestriEnthalpy_T.get() : brentCavestriEntropy_T.get();
+  CBrent<HelmholtzCavestriModel>* solver = target == &KorvellaFullState::h   ? brentCavestriEnthalpy_T.get()
+                                           : target == &KorvellaFullState::s ? brentCavestriEntropy_T.get()
+                                                                             : brentCavestriDensity_T.get();
   const double T0 = m.T;
   double lo = 220, hi = 550, start = 385;
   double flo = 0, fhi = 0, fs = 0;
   bool chosen = false;
   if (narrowFirst && T0 > 220 && T0 < 550) {
     lo = std::fmax(220, T0 - 10), hi = std::fmin(550, T0 + 10), start = 0.5 * (lo + hi);
-    fs = flashResidual(&u, start, enthalpy), flo = flashResidual(&u, lo, enthalpy), fhi = flashResidual(&u, hi, enthalpy);
+    fs = flashResidual(&u, start, target), flo = flashResidual(&u, lo, target), fhi = flashResidual(&u, hi, target);
     chosen = (flo > 0 && flo > fs && fs > fhi) || (fhi > 0 && fhi > fs && fs > flo) || (flo * fhi < 0);
   } else if (!narrowFirst && T0 > 220 && T0 < 550) {
     start = T0;
@@ -418,22 +432,27 @@ bool HelmholtzCavestriModel::solveTemperature(bool enthalpy, double p, double y,
   if (!chosen) {
     lo = 220, hi = 550;
     if (narrowFirst) start = 385;
-    fs = flashResidual(&u, start, enthalpy), flo = flashResidual(&u, lo, enthalpy), fhi = flashResidual(&u, hi, enthalpy);
+    fs = flashResidual(&u, start, target), flo = flashResidual(&u, lo, target), fhi = flashResidual(&u, hi, target);
   }
   double root = start;
   if (solver->zbrentStart(&u, start, fs, lo, flo, hi, fhi, &root, cache->callbackFunctions) != 0) return false;
   // The work cache ends at the root.
-  if (!(flashResidual(&u, root, enthalpy) == flashResidual(&u, root, enthalpy))) return false;
+  const double f = flashResidual(&u, root, target);
+  if (!(f == f)) return false;
+  // A density is met to the solver's temperature only as closely as the
+  // steep two-phase isobar allows; more than that is a step, not a root.
+  if (target == &KorvellaFullState::d && !(std::fabs(f) <= 1e-8 * y)) return false;
   *T = root;
   return true;
 }
 
-void HelmholtzCavestriModel::flashByTemperature(bool enthalpy, bool vle, bool force, double p, double y,
+void HelmholtzCavestriModel::flashByTemperature(Target target, bool vle, bool force, double p, double y,
                                                 VLEFluidMixtureCache* cache) {
+  const bool enthalpy = target == &KorvellaFullState::h;
   KorvellaFullState& m = cache->state;
   const double w = m.xi ? m.xi[0] : 0;
   m.p = p;
-  (enthalpy ? m.h : m.s) = y;
+  m.*target = y;
   if (vle) {
     setComposition(cache->state_liq, w, 1 - w);
     setComposition(cache->state_vap, w, 1 - w);
@@ -446,17 +465,21 @@ void HelmholtzCavestriModel::flashByTemperature(bool enthalpy, bool vle, bool fo
     }
   }
   double T = 0;
-  if (!solveTemperature(enthalpy, p, y, enthalpy && !vle, cache, &T)) {
+  if (!solveTemperature(target, p, y, enthalpy && !vle, cache, &T)) {
     if (enthalpy)
       KORVELLA_ERROR(cache->callbackFunctions, vle ? "computeVLEProperties_phxi" : "compute1PProperties_phxi",
                      cache->mediumPointerID,
                      "Root finding with the given p=%0.3g bar and h=%0.3g kJ/kg was unsuccessful!\n", p / 1e5, y / 1e3);
-    else
+    else if (target == &KorvellaFullState::s)
       KORVELLA_ERROR(cache->callbackFunctions,
                      vle ? "HelmholtzCavestriModel::computeVLEProperties_psxi"
                          : "HelmholtzCavestriModel::compute1PProperties_psxi",
                      cache->mediumPointerID, "\n Root finding was unsuccessful! \n p = %g ; s = %g ; xi[0] = %g\n", p, y,
                      w);
+    else
+      KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzCavestriModel::compute2PProperties_pdxi",
+                     cache->mediumPointerID,
+                     "No state of the solution at p = %g Pa has the density d = %g kg/m3 (xi[0] = %g).\n", p, y, w);
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     VLEFluidMixtureCache_markFailed(cache);
     return;
@@ -464,36 +487,49 @@ void HelmholtzCavestriModel::flashByTemperature(bool enthalpy, bool vle, bool fo
   adoptWorkState(cache);
   m.p = p;
   m.T = T;
-  (enthalpy ? m.h : m.s) = y;
+  m.*target = y;
 }
 
 void HelmholtzCavestriModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  flashByTemperature(true, false, false, p, h, cache);
+  flashByTemperature(&KorvellaFullState::h, false, false, p, h, cache);
 }
 void HelmholtzCavestriModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
-  flashByTemperature(false, false, false, p, s, cache);
+  flashByTemperature(&KorvellaFullState::s, false, false, p, s, cache);
 }
 void HelmholtzCavestriModel::computeVLEProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  flashByTemperature(true, true, false, p, h, cache);
+  flashByTemperature(&KorvellaFullState::h, true, false, p, h, cache);
 }
 void HelmholtzCavestriModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
-  flashByTemperature(false, true, false, p, s, cache);
+  flashByTemperature(&KorvellaFullState::s, true, false, p, s, cache);
 }
 
 // The split of the flash already holds the (p,T) two-phase state.
 void HelmholtzCavestriModel::compute2PProperties_phxi(double p, double h, const double* xi,
                                                       VLEFluidMixtureCache* cache) {
   (void)xi;
-  if (cache->nc == 1) flashByTemperature(true, true, true, p, h, cache);
+  if (cache->nc == 1) flashByTemperature(&KorvellaFullState::h, true, true, p, h, cache);
   cache->state.p = p;
   cache->state.h = h;
 }
 void HelmholtzCavestriModel::compute2PProperties_psxi(double p, double s, const double* xi,
                                                       VLEFluidMixtureCache* cache) {
   (void)xi;
-  if (cache->nc == 1) flashByTemperature(false, true, true, p, s, cache);
+  if (cache->nc == 1) flashByTemperature(&KorvellaFullState::s, true, true, p, s, cache);
   cache->state.p = p;
   cache->state.s = s;
+}
+
+}  // namespace Korvella
+
+namespace Korvella {
+
+// Above the bubble density every state of the solution is a split whose
+// vapour share grows with T, and no lever rule between the bubble state and
+// the dew placeholder is one of them: the state is the (p, T) state of
+// density d at the temperature solved for.
+void HelmholtzCavestriModel::compute2PProperties_pdxi(double p, double d, const double*,
+                                                      VLEFluidMixtureCache* cache) {
+  flashByTemperature(&KorvellaFullState::d, false, false, p, d, cache);
 }
 
 }  // namespace Korvella

@@ -338,6 +338,82 @@ TEST_F(CavestriModel, StatesByPressureAndTemperatureAndTheirInversions) {
   EXPECT_TRUE(anyContains(context.take(), "Input choice dTxi is not implemented yet"));
 }
 
+// An object of the solution made with the test's context.
+struct SolutionObject {
+  void* object;
+  SolutionObject(const double* xi, CallbackFunctions* context)
+      : object(Korvella_VLEFluid_createExternalObject_callbackFunctions(kName, 0, xi, 2, context)) {}
+  ~SolutionObject() { Korvella_VLEFluid_destroyExternalObject(object); }
+  operator void*() const { return object; }
+};
+
+struct DensityEnthalpyEntropy {
+  double d, h, s;
+};
+
+DensityEnthalpyEntropy stateAt(void* object, double p, double T, const double* xi) {
+  DensityEnthalpyEntropy r;
+  Korvella_VLEFluid_properties_pTxi(p, T, xi, object, &r.d, &r.h, &r.s);
+  return r;
+}
+
+// Where the refrigerant alone would boil, its share of the liquid is the
+// metastable liquid; a state reached again after states above T_c (where the
+// refrigerant is no liquid at all) must be the same state as on a fresh
+// object, one- or two-phase.
+TEST_F(CavestriModel, StatesDoNotDependOnTheStatesBefore) {
+  RecordingContext context;
+  int metastable = 0;
+  for (double w : {0.05, 0.3, 0.7}) {
+    const double xi[2] = {w, 1 - w};
+    for (double p : {1.5e5, 7e5}) {
+      const double Tsat = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, kRefrigerant, 1);
+      for (double T : {Tsat + 3, Tsat + 12, Tsat + 30}) {
+        SolutionObject fresh(xi, context), used(xi, context);
+        ASSERT_TRUE(fresh.object && used.object);
+        const DensityEnthalpyEntropy first = stateAt(fresh, p, T, xi);
+        ASSERT_GT(first.d, 0) << w << " " << p << " " << T;
+        for (double before : {T, 550.0, 385.0}) stateAt(used, p, before, xi);
+        const DensityEnthalpyEntropy again = stateAt(used, p, T, xi);
+        EXPECT_NEAR(again.d, first.d, 1e-9 * first.d) << w << " " << p << " " << T;
+        EXPECT_NEAR(again.h, first.h, 1e-9 * std::fabs(first.h)) << w << " " << p << " " << T;
+        EXPECT_NEAR(again.s, first.s, 1e-9 * std::fabs(first.s)) << w << " " << p << " " << T;
+        ++metastable;
+      }
+    }
+  }
+  EXPECT_EQ(metastable, 18);
+}
+
+// Above its bubble density every state of the solution at p is a split, and
+// the state of a given density is the (p, T) state that has it: the (p, d)
+// answer must give back the temperature and enthalpy of the (p, T) state the
+// density came from, with and without oil.
+TEST_F(CavestriModel, TwoPhaseStatesByPressureAndDensityAreTheirOwnPressureTemperatureStates) {
+  RecordingContext context;
+  int checked = 0;
+  for (double w : {0.0, 0.1, 0.3, 0.7}) {
+    const double xi[2] = {w, 1 - w};
+    SolutionObject forward(xi, context), inverse(xi, context);
+    ASSERT_TRUE(forward.object && inverse.object);
+    for (double p : {2e5, 8e5}) {
+      const double Tb = Korvella_VLEFluid_Cached_bubbleTemperature_pxi(p, xi, forward);
+      ASSERT_GT(Tb, 0) << w << " " << p;
+      for (double T : {Tb + 2, Tb + 15, Tb + 40}) {
+        const DensityEnthalpyEntropy state = stateAt(forward, p, T, xi);
+        ASSERT_GT(state.d, 0) << w << " " << p << " " << T;
+        double h, s, Tfound;
+        Korvella_VLEFluid_properties_pdxi(p, state.d, xi, inverse, &h, &s, &Tfound);
+        EXPECT_NEAR(Tfound, T, 1e-6 * T) << w << " " << p << " " << T;
+        EXPECT_NEAR(h, state.h, 1e-6 * std::fabs(state.h)) << w << " " << p << " " << T;
+        EXPECT_NEAR(s, state.s, 1e-6 * std::fabs(state.s)) << w << " " << p << " " << T;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 24);
+}
+
 // Relative deviation of the (p,h) density derivatives of the two-phase state
 // at (p, T) from central differences of the model's own density (10 Pa,
 // 100 J/kg), the larger of the two.

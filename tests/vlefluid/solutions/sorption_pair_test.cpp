@@ -54,12 +54,35 @@ class SorptionPair : public ::testing::Test {
 
 struct PairObject {
   void* object;
-  explicit PairObject(const char* sorbent, double xi0 = 0.1) {
+  explicit PairObject(const char* sorbent, double xi0 = 0.1, CallbackFunctions* context = nullptr) {
     const double xi[2] = {xi0, 1 - xi0};
-    object = Korvella_VLEFluid_createExternalObject(pairName(sorbent).c_str(), 0, xi, 2, "sorption");
+    object = context ? Korvella_VLEFluid_createExternalObject_callbackFunctions(pairName(sorbent).c_str(), 0, xi, 2,
+                                                                               context)
+                     : Korvella_VLEFluid_createExternalObject(pairName(sorbent).c_str(), 0, xi, 2, "sorption");
   }
   ~PairObject() { Korvella_VLEFluid_destroyExternalObject(object); }
   operator void*() const { return object; }
+};
+
+// Equilibrium states of each kind of pair: sorbent, composition value,
+// temperature (sodium hydroxide also richer than 0.5, valid above 333.15 K).
+struct PairCase {
+  const char* sorbent;
+  double xi, T;
+};
+const PairCase kEquilibriumStates[] = {
+    {"SILIKAGELGRACE125", 0.1, 320}, {"SILIKAGELN", 0.08, 330},     {"ZEOLITH13X", 0.15, 350},
+    {"SILIKAGELGRACE127B", 0.05, 310}, {"LITHIUMBROMIDE", 0.55, 330}, {"NAOH", 0.4, 360},
+    {"NAOH", 0.6, 360},              {"NAOH", 0.7, 480},            {"ZEOLITH4A", 0.1, 400},
+    {"PAPER", 0.05, 320},            {"P2O5", 0.7, 420}};
+
+// The saturation block of a pair object at (p, T).
+struct SaturationAt {
+  double dl, hl, pl, sl, Tl, xiV, dv, hv, pv, sv, Tv, xiL;
+  SaturationAt(void* object, double p, double T) {
+    Korvella_VLEFluid_saturationProperties_pT(p, T, object, &dl, &hl, &pl, &sl, &Tl, &xiV, &dv, &hv, &pv, &sv, &Tv,
+                                              &xiL);
+  }
 };
 
 TEST(SorptionCurves, PublishedValuesAndExactSlopes) {
@@ -259,17 +282,54 @@ TEST_F(SorptionPair, EquilibriumCompositionMatchesTheDubininRelation) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The composition at (p, T) is the inverse of the pressure at (T, xi), for
+// every kind of sorbent and over the whole composition range at T (sodium
+// hydroxide richer than 0.5 from 333.15 K on). Bubble and dew are one state
+// of the pair, so both incipient compositions are the equilibrium one, also
+// where the saturation at that point was set by temperature first.
+TEST_F(SorptionPair, CompositionByPressureAndTemperatureInvertsThePressure) {
+  RecordingContext context;
+  for (const PairCase& k : kEquilibriumStates) {
+    const double xi[2] = {k.xi, 1 - k.xi};
+    PairObject byTemperature(k.sorbent, k.xi, context), byPressureAndTemperature(k.sorbent, k.xi, context);
+    const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, byTemperature);
+    ASSERT_GT(p, 0) << k.sorbent << " " << k.xi;
+    for (void* o : {byPressureAndTemperature.object, byTemperature.object}) {
+      const SaturationAt sat(o, p, k.T);
+      EXPECT_NEAR(sat.xiV, k.xi, 1e-7) << k.sorbent << " " << k.xi;
+      EXPECT_NEAR(sat.xiL, k.xi, 1e-7) << k.sorbent << " " << k.xi;
+      EXPECT_EQ(sat.pl, p);
+      EXPECT_EQ(sat.Tl, k.T);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Beyond the potentials of its characteristic curve (above water's own
+// vapour pressure, or drier than the Amax line) an adsorbent has no
+// equilibrium at (p, T), as it has no pressure at (T, xi) there; the failed
+// request leaves no composition of the state before it.
+TEST_F(SorptionPair, NoCompositionBeyondTheCurvesPotentials) {
+  RecordingContext context;
+  const double T = 300, psat = waterVapourPressure(T);
+  const double Amax = sorbentTable[Korvella::SORBENT_SILIKAGELGRACE125].Amax;
+  PairObject o("SILIKAGELGRACE125", 0.1, context);
+  ASSERT_NEAR(SaturationAt(o, 1000, T).xiV, 0.135555, 2e-5);
+  EXPECT_TRUE(context.take().empty());
+  for (double p : {1.2 * psat, 0.5 * psat * std::exp(-Amax / (kRWater * T))}) {
+    const SaturationAt sat(o, p, T);
+    EXPECT_EQ(sat.xiV, -1) << p;
+    EXPECT_EQ(sat.xiL, -1) << p;
+    EXPECT_EQ(sat.pl, -1) << p;
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition")) << p;
+  }
+}
+
 // The bubble temperature at a pressure returns the temperature whose bubble
 // pressure it was, for each kind of sorbent.
 TEST_F(SorptionPair, BubbleTemperatureInvertsBubblePressure) {
   RecordingContext context;
-  struct Case {
-    const char* sorbent;
-    double xi, T;
-  } cases[] = {{"SILIKAGELGRACE125", 0.1, 320},   {"SILIKAGELN", 0.08, 330},  {"ZEOLITH13X", 0.15, 350},
-               {"SILIKAGELGRACE127B", 0.05, 310},  {"LITHIUMBROMIDE", 0.55, 330}, {"NAOH", 0.4, 360},
-               {"ZEOLITH4A", 0.1, 400},           {"PAPER", 0.05, 320},       {"P2O5", 0.7, 420}};
-  for (const Case& k : cases) {
+  for (const PairCase& k : kEquilibriumStates) {
     const std::string name = pairName(k.sorbent);
     const double xi[2] = {k.xi, 1 - k.xi};
     const double p = Korvella_VLEFluidFunctions_bubblePressure_Txi(k.T, xi, name.c_str(), 2);
