@@ -77,8 +77,7 @@ bool acceptHumidityInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind,
   }
   const korvella::input::Reporter where = inputReporter(c, m, function);
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, bIn, thirdIn})) return refuse();
-  if (c->nc >= 2 && n > 0 && !korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction"))
-    return refuse();
+  if (!dryGasFractionsAccepted(where, c, m, xidg)) return refuse();
   c->rangeLimited = 0;
   return true;
 }
@@ -253,7 +252,7 @@ int setSaturation(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double
   if (GasCache_isSameFailedInputs(c, kind, p, T, 0.0, xidg, n)) return 0;
   const korvella::input::Reporter where = inputReporter(c, m, function);
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T}}) ||
-      (c->nc >= 2 && n > 0 && !korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction"))) {
+      !dryGasFractionsAccepted(where, c, m, xidg)) {
     GasCache_markFailedInputs(c, kind, p, T, 0.0, xidg, n);
     return 0;
   }

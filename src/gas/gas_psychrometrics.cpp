@@ -229,9 +229,10 @@ double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache*
                                                   double T, double phi) {
   if (!hasCondensing(m)) return -1.0;
   using korvella::input::Quantity;
-  if (!korvella::input::checkInputs(inputReporter(c, m, "GM_GasMixtureModel_dewTemperature_pTphixidg"),
-                                    {{Quantity::pressure, p}, {Quantity::temperature, T},
-                                     {Quantity::relativeHumidity, phi}}))
+  const korvella::input::Reporter where = inputReporter(c, m, "GM_GasMixtureModel_dewTemperature_pTphixidg");
+  if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T},
+                                            {Quantity::relativeHumidity, phi}}) ||
+      !dryGasFractionsAccepted(where, c, m, xidg))
     return kChartFailure;
   const double x = GM_GasMixtureModel_computeHumidityRatio_pTphixidg(xidg, c, m, p, T, phi);
   if (!GM_GasMixtureModel_setState_phumRatiophixidg(xidg, c, m, p, x, 100.0)) return kChartFailure;
@@ -271,8 +272,7 @@ double GM_GasMixtureModel_computeY_pTwetBulbhumRatioxidg(const double* xidg, Gas
                                             {Quantity::temperature, T, "wet-bulb temperature"},
                                             {Quantity::humidityRatio, x}}))
     return kChartFailure;
-  if (m->nc > 2 && c->nc >= 2 && !korvella::input::checkLeadingFractions(where, xidg, m->nc - 2, "dry-gas mass fraction"))
-    return kChartFailure;
+  if (!dryGasFractionsAccepted(where, c, m, xidg)) return kChartFailure;
   GM_GasMixtureModel_computePureComponentProperties_T(c, m, T);
   c->validityLevel = 0;
   const int k = m->condensingIndex;

@@ -260,6 +260,40 @@ TEST(Psychrometrics, MollierChart) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// Dry-gas fractions a medium of three components needs: missing or refused
+// ones give the failure value with a message, on every chart function.
+TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
+  HostMessages host;
+  const char* three = "KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.SIMPLEDRYAIR";
+  const double xi[] = {0.5, 0.01};
+  void* object = Korvella_Gas_createExternalObject(three, 0, xi, 3, 2, "three");
+  ASSERT_TRUE(object);
+  const double refused[] = {1.5};
+  for (const double* xidg : {static_cast<const double*>(nullptr), refused}) {
+    const char* what = xidg ? "refused fraction" : "no fractions";
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_GasObjectFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, object), -1e30) << what;
+    EXPECT_TRUE(contains(recordedTexts(), "dry-gas mass fraction")) << what;
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_MoistAir_humRatio_pTphixidg(1e5, 300.0, 50.0, xidg, object), -1e30) << what;
+    EXPECT_TRUE(contains(recordedTexts(), "dry-gas mass fraction")) << what;
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(1e5, 290.0, 0.02, xidg, object), -1e30) << what;
+    EXPECT_TRUE(contains(recordedTexts(), "dry-gas mass fraction")) << what;
+  }
+  // Accepted fractions: the dew point of the humidity ratio at 50 %.
+  const double xidg[] = {0.6};
+  clearRecordedMessages();
+  const double x = Korvella_MoistAir_humRatio_pTphixidg(1e5, 300.0, 50.0, xidg, object);
+  double d, h, s, T, Y;
+  Korvella_MoistAir_properties_phumRatiophixidg(1e5, x, 100.0, xidg, object, &d, &h, &s, &T, &Y);
+  EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, object), T, 1e-9);
+  EXPECT_GT(T, 280.0);
+  EXPECT_LT(T, 300.0);
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   HostMessages host;
   void* gone = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "gone");
