@@ -294,6 +294,45 @@ TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// A host looping over an input outside the range hears of the limit once,
+// although each dew point leaves the object at its own dew state inside the
+// range; the clamp stays: the dew point is that of the state at the limit.
+TEST(Psychrometrics, DewPointsOfInputsOutsideTheRangeWarnOnce) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "dew loop");
+  ASSERT_TRUE(object);
+  const double Tmin = Korvella_Gas_minimalTemperature(object), Tmax = Korvella_Gas_maximalTemperature(object);
+  const double p = 1e5, xi[] = {0.005};
+  const double atLimit = Korvella_GasObjectFunctions_dewTemperature_pTxi(p, Tmin, xi, object);
+  const double hot = Tmax + 100.0;
+  // A model of its own, so that its calls by name report to this test's host.
+  const char* byName = "KORVELLA.MOISTAIR(VERBOSELEVEL=7)";
+  const double byNameAtLimit = Korvella_MoistAirFunctions_dewTemperature_pTphi(p, Tmax, 1.0, byName, 2, 1);
+  const struct {
+    const char* label;
+    std::function<double()> call;
+    double expected;
+  } loops[] = {
+      {"object, (p, T, xi)", [&] { return Korvella_GasObjectFunctions_dewTemperature_pTxi(p, Tmin - 50.0, xi, object); },
+       atLimit},
+      {"object, (p, T, phi)",
+       [&] { return Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p, Tmin - 50.0, 50.0, nullptr, object); },
+       Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p, Tmin, 50.0, nullptr, object)},
+      {"by name, (p, T, phi)",
+       [&] { return Korvella_MoistAirFunctions_dewTemperature_pTphi(p, hot, 1.0, byName, 2, 1); }, byNameAtLimit},
+  };
+  for (const auto& loop : loops) {
+    // A state inside the range ends the excursion before.
+    Korvella_GasObjectFunctions_density_pTxi(p, 300.0, xi, object);
+    Korvella_MoistAirFunctions_density_pTphi(p, 300.0, 50.0, byName, 2, 1);
+    clearRecordedMessages();
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(loop.call(), loop.expected, 1e-9) << loop.label << ", call " << i;
+    EXPECT_EQ(recordedTexts().size(), 1u) << loop.label;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   HostMessages host;
   void* gone = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "gone");
