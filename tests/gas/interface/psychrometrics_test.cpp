@@ -260,6 +260,35 @@ TEST(Psychrometrics, MollierChart) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// The temperature at which a humidity ratio has a relative humidity, near the
+// cold end of the range: below 100 % the gas there holds less water than
+// saturated gas at the lowest temperature, yet its temperature lies inside.
+TEST(Psychrometrics, StatesOfHumidityRatioAndRelativeHumidityNearTheLowestTemperature) {
+  HostMessages host;
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "cold chart");
+  ASSERT_TRUE(object);
+  const double Tmin = Korvella_Gas_minimalTemperature(object);
+  const Psychrometrics cases[] = {
+      {2e4, 215.0, 5.0}, {1e5, 220.0, 10.0}, {1e5, 230.0, 2.0}, {1e6, 240.0, 1.0}, {1e5, 260.0, 40.0},
+  };
+  for (const Psychrometrics& r : cases) {
+    const std::string at = std::to_string(r.p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(r.phi) + " %";
+    double d, h, s, T, Y;
+    Korvella_MoistAir_properties_phumRatiophixidg(r.p, r.x(), r.phi, nullptr, object, &d, &h, &s, &T, &Y);
+    EXPECT_NEAR(T, r.T, 1e-6) << at;
+    EXPECT_NEAR(Korvella_MoistAir_phi_pThumRatioxidg(r.p, T, r.x(), nullptr, object), r.phi, 1e-6 * r.phi) << at;
+  }
+  // A humidity ratio below the one phi has at the lowest temperature keeps
+  // that temperature.
+  const Psychrometrics coldest{1e5, Tmin, 10.0};
+  double d, h, s, T, Y;
+  Korvella_MoistAir_properties_phumRatiophixidg(coldest.p, 0.5 * coldest.x(), coldest.phi, nullptr, object, &d, &h, &s,
+                                                &T, &Y);
+  EXPECT_EQ(T, Tmin);
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 // Dry-gas fractions a medium of three components needs: missing or refused
 // ones give the failure value with a message, on every chart function.
 TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
