@@ -289,6 +289,34 @@ TEST(Psychrometrics, StatesOfHumidityRatioAndRelativeHumidityNearTheLowestTemper
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// Above 100 % a relative humidity states the humidity ratio of gas with fog:
+// x = eps p_v / (p - p_v) with p_v = phi p_s / 100, whose rates the time
+// derivative gives, not those of saturated gas.
+TEST(Psychrometrics, HumidityRatioRatesOfRelativeHumiditiesAboveSaturation) {
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "fog rates");
+  ASSERT_TRUE(object);
+  const Psychrometrics cases[] = {
+      {1e5, 280.0, 120.0}, {1e5, 300.0, 150.0}, {2e4, 260.0, 300.0}, {1e6, 330.0, 110.0}, {1e5, 300.0, 60.0},
+  };
+  for (const Psychrometrics& r : cases) {
+    const std::string at = std::to_string(r.p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(r.phi) + " %";
+    const double x = Korvella_MoistAir_humRatio_pTphixidg(r.p, r.T, r.phi, nullptr, object);
+    EXPECT_NEAR(x / r.x(), 1.0, 1e-9) << at;
+    const double step[] = {r.p * 1e-6, 1e-4, 1e-5 * r.phi};
+    for (int k = 0; k < 3; ++k) {
+      Psychrometrics up = r, down = r;
+      (k == 0 ? up.p : k == 1 ? up.T : up.phi) += step[k];
+      (k == 0 ? down.p : k == 1 ? down.T : down.phi) -= step[k];
+      const double expected = (up.x() - down.x()) / (2.0 * step[k]);
+      const double rate = Korvella_MoistAir_der_humRatio_pTphixidg(r.p, r.T, r.phi, nullptr, k == 0 ? 1.0 : 0.0,
+                                                                   k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, nullptr,
+                                                                   object);
+      EXPECT_NEAR(rate, expected, 1e-6 * std::fabs(expected)) << at << ", rate of input " << k;
+    }
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 // Dry-gas fractions a medium of three components needs: missing or refused
 // ones give the failure value with a message, on every chart function.
 TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
