@@ -422,7 +422,10 @@ void humidityDerivatives(GasCache* c, GM_GasMixtureModel* m) {
   const double Rc = componentR(m, k);
   const double eps = c->RDry / Rc;
   const double p = c->p;
-  const double phi = c->phi;
+  // The relative humidity the composition has: a state given by a relative
+  // humidity above 100 % holds that humidity ratio with its excess as
+  // condensate, while the state's own phi stops at 100.
+  const double phi = c->phiFromComposition;
   double pv = phi * c->pSat / 100.0;
   const bool limited = pv > p - 1.0;
   if (limited) pv = p - 1.0;

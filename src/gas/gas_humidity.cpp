@@ -77,8 +77,7 @@ bool acceptHumidityInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind,
   }
   const korvella::input::Reporter where = inputReporter(c, m, function);
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, bIn, thirdIn})) return refuse();
-  if (c->nc >= 2 && n > 0 && !korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction"))
-    return refuse();
+  if (!dryGasFractionsAccepted(where, c, m, xidg)) return refuse();
   c->rangeLimited = 0;
   return true;
 }
@@ -253,7 +252,7 @@ int setSaturation(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double
   if (GasCache_isSameFailedInputs(c, kind, p, T, 0.0, xidg, n)) return 0;
   const korvella::input::Reporter where = inputReporter(c, m, function);
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T}}) ||
-      (c->nc >= 2 && n > 0 && !korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction"))) {
+      !dryGasFractionsAccepted(where, c, m, xidg)) {
     GasCache_markFailedInputs(c, kind, p, T, 0.0, xidg, n);
     return 0;
   }
@@ -358,23 +357,17 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
     c->xiSolver = nullptr;
     return T;
   };
-  double xMin = 0.0;
-  if (phi <= 100.0) {
-    xMin = GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, m->T_min);
-    // The saturation humidity ratio floors the vapour pressure at 1 Pa, but
-    // at the lowest temperature it may lie far below that (0 below a
-    // correlation's pole): with the floor, every gas drier than about 6e-6
-    // would be given the lowest temperature as its dew point.
-    const double ps = c->pSat;
-    if (p > ps && ps < 1.0) xMin = ps > 0.0 ? molarMassRatio(c, m) / (p / ps - 1.0) : 0.0;
-    GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, T0);
-    c->humRatio = x;
-    c->phi = phi;
-  } else {
-    GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, T0);
-    c->humRatio = x;
-    c->phi = phi;
-  }
+  // At constant x phi falls with T, so the least humidity ratio the range
+  // can give phi is the one phi has at the lowest temperature (the
+  // saturation humidity ratio only at 100 %). The vapour pressure there is
+  // taken as it is, without the 1 Pa floor of the saturation humidity ratio:
+  // near a correlation's pole it lies far below that.
+  GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, m->T_min);
+  const double pvMin = std::max(c->pSat, 0.0) * phi / 100.0;
+  const double xMin = pvMin < p ? molarMassRatio(c, m) * pvMin / (p - pvMin) : kUnboundedSaturation;
+  GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, T0);
+  c->humRatio = x;
+  c->phi = phi;
   if (x <= xMin) return done(m->T_min);
 
   const double Tcrit = condensingModel(m)->T_crit;

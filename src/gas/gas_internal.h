@@ -25,6 +25,15 @@ inline korvella::input::Reporter inputReporter(GasCache* c, const GM_GasMixtureM
   return {GasCache_context(c), function, GasCache_id(c), m->info ? m->info->completeMediumName : nullptr};
 }
 
+// The host's nc-2 dry-gas fractions of a medium of more than two components
+// against the input rule (missing ones refused with a message); an object
+// made for one component works on the default composition and reads none.
+inline bool dryGasFractionsAccepted(const korvella::input::Reporter& where, const GasCache* c,
+                                    const GM_GasMixtureModel* m, const double* xidg) {
+  const int n = m->nc - 2;
+  return c->nc < 2 || n <= 0 || korvella::input::checkLeadingFractions(where, xidg, n, "dry-gas mass fraction");
+}
+
 // Phase-change enthalpy of the condensate at the cached T and its
 // temperature derivative: vaporisation above T_freeze, desublimation below,
 // on the T_freeze isotherm blended with the solid share.

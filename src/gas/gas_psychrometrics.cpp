@@ -154,14 +154,22 @@ double wetBulb(StateInputs pair, const double* xi, GasCache* c, GM_GasMixtureMod
   return computeWetBulbTemperature(c, m, solid);
 }
 
+// The dew state of humidity ratio x at p, left in the cache. It is the
+// library's own state: lying inside the range, it would re-arm the range
+// warning of a host input outside it (inputLimited), and a host looping over
+// that input would be warned on every call.
+double dewState(const double* dry, GasCache* c, GM_GasMixtureModel* m, double p, double x, bool inputLimited) {
+  const int ok = GM_GasMixtureModel_setState_phumRatiophixidg(dry, c, m, p, x, 100.0);
+  if (inputLimited) c->rangeWarned = 1;
+  return ok ? c->T : kChartFailure;
+}
+
 double dew(StateInputs pair, const double* xi, GasCache* c, GM_GasMixtureModel* m, double p, double b) {
   if (!hasCondensing(m)) return -1.0;
   if (!stateOf(pair, xi, c, m, p, b)) return kChartFailure;
   const double* dry = dryGasOfState(c, m);
   // A dry state has the dew point of a trace of vapour.
-  const double x = std::max(c->humRatio, 1e-8);
-  if (!GM_GasMixtureModel_setState_phumRatiophixidg(dry, c, m, c->p, x, 100.0)) return kChartFailure;
-  return c->T;
+  return dewState(dry, c, m, c->p, std::max(c->humRatio, 1e-8), c->rangeLimited);
 }
 
 // The dry-gas weights of every non-condensing component from the host's nc-2
@@ -229,13 +237,14 @@ double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache*
                                                   double T, double phi) {
   if (!hasCondensing(m)) return -1.0;
   using korvella::input::Quantity;
-  if (!korvella::input::checkInputs(inputReporter(c, m, "GM_GasMixtureModel_dewTemperature_pTphixidg"),
-                                    {{Quantity::pressure, p}, {Quantity::temperature, T},
-                                     {Quantity::relativeHumidity, phi}}))
+  const korvella::input::Reporter where = inputReporter(c, m, "GM_GasMixtureModel_dewTemperature_pTphixidg");
+  if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T},
+                                            {Quantity::relativeHumidity, phi}}) ||
+      !dryGasFractionsAccepted(where, c, m, xidg))
     return kChartFailure;
+  c->rangeLimited = 0;
   const double x = GM_GasMixtureModel_computeHumidityRatio_pTphixidg(xidg, c, m, p, T, phi);
-  if (!GM_GasMixtureModel_setState_phumRatiophixidg(xidg, c, m, p, x, 100.0)) return kChartFailure;
-  return c->T;
+  return dewState(xidg, c, m, p, x, c->rangeLimited);
 }
 
 void GM_GasMixtureModel_wetBulbLiqResiduum(void* cache, double* f, double* dfdT, double T) {
@@ -271,8 +280,7 @@ double GM_GasMixtureModel_computeY_pTwetBulbhumRatioxidg(const double* xidg, Gas
                                             {Quantity::temperature, T, "wet-bulb temperature"},
                                             {Quantity::humidityRatio, x}}))
     return kChartFailure;
-  if (m->nc > 2 && c->nc >= 2 && !korvella::input::checkLeadingFractions(where, xidg, m->nc - 2, "dry-gas mass fraction"))
-    return kChartFailure;
+  if (!dryGasFractionsAccepted(where, c, m, xidg)) return kChartFailure;
   GM_GasMixtureModel_computePureComponentProperties_T(c, m, T);
   c->validityLevel = 0;
   const int k = m->condensingIndex;

@@ -191,7 +191,17 @@ KORVELLA_API double Korvella_Gas_liquidDensity_T(double T, void* object) {
     if (!korvella::input::checkValue(korvella::gas::inputReporter(c, c->model, "Korvella_Gas_liquidDensity_T"),
                                      korvella::input::Quantity::temperature, T))
       return -1e30;
-    return c->model->operations.liquidDensity_T(c->model, T);
+    GM_GasMixtureModel* m = c->model;
+    const double rho = m->operations.liquidDensity_T(m, T);
+    // A fit of the liquid density carried far past the critical point turns
+    // negative; that is no density to answer with.
+    if (m->condensingIndex >= 0 && !(rho > 0.0 && std::isfinite(rho))) {
+      KORVELLA_ERROR(GasCache_context(c), "Korvella_Gas_liquidDensity_T", GasCache_id(c),
+                     "The liquid density of %s is not valid (%g kg/m3) at T=%g K.\n",
+                     m->pureGasModels[m->condensingIndex]->name, rho, T);
+      return -1e30;
+    }
+    return rho;
   } catch (...) {
     return -1e30;
   }

@@ -239,6 +239,27 @@ TEST(GasBlockCalls, Failures) {
   EXPECT_NE(recordedMessages()[0].text.find("is undefined for p = 100000.000000"), std::string::npos);
 }
 
+// The liquid density of the condensate: the saturated liquid of IAPWS-95
+// (996.51 kg/m3 at 300 K, 958.35 at 373.15 K, 831.31 at 500 K) where water
+// condenses; far past the critical point the fit turns negative, which is no
+// answer.
+TEST(GasBlockCalls, LiquidDensityOfTheCondensate) {
+  HostMessages host;
+  void* air = Korvella_Gas_createExternalObject("KorvellaXTR.MoistAir", 0, kAir, 2, 1, "xtr");
+  ASSERT_TRUE(air);
+  const struct {
+    double T, rho;
+  } saturated[] = {{300.0, 996.51}, {373.15, 958.35}, {500.0, 831.31}};
+  for (const auto& s : saturated) EXPECT_NEAR(Korvella_Gas_liquidDensity_T(s.T, air), s.rho, 0.005 * s.rho) << s.T;
+  EXPECT_TRUE(recordedTexts().empty());
+  for (double T : {1000.0, 2000.0, Korvella_Gas_maximalTemperature(air)}) {
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_Gas_liquidDensity_T(T, air), -1e30) << T;
+    EXPECT_TRUE(contains(recordedTexts(), "liquid density")) << T;
+  }
+  Korvella_Gas_destroyExternalObject(air);
+}
+
 TEST(GasBlockCalls, BatchCallerEqualsDirectCalls) {
   Objects o;
   const char* names[] = {"Korvella_Gas_xi_humRatioxidg_",

@@ -260,6 +260,136 @@ TEST(Psychrometrics, MollierChart) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// The temperature at which a humidity ratio has a relative humidity, near the
+// cold end of the range: below 100 % the gas there holds less water than
+// saturated gas at the lowest temperature, yet its temperature lies inside.
+TEST(Psychrometrics, StatesOfHumidityRatioAndRelativeHumidityNearTheLowestTemperature) {
+  HostMessages host;
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "cold chart");
+  ASSERT_TRUE(object);
+  const double Tmin = Korvella_Gas_minimalTemperature(object);
+  const Psychrometrics cases[] = {
+      {2e4, 215.0, 5.0}, {1e5, 220.0, 10.0}, {1e5, 230.0, 2.0}, {1e6, 240.0, 1.0}, {1e5, 260.0, 40.0},
+  };
+  for (const Psychrometrics& r : cases) {
+    const std::string at = std::to_string(r.p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(r.phi) + " %";
+    double d, h, s, T, Y;
+    Korvella_MoistAir_properties_phumRatiophixidg(r.p, r.x(), r.phi, nullptr, object, &d, &h, &s, &T, &Y);
+    EXPECT_NEAR(T, r.T, 1e-6) << at;
+    EXPECT_NEAR(Korvella_MoistAir_phi_pThumRatioxidg(r.p, T, r.x(), nullptr, object), r.phi, 1e-6 * r.phi) << at;
+  }
+  // A humidity ratio below the one phi has at the lowest temperature keeps
+  // that temperature.
+  const Psychrometrics coldest{1e5, Tmin, 10.0};
+  double d, h, s, T, Y;
+  Korvella_MoistAir_properties_phumRatiophixidg(coldest.p, 0.5 * coldest.x(), coldest.phi, nullptr, object, &d, &h, &s,
+                                                &T, &Y);
+  EXPECT_EQ(T, Tmin);
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+// Above 100 % a relative humidity states the humidity ratio of gas with fog:
+// x = eps p_v / (p - p_v) with p_v = phi p_s / 100, whose rates the time
+// derivative gives, not those of saturated gas.
+TEST(Psychrometrics, HumidityRatioRatesOfRelativeHumiditiesAboveSaturation) {
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "fog rates");
+  ASSERT_TRUE(object);
+  const Psychrometrics cases[] = {
+      {1e5, 280.0, 120.0}, {1e5, 300.0, 150.0}, {2e4, 260.0, 300.0}, {1e6, 330.0, 110.0}, {1e5, 300.0, 60.0},
+  };
+  for (const Psychrometrics& r : cases) {
+    const std::string at = std::to_string(r.p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(r.phi) + " %";
+    const double x = Korvella_MoistAir_humRatio_pTphixidg(r.p, r.T, r.phi, nullptr, object);
+    EXPECT_NEAR(x / r.x(), 1.0, 1e-9) << at;
+    const double step[] = {r.p * 1e-6, 1e-4, 1e-5 * r.phi};
+    for (int k = 0; k < 3; ++k) {
+      Psychrometrics up = r, down = r;
+      (k == 0 ? up.p : k == 1 ? up.T : up.phi) += step[k];
+      (k == 0 ? down.p : k == 1 ? down.T : down.phi) -= step[k];
+      const double expected = (up.x() - down.x()) / (2.0 * step[k]);
+      const double rate = Korvella_MoistAir_der_humRatio_pTphixidg(r.p, r.T, r.phi, nullptr, k == 0 ? 1.0 : 0.0,
+                                                                   k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, nullptr,
+                                                                   object);
+      EXPECT_NEAR(rate, expected, 1e-6 * std::fabs(expected)) << at << ", rate of input " << k;
+    }
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+// Dry-gas fractions a medium of three components needs: missing or refused
+// ones give the failure value with a message, on every chart function.
+TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
+  HostMessages host;
+  const char* three = "KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.SIMPLEDRYAIR";
+  const double xi[] = {0.5, 0.01};
+  void* object = Korvella_Gas_createExternalObject(three, 0, xi, 3, 2, "three");
+  ASSERT_TRUE(object);
+  const double refused[] = {1.5};
+  for (const double* xidg : {static_cast<const double*>(nullptr), refused}) {
+    const char* what = xidg ? "refused fraction" : "no fractions";
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_GasObjectFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, object), -1e30) << what;
+    EXPECT_TRUE(contains(recordedTexts(), "dry-gas mass fraction")) << what;
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_MoistAir_humRatio_pTphixidg(1e5, 300.0, 50.0, xidg, object), -1e30) << what;
+    EXPECT_TRUE(contains(recordedTexts(), "dry-gas mass fraction")) << what;
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(1e5, 290.0, 0.02, xidg, object), -1e30) << what;
+    EXPECT_TRUE(contains(recordedTexts(), "dry-gas mass fraction")) << what;
+  }
+  // Accepted fractions: the dew point of the humidity ratio at 50 %.
+  const double xidg[] = {0.6};
+  clearRecordedMessages();
+  const double x = Korvella_MoistAir_humRatio_pTphixidg(1e5, 300.0, 50.0, xidg, object);
+  double d, h, s, T, Y;
+  Korvella_MoistAir_properties_phumRatiophixidg(1e5, x, 100.0, xidg, object, &d, &h, &s, &T, &Y);
+  EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, object), T, 1e-9);
+  EXPECT_GT(T, 280.0);
+  EXPECT_LT(T, 300.0);
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+// A host looping over an input outside the range hears of the limit once,
+// although each dew point leaves the object at its own dew state inside the
+// range; the clamp stays: the dew point is that of the state at the limit.
+TEST(Psychrometrics, DewPointsOfInputsOutsideTheRangeWarnOnce) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "dew loop");
+  ASSERT_TRUE(object);
+  const double Tmin = Korvella_Gas_minimalTemperature(object), Tmax = Korvella_Gas_maximalTemperature(object);
+  const double p = 1e5, xi[] = {0.005};
+  const double atLimit = Korvella_GasObjectFunctions_dewTemperature_pTxi(p, Tmin, xi, object);
+  const double hot = Tmax + 100.0;
+  // A model of its own, so that its calls by name report to this test's host.
+  const char* byName = "KORVELLA.MOISTAIR(VERBOSELEVEL=7)";
+  const double byNameAtLimit = Korvella_MoistAirFunctions_dewTemperature_pTphi(p, Tmax, 1.0, byName, 2, 1);
+  const struct {
+    const char* label;
+    std::function<double()> call;
+    double expected;
+  } loops[] = {
+      {"object, (p, T, xi)", [&] { return Korvella_GasObjectFunctions_dewTemperature_pTxi(p, Tmin - 50.0, xi, object); },
+       atLimit},
+      {"object, (p, T, phi)",
+       [&] { return Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p, Tmin - 50.0, 50.0, nullptr, object); },
+       Korvella_GasObjectFunctions_dewTemperature_pTphixidg(p, Tmin, 50.0, nullptr, object)},
+      {"by name, (p, T, phi)",
+       [&] { return Korvella_MoistAirFunctions_dewTemperature_pTphi(p, hot, 1.0, byName, 2, 1); }, byNameAtLimit},
+  };
+  for (const auto& loop : loops) {
+    // A state inside the range ends the excursion before.
+    Korvella_GasObjectFunctions_density_pTxi(p, 300.0, xi, object);
+    Korvella_MoistAirFunctions_density_pTphi(p, 300.0, 50.0, byName, 2, 1);
+    clearRecordedMessages();
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(loop.call(), loop.expected, 1e-9) << loop.label << ", call " << i;
+    EXPECT_EQ(recordedTexts().size(), 1u) << loop.label;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   HostMessages host;
   void* gone = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "gone");
