@@ -385,7 +385,9 @@ void VLEFluidModel::setSaturationProperties_pT(double p, double T, VLEFluidMixtu
                             Gb_inputIsEqual(p, cache->state_v_dew.p);
   const bool sameTemperature = Gb_inputIsEqual(T, cache->state_l_bubble.T) &&
                                Gb_inputIsEqual(T, cache->state_v_dew.T);
-  if (!samePressure && !sameTemperature) lowerLevel(cache, 0);
+  // A saturation of both p and T (a sorption pair's composition) is the
+  // cache's only where both are the ones it was computed at.
+  if (!(samePressure && sameTemperature)) lowerLevel(cache, 0);
   if (cache->validityLevel <= 1) {
     computeSaturationProperties_pT(p, T, cache);
     if (stepFailed(cache)) {

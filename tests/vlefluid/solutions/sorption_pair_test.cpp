@@ -305,6 +305,26 @@ TEST_F(SorptionPair, CompositionByPressureAndTemperatureInvertsThePressure) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// A saturation at (p, T) after one at the same T but another p is at the p
+// asked for: the cache held the earlier one wherever only one of the two
+// inputs had changed. The composition is the one whose bubble pressure at T
+// is p.
+TEST_F(SorptionPair, SaturationAtPressureAndTemperatureAfterOneAtTheSameTemperature) {
+  const double T = 300;
+  for (double p : {400.0, 1000.0}) {
+    PairObject o("SILIKAGELGRACE125", 0.1);
+    const double xi[2] = {0.1, 0.9};
+    ASSERT_GT(Korvella_VLEFluid_Cached_bubblePressure_Txi(T, xi, o), 0);
+    const SaturationAt sat(o, p, T);
+    EXPECT_EQ(sat.pl, p);
+    EXPECT_EQ(sat.Tl, T);
+    ASSERT_GT(sat.xiV, 0) << p;
+    PairObject check("SILIKAGELGRACE125", sat.xiV);
+    const double back[2] = {sat.xiV, 1 - sat.xiV};
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubblePressure_Txi(T, back, check), p, 1e-6 * p) << p;
+  }
+}
+
 // Beyond the potentials of its characteristic curve (above water's own
 // vapour pressure, or drier than the Amax line) an adsorbent has no
 // equilibrium at (p, T), as it has no pressure at (T, xi) there; the failed
