@@ -175,7 +175,7 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T,
 bool VLEFluidModel::glideAt(double T, const VLEFluidMixtureCache *cache) const {
   const KorvellaFullState &b = cache->state_l_bubble;
   const KorvellaFullState &d = cache->state_v_dew;
-  return cache->nc <= 1 && b.T == T && d.T == T && d.p > 0.0 &&
+  return cache->nc <= 1 && twoSaturationLines() && b.T == T && d.T == T && d.p > 0.0 &&
          d.p < (1.0 - 1e-6) * b.p;
 }
 

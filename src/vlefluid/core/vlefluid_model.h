@@ -284,7 +284,12 @@ class VLEFluidModel {
   // phasesInGlide, failing the call with a message where it finds nothing.
   bool phasesInGlideOrFail(const char* fn, GlideInput which, double target, double T,
                            const double* xi, VLEFluidMixtureCache* cache, double* p);
-  // Whether the cache's saturated states at T, of a medium of one component,
+  // Whether the medium, of one component, has two saturation lines (a
+  // pseudo-pure blend, or a table of one): its saturated states at one T lie
+  // at two pressures. A pure fluid's lines are one, whatever its saturation
+  // table's rounding makes of them.
+  virtual bool twoSaturationLines() const { return false; }
+  // Whether the cache's saturated states at T, of a medium with two lines,
   // lie at two pressures.
   bool glideAt(double T, const VLEFluidMixtureCache* cache) const;
   // With a glide at T, the two-phase state of the mix pair in1, in2 mixed

@@ -127,7 +127,7 @@ class HelmholtzModel : public VLEFluidModel {
   KORVELLA_HELMHOLTZ_PAIRS(KORVELLA_HELMHOLTZ_OVERRIDE, compute2PProperties)
   KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Thxi)
   KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Tsxi)
-  bool pseudoPureGlideAt(double T, const VLEFluidMixtureCache* cache) const;
+  bool twoSaturationLines() const override;
 #undef KORVELLA_HELMHOLTZ_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 

@@ -487,7 +487,7 @@ void HelmholtzModel::compute2PProperties_pTxi(double p, double T, const double*,
 }
 void HelmholtzModel::compute2PProperties_dTxi(double d, double T, const double* xi,
                                               VLEFluidMixtureCache* cache) {
-  if (!pseudoPureGlideAt(T, cache)) return mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
+  if (!glideAt(T, cache)) return mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
   double p;
   if (!(d > 0.0) || !phasesInGlideOrFail("HelmholtzModel::compute2PProperties_dTxi",
                                          GlideInput::volume, 1.0 / d, T, xi, cache, &p))
@@ -513,7 +513,7 @@ void HelmholtzModel::compute2PProperties_Thxi(double T, double h, const double* 
   const char* fn = "HelmholtzModel::compute2PProperties_Thxi";
   if (!twoPhaseAtTemperature(fn, T, cache)) return;
   // The (p, h) mix, as the (p, h) call mixes this state.
-  if (!pseudoPureGlideAt(T, cache))
+  if (!glideAt(T, cache))
     return VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
   double p;
   if (!phasesInGlideOrFail(fn, GlideInput::enthalpy, h, T, xi, cache, &p)) return;
@@ -525,7 +525,7 @@ void HelmholtzModel::compute2PProperties_Tsxi(double T, double s, const double* 
   const char* fn = "HelmholtzModel::compute2PProperties_Tsxi";
   if (!twoPhaseAtTemperature(fn, T, cache)) return;
   // The (p, s) mix, as the (p, s) call mixes this state.
-  if (!pseudoPureGlideAt(T, cache))
+  if (!glideAt(T, cache))
     return VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
   double p;
   if (!phasesInGlideOrFail(fn, GlideInput::entropy, s, T, xi, cache, &p)) return;
@@ -538,11 +538,8 @@ void HelmholtzModel::compute2PProperties_Tsxi(double T, double s, const double* 
 // states are those of (p, h) mixed from the saturated states at p, with T in
 // the quality between theirs. A lever rule at T would answer no such state
 // (R407C at 242.85 K and 8.93 kg/m3 came out at 151.8 kPa, where the fluid's
-// state of that T and density lies at 148.3 kPa). A pure fluid's lines share
-// their pressure.
-bool HelmholtzModel::pseudoPureGlideAt(double T, const VLEFluidMixtureCache* cache) const {
-  return eos->coefficients.PseudoPureFluid && glideAt(T, cache);
-}
+// state of that T and density lies at 148.3 kPa).
+bool HelmholtzModel::twoSaturationLines() const { return eos->coefficients.PseudoPureFluid; }
 
 // ---- transport -------------------------------------------------------------------------
 

@@ -459,15 +459,18 @@ void BicubicSplineInterpolationModel::compute1PProperties_pTxi(double p, double 
   invert(0, p, T, cache);
 }
 
+bool BicubicSplineInterpolationModel::twoSaturationLines() const {
+  return !spline::sameSaturationPressures(bubblePressure.data(), dewPressure.data(),
+                                          static_cast<int>(bubblePressure.size()));
+}
+
 // A pure medium has no two-phase states at a given p and T: a temperature
 // between the table's liquid and vapour saturation temperatures (which differ
 // by its accuracy) is a saturated state of one side.
 void BicubicSplineInterpolationModel::compute2PProperties_pTxi(double p, double T,
                                                                const double* xi,
                                                                VLEFluidMixtureCache* cache) {
-  if (!spline::sameSaturationPressures(bubblePressure.data(), dewPressure.data(),
-                                       static_cast<int>(bubblePressure.size())))
-    return VLEFluidModel::compute2PProperties_pTxi(p, T, xi, cache);
+  if (twoSaturationLines()) return VLEFluidModel::compute2PProperties_pTxi(p, T, xi, cache);
   cache->twoPhase = 0;
   compute1PProperties_pTxi(p, T, xi, cache);
 }

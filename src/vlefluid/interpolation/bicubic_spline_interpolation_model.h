@@ -144,6 +144,7 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
                                 VLEFluidMixtureCache* cache) override;
   void compute1PProperties_dTxi(double d, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  bool twoSaturationLines() const override;
   void compute2PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
