@@ -385,13 +385,13 @@ int GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(const double* xi, 
     if (h < hMin) {
       T = m->T_min;
       if (!c->rangeWarned) formatFractions(c, m, fractions, sizeof fractions);
-      reportRangeLimit(c, KORVELLA_ERROR_MESSAGE, kStatePH,
+      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePH,
                        "h (=%g J/kg) < h_min (%g J/kg at T=%g K), T limited to %g K, p=%g Pa, xi={%s}\n", h, hMin,
                        m->T_min, m->T_min, p, fractions);
     } else if (h > hMax) {
       T = m->T_max;
       if (!c->rangeWarned) formatFractions(c, m, fractions, sizeof fractions);
-      reportRangeLimit(c, KORVELLA_ERROR_MESSAGE, kStatePH,
+      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePH,
                        "h (=%g J/kg) > h_max (%g J/kg at T=%g K), T limited to %g K, p=%g Pa, xi={%s}\n", h, hMax,
                        m->T_max, m->T_max, p, fractions);
     } else {
@@ -651,13 +651,13 @@ int GM_GasMixtureModel_computeState_psxi(const double* xi, GasCache* c, GM_GasMi
   double T = 0.0;
   double fractionSolid = 0.0;
   if (s > sMax) {
-    reportRangeLimit(c, KORVELLA_ERROR_MESSAGE, kStatePS, "s(=%g) > sMax(=%g)\n", s, sMax);
+    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePS, "s(=%g) > sMax(=%g)\n", s, sMax);
     T = m->T_max;
   } else if (band && s > sSolid && s < sLiquid) {
     T = m->T_freeze;
     fractionSolid = (s - sLiquid) / (sSolid - sLiquid);
   } else if (s < sMin) {
-    reportRangeLimit(c, KORVELLA_ERROR_MESSAGE, kStatePS, "s(=%g) < sMin(=%g)\n", s, sMin);
+    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePS, "s(=%g) < sMin(=%g)\n", s, sMin);
     T = m->T_min;
   } else if (!solveTemperature(c, &m->solvers[GM_SOLVER_ENTROPY], s, m->T_min, m->T_max, start, &T)) {
     KORVELLA_ERROR(context, kStatePS, id, "No temperature with s=%g J/(kg K) was found at p=%g Pa.\n", s, p);

@@ -299,6 +299,8 @@ TEST_F(MoistAir, RangeLimitsWarnOncePerExcursion) {
       {300.0, 0, false, nullptr},
       {0.0, 1e7, true, "h (=1e+07 J/kg) > h_max"},
       {0.0, 1e7, false, nullptr},
+      {300.0, 0, false, nullptr},
+      {0.0, -1e7, true, "h (=-1e+07 J/kg) < h_min"},
   };
   GasCacheHandle reference = gasCache(model, context);
   ASSERT_TRUE(op().setState_pTxi(xi, reference.get(), model, 1e5, 473.15));
@@ -308,12 +310,15 @@ TEST_F(MoistAir, RangeLimitsWarnOncePerExcursion) {
     const int ok =
         s.T > 0 ? op().setState_pTxi(xi, c(), model, 1e5, s.T) : op().setState_phxi(xi, c(), model, 1e5, s.h);
     ASSERT_TRUE(ok);
+    // A clamp is reported as a warning: the state was answered.
+    for (const RecordedMessage& m : recordedMessages())
+      EXPECT_EQ(m.text.rfind("Korvella-Warning", 0), 0u) << m.text;
     const auto texts = context.take();
     EXPECT_EQ(texts.size(), s.message ? 1u : 0u);
     if (s.message) {
       EXPECT_TRUE(contains(texts, s.text)) << texts[0];
     }
-    if (s.T > 473.15 || s.h > 0) {
+    if (s.T > 473.15 || (s.h > 0 && s.T == 0)) {
       EXPECT_EQ(c()->T, 473.15);
       EXPECT_EQ(c()->d, reference->d);
     }
