@@ -424,8 +424,8 @@ TEST(SplineOnePhase, SphTableAnswersOnlyPhysicalValues) {
   };
   // Every value is -1 (then said so) or positive and finite, at the liquid
   // states where the surface's slopes turn (a negative liquid density at
-  // 160 kPa, a negative compressibility at 1 MPa) and over the grid and a
-  // bit beyond.
+  // 160 kPa, a negative compressibility at 1 MPa), a two-phase state mixed
+  // with such a liquid, and over the grid and a bit beyond.
   auto check = [&](double p, double h) {
     host.take();
     bool refused = false;
@@ -436,13 +436,18 @@ TEST(SplineOnePhase, SphTableAnswersOnlyPhysicalValues) {
         continue;
       }
       EXPECT_TRUE(y > 0.0 && std::isfinite(y)) << q.what << " = " << y << " at " << p << ", " << h;
+      // No R134a state of this range is thinner than its ideal gas at 30 kPa
+      // and 450 K, 0.8 kg/m3.
+      if (q.get == quantities[0].get) {
+        EXPECT_GT(y, 0.1) << p << ", " << h;
+      }
     }
     if (refused) {
       EXPECT_FALSE(host.take().empty()) << p << ", " << h;
     }
   };
   for (const Point& x : {Point{66600, 110e3}, Point{160292, 164e3}, Point{1e6, 120e3},
-                         Point{1e6, 150e3}, Point{3e5, 140e3}})
+                         Point{1e6, 150e3}, Point{3e5, 140e3}, Point{211939, 192e3}})
     check(x.p, x.h);
   const int n = 40;
   for (int i = 0; i <= n; ++i)
