@@ -62,6 +62,15 @@ void mix(Korvella_CVLEFluidModel* record, Pair pair, double in1, double in2,
   KorvellaFullState& st = cache->state;
   const KorvellaFullState& l = cache->state_liq;
   const KorvellaFullState& v = cache->state_vap;
+  // An s(p,h) table's saturated state without a physical density is d = -1:
+  // mixed in, it would pass a density of 1e-12 kg/m3 off as an answer.
+  if (t->sphFundamental && !(l.d > 0.0 && v.d > 0.0)) {
+    KORVELLA_ERROR(cache->callbackFunctions, functionName(pair), cache->mediumPointerID,
+                   "The s(p,h) table gives no physical saturated states at {%g, %g}.\n", in1,
+                   in2);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   const double vl = 1.0 / l.d, vv = 1.0 / v.d;
   const double Dh = v.h - l.h, Dv = vv - vl;
 
@@ -192,6 +201,14 @@ void mix(Korvella_CVLEFluidModel* record, Pair pair, double in1, double in2,
     gl = phaseGamma(l, w1, &g1l, &g2l);
     gv = phaseGamma(v, w1, &g1v, &g2v);
     st.gamma = lin(q, gl, gv);
+  }
+  if (t->sphFundamental && !(l.cp > 0.0 && v.cp > 0.0 && l.kappa > 0.0 && v.kappa > 0.0)) {
+    // The one-phase rule: T and d stand, the caloric values do not.
+    KORVELLA_ERROR(cache->callbackFunctions, functionName(pair), cache->mediumPointerID,
+                   "The s(p,h) table gives no heat capacity or compressibility at {%g, %g}.\n",
+                   in1, in2);
+    st.cp = st.cv = st.beta = st.kappa = st.w = st.gamma = -1.0;
+    return;
   }
   if (!derivatives) return;
   if (t->sphFundamental)

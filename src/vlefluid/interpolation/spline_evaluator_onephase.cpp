@@ -72,6 +72,12 @@ void setAll(double value, std::initializer_list<double*> outputs) {
   for (double* o : outputs) *o = value;
 }
 
+bool sphPhysical(std::initializer_list<double> positives) {
+  for (double y : positives)
+    if (!(y > 0.0 && std::isfinite(y))) return false;
+  return true;
+}
+
 // (1/X)' = -X^2 y' for X = 1/y, and the derivatives of beta = 1/y - 0.1.
 void reciprocalDerivatives(const Stored& y, double X, double* dp, double* dh) {
   *dp = -X * X * y.dp;
@@ -272,6 +278,14 @@ template <class CellOf>
     *w = std::sqrt(w2 > 1e-10 ? w2 : 1e-10);
     *drhodp_hxi = -*T * *beta * *beta / *cp + *beta / *cp + *d * *kappa;
     *drhodh_pxi = -*d * *beta / *cp;
+    // In the liquid ds/dp = -v/T is so small that the surface's error in it
+    // can flip the sign of d: such a point of the surface is no state. Its
+    // curvatures are less sure still (near the critical point too): a
+    // negative cp or kappa leaves T and d standing but no caloric values.
+    if (!sphPhysical({*T, *d}))
+      setAll(-1.0, {T, d, cp, beta, kappa, w, drhodp_hxi, drhodh_pxi});
+    else if (!sphPhysical({*cp, *kappa}))
+      setAll(-1.0, {cp, beta, kappa, w, drhodp_hxi, drhodh_pxi});
     const Stored e = evaluate(t->etaCMatrix != nullptr, t->etaCMatrix ? t->etaCMatrix[i][j] : nullptr,
                               x, false);
     *eta = noViscosity(e.v) ? -1.0 : e.v;
@@ -414,9 +428,27 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
                      h);
   cache->cellRow = row;
   cache->cellColumn = column;
+  if (t->sphFundamental && st.d == -1.0) {
+    KORVELLA_ERROR(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_phxi",
+                   cache->mediumPointerID,
+                   "The s(p,h) table gives no physical state at {p=%g Pa, h=%g J/kg}.\n", st.p,
+                   st.h);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
 
   cache->nu = st.eta > 0.0 && st.d > 0.0 ? st.eta / st.d : -1.0;
   if (!rest) {
+    cache->q = record->qualitySinglePhase_phxi(cache);
+    return;
+  }
+  if (t->sphFundamental && st.cp == -1.0) {
+    KORVELLA_ERROR(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_phxi",
+                   cache->mediumPointerID,
+                   "The s(p,h) table gives no heat capacity or compressibility at {p=%g Pa, h=%g "
+                   "J/kg}.\n",
+                   st.p, st.h);
+    st.cv = st.gamma = -1.0;
     cache->q = record->qualitySinglePhase_phxi(cache);
     return;
   }

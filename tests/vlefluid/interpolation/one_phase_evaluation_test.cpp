@@ -396,5 +396,77 @@ TEST(SplineOnePhase, LongJumpOutOfTheRefusalLeavesTheLockFree) {
   EXPECT_EQ(runInChildProcess(longJumpOutOfARefusedDensityTemperatureCall, nullptr), 0);
 }
 
+// An R134a table that holds only s(p,h) derives d = -s_h/s_p, cp and kappa
+// from the surface's slopes and curvatures. Where these have the wrong sign
+// the table has no state (or no caloric values) to give: -1 with a message,
+// never a negative number as an answer. Where it answers, the Helmholtz
+// equation of R134a, which the table was built from, is met within the
+// table's accuracy (cells clear of the grid's edge cells).
+TEST(SplineOnePhase, SphTableAnswersOnlyPhysicalValues) {
+  RecordingContext host;
+  const char* name =
+      "INTERPOLATION.CREATESPLINE(P=[1e5, 6e6, 10], H=[1e5, 5e5, 16], NSTEPSAT=50, "
+      "MEDIUMNAME=R134a, NOTRANSPORTPROPERTIES, SPH)";
+  void* table = Korvella_VLEFluid_createExternalObject_callbackFunctions(name, 0, nullptr, 1, host);
+  void* source = Korvella_VLEFluid_createExternalObject("R134a", 0, nullptr, 1, "source");
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(source, nullptr);
+  using Getter = double (*)(double, double, const double*, void*);
+  const struct {
+    const char* what;
+    Getter get;
+  } quantities[] = {
+      {"d", Korvella_VLEFluidObjectFunctions_density_phxi},
+      {"T", Korvella_VLEFluidObjectFunctions_temperature_phxi},
+      {"cp", Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi},
+      {"kappa", Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi},
+      {"w", Korvella_VLEFluidObjectFunctions_speedOfSound_phxi},
+  };
+  // Every value is -1 (then said so) or positive and finite, at the liquid
+  // states where the surface's slopes turn (a negative liquid density at
+  // 160 kPa, a negative compressibility at 1 MPa), a two-phase state mixed
+  // with such a liquid, and over the grid and a bit beyond.
+  auto check = [&](double p, double h) {
+    host.take();
+    bool refused = false;
+    for (const auto& q : quantities) {
+      const double y = q.get(p, h, nullptr, table);
+      if (y == -1.0) {
+        refused = true;
+        continue;
+      }
+      EXPECT_TRUE(y > 0.0 && std::isfinite(y)) << q.what << " = " << y << " at " << p << ", " << h;
+      // No R134a state of this range is thinner than its ideal gas at 30 kPa
+      // and 450 K, 0.8 kg/m3.
+      if (q.get == quantities[0].get) {
+        EXPECT_GT(y, 0.1) << p << ", " << h;
+      }
+    }
+    if (refused) {
+      EXPECT_FALSE(host.take().empty()) << p << ", " << h;
+    }
+  };
+  for (const Point& x : {Point{66600, 110e3}, Point{160292, 164e3}, Point{1e6, 120e3},
+                         Point{1e6, 150e3}, Point{3e5, 140e3}, Point{211939, 192e3}})
+    check(x.p, x.h);
+  const int n = 40;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j)
+      check(std::exp(std::log(3e4) + std::log(8e6 / 3e4) * i / n), 8e4 + 4.2e5 * j / n);
+
+  // Answered states inside the grid: liquid, vapour, supercritical.
+  for (const Point& x : {Point{2e6, 200e3}, Point{5e5, 420e3}, Point{2e6, 450e3},
+                         Point{4.5e6, 300e3}}) {
+    const double d = Korvella_VLEFluidObjectFunctions_density_phxi(x.p, x.h, nullptr, table);
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(x.p, x.h, nullptr, table);
+    const double dRef = Korvella_VLEFluidObjectFunctions_density_phxi(x.p, x.h, nullptr, source);
+    const double TRef = Korvella_VLEFluidObjectFunctions_temperature_phxi(x.p, x.h, nullptr, source);
+    EXPECT_NEAR(d, dRef, 0.01 * dRef) << x.p << ", " << x.h;
+    EXPECT_NEAR(T, TRef, 1.0) << x.p << ", " << x.h;
+  }
+  Korvella_VLEFluid_destroyExternalObject(table);
+  Korvella_VLEFluid_destroyExternalObject(source);
+}
+
 }  // namespace
 }  // namespace korvella::test
