@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 
 #include "foundation/message.h"
 #include "foundation/table_file.h"
 #include "numerics/arrays.h"
 #include "numerics/bicubic.h"
 #include "numerics/splines.h"
+#include "vlefluid/interpolation/spline_table_reader.h"
 
 namespace Korvella {
 
@@ -28,17 +31,15 @@ bool writeVector(FILE* f, const std::vector<double>& v, int n) {
   return n <= static_cast<int>(v.size()) && writeDoubles(f, v.data(), n);
 }
 
-bool finiteIncreasing(const std::vector<double>& v) {
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!std::isfinite(v[i])) return false;
-    if (i > 0 && !(v[i] > v[i - 1])) return false;
-  }
+bool vectorsFinite(std::initializer_list<const std::vector<double>*> vectors) {
+  for (const std::vector<double>* v : vectors)
+    if (!allFinite(v->data(), v->size())) return false;
   return true;
 }
 
-bool allFinite(const std::vector<double>& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
+bool vectorsIncreasing(std::initializer_list<const std::vector<double>*> vectors) {
+  for (const std::vector<double>* v : vectors)
+    if (!finiteIncreasing(v->data(), v->size())) return false;
   return true;
 }
 
@@ -221,13 +222,23 @@ bool readBicubicTableFile(FILE* f, const std::string& path, BicubicTableData& t,
   double hc = 0;
   bool ok = readInt32(f, &nV) && readInt32(f, &nL) && readInt32(f, &rows) && readInt32(f, &nSat) &&
             readInt32(f, &nH) && readDouble(f, &hc);
+  // The writer stores numbers only (a node without data is -1) and states are
+  // answered from the values below: a NaN or an infinity among them is damage
+  // that would reach a host as an answer, so the whole file is refused and the
+  // message names the place.
+  const char* notFinite = nullptr;
+  auto finite = [&](bool holds, const char* what) {
+    if (!holds && !notFinite) notFinite = what;
+    return holds;
+  };
+  const double headValues[] = {head.molar_mass, head.p_min, head.p_max, head.h_min,
+                               head.h_max, head.critical_pressure, hc};
+  ok = ok && finite(allFinite(headValues, std::size(headValues)), "a head value");
   // The counts must describe the grid before anything is sized by them.
   ok = ok && rows == head.p_steps && rows >= 2 && rows < kMaxCount && nH >= 2 && nH < kMaxCount &&
        nV >= 2 && nV <= nH && nL >= 2 && nL <= nH && nSat >= 2 && nSat < kMaxCount &&
-       head.criticalIndex >= 0 && head.criticalIndex < rows && std::isfinite(hc) &&
-       std::isfinite(head.molar_mass) && std::isfinite(head.p_min) && std::isfinite(head.p_max) &&
-       head.p_min > 0 && head.p_max > head.p_min && std::isfinite(head.h_min) &&
-       std::isfinite(head.h_max);
+       head.criticalIndex >= 0 && head.criticalIndex < rows && head.p_min > 0 &&
+       head.p_max > head.p_min;
   if (ok) {
     t.config.molar_mass = head.molar_mass;
     t.config.nSteph = head.h_steps;
@@ -259,11 +270,13 @@ bool readBicubicTableFile(FILE* f, const std::string& path, BicubicTableData& t,
        readVector(f, t.dewPressure, nSat) && readVector(f, t.knotsP, rows) &&
        readVector(f, t.knotspSat, nSat) && readVector(f, t.knotsTSat, nSat) &&
        readVector(f, t.KnotshVapour, nH) && readVector(f, t.KnotshLiquid, nH);
-  ok = ok && finiteIncreasing(t.knotsP) && finiteIncreasing(t.knotspSat) &&
-       finiteIncreasing(t.knotsTSat) && finiteIncreasing(t.KnotshVapour) &&
-       finiteIncreasing(t.KnotshLiquid) && allFinite(t.stepLiquid) && allFinite(t.stepVapour) &&
-       allFinite(t.bubbleEnthalpy) && allFinite(t.dewEnthalpy) && allFinite(t.bubblePressure) &&
-       allFinite(t.dewPressure);
+  const std::initializer_list<const std::vector<double>*> knots = {
+      &t.knotsP, &t.knotspSat, &t.knotsTSat, &t.KnotshVapour, &t.KnotshLiquid};
+  ok = ok && finite(vectorsFinite(knots), "a grid knot") &&
+       finite(vectorsFinite({&t.stepLiquid, &t.stepVapour}), "a row's enthalpy step") &&
+       finite(vectorsFinite({&t.bubbleEnthalpy, &t.dewEnthalpy, &t.bubblePressure, &t.dewPressure}),
+              "a saturation value") &&
+       vectorsIncreasing(knots);
   if (ok) {
     t.KnotshVapour.resize(nV);
     t.KnotshLiquid.resize(nL);
@@ -274,6 +287,9 @@ bool readBicubicTableFile(FILE* f, const std::string& path, BicubicTableData& t,
     ok = fits(f, 36 * R * n);
     double*** block = nullptr;
     ok = ok && readDoubleMatrix_3D(f, block, 36, rows, n);
+    // The layers lie in one block behind the first row.
+    ok = ok && finite(allFinite(block[0][0], static_cast<size_t>(36 * R * n)),
+                      side ? "a vapour-side node value" : "a liquid-side node value");
     const std::vector<double>& knotsH = side ? t.KnotshVapour : t.KnotshLiquid;
     for (int q = 0; ok && q < kBicubicQuantities; ++q) {
       double**** table = nullptr;
@@ -285,12 +301,18 @@ bool readBicubicTableFile(FILE* f, const std::string& path, BicubicTableData& t,
     }
     if (block) NR_FreeMatrix3D(block, 36);
   }
-  ok = ok && fits(f, S) && readVector(f, t.sigmaSat, nSat);
+  ok = ok && fits(f, S) && readVector(f, t.sigmaSat, nSat) &&
+       finite(vectorsFinite({&t.sigmaSat}), "a saturation surface tension");
   closeFile(f);
   if (!ok) {
     t.releaseTables();
-    KORVELLA_ERROR(context, kLoad, -2, "File %s is damaged or inconsistent and was not loaded.\n",
-                   path.c_str());
+    if (notFinite)
+      KORVELLA_ERROR(context, kLoad, -2,
+                     "File %s was refused: %s is not a finite number. File was not loaded!\n",
+                     path.c_str(), notFinite);
+    else
+      KORVELLA_ERROR(context, kLoad, -2,
+                     "File %s is damaged or inconsistent and was not loaded.\n", path.c_str());
     return false;
   }
   t.splineSaturation();

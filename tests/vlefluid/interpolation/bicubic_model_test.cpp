@@ -808,14 +808,26 @@ TEST_F(BicubicR134a, RecordCallsAnswerAsObjectsThatComputeWhole) {
 // Byte positions in a saved file, counted from its end (the head before the
 // grid sizes has strings of any length).
 struct FileLayout {
-  long long size, sizes, knotsP, vapourBlock;
+  long long size, sizes, hCritical, bubbleEnthalpy, knotsP, knotsTSat, vapourBlock, liquidBlock,
+      sigma;
   FileLayout(long long bytes, const BicubicSplineInterpolationModel* m) : size(bytes) {
     const long long R = m->config.nStepp, S = m->config.nStepSat, H = m->config.nSteph;
     const long long blocks = 36 * R * (m->nStephVapour + m->nStephLiquid);
-    const long long hCritical = size - 8 * (3 * R + 6 * S + 2 * H + blocks + S) - 8;
+    hCritical = size - 8 * (3 * R + 6 * S + 2 * H + blocks + S) - 8;
     sizes = hCritical - 20;
-    knotsP = hCritical + 8 + 8 * (2 * R + 4 * S);
+    bubbleEnthalpy = hCritical + 8 + 8 * 2 * R;
+    knotsP = bubbleEnthalpy + 8 * 4 * S;
+    knotsTSat = knotsP + 8 * (R + S);
     vapourBlock = size - 8 * (S + blocks);
+    liquidBlock = vapourBlock + 8 * 36 * R * m->nStephVapour;
+    sigma = size - 8 * S;
+  }
+  // Layer 4 q + k (k: value, d/dp, d/dindex, cross derivative) of quantity q
+  // of a side's node block, at row r and column j.
+  long long node(const BicubicSplineInterpolationModel* m, int side, int layer, int r,
+                 int j) const {
+    const long long R = m->config.nStepp, n = side ? m->nStephVapour : m->nStephLiquid;
+    return (side ? vapourBlock : liquidBlock) + 8 * ((layer * R + r) * n + j);
   }
 };
 
@@ -956,6 +968,47 @@ TEST_F(BicubicR134a, DamagedFilesAreRefused) {
     Object o(loadName(damaged), context);
     EXPECT_EQ(o.get(), nullptr) << c.what;
     EXPECT_TRUE(mentions(context.take(), "was not loaded")) << c.what;
+  }
+  // One value that is no number where states are answered from; the message
+  // names the place. The stored value is checked first, so that each damage
+  // lands where it is said to.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const int nV = m->nStephVapour, nL = m->nStephLiquid, rows = m->config.nStepp;
+  const NodeData liquidT = nodeData(m, 0, 0), vapourW = nodeData(m, 1, 6);
+  const struct {
+    const char* what;
+    long long offset;
+    double stored, damage;
+    const char* named;
+  } values[] = {
+      {"liquid temperature node", at.node(m, 0, 0, rows / 2, nL / 3),
+       liquidT.y[rows / 2][nL / 3], nan, "a liquid-side node value"},
+      {"vapour speed-of-sound cross derivative", at.node(m, 1, 4 * 6 + 3, rows - 2, nV - 1),
+       vapourW.y12[rows - 2][nV - 1], inf, "a vapour-side node value"},
+      {"bubble enthalpy", at.bubbleEnthalpy + 8 * 5, m->bubbleEnthalpy[5], nan,
+       "a saturation value"},
+      {"saturation surface tension", at.sigma + 8 * 3, m->sigmaSat[3], inf,
+       "a saturation surface tension"},
+      {"saturation temperature knot", at.knotsTSat + 8 * 2, m->knotsTSat[2], -inf, "a grid knot"},
+      {"critical pressure", 52, m->critical_pressure, nan, "a head value"},
+      {"critical enthalpy", at.hCritical, m->hCritical, nan, "a head value"},
+  };
+  int copy = 0;
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.what);
+    double stored;
+    std::memcpy(&stored, good.data() + v.offset, 8);
+    ASSERT_EQ(stored, v.stored);
+    std::vector<char> bytes = good;
+    put<double>(bytes, v.offset, v.damage);
+    // A file name of its own: a medium name that was made once is not read again.
+    const std::string damaged =
+        folder.path().string() + "/not_a_number" + std::to_string(++copy) + ".bic";
+    writeBytes(damaged, bytes);
+    context.take();
+    Object o(loadName(damaged), context);
+    EXPECT_EQ(o.get(), nullptr);
+    EXPECT_TRUE(mentions(context.take(), std::string(v.named) + " is not a finite number"));
   }
 }
 
