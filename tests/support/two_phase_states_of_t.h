@@ -11,12 +11,10 @@
 
 namespace korvella::test {
 
-inline void expectStatesOfTemperatureAreThePressuresState(
-    void *f, double p, double q, double tolerance, const std::string &at) {
-  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(
-      p, nullptr, f);
-  const double hv =
-      Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, f);
+inline void expectStatesOfTemperatureAreThePressuresState(void* f, double p, double q,
+                                                          double tolerance, const std::string& at) {
+  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, f);
+  const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, f);
   const double h = hl + q * (hv - hl);
   double d, s, T;
   Korvella_VLEFluid_properties_phxi(p, h, nullptr, f, &d, &s, &T);
@@ -36,4 +34,4 @@ inline void expectStatesOfTemperatureAreThePressuresState(
   EXPECT_NEAR(hq, h, tolerance * (hv - hl)) << "(T,q) " << at;
 }
 
-} // namespace korvella::test
+}  // namespace korvella::test

@@ -15,75 +15,65 @@ namespace Korvella {
 namespace {
 
 struct GlideSearch {
-  VLEFluidModel *model;
-  VLEFluidMixtureCache *cache;
-  const double *xi;
+  VLEFluidModel* model;
+  VLEFluidMixtureCache* cache;
+  const double* xi;
   VLEFluidModel::GlideInput which;
   double T, target, scale;
 };
 
+// The volume, h or s of a saturated state; the quality is no value of one.
+double phaseValue(VLEFluidModel::GlideInput which, const KorvellaFullState& s) {
+  switch (which) {
+    case VLEFluidModel::GlideInput::volume:
+      return 1.0 / s.d;
+    case VLEFluidModel::GlideInput::enthalpy:
+      return s.h;
+    case VLEFluidModel::GlideInput::entropy:
+      return s.s;
+    case VLEFluidModel::GlideInput::quality:
+      break;
+  }
+  return NAN;
+}
+
 // The target's miss by the (p, h) state of T at p, over its scale.
-double glideMiss(void *closure, double p) {
-  auto *g = static_cast<GlideSearch *>(closure);
-  VLEFluidMixtureCache *cache = g->cache;
+double glideMiss(void* closure, double p) {
+  auto* g = static_cast<GlideSearch*>(closure);
+  VLEFluidMixtureCache* cache = g->cache;
   const int failedBefore = cache->computeFailed;
   g->model->computeSaturationProperties_pxi(p, g->xi, cache);
   const bool failed = cache->computeFailed && !failedBefore;
   cache->computeFailed = failedBefore;
-  const KorvellaFullState &l = cache->state_l_bubble;
-  const KorvellaFullState &v = cache->state_v_dew;
-  if (failed || !(v.T != l.T))
-    return NAN;
+  const KorvellaFullState& l = cache->state_l_bubble;
+  const KorvellaFullState& v = cache->state_v_dew;
+  if (failed || !(v.T != l.T)) return NAN;
   const double q = (g->T - l.T) / (v.T - l.T);
-  double y;
-  switch (g->which) {
-  case VLEFluidModel::GlideInput::volume:
-    y = 1.0 / l.d + q * (1.0 / v.d - 1.0 / l.d);
-    break;
-  case VLEFluidModel::GlideInput::enthalpy:
-    y = l.h + q * (v.h - l.h);
-    break;
-  case VLEFluidModel::GlideInput::entropy:
-    y = l.s + q * (v.s - l.s);
-    break;
-  default:
-    y = q;
-    break;
-  }
+  const double y =
+      g->which == VLEFluidModel::GlideInput::quality
+          ? q
+          : phaseValue(g->which, l) + q * (phaseValue(g->which, v) - phaseValue(g->which, l));
   return (y - g->target) / g->scale;
 }
 
-} // namespace
+}  // namespace
 
-bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T,
-                                  const double *xi, VLEFluidMixtureCache *cache,
-                                  double *p) {
+bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T, const double* xi,
+                                  VLEFluidMixtureCache* cache, double* p) {
   const KorvellaFullState bubbleAtT = cache->state_l_bubble;
   const KorvellaFullState dewAtT = cache->state_v_dew;
   const double pDew = dewAtT.p, pBubble = bubbleAtT.p;
-  if (!(bubbleAtT.T == T && dewAtT.T == T && pDew > 0.0 && pDew < pBubble))
-    return false;
+  if (!(bubbleAtT.T == T && dewAtT.T == T && pDew > 0.0 && pDew < pBubble)) return false;
   // The volume's miss is relative to itself, the others' to their span over
   // the glide (h and s may pass through zero).
-  double scale = 1.0;
-  switch (which) {
-  case GlideInput::volume:
-    scale = std::fabs(target);
-    break;
-  case GlideInput::enthalpy:
-    scale = std::fabs(dewAtT.h - bubbleAtT.h);
-    break;
-  case GlideInput::entropy:
-    scale = std::fabs(dewAtT.s - bubbleAtT.s);
-    break;
-  case GlideInput::quality:
-    break;
-  }
-  if (!(scale > 0.0 && std::isfinite(scale) && std::isfinite(target)))
-    return false;
+  const double scale = which == GlideInput::volume ? std::fabs(target)
+                       : which == GlideInput::quality
+                           ? 1.0
+                           : std::fabs(phaseValue(which, dewAtT) - phaseValue(which, bubbleAtT));
+  if (!(scale > 0.0 && std::isfinite(scale) && std::isfinite(target))) return false;
   GlideSearch search{this, cache, xi, which, T, target, scale};
-  const KorvellaFullState &l = cache->state_l_bubble;
-  const KorvellaFullState &v = cache->state_v_dew;
+  const KorvellaFullState& l = cache->state_l_bubble;
+  const KorvellaFullState& v = cache->state_v_dew;
   auto qualityAt = [&](double x) {
     glideMiss(&search, x);
     return (T - l.T) / (v.T - l.T);
@@ -100,13 +90,10 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T,
     // bracket grows by that much where its ends miss the target, and a state
     // found there keeps the quality a little beyond 0 or 1 that the lines at
     // p give it: T and the target stay exact.
-    const double qGap = std::fmax(std::fabs(qualityAt(pDew) - 1.0),
-                                  std::fabs(qualityAt(pBubble)));
+    const double qGap = std::fmax(std::fabs(qualityAt(pDew) - 1.0), std::fabs(qualityAt(pBubble)));
     double x1 = pDew, x2 = pBubble;
     double f1 = glideMiss(&search, x1), f2 = glideMiss(&search, x2);
-    for (int k = 0;
-         k < 12 && std::isfinite(f1) && std::isfinite(f2) && !(f1 * f2 <= 0.0);
-         ++k) {
+    for (int k = 0; k < 12 && std::isfinite(f1) && std::isfinite(f2) && !(f1 * f2 <= 0.0); ++k) {
       const double widen = (x2 - x1) * 0.5;
       if (std::fabs(f1) < std::fabs(f2)) {
         x1 = std::fmax(0.5 * x1, x1 - widen);
@@ -119,13 +106,12 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T,
     // NaN fails the sign test as well.
     if (f1 * f2 <= 0.0) {
       korvella::numerics::BrentState s{x1, f1, x2, f2, x2, f2, 0.0, 0.0};
-      found = korvella::numerics::brentIterate(
-          s, glideMiss, &search, 200, 1e-15, 0.0,
-          korvella::numerics::BrentSignTest::Product, &root);
+      found = korvella::numerics::brentIterate(s, glideMiss, &search, 200, 1e-15, 0.0,
+                                               korvella::numerics::BrentSignTest::Product, &root);
       if (found) {
         const double secant = korvella::numerics::brentSecantRoot(s);
-        if (secant > 0.0 && std::fabs(glideMiss(&search, secant)) <
-                                std::fabs(glideMiss(&search, root)))
+        if (secant > 0.0 &&
+            std::fabs(glideMiss(&search, secant)) < std::fabs(glideMiss(&search, root)))
           root = secant;
       }
     }
@@ -137,34 +123,19 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T,
       // within the lines' gap beyond them.
       const double miss = glideMiss(&search, root);
       const double q = (T - l.T) / (v.T - l.T);
-      double span = 1.0;
-      switch (which) {
-      case GlideInput::volume:
-        span = 1.0 / v.d - 1.0 / l.d;
-        break;
-      case GlideInput::enthalpy:
-        span = v.h - l.h;
-        break;
-      case GlideInput::entropy:
-        span = v.s - l.s;
-        break;
-      case GlideInput::quality:
-        break;
-      }
-      const double rounding = 16.0 * DBL_EPSILON * T / std::fabs(v.T - l.T) *
-                              std::fabs(span) / scale;
-      found = std::fabs(miss) <= 1e-10 + rounding && q >= -qGap - 1e-12 &&
-              q <= 1.0 + qGap + 1e-12;
+      const double span =
+          which == GlideInput::quality ? 1.0 : phaseValue(which, v) - phaseValue(which, l);
+      const double rounding =
+          16.0 * DBL_EPSILON * T / std::fabs(v.T - l.T) * std::fabs(span) / scale;
+      found = std::fabs(miss) <= 1e-10 + rounding && q >= -qGap - 1e-12 && q <= 1.0 + qGap + 1e-12;
     }
   }
   // The last evaluation was at the root: the phases are the saturated states
   // there.
-  if (found)
-    computeVLEProperties_dTxi(root, T, xi, cache);
+  if (found) computeVLEProperties_dTxi(root, T, xi, cache);
   cache->state_l_bubble = bubbleAtT;
   cache->state_v_dew = dewAtT;
-  if (!found)
-    return false;
+  if (!found) return false;
   *p = root;
   return true;
 }
@@ -172,44 +143,36 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T,
 // Lines a millionth apart (SES36's two agree to rounding) leave the lever
 // rule's state within that of the medium's, and no quality between them
 // could be told from the lines' temperatures at p.
-bool VLEFluidModel::glideAt(double T, const VLEFluidMixtureCache *cache) const {
-  const KorvellaFullState &b = cache->state_l_bubble;
-  const KorvellaFullState &d = cache->state_v_dew;
+bool VLEFluidModel::glideAt(double T, const VLEFluidMixtureCache* cache) const {
+  const KorvellaFullState& b = cache->state_l_bubble;
+  const KorvellaFullState& d = cache->state_v_dew;
   return cache->nc <= 1 && twoSaturationLines() && b.T == T && d.T == T && d.p > 0.0 &&
          d.p < (1.0 - 1e-6) * b.p;
 }
 
-bool VLEFluidModel::phasesInGlideOrFail(const char *fn, GlideInput which,
-                                        double target, double T,
-                                        const double *xi,
-                                        VLEFluidMixtureCache *cache,
-                                        double *p) {
-  if (phasesInGlide(which, target, T, xi, cache, p))
-    return true;
-  KORVELLA_ERROR(
-      cache->callbackFunctions, fn, cache->mediumPointerID,
-      "No two-phase state of T = %g K with %s %g found in the glide.\n", T,
-      which == GlideInput::volume     ? "volume"
-      : which == GlideInput::enthalpy ? "h"
-      : which == GlideInput::entropy  ? "s"
-                                      : "quality",
-      target);
+bool VLEFluidModel::phasesInGlideOrFail(const char* fn, GlideInput which, double target, double T,
+                                        const double* xi, VLEFluidMixtureCache* cache, double* p) {
+  if (phasesInGlide(which, target, T, xi, cache, p)) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                 "No two-phase state of T = %g K with %s %g found in the glide.\n", T,
+                 which == GlideInput::volume     ? "volume"
+                 : which == GlideInput::enthalpy ? "h"
+                 : which == GlideInput::entropy  ? "s"
+                                                 : "quality",
+                 target);
   VLEFluidMixtureCache_invalidateCache_properties(cache);
   VLEFluidMixtureCache_markFailed(cache);
   return false;
 }
 
-bool VLEFluidModel::twoPhaseInGlide(int mixPair, GlideInput which,
-                                    double target, double T, double in1,
-                                    double in2, const double *xi,
-                                    VLEFluidMixtureCache *cache) {
-  if (!glideAt(T, cache))
-    return false;
-  static const char *const functions[] = {
-      "VLEFluidModel::compute2PProperties_dTxi",
-      "VLEFluidModel::compute2PProperties_Thxi",
-      "VLEFluidModel::compute2PProperties_Tsxi"};
-  const char *fn = functions[mixPair == KORVELLA_MIX_dTxi   ? 0
+bool VLEFluidModel::twoPhaseInGlide(int mixPair, GlideInput which, double target, double T,
+                                    double in1, double in2, const double* xi,
+                                    VLEFluidMixtureCache* cache) {
+  if (!glideAt(T, cache)) return false;
+  static const char* const functions[] = {"VLEFluidModel::compute2PProperties_dTxi",
+                                          "VLEFluidModel::compute2PProperties_Thxi",
+                                          "VLEFluidModel::compute2PProperties_Tsxi"};
+  const char* fn = functions[mixPair == KORVELLA_MIX_dTxi   ? 0
                              : mixPair == KORVELLA_MIX_Thxi ? 1
                                                             : 2];
   double p;
@@ -219,4 +182,4 @@ bool VLEFluidModel::twoPhaseInGlide(int mixPair, GlideInput which,
   return true;
 }
 
-} // namespace Korvella
+}  // namespace Korvella

@@ -16,33 +16,30 @@
 namespace {
 
 struct Object {
-  void *handle;
-  explicit Object(const std::string &medium)
-      : handle(Korvella_VLEFluid_createExternalObject(medium.c_str(), 0,
-                                                      nullptr, 1, "glide")) {}
+  void* handle;
+  explicit Object(const std::string& medium)
+      : handle(Korvella_VLEFluid_createExternalObject(medium.c_str(), 0, nullptr, 1, "glide")) {}
   ~Object() { Korvella_VLEFluid_destroyExternalObject(handle); }
-  Object(const Object &) = delete;
-  Object &operator=(const Object &) = delete;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
 };
 
 class PseudoPureGlide : public korvella::test::OwnDataFolderSuite {};
 
-constexpr const char *kBlends[] = {"R404APPF", "R407CPPF", "R410APPF",
-                                   "R507APPF"};
+constexpr const char* kBlends[] = {"R404APPF", "R407CPPF", "R410APPF", "R507APPF"};
 
-} // namespace
+}  // namespace
 
 // States across each blend's range of pressure and quality. Before, the
 // lever rule at T answered every one of them at another state: R407C's (T,h)
 // missed p by up to 28 %, R507A's (d,T), with a glide of under a kelvin, by
 // 2e-4.
 TEST_F(PseudoPureGlide, StatesOfTemperatureAreTheStatesOfTheirPressure) {
-  for (const char *blend : kBlends) {
+  for (const char* blend : kBlends) {
     Object o(std::string("Korvella.") + blend);
     ASSERT_NE(o.handle, nullptr) << blend;
-    void *f = o.handle;
-    const double pc =
-        Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, f);
+    void* f = o.handle;
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, f);
     for (double ratio : {0.01, 0.05, 0.3, 0.8})
       for (double q : {0.001, 0.2, 0.7, 0.999})
         korvella::test::expectStatesOfTemperatureAreThePressuresState(
@@ -60,20 +57,14 @@ TEST_F(PseudoPureGlide, StatesOfTemperatureAreTheStatesOfTheirPressure) {
 TEST_F(PseudoPureGlide, StatesBesideTheLinesAreAnswered) {
   Object o("Korvella.R507APPF");
   ASSERT_NE(o.handle, nullptr);
-  void *f = o.handle;
+  void* f = o.handle;
   for (double T : {220.0, 260.0, 300.0, 330.0}) {
-    const double dl =
-        Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, f);
-    const double dv =
-        Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, f);
-    const double hl =
-        Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, nullptr,
-                                                                    f);
-    const double hv =
-        Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f);
+    const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, f);
+    const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, f);
+    const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, nullptr, f);
+    const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f);
     for (double q : {1e-9, 1e-6, 1e-3, 1 - 1e-3, 1 - 1e-6, 1 - 1e-9}) {
-      const std::string at =
-          "T = " + std::to_string(T) + " K, q = " + std::to_string(q);
+      const std::string at = "T = " + std::to_string(T) + " K, q = " + std::to_string(q);
       const double d = 1.0 / ((1.0 - q) / dl + q / dv), h = hl + q * (hv - hl);
       double h2, p2, s2, d2, d3, s3, T3;
       Korvella_VLEFluid_properties_dTxi(d, T, nullptr, f, &h2, &p2, &s2);
