@@ -176,8 +176,7 @@ KORVELLA_X(Tsxi, entropy)
 
 void VLEFluidModel::compute2PProperties_dTxi(double d, double T, const double* xi,
                                              VLEFluidMixtureCache* cache) {
-  if (!(d > 0.0 && twoPhaseInGlide(KORVELLA_MIX_dTxi, GlideInput::volume, 1.0 / d, T, d, T, xi,
-                                   cache)))
+  if (!twoPhaseInGlide(KORVELLA_MIX_dTxi, GlideInput::volume, 1.0 / d, T, d, T, xi, cache))
     mixTwoPhase(KORVELLA_MIX_dTxi, d, T, cache);
 }
 

@@ -489,8 +489,8 @@ void HelmholtzModel::compute2PProperties_dTxi(double d, double T, const double* 
                                               VLEFluidMixtureCache* cache) {
   if (!glideAt(T, cache)) return mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
   double p;
-  if (!(d > 0.0) || !phasesInGlideOrFail("HelmholtzModel::compute2PProperties_dTxi",
-                                         GlideInput::volume, 1.0 / d, T, xi, cache, &p))
+  if (!phasesInGlideOrFail("HelmholtzModel::compute2PProperties_dTxi", GlideInput::volume, 1.0 / d,
+                           T, xi, cache, &p))
     return;
   mixTwoPhaseHelmholtz(MIX_DT, d, T, cache);
 }
@@ -499,8 +499,9 @@ void HelmholtzModel::compute2PProperties_pdxi(double p, double d, const double*,
   mixTwoPhaseHelmholtz(MIX_PD, p, d, cache);
 }
 // The (T,h) and (T,s) states are mixed as the base class mixes them, from the
-// saturated states at T; below the end of the saturation line those are the
-// line's end, not states at T.
+// saturated states at T (or, in a glide, at the p the base class solves
+// there); below the end of the saturation line those are the line's end, not
+// states at T.
 bool HelmholtzModel::twoPhaseAtTemperature(const char* function, double T,
                                            VLEFluidMixtureCache* cache) const {
   if (saturationInsideTable(function, false, T, cache)) return true;
@@ -510,27 +511,13 @@ bool HelmholtzModel::twoPhaseAtTemperature(const char* function, double T,
 }
 void HelmholtzModel::compute2PProperties_Thxi(double T, double h, const double* xi,
                                               VLEFluidMixtureCache* cache) {
-  const char* fn = "HelmholtzModel::compute2PProperties_Thxi";
-  if (!twoPhaseAtTemperature(fn, T, cache)) return;
-  // The (p, h) mix, as the (p, h) call mixes this state.
-  if (!glideAt(T, cache))
-    return VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
-  double p;
-  if (!phasesInGlideOrFail(fn, GlideInput::enthalpy, h, T, xi, cache, &p)) return;
-  mixTwoPhaseHelmholtz(MIX_PH, p, h, cache);
-  cache->state.T = T;
+  if (twoPhaseAtTemperature("HelmholtzModel::compute2PProperties_Thxi", T, cache))
+    VLEFluidModel::compute2PProperties_Thxi(T, h, xi, cache);
 }
 void HelmholtzModel::compute2PProperties_Tsxi(double T, double s, const double* xi,
                                               VLEFluidMixtureCache* cache) {
-  const char* fn = "HelmholtzModel::compute2PProperties_Tsxi";
-  if (!twoPhaseAtTemperature(fn, T, cache)) return;
-  // The (p, s) mix, as the (p, s) call mixes this state.
-  if (!glideAt(T, cache))
-    return VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
-  double p;
-  if (!phasesInGlideOrFail(fn, GlideInput::entropy, s, T, xi, cache, &p)) return;
-  mixTwoPhaseHelmholtz(MIX_PS, p, s, cache);
-  cache->state.T = T;
+  if (twoPhaseAtTemperature("HelmholtzModel::compute2PProperties_Tsxi", T, cache))
+    VLEFluidModel::compute2PProperties_Tsxi(T, s, xi, cache);
 }
 
 // A pseudo-pure fluid's bubble and dew lines are two published pressure
