@@ -366,7 +366,19 @@ LiquidBaseModel* LM_LiquidConcentrationMixtureModel_construct(Korvella_CMediumMi
                        "The composition has to be provided as mass fraction.\n");
         return refuse();
       }
-      family->volumeToMassFraction(model, &xi[0], info->nameComposition[0]);
+      const double volume = info->nameComposition[0];
+      family->volumeToMassFraction(model, &xi[0], volume);
+      // The volume-to-mass table and the limits' mass-to-volume table are
+      // separate fits, not each other's inverse: a volume fraction at a
+      // listed bound converted to a mass fraction just outside the mass
+      // bounds (propylene glycol: 28.8362 % by volume gave 0.29955).
+      double minMass, maxMass, minVolume, maxVolume;
+      if (family->getConcentrationLimits &&
+          family->getConcentrationLimits(model->recordIndex, &minMass, &maxMass, &minVolume,
+                                         &maxVolume) &&
+          minMass <= maxMass && volume >= minVolume - kConcentrationTolerance &&
+          volume <= maxVolume + kConcentrationTolerance)
+        xi[0] = std::clamp(xi[0], minMass, maxMass);
     } else {
       info->isArbitraryXiDefault = 1;
     }

@@ -68,6 +68,20 @@ TEST(LiquidCatalogue, EveryListedMixtureIsUsable) {
                     5 * static_cast<int>(std::lround(10 * (r.minimumVolumeFraction + r.maximumVolumeFraction))));
       expectUsableAtMidRange(std::string(r.mediumName) + suffix, nullptr, 1, context);
     }
+    // The ends of the listed ranges are compositions the mixture takes, the
+    // volume fractions to the digits the list gives: propylene glycol refused
+    // its smallest, converted to a mass fraction a hair below its mass range.
+    for (const double end : {r.minimumMassFraction, r.maximumMassFraction}) {
+      if (!r.supportForMassFraction) break;
+      const double xi[1] = {end};
+      expectUsableAtMidRange(r.mediumName, xi, 2, context);
+    }
+    for (const double end : {r.minimumVolumeFraction, r.maximumVolumeFraction}) {
+      if (!r.supportForVolumeFraction) break;
+      char suffix[48];
+      std::snprintf(suffix, sizeof suffix, "_%.6gVOL", 100 * end);
+      expectUsableAtMidRange(std::string(r.mediumName) + suffix, nullptr, 1, context);
+    }
   }
   Korvella_getAllLiquidMixtureNames_freeMemory(&records);
 }
