@@ -598,6 +598,12 @@ bool LinearInterpolationModel::pureMedium() const {
   return true;
 }
 
+// A two-phase state of such a table is mixed from the saturated states at
+// its p, so its states of T lie in the glide between the lines.
+bool LinearInterpolationModel::twoSaturationLines() const {
+  return TL && TR && pcIndex >= 1 && !pureMedium();
+}
+
 namespace {
 
 // The enthalpy of an inverse table at x, from the table's planes, rows and

@@ -64,6 +64,7 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
+  bool twoSaturationLines() const override;
   double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double dc_xi(const double* xi, VLEFluidMixtureCache* cache) override;

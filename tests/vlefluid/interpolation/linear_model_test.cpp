@@ -21,6 +21,7 @@
 #include "korvella/vlefluid.h"
 #include "support/analytic_vle_fluid.h"
 #include "support/recording_context.h"
+#include "support/two_phase_states_of_t.h"
 #include "support/temp_folder.h"
 #include "vlefluid/interpolation/faulty_source.h"
 #include "vlefluid/interpolation/table_model_fixture.h"
@@ -833,6 +834,24 @@ TEST(LinearModel, TwoObjectsOnTwoThreadsGiveOneThreadsResults) {
   t2.join();
   EXPECT_EQ(a, alone);
   EXPECT_EQ(b, alone);
+}
+
+// A blend's table has two saturation lines: its two-phase state at (p, h) is
+// mixed from the saturated states at p, with T between the lines' at p. The
+// lever rule at T mixed states at two pressures, no state of the table
+// (every one of 300 random states of R407C, R410A, R404A and R507A).
+TEST(LinearModel, GlideStatesOfTemperatureAreStatesOfTheirPressure) {
+  for (const char* blend : {"R407CPPF", "R410APPF"}) {
+    Object table{std::string("INTERPOLATION.CREATELINEAR(P=[1e5, 4e6, 60], H=[1e5, 4.8e5, 120], "
+                             "MEDIUMNAME=") +
+                 blend + ")"};
+    void* f = table.get();
+    ASSERT_NE(f, nullptr) << blend;
+    for (double p : {1.5e5, 6e5, 2e6})
+      for (double q : {1e-6, 0.1, 0.6, 0.95, 1.0 - 1e-6})
+        expectStatesOfTemperatureAreThePressuresState(
+            f, p, q, 1e-9, std::string(blend) + " p = " + std::to_string(p) + " Pa, q = " + std::to_string(q));
+  }
 }
 
 }  // namespace
