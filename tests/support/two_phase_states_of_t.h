@@ -1,6 +1,7 @@
 // The two-phase state a medium answers at (p, h), asked for again by T and
 // its density, h, s or quality: each answer must be that same state, to the
-// given share of p and of the two-phase range at p.
+// given share of p and of the two-phase range at p. And the other way round
+// for states right beside the lines at T.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +33,31 @@ inline void expectStatesOfTemperatureAreThePressuresState(void* f, double p, dou
   double hq;
   Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(T, q, nullptr, f, &hq);
   EXPECT_NEAR(hq, h, tolerance * (hv - hl)) << "(T,q) " << at;
+}
+
+// A two-phase state of T right beside its lines (quality q by the lever rule
+// between the saturated states at T), asked for by (d, T) and by (T, h): the
+// answer must be answered, and the medium's (p, h) state at the p answered
+// must have that T and the density (to the given shares of T and of d).
+inline void expectStateBesideTheLinesIsThePressuresState(void* f, double T, double q,
+                                                         double toleranceT, double toleranceD,
+                                                         const std::string& at) {
+  const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, f);
+  const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, f);
+  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, nullptr, f);
+  const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f);
+  const double d = 1.0 / ((1.0 - q) / dl + q / dv), h = hl + q * (hv - hl);
+  double h2, p2, s2, d2, d3, s3, T3;
+  Korvella_VLEFluid_properties_dTxi(d, T, nullptr, f, &h2, &p2, &s2);
+  ASSERT_GT(p2, 0.0) << "(d,T) " << at;
+  Korvella_VLEFluid_properties_phxi(p2, h2, nullptr, f, &d3, &s3, &T3);
+  EXPECT_NEAR(T3, T, toleranceT * T) << "(d,T) " << at;
+  EXPECT_NEAR(d3, d, toleranceD * d) << "(d,T) " << at;
+  Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &d2, &p2, &s2);
+  ASSERT_GT(p2, 0.0) << "(T,h) " << at;
+  Korvella_VLEFluid_properties_phxi(p2, h, nullptr, f, &d3, &s3, &T3);
+  EXPECT_NEAR(T3, T, toleranceT * T) << "(T,h) " << at;
+  EXPECT_NEAR(d3, d2, toleranceD * d2) << "(T,h) " << at;
 }
 
 }  // namespace korvella::test

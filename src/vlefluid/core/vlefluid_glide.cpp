@@ -62,7 +62,11 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T, con
                                   VLEFluidMixtureCache* cache, double* p) {
   const KorvellaFullState bubbleAtT = cache->state_l_bubble;
   const KorvellaFullState dewAtT = cache->state_v_dew;
-  const double pDew = dewAtT.p, pBubble = bubbleAtT.p;
+  // A table's lines may cross near the critical point (the dew pressure of
+  // T above the bubble pressure): its glide then runs between them the other
+  // way round, from the lower pressure to the higher.
+  const double pDew = std::fmin(dewAtT.p, bubbleAtT.p);
+  const double pBubble = std::fmax(dewAtT.p, bubbleAtT.p);
   if (!(bubbleAtT.T == T && dewAtT.T == T && pDew > 0.0 && pDew < pBubble)) return false;
   // The volume's miss is relative to itself, the others' to their span over
   // the glide (h and s may pass through zero).
@@ -90,7 +94,8 @@ bool VLEFluidModel::phasesInGlide(GlideInput which, double target, double T, con
     // bracket grows by that much where its ends miss the target, and a state
     // found there keeps the quality a little beyond 0 or 1 that the lines at
     // p give it: T and the target stay exact.
-    const double qGap = std::fmax(std::fabs(qualityAt(pDew) - 1.0), std::fabs(qualityAt(pBubble)));
+    const double qGap = std::fmax(std::fabs(qualityAt(dewAtT.p) - 1.0),
+                                  std::fabs(qualityAt(bubbleAtT.p)));
     double x1 = pDew, x2 = pBubble;
     double f1 = glideMiss(&search, x1), f2 = glideMiss(&search, x2);
     for (int k = 0; k < 12 && std::isfinite(f1) && std::isfinite(f2) && !(f1 * f2 <= 0.0); ++k) {
@@ -147,7 +152,7 @@ bool VLEFluidModel::glideAt(double T, const VLEFluidMixtureCache* cache) const {
   const KorvellaFullState& b = cache->state_l_bubble;
   const KorvellaFullState& d = cache->state_v_dew;
   return cache->nc <= 1 && twoSaturationLines() && b.T == T && d.T == T && d.p > 0.0 &&
-         d.p < (1.0 - 1e-6) * b.p;
+         (d.p < (1.0 - 1e-6) * b.p || b.p < (1.0 - 1e-6) * d.p);
 }
 
 bool VLEFluidModel::phasesInGlideOrFail(const char* fn, GlideInput which, double target, double T,

@@ -272,8 +272,9 @@ class VLEFluidModel {
 
   // What fixes a two-phase state of T besides T itself.
   enum class GlideInput { volume, enthalpy, entropy, quality };
-  // A medium whose saturated states at T lie at two pressures (the dew
-  // pressure below the bubble pressure: a glide) has as its two-phase states
+  // A medium whose saturated states at T lie at two pressures (a glide; the
+  // dew pressure is the lower one unless a table's lines cross) has as its
+  // two-phase states
   // those of (p, h), mixed from the saturated states at p, whose T lies
   // between theirs by the quality. Finds p between the cache's dew and bubble
   // records at T where that state has the target (a volume, h, s or quality)

@@ -89,6 +89,10 @@ inline SplineInterpolConfigStructure* SplineInterpolation_table(const Korvella_C
 // A table of one pure medium: no two-phase fix, and bubble and dew pressures
 // over T that agree (a mixture with a glide has them apart).
 bool SplineInterpolation_pureMedium(const SplineInterpolConfigStructure* table);
+// Whether the table, without a fix table, has two saturation lines (a table
+// of a blend): its two-phase states at p mix the saturated states there, T
+// between theirs.
+bool SplineInterpolation_twoLines(const SplineInterpolConfigStructure* table);
 
 // The record's block of cells from its table (false, with the block absent,
 // when memory runs out), and its release.

@@ -271,3 +271,8 @@ bool SplineInterpolation_pureMedium(const SplineInterpolConfigStructure* t) {
   return !t->twoPhaseRegionFix &&
          Korvella::spline::sameSaturationPressures(t->bubblePressure, t->dewPressure, t->nStepSat);
 }
+
+bool SplineInterpolation_twoLines(const SplineInterpolConfigStructure* t) {
+  return !t->twoPhaseRegionFix &&
+         !Korvella::spline::sameSaturationPressures(t->bubblePressure, t->dewPressure, t->nStepSat);
+}

@@ -6,6 +6,7 @@
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "numerics/bicubic.h"
+#include "numerics/brent.h"
 #include "numerics/splines.h"
 #include "vlefluid/core/two_phase_models.h"
 #include "vlefluid/interpolation/spline_cell.h"
@@ -224,6 +225,59 @@ void zeroRecords(SplineInterpolationCache* cache) {
   for (KorvellaFullState* rec :
        {&cache->dbubble_dp, &cache->dbubble_dh, &cache->ddew_dp, &cache->ddew_dh})
     KorvellaFullState_fill(rec, false, false, false, 0, 0.0);
+}
+
+// The pressure where the table's own bubble (dew) line at p has the
+// temperature T, from p0 out: a table of a blend reads its two-phase states
+// from its lines at p, and the lines at T, splined on their own in T, agree
+// with them only to the table's accuracy (R407C: up to a few mK, a
+// thousandth of the glide near the critical point). A state at p beside a
+// line would then lie outside the lines at T and not be found from its T.
+// p0 where no such pressure lies near it.
+struct LineAtT {
+  const CSplineInterpolationModel* r;
+  SplineInterpolationCache* cache;
+  bool dew;
+  double T;
+};
+
+double lineTemperatureMiss(void* closure, double p) {
+  const auto* s = static_cast<const LineAtT*>(closure);
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(s->r);
+  const LinePoint l = linePoint(s->r, s->cache, p);
+  const double h =
+      s->dew ? lineEnthalpy(t, t->dewEnthalpy, t->dewEnthalpy_2, l, true, nullptr, nullptr)
+             : lineEnthalpy(t, t->bubbleEnthalpy, t->bubbleEnthalpy_2, l, false, nullptr, nullptr);
+  int row = 0, column = 0;
+  return lineTemperature(s->r, p, h, &row, &column) - s->T;
+}
+
+double pressureOnLine(const CSplineInterpolationModel* r, SplineInterpolationCache* cache,
+                      bool dew, double T, double p0) {
+  const SplineInterpolConfigStructure* t = SplineInterpolation_table(r);
+  const double pLow = t->KnotspSat[0], pHigh = std::fmin(t->KnotspSat[t->nStepSat - 1],
+                                                         cache->state_ccb.p);
+  if (!(p0 > pLow && p0 < pHigh)) return p0;
+  LineAtT line{r, cache, dew, T};
+  const double f0 = lineTemperatureMiss(&line, p0);
+  if (!std::isfinite(f0) || f0 == 0.0) return p0;
+  // The lines' temperatures rise with p.
+  double x1 = p0, f1 = f0, x2 = p0, f2 = f0;
+  for (double step = 1e-5 * p0; f1 * f2 > 0.0; step *= 2.0) {
+    x1 = x2;
+    f1 = f2;
+    x2 = f0 > 0.0 ? x1 - step : x1 + step;
+    if (!(x2 > pLow && x2 < pHigh)) return p0;
+    f2 = lineTemperatureMiss(&line, x2);
+    if (!std::isfinite(f2)) return p0;
+  }
+  korvella::numerics::BrentState s{x1, f1, x2, f2, x2, f2, 0.0, 0.0};
+  double root;
+  if (!korvella::numerics::brentIterate(s, lineTemperatureMiss, &line, 200, 1e-15, 0.0,
+                                        korvella::numerics::BrentSignTest::Product, &root) ||
+      !(std::fabs(lineTemperatureMiss(&line, root)) <= 1e-9 * T))
+    return p0;
+  return root;
 }
 
 bool noSaturationLine(const SplineInterpolConfigStructure* t, SplineInterpolationCache* cache,
@@ -515,6 +569,10 @@ void VLEFluid_SplineInterpolation_computeSaturationProperties_Txi(Korvella_CVLEF
                         &bubble.p, &slope, x);
     NR_splint_index_1st(t->KnotsTSat, t->dewPressure, t->dewPressure_2, cache->satIndex, &dew.p,
                         &slope, x);
+    if (SplineInterpolation_twoLines(t)) {
+      if (T < cache->state_ccb.T) bubble.p = pressureOnLine(r, cache, false, T, bubble.p);
+      dew.p = pressureOnLine(r, cache, true, T, dew.p);
+    }
     const double pb = bubble.p, pd = dew.p;
     const double hb = saturationEnthalpy(r, cache, pb, T >= cache->state_ccb.T);
     cache->bubbleCellRow = cache->bubbleCellColumn = 0;

@@ -486,14 +486,39 @@ void SplineInterpolationModel::computeSaturationProperties_Txi(double T, const d
                                                             VLEFluidMixtureCache* cache) {     \
     if (!hasTable()) return VLEFluidModel::compute1PProperties_##pair(a, b, x, cache);         \
     VLEFluid_SplineInterpolation_compute1PProperties_##pair(&evaluator, a, b, x, cache);       \
-  }                                                                                            \
+  }
+KORVELLA_CVLE_PAIRS(KORVELLA_X)
+#undef KORVELLA_X
+#define KORVELLA_X(pair)                                                                       \
   void SplineInterpolationModel::compute2PProperties_##pair(double a, double b, const double* x, \
                                                             VLEFluidMixtureCache* cache) {     \
     if (!hasTable()) return VLEFluidModel::compute2PProperties_##pair(a, b, x, cache);         \
     VLEFluid_SplineInterpolation_compute2PProperties_##pair(&evaluator, a, b, x, cache);       \
   }
-KORVELLA_CVLE_PAIRS(KORVELLA_X)
+KORVELLA_X(phxi)
+KORVELLA_X(psxi)
+KORVELLA_X(pTxi)
+KORVELLA_X(pdxi)
 #undef KORVELLA_X
+
+// In a glide the phases are the saturated states at the p solved there, and
+// the table mixes them as it mixes any (d, T) state.
+void SplineInterpolationModel::compute2PProperties_dTxi(double d, double T, const double* x,
+                                                        VLEFluidMixtureCache* cache) {
+  if (!hasTable()) return VLEFluidModel::compute2PProperties_dTxi(d, T, x, cache);
+  double p;
+  if (glideAt(T, cache) &&
+      !phasesInGlideOrFail("SplineInterpolationModel::compute2PProperties_dTxi",
+                           GlideInput::volume, 1.0 / d, T, x, cache, &p))
+    return;
+  VLEFluid_SplineInterpolation_compute2PProperties_dTxi(&evaluator, d, T, x, cache);
+}
+
+// A fix table's two-phase states are no linear mix of the saturated states
+// at p, so its states of T stay those of its own fix at T.
+bool SplineInterpolationModel::twoSaturationLines() const {
+  return hasTable() && SplineInterpolation_twoLines(&config);
+}
 
 void SplineInterpolationModel::computeVLEProperties_dTxi(double d, double T, const double* x,
                                                          VLEFluidMixtureCache* cache) {

@@ -95,6 +95,10 @@ class SplineInterpolationModel : public VLEFluidModel {
   KORVELLA_CVLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+  // A table of a blend keeps the blend's two lines (its bubble and dew
+  // pressures at one T differ) and mixes its two-phase (p, h) states from
+  // the saturated states at p without a fix table.
+  bool twoSaturationLines() const override;
   void computeVLEProperties_dTxi(double d, double T, const double* xi,
                                  VLEFluidMixtureCache* cache) override;
 #define KORVELLA_X(pair)                                                                      \

@@ -58,25 +58,8 @@ TEST_F(PseudoPureGlide, StatesBesideTheLinesAreAnswered) {
   Object o("Korvella.R507APPF");
   ASSERT_NE(o.handle, nullptr);
   void* f = o.handle;
-  for (double T : {220.0, 260.0, 300.0, 330.0}) {
-    const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, f);
-    const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, f);
-    const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, nullptr, f);
-    const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f);
-    for (double q : {1e-9, 1e-6, 1e-3, 1 - 1e-3, 1 - 1e-6, 1 - 1e-9}) {
-      const std::string at = "T = " + std::to_string(T) + " K, q = " + std::to_string(q);
-      const double d = 1.0 / ((1.0 - q) / dl + q / dv), h = hl + q * (hv - hl);
-      double h2, p2, s2, d2, d3, s3, T3;
-      Korvella_VLEFluid_properties_dTxi(d, T, nullptr, f, &h2, &p2, &s2);
-      ASSERT_GT(p2, 0.0) << "(d,T) " << at;
-      Korvella_VLEFluid_properties_phxi(p2, h2, nullptr, f, &d3, &s3, &T3);
-      EXPECT_NEAR(T3, T, 1e-7 * T) << "(d,T) " << at;
-      EXPECT_NEAR(d3, d, 1e-6 * d) << "(d,T) " << at;
-      Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &d2, &p2, &s2);
-      ASSERT_GT(p2, 0.0) << "(T,h) " << at;
-      Korvella_VLEFluid_properties_phxi(p2, h, nullptr, f, &d3, &s3, &T3);
-      EXPECT_NEAR(T3, T, 1e-7 * T) << "(T,h) " << at;
-      EXPECT_NEAR(d3, d2, 1e-6 * d2) << "(T,h) " << at;
-    }
-  }
+  for (double T : {220.0, 260.0, 300.0, 330.0})
+    for (double q : {1e-9, 1e-6, 1e-3, 1 - 1e-3, 1 - 1e-6, 1 - 1e-9})
+      korvella::test::expectStateBesideTheLinesIsThePressuresState(
+          f, T, q, 1e-7, 1e-6, "T = " + std::to_string(T) + " K, q = " + std::to_string(q));
 }

@@ -16,7 +16,9 @@
 #include "support/recording_context.h"
 #include "support/synthetic_spline_table.h"
 #include "support/temp_folder.h"
+#include "support/two_phase_states_of_t.h"
 #include "table_model.h"
+#include "table_model_fixture.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/interpolation/spline_evaluator_internal.h"
 
@@ -422,6 +424,57 @@ TEST_F(DomeSlices, StatesClearOfTheirSliceSkipTheSaturationStep) {
     }
   }
   EXPECT_GT(sliced, 3 * t._pcIndex);
+}
+
+// Tables of pseudo-pure blends, whose bubble and dew pressures at one T
+// differ; the grids reach past the critical point, where the R410A table's
+// lines cross (its bubble temperature above its dew temperature from 4.7 MPa
+// on).
+std::string blendTable(const char* blend, double hMax) {
+  return std::string("INTERPOLATION.CREATESPLINE(P=[1e5, 6.4e6, 30], H=[1e5, ") +
+         std::to_string(hMax) + ", 50], NSTEPSAT=100, MEDIUMNAME=" + blend + ")";
+}
+
+const struct {
+  const char* blend;
+  double hMax;
+} kBlendTables[] = {{"R407CPPF", 4.8e5}, {"R410APPF", 4.9e5}};
+
+// A table's two-phase states are its (p, h) states, mixed from its saturated
+// states at p with T between theirs. Asked for by T and d, h, s or quality
+// they must be the same states. Before, the lever rule at T answered every
+// one of these at another state (R407C's p off by about 1 %), and states
+// beside the lines near the critical point failed.
+TEST(SplineModelAnswers, GlideStatesOfTemperatureAreStatesOfTheirPressure) {
+  for (const auto& c : kBlendTables) {
+    TableObject table(blendTable(c.blend, c.hMax));
+    void* f = table.get();
+    ASSERT_NE(f, nullptr) << c.blend;
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, f);
+    for (double ratio : {0.03, 0.2, 0.6, 0.97})
+      for (double q : {1e-6, 0.3, 0.8, 1 - 1e-6})
+        expectStatesOfTemperatureAreThePressuresState(
+            f, ratio * pc, q, 1e-9,
+            std::string(c.blend) + " at p = " + std::to_string(ratio * pc) +
+                " Pa, q = " + std::to_string(q));
+  }
+}
+
+// States right beside the table's lines at T. The lines at T, splined in T
+// on their own, missed the lines at p by up to a few mK: such a state was
+// taken for a one-phase state, whose (d, T) the table does not answer, or
+// answered at a state of another T.
+TEST(SplineModelAnswers, GlideStatesBesideTheLinesAreAnswered) {
+  for (const auto& c : kBlendTables) {
+    TableObject table(blendTable(c.blend, c.hMax));
+    void* f = table.get();
+    ASSERT_NE(f, nullptr) << c.blend;
+    for (double T : {240.0, 280.0, 320.0, 340.0})
+      for (double q : {1e-9, 1e-6, 1 - 1e-6, 1 - 1e-9})
+        expectStateBesideTheLinesIsThePressuresState(
+            f, T, q, 1e-10, 1e-9,
+            std::string(c.blend) + " at T = " + std::to_string(T) + " K, q = " + std::to_string(q));
+  }
 }
 
 }  // namespace
