@@ -506,6 +506,10 @@ void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache)
   PRModelCache* c = prCacheOf(cache);
   // Saturation points of another composition are no start for this one.
   c->lastBubble.known = c->lastDew.known = false;
+  // A host's fraction may lie up to 1e-12 below 0 (an implied last fraction
+  // of 1 - sum): that component is absent, and no phase may get a negative
+  // share of it.
+  for (int i = 0; i < nc; ++i) cache->state.xi[i] = std::max(cache->state.xi[i], 0.0);
   const double* xi = cache->state.xi;
   double p = 0.0, T = 0.0;
   for (int i = 0; i < nc; ++i) {
