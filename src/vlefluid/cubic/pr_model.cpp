@@ -159,7 +159,10 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
     M_i[i] = g->molarMass;
     TCritical[i] = g->T_crit;
     pCritical[i] = g->p_crit;
-    TTriple[i] = std::max(g->T_triple, Tmin);
+    // The component's own triple point where its data give one below the
+    // critical point: raised to the gas data's lower limit it lay above the
+    // critical point of a light gas (neon: 200 K against 44.49 K).
+    TTriple[i] = g->T_triple > 0.0 && g->T_triple < g->T_crit ? g->T_triple : std::max(g->T_triple, Tmin);
     // A curve carried down to a placeholder triple temperature gives 0 or an
     // infinite pressure; the closed-form curve needs a finite one.
     pTriple[i] = g->p_triple > 0.0 && std::isfinite(g->p_triple) ? g->p_triple : 1e-4;
