@@ -10,6 +10,19 @@
 
 namespace Korvella {
 
+namespace {
+// An incipient composition that can start a split of the feed z: mole
+// fractions summing to 1, each positive where the feed has the component.
+bool compositionIsSplit(const double* w, const double* z, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (!(w[i] >= 0.0 && w[i] <= 1.0) || (z[i] > 0.0 && !(w[i] > 0.0))) return false;
+    sum += w[i];
+  }
+  return std::fabs(sum - 1.0) <= 1e-9;
+}
+}  // namespace
+
 bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_liq, double* xi_vap, double* d_liq,
                     double* d_vap, VLEFluidMixtureCache* cache, double tolerance) {
   PRModelCache* c = prCacheOf(cache);
@@ -157,19 +170,24 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
   // A last attempt that cannot run away: successive substitution on the
   // K-factors from Wilson's estimate, the Rachford-Rice sum solved by
   // bisection in the vapour share at each step.
-  auto substitution = [&]() {
+  auto substitution = [&](const double* start) {
     double Ks[PR_MAX_COMPONENTS];
-    for (int i = 0; i < nc; ++i)
-      Ks[i] = pCritical[i] / p * std::exp(5.373 * (1.0 + omega[i]) * (1.0 - TCritical[i] / T));
+    std::copy(start, start + nc, Ks);
     auto rr = [&](double V) {
       double sum = 0.0;
       for (int i = 0; i < nc; ++i) sum += z[i] * (Ks[i] - 1.0) / (1.0 + V * (Ks[i] - 1.0));
       return sum;
     };
     for (int it = 0; it < 1000; ++it) {
-      if (!(rr(0.0) > 0.0) || !(rr(1.0) < 0.0)) return false;  // no split at these K
-      double lo = 0.0, hi = 1.0;
-      for (int k = 0; k < 60; ++k) {
+      // The vapour share may leave [0, 1] on the way: beside a saturation
+      // line the K-factors of one step can see no split where the next ones
+      // do. Between its poles the sum falls monotonically.
+      double Kmin = 1e300, Kmax = 0.0;
+      for (int i = 0; i < nc; ++i)
+        if (z[i] > 0.0) Kmin = std::min(Kmin, Ks[i]), Kmax = std::max(Kmax, Ks[i]);
+      if (!(Kmax > 1.0 && Kmin < 1.0) || !std::isfinite(Kmax)) return false;  // no split at these K
+      double lo = 1.0 / (1.0 - Kmax), hi = 1.0 / (1.0 - Kmin);
+      for (int k = 0; k < 200 && hi - lo > 1e-15 * std::max(1.0, std::fabs(lo)); ++k) {
         const double mid = 0.5 * (lo + hi);
         (rr(mid) > 0.0 ? lo : hi) = mid;
       }
@@ -187,7 +205,7 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
         Sy += K[i] * x[i];
       }
       L = 1.0 - V;
-      if (std::fabs(Sy - 1.0) <= tolerance && change < 1e-10) return true;
+      if (std::fabs(Sy - 1.0) <= tolerance && change < 1e-10) return V >= 0.0 && V <= 1.0;
     }
     return false;
   };
@@ -200,7 +218,20 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
     return phasesInEquilibrium(T, p, x, y);
   };
   if (converged && !verified()) converged = false;
-  if (!converged) converged = substitution() && verified();
+  // Wilson's K-factors first; near a saturation line, where they may see no
+  // split at all, those of the incipient phase found there (the vapour over
+  // the bubble liquid, the liquid under the dew vapour).
+  double starts[3][PR_MAX_COMPONENTS];
+  int nStarts = 1;
+  for (int i = 0; i < nc; ++i)
+    starts[0][i] = pCritical[i] / p * std::exp(5.373 * (1.0 + omega[i]) * (1.0 - TCritical[i] / T));
+  for (const double* incipient : {cache->x_vbubble, cache->x_ldew}) {
+    if (!compositionIsSplit(incipient, z, nc)) continue;
+    for (int i = 0; i < nc; ++i)
+      starts[nStarts][i] = z[i] > 0.0 ? (incipient == cache->x_vbubble ? incipient[i] / z[i] : z[i] / incipient[i]) : 1.0;
+    ++nStarts;
+  }
+  for (int k = 0; k < nStarts && !converged; ++k) converged = substitution(starts[k]) && verified();
   if (!converged) {
     char text[200];
     compositionText(cache, text);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,10 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
     M_i[i] = g->molarMass;
     TCritical[i] = g->T_crit;
     pCritical[i] = g->p_crit;
-    TTriple[i] = std::max(g->T_triple, Tmin);
+    // The component's own triple point where its data give one below the
+    // critical point: raised to the gas data's lower limit it lay above the
+    // critical point of a light gas (neon: 200 K against 44.49 K).
+    TTriple[i] = g->T_triple > 0.0 && g->T_triple < g->T_crit ? g->T_triple : std::max(g->T_triple, Tmin);
     // A curve carried down to a placeholder triple temperature gives 0 or an
     // infinite pressure; the closed-form curve needs a finite one.
     pTriple[i] = g->p_triple > 0.0 && std::isfinite(g->p_triple) ? g->p_triple : 1e-4;
@@ -505,6 +509,10 @@ void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache)
   PRModelCache* c = prCacheOf(cache);
   // Saturation points of another composition are no start for this one.
   c->lastBubble.known = c->lastDew.known = false;
+  // A host's fraction may lie up to 1e-12 below 0 (an implied last fraction
+  // of 1 - sum): that component is absent, and no phase may get a negative
+  // share of it.
+  for (int i = 0; i < nc; ++i) cache->state.xi[i] = std::max(cache->state.xi[i], 0.0);
   const double* xi = cache->state.xi;
   double p = 0.0, T = 0.0;
   for (int i = 0; i < nc; ++i) {
@@ -571,6 +579,7 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
   st.d = d;
   st.T = T;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  if (refuseTemperature(T, "PRModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   calc_values(T, st.xi, true, st.x, &c->eos_state);
   st.p = pressure(T, st.M / d, &c->eos_state);
@@ -609,12 +618,7 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
 void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
   prCacheOf(cache)->statePair = KORVELLA_FAILED_pTxi;
   KorvellaFullState& st = cache->state;
-  if (T > Tmax) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_pTxi", cache->mediumPointerID,
-                   "T=%g K lies above the upper limit %g K of the components' data.\n", T, Tmax);
-    VLEFluidMixtureCache_markFailed(cache);
-    return;
-  }
+  if (refuseTemperature(T, "PRModel::compute1PProperties_pTxi", cache)) return;
   st.p = p;
   st.T = T;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
@@ -659,94 +663,143 @@ void PRModel::loadComposition(VLEFluidMixtureCache* cache, PRModelCache* work) c
   M_withCachedValues_xi(&work->base);
 }
 
-void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  PRModelCache* c = prCacheOf(cache);
-  c->statePair = KORVELLA_FAILED_phxi;
-  KorvellaFullState& st = cache->state;
-  st.h = h;
-  st.p = p;
-  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
-  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, h, -1e300, 0, c->enthalpyWork, false};
-  double Tlow = nc == 1 ? std::max(0.5 * TTriple[0], Tmin) : Tmin;
-  double Thigh = Tmax;
-  if (!cache->skipVLE) {
-    Thigh = std::min(Tmax, 3.0 * std::max(200.0, cache->state_cct.T));
-    if (p < cache->state_ccb.p) {
-      if (h <= cache->state_l_bubble.h) Thigh = data.T_bubble;
-      else if (h >= cache->state_v_dew.h) Tlow = data.T_dew;
-    }
+// The temperatures the model answers: its components' data reach up to Tmax;
+// downwards the equation and the ideal-gas parts carry the liquid below the
+// gas data's lower limit (200 K for most Heat Atlas gases, above the whole
+// liquid range of nitrogen or neon), to half the lowest triple point.
+void PRModel::temperatureRange(double* Tlow, double* Thigh) const {
+  double triple = 1e300;
+  for (int i = 0; i < nc; ++i) {
+    const double own = pureGasModels && pureGasModels[i]->T_triple > 0.0 ? pureGasModels[i]->T_triple : TTriple[i];
+    triple = std::min(triple, own);
   }
-  double Tstart = st.T;
+  *Tlow = 0.5 * triple;
+  *Thigh = Tmax;
+}
+
+bool PRModel::refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const {
+  double Tlow = 0.0, Thigh = 0.0;
+  temperatureRange(&Tlow, &Thigh);
+  if (T >= Tlow && T <= Thigh) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "T=%g K lies outside the range %g K to %g K of the medium.\n", T, Tlow, Thigh);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
+// The one-phase temperature at p whose h, s or density (kind 'h', 's', 'd')
+// is the target: every temperature of the range is searched, beside the
+// saturation states at p where they bound the phase.
+bool PRModel::oneTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache, double* Tout) {
+  PRModelCache* c = prCacheOf(cache);
+  const bool enthalpy = kind == 'h', density = kind == 'd';
+  PRModelCache* work = enthalpy || density ? c->enthalpyWork : c->entropyWork;
+  CBrent<PRModel>* brent = enthalpy ? brentEnthalpyPR : density ? brentDensityPR : brentEntropyPR;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  InversionData data{p, lb.T, vd.T, enthalpy ? target : -1e300, kind == 's' ? target : -1e300, 0, work, false,
+                     density ? target : -1e300};
+  double Tlow = 0.0, Thigh = 0.0;
+  temperatureRange(&Tlow, &Thigh);
+  if (!cache->skipVLE && p < cache->state_ccb.p) {
+    const double bubble = enthalpy ? lb.h : density ? lb.d : lb.s;
+    const double dew = enthalpy ? vd.h : density ? vd.d : vd.s;
+    // The density falls where h and s rise.
+    // A line the composition does not have at p bounds nothing.
+    const bool liquid = !c->bubbleMissing && (density ? target >= bubble : target <= bubble);
+    const bool vapour = !c->dewMissing && (density ? target <= dew : target >= dew);
+    if (liquid) Thigh = data.T_bubble;
+    else if (vapour) Tlow = data.T_dew;
+  }
+  auto residual = [&](double T) {
+    return enthalpy ? specificEnthalpyResiduum(&data, T)
+           : density ? densityResiduum(&data, T)
+                     : specificEntropyResiduum(&data, T);
+  };
+  double Tstart = cache->state.T;
   if (!(Tstart >= Tlow && Tstart <= Thigh)) Tstart = 0.5 * (Tlow + Thigh);
-  loadComposition(cache, c->enthalpyWork);
-  const double fHigh = h - specificEnthalpy_pTxi(p, Thigh, data.T_bubble, data.T_dew, c->enthalpyWork);
-  ++data.evaluations;
-  const double fLow = h - specificEnthalpy_pTxi(p, Tlow, data.T_bubble, data.T_dew, c->enthalpyWork);
-  ++data.evaluations;
-  const double fStart = h - specificEnthalpy_pTxi(p, Tstart, data.T_bubble, data.T_dew, c->enthalpyWork);
-  ++data.evaluations;
+  loadComposition(cache, work);
+  // The trial states' own failures are not the call's: one message says
+  // what failed.
+  std::optional<korvella::MessageHold> trial(std::in_place);
+  const double fHigh = residual(Thigh);
+  const double fLow = residual(Tlow);
+  const double fStart = residual(Tstart);
   double T = Tstart;
   const int code = fStart == 0.0 ? 0
-                                 : brentEnthalpyPR->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
-                                                                cache->callbackFunctions);
+                                 : brent->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
+                                                      cache->callbackFunctions);
+  trial.reset();
   if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
   if (code != 0 || data.flashFailed) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_phxi", cache->mediumPointerID,
-                   "No temperature between %g K and %g K has h=%g J/kg at p=%g Pa.\n", Tlow, Thigh, h, p);
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   enthalpy  ? "PRModel::compute1PProperties_phxi"
+                   : density ? "PRModel::compute1PProperties_pdxi"
+                             : "PRModel::compute1PProperties_psxi",
+                   cache->mediumPointerID, "No solution found: no temperature between %g K and %g K has %s=%g at p=%g Pa.\n", Tlow,
+                   Thigh, enthalpy ? "h" : density ? "d" : "s", target, p);
     VLEFluidMixtureCache_markFailed(cache);
-    return;
+    return false;
   }
-  st.T = T;
-  // By h, not T: a pure fluid's saturated vapour shares its temperature
-  // with the liquid.
-  cache->q = qualitySinglePhase_phxi(cache);
-  finishOnePhase(cache, h < (cache->state_l_bubble.h + cache->state_v_dew.h) / 2.0, false, true);
+  *Tout = T;
+  return true;
+}
+
+// The (p, h) and (p, s) states: the temperature found, then the state there
+// with the pair's own derivatives; the inputs stay as given.
+void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMixtureCache* cache) {
+  const bool enthalpy = kind == 'h';
+  double KorvellaFullState::*const member = enthalpy ? &KorvellaFullState::h : &KorvellaFullState::s;
+  prCacheOf(cache)->statePair = enthalpy ? KORVELLA_FAILED_phxi : KORVELLA_FAILED_psxi;
+  KorvellaFullState& st = cache->state;
+  st.*member = value;
   st.p = p;
-  st.h = h;
-  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_phxi", cache->mediumPointerID,
-                   "calculated one phase properties at p=%g, h=%g\n", p, h);
+  for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
+  double T = 0.0;
+  if (!oneTemperatureSearch(p, value, kind, cache, &T)) return;
+  st.T = T;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  // (p, h) by h, not T: a pure fluid's saturated vapour shares its
+  // temperature with the liquid.
+  cache->q = enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
+  finishOnePhase(cache, enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0, false, true);
+  st.p = p;
+  st.*member = value;
+  KORVELLA_DEBUG(cache->callbackFunctions,
+                 enthalpy ? "HelmholtzModel::compute1PProperties_phxi" : "HelmholtzModel::compute1PProperties_psxi",
+                 cache->mediumPointerID, "calculated one phase properties at p=%g, %s=%g\n", p, enthalpy ? "h" : "s",
+                 value);
+}
+
+void PRModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  oneTemperatureState(p, h, 'h', cache);
 }
 
 void PRModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
-  PRModelCache* c = prCacheOf(cache);
-  c->statePair = KORVELLA_FAILED_psxi;
+  oneTemperatureState(p, s, 's', cache);
+}
+
+// The (p, T) state at the temperature found, checked against the density.
+void PRModel::compute1PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
-  st.s = s;
   st.p = p;
+  st.d = d;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
-  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, -1e300, s, 0, c->entropyWork, false};
-  double Tlow = Tmin, Thigh = Tmax;
-  if (!cache->skipVLE && p < cache->state_ccb.p) {
-    if (s <= cache->state_l_bubble.s) Thigh = data.T_bubble;
-    else if (s >= cache->state_v_dew.s) Tlow = data.T_dew;
-  }
-  double Tstart = st.T;
-  if (!(Tstart >= Tlow && Tstart <= Thigh)) Tstart = 0.5 * (Tlow + Thigh);
-  loadComposition(cache, c->entropyWork);
-  const double fHigh = s - specificEntropy_pTxi(p, Thigh, data.T_bubble, data.T_dew, c->entropyWork);
-  ++data.evaluations;
-  const double fLow = s - specificEntropy_pTxi(p, Tlow, data.T_bubble, data.T_dew, c->entropyWork);
-  ++data.evaluations;
-  const double fStart = s - specificEntropy_pTxi(p, Tstart, data.T_bubble, data.T_dew, c->entropyWork);
-  ++data.evaluations;
-  double T = Tstart;
-  const int code = fStart == 0.0 ? 0
-                                 : brentEntropyPR->zbrentStart(&data, Tstart, fStart, Tlow, fLow, Thigh, fHigh, &T,
-                                                               cache->callbackFunctions);
-  if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
-  if (code != 0 || data.flashFailed) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_psxi", cache->mediumPointerID,
-                   "No temperature between %g K and %g K has s=%g J/(kg K) at p=%g Pa.\n", Tlow, Thigh, s, p);
+  double T = 0.0;
+  if (!oneTemperatureSearch(p, d, 'd', cache, &T)) return;
+  const int evaluations = cache->nPerformanceCounters > 0 ? cache->performanceCounters[PR_EVALUATIONS] : 0;
+  compute1PProperties_pTxi(p, T, xi, cache);
+  if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += evaluations;
+  if (cache->computeFailed) return;
+  if (!(std::fabs(st.d - d) <= 1e-6 * d)) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_pdxi", cache->mediumPointerID,
+                   "No solution found for p=%g Pa, d=%g kg/m3: the state found at T=%g K has d=%.10g.\n", p, d, T,
+                   st.d);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
-  st.T = T;
-  cache->q = qualitySinglePhase_psxi(cache);
-  finishOnePhase(cache, T < (cache->state_l_bubble.T + cache->state_v_dew.T) / 2.0, false, true);
-  st.p = p;
-  st.s = s;
-  KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_psxi", cache->mediumPointerID,
-                   "calculated one phase properties at p=%g, s=%g\n", p, s);
+  st.d = d;
 }
 
 // h and s at (p, T) in a work cache: one root outside [T_bubble, T_dew], the

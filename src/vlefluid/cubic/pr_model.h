@@ -146,6 +146,7 @@ class PRModel : public SplineMixtureModel {
   void compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   // A state of another pair with the same inputs is recomputed: the (p, T)
   // step leaves the (p, h) step's derivatives at -1.
   void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -275,6 +276,15 @@ class PRModel : public SplineMixtureModel {
   double specificEnthalpyResiduum(void* record, double T);
   double specificEntropyResiduum(void* record, double T);
   double densityResiduum(void* record, double T);
+  // The temperatures every input pair answers; a state outside them is
+  // refused (true) with a message naming the function.
+  void temperatureRange(double* Tlow, double* Thigh) const;
+  bool refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const;
+  // One-phase temperature at p with h, s or density (kind 'h', 's', 'd')
+  // the target; false, reported and the state failed, when none has it.
+  bool oneTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache, double* T);
+  // The (p, h) or (p, s) state (kind 'h' or 's') at the temperature found.
+  void oneTemperatureState(double p, double value, char kind, VLEFluidMixtureCache* cache);
 
   // Component data.
   double R = 8.314;

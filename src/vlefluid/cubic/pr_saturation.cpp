@@ -1227,6 +1227,7 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
     cache->state_liq.lambda = cache->state_vap.lambda = cache->state_cct.lambda;
     return;
   }
+  if (refuseTemperature(T, "PRModel::computeSaturationProperties_Txi", cache)) return;
   if (!pBubble_xi(T, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.p, false, false, cache)) {
     VLEFluidMixtureCache_markFailed(cache);
     return;

@@ -83,4 +83,32 @@ TEST(CubicMixtureSaturation, StatesWhereOnlyTheDewPointExists) {
   EXPECT_TRUE(korvella::test::textsContain(korvella::test::recordedTexts(), "cannot be placed"));
 }
 
+// A host's fraction may miss [0, 1] by up to 1e-12: the mixture at such a
+// composition is its other component alone, as the pure medium computes it.
+TEST(CubicMixtureSaturation, FractionsWithinTheHostsSlackAreTheirEdge) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  struct Case {
+    double xi0;
+    const char* alone;
+  };
+  const Case cases[] = {{1.0 + 5e-13, "KORVELLAXTR.CARBON_DIOXIDE"}, {-5e-13, "KORVELLAXTR.NITROGEN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alone);
+    const double xi[1] = {c.xi0};
+    Object mix(kMix, {0.6}, 2, 0), pure(c.alone, {}, 1, 0);
+    ASSERT_TRUE(mix.handle && pure.handle);
+    korvella::test::clearRecordedMessages();
+    for (double p : {1e6, 2e6}) {
+      const double T = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, pure.handle);
+      ASSERT_GT(T, 0.0);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, mix.handle), T, 1e-9 * T);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, mix.handle), T, 1e-9 * T);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, 300.0, nullptr, pure.handle);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 300.0, xi, mix.handle), d, 1e-9 * d);
+    }
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+  }
+}
+
 }  // namespace
