@@ -512,7 +512,24 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
   }
   lb.p = TernowscherpBubble_Txi(T, w, &lb.d, &cache->d_vbubble, cache->xi_vbubble, cache);
   vd.p = TernowscherpDew_Txi(T, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
-  if (lb.p < 0 || vd.p < 0) {
+  MixtureEvaluation& e = evaluationOf(cache);
+  const bool bubbleFound = lb.p > 0, dewFound = vd.p > 0;
+  if (bubbleFound != dewFound && mixtureCacheOf(cache)->saturationRequested) {
+    // The two lines leave the table at different temperatures (at 296 K and
+    // xi 0.5 the bubble pressure is 298 kPa, the dew pressure below the
+    // lowest level): a host that asks for the saturation at T gets the line
+    // the table has, and is told which one it has not.
+    KorvellaFullState& found = bubbleFound ? lb : vd;
+    const double p = found.p, d = found.d;
+    VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+    found.p = p;
+    found.d = d;
+    found.T = T;
+    stateAt(e, d, T, w, found);
+    reportNoSaturation_T(bubbleFound ? "dew" : "bubble", T, w[0], true, cache);
+    return;
+  }
+  if (!bubbleFound || !dewFound) {
     // The saturation pressure lies outside the table's pressures: there are
     // no saturation states to give (they read -1), and a state at this
     // temperature is taken as one phase. Said once per excursion; a host
@@ -521,21 +538,24 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
     VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
     MixtureModelCache* c = mixtureCacheOf(cache);
     const bool asked = c->saturationRequested;
-    const unsigned kind = asked ? KORVELLA_ERROR_MESSAGE : KORVELLA_WARNING_MESSAGE;
-    if ((asked || !c->outsideTable) && Korvella_get_debug_level(kind)) {
-      char function[96];
-      std::snprintf(function, sizeof function, "%s::computeSaturationProperties_Txi", className());
-      (asked ? Korvella_error_message_function : Korvella_warning_message_function)(
-          cache->callbackFunctions, function, cache->mediumPointerID,
-          "No saturation pressure at T=%g K and xi=%g within the mixture table.\n", T, w[0]);
-    }
+    if (asked || !c->outsideTable) reportNoSaturation_T("saturation", T, w[0], asked, cache);
     if (!asked) c->outsideTable = 1;
     return;
   }
   mixtureCacheOf(cache)->outsideTable = 0;
-  MixtureEvaluation& e = evaluationOf(cache);
   stateAt(e, lb.d, T, w, lb);
   stateAt(e, vd.d, T, w, vd);
+}
+
+void WaterAmmoniaModel::reportNoSaturation_T(const char* line, double T, double w0, bool asked,
+                                             VLEFluidMixtureCache* cache) {
+  const unsigned kind = asked ? KORVELLA_ERROR_MESSAGE : KORVELLA_WARNING_MESSAGE;
+  if (!Korvella_get_debug_level(kind)) return;
+  char function[96];
+  std::snprintf(function, sizeof function, "%s::computeSaturationProperties_Txi", className());
+  (asked ? Korvella_error_message_function : Korvella_warning_message_function)(
+      cache->callbackFunctions, function, cache->mediumPointerID,
+      "No %s pressure at T=%g K and xi=%g within the mixture table.\n", line, T, w0);
 }
 
 void WaterAmmoniaModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
@@ -543,6 +563,11 @@ void WaterAmmoniaModel::setSaturationProperties_Txi(double T, const double* xi, 
   c->saturationRequested = 1;
   SplineMixtureModel::setSaturationProperties_Txi(T, xi, cache);
   c->saturationRequested = 0;
+  // A state at this T must not take the one line as its phase boundaries (a
+  // (d, T) state would be two-phase below the bubble density with no dew
+  // line to end it): its own step computes the saturation again.
+  if ((cache->state_l_bubble.p > 0) != (cache->state_v_dew.p > 0) && cache->validityLevel > 1)
+    cache->validityLevel = 1;
 }
 
 void WaterAmmoniaModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {

@@ -211,6 +211,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void evaluatePhase(MixtureEvaluation& e, bool liquid, double T, double p, const double* xi, double* d,
                      double* phi, double* cp, double* kappa, VLEFluidMixtureCache* cache);
   void warnOutsideTable(double p, double clamped, VLEFluidMixtureCache* cache);
+  // No pressure of the line ("bubble", "dew" or "saturation") at T within the
+  // table: an error for a host that asked for it, else a warning.
+  void reportNoSaturation_T(const char* line, double T, double w0, bool asked, VLEFluidMixtureCache* cache);
   void fail(VLEFluidMixtureCache* cache, const char* operation, const char* format, double a, double b);
 
   std::unique_ptr<CBrent<WaterAmmoniaModel>> brentEnthalpy;

@@ -211,12 +211,14 @@ TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
     korvella::test::clearRecordedMessages();
     return texts;
   };
+  // At 296 K the dew pressure lies below the table's lowest level; the
+  // bubble pressure (about 298.5 kPa) is inside it.
   const char* beyond = "No saturation pressure at T=296 K";
   korvella::test::clearRecordedMessages();
-  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(296, xi, host), -1.0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(296, xi, host), -1.0);
   const std::vector<std::string> errors = take(4);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(beyond), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("No dew pressure at T=296 K"), std::string::npos) << errors[0];
 
   Medium forward(0.5);
   double d, h, s;
@@ -232,9 +234,58 @@ TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
   Korvella_VLEFluid_destroyExternalObject(host);
 }
 
-// At 296 K the mixture table has no saturation, so a (T, h) search does not
-// know the bubble pressure (about 298.5 kPa at xi 0.5), and its two-phase
-// states there do not join the compressed liquid: a liquid just above the
+// The bubble and the dew line leave the mixture table at different
+// temperatures: at a T where one of them lies beyond the table's pressures,
+// the other is still given. Each row's T is the bubble (or dew) temperature
+// of the table at p, so the pressure at T must give p back; the other line's
+// pressure at T is -1 with an error that names it. A state at that T on the
+// same object is still the one a fresh object gives (the one line is no
+// phase boundary for it).
+TEST_F(WaterAmmoniaHost, SaturationAtATemperatureGivesTheLineTheTableHas) {
+  korvella::test::RecordingContext messages;
+  auto errors = [] {
+    std::vector<std::string> texts;
+    for (const auto& m : korvella::test::recordedMessages())
+      if (m.level == 4) texts.push_back(m.text);
+    return texts;
+  };
+  struct Row {
+    double w, p;
+    bool bubble;  // T is the bubble temperature at p; else the dew temperature
+  };
+  const Row rows[] = {{0.01, 6e4, true},  {0.1, 2.41e5, true}, {0.3, 1e6, true},   {0.5, 5e5, true},
+                      {0.7, 1e5, true},   {0.9, 6e4, true},    {0.01, 9e6, false}, {0.3, 5e6, false},
+                      {0.5, 9e6, false},  {0.7, 5e6, false},   {0.9, 9e6, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p << (r.bubble ? ", bubble" : ", dew"));
+    const double xi[1] = {r.w};
+    void* host = Korvella_VLEFluid_createExternalObject_errorInterface(kName, 0, xi, 2, "host", nullptr, nullptr,
+                                                                       korvella::test::recordCustom, nullptr);
+    Medium lines(r.w), fresh(r.w);
+    ASSERT_TRUE(host && lines.handle && fresh.handle);
+    const double T = r.bubble ? Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(r.p, xi, lines.handle)
+                              : Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(r.p, xi, lines.handle);
+    ASSERT_GT(T, 0.0);
+    korvella::test::clearRecordedMessages();
+    const double p = r.bubble ? Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, host)
+                              : Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, xi, host);
+    EXPECT_NEAR(p, r.p, 1e-6 * r.p);
+    const double other = r.bubble ? Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, xi, host)
+                                  : Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, host);
+    EXPECT_EQ(other, -1.0);
+    EXPECT_TRUE(korvella::test::textsContain(errors(), r.bubble ? "No dew pressure" : "No bubble pressure"));
+    // A thin vapour at T (from the equation, no phase boundary in the way).
+    const double d = 0.05;
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, host),
+              Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, fresh.handle));
+    Korvella_VLEFluid_destroyExternalObject(host);
+  }
+}
+
+// At 296 K the mixture table has no dew line, so a state there takes no
+// saturation from it and a (T, h) search does not know the bubble pressure
+// (about 298.5 kPa at xi 0.5), and its two-phase states there do not join
+// the compressed liquid: a liquid just above the
 // bubble pressure is met only within a stretch of it that the search's walk
 // passed over, and the call failed. Each answer must give back h as a (p, T)
 // state of its own: the two-phase state at the lower pressure where there
