@@ -1219,6 +1219,19 @@ void WaterAmmoniaModel::compute1PProperties_phxi(double p, double h, const doubl
   onePhaseFromFlash(true, p, h, cache);
 }
 
+// The cache answers a (p, h) request with the state it holds when p and h
+// are those of that state, whichever pair made it; a one-phase state of (p,
+// T), (p, s) or (d, T) has no composition derivative (-1), which the (p, h)
+// step computes. Without this, the derivative at (p, h) would be -1 or not
+// depending on the call before.
+void WaterAmmoniaModel::setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  SplineMixtureModel::setState_phxi(p, h, xi, cache);
+  if (cache->recordOnly || cache->failedStep != KORVELLA_FAILED_NONE || cache->twoPhase || cache->nc < 2 ||
+      !cache->computeDrhodxi || !cache->state.drhodxi_ph || cache->state.drhodxi_ph[0] != KORVELLA_INVALID)
+    return;
+  compositionDerivative(p, h, cache);
+}
+
 void WaterAmmoniaModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
   onePhaseFromFlash(false, p, s, cache);
 }

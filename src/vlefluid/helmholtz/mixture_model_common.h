@@ -90,6 +90,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
 #undef KORVELLA_MIXTURE_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;
+  // The (p, h) state, with its composition derivative also where the state
+  // held was made from another input pair.
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
 
   // One-phase (T, d) at (p, h) (flash mode 1 of the cache) or (p, s) (mode
   // 0); T and d are start values and results. 1 converged, 0 the flash did

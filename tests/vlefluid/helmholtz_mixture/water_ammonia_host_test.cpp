@@ -282,6 +282,35 @@ TEST_F(WaterAmmoniaHost, SaturationAtATemperatureGivesTheLineTheTableHas) {
   }
 }
 
+// A host that sets a state by (p, T) and asks at its (p, h) gets the state
+// the cache holds; the composition derivative of the density at (p, h) was
+// then the (p, T) state's -1, where a (p, h) state of its own has it. It must
+// be the derivative whatever came before, here against a central difference
+// of the (p, h) densities on another object.
+TEST_F(WaterAmmoniaHost, CompositionDerivativeDoesNotDependOnThePairBefore) {
+  struct Row {
+    double w, p, T;
+  };
+  // Liquids and vapours, 20 K to 60 K off their saturation lines.
+  const Row rows[] = {{0.1, 2e5, 236.66}, {0.1, 2e5, 398.4},  {0.5, 2e6, 345.16},
+                      {0.5, 2e6, 513.77}, {0.9, 2e5, 323.23}, {0.9, 2e6, 540.17}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p << ", T " << r.T);
+    const double xi[1] = {r.w};
+    Medium used(r.w), difference(r.w);
+    ASSERT_TRUE(used.handle && difference.handle);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, r.T, xi, used.handle);
+    ASSERT_NE(h, -1.0);
+    const double derivative =
+        Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(r.p, h, xi, 0, used.handle);
+    const double step = 1e-5, up[1] = {r.w + step}, down[1] = {r.w - step};
+    const double central = (Korvella_VLEFluidObjectFunctions_density_phxi(r.p, h, up, difference.handle) -
+                            Korvella_VLEFluidObjectFunctions_density_phxi(r.p, h, down, difference.handle)) /
+                           (2 * step);
+    EXPECT_NEAR(derivative, central, 2e-3 * std::fabs(central));
+  }
+}
+
 // At 296 K the mixture table has no dew line, so a state there takes no
 // saturation from it and a (T, h) search does not know the bubble pressure
 // (about 298.5 kPa at xi 0.5), and its two-phase states there do not join
