@@ -1045,6 +1045,12 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
   else
     r.s_target = y;
   if (newtonFlash(enthalpy, Ts, ds, T, d, cache)) return 1;
+  // A start taken from the state before may lead nowhere where the start of
+  // a fresh object converges (a water-rich liquid after the liquid 45 kJ/kg
+  // beside it): that start is tried before anything else.
+  double Tc, dc;
+  flashStart(p, y, xi, Tb, Td, db, dd, enthalpy ? hb : sb, enthalpy ? hd : sd, Tcct, pcct, 0, 0, &Tc, &dc);
+  if ((Tc != Ts || dc != ds) && newtonFlash(enthalpy, Tc, dc, T, d, cache)) return 1;
   // A last, bracketed attempt on the side of the band the target lies on.
   const double yb = enthalpy ? hb : sb, yd = enthalpy ? hd : sd;
   if (p < pcct && (y <= yb || y >= yd)) {

@@ -311,6 +311,46 @@ TEST_F(WaterAmmoniaHost, CompositionDerivativeDoesNotDependOnThePairBefore) {
   }
 }
 
+// A host walks an isobar in enthalpy steps across the liquid, the two-phase
+// band and the vapour, up and down, on one object. Each one-phase (p, h)
+// state starts its flash from the state before; where that start leads
+// nowhere (the water-rich liquid at 5 MPa), the call failed although a
+// fresh object answers. Every state a fresh object answers must be answered
+// on the walk too, and give its h back as a (p, T) state.
+TEST_F(WaterAmmoniaHost, EnthalpyWalkAnswersWhatAFreshObjectAnswers) {
+  struct Row {
+    double w, p;
+  };
+  const Row rows[] = {{0.95, 5e6}, {0.6, 9.9e6}, {0.3, 1e6}, {0.05, 1e5}};
+  int answered = 0;
+  for (const Row& r : rows) {
+    const double xi[1] = {r.w};
+    Medium walk(r.w), check(r.w);
+    ASSERT_TRUE(walk.handle && check.handle);
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(r.p, xi, check.handle);
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(r.p, xi, check.handle);
+    const double span = hd - hb;
+    for (int k = 0; k <= 120; ++k) {
+      const int i = k <= 60 ? k : 120 - k;
+      const double h = hb - 0.3 * span + i * (1.6 * span / 60);
+      SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p << ", h " << h << ", step " << k);
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, h, xi, walk.handle);
+      Medium fresh(r.w);
+      const double Tfresh = Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, h, xi, fresh.handle);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(r.p, h, xi, fresh.handle);
+      // Beyond the equation's range, or two-phase (the table's flash, no
+      // start from the state before).
+      if (Tfresh == -1.0 || (q > 0 && q < 1)) continue;
+      ++answered;
+      ASSERT_NE(T, -1.0);
+      EXPECT_NEAR(T, Tfresh, 1e-6 * Tfresh);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, T, xi, check.handle), h,
+                  1e-6 * std::fabs(h) + 1e-3);
+    }
+  }
+  EXPECT_GT(answered, 150);
+}
+
 // At 296 K the mixture table has no dew line, so a state there takes no
 // saturation from it and a (T, h) search does not know the bubble pressure
 // (about 298.5 kPa at xi 0.5), and its two-phase states there do not join
