@@ -858,8 +858,8 @@ void WaterAmmoniaModel::saturationLineDerivatives(VLEFluidMixtureCache* cache) {
 }
 
 // Two-phase (p, h) and (p, s): the phases mixed at the quality, the density
-// derivatives of a mixture from the table flash at the state's temperature
-// ((p, h)) or along the saturation line ((p, s) and pure fluids).
+// derivatives of a mixture from the table flash at the state's temperature,
+// of a pure fluid along its saturation line.
 void WaterAmmoniaModel::twoPhaseState(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
   if (!usablePressure(p, cache, true, true)) return;
   KorvellaFullState& st = cache->state;
@@ -880,14 +880,16 @@ void WaterAmmoniaModel::twoPhaseState(bool enthalpy, double p, double y, VLEFlui
   saturationLineDerivatives(cache);
   double w[2];
   compositionOf(cache, w);
-  if (!enthalpy || pure(w)) return setDrhodxi(cache, KORVELLA_INVALID);
-  VLEFluidMixtureCache* work = cache->auxCache1;
-  if (cache->nc == 1) copyMassFaction_xi(w, work);
+  if (pure(w)) return setDrhodxi(cache, KORVELLA_INVALID);
+  // (p, s) as (p, h): the line of a pure fluid is not the glide's (its
+  // d(rho)/dh at constant p was up to a third off the (p, h) densities').
+  VLEFluidMixtureCache* work = enthalpy ? cache->auxCache1 : cache->auxCache2;
+  if (cache->nc == 1 || work->state.xi[0] != w[0]) copyMassFaction_xi(w, work);
   // The search of the VLE step ended with this flash already, unless the
   // phases came from elsewhere.
-  if (!(work->state.T == st.T && work->state.xi[0] == w[0] && work->state_liq.d == l.d)) {
+  if (!(work->state.T == st.T && work->state_liq.d == l.d)) {
     TwoPhaseSearch search{p, 0, 1, 0, work, cache};
-    flashOnWork(*this, search, st.T, true);
+    flashOnWork(*this, search, st.T, enthalpy);
   }
   st.drhodp_hxi = work->state.drhodp_hxi;
   st.drhodh_pxi = work->state.drhodh_pxi;

@@ -311,6 +311,38 @@ TEST_F(WaterAmmoniaHost, CompositionDerivativeDoesNotDependOnThePairBefore) {
   }
 }
 
+// The density derivatives of a two-phase state at constant h and p, asked
+// for at its (p, s): they came from the saturation line of a pure fluid,
+// which is not a mixture's glide (d(rho)/dh up to a third off). Against
+// central differences of the (p, h) densities on another object.
+TEST_F(WaterAmmoniaHost, TwoPhaseDensityDerivativesAtPsAreTheStates) {
+  struct Row {
+    double w, p;
+  };
+  const Row rows[] = {{0.1, 2e5}, {0.5, 2e5}, {0.5, 2e6}, {0.9, 2e6}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p);
+    const double xi[1] = {r.w};
+    Medium forward(r.w), byS(r.w), difference(r.w);
+    ASSERT_TRUE(forward.handle && byS.handle && difference.handle);
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(r.p, xi, forward.handle);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(r.p, xi, forward.handle);
+    const double T = Tb + 0.4 * (Td - Tb);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, T, xi, forward.handle);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(r.p, T, xi, forward.handle);
+    auto d = [&](double p, double hh) {
+      return Korvella_VLEFluidObjectFunctions_density_phxi(p, hh, xi, difference.handle);
+    };
+    const double dp = 1e-5 * r.p, dh = 10;
+    const double byP = (d(r.p + dp, h) - d(r.p - dp, h)) / (2 * dp);
+    const double byH = (d(r.p, h + dh) - d(r.p, h - dh)) / (2 * dh);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_psxi(r.p, s, xi, byS.handle), byP,
+                1e-3 * std::fabs(byP));
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_psxi(r.p, s, xi, byS.handle),
+                byH, 1e-3 * std::fabs(byH));
+  }
+}
+
 // A host walks an isobar in enthalpy steps across the liquid, the two-phase
 // band and the vapour, up and down, on one object. Each one-phase (p, h)
 // state starts its flash from the state before; where that start leads
