@@ -952,13 +952,9 @@ void HelmholtzHydrogenMixModel::twoPhaseState(int pair, double p, double y, VLEF
   if (pair != 2) st.s = mixed(l.s, v.s);
   if (pair != 3) st.T = mixed(l.T, v.T);
   st.cp = mixed(l.cp, v.cp);
-  if (pair == 3) {
-    // (p, T) gives only the mixed values of the phases; the rest is unknown.
-    st.cv = st.beta = st.kappa = st.w = st.gamma = KORVELLA_INVALID;
-    st.drhodp_hxi = st.drhodh_pxi = KORVELLA_INVALID;
-    if (cache->nc > 1 && st.drhodxi_ph) st.drhodxi_ph[0] = KORVELLA_INVALID;
-    return;
-  }
+  // A (p, T) state is completed like the (p, h) and (p, s) states of the same
+  // point: the cache answers those requests with the state it holds, so what
+  // they read may not depend on which pair made it.
   st.cv = mixed(l.cv, v.cv);
   computeDerivatives(cache);
   const double F = (1 - q) * (1 / l.d) / l.kappa + q * (1 / v.d) / v.kappa;

@@ -512,7 +512,24 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
   }
   lb.p = TernowscherpBubble_Txi(T, w, &lb.d, &cache->d_vbubble, cache->xi_vbubble, cache);
   vd.p = TernowscherpDew_Txi(T, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
-  if (lb.p < 0 || vd.p < 0) {
+  MixtureEvaluation& e = evaluationOf(cache);
+  const bool bubbleFound = lb.p > 0, dewFound = vd.p > 0;
+  if (bubbleFound != dewFound && mixtureCacheOf(cache)->saturationRequested) {
+    // The two lines leave the table at different temperatures (at 296 K and
+    // xi 0.5 the bubble pressure is 298 kPa, the dew pressure below the
+    // lowest level): a host that asks for the saturation at T gets the line
+    // the table has, and is told which one it has not.
+    KorvellaFullState& found = bubbleFound ? lb : vd;
+    const double p = found.p, d = found.d;
+    VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+    found.p = p;
+    found.d = d;
+    found.T = T;
+    stateAt(e, d, T, w, found);
+    reportNoSaturation_T(bubbleFound ? "dew" : "bubble", T, w[0], true, cache);
+    return;
+  }
+  if (!bubbleFound || !dewFound) {
     // The saturation pressure lies outside the table's pressures: there are
     // no saturation states to give (they read -1), and a state at this
     // temperature is taken as one phase. Said once per excursion; a host
@@ -521,21 +538,24 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
     VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
     MixtureModelCache* c = mixtureCacheOf(cache);
     const bool asked = c->saturationRequested;
-    const unsigned kind = asked ? KORVELLA_ERROR_MESSAGE : KORVELLA_WARNING_MESSAGE;
-    if ((asked || !c->outsideTable) && Korvella_get_debug_level(kind)) {
-      char function[96];
-      std::snprintf(function, sizeof function, "%s::computeSaturationProperties_Txi", className());
-      (asked ? Korvella_error_message_function : Korvella_warning_message_function)(
-          cache->callbackFunctions, function, cache->mediumPointerID,
-          "No saturation pressure at T=%g K and xi=%g within the mixture table.\n", T, w[0]);
-    }
+    if (asked || !c->outsideTable) reportNoSaturation_T("saturation", T, w[0], asked, cache);
     if (!asked) c->outsideTable = 1;
     return;
   }
   mixtureCacheOf(cache)->outsideTable = 0;
-  MixtureEvaluation& e = evaluationOf(cache);
   stateAt(e, lb.d, T, w, lb);
   stateAt(e, vd.d, T, w, vd);
+}
+
+void WaterAmmoniaModel::reportNoSaturation_T(const char* line, double T, double w0, bool asked,
+                                             VLEFluidMixtureCache* cache) {
+  const unsigned kind = asked ? KORVELLA_ERROR_MESSAGE : KORVELLA_WARNING_MESSAGE;
+  if (!Korvella_get_debug_level(kind)) return;
+  char function[96];
+  std::snprintf(function, sizeof function, "%s::computeSaturationProperties_Txi", className());
+  (asked ? Korvella_error_message_function : Korvella_warning_message_function)(
+      cache->callbackFunctions, function, cache->mediumPointerID,
+      "No %s pressure at T=%g K and xi=%g within the mixture table.\n", line, T, w0);
 }
 
 void WaterAmmoniaModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
@@ -543,6 +563,11 @@ void WaterAmmoniaModel::setSaturationProperties_Txi(double T, const double* xi, 
   c->saturationRequested = 1;
   SplineMixtureModel::setSaturationProperties_Txi(T, xi, cache);
   c->saturationRequested = 0;
+  // A state at this T must not take the one line as its phase boundaries (a
+  // (d, T) state would be two-phase below the bubble density with no dew
+  // line to end it): its own step computes the saturation again.
+  if ((cache->state_l_bubble.p > 0) != (cache->state_v_dew.p > 0) && cache->validityLevel > 1)
+    cache->validityLevel = 1;
 }
 
 void WaterAmmoniaModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {
@@ -833,8 +858,8 @@ void WaterAmmoniaModel::saturationLineDerivatives(VLEFluidMixtureCache* cache) {
 }
 
 // Two-phase (p, h) and (p, s): the phases mixed at the quality, the density
-// derivatives of a mixture from the table flash at the state's temperature
-// ((p, h)) or along the saturation line ((p, s) and pure fluids).
+// derivatives of a mixture from the table flash at the state's temperature,
+// of a pure fluid along its saturation line.
 void WaterAmmoniaModel::twoPhaseState(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache) {
   if (!usablePressure(p, cache, true, true)) return;
   KorvellaFullState& st = cache->state;
@@ -855,14 +880,16 @@ void WaterAmmoniaModel::twoPhaseState(bool enthalpy, double p, double y, VLEFlui
   saturationLineDerivatives(cache);
   double w[2];
   compositionOf(cache, w);
-  if (!enthalpy || pure(w)) return setDrhodxi(cache, KORVELLA_INVALID);
-  VLEFluidMixtureCache* work = cache->auxCache1;
-  if (cache->nc == 1) copyMassFaction_xi(w, work);
+  if (pure(w)) return setDrhodxi(cache, KORVELLA_INVALID);
+  // (p, s) as (p, h): the line of a pure fluid is not the glide's (its
+  // d(rho)/dh at constant p was up to a third off the (p, h) densities').
+  VLEFluidMixtureCache* work = enthalpy ? cache->auxCache1 : cache->auxCache2;
+  if (cache->nc == 1 || work->state.xi[0] != w[0]) copyMassFaction_xi(w, work);
   // The search of the VLE step ended with this flash already, unless the
   // phases came from elsewhere.
-  if (!(work->state.T == st.T && work->state.xi[0] == w[0] && work->state_liq.d == l.d)) {
+  if (!(work->state.T == st.T && work->state_liq.d == l.d)) {
     TwoPhaseSearch search{p, 0, 1, 0, work, cache};
-    flashOnWork(*this, search, st.T, true);
+    flashOnWork(*this, search, st.T, enthalpy);
   }
   st.drhodp_hxi = work->state.drhodp_hxi;
   st.drhodh_pxi = work->state.drhodh_pxi;
@@ -1020,6 +1047,12 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
   else
     r.s_target = y;
   if (newtonFlash(enthalpy, Ts, ds, T, d, cache)) return 1;
+  // A start taken from the state before may lead nowhere where the start of
+  // a fresh object converges (a water-rich liquid after the liquid 45 kJ/kg
+  // beside it): that start is tried before anything else.
+  double Tc, dc;
+  flashStart(p, y, xi, Tb, Td, db, dd, enthalpy ? hb : sb, enthalpy ? hd : sd, Tcct, pcct, 0, 0, &Tc, &dc);
+  if ((Tc != Ts || dc != ds) && newtonFlash(enthalpy, Tc, dc, T, d, cache)) return 1;
   // A last, bracketed attempt on the side of the band the target lies on.
   const double yb = enthalpy ? hb : sb, yd = enthalpy ? hd : sd;
   if (p < pcct && (y <= yb || y >= yd)) {
@@ -1192,6 +1225,19 @@ void WaterAmmoniaModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLE
 
 void WaterAmmoniaModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
   onePhaseFromFlash(true, p, h, cache);
+}
+
+// The cache answers a (p, h) request with the state it holds when p and h
+// are those of that state, whichever pair made it; a one-phase state of (p,
+// T), (p, s) or (d, T) has no composition derivative (-1), which the (p, h)
+// step computes. Without this, the derivative at (p, h) would be -1 or not
+// depending on the call before.
+void WaterAmmoniaModel::setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  SplineMixtureModel::setState_phxi(p, h, xi, cache);
+  if (cache->recordOnly || cache->failedStep != KORVELLA_FAILED_NONE || cache->twoPhase || cache->nc < 2 ||
+      !cache->computeDrhodxi || !cache->state.drhodxi_ph || cache->state.drhodxi_ph[0] != KORVELLA_INVALID)
+    return;
+  compositionDerivative(p, h, cache);
 }
 
 void WaterAmmoniaModel::compute1PProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {

@@ -90,6 +90,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
 #undef KORVELLA_MIXTURE_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;
+  // The (p, h) state, with its composition derivative also where the state
+  // held was made from another input pair.
+  void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
 
   // One-phase (T, d) at (p, h) (flash mode 1 of the cache) or (p, s) (mode
   // 0); T and d are start values and results. 1 converged, 0 the flash did
@@ -211,6 +214,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void evaluatePhase(MixtureEvaluation& e, bool liquid, double T, double p, const double* xi, double* d,
                      double* phi, double* cp, double* kappa, VLEFluidMixtureCache* cache);
   void warnOutsideTable(double p, double clamped, VLEFluidMixtureCache* cache);
+  // No pressure of the line ("bubble", "dew" or "saturation") at T within the
+  // table: an error for a host that asked for it, else a warning.
+  void reportNoSaturation_T(const char* line, double T, double w0, bool asked, VLEFluidMixtureCache* cache);
   void fail(VLEFluidMixtureCache* cache, const char* operation, const char* format, double a, double b);
 
   std::unique_ptr<CBrent<WaterAmmoniaModel>> brentEnthalpy;

@@ -481,6 +481,48 @@ TEST_F(HydrogenMix, CompositionDerivative) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// A two-phase (p, T) state held in the cache answers a (p, h) or (p, s)
+// request at its point; it had the phases' mixed values only, so cv, beta,
+// kappa, w, gamma and the density derivatives read -1 at (p, h) right after
+// the (p, T) call, where an object without it answers them. Here (p, h) after
+// (p, T) against a fresh object's (p, h) and, for the density derivative in
+// h, against a central difference of the (p, h) densities.
+TEST_F(HydrogenMix, TwoPhaseStateDoesNotDependOnThePairThatSetIt) {
+  RecordingContext context;
+  struct Case {
+    double xi0, p;
+  };
+  const Case cases[] = {{0.1, 1e5}, {0.5, 1e5}, {0.9, 1e5}, {0.5, 1e6}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "xi " << k.xi0 << ", p " << k.p);
+    MixtureObject used(kName, k.xi0, context), fresh(kName, k.xi0, context), probe(kName, k.xi0, context);
+    ASSERT_NE(probe.cache, nullptr);
+    const double xi[2] = {k.xi0, 1 - k.xi0};
+    used.model->setSaturationProperties_pxi(k.p, xi, used.cache);
+    const double T = used.cache->state_l_bubble.T + 0.4 * (used.cache->state_v_dew.T - used.cache->state_l_bubble.T);
+    used.model->setState_pTxi(k.p, T, xi, used.cache);
+    ASSERT_EQ(used.cache->twoPhase, 1);
+    const double h = used.cache->state.h;
+    used.model->setState_phxi(k.p, h, xi, used.cache);
+    fresh.model->setState_phxi(k.p, h, xi, fresh.cache);
+    const KorvellaFullState &a = used.cache->state, &b = fresh.cache->state;
+    const double pairs[][2] = {{a.cv, b.cv},       {a.beta, b.beta},   {a.kappa, b.kappa},
+                               {a.w, b.w},         {a.gamma, b.gamma}, {a.drhodp_hxi, b.drhodp_hxi},
+                               {a.drhodh_pxi, b.drhodh_pxi}, {a.drhodxi_ph[0], b.drhodxi_ph[0]}};
+    for (const auto& v : pairs) {
+      EXPECT_NE(v[0], -1.0);
+      EXPECT_NEAR(v[0], v[1], 1e-8 * std::fabs(v[1]));
+    }
+    const double dh = 1e-4 * (used.cache->state_v_dew.h - used.cache->state_l_bubble.h);
+    auto rhoAt = [&](double hh) {
+      probe.model->setState_phxi(k.p, hh, xi, probe.cache);
+      return probe.cache->state.d;
+    };
+    const double difference = (rhoAt(h + dh) - rhoAt(h - dh)) / (2 * dh);
+    EXPECT_NEAR(a.drhodh_pxi, difference, 1e-3 * std::fabs(difference));
+  }
+}
+
 TEST_F(HydrogenMix, TwoObjectsOnTwoThreadsGiveOneThreadResults) {
   RecordingContext context;
   korvella::test::expectOneThreadResults([&](std::vector<double>& out) {

@@ -211,12 +211,14 @@ TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
     korvella::test::clearRecordedMessages();
     return texts;
   };
+  // At 296 K the dew pressure lies below the table's lowest level; the
+  // bubble pressure (about 298.5 kPa) is inside it.
   const char* beyond = "No saturation pressure at T=296 K";
   korvella::test::clearRecordedMessages();
-  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(296, xi, host), -1.0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(296, xi, host), -1.0);
   const std::vector<std::string> errors = take(4);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(beyond), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("No dew pressure at T=296 K"), std::string::npos) << errors[0];
 
   Medium forward(0.5);
   double d, h, s;
@@ -232,9 +234,159 @@ TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
   Korvella_VLEFluid_destroyExternalObject(host);
 }
 
-// At 296 K the mixture table has no saturation, so a (T, h) search does not
-// know the bubble pressure (about 298.5 kPa at xi 0.5), and its two-phase
-// states there do not join the compressed liquid: a liquid just above the
+// The bubble and the dew line leave the mixture table at different
+// temperatures: at a T where one of them lies beyond the table's pressures,
+// the other is still given. Each row's T is the bubble (or dew) temperature
+// of the table at p, so the pressure at T must give p back; the other line's
+// pressure at T is -1 with an error that names it. A state at that T on the
+// same object is still the one a fresh object gives (the one line is no
+// phase boundary for it).
+TEST_F(WaterAmmoniaHost, SaturationAtATemperatureGivesTheLineTheTableHas) {
+  korvella::test::RecordingContext messages;
+  auto errors = [] {
+    std::vector<std::string> texts;
+    for (const auto& m : korvella::test::recordedMessages())
+      if (m.level == 4) texts.push_back(m.text);
+    return texts;
+  };
+  struct Row {
+    double w, p;
+    bool bubble;  // T is the bubble temperature at p; else the dew temperature
+  };
+  const Row rows[] = {{0.01, 6e4, true},  {0.1, 2.41e5, true}, {0.3, 1e6, true},   {0.5, 5e5, true},
+                      {0.7, 1e5, true},   {0.9, 6e4, true},    {0.01, 9e6, false}, {0.3, 5e6, false},
+                      {0.5, 9e6, false},  {0.7, 5e6, false},   {0.9, 9e6, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p << (r.bubble ? ", bubble" : ", dew"));
+    const double xi[1] = {r.w};
+    void* host = Korvella_VLEFluid_createExternalObject_errorInterface(kName, 0, xi, 2, "host", nullptr, nullptr,
+                                                                       korvella::test::recordCustom, nullptr);
+    Medium lines(r.w), fresh(r.w);
+    ASSERT_TRUE(host && lines.handle && fresh.handle);
+    const double T = r.bubble ? Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(r.p, xi, lines.handle)
+                              : Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(r.p, xi, lines.handle);
+    ASSERT_GT(T, 0.0);
+    korvella::test::clearRecordedMessages();
+    const double p = r.bubble ? Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, host)
+                              : Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, xi, host);
+    EXPECT_NEAR(p, r.p, 1e-6 * r.p);
+    const double other = r.bubble ? Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, xi, host)
+                                  : Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, host);
+    EXPECT_EQ(other, -1.0);
+    EXPECT_TRUE(korvella::test::textsContain(errors(), r.bubble ? "No dew pressure" : "No bubble pressure"));
+    // A thin vapour at T (from the equation, no phase boundary in the way).
+    const double d = 0.05;
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, host),
+              Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, fresh.handle));
+    Korvella_VLEFluid_destroyExternalObject(host);
+  }
+}
+
+// A host that sets a state by (p, T) and asks at its (p, h) gets the state
+// the cache holds; the composition derivative of the density at (p, h) was
+// then the (p, T) state's -1, where a (p, h) state of its own has it. It must
+// be the derivative whatever came before, here against a central difference
+// of the (p, h) densities on another object.
+TEST_F(WaterAmmoniaHost, CompositionDerivativeDoesNotDependOnThePairBefore) {
+  struct Row {
+    double w, p, T;
+  };
+  // Liquids and vapours, 20 K to 60 K off their saturation lines.
+  const Row rows[] = {{0.1, 2e5, 236.66}, {0.1, 2e5, 398.4},  {0.5, 2e6, 345.16},
+                      {0.5, 2e6, 513.77}, {0.9, 2e5, 323.23}, {0.9, 2e6, 540.17}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p << ", T " << r.T);
+    const double xi[1] = {r.w};
+    Medium used(r.w), difference(r.w);
+    ASSERT_TRUE(used.handle && difference.handle);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, r.T, xi, used.handle);
+    ASSERT_NE(h, -1.0);
+    const double derivative =
+        Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(r.p, h, xi, 0, used.handle);
+    const double step = 1e-5, up[1] = {r.w + step}, down[1] = {r.w - step};
+    const double central = (Korvella_VLEFluidObjectFunctions_density_phxi(r.p, h, up, difference.handle) -
+                            Korvella_VLEFluidObjectFunctions_density_phxi(r.p, h, down, difference.handle)) /
+                           (2 * step);
+    EXPECT_NEAR(derivative, central, 2e-3 * std::fabs(central));
+  }
+}
+
+// The density derivatives of a two-phase state at constant h and p, asked
+// for at its (p, s): they came from the saturation line of a pure fluid,
+// which is not a mixture's glide (d(rho)/dh up to a third off). Against
+// central differences of the (p, h) densities on another object.
+TEST_F(WaterAmmoniaHost, TwoPhaseDensityDerivativesAtPsAreTheStates) {
+  struct Row {
+    double w, p;
+  };
+  const Row rows[] = {{0.1, 2e5}, {0.5, 2e5}, {0.5, 2e6}, {0.9, 2e6}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p);
+    const double xi[1] = {r.w};
+    Medium forward(r.w), byS(r.w), difference(r.w);
+    ASSERT_TRUE(forward.handle && byS.handle && difference.handle);
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(r.p, xi, forward.handle);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(r.p, xi, forward.handle);
+    const double T = Tb + 0.4 * (Td - Tb);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, T, xi, forward.handle);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(r.p, T, xi, forward.handle);
+    auto d = [&](double p, double hh) {
+      return Korvella_VLEFluidObjectFunctions_density_phxi(p, hh, xi, difference.handle);
+    };
+    const double dp = 1e-5 * r.p, dh = 10;
+    const double byP = (d(r.p + dp, h) - d(r.p - dp, h)) / (2 * dp);
+    const double byH = (d(r.p, h + dh) - d(r.p, h - dh)) / (2 * dh);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_psxi(r.p, s, xi, byS.handle), byP,
+                1e-3 * std::fabs(byP));
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_psxi(r.p, s, xi, byS.handle),
+                byH, 1e-3 * std::fabs(byH));
+  }
+}
+
+// A host walks an isobar in enthalpy steps across the liquid, the two-phase
+// band and the vapour, up and down, on one object. Each one-phase (p, h)
+// state starts its flash from the state before; where that start leads
+// nowhere (the water-rich liquid at 5 MPa), the call failed although a
+// fresh object answers. Every state a fresh object answers must be answered
+// on the walk too, and give its h back as a (p, T) state.
+TEST_F(WaterAmmoniaHost, EnthalpyWalkAnswersWhatAFreshObjectAnswers) {
+  struct Row {
+    double w, p;
+  };
+  const Row rows[] = {{0.95, 5e6}, {0.6, 9.9e6}, {0.3, 1e6}, {0.05, 1e5}};
+  int answered = 0;
+  for (const Row& r : rows) {
+    const double xi[1] = {r.w};
+    Medium walk(r.w), check(r.w);
+    ASSERT_TRUE(walk.handle && check.handle);
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(r.p, xi, check.handle);
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(r.p, xi, check.handle);
+    const double span = hd - hb;
+    for (int k = 0; k <= 120; ++k) {
+      const int i = k <= 60 ? k : 120 - k;
+      const double h = hb - 0.3 * span + i * (1.6 * span / 60);
+      SCOPED_TRACE(testing::Message() << "w " << r.w << ", p " << r.p << ", h " << h << ", step " << k);
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, h, xi, walk.handle);
+      Medium fresh(r.w);
+      const double Tfresh = Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, h, xi, fresh.handle);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(r.p, h, xi, fresh.handle);
+      // Beyond the equation's range, or two-phase (the table's flash, no
+      // start from the state before).
+      if (Tfresh == -1.0 || (q > 0 && q < 1)) continue;
+      ++answered;
+      ASSERT_NE(T, -1.0);
+      EXPECT_NEAR(T, Tfresh, 1e-6 * Tfresh);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(r.p, T, xi, check.handle), h,
+                  1e-6 * std::fabs(h) + 1e-3);
+    }
+  }
+  EXPECT_GT(answered, 150);
+}
+
+// At 296 K the mixture table has no dew line, so a state there takes no
+// saturation from it and a (T, h) search does not know the bubble pressure
+// (about 298.5 kPa at xi 0.5), and its two-phase states there do not join
+// the compressed liquid: a liquid just above the
 // bubble pressure is met only within a stretch of it that the search's walk
 // passed over, and the call failed. Each answer must give back h as a (p, T)
 // state of its own: the two-phase state at the lower pressure where there
