@@ -236,10 +236,15 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
     handleOwner = nullptr;
-    double out[5];
+    // The library answers some states it cannot flash this way (beyond a
+    // fluid's upper temperature limit, cubic backends) with success and
+    // leaves the outputs unwritten: whatever is not written stays NaN, and
+    // the state is then taken the plain way, whose update says what it finds.
+    double out[5] = {NAN, NAN, NAN, NAN, NAN};
     routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
                                             &out[3], &out[4], &e.code, e.text, kBuffer);
-    for (int i = 0; i < 5 && !e.code; ++i) *targets[i] = out[i];
+    if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
+    for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
   if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
     KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());

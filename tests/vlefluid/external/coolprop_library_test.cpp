@@ -289,4 +289,61 @@ TEST_F(CoolPropLibrary, MixtureStringsOpen) {
   EXPECT_TRUE(said);
 }
 
+// States the library cannot flash: its one-call update with five outputs
+// says nothing of the failure and writes no output, its plain update fails.
+// The bridge answers -1 with the library's message, never the numbers left
+// in its buffers, and the object answers a legal state afterwards.
+TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
+  enum Pair { ph, ps, pd };
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    Pair pair;
+    double p, T;  // the state whose enthalpy, entropy or density is given
+    double h;     // else this enthalpy
+  };
+  // Past R134a's and R32's upper temperature limits (455 K and 435 K), a
+  // cubic backend's flashes, and an enthalpy no water state has.
+  const Case cases[] = {
+      {"COOLPROP.R134a", "R134a", ph, 1e5, 700, 0},     {"COOLPROP.R134a", "R134a", ps, 1e5, 700, 0},
+      {"COOLPROP.R134a", "R134a", pd, 1e5, 700, 0},     {"COOLPROP.R32", "R32", ph, 12836.6, 700, 0},
+      {"COOLPROP.SRK::Propane", "SRK::Propane", ph, 1e5, 350, 0},
+      {"COOLPROP.PR::Water", "PR::Water", pd, 1e5, 350, 0},
+      {"COOLPROP.Water", "Water", ph, 1e5, 0, -1e9},
+  };
+  const char* letters[] = {"H", "S", "D"};
+  ObjectFunction temperature[] = {Korvella_VLEFluidObjectFunctions_temperature_phxi,
+                                  Korvella_VLEFluidObjectFunctions_temperature_psxi, nullptr};
+  for (const Case& c : cases) {
+    const char* given = letters[c.pair];
+    const double y = c.h != 0 ? c.h : props(given, "P", c.p, "T", c.T, c.coolprop);
+    SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(c.p) + " " + given + "=" + std::to_string(y));
+    ASSERT_TRUE(std::isfinite(y));
+    ASSERT_FALSE(std::isfinite(props("T", "P", c.p, given, y, c.coolprop))) << "the library flashes this state";
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    // A legal state first: its values must not stand in for the failed one's.
+    double d = 0, h = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_pTxi(c.p, 300, nullptr, o, &d, &h, &s);
+    context.take();
+    if (c.pair == pd) {
+      Korvella_VLEFluid_properties_pdxi(c.p, y, nullptr, o, &h, &s, &T);
+      EXPECT_EQ(h, -1);
+    } else {
+      EXPECT_EQ(temperature[c.pair](c.p, y, nullptr, o), -1);
+      (c.pair == ph ? Korvella_VLEFluid_properties_phxi : Korvella_VLEFluid_properties_psxi)(c.p, y, nullptr, o, &d,
+                                                                                           &s, &T);
+      EXPECT_EQ(d, -1);
+    }
+    EXPECT_EQ(T, -1);
+    EXPECT_EQ(s, -1);
+    EXPECT_FALSE(context.take().empty()) << "the failure was not reported";
+    const double T300 = c.pair == pd ? 350 : 300;
+    expectSame(Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, T300, nullptr, o),
+               props("D", "P", c.p, "T", T300, c.coolprop), "a legal state after the failure");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 }  // namespace
