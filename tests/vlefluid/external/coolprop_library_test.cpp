@@ -346,4 +346,30 @@ TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
   }
 }
 
+// CoolProp takes the mole fractions of a mixture string as given and
+// computes another mixture when they do not add up to 1: such a name is
+// refused with a message, by object and by name.
+TEST_F(CoolPropLibrary, MoleFractionsThatDoNotAddUpAreRefused) {
+  const char* refused[] = {"COOLPROP.R32[0.5]&R125[0.6]", "COOLPROP.R32[0.2]&R125[0.3]",
+                           "COOLPROP.R32[1.5]&R125[-0.5]", "COOLPROP.R32[0.3]&R125[0.3]&R134a[0.3]"};
+  for (const char* medium : refused) {
+    SCOPED_TRACE(medium);
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium, 0, nullptr, 1, context);
+    EXPECT_EQ(o, nullptr);
+    if (o) Korvella_VLEFluid_destroyExternalObject(o);
+    EXPECT_TRUE(textsContain(context.take(), "mole fractions inside [0, 1] that add up to 1"));
+    EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e6, 350, nullptr, medium, 1), -1);
+  }
+  // Fluids without fractions make a CoolProp state that computes nothing.
+  RecordingContext context;
+  EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.R32&R125", 0, nullptr, 1, context),
+            nullptr);
+  EXPECT_TRUE(textsContain(context.take(), "needs a mole fraction in brackets"));
+  // Fractions that add up to 1 are taken as they are.
+  const char* medium = "COOLPROP.R32[0.3]&R125[0.3]&R134a[0.4]";
+  expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e6, 350, nullptr, medium, 1),
+             props("D", "P", 1e6, "T", 350, "R32[0.3]&R125[0.3]&R134a[0.4]"), "density of a three-part mixture");
+}
+
 }  // namespace
