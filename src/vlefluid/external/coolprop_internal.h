@@ -2,18 +2,23 @@
 // handed to the library and the error triple of one call.
 #pragma once
 
+#include <cstdio>
+
 namespace Korvella::CoolProp {
 
 inline constexpr long kBuffer = 10000;
 
 // The error code and message buffer of one call; message() is terminated
-// within the buffer.
+// within the buffer, and names the code where the library wrote no text
+// (it does so for errors it cannot describe).
 struct ErrorTriple {
   long code = 0;
   char text[kBuffer];
   ErrorTriple() { text[0] = '\0'; }
   const char* message() {
     text[kBuffer - 1] = '\0';
+    if (code != 0 && text[0] == '\0')
+      std::snprintf(text, kBuffer, "CoolProp failed with error code %ld and gave no message.", code);
     return text;
   }
 };

@@ -372,4 +372,23 @@ TEST_F(CoolPropLibrary, MoleFractionsThatDoNotAddUpAreRefused) {
              props("D", "P", 1e6, "T", 350, "R32[0.3]&R125[0.3]&R134a[0.4]"), "density of a three-part mixture");
 }
 
+// Some of the library's failures come with an error code and no text (its
+// IF97 backend has no critical enthalpy, entropy or heat capacity): the
+// message says that much rather than nothing.
+TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.IF97::Water", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  Korvella_VLEFluidObjectFunctions_criticalSpecificEnthalpy_xi(nullptr, o);
+  Korvella_VLEFluidObjectFunctions_temperature_phxi(1e6, 3e6, nullptr, o);
+  const std::vector<std::string> texts = context.take();
+  EXPECT_FALSE(texts.empty());
+  for (const std::string& t : texts) {
+    const size_t header = t.find("): ");
+    ASSERT_NE(header, std::string::npos) << t;
+    EXPECT_NE(t.find_first_not_of(" \n", header + 3), std::string::npos) << "a message without text: " << t;
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
