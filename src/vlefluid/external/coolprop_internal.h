@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 
 namespace Korvella::CoolProp {
 
@@ -22,5 +23,19 @@ struct ErrorTriple {
     return text;
   }
 };
+
+// Whether the library's message is text; the library puts "Error: " before
+// the texts of its exceptions.
+inline bool messageIs(const char* message, const char* text) {
+  constexpr char prefix[] = "Error: ";
+  if (std::strncmp(message, prefix, sizeof prefix - 1) == 0) message += sizeof prefix - 1;
+  return std::strcmp(message, text) == 0;
+}
+
+// The library's message says the fluid has no surface-tension model.
+inline bool saysNoSurfaceTension(const char* message) {
+  return messageIs(message, "surface tension not implemented for mixtures") ||
+         std::strstr(message, "surface tension curve not provided") != nullptr;
+}
 
 }  // namespace Korvella::CoolProp

@@ -362,7 +362,7 @@ double CoolPropModel::transportValue(bool& available, long param, const char* mi
   if (!available || param < 0) return KORVELLA_INVALID;
   ErrorTriple e;
   const double v = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
-  if (e.code && std::strcmp(e.message(), missingText) == 0) {
+  if (e.code && messageIs(e.message(), missingText)) {
     available = false;
     transportPropertiesAvailable = viscosityAvailable && conductivityAvailable;
     KORVELLA_ERROR(context, operation, id, report, fluidString.c_str());
@@ -470,8 +470,7 @@ void CoolPropModel::findCritical(CallbackFunctions* context, int id) {
     e.code = 0;
     const double sigma = keyed(n.surface_tension);
     c.sigma = e.code || !std::isfinite(sigma) ? KORVELLA_INVALID : sigma;
-    if (e.code && (std::strcmp(e.message(), "surface tension not implemented for mixtures") == 0 ||
-                   std::strstr(e.message(), "surface tension curve not provided"))) {
+    if (e.code && saysNoSurfaceTension(e.message())) {
       surfaceTensionAvailable = false;
       KORVELLA_ERROR(context, kPrepareName, id, "Surface tension not implemented for %s.\n", fluidString.c_str());
     }

@@ -532,8 +532,7 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
           routines.AbstractState_keyed_output(stateHandle, n.surface_tension, &s.code, s.text, kBuffer);
       if (!s.code && std::isfinite(sigma)) {
         cache->sigma = sigma;
-      } else if (s.code && (std::strcmp(s.message(), "surface tension not implemented for mixtures") == 0 ||
-                            std::strstr(s.message(), "surface tension curve not provided"))) {
+      } else if (s.code && saysNoSurfaceTension(s.message())) {
         surfaceTensionAvailable = false;
         KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
                        "Surface tension not implemented for %s.\n", fluidString.c_str());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -389,6 +390,30 @@ TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
     EXPECT_NE(t.find_first_not_of(" \n", header + 3), std::string::npos) << "a message without text: " << t;
   }
   Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// A model CoolProp does not have for a fluid (transport of a cubic
+// backend, surface tension of a mixture) is said once for the medium, not
+// at every call of a host's loop; its value is -1.
+TEST_F(CoolPropLibrary, AMissingModelIsSaidOnce) {
+  struct Case {
+    const char* medium;
+    ObjectFunction value;
+  };
+  const Case cases[] = {{"COOLPROP.PR::Water", Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi},
+                        {"COOLPROP.SRK::Propane", Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi},
+                        {"COOLPROP.R410A.mix", Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 7, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(c.value(1e5 + 1e3 * i, 400, nullptr, o), -1);
+    const std::vector<std::string> texts = context.take();
+    for (const std::string& t : texts)
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << "said more than once: " << t;
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
 }
 
 }  // namespace
