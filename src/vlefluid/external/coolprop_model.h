@@ -119,6 +119,8 @@ class CoolPropModel : public VLEFluidModel {
   bool surfaceTensionAvailable = true;
   // The fluid string names a mixture (more than one mole fraction).
   bool mixture = false;
+  // The missing two-phase derivatives of a mixture were reported.
+  bool twoPhaseDerivativesSaid = false;
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 

@@ -140,8 +140,21 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
     keyed(n.Cvmass, s.cv);
   }
   if (cache->twoPhase) {
-    derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.Hmass, n.P, s.drhodh_pxi);
-    derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.P, n.Hmass, s.drhodp_hxi);
+    // CoolProp derives two-phase states along the saturation line of a pure
+    // fluid only; a mixture's state stands without these derivatives.
+    if (mixture) {
+      s.drhodh_pxi = s.drhodp_hxi = KORVELLA_INVALID;
+      if (!twoPhaseDerivativesSaid) {
+        twoPhaseDerivativesSaid = true;
+        KORVELLA_ERROR(cache->callbackFunctions, name, id,
+                       "CoolProp gives no two-phase derivatives of a mixture: the density derivatives and the "
+                       "speed of sound of two-phase states of %s are not available.\n",
+                       fluidString.c_str());
+      }
+    } else {
+      derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.Hmass, n.P, s.drhodh_pxi);
+      derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.P, n.Hmass, s.drhodp_hxi);
+    }
     keyed(n.Q, cache->q);
     if (!e.code) {
       // CoolProp gives no speed of sound and no meaningful heat capacity
@@ -150,7 +163,7 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
       const KorvellaFullState& l = cache->state_liq;
       const KorvellaFullState& v = cache->state_vap;
       s.cp = (1 - q) * l.cp + q * v.cp;
-      s.w = std::sqrt(std::fabs(1 / (s.drhodh_pxi / s.d + s.drhodp_hxi)));
+      s.w = mixture ? KORVELLA_INVALID : std::sqrt(std::fabs(1 / (s.drhodh_pxi / s.d + s.drhodp_hxi)));
       const double vol = std::fmax(1e-12, 1 / s.d), vl = 1 / l.d, vv = 1 / v.d;
       const double A = vl / l.kappa + q * (vv / v.kappa - vl / l.kappa);
       const double B = l.beta / l.kappa + q * (v.beta / v.kappa - l.beta / l.kappa);

@@ -392,6 +392,45 @@ TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// Two-phase states of mixtures: CoolProp derives no two-phase state of a
+// mixture along its saturation line, which is no reason to refuse the
+// state; its temperature, density, entropy and quality are CoolProp's own
+// (from a state of the library's own, since its high-level call sets a
+// mixture up anew for every value).
+TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
+  using namespace Korvella::CoolProp;
+  auto factory = routine<AbstractState_factory_t>("AbstractState_factory");
+  auto update = routine<AbstractState_update_t>("AbstractState_update");
+  auto keyed = routine<AbstractState_keyed_output_t>("AbstractState_keyed_output");
+  auto pairIndex = routine<get_input_pair_index_t>("get_input_pair_index");
+  auto paramIndex = routine<get_param_index_t>("get_param_index");
+  long code = 0;
+  char message[1000];
+  const long state = factory("HEOS", "R410A.mix", &code, message, sizeof message);
+  ASSERT_EQ(code, 0) << message;
+  auto set = [&](const char* pair, double v1, double v2) {
+    update(state, pairIndex(pair), v1, v2, &code, message, sizeof message);
+    EXPECT_EQ(code, 0) << message;
+  };
+  auto own = [&](const char* output) { return keyed(state, paramIndex(output), &code, message, sizeof message); };
+  const std::pair<const char*, ObjectFunction> outputs[] = {
+      {"T", Korvella_VLEFluidObjectFunctions_temperature_phxi},
+      {"Dmass", Korvella_VLEFluidObjectFunctions_density_phxi},
+      {"Smass", Korvella_VLEFluidObjectFunctions_specificEntropy_phxi},
+      {"Q", Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi}};
+  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.R410A.mix", 0, nullptr, 1, "two-phase mixture");
+  ASSERT_NE(o, nullptr);
+  for (const double p : {3e5, 3e6})
+    for (const double q : {0.1, 0.9}) {
+      SCOPED_TRACE("p=" + std::to_string(p) + " q=" + std::to_string(q));
+      set("PQ_INPUTS", p, q);
+      const double h = own("Hmass");
+      set("HmassP_INPUTS", h, p);
+      for (const auto& [word, fn] : outputs) expectSame(fn(p, h, nullptr, o), own(word), word);
+    }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // A model CoolProp does not have for a fluid (transport of a cubic
 // backend, surface tension of a mixture) is said once for the medium, not
 // at every call of a host's loop; its value is -1.
