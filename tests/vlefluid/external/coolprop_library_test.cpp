@@ -455,4 +455,32 @@ TEST_F(CoolPropLibrary, AMissingModelIsSaidOnce) {
   }
 }
 
+// A backend that does not compute every value (IF97 has no
+// compressibility, no saturation derivatives and no two-phase cp or cv):
+// what it computes is answered as the library's own, the rest is -1.
+TEST_F(CoolPropLibrary, ABackendWithoutSomeValuesAnswersTheOthers) {
+  const std::string fluid = "IF97::Water";
+  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.IF97::Water", 1, nullptr, 1, "IF97");
+  ASSERT_NE(o, nullptr);
+  for (const auto& [p, T] : {std::pair{1e6, 350.0}, {1e5, 450.0}, {3e7, 700.0}}) {
+    SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+    for (const Output& out : kOutputs)
+      if (out.pT && (std::strcmp(out.coolprop, "isothermal_compressibility") == 0 ||
+                     std::strcmp(out.coolprop, "isobaric_expansion_coefficient") == 0 || out.coolprop[0] == 'd'))
+        EXPECT_EQ(out.pT(p, T, nullptr, o), -1) << out.coolprop;
+      else if (out.pT)
+        expectSame(out.pT(p, T, nullptr, o), props(out.coolprop, "P", p, "T", T, fluid), out.coolprop);
+  }
+  for (const double q : {0.2, 0.8}) {
+    const double p = 4e5, h = props("H", "P", p, "Q", q, fluid);
+    SCOPED_TRACE("two-phase q=" + std::to_string(q));
+    expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), props("T", "P", p, "H", h, fluid), "T");
+    expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P", p, "H", h, fluid), "D");
+    expectSame(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), q, "quality");
+  }
+  expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(4e5, nullptr, o), props("T", "P", 4e5, "Q", 0, fluid),
+             "bubble temperature");
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
