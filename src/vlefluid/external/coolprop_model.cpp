@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
@@ -93,6 +94,10 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
   const std::string text = fluid.data();
   if (text.find('[') == std::string::npos) {
     request.fluids = text;
+    // Fluids joined without fractions: CoolProp makes the state but computes
+    // nothing with it.
+    if (text.find('&') != std::string::npos)
+      request.error.append("The mixture \"").append(text).append("\" needs a mole fraction in brackets after every fluid.");
     return request;
   }
   size_t start = 0;
@@ -103,7 +108,7 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
     char* stop = nullptr;
     const double x = open == std::string::npos ? NAN : std::strtod(part.c_str() + open + 1, &stop);
     if (open == 0 || open == std::string::npos || close != part.size() - 1 ||
-        stop != part.c_str() + close || !std::isfinite(x) || x < 0) {
+        stop != part.c_str() + close || !std::isfinite(x)) {
       request.error.append("The mixture \"").append(text).append("\" needs a mole fraction in brackets after every fluid (");
       request.error.append(part).append(").");
       return request;
@@ -112,6 +117,16 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
     request.fluids.append(part, 0, open);
     request.fractions.push_back(x);
     start = end + 1;
+  }
+  // CoolProp takes fractions as given, without scaling them to 1: a
+  // composition that does not add up would be answered for another mixture.
+  if (!korvella::input::fullFractionsAccepted(request.fractions.data(), static_cast<int>(request.fractions.size()))) {
+    double sum = 0;
+    for (double x : request.fractions) sum += x;
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "\" needs mole fractions inside [0, 1] that add up to 1 (they add up to %.10g).",
+                  sum);
+    request.error.append("The mixture \"").append(text).append(detail);
   }
   return request;
 }
@@ -347,7 +362,7 @@ double CoolPropModel::transportValue(bool& available, long param, const char* mi
   if (!available || param < 0) return KORVELLA_INVALID;
   ErrorTriple e;
   const double v = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
-  if (e.code && std::strcmp(e.message(), missingText) == 0) {
+  if (e.code && messageIs(e.message(), missingText)) {
     available = false;
     transportPropertiesAvailable = viscosityAvailable && conductivityAvailable;
     KORVELLA_ERROR(context, operation, id, report, fluidString.c_str());
@@ -455,8 +470,7 @@ void CoolPropModel::findCritical(CallbackFunctions* context, int id) {
     e.code = 0;
     const double sigma = keyed(n.surface_tension);
     c.sigma = e.code || !std::isfinite(sigma) ? KORVELLA_INVALID : sigma;
-    if (e.code && (std::strcmp(e.message(), "surface tension not implemented for mixtures") == 0 ||
-                   std::strstr(e.message(), "surface tension curve not provided"))) {
+    if (e.code && saysNoSurfaceTension(e.message())) {
       surfaceTensionAvailable = false;
       KORVELLA_ERROR(context, kPrepareName, id, "Surface tension not implemented for %s.\n", fluidString.c_str());
     }

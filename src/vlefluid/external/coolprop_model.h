@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vlefluid/core/vlefluid_model.h"
+#include "vlefluid/external/coolprop_internal.h"
 #include "vlefluid/external/coolprop_routines.h"
 
 struct Korvella_CMediumMixtureInformation;
@@ -119,6 +120,10 @@ class CoolPropModel : public VLEFluidModel {
   bool surfaceTensionAvailable = true;
   // The fluid string names a mixture (more than one mole fraction).
   bool mixture = false;
+  // The missing two-phase derivatives of a mixture were reported.
+  bool twoPhaseDerivativesSaid = false;
+  // A value the backend does not compute was reported.
+  bool notComputedSaid = false;
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 
@@ -157,6 +162,10 @@ class CoolPropModel : public VLEFluidModel {
   // The main state no longer comes from a CoolProp update of the model.
   void forgetSource(VLEFluidMixtureCache* cache);
   void saturation(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  // A read of a value the library's backend does not compute (IF97 has no
+  // compressibility, no saturation derivatives): the value is -1 and the
+  // read no failure, said once for the medium. Other failures stand.
+  void notComputed(CoolProp::ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation);
   // One CoolProp update of the model's state; false with CoolProp's message.
   bool update(long pair, double value1, double value2, long* code, char* message);
   // The model's CoolProp state holds the cache's main state again.

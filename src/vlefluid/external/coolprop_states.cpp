@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <tuple>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -130,18 +132,48 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
                  ? KORVELLA_INVALID
                  : f(stateHandle, of, wrt, constant, &e.code, e.text, kBuffer);
   };
+  auto optional = [&](long param, double& target) {
+    if (e.code) return;
+    keyed(param, target);
+    notComputed(e, target, cache, name);
+  };
   KorvellaFullState& s = cache->state;
   // The host's inputs are not read back: the state keeps them as given.
   if (!firstFiveRead) {
     for (auto [param, field] : {std::pair{n.P, &K::p}, {n.T, &K::T}, {n.Dmass, &K::d}, {n.Hmass, &K::h},
                                 {n.Smass, &K::s}})
       if (!inputs || (inputs->first != field && inputs->second != field)) keyed(param, s.*field);
-    keyed(n.Cpmass, s.cp);
-    keyed(n.Cvmass, s.cv);
+    // Inside the dome cp comes from the coexisting phases, and a backend
+    // without a two-phase cv (IF97) leaves the state standing.
+    for (auto [param, field] : {std::pair{n.Cpmass, &s.cp}, {n.Cvmass, &s.cv}}) {
+      if (e.code) break;
+      keyed(param, *field);
+      if (e.code && cache->twoPhase) {
+        *field = KORVELLA_INVALID;
+        e.code = 0;
+        e.text[0] = '\0';
+      }
+    }
   }
   if (cache->twoPhase) {
-    derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.Hmass, n.P, s.drhodh_pxi);
-    derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, n.P, n.Hmass, s.drhodp_hxi);
+    // CoolProp derives two-phase states along the saturation line of a pure
+    // fluid only; a mixture's state stands without these derivatives.
+    if (mixture) {
+      s.drhodh_pxi = s.drhodp_hxi = KORVELLA_INVALID;
+      if (!twoPhaseDerivativesSaid) {
+        twoPhaseDerivativesSaid = true;
+        KORVELLA_ERROR(cache->callbackFunctions, name, id,
+                       "CoolProp gives no two-phase derivatives of a mixture: the density derivatives and the "
+                       "speed of sound of two-phase states of %s are not available.\n",
+                       fluidString.c_str());
+      }
+    } else {
+      for (auto [wrt, constant, field] : {std::tuple{n.Hmass, n.P, &s.drhodh_pxi}, {n.P, n.Hmass, &s.drhodp_hxi}}) {
+        if (e.code) break;
+        derivative(routines.AbstractState_first_two_phase_deriv, n.Dmass, wrt, constant, *field);
+        notComputed(e, *field, cache, name);
+      }
+    }
     keyed(n.Q, cache->q);
     if (!e.code) {
       // CoolProp gives no speed of sound and no meaningful heat capacity
@@ -149,18 +181,23 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
       const double q = cache->q;
       const KorvellaFullState& l = cache->state_liq;
       const KorvellaFullState& v = cache->state_vap;
-      s.cp = (1 - q) * l.cp + q * v.cp;
-      s.w = std::sqrt(std::fabs(1 / (s.drhodh_pxi / s.d + s.drhodp_hxi)));
+      auto known = [](std::initializer_list<double> values) {
+        return std::none_of(values.begin(), values.end(), [](double v) { return v == KORVELLA_INVALID; });
+      };
+      s.cp = known({l.cp, v.cp}) ? (1 - q) * l.cp + q * v.cp : KORVELLA_INVALID;
+      s.w = known({s.drhodh_pxi, s.drhodp_hxi}) ? std::sqrt(std::fabs(1 / (s.drhodh_pxi / s.d + s.drhodp_hxi)))
+                                                 : KORVELLA_INVALID;
       const double vol = std::fmax(1e-12, 1 / s.d), vl = 1 / l.d, vv = 1 / v.d;
       const double A = vl / l.kappa + q * (vv / v.kappa - vl / l.kappa);
       const double B = l.beta / l.kappa + q * (v.beta / v.kappa - l.beta / l.kappa);
-      s.beta = vol * B / A;
-      s.kappa = vol / A;
+      const bool phases = known({l.kappa, v.kappa, l.beta, v.beta});
+      s.beta = phases ? vol * B / A : KORVELLA_INVALID;
+      s.kappa = phases ? vol / A : KORVELLA_INVALID;
     }
   } else {
-    keyed(n.isothermal_compressibility, s.kappa);
-    keyed(n.isobaric_expansion_coefficient, s.beta);
-    keyed(n.speed_of_sound, s.w);
+    optional(n.isothermal_compressibility, s.kappa);
+    optional(n.isobaric_expansion_coefficient, s.beta);
+    optional(n.speed_of_sound, s.w);
     // The density's derivatives along p and h of one phase follow from
     // kappa, beta and cp (d rho = rho kappa dp - rho beta dT, dh = cp dT +
     // (1 - T beta) dp / rho): two calls fewer than asking CoolProp for them.
@@ -179,6 +216,18 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
                      s.drhodh_pxi != KORVELLA_INVALID && s.d != KORVELLA_INVALID;
   s.gamma = known ? s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi) : KORVELLA_INVALID;
   return true;
+}
+
+void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
+  if (!e.code || !std::strstr(e.message(), "is not implemented for this backend")) return;
+  if (!notComputedSaid) {
+    notComputedSaid = true;
+    KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
+                   "%s: values of %s that need it are not available (-1).\n", e.message(), fluidString.c_str());
+  }
+  target = KORVELLA_INVALID;
+  e.code = 0;
+  e.text[0] = '\0';
 }
 
 bool CoolPropModel::saturationForState(bool atPressure, double k, VLEFluidMixtureCache* cache) {
@@ -236,10 +285,15 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
     handleOwner = nullptr;
-    double out[5];
+    // The library answers some states it cannot flash this way (beyond a
+    // fluid's upper temperature limit, cubic backends) with success and
+    // leaves the outputs unwritten: whatever is not written stays NaN, and
+    // the state is then taken the plain way, whose update says what it finds.
+    double out[5] = {NAN, NAN, NAN, NAN, NAN};
     routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
                                             &out[3], &out[4], &e.code, e.text, kBuffer);
-    for (int i = 0; i < 5 && !e.code; ++i) *targets[i] = out[i];
+    if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
+    for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
   if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
     KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
@@ -480,6 +534,7 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
     target = of < 0 || n.P < 0 ? KORVELLA_INVALID
                                : routines.AbstractState_first_saturation_deriv(stateHandle, of, n.P, &e.code,
                                                                                e.text, kBuffer);
+    notComputed(e, target, cache, name);
   };
   auto beta = [&](KorvellaFullState& r) {
     if (e.code) return;
@@ -490,6 +545,7 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
     const double dddT =
         routines.AbstractState_first_partial_deriv(stateHandle, n.Dmass, n.T, n.P, &e.code, e.text, kBuffer);
     r.beta = -dddT / r.d;
+    notComputed(e, r.beta, cache, name);
   };
   auto transport = [&](KorvellaFullState& r) {
     if (!e.code && cache->computeVLETransportProperties)
@@ -527,8 +583,7 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
           routines.AbstractState_keyed_output(stateHandle, n.surface_tension, &s.code, s.text, kBuffer);
       if (!s.code && std::isfinite(sigma)) {
         cache->sigma = sigma;
-      } else if (s.code && (std::strcmp(s.message(), "surface tension not implemented for mixtures") == 0 ||
-                            std::strstr(s.message(), "surface tension curve not provided"))) {
+      } else if (s.code && saysNoSurfaceTension(s.message())) {
         surfaceTensionAvailable = false;
         KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
                        "Surface tension not implemented for %s.\n", fluidString.c_str());
@@ -560,6 +615,7 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
   auto saturated = [&](AbstractState_saturated_keyed_output_t f, long param, double& target) {
     if (e.code) return;
     target = param < 0 || !f ? KORVELLA_INVALID : f(stateHandle, param, &e.code, e.text, kBuffer);
+    notComputed(e, target, cache, name);
   };
   saturated(routines.AbstractState_saturated_liquid_keyed_output, n.Cpmass, bubble.cp);
   saturated(routines.AbstractState_saturated_vapor_keyed_output, n.Cpmass, dew.cp);

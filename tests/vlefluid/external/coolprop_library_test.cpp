@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,199 @@ TEST_F(CoolPropLibrary, MixtureStringsOpen) {
   bool said = false;
   for (const std::string& m : context.take()) said |= m.find("needs a mole fraction in brackets") != std::string::npos;
   EXPECT_TRUE(said);
+}
+
+// States the library cannot flash: its one-call update with five outputs
+// says nothing of the failure and writes no output, its plain update fails.
+// The bridge answers -1 with the library's message, never the numbers left
+// in its buffers, and the object answers a legal state afterwards.
+TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
+  enum Pair { ph, ps, pd };
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    Pair pair;
+    double p, T;  // the state whose enthalpy, entropy or density is given
+    double h;     // else this enthalpy
+  };
+  // Past R134a's and R32's upper temperature limits (455 K and 435 K), a
+  // cubic backend's flashes, and an enthalpy no water state has.
+  const Case cases[] = {
+      {"COOLPROP.R134a", "R134a", ph, 1e5, 700, 0},     {"COOLPROP.R134a", "R134a", ps, 1e5, 700, 0},
+      {"COOLPROP.R134a", "R134a", pd, 1e5, 700, 0},     {"COOLPROP.R32", "R32", ph, 12836.6, 700, 0},
+      {"COOLPROP.SRK::Propane", "SRK::Propane", ph, 1e5, 350, 0},
+      {"COOLPROP.PR::Water", "PR::Water", pd, 1e5, 350, 0},
+      {"COOLPROP.Water", "Water", ph, 1e5, 0, -1e9},
+  };
+  const char* letters[] = {"H", "S", "D"};
+  ObjectFunction temperature[] = {Korvella_VLEFluidObjectFunctions_temperature_phxi,
+                                  Korvella_VLEFluidObjectFunctions_temperature_psxi, nullptr};
+  for (const Case& c : cases) {
+    const char* given = letters[c.pair];
+    const double y = c.h != 0 ? c.h : props(given, "P", c.p, "T", c.T, c.coolprop);
+    SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(c.p) + " " + given + "=" + std::to_string(y));
+    ASSERT_TRUE(std::isfinite(y));
+    ASSERT_FALSE(std::isfinite(props("T", "P", c.p, given, y, c.coolprop))) << "the library flashes this state";
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    // A legal state first: its values must not stand in for the failed one's.
+    double d = 0, h = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_pTxi(c.p, 300, nullptr, o, &d, &h, &s);
+    context.take();
+    if (c.pair == pd) {
+      Korvella_VLEFluid_properties_pdxi(c.p, y, nullptr, o, &h, &s, &T);
+      EXPECT_EQ(h, -1);
+    } else {
+      EXPECT_EQ(temperature[c.pair](c.p, y, nullptr, o), -1);
+      (c.pair == ph ? Korvella_VLEFluid_properties_phxi : Korvella_VLEFluid_properties_psxi)(c.p, y, nullptr, o, &d,
+                                                                                           &s, &T);
+      EXPECT_EQ(d, -1);
+    }
+    EXPECT_EQ(T, -1);
+    EXPECT_EQ(s, -1);
+    EXPECT_FALSE(context.take().empty()) << "the failure was not reported";
+    const double T300 = c.pair == pd ? 350 : 300;
+    expectSame(Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, T300, nullptr, o),
+               props("D", "P", c.p, "T", T300, c.coolprop), "a legal state after the failure");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// CoolProp takes the mole fractions of a mixture string as given and
+// computes another mixture when they do not add up to 1: such a name is
+// refused with a message, by object and by name.
+TEST_F(CoolPropLibrary, MoleFractionsThatDoNotAddUpAreRefused) {
+  const char* refused[] = {"COOLPROP.R32[0.5]&R125[0.6]", "COOLPROP.R32[0.2]&R125[0.3]",
+                           "COOLPROP.R32[1.5]&R125[-0.5]", "COOLPROP.R32[0.3]&R125[0.3]&R134a[0.3]"};
+  for (const char* medium : refused) {
+    SCOPED_TRACE(medium);
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium, 0, nullptr, 1, context);
+    EXPECT_EQ(o, nullptr);
+    if (o) Korvella_VLEFluid_destroyExternalObject(o);
+    EXPECT_TRUE(textsContain(context.take(), "mole fractions inside [0, 1] that add up to 1"));
+    EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e6, 350, nullptr, medium, 1), -1);
+  }
+  // Fluids without fractions make a CoolProp state that computes nothing.
+  RecordingContext context;
+  EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.R32&R125", 0, nullptr, 1, context),
+            nullptr);
+  EXPECT_TRUE(textsContain(context.take(), "needs a mole fraction in brackets"));
+  // Fractions that add up to 1 are taken as they are.
+  const char* medium = "COOLPROP.R32[0.3]&R125[0.3]&R134a[0.4]";
+  expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e6, 350, nullptr, medium, 1),
+             props("D", "P", 1e6, "T", 350, "R32[0.3]&R125[0.3]&R134a[0.4]"), "density of a three-part mixture");
+}
+
+// Some of the library's failures come with an error code and no text (its
+// IF97 backend has no critical enthalpy, entropy or heat capacity): the
+// message says that much rather than nothing.
+TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.IF97::Water", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  Korvella_VLEFluidObjectFunctions_criticalSpecificEnthalpy_xi(nullptr, o);
+  Korvella_VLEFluidObjectFunctions_temperature_phxi(1e6, 3e6, nullptr, o);
+  const std::vector<std::string> texts = context.take();
+  EXPECT_FALSE(texts.empty());
+  for (const std::string& t : texts) {
+    const size_t header = t.find("): ");
+    ASSERT_NE(header, std::string::npos) << t;
+    EXPECT_NE(t.find_first_not_of(" \n", header + 3), std::string::npos) << "a message without text: " << t;
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// Two-phase states of mixtures: CoolProp derives no two-phase state of a
+// mixture along its saturation line, which is no reason to refuse the
+// state; its temperature, density, entropy and quality are CoolProp's own
+// (from a state of the library's own, since its high-level call sets a
+// mixture up anew for every value).
+TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
+  using namespace Korvella::CoolProp;
+  auto factory = routine<AbstractState_factory_t>("AbstractState_factory");
+  auto update = routine<AbstractState_update_t>("AbstractState_update");
+  auto keyed = routine<AbstractState_keyed_output_t>("AbstractState_keyed_output");
+  auto pairIndex = routine<get_input_pair_index_t>("get_input_pair_index");
+  auto paramIndex = routine<get_param_index_t>("get_param_index");
+  long code = 0;
+  char message[1000];
+  const long state = factory("HEOS", "R410A.mix", &code, message, sizeof message);
+  ASSERT_EQ(code, 0) << message;
+  auto set = [&](const char* pair, double v1, double v2) {
+    update(state, pairIndex(pair), v1, v2, &code, message, sizeof message);
+    EXPECT_EQ(code, 0) << message;
+  };
+  auto own = [&](const char* output) { return keyed(state, paramIndex(output), &code, message, sizeof message); };
+  const std::pair<const char*, ObjectFunction> outputs[] = {
+      {"T", Korvella_VLEFluidObjectFunctions_temperature_phxi},
+      {"Dmass", Korvella_VLEFluidObjectFunctions_density_phxi},
+      {"Smass", Korvella_VLEFluidObjectFunctions_specificEntropy_phxi},
+      {"Q", Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi}};
+  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.R410A.mix", 0, nullptr, 1, "two-phase mixture");
+  ASSERT_NE(o, nullptr);
+  for (const double p : {3e5, 3e6})
+    for (const double q : {0.1, 0.9}) {
+      SCOPED_TRACE("p=" + std::to_string(p) + " q=" + std::to_string(q));
+      set("PQ_INPUTS", p, q);
+      const double h = own("Hmass");
+      set("HmassP_INPUTS", h, p);
+      for (const auto& [word, fn] : outputs) expectSame(fn(p, h, nullptr, o), own(word), word);
+    }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// A model CoolProp does not have for a fluid (transport of a cubic
+// backend, surface tension of a mixture) is said once for the medium, not
+// at every call of a host's loop; its value is -1.
+TEST_F(CoolPropLibrary, AMissingModelIsSaidOnce) {
+  struct Case {
+    const char* medium;
+    ObjectFunction value;
+  };
+  const Case cases[] = {{"COOLPROP.PR::Water", Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi},
+                        {"COOLPROP.SRK::Propane", Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi},
+                        {"COOLPROP.R410A.mix", Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 7, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(c.value(1e5 + 1e3 * i, 400, nullptr, o), -1);
+    const std::vector<std::string> texts = context.take();
+    for (const std::string& t : texts)
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << "said more than once: " << t;
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// A backend that does not compute every value (IF97 has no
+// compressibility, no saturation derivatives and no two-phase cp or cv):
+// what it computes is answered as the library's own, the rest is -1.
+TEST_F(CoolPropLibrary, ABackendWithoutSomeValuesAnswersTheOthers) {
+  const std::string fluid = "IF97::Water";
+  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.IF97::Water", 1, nullptr, 1, "IF97");
+  ASSERT_NE(o, nullptr);
+  for (const auto& [p, T] : {std::pair{1e6, 350.0}, {1e5, 450.0}, {3e7, 700.0}}) {
+    SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+    for (const Output& out : kOutputs)
+      if (out.pT && (std::strcmp(out.coolprop, "isothermal_compressibility") == 0 ||
+                     std::strcmp(out.coolprop, "isobaric_expansion_coefficient") == 0 || out.coolprop[0] == 'd'))
+        EXPECT_EQ(out.pT(p, T, nullptr, o), -1) << out.coolprop;
+      else if (out.pT)
+        expectSame(out.pT(p, T, nullptr, o), props(out.coolprop, "P", p, "T", T, fluid), out.coolprop);
+  }
+  for (const double q : {0.2, 0.8}) {
+    const double p = 4e5, h = props("H", "P", p, "Q", q, fluid);
+    SCOPED_TRACE("two-phase q=" + std::to_string(q));
+    expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), props("T", "P", p, "H", h, fluid), "T");
+    expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P", p, "H", h, fluid), "D");
+    expectSame(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), q, "quality");
+  }
+  expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(4e5, nullptr, o), props("T", "P", 4e5, "Q", 0, fluid),
+             "bubble temperature");
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 }  // namespace
