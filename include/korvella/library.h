@@ -29,12 +29,13 @@ KORVELLA_API const char* Korvella_revision(void);
 
 /* Replace the list of candidate data folders with up to 20 paths (more are
  * ignored). count -1 brings back the standard candidates at the next call;
- * 0 leaves no data folder. Call only while no other library call runs. */
+ * 0 leaves no data folder. Calls on other threads may go on meanwhile; a
+ * model they make while the list changes reads the old or the new folder. */
 KORVELLA_API void Korvella_setDataPaths(const char** paths, int count);
 
 /* The first candidate data folder that exists: 0 and *path set, or -1 and
- * *path untouched. The text stays valid until the data paths change or
- * Korvella_freeAllMemory is called. */
+ * *path untouched. The text stays valid until the process ends, also after
+ * the data paths change. */
 KORVELLA_API int Korvella_getDataPath(const char** path);
 
 /* Number of components of a medium-name list: 1 plus the count of '|' and ';'

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <set>
 
 #include "foundation/message.h"
 #include "korvella/common.h"
@@ -45,6 +46,16 @@ std::atomic<bool> g_initialized{false};
 char* g_dataPaths[KORVELLA_MAX_DATA_PATHS];
 int g_numberOfDataPaths = -1;
 const char* g_dataPath = nullptr;
+
+// The data folder is handed out as a bare pointer, to model constructors on
+// other threads and to hosts, who read it after the lock is gone; a host may
+// set new paths meanwhile. So each distinct folder text handed out stays for
+// the life of the process (a handful of texts, however often they are set).
+// Read and written under g_globalsMutex.
+const char* keptText(const char* text) {
+  static auto* texts = new std::set<std::string>();
+  return texts->insert(text).first->c_str();
+}
 
 template <size_t N>
 void releaseTable(char* (&table)[N], int& count) {
@@ -183,7 +194,7 @@ const char* Gb_getDataPath() {
   Gb_initialize();
   std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
   for (int i = 0; i < g_numberOfDataPaths; ++i)
-    if (g_dataPaths[i] && Gb_FileExists(g_dataPaths[i])) return g_dataPaths[i];
+    if (g_dataPaths[i] && Gb_FileExists(g_dataPaths[i])) return keptText(g_dataPaths[i]);
   return nullptr;
 }
 
@@ -213,8 +224,9 @@ int Gb_numberOfDataPaths() {
 
 const char* Gb_dataPathCandidate(int i) {
   std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
-  return i >= 0 && i < g_numberOfDataPaths && i < KORVELLA_MAX_DATA_PATHS ? g_dataPaths[i]
-                                                                         : nullptr;
+  return i >= 0 && i < g_numberOfDataPaths && i < KORVELLA_MAX_DATA_PATHS && g_dataPaths[i]
+             ? keptText(g_dataPaths[i])
+             : nullptr;
 }
 
 bool Gb_appendAdsorptionAndAbsorptionName(const char* name, const char* prettyName) {
@@ -236,21 +248,47 @@ bool Gb_appendAdsorptionAndAbsorptionName(const char* name, const char* prettyNa
   return true;
 }
 
+namespace {
+
+// The catalogues read and fill the name tables under their family's mutex
+// (lock_vle for the VLE and sorption names, lock_gas, lock_liq), and another
+// thread may be doing so while a host sets new data paths: each table is
+// released under the same mutex. Those mutexes rank before g_globalsMutex
+// (a catalogue asks for the data folder), so it is not held here.
+void releaseCatalogues() {
+  CallbackFunctions context;
+  CallbackFunctions_initialize(&context);
+  {
+    korvella::ContextLock lock(&context, KORVELLA_MUTEX_lock_vle);
+    releaseTable(Globals_allVLEFluidNames, Globals_numberOfAllVLEFluidNames);
+    releaseTable(Globals_AdsorptionAndAbsorptionNames, Globals_numberOfAdsorptionAndAbsorptionNames);
+    releaseTable(Globals_PrettyAdsorptionAndAbsorptionNames,
+                 Globals_numberOfPrettyAdsorptionAndAbsorptionNames);
+    releaseNameArray(Globals_visibleHelmholtzVLEFluidNames, Globals_visibleHelmholtzVLEFluidNamesLength);
+    releaseNameArray(Globals_visibleHelmholtzVLEFluidNamesCapitalLetters,
+                     Globals_visibleHelmholtzVLEFluidNamesLength);
+    Globals_visibleHelmholtzVLEFluidNamesLength = 0;
+  }
+  {
+    korvella::ContextLock lock(&context, KORVELLA_MUTEX_lock_liq);
+    releaseTable(Globals_allLiquidNames, Globals_numberOfAllLiquidNames);
+    Globals_numberOfAllLiquidMixtureInfo = 0;
+  }
+  {
+    korvella::ContextLock lock(&context, KORVELLA_MUTEX_lock_gas);
+    releaseTable(Globals_allGasNames, Globals_numberOfAllGasNames);
+    releaseTable(Globals_CondensingGasNames, Globals_numberOfCondensingGasNames);
+  }
+}
+
+}  // namespace
+
 int freeMemoryGlobal() {
-  std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
-  releaseTable(Globals_allVLEFluidNames, Globals_numberOfAllVLEFluidNames);
-  releaseTable(Globals_allLiquidNames, Globals_numberOfAllLiquidNames);
-  Globals_numberOfAllLiquidMixtureInfo = 0;
-  releaseTable(Globals_allGasNames, Globals_numberOfAllGasNames);
-  releaseTable(Globals_CondensingGasNames, Globals_numberOfCondensingGasNames);
-  releaseTable(Globals_AdsorptionAndAbsorptionNames, Globals_numberOfAdsorptionAndAbsorptionNames);
-  releaseTable(Globals_PrettyAdsorptionAndAbsorptionNames,
-               Globals_numberOfPrettyAdsorptionAndAbsorptionNames);
-  releaseDataPaths();
-  releaseNameArray(Globals_visibleHelmholtzVLEFluidNames, Globals_visibleHelmholtzVLEFluidNamesLength);
-  releaseNameArray(Globals_visibleHelmholtzVLEFluidNamesCapitalLetters,
-                   Globals_visibleHelmholtzVLEFluidNamesLength);
-  Globals_visibleHelmholtzVLEFluidNamesLength = 0;
+  releaseCatalogues();
+  {
+    std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
+    releaseDataPaths();
+  }
   Korvella_closeToLogFile();
   g_initialized.store(false, std::memory_order_release);
   return 0;
@@ -258,8 +296,10 @@ int freeMemoryGlobal() {
 
 void Gb_setDataPaths(const char** paths, int count) {
   if (count > KORVELLA_MAX_DATA_PATHS) return;
-  std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
   freeMemoryGlobal();
+  std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
+  // Another thread may have built the standard list since.
+  releaseDataPaths();
   int stored = 0;
   for (int i = 0; i < count && paths; ++i)
     if (paths[i]) g_dataPaths[stored++] = Gb_strdup(paths[i]);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "foundation/call_messages.h"
 #include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "korvella/vlefluid.h"
@@ -42,11 +43,12 @@ class VLEHold {
 // One getter on the model's own cache. Its transport step waits until a
 // word that reads it comes (the getters of those words lift the deferral), so
 // a density by name costs what it costs on an object; the deferral never
-// outlives the call, so nothing else that uses the cache sees it.
+// outlives the call, so nothing else that uses the cache sees it. The model
+// reports through the cache, and so to the host functions of this call.
 class ModelVisit {
  public:
   ModelVisit(VLEFluidModel* model, VLEFluidMixtureCache* cache, CallbackFunctions* context)
-      : model_(model), cache_(cache), context_(context) {
+      : model_(model), cache_(cache), context_(context), messages_(cache->callbackFunctions, context) {
     model_->enterModel(context_);
     cache_->deferTransport = 1;
   }
@@ -61,6 +63,7 @@ class ModelVisit {
   VLEFluidModel* model_;
   VLEFluidMixtureCache* cache_;
   CallbackFunctions* context_;
+  korvella::CallMessages messages_;
 };
 
 // componentOnly: the lookup gets neither mass fractions nor a component count.
