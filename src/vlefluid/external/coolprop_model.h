@@ -4,6 +4,7 @@
 // computations run; lock_coolprop serialises the object calls.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,11 @@ class CoolPropModel : public VLEFluidModel {
   bool surfaceTensionAvailable = true;
   // The fluid string names a mixture (more than one mole fraction).
   bool mixture = false;
-  // The missing two-phase derivatives of a mixture were reported.
-  bool twoPhaseDerivativesSaid = false;
+  // The missing two-phase derivatives of a mixture were reported; objects on
+  // several threads share the model.
+  std::atomic<bool> twoPhaseDerivativesSaid{false};
   // A value the backend does not compute was reported.
-  bool notComputedSaid = false;
+  std::atomic<bool> notComputedSaid{false};
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 

@@ -160,8 +160,7 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
     // fluid only; a mixture's state stands without these derivatives.
     if (mixture) {
       s.drhodh_pxi = s.drhodp_hxi = KORVELLA_INVALID;
-      if (!twoPhaseDerivativesSaid) {
-        twoPhaseDerivativesSaid = true;
+      if (!twoPhaseDerivativesSaid.exchange(true)) {
         KORVELLA_ERROR(cache->callbackFunctions, name, id,
                        "CoolProp gives no two-phase derivatives of a mixture: the density derivatives and the "
                        "speed of sound of two-phase states of %s are not available.\n",
@@ -220,8 +219,7 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
 
 void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
   if (!e.code || !std::strstr(e.message(), "is not implemented for this backend")) return;
-  if (!notComputedSaid) {
-    notComputedSaid = true;
+  if (!notComputedSaid.exchange(true)) {
     KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
                    "%s: values of %s that need it are not available (-1).\n", e.message(), fluidString.c_str());
   }
