@@ -1,5 +1,7 @@
 #include "support/recording_host.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,15 @@ std::vector<RecordedMessage>& recordedMessages() {
 }
 
 void clearRecordedMessages() { recordedMessages().clear(); }
+
+void expectAllRecordedTo(const int* userData, const std::string& where) {
+  ASSERT_FALSE(recordedMessages().empty()) << where;
+  for (const auto& m : recordedMessages()) {
+    EXPECT_EQ(m.route, "custom") << where << ": " << m.text;
+    EXPECT_EQ(m.userData, userData) << where << ": " << m.text;
+    EXPECT_EQ(m.text.find("builder"), std::string::npos) << where << ": " << m.text;
+  }
+}
 
 int recordFormatMessage(const char* format, ...) {
   va_list args;

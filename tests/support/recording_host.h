@@ -19,6 +19,10 @@ struct RecordedMessage {
 // functions without user data, as a simulation tool's are.
 std::vector<RecordedMessage>& recordedMessages();
 void clearRecordedMessages();
+// Every message since the last clear went to the custom function with
+// userData, and none names the instance "builder" (the maker of a model
+// whose messages must not go on reaching it).
+void expectAllRecordedTo(const int* userData, const std::string& where);
 
 int recordFormatMessage(const char* format, ...);
 int recordFormatError(const char* format, ...);

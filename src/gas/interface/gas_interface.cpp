@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/call_messages.h"
 #include "foundation/external_object.h"
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -188,6 +189,8 @@ double Korvella_Gas_byName(const char* functionName, const char* mediumName, int
       return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_gas);
     GasCache* c = nc > 1 ? m->byNameCache : m->defaultCompositionCache;
+    // The model's cache was made for whoever first asked for the model.
+    korvella::CallMessages messages(GasCache_context(c), context);
     if (transport) Korvella_Gas_requestTransport(c);
     if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
     const double value = reader(c, m, request.n);
@@ -228,24 +231,34 @@ bool runMoistAir(GasCache* c, MoistAirOperation operation, const MoistAirRequest
   return false;
 }
 
+// Moist air is dry air and water: a call of another component count, or a
+// medium of another, has no moist-air state, and the host is told so.
+bool moistAirCount(int count, const char* counted, CallbackFunctions* context, const char* functionName, int id) {
+  if (count == 2) return true;
+  KORVELLA_ERROR(context, functionName, id, "Moist air has two components, dry air and water; %s %d.\n", counted,
+                 count);
+  return false;
+}
+
 }  // namespace
 
 double Korvella_MoistAir_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
                                 MoistAirOperation operation, const MoistAirRequest& request, GasIndex index,
                                 bool transport, GasReader reader) {
   try {
-    if (nc != 2) return KORVELLA_GAS_FAILED;
     Gb_initialize();
     korvella::StackContext context;
+    if (!moistAirCount(nc, "nc is", context, functionName, -2)) return KORVELLA_GAS_FAILED;
     GasModelFactory_register();
     GM_GasMixtureModel* m = getGasModel(mediumName, 5, nullptr, 0, condensingIndex, context);
     if (!m || !m->byNameCache) return KORVELLA_GAS_FAILED;
     if (index != GAS_INDEX_SCALAR &&
         !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), context, functionName))
       return KORVELLA_GAS_FAILED;
-    if (m->nc != 2) return KORVELLA_GAS_FAILED;
+    if (!moistAirCount(m->nc, "the medium has", context, functionName, -2)) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_gas);
     GasCache* c = m->byNameCache;
+    korvella::CallMessages messages(GasCache_context(c), context);
     if (transport) Korvella_Gas_requestTransport(c);
     if (!runMoistAir(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
     return Korvella_Gas_answer(reader(c, m, request.n));
@@ -264,7 +277,8 @@ double Korvella_MoistAir_onObject(const char* functionName, void* object, MoistA
     if (index != GAS_INDEX_SCALAR &&
         !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), GasCache_context(c), functionName))
       return KORVELLA_GAS_FAILED;
-    if (m->nc != 2) return KORVELLA_GAS_FAILED;
+    if (!moistAirCount(m->nc, "the object's medium has", GasCache_context(c), functionName, GasCache_id(c)))
+      return KORVELLA_GAS_FAILED;
     if (transport) Korvella_Gas_requestTransport(c);
     if (!runMoistAir(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
     return Korvella_Gas_answer(reader(c, m, request.n));

@@ -3,6 +3,7 @@
 // relations with the printed constants and with the IAPWS vapour pressure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <string>
@@ -290,15 +291,18 @@ TEST(MoistAirFunctions, HumidityRatioConversionsAndSaturation) {
   Korvella_MoistAirObjectFunctions_averageMolarMass_humRatio(0.2, object);
   EXPECT_EQ(Korvella_MoistAirObjectFunctions_averageMolarMass_pTphi(p, T, 60.0, object), M);
   EXPECT_TRUE(recordedTexts().empty());
-  // By name only for nc 2, silently otherwise, even for a name that does not exist.
+  // By name only for nc 2, else -1 with a message, even for a name that does
+  // not exist; so for media of other than two components.
   EXPECT_EQ(Korvella_MoistAirFunctions_density_pTphi(p, T, 50.0, kMoistAir, 1, 1), -1.0);
   EXPECT_EQ(Korvella_MoistAirFunctions_density_pTphi(p, T, 50.0, "KORVELLA.NOSUCHGAS", 3, 1), -1.0);
-  // Media of other than two components give -1 without a message.
   void* three = Korvella_Gas_createExternalObject("KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.ASH", 1, nullptr, 1,
                                                   2, "three");
   ASSERT_TRUE(three);
   EXPECT_EQ(Korvella_MoistAirObjectFunctions_density_pTphi(p, T, 50.0, three), -1.0);
-  EXPECT_TRUE(recordedTexts().empty());
+  const auto texts = recordedTexts();
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const auto& t) { return t.find("Moist air has two components") != std::string::npos; }),
+            3);
   Korvella_Gas_destroyExternalObject(three);
   Korvella_Gas_destroyExternalObject(object);
 }

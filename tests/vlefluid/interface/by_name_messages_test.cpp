@@ -17,6 +17,7 @@ using korvella::test::MessageStateGuard;
 using korvella::test::recordCustom;
 using korvella::test::recordedMessages;
 using korvella::test::clearRecordedMessages;
+using korvella::test::expectAllRecordedTo;
 
 // A state the model itself refuses (the inputs pass the boundary's checks),
 // at two different inputs so that the second call is not answered from the
@@ -39,17 +40,6 @@ const RefusedState kStates[] = {
      2e12},
 };
 
-// Every message since the last clear went to the custom function with
-// userData, and none names another instance.
-void expectAllTo(const int* userData, const char* medium) {
-  ASSERT_FALSE(recordedMessages().empty()) << medium;
-  for (const auto& m : recordedMessages()) {
-    EXPECT_EQ(m.route, "custom") << medium << ": " << m.text;
-    EXPECT_EQ(m.userData, userData) << medium << ": " << m.text;
-    EXPECT_EQ(m.text.find("builder"), std::string::npos) << medium << ": " << m.text;
-  }
-}
-
 TEST(VLEByNameMessages, ReachTheFunctionsInEffectAtTheCall) {
   for (bool builtByObject : {true, false}) {
     for (const RefusedState& s : kStates) {
@@ -70,12 +60,12 @@ TEST(VLEByNameMessages, ReachTheFunctionsInEffectAtTheCall) {
       Korvella_redirectCustomUserErrorFunction(recordCustom, &first);
       clearRecordedMessages();
       EXPECT_EQ(s.call(s.first, s.medium), -1.0);
-      expectAllTo(&first, s.medium);
+      expectAllRecordedTo(&first, s.medium);
 
       Korvella_redirectCustomUserErrorFunction(recordCustom, &second);
       clearRecordedMessages();
       EXPECT_EQ(s.call(s.second, s.medium), -1.0);
-      expectAllTo(&second, s.medium);
+      expectAllRecordedTo(&second, s.medium);
     }
   }
   Korvella_freeAllMemory();
