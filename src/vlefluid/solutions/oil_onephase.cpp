@@ -348,11 +348,24 @@ void HelmholtzOilModel::finishOnePhase(double q, VLEFluidMixtureCache* cache) {
   if (s.drhodxi_ph) s.drhodxi_ph[0] = 0;
 }
 
+bool HelmholtzOilModel::beyondTheOil(double T, double w, const char* function, VLEFluidMixtureCache* cache) {
+  const PureLiquidModel* o = oil();
+  // At its upper limit itself the simple oil is thinner than any liquid.
+  if (!(w > 0) || !o || (T <= o->T_max && rho_oil(T) >= 1.0)) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "T=%g K lies above the range of the oil's data (up to %g K): the solution has no state there.\n", T,
+                 o->T_max);
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 void HelmholtzOilModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
   (void)xi;
   HelmholtzOilModelCache* c = oilCacheOf(cache);
   KorvellaFullState& s = cache->state;
   const double w = s.xi ? s.xi[0] : 0;
+  if (beyondTheOil(T, w, "HelmholtzOilModel::compute1PProperties_dTxi", cache)) return;
   s.T = T;
   s.d = d;
   getOilState(d, T, w, &s.p, &s.h, &s.s, &s.cp, &s.beta, &s.kappa, &c->muJT, &s.drhodh_pxi, &s.drhodp_hxi, &s.cv,
@@ -367,6 +380,7 @@ void HelmholtzOilModel::compute1PProperties_pTxi(double p, double T, const doubl
   HelmholtzOilModelCache* c = oilCacheOf(cache);
   KorvellaFullState& s = cache->state;
   const double w = s.xi ? s.xi[0] : 0;
+  if (beyondTheOil(T, w, "HelmholtzOilModel::compute1PProperties_pTxi", cache)) return;
   if (std::fabs(s.p - p) / (std::fabs(p) + 1e-5) > 0.25 || std::fabs(s.T - T) / (std::fabs(T) + 1e-5) > 0.2 ||
       !finite(s.d))
     s.d = 0;
@@ -401,6 +415,11 @@ void HelmholtzOilModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLE
   if (far || !finite(s.T) || !finite(s.d)) s.T = s.d = 0;
   double T = s.T, d = s.d;
   const bool found = enthalpy ? Trho_ph(p, y, &T, &d, cache) : Trho_ps(p, y, &T, &d, cache);
+  if (found && beyondTheOil(T, w,
+                            enthalpy ? "HelmholtzOilModel::compute1PProperties_phxi"
+                                     : "HelmholtzOilModel::compute1PProperties_psxi",
+                            cache))
+    return;
   if (!found) {
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     VLEFluidMixtureCache_markFailed(cache);

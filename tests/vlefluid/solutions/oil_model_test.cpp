@@ -804,4 +804,40 @@ TEST_F(OilModel, Transport) {
   context.take();
 }
 
+// The simple oil's density vanishes at its upper limit (760 K): above it, or
+// there, a solution with oil in it has no state, where it answered densities
+// of 0.005 kg/m3 as success. Below it the solution is the refrigerant and the
+// oil mixed by volume; without oil the refrigerant answers on.
+TEST_F(OilModel, StatesAboveTheOilsDataAreRefused) {
+  RecordingContext context;
+  void* oil = Korvella_Liquid_createExternalObject("Korvella.SimpleOil", 0, nullptr, 1, "oil");
+  ASSERT_NE(oil, nullptr);
+  const double p = 1e5;
+  for (const double w : {0.3, 0.9}) {
+    const double xi[1] = {w};
+    void* object = Korvella_VLEFluid_createExternalObject_callbackFunctions(kName, 0, xi, 2, context);
+    ASSERT_NE(object, nullptr);
+    const double T = 700;
+    const double rhoR = Korvella_VLEFluidFunctions_density_pTxi(p, T, nullptr, "Korvella.R134a", 1);
+    const double rhoOil = Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, oil);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(p, T, xi, object, &d, &h, &s);
+    EXPECT_NEAR(d, 1 / ((1 - w) / rhoR + w / rhoOil), 1e-9 * d) << w;
+    context.take();
+    for (const double beyond : {760.0, 800.0, 5000.0}) {
+      Korvella_VLEFluid_properties_pTxi(p, beyond, xi, object, &d, &h, &s);
+      EXPECT_EQ(d, -1.0) << w << " " << beyond;
+      double hd, pd, sd;
+      Korvella_VLEFluid_properties_dTxi(1.0, beyond, xi, object, &hd, &pd, &sd);
+      EXPECT_EQ(pd, -1.0) << w << " " << beyond;
+      EXPECT_TRUE(anyContains(context.take(), "above the range of the oil's data")) << w << " " << beyond;
+    }
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+  const double none[1] = {0.0};
+  const double refrigerant = Korvella_VLEFluidFunctions_density_pTxi(p, 800, nullptr, "Korvella.R134a", 1);
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(p, 800, none, kName, 2), refrigerant, 1e-9 * refrigerant);
+  Korvella_Liquid_destroyExternalObject(oil);
+}
+
 }  // namespace
