@@ -91,7 +91,7 @@ bool missing(const Reporter& where, const char* what, int count) {
 bool outside(const Reporter& where, const char* what, const double* xi, int i) {
   const MediumPart medium(where.medium);
   KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
-                 "The %s xi[%d]%s%s%s is %g; it must lie in [0, 1]. Nothing was computed.\n", what, i,
+                 "The %s xi[%d]%s%s%s is %.15g; it must lie in [0, 1]. Nothing was computed.\n", what, i,
                  medium.lead, medium.name, medium.tail, xi[i]);
   return false;
 }

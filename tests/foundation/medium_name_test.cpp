@@ -386,6 +386,8 @@ TEST(MediumName, CompositionSettlingTable) {
   static const double hostPair[] = {0.4, 0.6};
   static const double infinite[] = {INFINITY, 0};
   static const double outside[] = {1.5, -0.5};
+  // Beyond the rounding slack, yet 1 to six digits.
+  static const double justOutside[] = {1 + 1e-10, -1e-10};
   static const double third = 1.0 / 3.0;
   const CompositionCase cases[] = {
       {"unknown nc", KORVELLA_NPOS, 0, nullptr, TCVT_Unknown, 0, 0, nullptr, 0,
@@ -405,6 +407,8 @@ TEST(MediumName, CompositionSettlingTable) {
        "The mass fraction xi[0] of the medium \"Aa|Bb\" is inf; it must lie in [0, 1].", 0, 0, 0, 0, 0},
       {"host vector outside [0, 1]", 2, 0, nullptr, TCVT_Unknown, 0, 2, outside, 0,
        "The mass fraction xi[0] of the medium \"Aa|Bb\" is 1.5; it must lie in [0, 1].", 0, 0, 0, 0, 0},
+      {"host vector just outside [0, 1]", 2, 0, nullptr, TCVT_Unknown, 0, 2, justOutside, 0,
+       "The mass fraction xi[0] of the medium \"Aa|Bb\" is 1.0000000001; it must lie in [0, 1].", 0, 0, 0, 0, 0},
       {"host vector NULL", 2, 0, nullptr, TCVT_Unknown, 0, 2, nullptr, 0,
        "The composition was not given by the medium name or the xi vector.\n", 0, 0, 0, 0, 0},
       {"host count differs", 3, 0, nullptr, TCVT_Unknown, 0, 2, hostPair, 0,
