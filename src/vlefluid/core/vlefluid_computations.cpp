@@ -38,8 +38,11 @@ void VLEFluidModel::computeSaturationProperties_Txi(double T, const double* xi,
                                                     VLEFluidMixtureCache* cache) {
   VLEFluidModel::computeSaturationProperties_pxi(T, xi, cache);
 }
+// Only a pair whose equilibrium depends on p and T has a saturation there;
+// for any other medium its temperatures are no more computed than the rest.
 void VLEFluidModel::computeSaturationProperties_pT(double p, double, VLEFluidMixtureCache* cache) {
   VLEFluidModel::computeSaturationProperties_pxi(p, nullptr, cache);
+  cache->state_l_bubble.T = cache->state_v_dew.T = KORVELLA_INVALID;
 }
 
 void VLEFluidModel::markNoSaturation_T(VLEFluidMixtureCache* cache) {

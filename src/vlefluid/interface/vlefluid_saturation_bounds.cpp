@@ -38,18 +38,21 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_pT(
           c->vleFluidModel->setSaturationProperties_pT(p, T, c);
         }
         const KorvellaFullState &l = c->state_l_bubble, &v = c->state_v_dew;
+        // Without a saturated state the arrays of incipient compositions hold
+        // another state's, or nothing.
+        const bool saturated = l.T > 0 || v.T > 0;
         put(dl, l.d);
         put(hl, l.h);
         put(pl, l.p);
         put(sl, l.s);
         put(Tl, l.T);
-        put(xiVapourAtBubble, c->xi_vbubble ? c->xi_vbubble[0] : kFailed);
+        put(xiVapourAtBubble, saturated && c->xi_vbubble ? c->xi_vbubble[0] : kFailed);
         put(dv, v.d);
         put(hv, v.h);
         put(pv, v.p);
         put(sv, v.s);
         put(Tv, v.T);
-        put(xiLiquidAtDew, c->xi_ldew ? c->xi_ldew[0] : kFailed);
+        put(xiLiquidAtDew, saturated && c->xi_ldew ? c->xi_ldew[0] : kFailed);
         return true;
       }))
     fail(outputs);

@@ -88,4 +88,24 @@ TEST_F(SaturationBoundsTest, OtherMediaAndObjectsGetMinusOne) {
   EXPECT_TRUE(messageContains("Korvella_VLEFluid_isValidAdsorptionMedium! Most likely"));
 }
 
+// A mixture without a saturation of a given p and T answers -1 in every
+// output: its saturated temperatures were the never-computed marker
+// (-1e300), and its incipient compositions those of the saturation at p
+// asked for before.
+TEST_F(SaturationBoundsTest, MixturesWithoutASaturationAtPressureAndTemperatureGetMinusOne) {
+  for (const char* name : {"KORVELLA.OIL_THOME|KORVELLA.R134A", "Korvella.ParaHydrogen|Korvella.OrthoHydrogen"}) {
+    const double xi[1] = {0.3};
+    void* object = make(name, 2, xi);
+    ASSERT_NE(object, nullptr) << name;
+    double before[10];
+    Korvella_VLEFluid_saturationProperties_pxi(3e5, xi, object, &before[0], &before[1], &before[2], &before[3],
+                                               &before[4], &before[5], &before[6], &before[7], &before[8],
+                                               &before[9]);
+    double s[12];
+    Korvella_VLEFluid_saturationProperties_pT(3e5, 300, object, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6],
+                                              &s[7], &s[8], &s[9], &s[10], &s[11]);
+    for (double v : s) EXPECT_EQ(v, -1) << name;
+  }
+}
+
 }  // namespace
