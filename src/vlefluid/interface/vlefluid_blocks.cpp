@@ -29,6 +29,15 @@ void runBlock(void* object, const char* name, std::initializer_list<double*> out
 
 inline int rowLength(const VLEFluidMixtureCache* cache) { return cache->nc - 1; }
 
+// n entries of a composition or of its derivatives, each handed out as a
+// scalar output is.
+void putHostRow(double* target, const double* source, int n, const VLEFluidMixtureCache* c,
+                const char* name) {
+  if (!target || !source) return;
+  for (int i = 0; i < n; ++i)
+    target[i] = hostValue(source[i], c->callbackFunctions, name, c->mediumPointerID);
+}
+
 void putRecord(const KorvellaFullState& r, double* d, double* h, double* p, double* s, double* T) {
   put(d, r.d);
   put(h, r.h);
@@ -132,7 +141,7 @@ KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
                put(kappa, st.kappa);                                                             \
                put(drhodp_hxi, st.drhodp_hxi);                                                   \
                put(drhodh_pxi, st.drhodh_pxi);                                                   \
-               if (writesRow) putRow(drhodxi_ph, st.drhodxi_ph, rowLength(c));                   \
+               if (writesRow) putHostRow(drhodxi_ph, st.drhodxi_ph, rowLength(c), c, name);      \
                put(w, st.w);                                                                     \
                put(gamma, st.gamma);                                                             \
                return true;                                                                      \
@@ -171,10 +180,10 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                }                                                                                 \
                putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                 \
                put(d_vbubble, c->d_vbubble);                                                     \
-               putRow(xi_vbubble, c->xi_vbubble, rowLength(c));                                  \
+               putHostRow(xi_vbubble, c->xi_vbubble, rowLength(c), c, name);                     \
                putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                    \
                put(d_ldew, c->d_ldew);                                                           \
-               putRow(xi_ldew, c->xi_ldew, rowLength(c));                                        \
+               putHostRow(xi_ldew, c->xi_ldew, rowLength(c), c, name);                           \
                return true;                                                                      \
              });                                                                                 \
   }
@@ -220,9 +229,9 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const dou
       }                                                                                            \
       if (!ok) return false;                                                                       \
       putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                            \
-      putRow(xil, c->state_l_bubble.xi, rowLength(c));                                             \
+      putHostRow(xil, c->state_l_bubble.xi, rowLength(c), c, name);                                \
       putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                               \
-      putRow(xiv, c->state_v_dew.xi, rowLength(c));                                                \
+      putHostRow(xiv, c->state_v_dew.xi, rowLength(c), c, name);                                   \
       return true;                                                                                 \
     });                                                                                            \
   }
@@ -244,9 +253,9 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
         c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
       }                                                                                            \
       putRecord(c->state_liq, dl, hl, pl, sl, Tl);                                                 \
-      putRow(xil, c->state_liq.xi, rowLength(c));                                                  \
+      putHostRow(xil, c->state_liq.xi, rowLength(c), c, name);                                     \
       putRecord(c->state_vap, dv, hv, pv, sv, Tv);                                                 \
-      putRow(xiv, c->state_vap.xi, rowLength(c));                                                  \
+      putHostRow(xiv, c->state_vap.xi, rowLength(c), c, name);                                     \
       return true;                                                                                 \
     });                                                                                            \
   }                                                                                                \

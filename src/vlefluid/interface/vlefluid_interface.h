@@ -2,6 +2,8 @@
 // lookup of by-name calls and the checks of host inputs.
 #pragma once
 
+#include <cmath>
+
 #include "foundation/callback_functions.h"
 #include "foundation/input_rule.h"
 #include "vlefluid/core/vlefluid_mixture_cache.h"
@@ -47,13 +49,14 @@ bool inputsUsable(const char* letters, const double* inputs, int count, const do
 const char* mediumNameOf(const VLEFluidMixtureCache* cache);
 
 // The value handed to the host: a value the model never computed (its
-// marker -1e300) becomes -1 with an error message, so no internal marker
-// reaches a host.
+// marker -1e300), NaN, an infinity or a magnitude no property reaches in SI
+// units (a record never written, a division by a zero conductivity) becomes
+// -1 with an error message, so no internal marker or non-number reaches a
+// host.
 double reportNotComputed(CallbackFunctions* context, const char* functionName, int instanceId);
 inline double hostValue(double value, CallbackFunctions* context, const char* functionName,
                         int instanceId) {
-  return value != KORVELLA_NOT_COMPUTED ? value
-                                        : reportNotComputed(context, functionName, instanceId);
+  return std::fabs(value) < 1e290 ? value : reportNotComputed(context, functionName, instanceId);
 }
 
 // Reports an exception stopped at the boundary.
