@@ -228,7 +228,8 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
   for (const double* incipient : {cache->x_vbubble, cache->x_ldew}) {
     if (!compositionIsSplit(incipient, z, nc)) continue;
     for (int i = 0; i < nc; ++i)
-      starts[nStarts][i] = z[i] > 0.0 ? (incipient == cache->x_vbubble ? incipient[i] / z[i] : z[i] / incipient[i]) : 1.0;
+      starts[nStarts][i] =
+          z[i] > 0.0 ? (incipient == cache->x_vbubble ? incipient[i] / z[i] : z[i] / incipient[i]) : 1.0;
     ++nStarts;
   }
   for (int k = 0; k < nStarts && !converged; ++k) converged = substitution(starts[k]) && verified();

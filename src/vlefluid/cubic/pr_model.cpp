@@ -736,7 +736,8 @@ bool PRModel::oneTemperatureSearch(double p, double target, char kind, VLEFluidM
                    enthalpy  ? "PRModel::compute1PProperties_phxi"
                    : density ? "PRModel::compute1PProperties_pdxi"
                              : "PRModel::compute1PProperties_psxi",
-                   cache->mediumPointerID, "No solution found: no temperature between %g K and %g K has %s=%g at p=%g Pa.\n", Tlow,
+                   cache->mediumPointerID,
+                   "No solution found: no temperature between %g K and %g K has %s=%g at p=%g Pa.\n", Tlow,
                    Thigh, enthalpy ? "h" : density ? "d" : "s", target, p);
     VLEFluidMixtureCache_markFailed(cache);
     return false;

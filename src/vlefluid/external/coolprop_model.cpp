@@ -97,7 +97,9 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
     // Fluids joined without fractions: CoolProp makes the state but computes
     // nothing with it.
     if (text.find('&') != std::string::npos)
-      request.error.append("The mixture \"").append(text).append("\" needs a mole fraction in brackets after every fluid.");
+      request.error.append("The mixture \"")
+          .append(text)
+          .append("\" needs a mole fraction in brackets after every fluid.");
     return request;
   }
   size_t start = 0;
@@ -124,7 +126,8 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
     double sum = 0;
     for (double x : request.fractions) sum += x;
     char detail[160];
-    std::snprintf(detail, sizeof detail, "\" needs mole fractions inside [0, 1] that add up to 1 (they add up to %.10g).",
+    std::snprintf(detail, sizeof detail,
+                  "\" needs mole fractions inside [0, 1] that add up to 1 (they add up to %.10g).",
                   sum);
     request.error.append("The mixture \"").append(text).append(detail);
   }
