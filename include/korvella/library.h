@@ -34,8 +34,8 @@ KORVELLA_API const char* Korvella_revision(void);
 KORVELLA_API void Korvella_setDataPaths(const char** paths, int count);
 
 /* The first candidate data folder that exists: 0 and *path set, or -1 and
- * *path untouched. The text stays valid until the process ends, also after
- * the data paths change. */
+ * *path untouched. The text stays valid while the library is loaded, also
+ * after the data paths change. */
 KORVELLA_API int Korvella_getDataPath(const char** path);
 
 /* Number of components of a medium-name list: 1 plus the count of '|' and ';'

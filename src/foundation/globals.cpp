@@ -49,12 +49,13 @@ const char* g_dataPath = nullptr;
 
 // The data folder is handed out as a bare pointer, to model constructors on
 // other threads and to hosts, who read it after the lock is gone; a host may
-// set new paths meanwhile. So each distinct folder text handed out stays for
-// the life of the process (a handful of texts, however often they are set).
-// Read and written under g_globalsMutex.
+// set new paths meanwhile. So each distinct folder text handed out stays as
+// long as the library is loaded (a handful of texts, however often they are
+// set); a library a host unloads takes them with it. Read and written under
+// g_globalsMutex.
 const char* keptText(const char* text) {
-  static auto* texts = new std::set<std::string>();
-  return texts->insert(text).first->c_str();
+  static std::set<std::string> texts;
+  return texts.insert(text).first->c_str();
 }
 
 template <size_t N>
