@@ -243,7 +243,7 @@ constexpr const char* kFixedVLEMixtures[] = {"Korvella.ParaHydrogen|Korvella.Ort
 
 int buildVLEFluidNames(CallbackFunctions* context) {
   TableBuilder b{Globals_allVLEFluidNames, 3000};
-  if (!Globals_visibleHelmholtzVLEFluidNames) InitializeHelmholtzFluidNames();
+  if (!Globals_visibleHelmholtzVLEFluidNames) Korvella::HelmholtzModel::InitializeNameList();
   for (int i = 0; i < Globals_visibleHelmholtzVLEFluidNamesLength && Globals_visibleHelmholtzVLEFluidNames; ++i)
     b.add("Korvella.%s", Globals_visibleHelmholtzVLEFluidNames[i]);
   b.addPlain("Korvella.CO2(EOS=RuxlibReferenceProperties)");

@@ -43,8 +43,9 @@ TEST(DataPathsWhileCalling, ReadersKeepWholeTextsAndCatalogues) {
   };
   const Kind kinds[] = {{Korvella_getAllGasNames, Korvella_getAllGasNames_freeMemory},
                         {Korvella_getAllLiquidNames, Korvella_getAllLiquidNames_freeMemory},
-                        {Korvella_getAllCondensingGasNames, Korvella_getAllCondensingGasNames_freeMemory}};
-  // Neither catalogue depends on the data folder.
+                        {Korvella_getAllCondensingGasNames, Korvella_getAllCondensingGasNames_freeMemory},
+                        {Korvella_getAllVLEFluidNames, Korvella_getAllVLEFluidNames_freeMemory}};
+  // No catalogue depends on the data folder while both folders are empty.
   Korvella_setDataPaths(lists[0], 1);
   std::vector<std::vector<std::string>> expected;
   for (const Kind& k : kinds) {
@@ -74,6 +75,11 @@ TEST(DataPathsWhileCalling, ReadersKeepWholeTextsAndCatalogues) {
         if (catalogue(kinds[k].get, kinds[k].release) != expected[k]) ++brokenCatalogues;
     });
   }
+  // A host may fill the Helmholtz fluid list itself, which new data paths
+  // empty as well.
+  readers.emplace_back([&] {
+    while (!stop.load()) InitializeHelmholtzFluidNames();
+  });
   for (int i = 0; i < 4000 || reads.load() < 1000; ++i) Korvella_setDataPaths(lists[i % 2], 1);
   stop = true;
   for (std::thread& t : readers) t.join();

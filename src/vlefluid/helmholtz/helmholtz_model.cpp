@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/callback_functions.h"
 #include "foundation/globals.h"
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
@@ -754,8 +755,13 @@ double HelmholtzModel::sublimationPressure_Txi(double T, const double*, VLEFluid
 
 }  // namespace Korvella
 
+// New data paths release the list under the VLE mutex, so a host that fills
+// it itself takes that mutex too; the VLE catalogue, which already holds it,
+// calls InitializeNameList directly.
 extern "C" void InitializeHelmholtzFluidNames() {
   try {
+    korvella::StackContext context;
+    korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_vle);
     Korvella::HelmholtzModel::InitializeNameList();
   } catch (...) {
   }
