@@ -176,6 +176,17 @@ int Korvella_vmessage_instance_c(TPrintFormatMessageFunction formatMessage,
       return 0;
     }
   }
+  // One message is one line of the log and of the host's output, whatever
+  // its text ends with: a message without its own newline ran into the next.
+  const size_t length = std::strlen(text);
+  if (length > 0 && text[length - 1] != '\n') {
+    if (length + 1 < sizeof text) {
+      text[length] = '\n';
+      text[length + 1] = '\0';
+    } else {
+      text[length - 1] = '\n';
+    }
+  }
 
   if (Korvella_get_debug_level(KORVELLA_OUTPUT_MESSAGES_TO_FILE)) Korvella_writeToLogFile(text);
 

@@ -99,6 +99,19 @@ TEST(Messages, MaskedMessageDoesNotEvaluateArguments) {
   context->destroy(context);
 }
 
+TEST(Messages, EveryMessageEndsWithOneNewline) {
+  MessageStateGuard guard;
+  CallbackFunctions* context = hostContext(nullptr);
+  Korvella_error_message_function(context, "f", -2, "no newline");
+  Korvella_error_message_function(context, "f", -2, "one newline\n");
+  Korvella_fatal_error_message_function(context, "f", -2, "%s", "no newline either");
+  ASSERT_EQ(recordedMessages().size(), 3u);
+  EXPECT_EQ(recordedMessages()[0].text, "Korvella-Error(f): no newline\n");
+  EXPECT_EQ(recordedMessages()[1].text, "Korvella-Error(f): one newline\n");
+  EXPECT_EQ(recordedMessages()[2].text, "Korvella-Fatal-Error(f): no newline either\n");
+  context->destroy(context);
+}
+
 TEST(Messages, PercentSignsInDataPassUnchanged) {
   MessageStateGuard guard;
   CallbackFunctions* context = hostContext(nullptr);
@@ -221,7 +234,8 @@ void writeTwoLoggedMessages(void* arg) {
   CallbackFunctions* silent = CallbackFunctions_construct();  // host sees nothing
   Korvella_error_message_function(silent, "f", -2, "first %s\n", "%d");
   Korvella_warning_message_function(silent, "f", -2, "masked\n");
-  Korvella_error_message_function(silent, "g", 4, "second\n");
+  // A text without its own newline is still one line of the log.
+  Korvella_error_message_function(silent, "g", 4, "second");
   // A free-all closes the file; the next entry goes on appending.
   Korvella_freeAllMemory();
   Korvella_setDataPaths(paths, 1);
