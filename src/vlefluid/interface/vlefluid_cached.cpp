@@ -46,6 +46,25 @@ bool slopesUsable(const Slopes& x) {
 
 inline double over(double a, double b) { return quotient(a, b); }
 
+// Rates of p, h and s of a two-phase state moved by dd and dT. There p is the
+// saturation pressure of T, so the one-phase identities in cp, beta and kappa
+// do not hold; the rates come from inverting the state's slopes in (p, h):
+// dd = drdp dp + drdh dh and dT = Tp dp + Th dh, with the spline's own T
+// slopes where it has them, else T along the line by Clapeyron, as the
+// temperature member takes it (Th = 0).
+struct Rates {
+  double p, h, s;
+};
+
+Rates twoPhaseRates(const Slopes& x, double dd, double dT) {
+  const double Tp = x.spline ? x.spline->dstate_dp.T : -x.T * over(x.drdh, x.rho * x.rho);
+  const double Th = x.spline ? x.spline->dstate_dh.T : 0.0;
+  const double det = x.drdp * Th - x.drdh * Tp;
+  const double dp = over(Th * dd - x.drdh * dT, det);
+  const double dh = over(x.drdp * dT - Tp * dd, det);
+  return {dp, dh, over(dh - over(dp, x.rho), x.T)};
+}
+
 // The rate of a saturation temperature along its line: dT/dh * dh_sat/dp +
 // dT/dp of the saturated phase.
 double lineSlope(const SplineInterpolationCache* c, bool dew) {
@@ -197,13 +216,20 @@ KORVELLA_CACHED_STATE_DERIVATIVE(temperature, psxi,
                                             : over(x.T * x.beta, x.rho * x.cp) * da +
                                                   over(x.T, x.cp) * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(pressure, dTxi,
-                                 over(x.beta, x.kappa) * db + over(da, x.kappa * x.rho))
+                                 x.twoPhase ? twoPhaseRates(x, da, db).p
+                                            : over(x.beta, x.kappa) * db +
+                                                  over(da, x.kappa * x.rho))
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, dTxi,
-                                 (x.cp + over(x.beta * (1 - x.T * x.beta), x.rho * x.kappa)) * db +
-                                     over(1 - x.T * x.beta, x.rho * x.rho * x.kappa) * da)
+                                 x.twoPhase ? twoPhaseRates(x, da, db).h
+                                            : (x.cp + over(x.beta * (1 - x.T * x.beta),
+                                                           x.rho * x.kappa)) * db +
+                                                  over(1 - x.T * x.beta,
+                                                       x.rho * x.rho * x.kappa) * da)
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, dTxi,
-                                 (over(x.cp, x.T) - over(x.beta * x.beta, x.rho * x.kappa)) * db -
-                                     over(x.beta, x.rho * x.rho * x.kappa) * da)
+                                 x.twoPhase ? twoPhaseRates(x, da, db).s
+                                            : (over(x.cp, x.T) -
+                                               over(x.beta * x.beta, x.rho * x.kappa)) * db -
+                                                  over(x.beta, x.rho * x.rho * x.kappa) * da)
 #undef KORVELLA_CACHED_STATE_DERIVATIVE
 
 // Vapour quality inputs; the state also gets its derivatives from now on.

@@ -58,12 +58,16 @@ std::vector<Start> starts() {
   const AnalyticPhase g = Fluid::gas(p, 380), l = Fluid::liquid(2e5, 280);
   const AnalyticPhase bl = Fluid::liquid(p, Ts), dv = Fluid::gas(p, Ts);
   const double hMid = 0.6 * bl.h + 0.4 * dv.h, sMid = 0.3 * bl.s + 0.7 * dv.s;
+  // Inside the dome p is the saturation pressure of T whatever d is: the
+  // one-phase relations in cp, beta and kappa give no rate there.
+  const double dMid = 1 / (0.6 / bl.d + 0.4 / dv.d);
   return {
       {"gas pT", kPTxi, p, 380},        {"liquid pT", kPTxi, 2e5, 280},
       {"gas ph", kPhxi, p, g.h},        {"liquid ph", kPhxi, 2e5, l.h},
       {"two-phase ph", kPhxi, p, hMid, 3e-3}, {"gas ps", kPsxi, p, g.s},
       {"liquid ps", kPsxi, 2e5, l.s},   {"two-phase ps", kPsxi, p, sMid, 3e-3},
       {"gas dT", kDTxi, g.d, 380},      {"liquid dT", kDTxi, l.d, 280},
+      {"two-phase dT", kDTxi, dMid, Ts, 3e-3},
   };
 }
 
