@@ -117,7 +117,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_molarMass(void* object, double* M) {
   });
 }
 
-// 0 liquid side, 1 two-phase range, 2 vapour side.
+// 0 liquid side, 1 two-phase range, 2 vapour side; -1 for a state that failed.
 KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const double* xi,
                                                       void* object, int* phase) {
   const char* name = "Korvella_VLEFluid_Cached_phase_dTxi";
@@ -130,6 +130,9 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const 
       // state step computes them anyway.
       c->vleFluidModel->setVLE_dTxi(d, T, xi, c);
     }
+    // A state that failed has no side: its saturated states may be those of
+    // an earlier state, or failed too.
+    if (anyMarker({c->state.p, c->state.h})) return kFailed;
     return double((d < c->state_liq.d) + (d < c->state_vap.d));
   });
   if (phase) *phase = static_cast<int>(code);
@@ -145,6 +148,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const 
       c->vleFluidModel->setState_phxi(p, h, xi, c);
       c->vleFluidModel->setVLE_phxi(p, h, xi, c);
     }
+    if (anyMarker({c->state.T, c->state.d})) return kFailed;
     return double((h > c->state_liq.h) + (h > c->state_vap.h));
   });
   if (phase) *phase = static_cast<int>(code);

@@ -148,6 +148,23 @@ TEST_F(CachedValueTest, PhaseCodesSplitAtTheSaturatedStates) {
   }
 }
 
+TEST_F(CachedValueTest, AStateThatFailsHasNoPhase) {
+  void* object = make("Korvella.R134a");
+  // Enthalpies and a density the equation of state has no state for.
+  for (double h : {1e9, -1e9}) {
+    int phase = 7;
+    Korvella_VLEFluid_Cached_phase_phxi(1e6, h, nullptr, object, &phase);
+    EXPECT_EQ(phase, -1) << h;
+    EXPECT_EQ(Korvella_VLEFluid_Cached_temperature_phxi(1e6, h, nullptr, object), -1) << h;
+  }
+  int phase = 7;
+  Korvella_VLEFluid_Cached_phase_dTxi(1e5, 300, nullptr, object, &phase);
+  EXPECT_EQ(phase, -1);
+  // The next state that can be computed has its side again.
+  Korvella_VLEFluid_Cached_phase_phxi(1e6, 4.5e5, nullptr, object, &phase);
+  EXPECT_EQ(phase, 2);
+}
+
 TEST_F(CachedValueTest, RefusedRequestsGiveMinusOne) {
   void* object = make("ANALYTICFULL.FLUID");
   int phase = 3;
