@@ -464,6 +464,10 @@ bool HelmholtzCavestriModel::solveTemperature(Target target, double p, double y,
   // A density is met to the solver's temperature only as closely as the
   // steep two-phase isobar allows; more than that is a step, not a root.
   if (target == &KorvellaFullState::d && !(std::fabs(f) <= 1e-8 * y)) return false;
+  // Towards the critical point h and s of the (p, T) states jump at the
+  // bubble temperature: a value inside the jump brackets that temperature
+  // but no state there has it.
+  if (target != &KorvellaFullState::d && !(std::fabs(f) <= 1e-6 * std::fmax(std::fabs(y), 1.0))) return false;
   *T = root;
   return true;
 }

@@ -638,3 +638,34 @@ TEST_F(CavestriModel, CompositionDerivativeOfTheDensityAgainstDifferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// Towards the critical point the enthalpy of the (p, T) states jumps at the
+// bubble temperature (44 kJ/kg at 30 bar for xi = 0.2). A (p, h) state
+// inside the jump once came back as the temperature of the jump, whose own
+// h is another: every (p, h) answer must give its h back through the (p, T)
+// state, and one that cannot fails with a message.
+TEST_F(CavestriModel, StatesByPressureAndEnthalpyReproduceTheirEnthalpy) {
+  RecordingContext context;
+  const double xi[1] = {0.2}, p = 3e6;
+  SolutionObject o(xi, context), forward(xi, context);
+  int answered = 0, refused = 0;
+  for (double h = 3.3e5; h <= 4.1e5; h += 5e3) {
+    SCOPED_TRACE(h);
+    context.take();
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, o);
+    if (T == -1) {
+      EXPECT_TRUE(anyContains(context.take(), "was unsuccessful"));
+      ++refused;
+      continue;
+    }
+    ++answered;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, forward), h, 1e-6 * h);
+  }
+  // The states on both sides of the jump are answered.
+  EXPECT_GE(answered, 6);
+  EXPECT_GE(refused, 1);
+}
+
+}  // namespace
