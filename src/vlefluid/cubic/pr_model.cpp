@@ -492,8 +492,11 @@ void PRModel::prepareOne(VLEFluidMixtureCache* cache) {
   KorvellaFullState& cct = cache->state_cct;
   cct.p = pCritical[0];
   cct.T = TCritical[0];
-  calc_values(cct.T, cache->state.xi, false, cache->state.x, &c->eos_state);
-  rhov(cct.T, cct.p, &cct.d, false, &c->eos_state);
+  // The records stand for both phases of every state above the critical
+  // pressure, whose expansion and compressibility come from the root's
+  // derivatives.
+  calc_values(cct.T, cache->state.xi, true, cache->state.x, &c->eos_state);
+  rhov(cct.T, cct.p, &cct.d, true, &c->eos_state);
   KorvellaFullState& ccb = cache->state_ccb;
   ccb.p = cct.p;
   ccb.T = cct.T;
@@ -524,7 +527,7 @@ void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache)
   M_withCachedValues_xi(cache);
   KorvellaFullState& ccb = cache->state_ccb;
   calc_values(T, xi, true, cache->state.x, &c->eos_state);
-  rhov(T, p, &ccb.d, false, &c->eos_state);
+  rhov(T, p, &ccb.d, true, &c->eos_state);
   cp_h_s_beta_kappa(p, T, xi, cache->state.x, ccb.d, &c->eos_state, &ccb.cp, &ccb.h, &ccb.s, &ccb.beta, &ccb.kappa);
 }
 

@@ -1025,9 +1025,11 @@ void HelmholtzHydrogenMixModel::compositionDerivative(bool twoPhase, VLEFluidMix
   st.drhodxi_ph[0] = (d - st.d) / step;
 }
 
+// The Prandtl number goes with the values it is made of: left alone it read
+// the never-computed marker on a fresh object and -1 after a failed state.
 void HelmholtzHydrogenMixModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
-  cache->nu = cache->sigma = KORVELLA_INVALID;
+  cache->nu = cache->sigma = cache->Pr = KORVELLA_INVALID;
 }
 
 }  // namespace Korvella

@@ -268,10 +268,27 @@ void AdsorptionModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCac
   cache->state_cct.T = cache->state_ccb.T = Tc;
 }
 
+namespace {
+// The pair has no state of its own at (p, h): every value of the main state
+// but the two inputs reads -1.
+void markNoState(double p, double h, VLEFluidMixtureCache* cache) {
+  KorvellaFullState& m = cache->state;
+  m.p = p;
+  m.h = h;
+  m.T = m.d = m.s = m.cp = m.cv = m.beta = m.kappa = m.w = m.gamma = KORVELLA_INVALID;
+  m.drhodp_hxi = m.drhodh_pxi = KORVELLA_INVALID;
+  if (m.drhodxi_ph)
+    for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = KORVELLA_INVALID;
+  cache->q = KORVELLA_INVALID;
+}
+}  // namespace
+
 void AdsorptionModel::compute1PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  cache->state.p = p;
-  cache->state.h = h;
-  cache->state.T = cache->state.d = cache->state.s = KORVELLA_INVALID;
+  markNoState(p, h, cache);
+}
+
+void AdsorptionModel::compute2PProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
+  markNoState(p, h, cache);
 }
 
 double AdsorptionModel::M_i_n(int i, VLEFluidMixtureCache* cache) {

@@ -84,6 +84,10 @@ class AdsorptionModel : public SplineMixtureModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_phxi(double p, double h, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  // Between the bubble and dew enthalpies the state machine takes a (p, h)
+  // state for a split, but the pair has no phases to mix there either.
+  void compute2PProperties_phxi(double p, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,

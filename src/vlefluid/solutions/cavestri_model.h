@@ -47,6 +47,9 @@ struct _HelmholtzCavestriModelCache {
     double T, d, p, pInput;
   } spinodalPoint;
   double muJT, cp0_R;
+  // Oil fraction of the split's liquid from the solubility relation alone,
+  // before the ramp towards the critical point bends it.
+  double solubilityOilFraction;
 };
 typedef _HelmholtzCavestriModelCache HelmholtzCavestriModelCache;
 

@@ -21,6 +21,14 @@ void copyPhase(KorvellaFullState& target, const KorvellaFullState& source) {
   target.cp = source.cp, target.cv = source.cv, target.beta = source.beta, target.kappa = source.kappa;
 }
 
+// (d rho / d xi_oil) at constant p and h from the state's changes with the
+// oil fraction at constant p and T: the temperature moves so that h stays.
+void setCompositionDerivative(VLEFluidMixtureCache* cache, double dvdw_pT, double dhdw_pT) {
+  KorvellaFullState& m = cache->state;
+  if (!m.drhodxi_ph || cache->nc < 2) return;
+  m.drhodxi_ph[0] = -m.d * m.d * dvdw_pT - m.drhodh_pxi * dhdw_pT;
+}
+
 void setComposition(KorvellaFullState& state, double first, double second) {
   if (!state.xi) return;
   state.xi[0] = first;
@@ -117,8 +125,9 @@ void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const 
   m.kappa = -(1 - w) * dvrdp / v;
   m.beta = (w * dvodT + (1 - w) * dvrdT) / v;
   m.cv = m.cp - T * v * m.beta * m.beta / m.kappa;
-  if (m.drhodxi_ph)
-    for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = 0;
+  // Oil for refrigerant at constant p and T: the two liquids' volumes and
+  // enthalpies are exchanged.
+  setCompositionDerivative(cache, 1 / o.d - 1 / r.d, o.h - r.h);
 }
 
 // ---- the split -------------------------------------------------------------------------------
@@ -162,6 +171,7 @@ void HelmholtzCavestriModel::splitByTemperature(double p, double T, bool force, 
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
+  c->solubilityOilFraction = x;
   double y = 1 - w / x;
   if (criticalTransition) {
     // Towards the critical point the liquid is driven to pure oil and all
@@ -312,8 +322,19 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
                       y * dvvdT / hT + vv * dydh_p;
   m.drhodp_hxi = -m.d * m.d * dvdp;
   m.drhodh_pxi = -m.d * m.d * dvdh;
-  if (m.drhodxi_ph)
-    for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = 0;
+  // More oil at constant p and T: the liquid keeps the solubility
+  // composition (unless the ramp towards the critical point moves it with the
+  // vapour share) and takes the oil with refrigerant from the vapour.
+  double dxdw = 0;
+  if (criticalTransition) {
+    const double Tc = c->T_c_refrigerant, x0 = c->solubilityOilFraction;
+    const double f1r = std::fmax(0, std::fmin(1, (T - (Tc - 20)) / 10));
+    const double f2r = std::fmax(0, std::fmin(1, (T - (Tc - 15)) / 10));
+    dxdw = -(1 - x0) * f1r * (1 - f2r) / x0;
+  }
+  const double dydw = -1 / x + w / (x * x) * dxdw;
+  setCompositionDerivative(cache, dydw * (vv - vl) + (1 - y) * (voil - vr) * dxdw,
+                           dydw * (vap.h - l.h) + (1 - y) * dh * dxdw);
 }
 
 // ---- transport -----------------------------------------------------------------------------------
@@ -355,6 +376,7 @@ void copyScalars(KorvellaFullState& t, const KorvellaFullState& s) {
   t.beta = s.beta, t.kappa = s.kappa, t.w = s.w, t.gamma = s.gamma, t.eta = s.eta, t.lambda = s.lambda;
   t.drhodp_hxi = s.drhodp_hxi, t.drhodh_pxi = s.drhodh_pxi;
   if (t.xi && s.xi) t.xi[0] = s.xi[0], t.xi[1] = s.xi[1];
+  if (t.drhodxi_ph && s.drhodxi_ph) t.drhodxi_ph[0] = s.drhodxi_ph[0];
 }
 
 }  // namespace
@@ -442,6 +464,10 @@ bool HelmholtzCavestriModel::solveTemperature(Target target, double p, double y,
   // A density is met to the solver's temperature only as closely as the
   // steep two-phase isobar allows; more than that is a step, not a root.
   if (target == &KorvellaFullState::d && !(std::fabs(f) <= 1e-8 * y)) return false;
+  // Towards the critical point h and s of the (p, T) states jump at the
+  // bubble temperature: a value inside the jump brackets that temperature
+  // but no state there has it.
+  if (target != &KorvellaFullState::d && !(std::fabs(f) <= 1e-6 * std::fmax(std::fabs(y), 1.0))) return false;
   *T = root;
   return true;
 }

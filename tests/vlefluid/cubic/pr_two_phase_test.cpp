@@ -383,3 +383,63 @@ TEST(CubicFlash, NoSplitOutsideTheEnvelopeIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// At or above the critical (cricondenbar) pressure the coexisting phases of a
+// one-phase state are the critical record. Its cp, expansion and
+// compressibility must be those of the one-phase state at the record's own
+// pressure and temperature: once they were left unwritten and read as
+// numbers of order 1e297.
+TEST(CubicPhaseRecords, AboveTheCriticalPressureTheyAreTheOnePhaseStateThere) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Above {
+    const char* name;
+    int nc;
+    double xi, p, h;
+  };
+  const Above cases[] = {{"VDIWA2006.Nitrogen", 1, 0.0, 5.8e6, 4.7e5},
+                         {"VDIWA2006.Nitrogen|VDIWA2006.Oxygen", 2, 0.5, 6e6, 1e5},
+                         {"VDIWA2006.Nitrogen|VDIWA2006.Oxygen", 2, 0.2, 6e6, 3e5},
+                         {"VDIWA2006.Methane|VDIWA2006.Ethane", 2, 0.5, 8e6, 1e5}};
+  for (const Above& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " xi " + std::to_string(c.xi));
+    const double xi[1] = {c.xi};
+    const double* x = c.nc > 1 ? xi : nullptr;
+    Object o(c.name, {c.xi}, c.nc, 0), onePhase(c.name, {c.xi}, c.nc, 0);
+    ASSERT_TRUE(o.handle && onePhase.handle);
+    for (int byTemperature = 0; byTemperature < 2; ++byTemperature) {
+      SCOPED_TRACE(byTemperature ? "(p, T)" : "(p, h)");
+      korvella::test::clearRecordedMessages();
+      double r[6], v[12];
+      if (byTemperature) {
+        const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, c.h, x, o.handle);
+        Korvella_VLEFluid_VLEAdditionalProperties_pTxi(c.p, T, x, o.handle, r, r + 1, r + 2, r + 3, r + 4, r + 5);
+        Korvella_VLEFluid_VLEProperties_pTxi(c.p, T, x, o.handle, v, v + 1, v + 2, v + 3, v + 4, v + 5, v + 6, v + 7,
+                                             v + 8, v + 9, v + 10, v + 11);
+      } else {
+        Korvella_VLEFluid_VLEAdditionalProperties_phxi(c.p, c.h, x, o.handle, r, r + 1, r + 2, r + 3, r + 4, r + 5);
+        Korvella_VLEFluid_VLEProperties_phxi(c.p, c.h, x, o.handle, v, v + 1, v + 2, v + 3, v + 4, v + 5, v + 6,
+                                             v + 7, v + 8, v + 9, v + 10, v + 11);
+      }
+      EXPECT_TRUE(korvella::test::recordedTexts().empty());
+      const double pBound = v[2], TBound = v[4];
+      ASSERT_LT(pBound, c.p);
+      ASSERT_GT(TBound, 0.0);
+      double a[10];
+      Korvella_VLEFluid_additionalProperties_pTxi(pBound, TBound, x, onePhase.handle, a, a + 1, a + 2, a + 3, a + 4,
+                                                  a + 5, a + 6, a + 7, a + 8, a + 9);
+      const double expected[3] = {a[1], a[3], a[4]};  // cp, beta, kappa
+      for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < 3; ++k) {
+          SCOPED_TRACE(side * 3 + k);
+          ASSERT_GT(expected[k], 0.0);
+          EXPECT_NEAR(r[side * 3 + k], expected[k], 1e-6 * expected[k]);
+        }
+    }
+  }
+}
+
+}  // namespace

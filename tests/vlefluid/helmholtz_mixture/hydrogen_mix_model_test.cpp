@@ -443,6 +443,35 @@ TEST_F(HydrogenMix, Refusals) {
   Korvella_VLEFluid_destroyExternalObject(handle);
 }
 
+// The transport block of a fresh object and of one whose last state failed
+// answer alike: all four values -1 (the model has none), and no value the
+// model left unwritten (the Prandtl number once was) reaches the interface.
+TEST_F(HydrogenMix, TransportBlockDoesNotDependOnTheStateBefore) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const double xi[1] = {0.3};
+  void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+  void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
+  ASSERT_TRUE(fresh && used);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(1e5, 5000, xi, used), -1);  // beyond the range
+  struct State {
+    double p, h;
+  } states[] = {{861185, 193120}, {36424.1, 2.25735e6}, {2e5, 6e5}};
+  for (const State& s : states) {
+    SCOPED_TRACE(std::to_string(s.p) + " " + std::to_string(s.h));
+    for (void* o : {fresh, used}) {
+      korvella::test::clearRecordedMessages();
+      double v[4] = {0, 0, 0, 0};
+      Korvella_VLEFluid_transportProperties_phxi(s.p, s.h, xi, o, &v[0], &v[1], &v[2], &v[3]);
+      for (double x : v) EXPECT_EQ(x, -1);
+      EXPECT_FALSE(anyContains(korvella::test::recordedTexts(), "does not compute this value"));
+    }
+  }
+  Korvella_VLEFluid_destroyExternalObject(fresh);
+  Korvella_VLEFluid_destroyExternalObject(used);
+}
+
 // d(rho)/d(xi) at constant p and h against central differences of rho(p, h,
 // xi), a backward one at xi = 1; without the flag the density derivatives
 // read -1 while w and gamma are still computed.

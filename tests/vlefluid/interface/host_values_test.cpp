@@ -1,7 +1,9 @@
 // What a block call hands out is a number a host can use or -1 with a
 // message: states where a model left a record unwritten, a value not a
 // number, an infinity or a never-computed marker in a composition row once
-// reached the host as such.
+// reached the host as such. The models behind three of the states below
+// have since been mended and answer numbers there (or fail with their own
+// message); the states stay, as calls whose outputs must all be usable.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,36 +22,36 @@ struct Case {
   int nc;
   double xi;
   double p, h;
-  // The call; out[k] is the output that was not a number the host can use.
+  // The call; out[k] is an output the model does not compute (k -1: none).
   std::function<void(double, double, const double*, void*, double*)> call;
   int k;
 };
 
 const Case kCases[] = {
-    {"VDIWA2006.Nitrogen", 1, 0, 1.19621e7, 349554,  // a liquid's beta read from an unwritten record
+    {"VDIWA2006.Nitrogen", 1, 0, 1.19621e7, 349554,  // a liquid's beta once read from an unwritten record
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_VLEAdditionalProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4],
                                                        &out[5]);
      },
-     1},
+     -1},
     {"Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 2, 0.3, 5.79587e6, 469879,  // Prandtl of a liquid: infinite
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_VLETransportProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4],
                                                       &out[5]);
      },
      0},
-    {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, 0.2, 3.22878e6, 208939,  // composition derivative: -1e300
+    {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, 0.2, 3.22878e6, 208939,  // the speed of sound: not computed
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
                                                    &out[6], &out[7], &out[8], &out[9]);
      },
-     7},
-    {"KORVELLA.WATER|KORVELLA.ZEOLITH13X", 2, 0.1, 3.29144e6, 263126,  // cv: NaN
+     8},
+    {"KORVELLA.WATER|KORVELLA.ZEOLITH13X", 2, 0.1, 3.29144e6, 263126,  // cv once NaN: now no state
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
                                                    &out[6], &out[7], &out[8], &out[9]);
      },
-     2},
+     -1},
 };
 
 TEST_F(HostValuesTest, BlockOutputsAreNumbersOrMinusOneWithAMessage) {
@@ -63,7 +65,13 @@ TEST_F(HostValuesTest, BlockOutputsAreNumbersOrMinusOneWithAMessage) {
     double out[10];
     for (double& v : out) v = 0;
     c.call(c.p, c.h, x, o, out);
-    for (double v : out) EXPECT_LT(std::fabs(v), 1e290);
+    for (double v : out) {
+      EXPECT_LT(std::fabs(v), 1e290);
+      if (v == -1.0) {
+        EXPECT_FALSE(recordedTexts().empty());
+      }
+    }
+    if (c.k < 0) continue;
     EXPECT_EQ(out[c.k], -1.0);
     EXPECT_TRUE(messageContains("does not compute this value"));
   }

@@ -602,3 +602,70 @@ TEST_F(CavestriModel, FixedCompositionObjectSplitsAtItsOwnState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The composition derivative of the density at constant p and h against a
+// difference of the (p, h) density over the oil fraction: the liquid
+// solution, two-phase splits below the transition band and one inside it
+// (whose drhodh_pxi, which enters here, is itself only a few 1e-4 close).
+// The (p, h) call once answered the never-computed marker there.
+TEST_F(CavestriModel, CompositionDerivativeOfTheDensityAgainstDifferences) {
+  RecordingContext context;
+  struct Case {
+    double w, p, T, tolerance;
+  };
+  const Case cases[] = {{0.5, 5e5, 273.0, 1e-3},  {0.9, 1e6, 273.0, 1e-3},  {0.2, 2e6, 335.0, 1e-3},
+                        {0.2, 1.4e5, 252.0, 1e-3}, {0.5, 5e5, 302.0, 1e-3}, {0.2, 1.3e6, 327.0, 1e-3},
+                        {0.2, 2.5e6, 355.0, 1e-2}, {0.3, 2.2e6, 350.0, 1e-2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.w};
+    SolutionObject o(xi, context), other(xi, context);
+    ASSERT_NE(o.object, nullptr);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, c.T, xi, other);
+    ASSERT_NE(h, -1);
+    double a[10];
+    Korvella_VLEFluid_additionalProperties_phxi(c.p, h, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7,
+                                                a + 8, a + 9);
+    const double step = 1e-5, more[1] = {c.w + step}, less[1] = {c.w - step};
+    const double difference = (Korvella_VLEFluidObjectFunctions_density_phxi(c.p, h, more, other) -
+                               Korvella_VLEFluidObjectFunctions_density_phxi(c.p, h, less, other)) /
+                              (2 * step);
+    ASSERT_GT(std::fabs(difference), 10.0);
+    EXPECT_NEAR(a[7], difference, c.tolerance * std::fabs(difference)) << "quality " << a[0];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Towards the critical point the enthalpy of the (p, T) states jumps at the
+// bubble temperature (44 kJ/kg at 30 bar for xi = 0.2). A (p, h) state
+// inside the jump once came back as the temperature of the jump, whose own
+// h is another: every (p, h) answer must give its h back through the (p, T)
+// state, and one that cannot fails with a message.
+TEST_F(CavestriModel, StatesByPressureAndEnthalpyReproduceTheirEnthalpy) {
+  RecordingContext context;
+  const double xi[1] = {0.2}, p = 3e6;
+  SolutionObject o(xi, context), forward(xi, context);
+  int answered = 0, refused = 0;
+  for (double h = 3.3e5; h <= 4.1e5; h += 5e3) {
+    SCOPED_TRACE(h);
+    context.take();
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, o);
+    if (T == -1) {
+      EXPECT_TRUE(anyContains(context.take(), "was unsuccessful"));
+      ++refused;
+      continue;
+    }
+    ++answered;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, forward), h, 1e-6 * h);
+  }
+  // The states on both sides of the jump are answered.
+  EXPECT_GE(answered, 6);
+  EXPECT_GE(refused, 1);
+}
+
+}  // namespace

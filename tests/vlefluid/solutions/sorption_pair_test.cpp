@@ -470,3 +470,45 @@ TEST(SorptionCatalogue, TwentyFourPairsAfterWaterAndAmmonia) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pair has no state of its own at (p, h), also where h lies between its
+// bubble and dew enthalpies: there the state machine once mixed the phase
+// records the pair never computes, and answered a quality, a density of
+// 1e-12 kg/m3, a speed of sound of 1e12 m/s and a cv that was not a number.
+// Every enthalpy across the two lines fails like the others, with a message,
+// and no value is a stand-in that reached the interface.
+TEST_F(SorptionPair, NoStateByPressureAndEnthalpyBetweenTheLines) {
+  RecordingContext context;
+  for (const PairCase& c : {PairCase{"ZEOLITH13X", 0.1, 340}, PairCase{"SILIKAGELGRACE125", 0.1, 320},
+                            PairCase{"SILIKAGELN", 0.08, 330}}) {
+    SCOPED_TRACE(c.sorbent);
+    PairObject o(c.sorbent, c.xi, context);
+    ASSERT_NE(o.object, nullptr);
+    const double xi[1] = {c.xi};
+    const double p = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(c.T, xi, o);
+    ASSERT_GT(p, 0);
+    const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o);
+    const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o);
+    ASSERT_LT(hl, hv);
+    context.take();
+    for (double f : {-0.2, 0.1, 0.5, 0.9, 1.2}) {
+      const double h = hl + f * (hv - hl);
+      SCOPED_TRACE(h);
+      double a[10], d, s, T;
+      Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7,
+                                                  a + 8, a + 9);
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(a[i], -1) << i;
+      Korvella_VLEFluid_properties_phxi(p, h, xi, o, &d, &s, &T);
+      EXPECT_EQ(d, -1);
+      EXPECT_EQ(s, -1);
+      EXPECT_EQ(T, -1);
+      const std::vector<std::string> texts = context.take();
+      EXPECT_TRUE(textsContain(texts, "No state found")) << (texts.empty() ? "" : texts[0]);
+      EXPECT_FALSE(textsContain(texts, "does not compute this value"));
+    }
+  }
+}
+
+}  // namespace
