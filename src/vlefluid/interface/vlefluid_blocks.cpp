@@ -51,6 +51,13 @@ void putRecord(const KorvellaFullState& r, double* d, double* h, double* p, doub
 double cricondenthermValue(double cct, double ccb) { return isMarker(cct) ? ccb : cct; }
 
 // Prandtl numbers a host can integrate: no negative, huge or invalid value.
+// A phase whose viscosity or conductivity is not computed has no Prandtl
+// number either: two equal markers would cancel to the phase's cp.
+double phasePrandtl(const KorvellaFullState& phase) {
+  if (anyMarker({phase.eta, phase.cp, phase.lambda})) return KORVELLA_NOT_COMPUTED;
+  return phase.eta * phase.cp / phase.lambda;
+}
+
 double boundedPrandtl(double Pr) {
   return (Pr > 1e20 || Pr < 0 || Korvella_isInvalid(Pr)) ? 1e20 : Pr;
 }
@@ -322,7 +329,7 @@ KORVELLA_VLE_BLOCK(pTxi)
           c->vleFluidModel->setState_##pair(a, b, xi, c);                                          \
       }                                                                                            \
       const KorvellaFullState &l = c->state_liq, &v = c->state_vap;                                \
-      const double pl = l.eta * l.cp / l.lambda, pv = v.eta * v.cp / v.lambda;                     \
+      const double pl = phasePrandtl(l), pv = phasePrandtl(v);                                     \
       put(Prl, bounded ? boundedPrandtl(pl) : pl);                                                 \
       put(Prv, bounded ? boundedPrandtl(pv) : pv);                                                 \
       put(lambdal, l.lambda);                                                                      \

@@ -40,6 +40,14 @@ const Case kCases[] = {
                                                       &out[5]);
      },
      0},
+    // Below the critical pressure the liquid's two missing values, equal
+    // markers, once cancelled to a Prandtl number equal to its cp.
+    {"Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 2, 0.3, 333592, 418978,
+     [](double p, double h, const double* xi, void* o, double* out) {
+       Korvella_VLEFluid_VLETransportProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4],
+                                                      &out[5]);
+     },
+     0},
     {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, 0.2, 3.22878e6, 208939,  // the speed of sound: not computed
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
