@@ -27,8 +27,8 @@ KORVELLA_API extern const char* _version_str;
 KORVELLA_API const char* Korvella_version(void);
 KORVELLA_API const char* Korvella_revision(void);
 
-/* Replace the list of candidate data folders with up to 20 paths (more are
- * ignored). count -1 brings back the standard candidates at the next call;
+/* Replace the list of candidate data folders with up to 20 paths (a list of
+ * more is refused with an error message and changes nothing). count -1 brings back the standard candidates at the next call;
  * 0 leaves no data folder. Calls on other threads may go on meanwhile; a
  * model they make while the list changes reads the old or the new folder. */
 KORVELLA_API void Korvella_setDataPaths(const char** paths, int count);

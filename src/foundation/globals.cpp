@@ -296,7 +296,16 @@ int freeMemoryGlobal() {
 }
 
 void Gb_setDataPaths(const char** paths, int count) {
-  if (count > KORVELLA_MAX_DATA_PATHS) return;
+  if (count > KORVELLA_MAX_DATA_PATHS) {
+    // The list stays as it is; without a word the host would go on believing
+    // its folders were set.
+    korvella::StackContext context;
+    KORVELLA_ERROR(context, "Korvella_setDataPaths", -2,
+                   "%d data folders are more than the %d the list holds; the data folders are "
+                   "left as they were.\n",
+                   count, KORVELLA_MAX_DATA_PATHS);
+    return;
+  }
   freeMemoryGlobal();
   std::lock_guard<std::recursive_mutex> guard(g_globalsMutex);
   // Another thread may have built the standard list since.

@@ -14,6 +14,7 @@
 
 #include "foundation/globals.h"
 #include "korvella/library.h"
+#include "support/recording_host.h"
 
 namespace fs = std::filesystem;
 
@@ -147,8 +148,19 @@ TEST(DataPath, HostListReplacesCandidatesUntilFreed) {
   EXPECT_EQ(Gb_dataPathexists("."), 1);
   EXPECT_EQ(Gb_dataPathexists("missing.json"), 0);
 
-  Korvella_setDataPaths(paths.data(), 21);  // too many: nothing changes
-  EXPECT_EQ(Gb_numberOfDataPaths(), 20);
+  {
+    // Too many: nothing changes, and the host is told.
+    korvella::test::MessageStateGuard messages;
+    korvella::test::clearRecordedMessages();
+    Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+    Korvella_setDataPaths(paths.data(), 21);
+    EXPECT_EQ(Gb_numberOfDataPaths(), 20);
+    ASSERT_EQ(Korvella_getDataPath(&found), 0);
+    EXPECT_EQ(std::string(found), folders[7]);
+    const std::vector<std::string> texts = korvella::test::recordedTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("21 data folders are more than the 20"), std::string::npos) << texts[0];
+  }
 
   Korvella_setDataPaths(paths.data(), 0);
   found = "untouched";
