@@ -482,9 +482,19 @@ int GM_GasMixtureModel_computeState_pTxi(const double*, GasCache* c, GM_GasMixtu
     s += c->xi[i] * c->sPure[i];
     if (c->xi[i] > 0.0 && i != ash) mixing += c->y[i] * std::log(c->y[i]);
   }
-  s -= c->R * mixing;
-  if (saturated)
-    s -= (std::log(std::max(c->pSat / 1e5, 1e-12)) * componentR(m, k) + Dh / T) * c->xiCondensed;
+  if (saturated) {
+    // Each gas at its own partial pressure, the condensate as vapour at the
+    // saturation pressure less Dh/T: the vapour and the condensate then carry
+    // the same R ln(pSat/p), and T ds = dh holds across condensation.
+    for (int i = 0; i < N; ++i) {
+      if (i == ash || !(c->xi[i] > 0.0)) continue;
+      const double share = i == k ? vapourShare(c->pSat, p) : c->partialPressure[i] / p;
+      s -= c->xi[i] * componentR(m, i) * std::log(share);
+    }
+    s -= Dh / T * c->xiCondensed;
+  } else {
+    s -= c->R * mixing;
+  }
   c->s = s;
 
   for (int i = 0; i < N; ++i) c->yGas[i] = c->xiGas[i] / c->xiGasSum * Ru / (c->R * m->molarMass[i]);
