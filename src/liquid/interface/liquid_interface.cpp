@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "foundation/call_messages.h"
 #include "foundation/external_object.h"
 #include "foundation/input_rule.h"
 #include "foundation/message.h"
@@ -177,6 +178,9 @@ double Korvella_Liquid_byName(const char* liquidName, const double* xi, int nc, 
     if (!model) return KORVELLA_LIQUID_FAILED;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_liq);
     LiquidBasePropertyCache* cache = model->cache;
+    // The model's cache was made for whoever first asked for the model: its
+    // messages go to this call's host functions.
+    korvella::CallMessages messages(LiquidBasePropertyCache_context(cache), context);
     Korvella_Liquid_run(cache, xi, call, "Korvella_LiquidFunctions");
     return Korvella_Liquid_answer(cache, cache->*field);
   } catch (...) {
