@@ -103,6 +103,7 @@ void GasCache_destroy(GasCache* c) {
 void GasCache_markFailedInputs(GasCache* c, GasStateKind kind, double a, double b, double cc,
                                const double* composition, int count) {
   c->stateFailed = 1;
+  c->failedByInputRule = 0;
   c->failedKind = kind;
   c->failedA = a;
   c->failedB = b;

@@ -138,6 +138,9 @@ struct GasCache {
   // A failed set-state: the operation, its two inputs and composition
   // (failedXi). Getters answer -1 while stateFailed is set.
   char stateFailed;
+  // The input rule refused the inputs: the step asked for (complete or
+  // simple) does not matter to a repeat of them.
+  char failedByInputRule;
   int failedKind;
   double failedA;
   double failedB;

@@ -463,27 +463,39 @@ void entropyDerivatives(GasCache* c, GM_GasMixtureModel* m, bool saturated, doub
     sT += c->xi[i] * c->dsPure_dT[i];
     sp += c->xi[i] * c->dsPure_dp[i];
   }
-  sT -= c->dR_dT_pxi * L;
-  sp -= c->dR_dp_Txi * L;
-  double bracket = 0.0;
   if (saturated) {
+    // s = sum xi sPure - sum over gases xi R_i ln(p_i/p) - xiCondensed Dh/T,
+    // with p_k = pSat and the dry gases sharing p - pSat by xi R_i.
     const double Rc = componentR(m, k);
-    const bool floored = !(c->pSat / 1e5 > 1e-12);
-    const double lambda = std::log(std::max(c->pSat / 1e5, 1e-12));
-    const double dlambda = floored ? 0.0 : c->dpSat_dT / c->pSat;
-    bracket = lambda * Rc + Dh / T;
-    const double dbracket = dlambda * Rc + dDh / T - Dh / (T * T);
-    sT -= dbracket * c->xiCondensed + bracket * c->dxiCondensed_dT_pxi;
-    sp -= bracket * c->dxiCondensed_dp_Txi;
+    const double share = p - c->pSat;
+    double S = 0.0;
+    for (int i = 0; i < N; ++i)
+      if (i != k && i != ash) S += c->xi[i] * componentR(m, i);
+    const double latent = Dh / T;
+    // The vapour's term is constant where its share is held at the least one.
+    const bool held = !(c->pSat / p > kLeastVapourShare);
+    const double vapourT = held ? 0.0 : c->xi[k] * Rc * c->dpSat_dT / c->pSat;
+    const double vapourP = held ? 0.0 : c->xi[k] * Rc / p;
+    sT += S * c->dpSat_dT / share - vapourT - latent * c->dxiCondensed_dT_pxi -
+          (dDh / T - Dh / (T * T)) * c->xiCondensed;
+    sp += -S * c->pSat / (p * share) + vapourP - latent * c->dxiCondensed_dp_Txi;
+    for (int j = 0; j < N; ++j) {
+      const bool gas = j != ash && c->xi[j] > 0.0;
+      const double ratio = j == k ? vapourShare(c->pSat, p) : c->partialPressure[j] / p;
+      const double logTerm = gas ? componentR(m, j) * std::log(ratio) : 0.0;
+      c->ds_dxi_pT_all[j] = c->sPure[j] - logTerm - latent * c->dxiCondensed_dxi_pT_all[j];
+    }
+  } else {
+    sT -= c->dR_dT_pxi * L;
+    sp -= c->dR_dp_Txi * L;
+    for (int j = 0; j < N; ++j) {
+      const double present = (c->xi[j] > 0.0 && j != ash) ? std::log(c->y[j]) + 1.0 : 0.0;
+      const double Lj = c->M / m->molarMass[j] * (present - yLogSum);
+      c->ds_dxi_pT_all[j] = c->sPure[j] - c->dR_dxi_pT_all[j] * L - c->R * Lj;
+    }
   }
   c->ds_dT_pxi = sT;
   c->ds_dp_Txi = sp;
-  for (int j = 0; j < N; ++j) {
-    const double present = (c->xi[j] > 0.0 && j != ash) ? std::log(c->y[j]) + 1.0 : 0.0;
-    const double Lj = c->M / m->molarMass[j] * (present - yLogSum);
-    c->ds_dxi_pT_all[j] = c->sPure[j] - c->dR_dxi_pT_all[j] * L - c->R * Lj -
-                          (saturated ? bracket * c->dxiCondensed_dxi_pT_all[j] : 0.0);
-  }
   c->ds_dh_pxi = sT * c->dT_dh_pxi;
   c->ds_dp_hxi = sT * c->dT_dp_hxi + sp;
   for (int j = 0; j < N; ++j) c->ds_dxi_ph_all[j] = sT * c->dT_dxi_ph_all[j] + c->ds_dxi_pT_all[j];

@@ -1,6 +1,7 @@
 // Helpers shared by the state computations of the gas mixture model.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/input_rule.h"
@@ -19,6 +20,13 @@ inline double componentR(const GM_GasMixtureModel* m, int i) { return Ru / m->mo
 inline PureGasModel* condensingModel(const GM_GasMixtureModel* m) {
   return m->pureGasModels[m->condensingIndex];
 }
+
+// The least share of the pressure the saturated vapour's entropy term takes:
+// far below freezing (a medium whose range reaches a few K) the saturation
+// pressure underflows, and the entropy must stay a finite, rising function
+// of T for the (p,s) solve.
+inline constexpr double kLeastVapourShare = 1e-12;
+inline double vapourShare(double pSat, double p) { return std::max(pSat / p, kLeastVapourShare); }
 
 // Where the input rule reports a refused input of a call on c.
 inline korvella::input::Reporter inputReporter(GasCache* c, const GM_GasMixtureModel* m, const char* function) {

@@ -482,9 +482,19 @@ int GM_GasMixtureModel_computeState_pTxi(const double*, GasCache* c, GM_GasMixtu
     s += c->xi[i] * c->sPure[i];
     if (c->xi[i] > 0.0 && i != ash) mixing += c->y[i] * std::log(c->y[i]);
   }
-  s -= c->R * mixing;
-  if (saturated)
-    s -= (std::log(std::max(c->pSat / 1e5, 1e-12)) * componentR(m, k) + Dh / T) * c->xiCondensed;
+  if (saturated) {
+    // Each gas at its own partial pressure, the condensate as vapour at the
+    // saturation pressure less Dh/T: the vapour and the condensate then carry
+    // the same R ln(pSat/p), and T ds = dh holds across condensation.
+    for (int i = 0; i < N; ++i) {
+      if (i == ash || !(c->xi[i] > 0.0)) continue;
+      const double share = i == k ? vapourShare(c->pSat, p) : c->partialPressure[i] / p;
+      s -= c->xi[i] * componentR(m, i) * std::log(share);
+    }
+    s -= Dh / T * c->xiCondensed;
+  } else {
+    s -= c->R * mixing;
+  }
   c->s = s;
 
   for (int i = 0; i < N; ++i) c->yGas[i] = c->xiGas[i] / c->xiGasSum * Ru / (c->R * m->molarMass[i]);
@@ -785,6 +795,18 @@ int GM_GasMixtureModel_computeState_hsxi(const double* xi, GasCache* c, GM_GasMi
 
 namespace {
 
+// The complete and the simple step of one input pair read the same inputs.
+GasStateKind inputPair(GasStateKind kind) {
+  switch (kind) {
+    case GAS_STATE_SIMPLE_pTxi:
+      return GAS_STATE_pTxi;
+    case GAS_STATE_SIMPLE_phxi:
+      return GAS_STATE_phxi;
+    default:
+      return kind;
+  }
+}
+
 // Checks a set-state's inputs. A repeat of a failed call answers the failure
 // at once; inputs the input rule refuses (aName and bName are the letters of
 // the pair) and a composition that holds only the condensing component fail
@@ -792,10 +814,18 @@ namespace {
 bool acceptInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, const char* function, const double* xi,
                   double a, double b, const char* aName, const char* bName) {
   if (GasCache_isSameFailure(c, kind, a, b, xi)) return false;
+  // A host asks one state for several values, through the complete and the
+  // simple step in turn: inputs refused for one are refused for the other
+  // without a second message.
+  const auto failedKind = static_cast<GasStateKind>(c->failedKind);
+  if (c->stateFailed && c->failedByInputRule && inputPair(failedKind) == inputPair(kind) &&
+      GasCache_isSameFailure(c, failedKind, a, b, xi))
+    return false;
   CallbackFunctions* context = GasCache_context(c);
   const int id = GasCache_id(c);
   auto refuse = [&]() {
     GasCache_markFailed(c, kind, a, b, xi);
+    c->failedByInputRule = 1;
     return false;
   };
   const char letters[] = {aName[0], bName[0], '\0'};

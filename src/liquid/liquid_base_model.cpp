@@ -310,6 +310,16 @@ void LiquidBasePropertyCache_destroy(LiquidBasePropertyCache* cache) {
   std::free(cache);
 }
 
+bool LiquidBasePropertyCache_repeatsFailure(LiquidBasePropertyCache* cache, int request, const double* xi,
+                                            double input, double p) {
+  return repeatsFailure(cache, request, xi, input, p);
+}
+
+void LiquidBasePropertyCache_markRequestFailed(LiquidBasePropertyCache* cache, int request, const double* xi,
+                                              double input, double p) {
+  fail(cache, request, xi, input, p);
+}
+
 void LiquidBasePropertyCache_markValuesFailed(LiquidBasePropertyCache* cache) {
   setAllValues(cache, -1);
   cache->unavailable = ~0u;

@@ -274,6 +274,14 @@ void LiquidBasePropertyCache_destroy(LiquidBasePropertyCache* cache);
 void LiquidBasePropertyCache_releaseContents(LiquidBasePropertyCache* cache);
 // Every value -1: the current request cannot be answered.
 void LiquidBasePropertyCache_markValuesFailed(LiquidBasePropertyCache* cache);
+// Every value -1, and the request kept so that the same request is answered
+// -1 at once, without a second message (a NaN never equals, so it is
+// reported each time).
+void LiquidBasePropertyCache_markRequestFailed(LiquidBasePropertyCache* cache, int request, const double* xi,
+                                              double input, double p);
+// Whether the request is the one that failed last, with the same inputs.
+bool LiquidBasePropertyCache_repeatsFailure(LiquidBasePropertyCache* cache, int request, const double* xi,
+                                            double input, double p);
 // Switch transport values or temperature derivatives on for good; the next
 // request then computes its temperature state again.
 void LiquidBasePropertyCache_requestTransport(LiquidBasePropertyCache* cache);

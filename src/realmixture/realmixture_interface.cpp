@@ -309,18 +309,27 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
   const int instance = cache->mediumPointerID;
   try {
     RealMixture_Base_Cache_compareAndSetInputs(x1Id, x2Id, xaId, xa, outputMode, cache, x1, x2);
-    // The model computes from mass fractions: a composition of another type
-    // is converted as a creation's is, never read as if it were one.
-    const int nc = cache->composition.nc;
-    const korvella::input::Reporter where{context, kMixtureProperties, instance, cache->mediumName};
-    double given[KORVELLA_REALMIXTURE_MAX_COMPONENTS];
-    const bool accepted = compositionOfTypeAccepted(where, xa, nc, xaId, "nothing was computed");
-    if (accepted && xaId != KORVELLA_REALMIXTURE_MASS_FRACTIONS) massFractionsOf(cache->model, xa, xaId, nc, given);
-    if (accepted) {
-      cache->model->computeState(xaId == KORVELLA_REALMIXTURE_MASS_FRACTIONS ? xa : given, cache, x1, x2);
-    } else {
-      cache->main.value[KORVELLA_REALMIXTURE_DENSITY] = -1.0;
-      cache->main.value[KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY] = -1.0;
+    const DataStruct_Inputs& in = cache->inputs;
+    // A host asks one state for one value per call: the same inputs again
+    // read the answer back, and a failed state is reported once.
+    const bool repeated = cache->answered && !in.x1IdChanged && !in.x2IdChanged && !in.xaIdChanged &&
+                          !in.x1Changed && !in.x2Changed && !in.xaChanged;
+    if (!repeated) {
+      cache->answered = 0;
+      // The model computes from mass fractions: a composition of another
+      // type is converted as a creation's is, never read as if it were one.
+      const int nc = cache->composition.nc;
+      const korvella::input::Reporter where{context, kMixtureProperties, instance, cache->mediumName};
+      double given[KORVELLA_REALMIXTURE_MAX_COMPONENTS];
+      const bool accepted = compositionOfTypeAccepted(where, xa, nc, xaId, "nothing was computed");
+      if (accepted && xaId != KORVELLA_REALMIXTURE_MASS_FRACTIONS) massFractionsOf(cache->model, xa, xaId, nc, given);
+      if (accepted) {
+        cache->model->computeState(xaId == KORVELLA_REALMIXTURE_MASS_FRACTIONS ? xa : given, cache, x1, x2);
+      } else {
+        cache->main.value[KORVELLA_REALMIXTURE_DENSITY] = -1.0;
+        cache->main.value[KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY] = -1.0;
+      }
+      cache->answered = 1;
     }
     if (!writes) return;
     if (!values || !propIds) {

@@ -71,6 +71,9 @@ struct RealMixtureCache {
   int rangeWarningGiven;
   // The medium name the object was made with (cut to fit), for messages.
   char mediumName[128];
+  // Set once a request was answered (values or -1): the same inputs again
+  // read it back without computing or reporting anew.
+  int answered;
 };
 
 typedef RealMixtureCache* (*RealMixtureObjectConstructor)(RealMixtureModel* model, int instanceId,

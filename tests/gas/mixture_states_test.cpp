@@ -3,6 +3,7 @@
 // differences, range limits and failures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -369,6 +370,91 @@ TEST_F(MoistAir, FailuresAndCaching) {
     ASSERT_TRUE(op().setState_pTxi(xi, c(), model, 1e5, 300.0));
     EXPECT_FALSE(c()->stateFailed);
     EXPECT_EQ(c()->computeCount, before + 1);
+  }
+}
+
+// In fog the entropy must obey the same thermodynamics as an unsaturated
+// gas: T ds = dh at constant p and xi, the Maxwell relation
+// (ds/dp)_T = -(dv/dT)_p, and its analytic derivatives must follow it. Both
+// relations hold for any equilibrium mixture, so they check the condensate's
+// entropy without a table of the model's own numbers.
+TEST(GasStates, FogEntropyObeysGibbsAndMaxwellRelations) {
+  constexpr double kConsistency = 2e-3;
+  struct Medium {
+    const char* name;
+    int condensing;
+  };
+  const Medium media[] = {{"KORVELLA.MOISTAIR", 1},
+                          {"KorvellaXTR.MoistAir", 1},
+                          {"VDI4670.MoistAir", 1},
+                          {"Korvella.SimpleMoistAir", 1},
+                          {"NASA.N2|NASA.H2O|NASA.O2", 2}};
+  struct Point {
+    double p, T;
+    double overSaturation;  // humidity ratio over the saturation one
+  };
+  // Liquid fog, ice fog, dense fog at high pressure, and fog just past the
+  // dew point; away from 273.15 K, where the condensate freezes.
+  const Point points[] = {{1e5, 280.0, 2.0}, {0.8e5, 260.0, 3.0}, {10e5, 320.0, 1.5}, {1e5, 300.0, 1.05}};
+  for (const Medium& medium : media) {
+    RecordingContext context;
+    GM_GasMixtureModel* model = gasModel(medium.name, context, medium.condensing);
+    ASSERT_TRUE(model) << medium.name;
+    GasCacheHandle main = gasCache(model, context);
+    GasCacheHandle probe = gasCache(model, context);
+    GasCache_requestDerivatives(main.get());
+    const GM_GasMixtureOperations& op = model->operations;
+    const int k = model->condensingIndex;
+    for (const Point& pt : points) {
+      SCOPED_TRACE(std::string(medium.name) + " p=" + std::to_string(pt.p) + " T=" + std::to_string(pt.T) +
+                   " x/xs=" + std::to_string(pt.overSaturation));
+      // The composition: the medium's dry gas with water at the wanted
+      // multiple of the saturation humidity ratio.
+      std::vector<double> xi(model->xiDefault, model->xiDefault + model->nc);
+      ASSERT_TRUE(op.setState_pTxi(xi.data(), probe.get(), model, pt.p, pt.T));
+      const double x = pt.overSaturation * probe->humRatioSat;
+      const double dry = 1.0 - xi[k];
+      for (double& w : xi) w = w / dry / (1.0 + x);
+      xi[k] = x / (1.0 + x);
+      ASSERT_TRUE(op.setState_pTxi(xi.data(), main.get(), model, pt.p, pt.T));
+      ASSERT_GT(main->xiCondensed, 0.0);
+      auto at = [&](double p, double T, const double* fractions) {
+        EXPECT_TRUE(op.setState_pTxi(fractions, probe.get(), model, p, T));
+        return std::array<double, 3>{probe->s, probe->h, 1.0 / probe->d};
+      };
+      const double dT = 1e-4 * pt.T;
+      const double dp = 1e-5 * pt.p;
+      const auto warm = at(pt.p, pt.T + dT, xi.data());
+      const auto cold = at(pt.p, pt.T - dT, xi.data());
+      const auto high = at(pt.p + dp, pt.T, xi.data());
+      const auto low = at(pt.p - dp, pt.T, xi.data());
+      const double dsdT = (warm[0] - cold[0]) / (2 * dT);
+      const double dhdT = (warm[1] - cold[1]) / (2 * dT);
+      const double dsdp = (high[0] - low[0]) / (2 * dp);
+      const double dvdT = (warm[2] - cold[2]) / (2 * dT);
+      // Both relations hold to the consistency of the medium's vapour
+      // pressure with its enthalpy of vaporisation (Clausius-Clapeyron): a
+      // few 1e-4 for the fitted ones.
+      EXPECT_NEAR(pt.T * dsdT, dhdT, kConsistency * dhdT) << "T ds = dh";
+      EXPECT_NEAR(dsdp, -dvdT, kConsistency * dvdT) << "Maxwell";
+      EXPECT_NEAR(main->ds_dh_pxi, 1.0 / pt.T, kConsistency / pt.T);
+      // The analytic derivatives are those of the entropy the state gives.
+      EXPECT_NEAR(main->ds_dT_pxi, dsdT, 1e-6 * std::fabs(dsdT));
+      EXPECT_NEAR(main->ds_dp_Txi, dsdp, 1e-5 * std::fabs(dsdp));
+      // The composition derivative, the last fraction following the first.
+      const double dx = 1e-6;
+      std::vector<double> more = xi, less = xi;
+      more[0] += dx;
+      more[model->nc - 1] -= dx;
+      less[0] -= dx;
+      less[model->nc - 1] += dx;
+      const double dsdx = (at(pt.p, pt.T, more.data())[0] - at(pt.p, pt.T, less.data())[0]) / (2 * dx);
+      EXPECT_NEAR(main->ds_dxi_pT[0], dsdx, 1e-5 * std::fabs(dsdx) + 1e-3);
+      // The (p,s) state finds the temperature back.
+      ASSERT_TRUE(op.setState_psxi(xi.data(), probe.get(), model, pt.p, main->s));
+      EXPECT_NEAR(probe->T, pt.T, 1e-8 * pt.T);
+    }
+    EXPECT_TRUE(context.take().empty());
   }
 }
 

@@ -148,4 +148,52 @@ TEST(RealMixtureBadInput, RequestCompositionIsReadAsItsType) {
   Korvella_freeAllMemory();
 }
 
+// A host asks each value in a call of its own and asks again while its
+// solver stays at a state: a failed state is reported once, and a state
+// asked again answers what a fresh object answers there.
+TEST(RealMixtureBadInput, AFailedStateAskedAgainIsReportedOnce) {
+  RecordingContext context;
+  const double xi[2] = {0.01, 0.99};
+  void* object = create(xi, KORVELLA_REALMIXTURE_MASS_FRACTIONS);
+  ASSERT_NE(object, nullptr);
+  struct State {
+    double p, T, xa0, xa1;
+  };
+  auto ask = [](void* o, const State& s, int id) {
+    const double xa[2] = {s.xa0, s.xa1};
+    double value = 0;
+    Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, 1, xa, o, 0, s.p, s.T, 1, &id, &value);
+    return value;
+  };
+  const int ids[2] = {KORVELLA_REALMIXTURE_DENSITY, KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY};
+  const State valid{101325, 293.15, 0.005, 0.995};
+  const State other{2e5, 310.0, 0.01, 0.99};
+  const State failed[] = {{101325, 3000.0, 0.005, 0.995},  // beyond the equations' range
+                          {-1.0, 293.15, 0.005, 0.995},
+                          {101325, 293.15, 0.3, 0.3}};  // does not add up to 1
+  for (const State& s : failed) {
+    SCOPED_TRACE(std::to_string(s.p) + " " + std::to_string(s.T) + " " + std::to_string(s.xa0));
+    for (int round = 0; round < 2; ++round) {
+      for (int pass = 0; pass < 3; ++pass)
+        for (int id : ids) EXPECT_EQ(ask(object, s, id), -1.0);
+      const std::vector<std::string> texts = context.take();
+      ASSERT_EQ(texts.size(), 1u) << texts[0];
+      EXPECT_TRUE(textsContain(texts, "Korvella-Error(probe"));
+      EXPECT_GT(ask(object, valid, ids[0]), 0.0);
+      EXPECT_TRUE(context.take().empty());
+    }
+  }
+  // Values read back for a repeated state are those of the state: against a
+  // fresh object at each state, in an order that returns to earlier ones.
+  for (const State& s : {valid, other, valid, valid, other}) {
+    void* fresh = create(xi, KORVELLA_REALMIXTURE_MASS_FRACTIONS);
+    ASSERT_NE(fresh, nullptr);
+    for (int id : ids) EXPECT_EQ(ask(object, s, id), ask(fresh, s, id)) << id;
+    Korvella_RealMixture_destroyExternalObject(fresh);
+  }
+  EXPECT_TRUE(context.take().empty());
+  Korvella_RealMixture_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // functions by name and report through the host's process-wide functions.
 #include <cmath>
 
+#include "foundation/call_messages.h"
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "gas/interface/gas_function_table.h"
@@ -51,6 +52,7 @@ double bulbByName(const char* mediumName, int nc, int condensingIndex, BulbOpera
     ByName call(mediumName, xi, true, nc, condensingIndex);
     if (!call.cache) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(call.context, KORVELLA_MUTEX_lock_gas);
+    korvella::CallMessages messages(GasCache_context(call.cache), call.context);
     return operation(xi, call.cache, call.model, p, b);
   } catch (...) {
     return KORVELLA_GAS_FAILED;
@@ -66,6 +68,7 @@ double bulbOfHumidState(const char* mediumName, int nc, int condensingIndex, boo
     ByName call(mediumName, xidg, false, nc, condensingIndex);
     if (!call.cache) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(call.context, KORVELLA_MUTEX_lock_gas);
+    korvella::CallMessages messages(GasCache_context(call.cache), call.context);
     GasCache* c = call.cache;
     GM_GasMixtureModel* m = call.model;
     if (!m->operations.setState_pTphixidg(xidg, c, m, p, T, phi)) return kChartFailure;
@@ -82,6 +85,7 @@ double dewOfHumidState(const char* mediumName, int nc, int condensingIndex, doub
     ByName call(mediumName, xidg, false, nc, condensingIndex);
     if (!call.cache) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(call.context, KORVELLA_MUTEX_lock_gas);
+    korvella::CallMessages messages(GasCache_context(call.cache), call.context);
     return GM_GasMixtureModel_dewTemperature_pTphixidg(xidg, call.cache, call.model, p, T, phi);
   } catch (...) {
     return KORVELLA_GAS_FAILED;

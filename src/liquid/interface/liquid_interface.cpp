@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "foundation/call_messages.h"
 #include "foundation/external_object.h"
 #include "foundation/input_rule.h"
 #include "foundation/message.h"
@@ -76,7 +79,8 @@ namespace {
 
 // The input rule on a request with its given mass fractions; false after
 // the message.
-bool requestAccepted(const korvella::input::Reporter& where, const double* xi, int fractions, const LiquidCall& call) {
+bool requestAccepted(const korvella::input::Reporter& where, const double* xi, int fractions, const LiquidCall& call,
+                     bool report = true) {
   using korvella::input::Quantity;
   const bool withPressure = call.kind == LIQUID_REQUEST_pTxi || call.kind == LIQUID_REQUEST_phxi;
   const bool fromT = call.kind == LIQUID_REQUEST_Txi || call.kind == LIQUID_REQUEST_pTxi;
@@ -86,6 +90,7 @@ bool requestAccepted(const korvella::input::Reporter& where, const double* xi, i
       (!withState || korvella::input::accepted(input, call.in)) &&
       (fractions <= 0 || (xi && korvella::input::leadingFractionsAccepted(xi, fractions))))
     return true;
+  if (!report) return false;
   return (!withPressure || korvella::input::checkValue(where, Quantity::pressure, call.p)) &&
          (!withState || korvella::input::checkValue(where, input, call.in, fromT ? nullptr : "specific enthalpy")) &&
          korvella::input::checkLeadingFractions(where, xi, fractions);
@@ -99,10 +104,12 @@ bool Korvella_Liquid_run(LiquidBasePropertyCache* cache, const double* xi, const
   const korvella::input::Reporter where{LiquidBasePropertyCache_context(cache), functionName,
                                         LiquidBasePropertyCache_instanceId(cache),
                                         model->information ? model->information->completeMediumName : nullptr};
+  // A host asks one state for several values: refused inputs asked again
+  // fail without a message each time.
+  if (LiquidBasePropertyCache_repeatsFailure(cache, call.kind, xi, call.in, call.p)) return false;
   if (!requestAccepted(where, xi, cache->fixedComposition || model->nc < 2 ? 0 : model->nc - 1, call)) {
     // Nothing of an earlier state may be read after a refused request.
-    LiquidBasePropertyCache_markValuesFailed(cache);
-    cache->failedRequest = LIQUID_REQUEST_NONE;
+    LiquidBasePropertyCache_markRequestFailed(cache, call.kind, xi, call.in, call.p);
     return false;
   }
   switch (call.kind) {
@@ -165,18 +172,65 @@ LiquidBaseModel* Korvella_getLiquidModelForFunctions(const char* liquidName, con
   return model;
 }
 
+namespace {
+
+// The last request by name that the input rule refused (guarded by
+// lock_liq): a host that asks the same refused state for several values
+// hears of it once. A request that is accepted forgets it.
+struct RefusedByName {
+  bool held = false;
+  std::string name;
+  LiquidCall call{};
+  std::vector<double> xi;
+
+  // As for a cache's failed request, a NaN never equals.
+  static bool same(double a, double b) { return a == b; }
+  bool matches(const char* liquidName, const LiquidCall& c, const double* given, int count) const {
+    if (!held || !liquidName || name != liquidName || call.kind != c.kind || !same(call.in, c.in) ||
+        !same(call.p, c.p) || xi.size() != static_cast<size_t>(count))
+      return false;
+    for (int i = 0; i < count; ++i)
+      if (!same(xi[i], given[i])) return false;
+    return true;
+  }
+  void hold(const char* liquidName, const LiquidCall& c, const double* given, int count) {
+    held = liquidName != nullptr;
+    if (!held) return;
+    name = liquidName;
+    call = c;
+    xi.assign(given, given + count);
+  }
+};
+
+RefusedByName g_refusedByName;
+
+}  // namespace
+
 double Korvella_Liquid_byName(const char* liquidName, const double* xi, int nc, const LiquidCall& call,
                               double LiquidBasePropertyCache::*field) {
   try {
     korvella::StackContext context;
     // Checked before the lookup, so that a refused composition builds nothing.
     const bool countKnown = xi && nc >= 2 && korvella::input::countFitsName(liquidName, nc);
-    if (!requestAccepted({context, "Korvella_LiquidFunctions", -2, liquidName}, xi, countKnown ? nc - 1 : 0, call))
+    const int fractions = countKnown ? nc - 1 : 0;
+    if (!requestAccepted({context, nullptr, -2, liquidName}, xi, fractions, call, false)) {
+      bool repeated = false;
+      {
+        korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_liq);
+        repeated = g_refusedByName.matches(liquidName, call, xi, fractions);
+        if (!repeated) g_refusedByName.hold(liquidName, call, xi, fractions);
+      }
+      if (!repeated) requestAccepted({context, "Korvella_LiquidFunctions", -2, liquidName}, xi, fractions, call);
       return KORVELLA_LIQUID_FAILED;
+    }
     LiquidBaseModel* model = Korvella_getLiquidModelForFunctions(liquidName, xi, nc, context);
     if (!model) return KORVELLA_LIQUID_FAILED;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_liq);
+    g_refusedByName.held = false;
     LiquidBasePropertyCache* cache = model->cache;
+    // The model's cache was made for whoever first asked for the model: its
+    // messages go to this call's host functions.
+    korvella::CallMessages messages(LiquidBasePropertyCache_context(cache), context);
     Korvella_Liquid_run(cache, xi, call, "Korvella_LiquidFunctions");
     return Korvella_Liquid_answer(cache, cache->*field);
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ TEST(GasBadInput, MoistAirStatesThroughEveryRoute) {
     if (r.refused) {
       for (double value : {byName, onObject, cp, w}) EXPECT_EQ(value, kRefused);
       const std::vector<std::string> texts = context.take();
-      EXPECT_EQ(texts.size(), 3u);
+      // By name and on the object; the object's block asks the state it
+      // just refused and adds no message.
+      EXPECT_EQ(texts.size(), 2u);
       for (const std::string& t : texts) EXPECT_NE(t.find("Korvella-Error("), std::string::npos) << t;
       EXPECT_TRUE(textsContain(texts, "\"KORVELLA.MOISTAIR\""));
     } else {
@@ -61,6 +64,66 @@ TEST(GasBadInput, MoistAirStatesThroughEveryRoute) {
       EXPECT_NEAR(onObject, reference.d(), 1e-9 * reference.d());
       EXPECT_GT(cp, 1000);
       EXPECT_TRUE(context.take().empty());
+    }
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
+// A host asks one state for several values, through the complete and the
+// simple step in turn, and asks again while its solver stays there: a
+// refused state is reported once per route until a valid state comes.
+TEST(GasBadInput, ARefusedStateAskedForSeveralValuesIsReportedOnce) {
+  RecordingContext context;
+  const double created[1] = {0.01};
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, created, 2, 1, "air");
+  ASSERT_NE(object, nullptr);
+  const double xi[1] = {0.01};
+  struct Route {
+    const char* name;
+    std::function<std::vector<double>(double p, double b)> values;
+    double valid;  // the second input of a valid state
+  };
+  const Route routes[] = {
+      {"(p,T) by name",
+       [&](double p, double T) {
+         return std::vector<double>{Korvella_GasFunctions_density_pTxi(p, T, xi, kMoistAir, 2, 1),
+                                    Korvella_GasFunctions_specificEnthalpy_pTxi(p, T, xi, kMoistAir, 2, 1),
+                                    Korvella_GasFunctions_specificIsobaricHeatCapacity_pTxi(p, T, xi, kMoistAir, 2, 1),
+                                    Korvella_GasFunctions_specificEntropy_pTxi(p, T, xi, kMoistAir, 2, 1)};
+       },
+       300.0},
+      {"(p,h) by name",
+       [&](double p, double h) {
+         return std::vector<double>{Korvella_GasFunctions_temperature_phxi(p, h, xi, kMoistAir, 2, 1),
+                                    Korvella_GasFunctions_density_phxi(p, h, xi, kMoistAir, 2, 1)};
+       },
+       3e4},
+      {"(p,T) on an object",
+       [&](double p, double T) {
+         double cp = 0, cv = 0, beta = 0, w = 0;
+         Korvella_Gas_simpleCondensingProperties_pTxi(p, T, xi, object, &cp, &cv, &beta, &w);
+         return std::vector<double>{Korvella_GasObjectFunctions_density_pTxi(p, T, xi, object), cp, w,
+                                    Korvella_GasObjectFunctions_specificEnthalpy_pTxi(p, T, xi, object)};
+       },
+       300.0},
+  };
+  struct Refused {
+    double p;
+    double b;  // the second input: T or h
+  };
+  for (const Route& route : routes) {
+    for (const Refused refused : {Refused{-1e5, route.valid}, Refused{1e5, kNaN}}) {
+      SCOPED_TRACE(std::string(route.name) + " p=" + std::to_string(refused.p) + " b=" + std::to_string(refused.b));
+      for (int round = 0; round < 2; ++round) {
+        for (int pass = 0; pass < 3; ++pass)
+          for (double v : route.values(refused.p, refused.b)) EXPECT_EQ(v, kRefused);
+        const std::vector<std::string> texts = context.take();
+        ASSERT_EQ(texts.size(), 1u) << texts[0];
+        EXPECT_TRUE(textsContain(texts, "\"KORVELLA.MOISTAIR\""));
+        // A valid state in between: the refusal is news again after it.
+        for (double v : route.values(1e5, route.valid)) EXPECT_GT(std::fabs(v - kRefused), 1e-9);
+        EXPECT_TRUE(context.take().empty());
+      }
     }
   }
   Korvella_Gas_destroyExternalObject(object);

@@ -19,6 +19,8 @@ using korvella::test::recordCustom;
 using korvella::test::recordedMessages;
 
 const double kXi[2] = {0.01, 0.99};
+// What the psychrometric temperatures answer where none can be had.
+constexpr double kWetBulbFailure = -1e30;
 
 // A refused state, at two inputs so that the second call is not answered
 // from the failure the cache remembers.
@@ -26,6 +28,7 @@ struct RefusedState {
   const char* what;
   std::function<double(double)> call;
   double first, second;
+  double failure = -1.0;  // the member's failure value
 };
 
 const RefusedState kStates[] = {
@@ -34,6 +37,18 @@ const RefusedState kStates[] = {
     {"moist air by name",
      [](double T) { return Korvella_MoistAirFunctions_density_pTphi(1e5, T, 0.5, "Korvella.MoistAir", 2, 1); }, -300,
      -400},
+    // The psychrometric temperatures by name run on the same shared caches.
+    {"wet bulb by name",
+     [](double T) { return Korvella_GasFunctions_wetBulbTemperature_pTxi(1e5, T, kXi, "Korvella.MoistAir", 2, 1); },
+     -300, -400, kWetBulbFailure},
+    {"dew point of (p, T, phi) by name",
+     [](double T) { return Korvella_MoistAirFunctions_dewTemperature_pTphi(1e5, T, 50, "Korvella.MoistAir", 2, 1); },
+     -300, -400, kWetBulbFailure},
+    {"ice bulb of (p, T, phi) by name",
+     [](double T) {
+       return Korvella_MoistAirFunctions_iceBulbTemperature_pTphi(1e5, T, 50, "Korvella.MoistAir", 2, 1);
+     },
+     -300, -400, kWetBulbFailure},
 };
 
 TEST(GasByNameMessages, ReachTheFunctionsInEffectAtTheCall) {
@@ -49,12 +64,12 @@ TEST(GasByNameMessages, ReachTheFunctionsInEffectAtTheCall) {
 
     Korvella_redirectCustomUserErrorFunction(recordCustom, &first);
     clearRecordedMessages();
-    EXPECT_EQ(s.call(s.first), -1.0);
+    EXPECT_EQ(s.call(s.first), s.failure);
     expectAllRecordedTo(&first, s.what);
 
     Korvella_redirectCustomUserErrorFunction(recordCustom, &second);
     clearRecordedMessages();
-    EXPECT_EQ(s.call(s.second), -1.0);
+    EXPECT_EQ(s.call(s.second), s.failure);
     expectAllRecordedTo(&second, s.what);
   }
   Korvella_freeAllMemory();

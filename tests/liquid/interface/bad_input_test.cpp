@@ -62,7 +62,11 @@ TEST(LiquidBadInput, CompositionsTemperaturesAndPressures) {
     const std::vector<std::string> texts = context.take();
     if (r.refused) {
       for (double v : values) EXPECT_EQ(v, kRefused);
-      EXPECT_EQ(texts.size(), values.size());
+      // One per route and request; the object's density asks the state its
+      // block call just refused and adds no message (a NaN never equals
+      // what the cache holds: it is reported again).
+      const bool repeated = !pressureOnly && !std::isnan(r.xi);
+      EXPECT_EQ(texts.size(), values.size() - (repeated ? 1 : 0));
       for (const std::string& t : texts) {
         EXPECT_NE(t.find("Korvella-Error("), std::string::npos) << t;
         EXPECT_NE(t.find(name), std::string::npos) << t;
