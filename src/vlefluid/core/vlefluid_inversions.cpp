@@ -43,8 +43,8 @@ bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - 
 // state's numbers would pass for one and could make a bracket or a root (a
 // mixture's (p, T) states end where its tables or its flash do). Pure fluids
 // keep their solves as they are.
-double valueOf(const VLEFluidMixtureCache* work, double residual) {
-  return work->nc > 1 && VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
+double valueOf(const VLEFluidModel* model, const VLEFluidMixtureCache* work, double residual) {
+  return model->statesOfTBySearch(work) && VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
 }
 
 // A mixture's isotherm is vapour below its dew pressure, two-phase up to its
@@ -96,7 +96,7 @@ struct IterationScope {
   ~IterationScope() { cache->inIteration = saved; }
 };
 
-enum InversionKind { INVERT_T_OF_DP, INVERT_P_OF_TS, INVERT_P_OF_TH };
+enum InversionKind { INVERT_T_OF_DP, INVERT_P_OF_TS, INVERT_P_OF_TH, INVERT_P_OF_TD, INVERT_P_OF_TQ };
 enum SaturationValueKind { SATVALUE_HP, SATVALUE_SP, SATVALUE_ST };
 
 const char* inversionName(int kind) {
@@ -105,6 +105,10 @@ const char* inversionName(int kind) {
       return "VLEFluidModel::T";
     case INVERT_P_OF_TS:
       return "VLEFluidModel::p_s";
+    case INVERT_P_OF_TD:
+      return "VLEFluidModel::p_d";
+    case INVERT_P_OF_TQ:
+      return "VLEFluidModel::p_q";
     default:
       return "VLEFluidModel::p_h";
   }
@@ -158,6 +162,8 @@ void VLEFluidModel::createSolverRecords() {
   brentDensity = new Brent{this, &VLEFluidModel::ResidualDensity, 50, 1e-12, 1e-3};
   brentEntropy = new Brent{this, &VLEFluidModel::ResidualEntropy, 50, 1e-12, 1e-5};
   brentEnthalpy = new Brent{this, &VLEFluidModel::ResidualEnthalpy, 50, 1e-12, 1e-5};
+  brentDensity_T = new Brent{this, &VLEFluidModel::ResidualDensity_T, 50, 1e-12, 1e-5};
+  brentQuality_T = new Brent{this, &VLEFluidModel::ResidualQuality_T, 50, 1e-12, 1e-5};
   brentDewDensity = new Brent{this, &VLEFluidModel::ResidualDewDensity, 50, 1e-12, 1e-6};
   brentBubbleDensity = new Brent{this, &VLEFluidModel::ResidualBubbleDensity, 50, 1e-12, 1e-4};
   brentSaturationEnthalpy_p =
@@ -170,7 +176,8 @@ void VLEFluidModel::createSolverRecords() {
 
 void VLEFluidModel::destroySolverRecords() {
   Brent** records[] = {&brentDensity,       &brentEntropy,
-                       &brentEnthalpy,      &brentDewDensity,
+                       &brentEnthalpy,      &brentDensity_T,
+                       &brentQuality_T,     &brentDewDensity,
                        &brentBubbleDensity, &brentSaturationEnthalpy_p,
                        &brentSaturationEntropy_p, &brentSaturationEntropy_T};
   for (Brent** record : records) {
@@ -184,23 +191,44 @@ double VLEFluidModel::ResidualDensity(void* data, double x) {
   IterationScope iteration(r->cache);
   CounterScope counters(r->cache);
   setState_pTxi(r->p, x, r->xi, r->cache);
-  return valueOf(r->cache, r->d - r->cache->state.d);
+  return valueOf(this, r->cache, r->d - r->cache->state.d);
 }
+
+namespace {
+
+// The work cache's (p, T) state at the trial pressure p of a solve at the
+// record's T, counted apart from the caller's iterations.
+const VLEFluidMixtureCache* trialAtPressure(VLEFluidModel* model, InversionRecord* r, double p) {
+  IterationScope iteration(r->cache);
+  CounterScope counters(r->cache);
+  model->setState_pTxi(p, r->T, r->xi, r->cache);
+  return r->cache;
+}
+
+}  // namespace
 
 double VLEFluidModel::ResidualEntropy(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  IterationScope iteration(r->cache);
-  CounterScope counters(r->cache);
-  setState_pTxi(x, r->T, r->xi, r->cache);
-  return valueOf(r->cache, r->s - r->cache->state.s);
+  return valueOf(this, r->cache, r->s - trialAtPressure(this, r, x)->state.s);
 }
 
 double VLEFluidModel::ResidualEnthalpy(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  IterationScope iteration(r->cache);
-  CounterScope counters(r->cache);
-  setState_pTxi(x, r->T, r->xi, r->cache);
-  return valueOf(r->cache, r->h - r->cache->state.h);
+  return valueOf(this, r->cache, r->h - trialAtPressure(this, r, x)->state.h);
+}
+
+// Along an isotherm the density rises with p, the quality falls: both
+// residuals rise with p as those of h and s do.
+double VLEFluidModel::ResidualDensity_T(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  return valueOf(this, r->cache, trialAtPressure(this, r, x)->state.d - r->d);
+}
+
+double VLEFluidModel::ResidualQuality_T(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  // A one-phase state's quality is that of its side, 0 or 1.
+  const double q = trialAtPressure(this, r, x)->q;
+  return valueOf(this, r->cache, q >= 0.0 && q <= 1.0 ? r->q - q : NAN);
 }
 
 double VLEFluidModel::ResidualBubbleDensity(void* data, double x) {
@@ -335,13 +363,36 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const double T = fixed, z = target;
     const bool entropy = kind == INVERT_P_OF_TS;
     record.T = work->state.T = T;
-    if (entropy)
+    if (kind == INVERT_P_OF_TD)
+      record.d = z;
+    else if (kind == INVERT_P_OF_TQ)
+      record.q = z;
+    else if (entropy)
       record.s = work->state.s = z;
     else
       record.h = work->state.h = z;
-    brent = entropy ? brentEntropy : brentEnthalpy;
+    brent = kind == INVERT_P_OF_TD ? brentDensity_T
+            : kind == INVERT_P_OF_TQ ? brentQuality_T
+            : entropy                ? brentEntropy
+                                     : brentEnthalpy;
     auto r = [&](double x) {
-      return entropy ? ResidualEntropy(&record, x) : ResidualEnthalpy(&record, x);
+      return kind == INVERT_P_OF_TD   ? ResidualDensity_T(&record, x)
+             : kind == INVERT_P_OF_TQ ? ResidualQuality_T(&record, x)
+             : entropy                ? ResidualEntropy(&record, x)
+                                      : ResidualEnthalpy(&record, x);
+    };
+    // The residuals at the saturated states at T (each rises with p).
+    auto atSaturation = [&](const KorvellaFullState& sat, double quality) {
+      switch (kind) {
+        case INVERT_P_OF_TD:
+          return sat.d - z;
+        case INVERT_P_OF_TQ:
+          return z - quality;
+        case INVERT_P_OF_TS:
+          return z - sat.s;
+        default:
+          return z - sat.h;
+      }
     };
     const double dewValue = entropy ? cache->state_v_dew.s : cache->state_v_dew.h;
     // Without saturated states at T (a model that has none for mixtures, or
@@ -350,13 +401,14 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const bool saturatedAtT = !cache->skipVLE && cache->state_l_bubble.T == T &&
                               cache->state_v_dew.T == T && cache->state_l_bubble.p > 0.0 &&
                               cache->state_v_dew.p > 0.0;
-    if (cache->nc > 1) {
+    if (statesOfTBySearch(cache)) {
       double low = 0.9 * pTriple[0], high = 10.0 * cache->state_ccb.p;
       inversionPressureRange(cache, &low, &high);
       const bool split = saturatedAtT && T <= cache->state_cct.T;
-      const double bubbleValue = entropy ? cache->state_l_bubble.s : cache->state_l_bubble.h;
-      if (mixtureBracket(r, low, high, split ? cache->state_v_dew.p : NAN, z - dewValue,
-                         split ? cache->state_l_bubble.p : NAN, z - bubbleValue, &x1, &r1, &x2, &r2))
+      if (mixtureBracket(r, low, high, split ? cache->state_v_dew.p : NAN,
+                         atSaturation(cache->state_v_dew, 1.0),
+                         split ? cache->state_l_bubble.p : NAN,
+                         atSaturation(cache->state_l_bubble, 0.0), &x1, &r1, &x2, &r2))
         liquidFrom = x2, liquidResidual = r2, liquidTo = high;
       x0 = std::sqrt(x1 * x2);
     } else if (T > cache->state_cct.T || !saturatedAtT) {
@@ -383,9 +435,18 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     }
   }
   auto residual = [&](double x) {
-    return kind == INVERT_T_OF_DP ? ResidualDensity(&record, x)
-           : kind == INVERT_P_OF_TS ? ResidualEntropy(&record, x)
-                                    : ResidualEnthalpy(&record, x);
+    switch (kind) {
+      case INVERT_T_OF_DP:
+        return ResidualDensity(&record, x);
+      case INVERT_P_OF_TS:
+        return ResidualEntropy(&record, x);
+      case INVERT_P_OF_TD:
+        return ResidualDensity_T(&record, x);
+      case INVERT_P_OF_TQ:
+        return ResidualQuality_T(&record, x);
+      default:
+        return ResidualEnthalpy(&record, x);
+    }
   };
   double root = x0;
   auto solve = [&]() {
@@ -412,7 +473,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   // within a stretch above the bubble pressure that the walk's steps can
   // pass over: the walk is taken again for the step from two-phase to
   // liquid, the step bisected, and the liquid just above it bounds the root.
-  if (code != 0 && kind != INVERT_T_OF_DP && cache->nc > 1 && searchLow > 0.0 &&
+  if (code != 0 && kind != INVERT_T_OF_DP && statesOfTBySearch(cache) && searchLow > 0.0 &&
       searchHigh > searchLow) {
     constexpr int kSteps = 32;
     const double step = std::pow(searchHigh / searchLow, 1.0 / kSteps);
@@ -535,6 +596,14 @@ int VLEFluidModel::p_h(double T, double h, const double* xi, VLEFluidMixtureCach
                        double* result) {
   return solveInversion(INVERT_P_OF_TH, T, h, xi, cache, result);
 }
+int VLEFluidModel::p_d(double T, double d, const double* xi, VLEFluidMixtureCache* cache,
+                       double* result) {
+  return solveInversion(INVERT_P_OF_TD, T, d, xi, cache, result);
+}
+int VLEFluidModel::p_q(double T, double q, const double* xi, VLEFluidMixtureCache* cache,
+                       double* result) {
+  return solveInversion(INVERT_P_OF_TQ, T, q, xi, cache, result);
+}
 
 namespace {
 
@@ -556,22 +625,31 @@ void finishWithFullState(VLEFluidModel* model, double p, double T, const double*
   if (cache->failedStep != KORVELLA_FAILED_NONE) VLEFluidMixtureCache_markFailed(cache);
 }
 
+// The state's value that an inversion solved for: a member of the state, or
+// with none the quality.
+double foundValue(const VLEFluidMixtureCache* cache, double KorvellaFullState::*m) {
+  return m ? cache->state.*m : cache->q;
+}
+
 // The one-phase inversions share their frame: inputs stored, the missing
-// variable solved, the pT computation run, the iteration count kept.
+// variable solved, the pT computation run, the iteration count kept. m2 is
+// null for a quality, which the state holds apart.
 template <typename Solve>
 void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in1, double in2,
                     double KorvellaFullState::*m1, double KorvellaFullState::*m2,
                     double KorvellaFullState::*solved, const char* fn, const double* xi,
                     Solve solve) {
   KorvellaFullState& st = cache->state;
+  double unused = 0.0;
+  double& input2 = m2 ? st.*m2 : unused;
   st.*m1 = in1;
-  st.*m2 = in2;
+  input2 = in2;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
   const int ok = solve(&(st.*solved));
   // The solve's bracket reads saturated states through the cache's own
   // getters, which may clear its state: the inputs stand whatever they left.
   st.*m1 = in1;
-  st.*m2 = in2;
+  input2 = in2;
   int kept = 0;
   if (cache->nPerformanceCounters > 0) {
     kept = cache->performanceCounters[0];
@@ -584,10 +662,10 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
                      "The pressure (=%g Pa) must be positive.\n", p);
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     st.*m1 = in1;
-    st.*m2 = in2;
+    input2 = in2;
     VLEFluidMixtureCache_markFailed(cache);
   } else {
-    if (cache->nc > 1)
+    if (model->statesOfTBySearch(cache))
       finishWithFullState(model, p, T, xi, cache);
     else
       model->compute1PProperties_pTxi(p, T, xi, cache);
@@ -596,9 +674,10 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
     // final evaluation on another phase than the solve's would otherwise be
     // answered as the state asked for. The solves stop within 1e-5 Pa (p) or
     // 1e-3 K (T), far inside these bounds.
-    const double found = st.*m2;
+    const double found = foundValue(cache, m2);
     const double bound = solved == &KorvellaFullState::T ? 1e-4 * std::fabs(in2)
-                                                         : 1e-6 * std::fabs(in2) + 1e-3;
+                         : m2 ? 1e-6 * std::fabs(in2) + 1e-3
+                              : 1e-6;
     if (!cache->inIteration && !cache->computeFailed && !(std::fabs(found - in2) <= bound)) {
       KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
                      "No solution found for the inputs %g and %g: the state found at p = %g Pa, "
@@ -606,7 +685,7 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
                      in1, in2, p, T, found, in2);
       VLEFluidMixtureCache_invalidateCache_properties(cache);
       st.*m1 = in1;
-      st.*m2 = in2;
+      input2 = in2;
       VLEFluidMixtureCache_markFailed(cache);
     }
   }
@@ -634,6 +713,20 @@ void VLEFluidModel::compute1PProperties_Thxi(double T_, double h, const double* 
   invertOnePhase(this, cache, T_, h, &KorvellaFullState::T, &KorvellaFullState::h,
                  &KorvellaFullState::p, "VLEFluidModel::compute1PProperties_Thxi", xi,
                  [&](double* p) { return p_h(T_, h, xi, cache, p); });
+}
+
+void VLEFluidModel::computeFlashedState_dTxi(double d, double T_, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, T_, d, &KorvellaFullState::T, &KorvellaFullState::d,
+                 &KorvellaFullState::p, "VLEFluidModel::computeFlashedState_dTxi", xi,
+                 [&](double* p) { return p_d(T_, d, xi, cache, p); });
+}
+
+void VLEFluidModel::computeFlashedState_Tqxi(double T_, double q, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, T_, q, &KorvellaFullState::T, nullptr, &KorvellaFullState::p,
+                 "VLEFluidModel::computeFlashedState_Tqxi", xi,
+                 [&](double* p) { return p_q(T_, q, xi, cache, p); });
 }
 
 void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
