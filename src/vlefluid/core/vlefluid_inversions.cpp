@@ -123,6 +123,9 @@ const char* inversionName(int kind) {
 // two, the one at the lower pressure. An end without a value (a state the
 // model does not compute there) is passed over the same way; with always the
 // walk also narrows ends that cross, to step around such states between them.
+// A stretch without states (a mixture's pressures where its composition has
+// no bubble point at T) has its edges bisected: a crossing beside it becomes
+// the bracket, a sign change over it alone is no crossing.
 template <typename Residual>
 bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, double* x2, double* r2,
                   bool always = false) {
@@ -130,17 +133,48 @@ bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, do
   if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2)) || *r1 == 0.0 || *r2 == 0.0 ||
       (crosses(*r1, *r2) && !always))
     return false;
+  // The last finite value before x (from the finite xf) and the first after
+  // it (up to the finite xl), where x has none.
+  auto edge = [&](double xf, double rf, double x, double* xe, double* re) {
+    double lo = xf, hi = x, rl = rf;
+    for (int i = 0; i < 60 && std::fabs(hi - lo) > 1e-12 * std::fabs(hi); ++i) {
+      const double mid = 0.5 * (lo + hi), rm = residual(mid);
+      if (std::isfinite(rm))
+        lo = mid, rl = rm;
+      else
+        hi = mid;
+    }
+    *xe = lo, *re = rl;
+  };
   constexpr int kSteps = 32;
   const double step = std::pow(*x2 / *x1, 1.0 / kSteps);
   double xa = *x1, ra = *r1;
+  double gapAt = NAN;  // a pressure without a state since xa
   for (int k = 1; k <= kSteps; ++k) {
     const double xb = k == kSteps ? *x2 : *x1 * std::pow(step, k);
     const double rb = k == kSteps ? *r2 : residual(xb);
-    if (crosses(ra, rb)) {
+    if (std::isfinite(rb) && std::isfinite(gapAt)) {
+      // A crossing may lie beside the stretch whatever the signs of the
+      // steps' ends.
+      double xl, rl, xh, rh;
+      edge(xa, ra, gapAt, &xl, &rl);
+      edge(xb, rb, gapAt, &xh, &rh);
+      if (crosses(ra, rl)) {
+        *x1 = xa, *r1 = ra, *x2 = xl, *r2 = rl;
+        return true;
+      }
+      if (crosses(rh, rb)) {
+        *x1 = xh, *r1 = rh, *x2 = xb, *r2 = rb;
+        return true;
+      }
+    } else if (crosses(ra, rb)) {
       *x1 = xa, *r1 = ra, *x2 = xb, *r2 = rb;
       return true;
     }
-    if (std::isfinite(rb)) xa = xb, ra = rb;
+    if (std::isfinite(rb))
+      xa = xb, ra = rb, gapAt = NAN;
+    else if (std::isfinite(ra))
+      gapAt = xb;
   }
   if (!pressure) return false;
   double xb = *x1, rb = *r1;
@@ -462,6 +496,18 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       }
       if (!std::isfinite(r0)) x0 = x1, r0 = r1;
     }
+    root = x0;
+    const int first = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+    // A mixture's solve that met a pressure without a state inside its
+    // bracket (it fails, or ends on such a pressure) is tried once more on
+    // the crossing the walk finds around such pressures.
+    if (kind == INVERT_T_OF_DP || !statesOfTBySearch(cache) ||
+        (first == 0 && std::isfinite(residual(root))) ||
+        !findCrossing(true, residual, &x1, &r1, &x2, &r2, true))
+      return first;
+    x0 = std::sqrt(x1 * x2);
+    r0 = residual(x0);
+    if (!std::isfinite(r0)) x0 = x1, r0 = r1;
     root = x0;
     return brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
   };
