@@ -88,6 +88,15 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
        "cubic mixture (no saturated states at T), below CO2's triple-point pressure"},
       {{"Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 2, 0.25}, 13933.1433, 191.447752, true, true,
        "mixture gas"},
+      // Between the vapour and the liquid of these cubic mixtures lie
+      // pressures where the composition has no bubble point at T and no
+      // (p, T) state: the search walked or solved into them and failed.
+      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.6}, 2.048e6, 230, true, true,
+       "cubic mixture vapour below a stretch without states"},
+      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.3}, 2.11769e6, 205.217, true, true,
+       "cubic mixture two-phase below a stretch without states"},
+      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.9}, 7.64014e6, 200, true, false,
+       "cubic mixture liquid just above a stretch without states"},
   };
   RecordingContext context;
   for (const Case& c : cases) {

@@ -162,13 +162,13 @@ KORVELLA_X(pdxi)
 
 // Where a mixture's saturated states at T lie at two pressures, a state
 // between them is no mix of the two: its two-phase states at T are solved for
-// p through the (p, T) set step, as its one-phase ones are. A medium of one
-// component with two lines (a pseudo-pure blend, or a table of one) has its
-// two-phase states at T in its glide.
+// p through the (p, T) set step, as its one-phase ones are (so are those of a
+// table of one). A medium of one component with two lines (a pseudo-pure
+// blend, or a table of one) has its two-phase states at T in its glide.
 #define KORVELLA_X(pair, input)                                                             \
   void VLEFluidModel::compute2PProperties_##pair(double T, double y, const double* xi,      \
                                                  VLEFluidMixtureCache* cache) {             \
-    if (cache->nc > 1 && cache->state_l_bubble.p != cache->state_v_dew.p)                   \
+    if (statesOfTBySearch(cache) && cache->state_l_bubble.p != cache->state_v_dew.p)       \
       compute1PProperties_##pair(T, y, xi, cache);                                          \
     else if (!twoPhaseInGlide(KORVELLA_MIX_##pair, GlideInput::input, y, T, T, y, xi, cache)) \
       mixTwoPhase(KORVELLA_MIX_##pair, T, y, cache);                                        \
@@ -179,6 +179,7 @@ KORVELLA_X(Tsxi, entropy)
 
 void VLEFluidModel::compute2PProperties_dTxi(double d, double T, const double* xi,
                                              VLEFluidMixtureCache* cache) {
+  if (twoPhaseFlash()) return computeFlashedState_dTxi(d, T, xi, cache);
   if (!twoPhaseInGlide(KORVELLA_MIX_dTxi, GlideInput::volume, 1.0 / d, T, d, T, xi, cache))
     mixTwoPhase(KORVELLA_MIX_dTxi, d, T, cache);
 }
@@ -299,6 +300,11 @@ void VLEFluidModel::computeVLEProperties_pqxi(double p, double q, const double* 
 // quality written over it not its own.
 void VLEFluidModel::computeVLEProperties_Tqxi(double T, double q, const double* xi,
                                               VLEFluidMixtureCache* cache) {
+  // A medium with flashes finds its state of T and q in the state step.
+  if (q > 0.0 && q < 1.0 && twoPhaseFlash() && T < cache->state_cct.T) {
+    cache->q = q;
+    return;
+  }
   if (q > 0.0 && q < 1.0 && glideAt(T, cache)) {
     double p;
     if (phasesInGlideOrFail("VLEFluidModel::computeVLEProperties_Tqxi", GlideInput::quality, q,

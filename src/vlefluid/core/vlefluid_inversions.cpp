@@ -43,8 +43,8 @@ bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - 
 // state's numbers would pass for one and could make a bracket or a root (a
 // mixture's (p, T) states end where its tables or its flash do). Pure fluids
 // keep their solves as they are.
-double valueOf(const VLEFluidMixtureCache* work, double residual) {
-  return work->nc > 1 && VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
+double valueOf(const VLEFluidModel* model, const VLEFluidMixtureCache* work, double residual) {
+  return model->statesOfTBySearch(work) && VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
 }
 
 // A mixture's isotherm is vapour below its dew pressure, two-phase up to its
@@ -96,7 +96,7 @@ struct IterationScope {
   ~IterationScope() { cache->inIteration = saved; }
 };
 
-enum InversionKind { INVERT_T_OF_DP, INVERT_P_OF_TS, INVERT_P_OF_TH };
+enum InversionKind { INVERT_T_OF_DP, INVERT_P_OF_TS, INVERT_P_OF_TH, INVERT_P_OF_TD, INVERT_P_OF_TQ };
 enum SaturationValueKind { SATVALUE_HP, SATVALUE_SP, SATVALUE_ST };
 
 const char* inversionName(int kind) {
@@ -105,6 +105,10 @@ const char* inversionName(int kind) {
       return "VLEFluidModel::T";
     case INVERT_P_OF_TS:
       return "VLEFluidModel::p_s";
+    case INVERT_P_OF_TD:
+      return "VLEFluidModel::p_d";
+    case INVERT_P_OF_TQ:
+      return "VLEFluidModel::p_q";
     default:
       return "VLEFluidModel::p_h";
   }
@@ -119,6 +123,9 @@ const char* inversionName(int kind) {
 // two, the one at the lower pressure. An end without a value (a state the
 // model does not compute there) is passed over the same way; with always the
 // walk also narrows ends that cross, to step around such states between them.
+// A stretch without states (a mixture's pressures where its composition has
+// no bubble point at T) has its edges bisected: a crossing beside it becomes
+// the bracket, a sign change over it alone is no crossing.
 template <typename Residual>
 bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, double* x2, double* r2,
                   bool always = false) {
@@ -126,17 +133,48 @@ bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, do
   if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2)) || *r1 == 0.0 || *r2 == 0.0 ||
       (crosses(*r1, *r2) && !always))
     return false;
+  // The last finite value before x (from the finite xf) and the first after
+  // it (up to the finite xl), where x has none.
+  auto edge = [&](double xf, double rf, double x, double* xe, double* re) {
+    double lo = xf, hi = x, rl = rf;
+    for (int i = 0; i < 60 && std::fabs(hi - lo) > 1e-12 * std::fabs(hi); ++i) {
+      const double mid = 0.5 * (lo + hi), rm = residual(mid);
+      if (std::isfinite(rm))
+        lo = mid, rl = rm;
+      else
+        hi = mid;
+    }
+    *xe = lo, *re = rl;
+  };
   constexpr int kSteps = 32;
   const double step = std::pow(*x2 / *x1, 1.0 / kSteps);
   double xa = *x1, ra = *r1;
+  double gapAt = NAN;  // a pressure without a state since xa
   for (int k = 1; k <= kSteps; ++k) {
     const double xb = k == kSteps ? *x2 : *x1 * std::pow(step, k);
     const double rb = k == kSteps ? *r2 : residual(xb);
-    if (crosses(ra, rb)) {
+    if (std::isfinite(rb) && std::isfinite(gapAt)) {
+      // A crossing may lie beside the stretch whatever the signs of the
+      // steps' ends.
+      double xl, rl, xh, rh;
+      edge(xa, ra, gapAt, &xl, &rl);
+      edge(xb, rb, gapAt, &xh, &rh);
+      if (crosses(ra, rl)) {
+        *x1 = xa, *r1 = ra, *x2 = xl, *r2 = rl;
+        return true;
+      }
+      if (crosses(rh, rb)) {
+        *x1 = xh, *r1 = rh, *x2 = xb, *r2 = rb;
+        return true;
+      }
+    } else if (crosses(ra, rb)) {
       *x1 = xa, *r1 = ra, *x2 = xb, *r2 = rb;
       return true;
     }
-    if (std::isfinite(rb)) xa = xb, ra = rb;
+    if (std::isfinite(rb))
+      xa = xb, ra = rb, gapAt = NAN;
+    else if (std::isfinite(ra))
+      gapAt = xb;
   }
   if (!pressure) return false;
   double xb = *x1, rb = *r1;
@@ -158,6 +196,8 @@ void VLEFluidModel::createSolverRecords() {
   brentDensity = new Brent{this, &VLEFluidModel::ResidualDensity, 50, 1e-12, 1e-3};
   brentEntropy = new Brent{this, &VLEFluidModel::ResidualEntropy, 50, 1e-12, 1e-5};
   brentEnthalpy = new Brent{this, &VLEFluidModel::ResidualEnthalpy, 50, 1e-12, 1e-5};
+  brentDensity_T = new Brent{this, &VLEFluidModel::ResidualDensity_T, 50, 1e-12, 1e-5};
+  brentQuality_T = new Brent{this, &VLEFluidModel::ResidualQuality_T, 50, 1e-12, 1e-5};
   brentDewDensity = new Brent{this, &VLEFluidModel::ResidualDewDensity, 50, 1e-12, 1e-6};
   brentBubbleDensity = new Brent{this, &VLEFluidModel::ResidualBubbleDensity, 50, 1e-12, 1e-4};
   brentSaturationEnthalpy_p =
@@ -170,7 +210,8 @@ void VLEFluidModel::createSolverRecords() {
 
 void VLEFluidModel::destroySolverRecords() {
   Brent** records[] = {&brentDensity,       &brentEntropy,
-                       &brentEnthalpy,      &brentDewDensity,
+                       &brentEnthalpy,      &brentDensity_T,
+                       &brentQuality_T,     &brentDewDensity,
                        &brentBubbleDensity, &brentSaturationEnthalpy_p,
                        &brentSaturationEntropy_p, &brentSaturationEntropy_T};
   for (Brent** record : records) {
@@ -184,23 +225,44 @@ double VLEFluidModel::ResidualDensity(void* data, double x) {
   IterationScope iteration(r->cache);
   CounterScope counters(r->cache);
   setState_pTxi(r->p, x, r->xi, r->cache);
-  return valueOf(r->cache, r->d - r->cache->state.d);
+  return valueOf(this, r->cache, r->d - r->cache->state.d);
 }
+
+namespace {
+
+// The work cache's (p, T) state at the trial pressure p of a solve at the
+// record's T, counted apart from the caller's iterations.
+const VLEFluidMixtureCache* trialAtPressure(VLEFluidModel* model, InversionRecord* r, double p) {
+  IterationScope iteration(r->cache);
+  CounterScope counters(r->cache);
+  model->setState_pTxi(p, r->T, r->xi, r->cache);
+  return r->cache;
+}
+
+}  // namespace
 
 double VLEFluidModel::ResidualEntropy(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  IterationScope iteration(r->cache);
-  CounterScope counters(r->cache);
-  setState_pTxi(x, r->T, r->xi, r->cache);
-  return valueOf(r->cache, r->s - r->cache->state.s);
+  return valueOf(this, r->cache, r->s - trialAtPressure(this, r, x)->state.s);
 }
 
 double VLEFluidModel::ResidualEnthalpy(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  IterationScope iteration(r->cache);
-  CounterScope counters(r->cache);
-  setState_pTxi(x, r->T, r->xi, r->cache);
-  return valueOf(r->cache, r->h - r->cache->state.h);
+  return valueOf(this, r->cache, r->h - trialAtPressure(this, r, x)->state.h);
+}
+
+// Along an isotherm the density rises with p, the quality falls: both
+// residuals rise with p as those of h and s do.
+double VLEFluidModel::ResidualDensity_T(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  return valueOf(this, r->cache, trialAtPressure(this, r, x)->state.d - r->d);
+}
+
+double VLEFluidModel::ResidualQuality_T(void* data, double x) {
+  auto* r = static_cast<InversionRecord*>(data);
+  // A one-phase state's quality is that of its side, 0 or 1.
+  const double q = trialAtPressure(this, r, x)->q;
+  return valueOf(this, r->cache, q >= 0.0 && q <= 1.0 ? r->q - q : NAN);
 }
 
 double VLEFluidModel::ResidualBubbleDensity(void* data, double x) {
@@ -335,13 +397,36 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const double T = fixed, z = target;
     const bool entropy = kind == INVERT_P_OF_TS;
     record.T = work->state.T = T;
-    if (entropy)
+    if (kind == INVERT_P_OF_TD)
+      record.d = z;
+    else if (kind == INVERT_P_OF_TQ)
+      record.q = z;
+    else if (entropy)
       record.s = work->state.s = z;
     else
       record.h = work->state.h = z;
-    brent = entropy ? brentEntropy : brentEnthalpy;
+    brent = kind == INVERT_P_OF_TD ? brentDensity_T
+            : kind == INVERT_P_OF_TQ ? brentQuality_T
+            : entropy                ? brentEntropy
+                                     : brentEnthalpy;
     auto r = [&](double x) {
-      return entropy ? ResidualEntropy(&record, x) : ResidualEnthalpy(&record, x);
+      return kind == INVERT_P_OF_TD   ? ResidualDensity_T(&record, x)
+             : kind == INVERT_P_OF_TQ ? ResidualQuality_T(&record, x)
+             : entropy                ? ResidualEntropy(&record, x)
+                                      : ResidualEnthalpy(&record, x);
+    };
+    // The residuals at the saturated states at T (each rises with p).
+    auto atSaturation = [&](const KorvellaFullState& sat, double quality) {
+      switch (kind) {
+        case INVERT_P_OF_TD:
+          return sat.d - z;
+        case INVERT_P_OF_TQ:
+          return z - quality;
+        case INVERT_P_OF_TS:
+          return z - sat.s;
+        default:
+          return z - sat.h;
+      }
     };
     const double dewValue = entropy ? cache->state_v_dew.s : cache->state_v_dew.h;
     // Without saturated states at T (a model that has none for mixtures, or
@@ -350,13 +435,14 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const bool saturatedAtT = !cache->skipVLE && cache->state_l_bubble.T == T &&
                               cache->state_v_dew.T == T && cache->state_l_bubble.p > 0.0 &&
                               cache->state_v_dew.p > 0.0;
-    if (cache->nc > 1) {
+    if (statesOfTBySearch(cache)) {
       double low = 0.9 * pTriple[0], high = 10.0 * cache->state_ccb.p;
       inversionPressureRange(cache, &low, &high);
       const bool split = saturatedAtT && T <= cache->state_cct.T;
-      const double bubbleValue = entropy ? cache->state_l_bubble.s : cache->state_l_bubble.h;
-      if (mixtureBracket(r, low, high, split ? cache->state_v_dew.p : NAN, z - dewValue,
-                         split ? cache->state_l_bubble.p : NAN, z - bubbleValue, &x1, &r1, &x2, &r2))
+      if (mixtureBracket(r, low, high, split ? cache->state_v_dew.p : NAN,
+                         atSaturation(cache->state_v_dew, 1.0),
+                         split ? cache->state_l_bubble.p : NAN,
+                         atSaturation(cache->state_l_bubble, 0.0), &x1, &r1, &x2, &r2))
         liquidFrom = x2, liquidResidual = r2, liquidTo = high;
       x0 = std::sqrt(x1 * x2);
     } else if (T > cache->state_cct.T || !saturatedAtT) {
@@ -383,9 +469,18 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     }
   }
   auto residual = [&](double x) {
-    return kind == INVERT_T_OF_DP ? ResidualDensity(&record, x)
-           : kind == INVERT_P_OF_TS ? ResidualEntropy(&record, x)
-                                    : ResidualEnthalpy(&record, x);
+    switch (kind) {
+      case INVERT_T_OF_DP:
+        return ResidualDensity(&record, x);
+      case INVERT_P_OF_TS:
+        return ResidualEntropy(&record, x);
+      case INVERT_P_OF_TD:
+        return ResidualDensity_T(&record, x);
+      case INVERT_P_OF_TQ:
+        return ResidualQuality_T(&record, x);
+      default:
+        return ResidualEnthalpy(&record, x);
+    }
   };
   double root = x0;
   auto solve = [&]() {
@@ -402,6 +497,18 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       if (!std::isfinite(r0)) x0 = x1, r0 = r1;
     }
     root = x0;
+    const int first = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+    // A mixture's solve that met a pressure without a state inside its
+    // bracket (it fails, or ends on such a pressure) is tried once more on
+    // the crossing the walk finds around such pressures.
+    if (kind == INVERT_T_OF_DP || !statesOfTBySearch(cache) ||
+        (first == 0 && std::isfinite(residual(root))) ||
+        !findCrossing(true, residual, &x1, &r1, &x2, &r2, true))
+      return first;
+    x0 = std::sqrt(x1 * x2);
+    r0 = residual(x0);
+    if (!std::isfinite(r0)) x0 = x1, r0 = r1;
+    root = x0;
     return brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
   };
   const double searchLow = x1, searchHigh = x2;
@@ -412,7 +519,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   // within a stretch above the bubble pressure that the walk's steps can
   // pass over: the walk is taken again for the step from two-phase to
   // liquid, the step bisected, and the liquid just above it bounds the root.
-  if (code != 0 && kind != INVERT_T_OF_DP && cache->nc > 1 && searchLow > 0.0 &&
+  if (code != 0 && kind != INVERT_T_OF_DP && statesOfTBySearch(cache) && searchLow > 0.0 &&
       searchHigh > searchLow) {
     constexpr int kSteps = 32;
     const double step = std::pow(searchHigh / searchLow, 1.0 / kSteps);
@@ -535,6 +642,14 @@ int VLEFluidModel::p_h(double T, double h, const double* xi, VLEFluidMixtureCach
                        double* result) {
   return solveInversion(INVERT_P_OF_TH, T, h, xi, cache, result);
 }
+int VLEFluidModel::p_d(double T, double d, const double* xi, VLEFluidMixtureCache* cache,
+                       double* result) {
+  return solveInversion(INVERT_P_OF_TD, T, d, xi, cache, result);
+}
+int VLEFluidModel::p_q(double T, double q, const double* xi, VLEFluidMixtureCache* cache,
+                       double* result) {
+  return solveInversion(INVERT_P_OF_TQ, T, q, xi, cache, result);
+}
 
 namespace {
 
@@ -556,22 +671,31 @@ void finishWithFullState(VLEFluidModel* model, double p, double T, const double*
   if (cache->failedStep != KORVELLA_FAILED_NONE) VLEFluidMixtureCache_markFailed(cache);
 }
 
+// The state's value that an inversion solved for: a member of the state, or
+// with none the quality.
+double foundValue(const VLEFluidMixtureCache* cache, double KorvellaFullState::*m) {
+  return m ? cache->state.*m : cache->q;
+}
+
 // The one-phase inversions share their frame: inputs stored, the missing
-// variable solved, the pT computation run, the iteration count kept.
+// variable solved, the pT computation run, the iteration count kept. m2 is
+// null for a quality, which the state holds apart.
 template <typename Solve>
 void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in1, double in2,
                     double KorvellaFullState::*m1, double KorvellaFullState::*m2,
                     double KorvellaFullState::*solved, const char* fn, const double* xi,
                     Solve solve) {
   KorvellaFullState& st = cache->state;
+  double unused = 0.0;
+  double& input2 = m2 ? st.*m2 : unused;
   st.*m1 = in1;
-  st.*m2 = in2;
+  input2 = in2;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
   const int ok = solve(&(st.*solved));
   // The solve's bracket reads saturated states through the cache's own
   // getters, which may clear its state: the inputs stand whatever they left.
   st.*m1 = in1;
-  st.*m2 = in2;
+  input2 = in2;
   int kept = 0;
   if (cache->nPerformanceCounters > 0) {
     kept = cache->performanceCounters[0];
@@ -584,10 +708,10 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
                      "The pressure (=%g Pa) must be positive.\n", p);
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     st.*m1 = in1;
-    st.*m2 = in2;
+    input2 = in2;
     VLEFluidMixtureCache_markFailed(cache);
   } else {
-    if (cache->nc > 1)
+    if (model->statesOfTBySearch(cache))
       finishWithFullState(model, p, T, xi, cache);
     else
       model->compute1PProperties_pTxi(p, T, xi, cache);
@@ -596,9 +720,10 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
     // final evaluation on another phase than the solve's would otherwise be
     // answered as the state asked for. The solves stop within 1e-5 Pa (p) or
     // 1e-3 K (T), far inside these bounds.
-    const double found = st.*m2;
+    const double found = foundValue(cache, m2);
     const double bound = solved == &KorvellaFullState::T ? 1e-4 * std::fabs(in2)
-                                                         : 1e-6 * std::fabs(in2) + 1e-3;
+                         : m2 ? 1e-6 * std::fabs(in2) + 1e-3
+                              : 1e-6;
     if (!cache->inIteration && !cache->computeFailed && !(std::fabs(found - in2) <= bound)) {
       KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
                      "No solution found for the inputs %g and %g: the state found at p = %g Pa, "
@@ -606,7 +731,7 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
                      in1, in2, p, T, found, in2);
       VLEFluidMixtureCache_invalidateCache_properties(cache);
       st.*m1 = in1;
-      st.*m2 = in2;
+      input2 = in2;
       VLEFluidMixtureCache_markFailed(cache);
     }
   }
@@ -634,6 +759,20 @@ void VLEFluidModel::compute1PProperties_Thxi(double T_, double h, const double* 
   invertOnePhase(this, cache, T_, h, &KorvellaFullState::T, &KorvellaFullState::h,
                  &KorvellaFullState::p, "VLEFluidModel::compute1PProperties_Thxi", xi,
                  [&](double* p) { return p_h(T_, h, xi, cache, p); });
+}
+
+void VLEFluidModel::computeFlashedState_dTxi(double d, double T_, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, T_, d, &KorvellaFullState::T, &KorvellaFullState::d,
+                 &KorvellaFullState::p, "VLEFluidModel::computeFlashedState_dTxi", xi,
+                 [&](double* p) { return p_d(T_, d, xi, cache, p); });
+}
+
+void VLEFluidModel::computeFlashedState_Tqxi(double T_, double q, const double* xi,
+                                             VLEFluidMixtureCache* cache) {
+  invertOnePhase(this, cache, T_, q, &KorvellaFullState::T, nullptr, &KorvellaFullState::p,
+                 "VLEFluidModel::computeFlashedState_Tqxi", xi,
+                 [&](double* p) { return p_q(T_, q, xi, cache, p); });
 }
 
 void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,

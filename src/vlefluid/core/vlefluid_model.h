@@ -30,6 +30,7 @@ struct InversionRecord {
   double h;
   double s;
   VLEFluidMixtureCache* cache;
+  double q = KORVELLA_NOT_COMPUTED;
 };
 
 enum VLEReferenceState : int {
@@ -193,6 +194,10 @@ class VLEFluidModel {
   int T(double d, double p, const double* xi, VLEFluidMixtureCache* cache, double* T);
   int p_s(double T, double s, const double* xi, VLEFluidMixtureCache* cache, double* p);
   int p_h(double T, double h, const double* xi, VLEFluidMixtureCache* cache, double* p);
+  // The pressure of the (p, T) state with the density d or the quality q, for
+  // media whose two-phase states of T are found by a search in p.
+  int p_d(double T, double d, const double* xi, VLEFluidMixtureCache* cache, double* p);
+  int p_q(double T, double q, const double* xi, VLEFluidMixtureCache* cache, double* p);
   // The pressures a mixture's (T, h) or (T, s) inversion searches between:
   // below the lowest triple-point pressure up to ten times the cricondenbar.
   // A model whose (p, T) states hold in a narrower range narrows them.
@@ -224,6 +229,8 @@ class VLEFluidModel {
   double ResidualDensity(void* record, double x);
   double ResidualEntropy(void* record, double x);
   double ResidualEnthalpy(void* record, double x);
+  double ResidualDensity_T(void* record, double x);
+  double ResidualQuality_T(void* record, double x);
   double ResidualBubbleDensity(void* record, double x);
   double ResidualDewDensity(void* record, double x);
   double ResidualSaturationEntropy_T(void* record, double x);
@@ -245,6 +252,8 @@ class VLEFluidModel {
   CBrent<VLEFluidModel>* brentDensity;
   CBrent<VLEFluidModel>* brentEntropy;
   CBrent<VLEFluidModel>* brentEnthalpy;
+  CBrent<VLEFluidModel>* brentDensity_T = nullptr;
+  CBrent<VLEFluidModel>* brentQuality_T = nullptr;
   CBrent<VLEFluidModel>* brentDewDensity;
   CBrent<VLEFluidModel>* brentBubbleDensity;
   CBrent<VLEFluidModel>* brentSaturationEnthalpy_p;
@@ -285,6 +294,22 @@ class VLEFluidModel {
   // phasesInGlide, failing the call with a message where it finds nothing.
   bool phasesInGlideOrFail(const char* fn, GlideInput which, double target, double T,
                            const double* xi, VLEFluidMixtureCache* cache, double* p);
+  // Whether the medium, of one component, holds two-phase states that are
+  // flashes of a real mixture (a table of one, whose phases' compositions
+  // differ from the whole's): no state between its saturated states at T is
+  // a mix of them, nor one of its glide at a pressure in between.
+  virtual bool twoPhaseFlash() const { return false; }
+  // Whether the medium's two-phase states of T are those of the (p, T) state
+  // at the pressure solved for the other input (a mixture, or a medium of
+  // one component with flashes).
+  bool statesOfTBySearch(const VLEFluidMixtureCache* cache) const {
+    return cache->nc > 1 || twoPhaseFlash();
+  }
+  // The two-phase (d, T) and (T, quality) states of a medium with flashes:
+  // the (p, T) state of that density or quality, p solved; -1 with a message
+  // where none is found.
+  void computeFlashedState_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache);
+  void computeFlashedState_Tqxi(double T, double q, const double* xi, VLEFluidMixtureCache* cache);
   // Whether the medium, of one component, has two saturation lines (a
   // pseudo-pure blend, or a table of one): its saturated states at one T lie
   // at two pressures. A pure fluid's lines are one, whatever its saturation

@@ -503,9 +503,19 @@ void VLEFluidModel::setState_Tqxi(double T, double q, const double* xi,
   setVLE_Tqxi(T, q, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
   cache->twoPhase = cache->skipVLE ? 0 : 1;
-  cache->state.s = Gb_linearInterpolation(cache->q, cache->state_liq.s, cache->state_vap.s);
+  // A flash's phases are no lever-rule pair for the entropy: its state is
+  // the (p, T) state of that quality.
+  const bool flash = !cache->skipVLE && insideQuality(q) && twoPhaseFlash() &&
+                     T < cache->state_cct.T;
+  if (flash) {
+    computeFlashedState_Tqxi(T, q, xi, cache);
+    if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
+    cache->q = q;
+  } else {
+    cache->state.s = Gb_linearInterpolation(cache->q, cache->state_liq.s, cache->state_vap.s);
+  }
   const double s = cache->state.s;
-  computeProperties_Tsxi(T, s, xi, cache);
+  if (!flash) computeProperties_Tsxi(T, s, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
   runOptionalSteps<Pair_Tsxi>(T, s, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);

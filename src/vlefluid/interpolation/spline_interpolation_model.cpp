@@ -487,8 +487,21 @@ void SplineInterpolationModel::computeSaturationProperties_Txi(double T, const d
     if (!hasTable()) return VLEFluidModel::compute1PProperties_##pair(a, b, x, cache);         \
     VLEFluid_SplineInterpolation_compute1PProperties_##pair(&evaluator, a, b, x, cache);       \
   }
-KORVELLA_CVLE_PAIRS(KORVELLA_X)
+KORVELLA_X(phxi)
+KORVELLA_X(psxi)
+KORVELLA_X(pTxi)
+KORVELLA_X(pdxi)
 #undef KORVELLA_X
+
+// A table of a real mixture tells the phase of a (d, T) state by its lines
+// at T, which end with its grid: a state it takes for one-phase is found as
+// its two-phase ones are, as its (p, T) state of that density.
+void SplineInterpolationModel::compute1PProperties_dTxi(double d, double T, const double* x,
+                                                        VLEFluidMixtureCache* cache) {
+  if (!hasTable()) return VLEFluidModel::compute1PProperties_dTxi(d, T, x, cache);
+  if (twoPhaseFlash()) return computeFlashedState_dTxi(d, T, x, cache);
+  VLEFluid_SplineInterpolation_compute1PProperties_dTxi(&evaluator, d, T, x, cache);
+}
 #define KORVELLA_X(pair)                                                                       \
   void SplineInterpolationModel::compute2PProperties_##pair(double a, double b, const double* x, \
                                                             VLEFluidMixtureCache* cache) {     \
@@ -502,10 +515,11 @@ KORVELLA_X(pdxi)
 #undef KORVELLA_X
 
 // In a glide the phases are the saturated states at the p solved there, and
-// the table mixes them as it mixes any (d, T) state.
+// the table mixes them as it mixes any (d, T) state. A table of a real
+// mixture answers its (p, T) state of that density.
 void SplineInterpolationModel::compute2PProperties_dTxi(double d, double T, const double* x,
                                                         VLEFluidMixtureCache* cache) {
-  if (!hasTable()) return VLEFluidModel::compute2PProperties_dTxi(d, T, x, cache);
+  if (!hasTable() || twoPhaseFlash()) return VLEFluidModel::compute2PProperties_dTxi(d, T, x, cache);
   double p;
   if (glideAt(T, cache) &&
       !phasesInGlideOrFail("SplineInterpolationModel::compute2PProperties_dTxi",
@@ -518,6 +532,17 @@ void SplineInterpolationModel::compute2PProperties_dTxi(double d, double T, cons
 // at p, so its states of T stay those of its own fix at T.
 bool SplineInterpolationModel::twoSaturationLines() const {
   return hasTable() && SplineInterpolation_twoLines(&config);
+}
+
+bool SplineInterpolationModel::twoPhaseFlash() const {
+  return hasTable() && config.twoPhaseRegionFix;
+}
+
+void SplineInterpolationModel::inversionPressureRange(VLEFluidMixtureCache*, double* low,
+                                                      double* high) {
+  if (!hasTable() || !config.Knotsp) return;
+  *low = std::fmax(*low, config.Knotsp[0]);
+  *high = std::fmin(*high, config.Knotsp[config.nStepp - 1]);
 }
 
 void SplineInterpolationModel::computeVLEProperties_dTxi(double d, double T, const double* x,

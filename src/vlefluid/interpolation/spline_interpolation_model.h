@@ -99,6 +99,11 @@ class SplineInterpolationModel : public VLEFluidModel {
   // pressures at one T differ) and mixes its two-phase (p, h) states from
   // the saturated states at p without a fix table.
   bool twoSaturationLines() const override;
+  // A table of a real mixture holds its two-phase states in fix tables.
+  bool twoPhaseFlash() const override;
+  // Its states of T are searched within its grid's pressures: its lines at
+  // T end with the grid, and beyond them no state is its own.
+  void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high) override;
   void computeVLEProperties_dTxi(double d, double T, const double* xi,
                                  VLEFluidMixtureCache* cache) override;
 #define KORVELLA_X(pair)                                                                      \

@@ -517,3 +517,71 @@ TEST(SplineModelAnswers, RecordCallsBesideTheLinesAnswerAsTheGeneralSteps) {
   Korvella_destroyExternalObject(record);
   Korvella_destroyExternalObject(whole);
 }
+
+namespace korvella::test {
+namespace {
+
+// A table of water-ammonia, a mixture whose bubble and dew temperatures at
+// one pressure lie some 90 K apart: its two-phase states are flashes, read
+// from its fix tables.
+constexpr const char* kWaterAmmoniaTable =
+    "INTERPOLATION.CREATESPLINE(P=[2e5, 3e6, 30], H=[-3e5, 2.6e6, 60], NSTEPSAT=100, "
+    "MEDIUMNAME=Korvella.Water;Korvella.Ammonia, XI=[0.5, 0.5])";
+
+// A two-phase (p, h) state of the table asked for again by T and its
+// density, h, s or quality: each answer must be the table's own (p, h) state
+// at the p and h it answers. The lever rule between the saturated states at
+// T answered every one of them at another pressure (up to 3.5 times the
+// state's), and states whose bubble pressure at T lies above the grid
+// failed.
+TEST(SplineModelAnswers, MixtureStatesOfTemperatureAreStatesOfTheirPressure) {
+  DataFolder data(std::string(KORVELLA_TEST_SOURCE_DIR) + "/KorvellaDataPath");
+  {
+    TableObject table(kWaterAmmoniaTable);
+    void* f = table.get();
+    ASSERT_NE(f, nullptr);
+    for (double p : {3e5, 8e5, 2e6})
+      for (double fraction : {0.05, 0.35, 0.65, 0.95}) {
+        const std::string at =
+            "p = " + std::to_string(p) + " Pa, h fraction " + std::to_string(fraction);
+        SCOPED_TRACE(at);
+        const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, f);
+        const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, f);
+        const double h = hl + fraction * (hv - hl);
+        double d, s, T;
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, f, &d, &s, &T);
+        const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, f);
+        ASSERT_GT(T, 0.0);
+        ASSERT_TRUE(q > 0.0 && q < 1.0) << q;
+        // Each answer's pressure and h: the state asked for must be the
+        // table's (p, h) state there.
+        struct Answer {
+          const char* pair;
+          double p, h;
+        } answers[4];
+        double h2, p2, s2, d2;
+        Korvella_VLEFluid_properties_dTxi(d, T, nullptr, f, &h2, &p2, &s2);
+        answers[0] = {"(d,T)", p2, h2};
+        Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &d2, &p2, &s2);
+        answers[1] = {"(T,h)", p2, h};
+        Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, f, &d2, &h2, &p2);
+        answers[2] = {"(T,s)", p2, h2};
+        // Of its (T, quality) state only h is to be had: the one state of T
+        // with that quality has the h asked for.
+        Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(T, q, nullptr, f, &h2);
+        answers[3] = {"(T,q)", p, h2};
+        for (const Answer& a : answers) {
+          ASSERT_GT(a.p, 0.0) << a.pair;
+          double dA, sA, TA;
+          Korvella_VLEFluid_properties_phxi(a.p, a.h, nullptr, f, &dA, &sA, &TA);
+          EXPECT_NEAR(TA, T, 1e-9 * T) << a.pair;
+          EXPECT_NEAR(a.p, p, 1e-8 * p) << a.pair;
+          EXPECT_NEAR(a.h, h, 1e-8 * (hv - hl)) << a.pair;
+        }
+      }
+  }
+  Korvella_freeAllMemory();
+}
+
+}  // namespace
+}  // namespace korvella::test
