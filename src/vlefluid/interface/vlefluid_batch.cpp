@@ -314,6 +314,14 @@ void reportRefused(void* object, const BatchFunction& f, int kind) {
                    f.uid, f.name, kind);
 }
 
+void reportUnknown(void* object, int position, int uid) {
+  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+  KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                 "Entry %d of the list has the number %d, which names no batch function; it "
+                 "computes nothing and the later entries take the next free columns.\n",
+                 position, uid);
+}
+
 // Checks every listed entry's columns before the first point, so a call with
 // a broken table computes nothing rather than some points.
 bool columnsGiven(void* object, int kind, int nc, int numberOfFunctions, const int* functionIds,
@@ -375,6 +383,11 @@ KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int**
   }
   const int kind = head->objectKind;
   Korvella_setBatchAbort(head, 0);
+  if (numberOfPoints < 0 || numberOfFunctions < 0)
+    KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                   "The number of %s is %d; a negative count computes nothing.\n",
+                   numberOfPoints < 0 ? "points" : "functions",
+                   numberOfPoints < 0 ? numberOfPoints : numberOfFunctions);
   if (numberOfPoints <= 0) return;
   if (numberOfFunctions > 0 && !functionIds) {
     KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
@@ -390,7 +403,9 @@ KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int**
     int j = 0, k = 0;
     for (int l = 0; l < numberOfFunctions; ++l) {
       const BatchFunction* f = findFunction(functionIds[l]);
-      if (f) {
+      if (!f) {
+        if (i == 0) reportUnknown(object, l, functionIds[l]);
+      } else {
         const bool computes = f->handler && f->kind == kind;
         BatchArgs a{};
         if (computes) {

@@ -230,6 +230,38 @@ TEST_F(BatchCallerTest, ColumnTablesWithHolesAreRefusedBeforeAnyPoint) {
   }
 }
 
+// Mistakes a host cannot see in its results are reported: a number that names
+// no function shifts the later entries' columns, a negative count computes
+// nothing. One message per call, however many points.
+TEST_F(BatchCallerTest, UnknownNumbersAndNegativeCountsAreReportedOncePerCall) {
+  VLEFluidMixtureCache* object = make("ANALYTICFULL.FLUID");
+  constexpr int n = 1000;
+  std::vector<double> p(n, 2e5), T(n, 400.0);
+  double* inputs[] = {p.data(), T.data(), nullptr};
+  int pT[] = {0, 1, 2};
+  int* rows[] = {pT, pT, pT};
+  std::vector<std::vector<double>> out(4, std::vector<double>(n, 9.0));
+  double* outputs[] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+  const int ids[] = {4103, 5000, 4126};
+  Korvella_batch_caller(object, inputs, nullptr, n, 3, ids, rows, outputs, nullptr);
+  ASSERT_EQ(recordedTexts().size(), 1u);
+  EXPECT_NE(recordedTexts()[0].find("5000"), std::string::npos) << recordedTexts()[0];
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(2e5, 400.0, nullptr, object);
+  EXPECT_EQ(out[3][n - 1], h) << "the entry after the unknown number takes the next free column";
+
+  struct Count {
+    int points, functions;
+    const char* named;
+  };
+  for (const Count& c : {Count{-3, 1, "points"}, Count{n, -2, "functions"}}) {
+    SCOPED_TRACE(c.named);
+    clearRecordedMessages();
+    Korvella_batch_caller(object, inputs, nullptr, c.points, c.functions, ids, rows, outputs, nullptr);
+    ASSERT_EQ(recordedTexts().size(), 1u);
+    EXPECT_NE(recordedTexts()[0].find(c.named), std::string::npos) << recordedTexts()[0];
+  }
+}
+
 // A one-component fluid, and a liquid whose name fixes its composition
 // (nc 1, whatever number of components its model has), read no fractions:
 // their composition argument needs no column, and the host's tables are not
