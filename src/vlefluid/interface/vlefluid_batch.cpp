@@ -314,14 +314,6 @@ void reportRefused(void* object, const BatchFunction& f, int kind) {
                    f.uid, f.name, kind);
 }
 
-void reportUnknown(void* object, int position, int uid) {
-  auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
-  KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
-                 "Entry %d of the list has the number %d, which names no batch function; it "
-                 "computes nothing and the later entries take the next free columns.\n",
-                 position, uid);
-}
-
 // Checks every listed entry's columns before the first point, so a call with
 // a broken table computes nothing rather than some points.
 bool columnsGiven(void* object, int kind, int nc, int numberOfFunctions, const int* functionIds,
@@ -403,9 +395,9 @@ KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int**
     int j = 0, k = 0;
     for (int l = 0; l < numberOfFunctions; ++l) {
       const BatchFunction* f = findFunction(functionIds[l]);
-      if (!f) {
-        if (i == 0) reportUnknown(object, l, functionIds[l]);
-      } else {
+      // A number that names no function (-1 for a name this library lacks)
+      // is skipped without a word: hosts list such names on purpose.
+      if (f) {
         const bool computes = f->handler && f->kind == kind;
         BatchArgs a{};
         if (computes) {

@@ -230,10 +230,10 @@ TEST_F(BatchCallerTest, ColumnTablesWithHolesAreRefusedBeforeAnyPoint) {
   }
 }
 
-// Mistakes a host cannot see in its results are reported: a number that names
-// no function shifts the later entries' columns, a negative count computes
-// nothing. One message per call, however many points.
-TEST_F(BatchCallerTest, UnknownNumbersAndNegativeCountsAreReportedOncePerCall) {
+// A negative count computes nothing and says so; a number that names no
+// function (-1 for a name the library lacks) is skipped without a word, as
+// hosts that list such names rely on.
+TEST_F(BatchCallerTest, NegativeCountsAreReported) {
   VLEFluidMixtureCache* object = make("ANALYTICFULL.FLUID");
   constexpr int n = 1000;
   std::vector<double> p(n, 2e5), T(n, 400.0);
@@ -242,12 +242,12 @@ TEST_F(BatchCallerTest, UnknownNumbersAndNegativeCountsAreReportedOncePerCall) {
   int* rows[] = {pT, pT, pT};
   std::vector<std::vector<double>> out(4, std::vector<double>(n, 9.0));
   double* outputs[] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
-  const int ids[] = {4103, 5000, 4126};
+  const int ids[] = {4103, -1, 4126};
+  // The skipped number stays silent; the entry after it takes the next free column.
   Korvella_batch_caller(object, inputs, nullptr, n, 3, ids, rows, outputs, nullptr);
-  ASSERT_EQ(recordedTexts().size(), 1u);
-  EXPECT_NE(recordedTexts()[0].find("5000"), std::string::npos) << recordedTexts()[0];
+  EXPECT_TRUE(recordedTexts().empty());
   const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(2e5, 400.0, nullptr, object);
-  EXPECT_EQ(out[3][n - 1], h) << "the entry after the unknown number takes the next free column";
+  EXPECT_EQ(out[3][n - 1], h);
 
   struct Count {
     int points, functions;
