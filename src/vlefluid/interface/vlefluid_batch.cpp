@@ -237,11 +237,15 @@ int rowWidth(char code, int nc) {
   }
 }
 
-// Components of the object the rows are sized by (a gas object's own count).
+// Components of the object the rows are sized by: the count its host passes
+// fractions for (a gas object's own count; 1 for a liquid whose name fixes the
+// composition, which reads no fractions however many components its model has).
 int componentCount(void* object, int kind) {
   if (kind == KORVELLA_OBJECT_VLEFLUID) return static_cast<VLEFluidMixtureCache*>(object)->nc;
-  if (kind == KORVELLA_OBJECT_LIQUID)
-    return LiquidBasePropertyCache_model(static_cast<LiquidBasePropertyCache*>(object))->nc;
+  if (kind == KORVELLA_OBJECT_LIQUID) {
+    auto* liquid = static_cast<LiquidBasePropertyCache*>(object);
+    return liquid->fixedComposition ? 1 : LiquidBasePropertyCache_model(liquid)->nc;
+  }
   if (kind == KORVELLA_OBJECT_GAS) return static_cast<GasCache*>(object)->nc;
   return 1;
 }
@@ -249,6 +253,52 @@ int componentCount(void* object, int kind) {
 bool isBatchKind(int kind) {
   return kind == KORVELLA_OBJECT_VLEFLUID || kind == KORVELLA_OBJECT_LIQUID ||
          kind == KORVELLA_OBJECT_GAS;
+}
+
+// Where the host's tables fail an entry: the first column it would read or
+// write that is not there (a NULL table, row or column, a negative index).
+// Lengths cannot be seen from here, but these can, and every one of them
+// would otherwise be followed into memory the host does not own.
+struct MissingColumn {
+  const char* what;  // NULL: all columns of the entry are given
+  int position;      // argument or output position within the entry
+};
+
+struct HostTables {
+  double** realInputs;
+  int** intInputs;
+  int** argumentColumns;
+  double** realOutputs;
+  int** intOutputs;
+};
+
+// Entry l's columns; j and k are its first real and int output columns.
+MissingColumn missingColumn(const BatchFunction& f, bool computes, int nc, const HostTables& t,
+                            int l, int j, int k) {
+  if (computes) {
+    if (!t.argumentColumns || !t.argumentColumns[l]) return {"its row of argument columns", 0};
+    const int* columns = t.argumentColumns[l];
+    for (int m = 0; f.inputs[m]; ++m) {
+      const char code = f.inputs[m];
+      if (code != 'i' && rowWidth(code, nc) == 0) continue;  // read nowhere
+      if (columns[m] < 0) return {"an input column of negative index", m};
+      if (code == 'i' ? !t.intInputs || !t.intInputs[columns[m]]
+                      : !t.realInputs || !t.realInputs[columns[m]])
+        return {"an input column", m};
+    }
+  }
+  for (int m = 0; f.outputs[m]; ++m) {
+    const char code = f.outputs[m];
+    if (code == 'i') {
+      if (!t.intOutputs || !t.intOutputs[k]) return {"an int output column", m};
+      ++k;
+    } else {
+      if (rowWidth(code, nc) > 0 && (!t.realOutputs || !t.realOutputs[j]))
+        return {"an output column", m};
+      ++j;
+    }
+  }
+  return {nullptr, 0};
 }
 
 void reportRefused(void* object, const BatchFunction& f, int kind) {
@@ -262,6 +312,29 @@ void reportRefused(void* object, const BatchFunction& f, int kind) {
                    "Function %d (%s) needs an object of another kind than the one given (%d); "
                    "its outputs are -1.\n",
                    f.uid, f.name, kind);
+}
+
+// Checks every listed entry's columns before the first point, so a call with
+// a broken table computes nothing rather than some points.
+bool columnsGiven(void* object, int kind, int nc, int numberOfFunctions, const int* functionIds,
+                  const HostTables& tables) {
+  int j = 0, k = 0;
+  for (int l = 0; l < numberOfFunctions; ++l) {
+    const BatchFunction* f = findFunction(functionIds[l]);
+    if (!f) continue;
+    const bool computes = f->handler && f->kind == kind;
+    const MissingColumn missing = missingColumn(*f, computes, nc, tables, l, j, k);
+    if (missing.what) {
+      auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
+      KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                     "Entry %d of the list (function %d, %s) lacks %s (position %d); nothing "
+                     "was computed.\n",
+                     l, f->uid, f->name, missing.what, missing.position);
+      return false;
+    }
+    for (int m = 0; f->outputs[m]; ++m) ++(f->outputs[m] == 'i' ? k : j);
+  }
+  return true;
 }
 
 }  // namespace
@@ -302,6 +375,11 @@ KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int**
   }
   const int kind = head->objectKind;
   Korvella_setBatchAbort(head, 0);
+  if (numberOfPoints < 0 || numberOfFunctions < 0)
+    KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
+                   "The number of %s is %d; a negative count computes nothing.\n",
+                   numberOfPoints < 0 ? "points" : "functions",
+                   numberOfPoints < 0 ? numberOfPoints : numberOfFunctions);
   if (numberOfPoints <= 0) return;
   if (numberOfFunctions > 0 && !functionIds) {
     KORVELLA_ERROR(head->callbackFunctions, "Korvella_batch_caller", head->mediumPointerID,
@@ -309,29 +387,44 @@ KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int**
     return;
   }
   const int nc = componentCount(object, kind);
+  if (!columnsGiven(object, kind, nc, numberOfFunctions, functionIds,
+                    {realInputs, intInputs, argumentColumns, realOutputs, intOutputs}))
+    return;
   for (int i = 0; i < numberOfPoints; ++i) {
     Korvella_setBatchCurrentPoint(head, i);
     int j = 0, k = 0;
     for (int l = 0; l < numberOfFunctions; ++l) {
       const BatchFunction* f = findFunction(functionIds[l]);
+      // A number that names no function (-1 for a name this library lacks)
+      // is skipped without a word: hosts list such names on purpose.
       if (f) {
+        const bool computes = f->handler && f->kind == kind;
         BatchArgs a{};
-        const int* columns = argumentColumns[l];
-        for (int m = 0; f->inputs[m]; ++m) {
-          const char code = f->inputs[m];
-          if (code == 'i')
-            a.intIn = intInputs[columns[m]] + i;
-          else
-            a.in[m] = realInputs[columns[m]] + static_cast<long>(i) * rowWidth(code, nc);
+        if (computes) {
+          const int* columns = argumentColumns[l];
+          for (int m = 0; f->inputs[m]; ++m) {
+            const char code = f->inputs[m];
+            const int w = rowWidth(code, nc);
+            if (code == 'i')
+              a.intIn = intInputs[columns[m]] + i;
+            else if (w > 0)
+              a.in[m] = realInputs[columns[m]] + static_cast<long>(i) * w;
+            else  // an empty row: the function reads nothing there
+              a.in[m] = realInputs && columns[m] >= 0 ? realInputs[columns[m]] : nullptr;
+          }
         }
         for (int m = 0; f->outputs[m]; ++m) {
           const char code = f->outputs[m];
-          if (code == 'i')
+          const int w = rowWidth(code, nc);
+          if (code == 'i') {
             a.intOut = intOutputs[k++] + i;
-          else
-            a.out[m] = realOutputs[j++] + static_cast<long>(i) * rowWidth(code, nc);
+          } else {
+            double* column = realOutputs ? realOutputs[j] : nullptr;
+            ++j;
+            a.out[m] = w > 0 ? column + static_cast<long>(i) * w : column;
+          }
         }
-        if (f->handler && f->kind == kind) {
+        if (computes) {
           f->handler(object, a);
         } else {
           if (i == 0) reportRefused(object, *f, kind);
