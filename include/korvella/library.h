@@ -111,7 +111,9 @@ KORVELLA_API void Korvella_getDoubleVector(int byteOffset, int count, void* obje
 /* min(numberOfBytes, block size) bytes to byteOffset bytes into the block. */
 KORVELLA_API void Korvella_setDoubleVector(const double* values, int byteOffset, int numberOfBytes,
                                            void* object);
-/* Asks a batch call running on object to stop after its current function. */
+/* Asks a batch call running on object to stop after its current function.
+ * Objects the batch caller does not run on (real mixtures, NTU) are left
+ * alone. */
 KORVELLA_API void Korvella_batch_caller_abort(void* object);
 
 /* Batch calls. Each name becomes the number of the batch function of that
@@ -124,7 +126,9 @@ KORVELLA_API void Korvella_batch_get_function_uids(int numberOfNames, const char
  * argument) it is read from; a composition argument is the row of nc-1
  * values at point i * (nc-1). Outputs fill the columns of realOutputs and
  * intOutputs in order, arrays as rows. Unknown numbers are skipped; a
- * refused function writes -1 into its columns. Korvella_batch_caller_abort
+ * refused function writes -1 into its columns. A NULL table, row or column,
+ * or a negative column index, that a listed function would use is reported
+ * and nothing is computed. Korvella_batch_caller_abort
  * from another thread stops the call after the function running. */
 KORVELLA_API void Korvella_batch_caller(void* object, double** realInputs, int** intInputs,
                                         int numberOfPoints, int numberOfFunctions,

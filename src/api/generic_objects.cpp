@@ -225,9 +225,12 @@ KORVELLA_API void Korvella_setDoubleVector(const double* values, int byteOffset,
 
 KORVELLA_API void Korvella_batch_caller_abort(void* object) {
   auto* head = static_cast<KorvellaExternalObjectHeader*>(object);
-  // A real-mixture object keeps its instance id where the others keep the flag.
-  if (!object || head->magicNumber != KORVELLA_OBJECT_ALIVE ||
-      head->objectKind == KORVELLA_OBJECT_REALMIXTURE)
+  // Only the kinds with the full head have the flag: a real-mixture object
+  // keeps its instance id there, an NTU object its model pointer.
+  if (!object || head->magicNumber != KORVELLA_OBJECT_ALIVE) return;
+  const int kind = head->objectKind;
+  if (kind != KORVELLA_OBJECT_VLEFLUID && kind != KORVELLA_OBJECT_LIQUID &&
+      kind != KORVELLA_OBJECT_GAS && kind != KORVELLA_OBJECT_RAW_MEMORY)
     return;
   Korvella_setBatchAbort(head, 1);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/external_object.h"
+#include "korvella/library.h"
 #include "ntu/ntu_cache.h"
 #include "ntu/ntu_test_host.h"
 #include "support/recording_context.h"
@@ -35,6 +36,18 @@ class FreeModelsAtExit : public ::testing::Environment {
   void TearDown() override { Korvella_freeAllMemory(); }
 };
 const ::testing::Environment* const kFreeModels = ::testing::AddGlobalTestEnvironment(new FreeModelsAtExit);
+
+// The batch caller's abort flag has no place in an NTU object, whose model
+// pointer follows its kind: a host aborting "every object" must not break it.
+TEST(NtuObject, BatchAbortLeavesTheObjectAlone) {
+  NtuHost host;
+  void* object = host.create(kR134a, kLiquidWater, 1);
+  ASSERT_NE(object, nullptr);
+  NTU_Model* model = cacheOf(object)->model;
+  Korvella_batch_caller_abort(object);
+  EXPECT_EQ(cacheOf(object)->model, model);
+  EXPECT_EQ(Korvella_batch_caller_currentPoint(object), -1);
+}
 
 TEST(NtuModelMap, PairsShareModelsByTypesNamesCountsFlagsAndCondensingData) {
   NtuHost host;
