@@ -213,11 +213,12 @@ bool twoPhaseSample(VLEFluidModel* model, bool byEntropy, double p, double y, co
 // The glide's values are smooth inside the dome but kink at its lines, so a
 // state closer to a line than the step takes the one-sided quotient (second
 // order, the state and two more on the inner side) instead of the central
-// one. The step, a millionth of p and of the two-phase range of y, keeps the
-// quotients' truncation well below the rounding of the models' solvers.
+// one. The step, 1e-5 of p and of the two-phase range of y, keeps the
+// quotients' truncation (about 1e-10 of the slopes) and the effect of the
+// rounding that the models' solvers leave in the states well below 1e-4.
 bool VLEFluidModel::twoPhaseSlopes(bool byEntropy, double p, double y, const double* xi,
                                    VLEFluidMixtureCache* cache, TwoPhaseSlopes* slopes) {
-  constexpr double kStep = 1e-6;
+  constexpr double kStep = 1e-5;
   const double ySpan = byEntropy ? std::fabs(cache->state_vap.s - cache->state_liq.s)
                                  : std::fabs(cache->state_vap.h - cache->state_liq.h);
   const double yScale = std::isfinite(ySpan) && ySpan > 0.0

@@ -55,6 +55,7 @@ bool takeGlideSlopes(VLEFluidMixtureCache* c, const double* xi, bool byEntropy, 
   VLEFluidModel* model = c->vleFluidModel;
   if (!x.twoPhase || x.spline || !model->hasGlide(c)) return true;
   const double y = byEntropy ? c->state.s : c->state.h;
+  if (anyMarker({c->state.p, y})) return true;
   if (!model->twoPhaseSlopes(byEntropy, c->state.p, y, xi, c, &x.g)) return false;
   x.glide = true;
   return true;

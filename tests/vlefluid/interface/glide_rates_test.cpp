@@ -61,10 +61,10 @@ Phases phasesAt(double p, const Object& o) {
 }
 
 // Each member's rate along each input alone against the central difference
-// quotient of its value, the step 3e-7 of the input's scale.
+// quotient of its value, the step 3e-5 of the input's scale.
 void expectRatesOfValues(const Member (&members)[3], double a, double b, double aScale,
                          double bScale, const Object& o, const std::string& where) {
-  const double e = 3e-7;
+  const double e = 3e-5;
   for (const Member& m : members)
     for (int k = 0; k < 2; ++k) {
       SCOPED_TRACE(where + " " + m.name + (k == 0 ? " by the first input" : " by the second"));
