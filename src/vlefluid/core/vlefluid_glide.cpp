@@ -187,4 +187,84 @@ bool VLEFluidModel::twoPhaseInGlide(int mixPair, GlideInput which, double target
   return true;
 }
 
+namespace {
+
+// T, h, s and the density of the (p, y) state of the work cache; false where
+// the state failed or is not two-phase (a quotient across a line is no slope).
+bool twoPhaseSample(VLEFluidModel* model, bool byEntropy, double p, double y, const double* xi,
+                    VLEFluidMixtureCache* work, double* v) {
+  if (byEntropy)
+    model->setState_psxi(p, y, xi, work);
+  else
+    model->setState_phxi(p, y, xi, work);
+  const KorvellaFullState& st = work->state;
+  if (VLEFluidMixtureCache_stepFailed(work) || !work->twoPhase) return false;
+  v[0] = st.T;
+  v[1] = st.h;
+  v[2] = st.s;
+  v[3] = st.d;
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return v[3] > 0.0;
+}
+
+}  // namespace
+
+// The glide's values are smooth inside the dome but kink at its lines, so a
+// state closer to a line than the step takes the one-sided quotient (second
+// order, the state and two more on the inner side) instead of the central
+// one. The step, 1e-5 of p and of the two-phase range of y, keeps the
+// quotients' truncation (about 1e-10 of the slopes) and the effect of the
+// rounding that the models' solvers leave in the states well below 1e-4.
+bool VLEFluidModel::twoPhaseSlopes(bool byEntropy, double p, double y, const double* xi,
+                                   VLEFluidMixtureCache* cache, TwoPhaseSlopes* slopes) {
+  constexpr double kStep = 1e-5;
+  const double ySpan = byEntropy ? std::fabs(cache->state_vap.s - cache->state_liq.s)
+                                 : std::fabs(cache->state_vap.h - cache->state_liq.h);
+  const double yScale = std::isfinite(ySpan) && ySpan > 0.0
+                            ? ySpan
+                            : std::fmax(std::fabs(y), byEntropy ? 1e3 : 1e5);
+  double rate[2][4];
+  bool found = true;
+  {
+    korvella::MessageHold trial;
+    VLEFluidMixtureCache* work = inversionCacheOf(cache);
+    found = work != nullptr;
+    for (int k = 0; k < 2 && found; ++k) {
+      const double x = k == 0 ? p : y;
+      // An exact step: x + dx - x is dx.
+      const double dx = (x + kStep * (k == 0 ? p : yScale)) - x;
+      auto at = [&](double offset, double* v) {
+        return twoPhaseSample(this, byEntropy, k == 0 ? x + offset : p, k == 1 ? x + offset : y,
+                              xi, work, v);
+      };
+      double a[4], b[4], c[4];
+      if (at(dx, a) && at(-dx, b)) {
+        for (int i = 0; i < 4; ++i) rate[k][i] = (a[i] - b[i]) / (2.0 * dx);
+      } else if (at(0.0, c) && at(-dx, b) && at(-2.0 * dx, a)) {
+        for (int i = 0; i < 4; ++i) rate[k][i] = (3.0 * c[i] - 4.0 * b[i] + a[i]) / (2.0 * dx);
+      } else if (at(0.0, c) && at(dx, b) && at(2.0 * dx, a)) {
+        for (int i = 0; i < 4; ++i) rate[k][i] = -(3.0 * c[i] - 4.0 * b[i] + a[i]) / (2.0 * dx);
+      } else {
+        found = false;
+      }
+    }
+  }
+  if (!found) {
+    KORVELLA_ERROR(cache->callbackFunctions, "VLEFluidModel::twoPhaseSlopes",
+                   cache->mediumPointerID,
+                   "No two-phase states beside p = %g Pa, %s = %g to take the slopes of the "
+                   "glide from.\n",
+                   p, byEntropy ? "s" : "h", y);
+    return false;
+  }
+  for (int k = 0; k < 2; ++k) {
+    slopes->T[k] = rate[k][0];
+    slopes->h[k] = rate[k][1];
+    slopes->s[k] = rate[k][2];
+    slopes->d[k] = rate[k][3];
+  }
+  return true;
+}
+
 }  // namespace Korvella

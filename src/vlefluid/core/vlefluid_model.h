@@ -323,6 +323,22 @@ class VLEFluidModel {
   // call (answered or failed), false without a glide.
   bool twoPhaseInGlide(int mixPair, GlideInput which, double target, double T, double in1,
                        double in2, const double* xi, VLEFluidMixtureCache* cache);
+  // Whether T moves with h at constant p inside the medium's dome: a mixture,
+  // or one component with two lines.
+  bool hasGlide(const VLEFluidMixtureCache* cache) const {
+    return cache->nc > 1 || twoSaturationLines();
+  }
+  // Slopes of T, h, s and the density of a two-phase state of (p, y), y its
+  // h or s: [0] by p at constant y, [1] by y at constant p.
+  struct TwoPhaseSlopes {
+    double T[2], h[2], s[2], d[2];
+  };
+  // The slopes of the two-phase (p, h) state, or (p, s) state with
+  // byEntropy, of a medium with a glide, taken from its own states of that
+  // pair on the work cache; false, reported, where no two-phase states
+  // beside it can be had.
+  bool twoPhaseSlopes(bool byEntropy, double p, double y, const double* xi,
+                      VLEFluidMixtureCache* cache, TwoPhaseSlopes* slopes);
 
  private:
   template <typename Pair>

@@ -25,18 +25,45 @@ double cachedValue(void* object, const char* name, Body body) {
   return hostValue(result, cache->callbackFunctions, name, cache->mediumPointerID);
 }
 
+inline double over(double a, double b) { return quotient(a, b); }
+
 // What the derivative formulas read: the main state after the set step; the
-// two inputs of dTxi replace its density and temperature.
+// two inputs of dTxi replace its density and temperature. A two-phase state
+// of a medium with a glide (glide set) has its slopes in its pair's inputs,
+// or in (p, h) for dTxi, in g.
 struct Slopes {
   double rho, T, cp, beta, kappa, drdp, drdh;
   bool twoPhase;
   const SplineInterpolationCache* spline;
+  bool glide;
+  VLEFluidModel::TwoPhaseSlopes g;
 };
 
 Slopes slopesOf(VLEFluidMixtureCache* c) {
   const KorvellaFullState& st = c->state;
   return {st.d,         st.T, st.cp, st.beta, st.kappa, st.drhodp_hxi, st.drhodh_pxi,
-          c->twoPhase != 0, SplineInterpolationModel::splineCache(c)};
+          c->twoPhase != 0, SplineInterpolationModel::splineCache(c), false, {}};
+}
+
+// Inside the dome of a medium with a glide, T rises along h at constant p and
+// the two phases' own lines move it with p: neither Clapeyron's slope nor the
+// one-phase identities give its rates. Its slopes come from the model's own
+// two-phase states beside it (of (p, s) for psxi, else of (p, h): a (d, T)
+// state in the dome is the (p, h) state at the p solved); the spline tables
+// have theirs. False, reported, where they cannot be had.
+bool takeGlideSlopes(VLEFluidMixtureCache* c, const double* xi, bool byEntropy, Slopes& x) {
+  VLEFluidModel* model = c->vleFluidModel;
+  if (!x.twoPhase || x.spline || !model->hasGlide(c)) return true;
+  const double y = byEntropy ? c->state.s : c->state.h;
+  if (anyMarker({c->state.p, y})) return true;
+  if (!model->twoPhaseSlopes(byEntropy, c->state.p, y, xi, c, &x.g)) return false;
+  x.glide = true;
+  return true;
+}
+
+// The rate of a value with slopes by the pair's two inputs.
+inline double rateOf(const double (&slope)[2], double da, double db) {
+  return slope[0] * da + slope[1] * db;
 }
 
 // A formula on -1 markers gives -1.
@@ -44,19 +71,23 @@ bool slopesUsable(const Slopes& x) {
   return !anyMarker({x.rho, x.T, x.cp, x.beta, x.kappa, x.drdp, x.drdh});
 }
 
-inline double over(double a, double b) { return quotient(a, b); }
-
 // Rates of p, h and s of a two-phase state moved by dd and dT. There p is the
 // saturation pressure of T, so the one-phase identities in cp, beta and kappa
 // do not hold; the rates come from inverting the state's slopes in (p, h):
 // dd = drdp dp + drdh dh and dT = Tp dp + Th dh, with the spline's own T
-// slopes where it has them, else T along the line by Clapeyron, as the
-// temperature member takes it (Th = 0).
+// slopes where it has them, the glide's where the medium has one, else T
+// along the line by Clapeyron, as the temperature member takes it (Th = 0).
 struct Rates {
   double p, h, s;
 };
 
 Rates twoPhaseRates(const Slopes& x, double dd, double dT) {
+  if (x.glide) {
+    const double det = x.g.d[0] * x.g.T[1] - x.g.d[1] * x.g.T[0];
+    const double dp = over(x.g.T[1] * dd - x.g.d[1] * dT, det);
+    const double dh = over(x.g.d[0] * dT - x.g.T[0] * dd, det);
+    return {dp, dh, rateOf(x.g.s, dp, dh)};
+  }
   const double Tp = x.spline ? x.spline->dstate_dp.T : -x.T * over(x.drdh, x.rho * x.rho);
   const double Th = x.spline ? x.spline->dstate_dh.T : 0.0;
   const double det = x.drdp * Th - x.drdh * Tp;
@@ -189,6 +220,10 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
         x.T = b;                                                                                 \
       }                                                                                          \
       if (!slopesUsable(x)) return kFailed;                                                      \
+      if (KORVELLA_GLIDE_SLOPES_##pair) {                                                        \
+        ModelBracket bracket(c);                                                                 \
+        if (!takeGlideSlopes(c, xi, KORVELLA_STR_EQ_psxi_##pair, x)) return kFailed;            \
+      }                                                                                          \
       return double(formula);                                                                    \
     });                                                                                          \
   }
@@ -196,6 +231,15 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
 #define KORVELLA_STR_EQ_dTxi_pTxi false
 #define KORVELLA_STR_EQ_dTxi_phxi false
 #define KORVELLA_STR_EQ_dTxi_psxi false
+#define KORVELLA_STR_EQ_psxi_dTxi false
+#define KORVELLA_STR_EQ_psxi_pTxi false
+#define KORVELLA_STR_EQ_psxi_phxi false
+#define KORVELLA_STR_EQ_psxi_psxi true
+// The pairs whose two-phase rates read the slopes of a glide.
+#define KORVELLA_GLIDE_SLOPES_dTxi true
+#define KORVELLA_GLIDE_SLOPES_pTxi false
+#define KORVELLA_GLIDE_SLOPES_phxi true
+#define KORVELLA_GLIDE_SLOPES_psxi true
 
 // Inputs of pTxi: a = p, b = T; phxi: p, h; psxi: p, s; dTxi: d, T.
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, pTxi,
@@ -203,22 +247,28 @@ KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, pTxi,
 KORVELLA_CACHED_STATE_DERIVATIVE(density, pTxi, x.rho* x.kappa* da - x.rho * x.beta * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, pTxi,
                                  over(x.cp, x.T) * db - over(x.beta, x.rho) * da)
-KORVELLA_CACHED_STATE_DERIVATIVE(density, phxi, x.drdp* da + x.drdh * db)
+KORVELLA_CACHED_STATE_DERIVATIVE(density, phxi,
+                                 x.glide ? rateOf(x.g.d, da, db) : x.drdp * da + x.drdh * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, phxi,
-                                 x.spline ? x.spline->dstate_dp.s * da + x.spline->dstate_dh.s * db
-                                          : over(db - over(da, x.rho), x.T))
+                                 x.spline  ? x.spline->dstate_dp.s * da + x.spline->dstate_dh.s * db
+                                 : x.glide ? rateOf(x.g.s, da, db)
+                                           : over(db - over(da, x.rho), x.T))
 KORVELLA_CACHED_STATE_DERIVATIVE(temperature, phxi,
                                  x.spline     ? x.spline->dstate_dp.T * da + x.spline->dstate_dh.T * db
+                                 : x.glide    ? rateOf(x.g.T, da, db)
                                  : x.twoPhase ? -x.T * over(x.drdh, x.rho * x.rho) * da
                                               : over(db, x.cp) -
                                                     over(1 - x.T * x.beta, x.rho * x.cp) * da)
-KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, psxi, over(da, x.rho) + x.T * db)
+KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, psxi,
+                                 x.glide ? rateOf(x.g.h, da, db) : over(da, x.rho) + x.T * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(density, psxi,
-                                 x.drdh*(over(da, x.rho) + x.T * db) + x.drdp * da)
+                                 x.glide ? rateOf(x.g.d, da, db)
+                                         : x.drdh * (over(da, x.rho) + x.T * db) + x.drdp * da)
 KORVELLA_CACHED_STATE_DERIVATIVE(temperature, psxi,
-                                 x.twoPhase ? -x.T * over(x.drdh, x.rho * x.rho) * da
-                                            : over(x.T * x.beta, x.rho * x.cp) * da +
-                                                  over(x.T, x.cp) * db)
+                                 x.glide      ? rateOf(x.g.T, da, db)
+                                 : x.twoPhase ? -x.T * over(x.drdh, x.rho * x.rho) * da
+                                              : over(x.T * x.beta, x.rho * x.cp) * da +
+                                                    over(x.T, x.cp) * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(pressure, dTxi,
                                  x.twoPhase ? twoPhaseRates(x, da, db).p
                                             : over(x.beta, x.kappa) * db +

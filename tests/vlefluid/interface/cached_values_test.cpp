@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cached_members.h"
 #include "interface_fixture.h"
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
@@ -20,27 +21,7 @@ using Fluid = AnalyticVLEFluid;
 
 using CachedValueTest = InterfaceTest;
 
-using Value = double (*)(double, double, const double*, void*);
-using Rate = double (*)(double, double, const double*, double, double, const double*, void*);
-
-struct Member {
-  const char* name;
-  Value value;
-  Rate rate;
-};
-
-#define KORVELLA_MEMBER(word, pair) \
-  {#word "_" #pair, Korvella_VLEFluid_Cached_##word##_##pair, Korvella_VLEFluid_Cached_der_##word##_##pair}
-
-const Member kPTxi[] = {KORVELLA_MEMBER(specificEnthalpy, pTxi), KORVELLA_MEMBER(density, pTxi),
-                        KORVELLA_MEMBER(specificEntropy, pTxi)};
-const Member kPhxi[] = {KORVELLA_MEMBER(density, phxi), KORVELLA_MEMBER(specificEntropy, phxi),
-                        KORVELLA_MEMBER(temperature, phxi)};
-const Member kPsxi[] = {KORVELLA_MEMBER(specificEnthalpy, psxi), KORVELLA_MEMBER(density, psxi),
-                        KORVELLA_MEMBER(temperature, psxi)};
-const Member kDTxi[] = {KORVELLA_MEMBER(pressure, dTxi), KORVELLA_MEMBER(specificEnthalpy, dTxi),
-                        KORVELLA_MEMBER(specificEntropy, dTxi)};
-#undef KORVELLA_MEMBER
+using Member = CachedMember;
 
 struct Start {
   const char* where;

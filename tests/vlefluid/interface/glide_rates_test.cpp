@@ -1,0 +1,139 @@
+// Media whose bubble and dew temperatures differ at one pressure (pseudo-pure
+// blends, refrigerant-oil solutions) have T rising along h at constant p
+// inside the dome, and each phase follows its own line as p moves. Their
+// two-phase time derivatives are the rates of their own values: difference
+// quotients of the values along each input, on the inner side of a line for
+// a state right beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "cached_members.h"
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "vlefluid/helmholtz/helmholtz_fixture.h"
+
+namespace {
+
+using korvella::test::kDTxi;
+using korvella::test::kPhxi;
+using korvella::test::kPsxi;
+using Member = korvella::test::CachedMember;
+
+struct Medium {
+  const char* name;
+  int nc;
+  double xi;
+  double pLow, pHigh;
+};
+
+const Medium kMedia[] = {
+    {"Korvella.R407CPPF", 1, 0.0, 2e5, 2.5e6},
+    {"Korvella.R410APPF", 1, 0.0, 3e5, 3e6},
+    {"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.1, 2e5, 1.5e6},
+};
+
+class GlideRates : public korvella::test::OwnDataFolderSuite {};
+
+struct Object {
+  void* handle;
+  const double* xi;
+  double fractions[1];
+  explicit Object(const Medium& m) : fractions{m.xi} {
+    xi = m.nc > 1 ? fractions : nullptr;
+    handle = Korvella_VLEFluid_createExternalObject(m.name, 0, xi, m.nc, "glide rates");
+  }
+  ~Object() { Korvella_VLEFluid_destroyExternalObject(handle); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+};
+
+struct Phases {
+  double hl, hv, sl, sv;
+};
+
+Phases phasesAt(double p, const Object& o) {
+  double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+  Korvella_VLEFluid_saturationProperties_pxi(p, o.xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &dv, &hv,
+                                             &pv, &sv, &Tv);
+  return {hl, hv, sl, sv};
+}
+
+// Each member's rate along each input alone against the central difference
+// quotient of its value, the step 3e-5 of the input's scale.
+void expectRatesOfValues(const Member (&members)[3], double a, double b, double aScale,
+                         double bScale, const Object& o, const std::string& where) {
+  const double e = 3e-5;
+  for (const Member& m : members)
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(where + " " + m.name + (k == 0 ? " by the first input" : " by the second"));
+      const double da = k == 0 ? aScale : 0.0, db = k == 1 ? bScale : 0.0;
+      const double rate = m.rate(a, b, o.xi, da, db, nullptr, o.handle);
+      const double difference = (m.value(a + e * da, b + e * db, o.xi, o.handle) -
+                                 m.value(a - e * da, b - e * db, o.xi, o.handle)) /
+                                (2 * e);
+      EXPECT_NEAR(rate, difference, 1e-4 * std::fabs(difference));
+    }
+}
+
+// Before, these rates took T along one line by Clapeyron (no change with h at
+// constant p) and the one-phase identities in s: R407C's rates missed the
+// quotients of its values in every two-phase state, most by over 1 %.
+TEST_F(GlideRates, TwoPhaseRatesAreThoseOfTheValues) {
+  for (const Medium& medium : kMedia) {
+    Object o(medium);
+    ASSERT_NE(o.handle, nullptr) << medium.name;
+    for (double t : {0.0, 0.5, 1.0}) {
+      const double p = medium.pLow * std::pow(medium.pHigh / medium.pLow, t);
+      const Phases ph = phasesAt(p, o);
+      for (double q : {0.2, 0.7}) {
+        const std::string where = std::string(medium.name) + " p = " + std::to_string(p) +
+                                  " Pa, q = " + std::to_string(q);
+        const double h = ph.hl + q * (ph.hv - ph.hl), s = ph.sl + q * (ph.sv - ph.sl);
+        expectRatesOfValues(kPhxi, p, h, p, ph.hv - ph.hl, o, where + " (p, h)");
+        expectRatesOfValues(kPsxi, p, s, p, ph.sv - ph.sl, o, where + " (p, s)");
+        // The (d, T) state of the (p, h) state.
+        const double d = Korvella_VLEFluid_Cached_density_phxi(p, h, o.xi, o.handle);
+        const double T = Korvella_VLEFluid_Cached_temperature_phxi(p, h, o.xi, o.handle);
+        expectRatesOfValues(kDTxi, d, T, d, 1.0, o, where + " (d, T)");
+      }
+    }
+  }
+}
+
+// A state closer to a line than a difference quotient's step reaches: a
+// quotient across the line would mix the one-phase slope into the
+// two-phase one (the liquid's dT/dh at constant p is some twenty times the
+// glide's). The rates are the one-sided quotients of the inner side.
+TEST_F(GlideRates, RatesBesideALineAreThoseOfTheInnerSide) {
+  Object o(kMedia[0]);
+  ASSERT_NE(o.handle, nullptr);
+  const double p = 1e6;
+  const Phases ph = phasesAt(p, o);
+  const double span = ph.hv - ph.hl;
+  for (double q : {1e-7, 1 - 1e-7}) {
+    const double h = ph.hl + q * span;
+    int phase = -1;
+    Korvella_VLEFluid_Cached_phase_phxi(p, h, o.xi, o.handle, &phase);
+    ASSERT_EQ(phase, 1) << q;
+    // Inward in h; in p whichever way keeps the state in the dome.
+    const double dh = (q < 0.5 ? 1e-8 : -1e-8) * span;
+    double dp = 0.02;
+    Korvella_VLEFluid_Cached_phase_phxi(p + dp, h, o.xi, o.handle, &phase);
+    if (phase != 1) dp = -dp;
+    for (const Member& m : kPhxi)
+      for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(std::string(m.name) +
+                     (q < 0.5 ? " beside the bubble line" : " beside the dew line") +
+                     (k == 0 ? " by p" : " by h"));
+        const double ap = k == 0 ? dp : 0.0, ah = k == 1 ? dh : 0.0;
+        const double rate = m.rate(p, h, o.xi, ap, ah, nullptr, o.handle);
+        const double difference = m.value(p + ap, h + ah, o.xi, o.handle) -
+                                  m.value(p, h, o.xi, o.handle);
+        EXPECT_NEAR(rate, difference, 1e-4 * std::fabs(difference));
+      }
+  }
+}
+
+}  // namespace
