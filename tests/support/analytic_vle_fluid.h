@@ -4,6 +4,8 @@
 // input pair goes through the base class's inversions and two-phase mixing.
 #pragma once
 
+#include <atomic>
+
 #include "vlefluid/core/vlefluid_model.h"
 
 namespace korvella::test {
@@ -42,8 +44,9 @@ class AnalyticVLEFluid : public Korvella::VLEFluidModel {
                                        VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
-  int onePhaseCalls = 0;
-  int saturationCalls = 0;
+  // Counted from every thread that computes on the model's objects.
+  std::atomic<int> onePhaseCalls{0};
+  std::atomic<int> saturationCalls{0};
 };
 
 }  // namespace korvella::test

@@ -87,6 +87,9 @@ RTModel::RTModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
     return;
   }
   prepareProperties(mixtureCache);
+  // The model's own values are written here, once: every object's cache is
+  // prepared again while other objects of the medium compute on other threads.
+  M_i[0] = RTCurveArrayCoreModel_molarMass(coreOf(mixtureCache));
   RTCurveArrayCoreModel_triplePoint_(pTriple, TTriple, coreOf(mixtureCache));
 }
 
@@ -138,7 +141,6 @@ void RTModel::prepareProperties(VLEFluidMixtureCache* cache) {
   cache->state_cct.T = c.T;
   cache->sigmac = KORVELLA_INVALID;
   cache->state.M = RTCurveArrayCoreModel_molarMass(r);
-  M_i[0] = RTCurveArrayCoreModel_molarMass(r);
 }
 
 bool RTModel::refuse(const char* operation, const char* what, double value,

@@ -553,8 +553,9 @@ TEST_F(HydrogenMix, TwoPhaseStateDoesNotDependOnThePairThatSetIt) {
 }
 
 TEST_F(HydrogenMix, TwoObjectsOnTwoThreadsGiveOneThreadResults) {
-  RecordingContext context;
+  // A context belongs to one thread: each sweep has its own.
   korvella::test::expectOneThreadResults([&](std::vector<double>& out) {
+    RecordingContext context;
     MixtureObject object(kName, 0.5, context);
     for (int i = 0; i < 40; ++i) {
       const double xi[2] = {0.2 + 0.015 * i, 0};

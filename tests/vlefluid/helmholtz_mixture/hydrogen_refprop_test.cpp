@@ -40,10 +40,16 @@ TEST_F(HydrogenOnRefprop, MixtureModelTabulatesAndLoadsItsTable) {
   RecordingContext context;
   const double xi[2] = {0.25, 0.75};
   testing::internal::CaptureStdout();
-  auto* made = dynamic_cast<HelmholtzMixtureModel*>(Korvella::ModelMap::getVLEFluidModel(
-      "RORUDIRIZURAZIVA.PARAHYDROGEN(PH2OH2REFPROP=true,TABULATE=true,PMIN=1e5,STEPSP=4,STEPSPSAT=8,"
-      "STEPSTREL=12)|RORUDIRIZURAZIVA.ORTHOHYDROGEN",
-      0, xi, 2, nullptr, nullptr, context, 0));
+  HelmholtzMixtureModel* made = nullptr;
+  {
+    // The family lock first, as the object creation takes it: the model makes
+    // its comparison objects while the registry is held.
+    korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_vle);
+    made = dynamic_cast<HelmholtzMixtureModel*>(Korvella::ModelMap::getVLEFluidModel(
+        "RORUDIRIZURAZIVA.PARAHYDROGEN(PH2OH2REFPROP=true,TABULATE=true,PMIN=1e5,STEPSP=4,STEPSPSAT=8,"
+        "STEPSTREL=12)|RORUDIRIZURAZIVA.ORTHOHYDROGEN",
+        0, xi, 2, nullptr, nullptr, context, 0));
+  }
   const std::string listing = testing::internal::GetCapturedStdout();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(listing.rfind("Nr. xMolar[0] xMolar[1] pct Tct Dct pcb Tcb Dcb pcc Tcc Dcc \n", 0), 0u);

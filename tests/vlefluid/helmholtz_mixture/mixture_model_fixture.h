@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/callback_functions.h"
 #include "support/recording_context.h"
 #include "vlefluid/core/vle_model_registry.h"
 #include "vlefluid/core/vlefluid_model.h"
@@ -22,6 +23,8 @@ struct MixtureObject {
   VLEFluidMixtureCache* cache = nullptr;
   MixtureObject(const char* name, double waterFraction, CallbackFunctions* context, int flags = 0) {
     const double xi[2] = {waterFraction, 1 - waterFraction};
+    // The family lock first, as the object creation takes it.
+    korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_vle);
     model = Korvella::ModelMap::getVLEFluidModel(name, flags, xi, 2, nullptr, nullptr, context, 0);
     if (!model) return;
     cache = model->ConstructProperties(11, 2, context, true);

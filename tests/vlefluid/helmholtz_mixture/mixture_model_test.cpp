@@ -300,8 +300,9 @@ TEST_F(MixtureModel, CompositionDerivative) {
 }
 
 TEST_F(MixtureModel, TwoObjectsOnTwoThreadsGiveOneThreadResults) {
-  RecordingContext context;
+  // A context belongs to one thread: each sweep has its own.
   korvella::test::expectOneThreadResults([&](std::vector<double>& out) {
+    RecordingContext context;
     MixtureObject object(kCurrent, 0.5, context);
     for (int i = 0; i < 60; ++i) {
       const double xi[2] = {0.2 + 0.01 * i, 0};

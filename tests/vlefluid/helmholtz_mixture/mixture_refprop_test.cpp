@@ -54,6 +54,9 @@ class MixtureOnRefprop : public ::testing::Test {
   }
   HelmholtzMixtureModel* model(const char* name, CallbackFunctions* context, double w = 0.5) {
     const double xi[2] = {w, 1 - w};
+    // The family lock first, as the object creation takes it: the model makes
+    // its comparison objects while the registry is held.
+    korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_vle);
     return dynamic_cast<HelmholtzMixtureModel*>(
         ModelMap::getVLEFluidModel(name, 0, xi, 2, nullptr, nullptr, context, 0));
   }

@@ -324,8 +324,9 @@ TEST_F(OldMixtureModel, CompositionDerivative) {
 }
 
 TEST_F(OldMixtureModel, TwoObjectsOnTwoThreadsGiveOneThreadResults) {
-  RecordingContext context;
+  // A context belongs to one thread: each sweep has its own.
   auto sweep = [&](std::vector<double>& out) {
+    RecordingContext context;
     MixtureObject object(kOld, 0.5, context);
     for (int i = 0; i < 60; ++i) {
       const double xi[2] = {0.2 + 0.01 * i, 0};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generated/co2_conductivity_data.h"
@@ -357,6 +358,53 @@ TEST(CurveArrayModel, RoundTripsOfTheSearches) {
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h2, nullptr, o), s, 1e-6);
       const double d = Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o);
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-5 * p);
+    }
+}
+
+// Objects of one curve-array medium made and used on parallel threads: each
+// new object, and each object's first (T, h) search (its work cache), was
+// prepared by writing the shared model, while the other threads' searches
+// read it (ThreadSanitizer reports that race on the old code). Every thread
+// must get the state a single object gets, and that state must be the (p, T)
+// state the enthalpy came from.
+TEST(CurveArrayModel, ObjectsOfOneMediumRunOnParallelThreads) {
+  constexpr int kThreads = 4, kRounds = 4;
+  struct State {
+    double p, T, h;
+  };
+  std::vector<State> states;
+  {
+    Object r134a("VIVADIDAZA.R134a");
+    // Vapours: a liquid's (T, h) may also name a state at a lower pressure.
+    for (double p : {2e4, 5e4, 2e5, 6e5, 1.5e6})
+      for (double T : {300.0, 350.0, 400.0}) {
+        const double Tsat = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, r134a.get());
+        if (!(T > Tsat + 2.0)) continue;
+        const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, r134a.get());
+        ASSERT_GT(h, -1) << p << " " << T;
+        states.push_back({p, T, h});
+      }
+  }
+  const int n = static_cast<int>(states.size());
+  std::vector<double> pressures(static_cast<size_t>(kThreads) * n, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        Object r134a("VIVADIDAZA.R134a");
+        for (int k = 0; k < n; ++k) {
+          const int i = (k + t + round) % n;
+          double d, p, s;
+          Korvella_VLEFluid_properties_Thxi(states[i].T, states[i].h, nullptr, r134a.get(), &d, &p, &s);
+          pressures[static_cast<size_t>(t) * n + i] = p;
+        }
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE("thread " + std::to_string(t) + ", " + std::to_string(states[i].T) + " K");
+      EXPECT_NEAR(pressures[static_cast<size_t>(t) * n + i], states[i].p, 1e-5 * states[i].p);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/callback_functions.h"
 #include "korvella/vlefluid.h"
 #include "vlefluid/core/vle_model_registry.h"
 
@@ -19,9 +20,12 @@ inline bool mentions(const std::vector<std::string>& texts, const std::string& p
 
 inline double relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 
-// The model of a medium name, made or found through the registry.
+// The model of a medium name, made or found through the registry. The family
+// lock is taken first, as the object creation does: a table built from a
+// source medium makes objects of it while the registry is held.
 template <typename Model>
 Model* tableModel(const std::string& name, CallbackFunctions* context) {
+  korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_vle);
   return dynamic_cast<Model*>(Korvella::ModelMap::getVLEFluidModel(name.c_str(), 1, nullptr, 1,
                                                                    nullptr, nullptr, context, 1));
 }
