@@ -33,6 +33,15 @@ void lowerLevel(VLEFluidMixtureCache* cache, int level) {
   if (cache->validityLevel > level) cache->validityLevel = level;
 }
 
+// Whether the saturated states held are those at k: both lines, since after a
+// saturation at T of a medium with a glide the bubble state may lie at k while
+// the dew state lies at another pressure.
+bool saturationHeldAt(double k, double KorvellaFullState::*member,
+                      const VLEFluidMixtureCache* cache) {
+  return Gb_inputIsEqual(k, cache->state_l_bubble.*member) &&
+         Gb_inputIsEqual(k, cache->state_v_dew.*member);
+}
+
 bool strictlyInside(double y, double yBubble, double yDew) {
   return (y - yBubble) * (yDew - y) > 0.0;
 }
@@ -188,7 +197,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
   KorvellaFullState& st = cache->state;
   if (!compositionEqual(cache, xi)) {
     cache->validityLevel = 0;
-  } else if (!Gb_inputIsEqual(minOf(k, K), cache->state_l_bubble.*kMember) && !cache->skipVLE) {
+  } else if (!saturationHeldAt(minOf(k, K), kMember, cache) && !cache->skipVLE) {
     lowerLevel(cache, 1);
   } else if (!(Gb_inputIsEqual(y, st.*P::y) && Gb_inputIsEqual(k, st.*kMember))) {
     int n = 3;
@@ -231,8 +240,7 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   const double y = P::kFirst ? in2 : in1;
   double K = boundOf(cache, P::pressure);
   if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
-    if (!Gb_inputIsEqual(minOf(k, K), cache->state_l_bubble.*kMember) && !cache->skipVLE)
-      lowerLevel(cache, 1);
+    if (!saturationHeldAt(minOf(k, K), kMember, cache) && !cache->skipVLE) lowerLevel(cache, 1);
     const double yOld = cache->state.*P::y;
     if (cache->nc > 1 && !Gb_inputIsEqual(y, yOld)) {
       const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;

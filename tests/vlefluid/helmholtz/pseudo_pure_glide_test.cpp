@@ -63,3 +63,37 @@ TEST_F(PseudoPureGlide, StatesBesideTheLinesAreAnswered) {
       korvella::test::expectStateBesideTheLinesIsThePressuresState(
           f, T, q, 1e-7, 1e-6, "T = " + std::to_string(T) + " K, q = " + std::to_string(q));
 }
+
+// After a saturation at T the object holds the bubble state at p_bubble(T)
+// and the dew state at p_dew(T). A two-phase (p, h) state at p_bubble(T) took
+// the held states as the saturation at its p, as if the dew state lay there
+// too, and answered T at the bubble temperature (every such state of every
+// blend). Its answer is the one an object without that history gives.
+TEST_F(PseudoPureGlide, TwoPhaseStateAfterASaturationAtTemperature) {
+  for (const char* blend : kBlends) {
+    Object used(std::string("Korvella.") + blend);
+    ASSERT_NE(used.handle, nullptr) << blend;
+    for (double T : {250.0, 280.0, 310.0}) {
+      const double p = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, used.handle);
+      ASSERT_GT(p, 0.0) << blend;
+      for (double q : {0.2, 0.6}) {
+        const std::string where = std::string(blend) + " at T = " + std::to_string(T) +
+                                  " K, q = " + std::to_string(q);
+        double h = 0.0;
+        double T0 = 0.0, d0 = 0.0;
+        {
+          Object fresh(std::string("Korvella.") + blend);
+          Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(p, q, nullptr, fresh.handle, &h);
+          T0 = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, fresh.handle);
+          d0 = Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, fresh.handle);
+        }
+        Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, used.handle);
+        EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, used.handle), T0)
+            << where;
+        EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, used.handle), d0)
+            << where;
+        EXPECT_GT(T0, T + 1e-3) << where << ": inside the glide, above the bubble temperature";
+      }
+    }
+  }
+}
