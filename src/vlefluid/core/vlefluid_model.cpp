@@ -9,7 +9,7 @@
 
 namespace Korvella {
 
-bool VLEFluidModel::useMutex_ = false;
+std::atomic<bool> VLEFluidModel::useMutex_{false};
 
 namespace {
 

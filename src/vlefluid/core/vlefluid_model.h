@@ -4,6 +4,7 @@
 // it computes.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "foundation/callback_functions.h"
@@ -367,7 +368,9 @@ class VLEFluidModel {
                            VLEFluidMixtureCache* cache, double* result);
 
   bool constructionSucceeded_ = true;
-  static bool useMutex_;
+  // Set by a host, and by models that wrap outside libraries, while other
+  // threads' models read it.
+  static std::atomic<bool> useMutex_;
 };
 
 // Creation flags of a VLE cache: bit 0 compute transport properties, bit 1
