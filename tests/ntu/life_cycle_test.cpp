@@ -47,6 +47,7 @@ TEST(NtuObject, BatchAbortLeavesTheObjectAlone) {
   Korvella_batch_caller_abort(object);
   EXPECT_EQ(cacheOf(object)->model, model);
   EXPECT_EQ(Korvella_batch_caller_currentPoint(object), -1);
+  Korvella_NTU_destroyExternalObject(object);
 }
 
 TEST(NtuModelMap, PairsShareModelsByTypesNamesCountsFlagsAndCondensingData) {
