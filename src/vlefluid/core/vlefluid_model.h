@@ -324,10 +324,15 @@ class VLEFluidModel {
   // call (answered or failed), false without a glide.
   bool twoPhaseInGlide(int mixPair, GlideInput which, double target, double T, double in1,
                        double in2, const double* xi, VLEFluidMixtureCache* cache);
+  // Whether T of the medium of one component moves with h at constant p
+  // inside its dome. Two lines mean it does; a model that answers its states
+  // of T in the glide itself may say so without saying it has two lines,
+  // which would send those states through the core's glide search.
+  virtual bool temperatureGlides() const { return twoSaturationLines(); }
   // Whether T moves with h at constant p inside the medium's dome: a mixture,
-  // or one component with two lines.
+  // or one component whose temperature glides.
   bool hasGlide(const VLEFluidMixtureCache* cache) const {
-    return cache->nc > 1 || twoSaturationLines();
+    return cache->nc > 1 || temperatureGlides();
   }
   // Slopes of T, h, s and the density of a two-phase state of (p, y), y its
   // h or s: [0] by p at constant y, [1] by y at constant p.

@@ -91,6 +91,14 @@ RTModel::RTModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
   // prepared again while other objects of the medium compute on other threads.
   M_i[0] = RTCurveArrayCoreModel_molarMass(coreOf(mixtureCache));
   RTCurveArrayCoreModel_triplePoint_(pTriple, TTriple, coreOf(mixtureCache));
+  // A pure fluid's curves give one temperature on both lines, exactly; a
+  // blend's differ by its glide (R410A's by 0.1 K). Read on a record of its
+  // own, so that no cache's saturation memory moves.
+  if (RTRefrigerant* probe = createRTRefrigerant(coreName.c_str(), 1, context)) {
+    computeSat_p(probe, std::sqrt(*pTriple * mixtureCache->state_ccb.p));
+    blend = std::fabs(probe->TDew - probe->TBubble) > 1e-6 * probe->TDew;
+    destroyRTRefrigerant(probe);
+  }
 }
 
 RTModel::~RTModel() {

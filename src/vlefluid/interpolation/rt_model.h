@@ -51,6 +51,8 @@ class RTModel : public VLEFluidModel {
   void computeVLEProperties_Tqxi(double T, double q, const double* xi,
                                  VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
+  // A blend's curves: its states of T in the glide are this model's own.
+  bool temperatureGlides() const override { return blend; }
 
  private:
   enum class Pair { dT, ph, ps, pT };
@@ -69,6 +71,7 @@ class RTModel : public VLEFluidModel {
                    VLEFluidMixtureCache* cache);
   std::string coreName;     // "ZarnFLUID_" + the medium
   std::string mediumLabel;  // the medium as the name gives it, for messages
+  bool blend = false;       // bubble and dew temperatures differ at one p
 };
 
 }  // namespace Korvella

@@ -32,6 +32,9 @@ const Medium kMedia[] = {
     {"Korvella.R407CPPF", 1, 0.0, 2e5, 2.5e6},
     {"Korvella.R410APPF", 1, 0.0, 3e5, 3e6},
     {"KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.1, 2e5, 1.5e6},
+    // Curve arrays of blends: one component, two lines.
+    {"VivadidaZA.R407C", 1, 0.0, 2e5, 2.5e6},
+    {"VivadidaZA.R410A", 1, 0.0, 3e5, 3e6},
 };
 
 class GlideRates : public korvella::test::OwnDataFolderSuite {};
