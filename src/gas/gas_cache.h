@@ -102,6 +102,13 @@ inline constexpr double GAS_UNBOUNDED_HUMIDITY_RATIO = 1e300;
 
 enum GasCacheArrayLength : int { NC, NC1, NCNC, NC1NC1, NC2, NC2NC };
 
+// The transport messages a cache has given.
+enum GasTransportReport : unsigned char {
+  GAS_REPORTED_NO_TRANSPORT = 1u,
+  GAS_REPORTED_VISCOSITY_LIMITED = 2u,
+  GAS_REPORTED_CONDUCTIVITY_LIMITED = 4u,
+};
+
 // Which set-state operation a failure belongs to; a repeat of the same
 // operation with the same inputs answers the failure without computing.
 enum GasStateKind : int {
@@ -151,6 +158,11 @@ struct GasCache {
   char rangeWarned;
   char rangeLimited;  // the current computation hit a limit
   char quiet;         // inner iterations of a solve report no limits
+
+  // Transport messages already given (GasTransportReport bits): missing
+  // data once per object, a pure value raised to its floor once per
+  // excursion, so that a host loop is not flooded.
+  unsigned char transportReported;
 
   // Complete states computed since construction (diagnostic).
   long computeCount;

@@ -355,6 +355,16 @@ GM_GasMixtureModel* GM_GasMixtureModel_construct(Korvella_CMediumMixtureInformat
     m->newtonTolerance[0] = std::max(m->newtonTolerance[0], g->residualTolerance);
     m->newtonTolerance[1] = std::max(m->newtonTolerance[1], g->temperatureTolerance);
   }
+  // Every state is held to [T_min, T_max]; with no temperature valid for all
+  // components each state would be answered at a temperature outside some
+  // component's data, and an inverted input would not come back.
+  if (m->T_min > m->T_max) {
+    KORVELLA_FATAL(context, kConstruct, -2,
+                   "The temperature ranges of the components do not overlap (largest minimum %g K, smallest "
+                   "maximum %g K).\n",
+                   m->T_min, m->T_max);
+    return fail();
+  }
   // Computed once here, under the model map's lock, so that the records are
   // only read once objects on several threads use them.
   for (int i = 0; i < N; ++i) {

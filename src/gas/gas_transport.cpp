@@ -21,24 +21,45 @@ const char* const kConductivityLimited =
     "Thermal conductivity lambda of %s <1e-15 at T=%fK, has been limited to 1e-15\n";
 
 // A pure value below 1e-15 is raised to it, with a message when the
-// component is present in more than a trace.
+// component is present in more than a trace: once while the state stays
+// where the correlation fails (bit), again after a state without it.
 double limitedPure(GasCache* c, const GM_GasMixtureModel* m, int i, double value, const char* function,
-                   const char* format) {
+                   const char* format, unsigned char bit, unsigned char* limitedNow) {
   if (value >= 1e-15) return value;
-  if (c->xi[i] > 1e-5)
-    KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c), format, m->pureGasModels[i]->name, c->T);
+  if (c->xi[i] > 1e-5) {
+    *limitedNow |= bit;
+    if (!(c->transportReported & bit))
+      KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c), format, m->pureGasModels[i]->name, c->T);
+  }
   return 1e-15;
 }
 
-bool everyComponentHasTransport(const GM_GasMixtureModel* m) {
-  for (int i = 0; i < m->nc; ++i)
-    if (!m->pureGasModels[i]->dynamicViscosity || !m->pureGasModels[i]->thermalConductivity) return false;
-  return true;
+// The excursion messages of this state are given; those no component needed
+// any more may come again.
+void endLimitedExcursions(GasCache* c, unsigned char limitedNow) {
+  c->transportReported = static_cast<unsigned char>((c->transportReported & GAS_REPORTED_NO_TRANSPORT) | limitedNow);
 }
 
-void unavailable(GasCache* c) {
+// The first component without a viscosity or conductivity, or -1.
+int componentWithoutTransport(const GM_GasMixtureModel* m) {
+  for (int i = 0; i < m->nc; ++i)
+    if (!m->pureGasModels[i]->dynamicViscosity || !m->pureGasModels[i]->thermalConductivity) return i;
+  return -1;
+}
+
+bool everyComponentHasTransport(const GM_GasMixtureModel* m) { return componentWithoutTransport(m) < 0; }
+
+// No transport for this medium: -1, said once per object rather than at
+// every state of a host loop.
+void unavailable(GasCache* c, const GM_GasMixtureModel* m, const char* function) {
   c->eta = c->lambda = c->Pr = -1.0;
   c->transportDerivativesAvailable = 0;
+  if (c->transportReported & GAS_REPORTED_NO_TRANSPORT) return;
+  c->transportReported |= GAS_REPORTED_NO_TRANSPORT;
+  const int i = componentWithoutTransport(m);
+  KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c),
+                 "The transport properties of %s are not available.\n",
+                 i >= 0 ? m->pureGasModels[i]->name : "this mixture");
 }
 
 double prandtl(double cp, double eta, double lambda) { return lambda != 0.0 ? eta * cp / lambda : 0.0; }
@@ -120,13 +141,17 @@ const char* nasaSymbol(const char* name) {
 
 void GM_GasMixtureModel_computeTransportProperties(GasCache* c, GM_GasMixtureModel* m) {
   if (!c->computeTransportProperties) return;
-  if (!everyComponentHasTransport(m)) return unavailable(c);
+  if (!everyComponentHasTransport(m)) return unavailable(c, m, kGeneric);
   const int N = m->nc;
+  unsigned char limitedNow = 0;
   for (int i = 0; i < N; ++i) {
     PureGasModel* g = m->pureGasModels[i];
-    c->etaPure[i] = limitedPure(c, m, i, g->dynamicViscosity(g, c->T), kGeneric, kViscosityLimited);
-    c->lambdaPure[i] = limitedPure(c, m, i, g->thermalConductivity(g, c->T), kGeneric, kConductivityLimited);
+    c->etaPure[i] = limitedPure(c, m, i, g->dynamicViscosity(g, c->T), kGeneric, kViscosityLimited,
+                                GAS_REPORTED_VISCOSITY_LIMITED, &limitedNow);
+    c->lambdaPure[i] = limitedPure(c, m, i, g->thermalConductivity(g, c->T), kGeneric, kConductivityLimited,
+                                   GAS_REPORTED_CONDUCTIVITY_LIMITED, &limitedNow);
   }
+  endLimitedExcursions(c, limitedNow);
   // sqrt(eta_i/eta_j) from the roots of each.
   double* rootEta = c->transportWork1;
   for (int i = 0; i < N; ++i) rootEta[i] = std::sqrt(c->etaPure[i]);
@@ -182,18 +207,22 @@ int GM_GasMixtureModel_setupTransportPropertiesNASA(GM_GasMixtureModel* m) {
 
 void GM_GasMixtureModel_computeTransportPropertiesNASA(GasCache* c, GM_GasMixtureModel* m) {
   if (!c->computeTransportProperties) return;
-  if (!m->nasaTransport || !everyComponentHasTransport(m)) return unavailable(c);
+  if (!m->nasaTransport || !everyComponentHasTransport(m)) return unavailable(c, m, kNasa);
   const int N = m->nc;
   const double T = c->T;
   double* eta = c->transportWork1;     // micropoise
   double* lambda = c->transportWork2;  // microwatt/(cm K)
   double* phi = c->transportMatrix1;
   double* psi = c->transportMatrix2;
+  unsigned char limitedNow = 0;
   for (int i = 0; i < N; ++i) {
     PureGasModel* g = m->pureGasModels[i];
-    eta[i] = limitedPure(c, m, i, 1e7 * g->dynamicViscosity(g, T), kNasa, kViscosityLimited);
-    lambda[i] = limitedPure(c, m, i, 1e4 * g->thermalConductivity(g, T), kNasa, kConductivityLimited);
+    eta[i] = limitedPure(c, m, i, 1e7 * g->dynamicViscosity(g, T), kNasa, kViscosityLimited,
+                         GAS_REPORTED_VISCOSITY_LIMITED, &limitedNow);
+    lambda[i] = limitedPure(c, m, i, 1e4 * g->thermalConductivity(g, T), kNasa, kConductivityLimited,
+                            GAS_REPORTED_CONDUCTIVITY_LIMITED, &limitedNow);
   }
+  endLimitedExcursions(c, limitedNow);
   for (int k = 0; k < N; ++k) {
     for (int l = 0; l < N; ++l) {
       if (k == l) {

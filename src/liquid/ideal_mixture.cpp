@@ -47,12 +47,18 @@ void copyXiVector(IdealCache* cache, const double* xi, int nc) {
   Korvella_CUtilities_copyMassFraction(xi, cache->base.xi, static_cast<size_t>(nc));
 }
 
+// A component without mass takes no part: at a composition at an end of its
+// range (all of one liquid) a component whose correlations cannot be had at
+// the temperature must not make the state fail.
+bool present(const double* w, int i) { return w[i] > 0; }
+
 // h and cp of the mixture at T (mass-weighted).
 void mixedEnthalpy(LiquidBaseModel* model, const double* xi, double T, double* h, double* cp) {
   PureLiquidModel** components = componentsOf(model);
   double hSum = 0;
   double cpSum = 0;
   for (int i = 0; i < model->nc; ++i) {
+    if (!present(xi, i)) continue;
     hSum += xi[i] * components[i]->h(components[i], T);
     cpSum += xi[i] * components[i]->cp(components[i], T);
   }
@@ -127,12 +133,12 @@ const char* nameOf(const PureLiquidModel* c) { return c->name ? c->name : "a com
 
 bool usable(double x) { return x > 0 && std::isfinite(x); }
 
-// The component whose heat capacity is missing at T (its data set has no
-// heat capacity), or NULL.
-PureLiquidModel* withoutHeatCapacity(LiquidBaseModel* model, double T) {
+// The component present in w whose heat capacity is missing at T (its data
+// set has no heat capacity), or NULL.
+PureLiquidModel* withoutHeatCapacity(LiquidBaseModel* model, const double* w, double T) {
   PureLiquidModel** components = componentsOf(model);
   for (int i = 0; i < model->nc; ++i)
-    if (!usable(components[i]->cp(components[i], T))) return components[i];
+    if (present(w, i) && !usable(components[i]->cp(components[i], T))) return components[i];
   return nullptr;
 }
 
@@ -149,6 +155,11 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
   double cp = 0, h = 0, s = 0, v = 0, dv = 0;
   for (int i = 0; i < nc; ++i) {
     PureLiquidModel* c = components[i];
+    if (!present(w, i)) {
+      cache->rho_i[i] = 1;  // its volume w/rho stays 0
+      cache->drhodT_i[i] = 0;
+      continue;
+    }
     const double rho = c->rho(c, Te);
     const double drho = c->drhodT ? c->drhodT(c, Te) : NAN;
     if (!(rho > 0) || !std::isfinite(rho) || !std::isfinite(drho)) {
@@ -170,7 +181,7 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
   LiquidRangePoint r{rhoE, h, s, cp, -drho / rhoE, drho, 0, 0};
   // A liquid whose data set has no heat capacity still has a density and
   // transport; its cp, h and s are not answered.
-  PureLiquidModel* missing = withoutHeatCapacity(model, Te);
+  PureLiquidModel* missing = withoutHeatCapacity(model, w, Te);
   if (missing) {
     reportOnce(cache, LIQUID_REPORTED_NO_HEAT_CAPACITY,
                "The specific heat capacity of %s is not available: no specific heat capacity, enthalpy or "
@@ -195,7 +206,7 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
   if (base->computeDerivatives) {
     bool complete = true;
     for (int i = 0; i < nc; ++i)
-      if (!components[i]->dcpdT || !components[i]->d2rhodT2) complete = false;
+      if (present(w, i) && (!components[i]->dcpdT || !components[i]->d2rhodT2)) complete = false;
     if (!complete) {
       reportOnce(cache, LIQUID_REPORTED_DERIVATIVES, "Derivatives are not supported by this property model.\n");
       base->dcpdT = base->d2rhodT2 = -1;
@@ -206,6 +217,7 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
     } else {
       double dcp = 0, d2v = 0;
       for (int i = 0; i < nc; ++i) {
+        if (!present(w, i)) continue;
         PureLiquidModel* c = components[i];
         const double rho = cache->rho_i[i];
         const double dr = cache->drhodT_i[i];
@@ -222,7 +234,7 @@ int computeTemperatureState(const double* /*xi*/, LiquidBasePropertyCache* base,
 
 int computeEnthalpyState(const double* xi, LiquidBasePropertyCache* base, LiquidBaseModel* model,
                          double h) {
-  if (PureLiquidModel* missing = withoutHeatCapacity(model, base->T_min)) {
+  if (PureLiquidModel* missing = withoutHeatCapacity(model, base->xi, base->T_min)) {
     KORVELLA_ERROR(contextOf(idealCache(base)), kEnthalpyOperation, idOf(idealCache(base)),
                    "The specific heat capacity of %s is not available: no temperature can be found for a "
                    "specific enthalpy.\n",
@@ -247,6 +259,12 @@ int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
   double U = 0;
   for (int i = 0; i < nc; ++i) {
     PureLiquidModel* c = components[i];
+    if (!present(w, i)) {
+      // Neutral values: weight and volume fraction 0 leave both rules alone.
+      cache->eta_i[i] = cache->lambda_i[i] = 1;
+      cache->v_i[i] = 0;
+      continue;
+    }
     const double eta = c->eta ? c->eta(c, Tt, cache->rho_i[i]) : -1;
     const double lambda = c->lambda ? c->lambda(c, Tt) : -1;
     cache->eta_i[i] = eta;
@@ -281,7 +299,7 @@ int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
   if (!base->computeDerivatives) return LIQUID_OK;
   bool complete = true;
   for (int i = 0; i < nc; ++i)
-    if (!components[i]->detadT || !components[i]->dlambdadT) complete = false;
+    if (present(w, i) && (!components[i]->detadT || !components[i]->dlambdadT)) complete = false;
   if (!complete) {
     reportOnce(cache, LIQUID_REPORTED_TRANSPORT_DERIVATIVES,
                "Derivatives of transport properties are not supported by this property model.\n");
@@ -309,6 +327,10 @@ int computeTransport(LiquidBasePropertyCache* base, LiquidBaseModel* model) {
   double dU = 0;
   for (int i = 0; i < nc; ++i) {
     PureLiquidModel* c = components[i];
+    if (!present(w, i)) {
+      cache->dlambdadT_i[i] = 0;
+      continue;
+    }
     const double weight = base->M > 0 ? cache->x[i] : w[i];
     if (etaKnown)
       dlnEta += weight * c->detadT(c, Tt, cache->rho_i[i], cache->drhodT_i[i], cache->eta_i[i]) /

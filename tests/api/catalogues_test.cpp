@@ -421,7 +421,10 @@ std::string checkCondensingGas(const std::string& name) {
 }
 
 TEST_F(CatalogueWalk, EveryCondensingGasCondensesInDryAir) {
-  walk(condensingNames(), {}, checkCondensingGas);
+  walk(condensingNames(),
+       {{"VDIWA2006.Tetraphenylmethane",
+         "its data start at 561.25 K, above the end of Korvella.DryAir (473.15 K): no state is valid for both"}},
+       checkCondensingGas);
 }
 
 // A liquid in the middle of its temperature range; a mixture also in the

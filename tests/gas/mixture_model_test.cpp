@@ -44,6 +44,10 @@ TEST(GasMixtureModel, Shortcuts) {
       {"KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER", 3, {}, 0,
        "The condensing index is set to a value higher than the number of components."},
       {"KORVELLA.DRYAIR|KORVELLA.NOSUCHGAS", 0, {}, 0, "The medium \"KORVELLA.NOSUCHGAS\" is unknown."},
+      // Dry air ends at 473.15 K, the liquid titanium carbide starts at 3290 K.
+      {"KORVELLA.DRYAIR|NASA.TIC[L]", 0, {}, 0, "The temperature ranges of the components do not overlap"},
+      // Ranges that overlap only at the hot end are kept.
+      {"NASA.TIC[L]|NASA.N2", 0, {"TiC(L)", "N2"}, -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " condensing " + std::to_string(c.hostCondensing));

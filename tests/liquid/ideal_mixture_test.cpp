@@ -293,6 +293,45 @@ TEST(IdealLiquidMixture, ADensityThatIsNoDensityFailsTheState) {
   EXPECT_NE(texts[0].find("The density of ANALYTIC at 300 K is not available."), std::string::npos);
 }
 
+// At an end of the composition range (all of one liquid) the other
+// component has no mass: its correlations, whether they can be had at the
+// temperature or not, take no part, and the state is the pure liquid's.
+TEST(IdealLiquidMixture, AComponentWithoutMassTakesNoPart) {
+  RecordingContext context;
+  AnalyticLiquidParameters a = liquid(250, 400), b = liquid(250, 400);
+  a.e1 = 300;
+  b.r0 = -5;  // no density,
+  b.r1 = b.r2 = 0;
+  b.c0 = -1;  // no heat capacity,
+  b.c1 = 0;
+  b.e0 = -1;  // no viscosity
+  Mixture m({a, b}, context);
+  m.cache->computeDerivatives = 1;
+  const double xi[1] = {1};
+  for (double T : {260.0, 320.0, 390.0}) {
+    SCOPED_TRACE(T);
+    m.T(T, xi);
+    ASSERT_NE(m.cache->validityLevel, LIQUID_LEVEL_FAILED);
+    EXPECT_DOUBLE_EQ(m.cache->d, analyticDensity(a, T));
+    EXPECT_DOUBLE_EQ(m.cache->h, analyticEnthalpy(a, T));
+    EXPECT_DOUBLE_EQ(m.cache->cp, a.c0 + a.c1 * (T - 273.15));
+    EXPECT_DOUBLE_EQ(m.cache->eta, a.e0 * std::exp(a.e1 / T));
+    EXPECT_DOUBLE_EQ(m.cache->lambda, a.l0 + a.l1 * (T - 273.15));
+    EXPECT_DOUBLE_EQ(m.cache->Pr, m.cache->eta * m.cache->cp / m.cache->lambda);
+    EXPECT_DOUBLE_EQ(m.cache->dcpdT, a.c1);
+    EXPECT_TRUE(std::isfinite(m.cache->detadT) && std::isfinite(m.cache->dlambdadT));
+    m.h(analyticEnthalpy(a, T), xi);
+    EXPECT_NEAR(m.cache->T, T, 1e-9 * T);
+  }
+  EXPECT_TRUE(context.take().empty());
+  // With mass it counts again: the state fails on its density.
+  const double half[1] = {0.5};
+  m.T(320, half);
+  EXPECT_EQ(m.cache->validityLevel, LIQUID_LEVEL_FAILED);
+  EXPECT_EQ(m.cache->d, -1);
+  EXPECT_FALSE(context.take().empty());
+}
+
 TEST(IdealLiquidMixture, RefusedFractions) {
   RecordingContext context;
   Mixture m({liquid(250, 400), liquid(250, 400)}, context);

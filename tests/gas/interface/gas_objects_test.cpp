@@ -187,6 +187,53 @@ TEST(GasObjects, FailedAndLimitedStates) {
   Korvella_Gas_destroyExternalObject(edge);
 }
 
+// A host loop over states whose transport cannot be had (a NASA species
+// without transport data) hears of it once per object; one whose pure
+// correlation falls below its floor (the Heat Atlas polynomials of dry air
+// far above their data) once per excursion to where it does.
+TEST(GasObjects, TransportMessagesComeOncePerObjectAndExcursion) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  auto count = [](const std::string& part) {
+    int n = 0;
+    for (const std::string& t : recordedTexts()) n += t.find(part) != std::string::npos;
+    return n;
+  };
+  for (const char* instance : {"first", "second"}) {
+    void* methane = Korvella_Gas_createExternalObject("NASA.CH4", 0, nullptr, 1, 0, instance);
+    ASSERT_TRUE(methane);
+    for (int k = 0; k < 30; ++k) {
+      EXPECT_EQ(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, 300.0 + k, nullptr, methane), -1.0);
+      EXPECT_EQ(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 300.0 + k, nullptr, methane), -1.0);
+    }
+    Korvella_Gas_destroyExternalObject(methane);
+  }
+  EXPECT_EQ(count("The transport properties of CH4 are not available."), 2);
+  EXPECT_EQ(count("Korvella-Error(first, "), 1);
+  EXPECT_EQ(count("Korvella-Error(second, "), 1);
+
+  clearRecordedMessages();
+  void* air = Korvella_Gas_createExternalObject("VDI4670.DRYAIR", 0, nullptr, 1, 0, "hot air");
+  ASSERT_TRUE(air);
+  auto excursion = [&]() {
+    for (int k = 0; k < 20; ++k) {
+      // The floor itself is kept.
+      EXPECT_EQ(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 2800.0 + k, nullptr, air), 1e-15);
+      EXPECT_EQ(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, 2800.0 + k, nullptr, air), 1e-15);
+    }
+  };
+  excursion();
+  EXPECT_EQ(count("Dynamic viscosity eta of DRYAIR is <1e-15"), 1);
+  EXPECT_EQ(count("Thermal conductivity lambda of DRYAIR <1e-15"), 1);
+  clearRecordedMessages();
+  EXPECT_GT(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 1000.0, nullptr, air), 4e-5);
+  EXPECT_TRUE(recordedTexts().empty());
+  excursion();
+  EXPECT_EQ(count("Dynamic viscosity eta of DRYAIR is <1e-15"), 1);
+  EXPECT_EQ(count("Thermal conductivity lambda of DRYAIR <1e-15"), 1);
+  Korvella_Gas_destroyExternalObject(air);
+}
+
 // ---- time derivatives along trajectories ---------------------------------------------
 
 enum class In { phxi, psxi, pTxi, phxin, pTxin, T, Tn, xi };
