@@ -76,6 +76,27 @@ Roots rootsOf(const Cubic& c) {
   return {largest, smallest, r <= 0.0};
 }
 
+// The trigonometric form loses half the digits where acos is taken near
+// +-1: far below the critical temperature the small (liquid) root came out
+// 7e-5 off (ethane at 95 K), and its fugacity, which goes with ln(Z - B),
+// scattered by 1e-7, above any equilibrium tolerance. Newton steps on the
+// cubic itself restore the root; a step that does not reduce the residual
+// is not taken.
+double polishedRoot(const Cubic& c, double Z) {
+  auto F = [&c](double z) { return ((z + c.c2) * z + c.c1) * z + c.c0; };
+  double f = F(Z);
+  for (int step = 0; step < 3 && f != 0.0; ++step) {
+    const double slope = (3.0 * Z + 2.0 * c.c2) * Z + c.c1;
+    if (!(slope != 0.0) || !std::isfinite(slope)) break;
+    const double next = Z - f / slope;
+    const double fNext = F(next);
+    if (!(std::fabs(fNext) < std::fabs(f))) break;
+    Z = next;
+    f = fNext;
+  }
+  return Z;
+}
+
 }  // namespace
 
 void PR_EOS_cache_initialize(PR_EOS_cache* record) {
@@ -225,7 +246,7 @@ void PRModel::rootAt(double T, double p, double Rs, double Z, double* rho, bool 
 void PRModel::rhol(double T, double p, double Rs, double* rho, bool derivatives, PR_EOS_cache* r) const {
   const double RT = R * T;
   const Roots z = rootsOf(cubicOf(r->aMix * p / (RT * RT), r->bMix * p / RT, u, w));
-  double Z = z.smallest;
+  double Z = polishedRoot(cubicOf(r->aMix * p / (RT * RT), r->bMix * p / RT, u, w), z.smallest);
   // A smallest root at or below B has no volume above the co-volume (very
   // high pressures): the next one up is the liquid.
   if (!(Z > r->bMix * p / RT) && !z.one) {
@@ -242,8 +263,8 @@ void PRModel::rhol(double T, double p, double Rs, double* rho, bool derivatives,
 
 void PRModel::rhov(double T, double p, double* rho, bool derivatives, PR_EOS_cache* r) const {
   const double RT = R * T;
-  const Roots z = rootsOf(cubicOf(r->aMix * p / (RT * RT), r->bMix * p / RT, u, w));
-  rootAt(T, p, R / r->M, z.largest, rho, derivatives, r);
+  const Cubic c = cubicOf(r->aMix * p / (RT * RT), r->bMix * p / RT, u, w);
+  rootAt(T, p, R / r->M, polishedRoot(c, rootsOf(c).largest), rho, derivatives, r);
 }
 
 bool PRModel::aboveCrit(double T, double p, double a, double bm) const {

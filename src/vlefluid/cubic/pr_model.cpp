@@ -672,12 +672,24 @@ void PRModel::loadComposition(VLEFluidMixtureCache* cache, PRModelCache* work) c
 // liquid range of nitrogen or neon), to half the lowest triple point.
 void PRModel::temperatureRange(double* Tlow, double* Thigh) const {
   double triple = 1e300;
-  for (int i = 0; i < nc; ++i) {
-    const double own = pureGasModels && pureGasModels[i]->T_triple > 0.0 ? pureGasModels[i]->T_triple : TTriple[i];
-    triple = std::min(triple, own);
-  }
+  for (int i = 0; i < nc; ++i) triple = std::min(triple, liquidLimit(i));
   *Tlow = 0.5 * triple;
   *Thigh = Tmax;
+}
+
+// A substance of the Heat Atlas set without a triple point in its data has
+// 1 K in its gas record (hydrogen 0.31 K), while no real triple point lies
+// below a tenth of the critical temperature (1-pentene's, among the lowest,
+// at 0.18). Carried down there the equation's liquid has h and s falling
+// with T (dibromomethane below 20 K at 1 bar), and a (p, h) or (p, s) search
+// over the range had no bracket.
+double PRModel::liquidLimit(int i) const {
+  const PureGasModel* g = pureGasModels ? pureGasModels[i] : nullptr;
+  const double own = g && g->T_triple > 0.0 ? g->T_triple : TTriple[i];
+  const double plausible = 0.1 * TCritical[i];
+  if (!g || own >= plausible) return own;
+  if (g->T_freeze >= plausible && g->T_freeze < TCritical[i]) return g->T_freeze;
+  return g->T_min >= plausible && g->T_min < TCritical[i] ? g->T_min : own;
 }
 
 bool PRModel::refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const {

@@ -279,6 +279,9 @@ class PRModel : public SplineMixtureModel {
   // The temperatures every input pair answers; a state outside them is
   // refused (true) with a message naming the function.
   void temperatureRange(double* Tlow, double* Thigh) const;
+  // Component i's lowest liquid temperature: its triple point, or its melting
+  // point where the data hold no plausible triple point.
+  double liquidLimit(int i) const;
   bool refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const;
   // One-phase temperature at p with h, s or density (kind 'h', 's', 'd')
   // the target; false, reported and the state failed, when none has it.

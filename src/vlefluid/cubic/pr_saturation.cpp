@@ -690,8 +690,7 @@ bool compositionUsable(const double* w, int n) {
 void PRModel::saturationRange(double* Tlow, double* Thigh) const {
   double low = 1e300, high = 0.0;
   for (int i = 0; i < nc; ++i) {
-    const double own = pureGasModels && pureGasModels[i]->T_triple > 0.0 ? pureGasModels[i]->T_triple : TTriple[i];
-    low = std::min(low, own);
+    low = std::min(low, liquidLimit(i));
     high = std::max(high, TCritical[i]);
   }
   *Tlow = low;

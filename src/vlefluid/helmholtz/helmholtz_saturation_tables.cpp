@@ -299,6 +299,11 @@ std::string HelmholtzSplineInterpolationForSaturationProperties::cacheFileName(c
   // reduce to the same file name still get files of their own.
   Hasher h;
   h.value(saturationTableHash(eos->coefficients));
+  // Raised when the rows a computation stores change, so that a file left by
+  // an older computation (its bubble pressures the liquid's rounding at low
+  // pressure) is computed again rather than read.
+  constexpr int kRowRevision = 2;
+  h.value(kRowRevision);
   h.text(medium);
   h.text(parameters);
   char hash[17];

@@ -407,6 +407,12 @@ int HelmholtzEquationOfStateVLE::CalculateSaturationProperties(double T, StatePo
   }
   fillSaturatedState(*bubble);
   fillSaturatedState(*dew);
+  // The liquid's own pressure carries the rounding of a stiff phase: at a
+  // millipascal and below it misses the line by more than the line itself
+  // (R124 at 75 K: 5e-7 Pa against 7e-11 Pa), and a table that stored it had
+  // a bubble-pressure column out of order. The equilibrium has the one
+  // pressure the vapour's density fixes.
+  if (!coefficients.PseudoPureFluid && result == 1) bubble->p = dew->p;
   const double dpdT = (dew->s - bubble->s) / (1 / dew->d - 1 / bubble->d);
   bubble->dpdT = dew->dpdT = dpdT;
   return result;

@@ -259,6 +259,10 @@ bool SplineInterpolationForSaturationProperties::TableSaturationProperties(doubl
     dew.d = oldColumn(6 - liquid, i);
     evaluate(bubble);
     evaluate(dew);
+    // The pressures stay the solver's: a liquid's own at its density is
+    // rounding at low pressure.
+    bubble.p = oldColumn(1 + liquid, i);
+    dew.p = oldColumn(2 - liquid, i);
     // Transport and slope follow the density they belong to.
     bubble.lambda = 1 / oldColumn(17 + liquid, i);
     bubble.eta = oldColumn(19 + liquid, i);

@@ -447,7 +447,11 @@ bool HelmholtzCavestriModel::solveTemperature(Target target, double p, double y,
   if (narrowFirst && T0 > 220 && T0 < 550) {
     lo = std::fmax(220, T0 - 10), hi = std::fmin(550, T0 + 10), start = 0.5 * (lo + hi);
     fs = flashResidual(&u, start, target), flo = flashResidual(&u, lo, target), fhi = flashResidual(&u, hi, target);
-    chosen = (flo > 0 && flo > fs && fs > fhi) || (fhi > 0 && fhi > fs && fs > flo) || (flo * fhi < 0);
+    // Only a sign change is a bracket: a residual that falls towards zero
+    // without reaching it in the 20 K around the last state made the solve
+    // fail where the whole range has the root, so that a (p, h) answered
+    // on a fresh object failed right after a (p, T) 55 K away.
+    chosen = flo * fhi < 0;
   } else if (!narrowFirst && T0 > 220 && T0 < 550) {
     start = T0;
   }

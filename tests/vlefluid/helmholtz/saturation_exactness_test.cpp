@@ -147,3 +147,38 @@ TEST_F(ExactSaturation, PropaneMatchesAnIndependentSolution) {
   expectRelative(Korvella_VLEFluidObjectFunctions_temperature_phxi(r.p, 0.5 * (hl + hv), nullptr, o), r.T, 1e-10,
                  "two-phase T");
 }
+
+// Without the option: from just above the triple point, where the line's
+// pressure spans decades within a few kelvin, to 0.6 of the way to the
+// critical point. Each table pressure at T is the equation's (solved by the
+// exact object) to 1e-3, and each table temperature at that pressure gives
+// T back to 1e-5. A table whose bubble column held the liquid's own pressure,
+// rounding at a millipascal and below, answered R124 at 78 K with a negative
+// dew pressure and METHYLOLEATE's bubble temperature 60 K off.
+TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
+  for (int i = 0; i < helmholtzDatabase_size; ++i) {
+    const std::string name = helmholtzDatabase[i].fluidName;
+    const HelmholtzEquationOfStateVLE eos(name.c_str(), "", false, 150, nullptr);
+    if (eos.coefficients.PseudoPureFluid) continue;
+    Object table("Korvella." + name);
+    Object exact("Korvella." + name + "(RECALCULATE_EXACTLY=40)");
+    ASSERT_NE(table.handle, nullptr) << name;
+    ASSERT_NE(exact.handle, nullptr) << name;
+    const double Tt = Korvella_VLEFluid_Cached_tripleTemperature_n(0, table.handle);
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, table.handle);
+    for (double share : {0.002, 0.01, 0.05, 0.15, 0.3, 0.6}) {
+      const double T = Tt + share * (Tc - Tt);
+      const std::string at = name + " at " + std::to_string(T) + " K";
+      const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, exact.handle);
+      ASSERT_GT(p, 0) << at;
+      const double bubble = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, table.handle);
+      const double dew = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, table.handle);
+      EXPECT_LE(std::fabs(bubble - p), 1e-3 * p) << "p' " << at << ": " << bubble << " against " << p;
+      EXPECT_LE(std::fabs(dew - p), 1e-3 * p) << "p'' " << at << ": " << dew << " against " << p;
+      const double Tl = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(bubble, nullptr, table.handle);
+      const double Tv = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(dew, nullptr, table.handle);
+      EXPECT_LE(std::fabs(Tl - T), 1e-5 * T) << "T'(p'(T)) " << at << ": " << Tl;
+      EXPECT_LE(std::fabs(Tv - T), 1e-5 * T) << "T''(p''(T)) " << at << ": " << Tv;
+    }
+  }
+}

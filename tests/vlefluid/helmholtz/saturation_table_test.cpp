@@ -296,6 +296,36 @@ TEST(SaturationTableComputation, EveryDatabaseFluidGetsATable) {
   }
 }
 
+// A pure fluid's liquid and vapour coexist at one pressure, rising with T.
+// Rows holding the liquid's own pressure, rounding at a millipascal and
+// below, had bubble pressures out of order and up to 1e9 times the line's
+// (R124 near 75 K: 5e-7 Pa against 7e-11 Pa, negative in between). The
+// compiled-in tables are made the same way; R134a's, whose bubble column
+// was off by 5e-9 at most, is the source of the compiled spline table and
+// stays as it was.
+TEST(SaturationTableComputation, PureFluidRowsHoldOnePressureRisingWithT) {
+  RecordingContext context;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+  CacheFor cache(context);
+  const struct {
+    const char* name;
+    bool compiled;
+  } cases[] = {{"R124", false},  {"METHYLOLEATE", false}, {"1-BUTENE", false}, {"PROPANE", false},
+               {"CO2", true},    {"ETHANOL", true},       {"R1234YF", true},   {"WATER", true}};
+  for (const auto& c : cases) {
+    Fluid f(c.name, !c.compiled);
+    ASSERT_TRUE(c.compiled ? f.link(c.name) : f.compute(f.eos->coefficients.numberOfSatTablePoints, 30, cache))
+        << c.name;
+    const auto& t = *f.table;
+    for (int i = 0; i < t.DimArraySaturation; ++i) {
+      EXPECT_EQ(t.column(1, i), t.column(2, i)) << c.name << " row " << i << " at " << t.column(0, i) << " K";
+      if (i > 0) {
+        EXPECT_GT(t.column(1, i), t.column(1, i - 1)) << c.name << " row " << i;
+      }
+    }
+  }
+}
+
 TEST(SaturationTableComputation, SES36EndsWhereItsLiquidLineLeavesTheEquation) {
   // Above about 449.6 K the published liquid pressure lies below every
   // liquid state of the equation (under its liquid spinodal).

@@ -385,6 +385,37 @@ TEST_F(CavestriModel, StatesDoNotDependOnTheStatesBefore) {
   EXPECT_EQ(metastable, 18);
 }
 
+// A (p, h) state comes back from its h whatever state the object held
+// before: the search first tried the 20 K around the last temperature and,
+// where the residual fell towards zero there without changing sign, failed
+// instead of searching the whole range (the refrigerant without oil at
+// 1.015 MPa and 257.5 K after states at 312 K to 478 K).
+TEST_F(CavestriModel, StatesByPressureAndEnthalpyDoNotDependOnTheStateBefore) {
+  RecordingContext context;
+  const double xi[2] = {0, 1};
+  const struct {
+    double p, T, pBefore, TBefore;
+  } cases[] = {{1.01531e6, 257.495, 3.04594e6, 349.457},
+               {1.01531e6, 257.495, 6.76875e6, 478.205},
+               {1.01531e6, 257.495, 169219, 312.673},
+               {3.04594e6, 349.4575, 6.76875e6, 478.205}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p << " Pa, " << c.T << " K after " << c.pBefore << " Pa, " << c.TBefore
+                                    << " K");
+    SolutionObject forward(xi, context), used(xi, context);
+    ASSERT_TRUE(forward.object && used.object);
+    const DensityEnthalpyEntropy state = stateAt(forward, c.p, c.T, xi);
+    ASSERT_GT(state.d, 0);
+    ASSERT_GT(stateAt(used, c.pBefore, c.TBefore, xi).d, 0);
+    double d = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_phxi(c.p, state.h, xi, used, &d, &s, &T);
+    EXPECT_NEAR(T, c.T, 1e-8 * c.T);
+    EXPECT_NEAR(d, state.d, 1e-7 * state.d);
+    EXPECT_NEAR(s, state.s, 1e-7 * std::fabs(state.s));
+  }
+  context.take();
+}
+
 // Above its bubble density every state of the solution at p is a split, and
 // the state of a given density is the (p, T) state that has it: the (p, d)
 // answer must give back the temperature and enthalpy of the (p, T) state the
