@@ -549,15 +549,20 @@ TEST_F(HydrogenMix, TwoPhaseStateDoesNotDependOnThePairThatSetIt) {
       EXPECT_NE(v[0], -1.0);
       EXPECT_NEAR(v[0], v[1], 1e-8 * std::fabs(v[1]));
     }
-    const double dh = 1e-4 * (used.cache->state_v_dew.h - used.cache->state_l_bubble.h);
-    // A central difference across a line says nothing of either side.
-    if (h - used.cache->state_l_bubble.h < dh || used.cache->state_v_dew.h - h < dh) continue;
+    // The density derivative of a two-phase (p, h) state: the (p, T) state
+    // lies on the line, where a central difference straddles it, so inside
+    // the dome.
+    const double hBubble = used.cache->state_l_bubble.h, hDew = used.cache->state_v_dew.h;
+    const double hInside = hBubble + 0.4 * (hDew - hBubble), dh = 1e-4 * (hDew - hBubble);
+    fresh.model->setState_phxi(k.p, hInside, xi, fresh.cache);
+    ASSERT_EQ(fresh.cache->twoPhase, 1);
+    const double slope = fresh.cache->state.drhodh_pxi;
     auto rhoAt = [&](double hh) {
       probe.model->setState_phxi(k.p, hh, xi, probe.cache);
       return probe.cache->state.d;
     };
-    const double difference = (rhoAt(h + dh) - rhoAt(h - dh)) / (2 * dh);
-    EXPECT_NEAR(a.drhodh_pxi, difference, 1e-3 * std::fabs(difference));
+    const double difference = (rhoAt(hInside + dh) - rhoAt(hInside - dh)) / (2 * dh);
+    EXPECT_NEAR(slope, difference, 1e-3 * std::fabs(difference));
   }
 }
 
