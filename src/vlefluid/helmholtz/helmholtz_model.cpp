@@ -19,6 +19,7 @@
 #include "foundation/medium_information.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
+#include "foundation/table_file.h"
 #include "vlefluid/helmholtz/helmholtz_json.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
@@ -128,29 +129,6 @@ void copyText(char* field, size_t capacity, const char* text) {
   if (!text) return;
   std::snprintf(field, capacity, "%s", text);
 }
-
-// The rebuild job's output: written beside the final name and renamed only
-// when both files are complete.
-struct AtomicFile {
-  std::string path, temporary;
-  FILE* file = nullptr;
-  explicit AtomicFile(std::string target) : path(std::move(target)), temporary(path + ".tmp") {
-    file = std::fopen(temporary.c_str(), "w");
-  }
-  ~AtomicFile() {
-    if (file) std::fclose(file);
-    if (!temporary.empty()) std::remove(temporary.c_str());
-  }
-  bool commit() {
-    if (!file) return false;
-    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    if (!ok || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) return false;
-    temporary.clear();
-    return true;
-  }
-};
 
 void clearHelmholtzCache(VLEFluidMixtureCache* cache) {
   HelmholtzModelCache* c = helmholtzCacheOf(cache);
@@ -603,9 +581,12 @@ void HelmholtzModel::rebuildTables(VLEFluidMixtureCache* cache) {
                    "\nCannot rebuild tables, because the data path is not available!\n\n");
     return;
   }
-  AtomicFile source(std::string(dataPath) + "/test.cpp");
-  AtomicFile header(std::string(dataPath) + "/test.h");
-  if (!source.file || !header.file) {
+  // Each file is written under a name of its own and renamed only when both
+  // are complete: two processes running the job share no half-written file.
+  const std::string sourcePath = std::string(dataPath) + "/test.cpp";
+  const std::string headerPath = std::string(dataPath) + "/test.h";
+  AtomicFileWriter source, header;
+  if (!source.open(sourcePath) || !header.open(headerPath)) {
     KORVELLA_ERROR(ctx, fn, cache->mediumPointerID, "Cannot write the table files into \"%s\".\n",
                    dataPath);
     return;
@@ -625,7 +606,7 @@ void HelmholtzModel::rebuildTables(VLEFluidMixtureCache* cache) {
       HelmholtzModel temporary(info, ctx);
       if (temporary.constructionSucceeded()) {
         temporary.satTable->TestTable(cache);
-        temporary.satTable->WriteSaturationTable(name, source.file, header.file);
+        temporary.satTable->WriteSaturationTable(name, source.file(), header.file());
       } else {
         complete = false;
       }
@@ -639,8 +620,8 @@ void HelmholtzModel::rebuildTables(VLEFluidMixtureCache* cache) {
                    "The table files could not be written completely into \"%s\".\n", dataPath);
     return;
   }
-  KORVELLA_LOG(ctx, fn, cache->mediumPointerID, "Wrote \"%s\" and \"%s\".\n", source.path.c_str(),
-               header.path.c_str());
+  KORVELLA_LOG(ctx, fn, cache->mediumPointerID, "Wrote \"%s\" and \"%s\".\n", sourcePath.c_str(),
+               headerPath.c_str());
 }
 
 void HelmholtzModel::exportJson(VLEFluidMixtureCache* cache) {
