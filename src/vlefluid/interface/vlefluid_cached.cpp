@@ -66,6 +66,14 @@ inline double rateOf(const double (&slope)[2], double da, double db) {
   return slope[0] * da + slope[1] * db;
 }
 
+// The rate of h of a two-phase (p, T) state of a medium with a glide. There T
+// rises with h along the isobar, so the state's cp (a property of the phases,
+// not dh/dT of the mixture) and the one-phase identities give neither rate;
+// h follows from T moving along its glide once p's own share is taken off.
+inline double glideEnthalpyRate(const Slopes& x, double dp, double dT) {
+  return over(dT - x.g.T[0] * dp, x.g.T[1]);
+}
+
 // A formula on -1 markers gives -1.
 bool slopesUsable(const Slopes& x) {
   return !anyMarker({x.rho, x.T, x.cp, x.beta, x.kappa, x.drdp, x.drdh});
@@ -237,16 +245,20 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
 #define KORVELLA_STR_EQ_psxi_psxi true
 // The pairs whose two-phase rates read the slopes of a glide.
 #define KORVELLA_GLIDE_SLOPES_dTxi true
-#define KORVELLA_GLIDE_SLOPES_pTxi false
+#define KORVELLA_GLIDE_SLOPES_pTxi true
 #define KORVELLA_GLIDE_SLOPES_phxi true
 #define KORVELLA_GLIDE_SLOPES_psxi true
 
 // Inputs of pTxi: a = p, b = T; phxi: p, h; psxi: p, s; dTxi: d, T.
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, pTxi,
-                                 x.cp* db + over(1 - x.beta * x.T, x.rho) * da)
-KORVELLA_CACHED_STATE_DERIVATIVE(density, pTxi, x.rho* x.kappa* da - x.rho * x.beta * db)
+                                 x.glide ? glideEnthalpyRate(x, da, db)
+                                         : x.cp * db + over(1 - x.beta * x.T, x.rho) * da)
+KORVELLA_CACHED_STATE_DERIVATIVE(density, pTxi,
+                                 x.glide ? rateOf(x.g.d, da, glideEnthalpyRate(x, da, db))
+                                         : x.rho * x.kappa * da - x.rho * x.beta * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, pTxi,
-                                 over(x.cp, x.T) * db - over(x.beta, x.rho) * da)
+                                 x.glide ? rateOf(x.g.s, da, glideEnthalpyRate(x, da, db))
+                                         : over(x.cp, x.T) * db - over(x.beta, x.rho) * da)
 KORVELLA_CACHED_STATE_DERIVATIVE(density, phxi,
                                  x.glide ? rateOf(x.g.d, da, db) : x.drdp * da + x.drdh * db)
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEntropy, phxi,

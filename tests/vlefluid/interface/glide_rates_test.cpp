@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "cached_members.h"
@@ -19,6 +20,7 @@ namespace {
 using korvella::test::kDTxi;
 using korvella::test::kPhxi;
 using korvella::test::kPsxi;
+using korvella::test::kPTxi;
 using Member = korvella::test::CachedMember;
 
 struct Medium {
@@ -66,7 +68,8 @@ Phases phasesAt(double p, const Object& o) {
 // Each member's rate along each input alone against the central difference
 // quotient of its value, the step 3e-5 of the input's scale.
 void expectRatesOfValues(const Member (&members)[3], double a, double b, double aScale,
-                         double bScale, const Object& o, const std::string& where) {
+                         double bScale, const Object& o, const std::string& where,
+                         double tolerance = 1e-4) {
   const double e = 3e-5;
   for (const Member& m : members)
     for (int k = 0; k < 2; ++k) {
@@ -76,7 +79,7 @@ void expectRatesOfValues(const Member (&members)[3], double a, double b, double 
       const double difference = (m.value(a + e * da, b + e * db, o.xi, o.handle) -
                                  m.value(a - e * da, b - e * db, o.xi, o.handle)) /
                                 (2 * e);
-      EXPECT_NEAR(rate, difference, 1e-4 * std::fabs(difference));
+      EXPECT_NEAR(rate, difference, tolerance * std::fabs(difference));
     }
 }
 
@@ -100,6 +103,41 @@ TEST_F(GlideRates, TwoPhaseRatesAreThoseOfTheValues) {
         const double d = Korvella_VLEFluid_Cached_density_phxi(p, h, o.xi, o.handle);
         const double T = Korvella_VLEFluid_Cached_temperature_phxi(p, h, o.xi, o.handle);
         expectRatesOfValues(kDTxi, d, T, d, 1.0, o, where + " (d, T)");
+      }
+    }
+  }
+}
+
+// A (p, T) state inside the glide is one of the dome: T fixes h along the
+// isobar. Before, its rates took the one-phase identities in the phases' cp
+// and beta: water-ammonia's dh/dT at 1 MPa came out as 3.5e3 J/(kg K) where
+// its enthalpies rise by 2.3e4 J/(kg K), and every rate of the Helmholtz
+// blends, the oil solution and water-ammonia missed its values' quotients
+// (the curve arrays keep slopes of their own).
+TEST_F(GlideRates, TwoPhaseRatesAtPressureAndTemperatureAreThoseOfTheValues) {
+  const char* folder = nullptr;
+  ASSERT_EQ(Korvella_getDataPath(&folder), 0);
+  std::filesystem::copy_file(
+      std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "KorvellaDataPath" / "AmWa.dat",
+      std::filesystem::path(folder) / "AmWa.dat", std::filesystem::copy_options::overwrite_existing);
+  const Medium withAmmonia = {"Korvella.Water|Korvella.Ammonia", 2, 0.5, 5e5, 3e6};
+  const Medium* media[] = {&kMedia[0], &kMedia[1], &kMedia[2], &kMedia[3], &kMedia[4], &withAmmonia};
+  for (const Medium* medium : media) {
+    Object o(*medium);
+    ASSERT_NE(o.handle, nullptr) << medium->name;
+    for (double t : {0.0, 0.5, 1.0}) {
+      const double p = medium->pLow * std::pow(medium->pHigh / medium->pLow, t);
+      const Phases ph = phasesAt(p, o);
+      // The oil solution's T barely leaves the bubble line below the middle
+      // of its h range, too close for the quotient's step.
+      for (double q : {0.5, 0.8}) {
+        const std::string where = std::string(medium->name) + " p = " + std::to_string(p) +
+                                  " Pa, q = " + std::to_string(q);
+        const double T =
+            Korvella_VLEFluid_Cached_temperature_phxi(p, ph.hl + q * (ph.hv - ph.hl), o.xi, o.handle);
+        // The rate by p at constant T is the difference of two glide slopes
+        // (each a quotient over 1e-5 of p), which costs some digits.
+        expectRatesOfValues(kPTxi, p, T, p, 1.0, o, where + " (p, T)", 1e-3);
       }
     }
   }
