@@ -74,9 +74,15 @@ inline double glideEnthalpyRate(const Slopes& x, double dp, double dT) {
   return over(dT - x.g.T[0] * dp, x.g.T[1]);
 }
 
-// A formula on -1 markers gives -1.
-bool slopesUsable(const Slopes& x) {
-  return !anyMarker({x.rho, x.T, x.cp, x.beta, x.kappa, x.drdp, x.drdh});
+// A formula on -1 markers gives -1. A state that failed was reported by its
+// set step. Where the state stands but a slope is missing (the model computes
+// none there, or reported it once when it computed the state, which a cached
+// state does not repeat), the host learns of it here, at every such call.
+bool slopesUsable(const Slopes& x, VLEFluidMixtureCache* c, const char* name) {
+  if (!anyMarker({x.rho, x.T, x.cp, x.beta, x.kappa, x.drdp, x.drdh})) return true;
+  if (!anyMarker({c->state.d, c->state.T, c->state.p, c->state.h}))
+    reportNotComputed(c->callbackFunctions, name, c->mediumPointerID);
+  return false;
 }
 
 // Rates of p, h and s of a two-phase state moved by dd and dT. There p is the
@@ -227,7 +233,7 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
         x.rho = a;                                                                               \
         x.T = b;                                                                                 \
       }                                                                                          \
-      if (!slopesUsable(x)) return kFailed;                                                      \
+      if (!slopesUsable(x, c, name)) return kFailed;                                             \
       if (KORVELLA_GLIDE_SLOPES_##pair) {                                                        \
         ModelBracket bracket(c);                                                                 \
         if (!takeGlideSlopes(c, xi, KORVELLA_STR_EQ_psxi_##pair, x)) return kFailed;            \

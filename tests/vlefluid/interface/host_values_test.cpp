@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "cached_members.h"
 #include "interface_fixture.h"
 
 namespace korvella::test {
@@ -83,6 +84,37 @@ TEST_F(HostValuesTest, BlockOutputsAreNumbersOrMinusOneWithAMessage) {
     EXPECT_EQ(out[c.k], -1.0);
     EXPECT_TRUE(messageContains("does not compute this value"));
   }
+}
+
+// A time derivative reads the state's cp, beta, kappa and density slopes.
+// The Cavestri solution computes no beta or kappa in most of its states, and
+// every rate there was -1 without a word: a host saw a failure that nothing
+// explained.
+TEST_F(HostValuesTest, CachedRatesAreNumbersOrMinusOneWithAMessage) {
+  const double xi[1] = {0.05};
+  void* o = make("KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, xi);
+  ASSERT_NE(o, nullptr);
+  const double p = 3e5;
+  int failed = 0;
+  for (double T : {250.0, 290.0, 330.0}) {
+    const double h = Korvella_VLEFluid_Cached_specificEnthalpy_pTxi(p, T, xi, o);
+    ASSERT_GT(h, 0.0) << T;
+    const double rates[] = {1.0, 0.0};
+    for (const auto* members : {&kPTxi, &kPhxi})
+      for (const CachedMember& m : *members) {
+        const double b = members == &kPTxi ? T : h;
+        SCOPED_TRACE(std::string(m.name) + " at T = " + std::to_string(T));
+        clearRecordedMessages();
+        const double v = m.rate(p, b, xi, rates[0], rates[1], nullptr, o);
+        EXPECT_LT(std::fabs(v), 1e290);
+        if (v == -1.0) {
+          ++failed;
+          EXPECT_EQ(recordedTexts().size(), 1u);
+          EXPECT_TRUE(messageContains("does not compute this value"));
+        }
+      }
+  }
+  EXPECT_GT(failed, 0);  // the states keep reaching the slopes not computed
 }
 
 }  // namespace
