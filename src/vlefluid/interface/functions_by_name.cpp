@@ -93,6 +93,17 @@ double byName(const char* functionName, const char* mediumName, int nc, const ch
       korvella::vle::indexInRange(n, model->nc, context, functionName);
       return kFailed;
     }
+    // A medium of several components has no state without its fractions: a
+    // call that gives no count (nc 0) was answered on the model's cache of
+    // one component, at no composition the host gave (a dew temperature of
+    // -9441.7 K for the hydrogen mixture). A count of 1 is refused at the
+    // lookup.
+    if (!componentOnly && model->nc >= 2 && nc < 1) {
+      hold.release();
+      korvella::vle::inputsUsable(letters, inputs, N, nullptr, true, model->nc, context, functionName,
+                                  -2, mediumName);
+      return kFailed;
+    }
     VLEFluidMixtureCache* cache = nc > 1 ? model->mixtureCache : model->pureCache;
     // The inputs passed above; only fractions that the medium's count asks
     // for and that were not checked against that count remain.

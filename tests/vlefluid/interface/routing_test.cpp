@@ -289,7 +289,7 @@ TEST_F(RoutingTest, ByNameComponentCountSelectsTheCache) {
   for (int nc : {0, 1, 2, 3}) {
     SCOPED_TRACE(nc);
     for (RecordingModel* m : RecordingClasses::models()) m->calls.clear();
-    // Without mass fractions the count is never compared with the medium.
+    // Without mass fractions a count of 1 takes the cache of one component.
     Korvella_VLEFluidFunctions_density_phxi(1e5, 2e5, nc > 1 ? xi_ : nullptr, kName, nc);
     RecordingModel* used = nullptr;
     for (RecordingModel* m : RecordingClasses::models())
@@ -297,6 +297,13 @@ TEST_F(RoutingTest, ByNameComponentCountSelectsTheCache) {
     if (nc == 3) {
       EXPECT_EQ(used, nullptr);
       EXPECT_EQ(countContaining("The length of the mass fraction vector is wrong"), 1u);
+      continue;
+    }
+    // No count and no fractions for a medium of two components: no state.
+    if (nc == 0) {
+      EXPECT_EQ(used, nullptr);
+      EXPECT_EQ(countContaining("The mass fractions of the medium \"RECORDING.MIX\" (2 components) were not given"),
+                1u);
       continue;
     }
     ASSERT_NE(used, nullptr);
