@@ -254,7 +254,13 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
   r->dhdT_d = c->dhdT_d, r->dhdd_T = c->dhdd_T, r->dsdT_d = c->dsdT_d, r->dsdd_T = c->dsdd_T;
   r->dpdT_d = c->dpdT_d, r->dpdd_T = c->dpdd_T;
   if (c->dpdT_d == KORVELLA_NOT_COMPUTED) r->d = -1;
-  r->xi[0] = cache->state.xi ? cache->state.xi[0] : 0;
+  // The last state is of the last call's composition: at another one its
+  // T and d are no point whose values are known, and a solve that took them
+  // as such stopped at once on the old h (T off by up to 1.9 K one percent of
+  // oil later).
+  const double xiNow = cache->state.xi ? cache->state.xi[0] : 0;
+  if (r->xi[0] != xiNow) r->d = -1;
+  r->xi[0] = xiNow;
   r->xi[1] = 1 - r->xi[0];
   r->p_target = p;
   r->h_target = enthalpy ? y : KORVELLA_NOT_COMPUTED;

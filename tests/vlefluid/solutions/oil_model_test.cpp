@@ -583,6 +583,37 @@ TEST_F(OilModel, OnePhaseRoundTrips) {
     if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
 }
 
+// An object's solve starts from its last state. After a call at another
+// composition that state is no point whose values are known at the new one:
+// a (p, h) solve took it as converged on the old h (T off by up to 1.9 K a
+// percent of oil later), and the (p, T) call that followed answered from it.
+TEST_F(OilModel, StatesDoNotDependOnTheCompositionOfTheCallBefore) {
+  struct Case {
+    double p, T;
+  };
+  for (const Case& k : {Case{3e5, 270}, Case{1e6, 300}, Case{2e5, 330}}) {
+    SCOPED_TRACE(testing::Message() << "p " << k.p << ", T " << k.T);
+    const double before[1] = {0.05}, now[1] = {0.06};
+    void* used = Korvella_VLEFluid_createExternalObject(kName, 0, before, 2, "used");
+    void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, now, 2, "fresh");
+    ASSERT_NE(used, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const double h = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(k.p, k.T, before, kName, 2);
+    // The state before is a (p, h) state of the same h.
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, before, used), k.T, 1e-8 * k.T);
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, now, used);
+    EXPECT_NEAR(T, Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, now, fresh), 1e-8 * T);
+    // The same state by (p, T), after the (p, h) call, against an object
+    // without that history.
+    void* clean = Korvella_VLEFluid_createExternalObject(kName, 0, now, 2, "clean");
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, now, used);
+    EXPECT_NEAR(d, Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, now, clean), 1e-8 * d);
+    Korvella_VLEFluid_destroyExternalObject(used);
+    Korvella_VLEFluid_destroyExternalObject(fresh);
+    Korvella_VLEFluid_destroyExternalObject(clean);
+  }
+}
+
 TEST_F(OilModel, OnePhaseSolvesTheirCountersAndFailures) {
   RecordingContext context;
   HelmholtzOilModel* m = model(kName, context);
