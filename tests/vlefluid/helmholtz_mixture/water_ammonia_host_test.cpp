@@ -472,4 +472,29 @@ TEST_F(WaterAmmoniaHost, LiquidDensityDoesNotDependOnTheStateBefore) {
   Korvella_VLEFluid_destroyExternalObject(used);
 }
 
+// An object made without saturation work has no saturation records to bound
+// its one-phase flash with. The density solve then refuses its bracket before
+// it starts, and the branch test after it must not evaluate the solver that
+// solve left unset (a fresh object) or set for another call's composition.
+TEST_F(WaterAmmoniaHost, FlashWithoutSaturationRecordsAnswersOrRefuses) {
+  struct Case {
+    double water, p, h;
+  };
+  const Case cases[] = {{0.0, 6803605.4, 1264985.1}, {0.5, 6803605.4, 1264985.1}, {0.5, 1e6, -1e6}};
+  for (const Case& k : cases) {
+    const double xi[1] = {k.water};
+    void* bare = Korvella_VLEFluid_createExternalObject(kName, 8, xi, 2, "no saturation");
+    Medium full(k.water);
+    ASSERT_TRUE(bare && full.handle);
+    for (int call = 0; call < 2; ++call) {
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, k.h, xi, bare);
+      const double expected = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, k.h, xi, full.handle);
+      if (T != -1) {
+        EXPECT_NEAR(T, expected, 1e-6 * expected) << k.water << " " << k.h;
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(bare);
+  }
+}
+
 }  // namespace
