@@ -497,4 +497,38 @@ TEST_F(WaterAmmoniaHost, FlashWithoutSaturationRecordsAnswersOrRefuses) {
   }
 }
 
+// Without saturation work the object has no bubble line to tell a liquid from
+// a vapour by. A compressed liquid came out at the vapour branch's bracket
+// end (6.5 kg/m3 for a 10 % water liquid at 280 K, at 0.9 and at 2.7 MPa
+// alike), a density that does not even give the pressure back.
+TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkFindsTheLiquid) {
+  struct Case {
+    double water, p, T;
+  };
+  const Case cases[] = {{0.7116734998, 2e6, 300}, {0.1, 9e5, 280}, {0.1, 2.7e6, 320}, {0.5, 1e6, 300}, {0.9, 1e6, 360}};
+  for (const Case& k : cases) {
+    const double xi[1] = {k.water}, w[2] = {k.water, 1 - k.water};
+    void* bare = Korvella_VLEFluid_createExternalObject(kName, 8, xi, 2, "no saturation");
+    ASSERT_NE(bare, nullptr);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, xi, bare);
+    // The mixture equation gives the pressure back at that density, with a
+    // liquid's density and stiffness.
+    Korvella::HelmholtzMixture::MixtureEvaluation e;
+    Korvella::HelmholtzMixture::MixtureStateOutputs out;
+    double p = 0, dpdd = 0;
+    out.p = &p;
+    out.dpdd_T = &dpdd;
+    korvella::test::sharedMixtureEquation().getState(e, d, k.T, w, out, 0);
+    EXPECT_NEAR(p, k.p, 1e-6 * k.p) << k.water << " " << k.T;
+    EXPECT_GT(d, 500.0) << k.water << " " << k.T;
+    EXPECT_GT(dpdd, 0.0) << k.water << " " << k.T;
+    Korvella_VLEFluid_destroyExternalObject(bare);
+  }
+  // The published equation's liquid at 300 K, 2 MPa.
+  const double xi[1] = {0.7116734998};
+  void* bare = Korvella_VLEFluid_createExternalObject(kName, 8, xi, 2, "no saturation");
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(2e6, 300, xi, bare), 894.136965, 1e-6 * 894.136965);
+  Korvella_VLEFluid_destroyExternalObject(bare);
+}
+
 }  // namespace
