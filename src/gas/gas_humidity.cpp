@@ -20,6 +20,9 @@ const char* const kNoCondensing = "No condensing component has been defined.\n";
 constexpr double kUnboundedSaturation = 1e20;
 
 int dryCount(const GM_GasMixtureModel* m) { return m->nc > 2 ? m->nc - 2 : 0; }
+// The dry-gas fractions a host passes: an object on the default composition
+// takes none, whatever the model's count.
+int hostDryCount(const GasCache* c, const GM_GasMixtureModel* m) { return c->nc >= 2 ? dryCount(m) : 0; }
 
 // Molar mass of the condensing component over that of the gaseous dry gas of
 // the cached state.
@@ -63,7 +66,7 @@ bool acceptHumidityInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind,
                           const double* xidg, double p, korvella::input::Input bIn,
                           korvella::input::Input thirdIn) {
   const double b = bIn.value, third = thirdIn.value;
-  const int n = dryCount(m);
+  const int n = hostDryCount(c, m);
   if (GasCache_isSameFailedInputs(c, kind, p, b, third, xidg, n)) return false;
   CallbackFunctions* context = GasCache_context(c);
   const int id = GasCache_id(c);
@@ -85,7 +88,7 @@ bool acceptHumidityInputs(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind,
 int finishHumidity(GasCache* c, GasStateKind kind, const double* xidg, GM_GasMixtureModel* m, double p, double b,
                    double third, int ok) {
   if (!ok) {
-    GasCache_markFailedInputs(c, kind, p, b, third, xidg, dryCount(m));
+    GasCache_markFailedInputs(c, kind, p, b, third, xidg, hostDryCount(c, m));
     return 0;
   }
   c->validityLevel = 3;
@@ -248,7 +251,7 @@ int setSaturation(const double* xidg, GasCache* c, GM_GasMixtureModel* m, double
     *field = -1.0;
     return 1;
   }
-  const int n = dryCount(m);
+  const int n = hostDryCount(c, m);
   if (GasCache_isSameFailedInputs(c, kind, p, T, 0.0, xidg, n)) return 0;
   const korvella::input::Reporter where = inputReporter(c, m, function);
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T}}) ||

@@ -514,14 +514,20 @@ double HelmholtzMixtureEquationOfState::dpdd_Txi(DensitySolver* solver, double r
   return -e.Rs * f.T * (1 + 2 * d * e.alphar[A_DELTA] + d * d * e.alphar[A_DELTADELTA]);
 }
 
+namespace {
+bool densityInputsUsable(double T, double p, const double* xi, double lower, double upper) {
+  return std::isfinite(T) && std::isfinite(p) && std::isfinite(xi[0]) && std::isfinite(xi[1]) &&
+         std::isfinite(lower) && std::isfinite(upper) && T > 0 && p > 0 && upper > lower;
+}
+}  // namespace
+
 bool HelmholtzMixtureEquationOfState::solveDensity(MixtureEvaluation& e, double T, double p, const double* xi,
                                                    double lower, double upper, double start,
                                                    double stepTolerance, double* rho,
                                                    double residualTolerance) const {
   DensitySolver& s = e.solver;
   // A state the equation cannot evaluate would cost the solver all its steps.
-  if (!std::isfinite(T) || !std::isfinite(p) || !std::isfinite(xi[0]) || !std::isfinite(xi[1]) ||
-      !std::isfinite(lower) || !std::isfinite(upper) || T <= 0 || !(p > 0) || !(upper > lower)) {
+  if (!densityInputsUsable(T, p, xi, lower, upper)) {
     if (!std::isfinite(*rho)) *rho = start;
     return false;
   }
@@ -552,6 +558,9 @@ bool HelmholtzMixtureEquationOfState::solveBranch(bool liquid, MixtureEvaluation
                                                   const double* xi, double lower, double upper, double start,
                                                   double stepTolerance, double* rho, double residualTolerance) const {
   bool ok = solveDensity(e, T, p, xi, lower, upper, start, stepTolerance, rho, residualTolerance);
+  // A refused state leaves the solver as an earlier call set it, or unset:
+  // its composition may lie in a stack frame long gone.
+  if (!densityInputsUsable(T, p, xi, lower, upper)) return ok;
   if (e.solver.object->dpdd_Txi(&e.solver, *rho) < 0) return ok;  // -(dp/drho) < 0: a stable root
   const double root = *rho;
   const DensitySolver kept = e.solver;

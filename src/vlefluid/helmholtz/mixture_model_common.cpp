@@ -983,6 +983,24 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
   setDrhodxi(cache, KORVELLA_INVALID);
 }
 
+// The branch with the lower Gibbs energy at (p, T) among those whose root
+// gives p back: a solve on a branch with no root there ends at its bracket.
+bool WaterAmmoniaModel::stableBranchIsLiquid(MixtureEvaluation& e, double p, double T, const double* w,
+                                             VLEFluidMixtureCache* cache) {
+  double g[2] = {HUGE_VAL, HUGE_VAL};
+  for (int liquid = 0; liquid < 2; ++liquid) {
+    double d = liquid ? liquidDensityBound(w) : -1.0, pRoot = 0, h = 0, s = 0;
+    if (!onePhaseDensity(e, liquid, T, p, w, &d, cache)) continue;
+    MixtureStateOutputs out;
+    out.p = &pRoot;
+    out.h = &h;
+    out.s = &s;
+    mix->getState(e, d, T, w, out, 0);
+    if (std::fabs(pRoot - p) <= 1e-6 * p) g[liquid] = h - T * s;
+  }
+  return g[1] < g[0];
+}
+
 void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
   if (!insideValidRange(p, T, "compute1PProperties_pTxi", cache)) return;
   if (!usablePressure(p, cache, false, true)) return;
@@ -995,7 +1013,9 @@ void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const doubl
   cache->q = qualitySinglePhase_pTxi(cache);
   MixtureEvaluation& e = evaluationOf(cache);
   // At the bubble temperature itself the state is the saturated liquid.
-  const bool liquid = T <= cache->state_l_bubble.T;
+  // An object that skips saturation work has no bubble line: the phase is the
+  // branch of the lower Gibbs energy.
+  const bool liquid = cache->skipVLE ? stableBranchIsLiquid(e, p, T, w, cache) : T <= cache->state_l_bubble.T;
   // The root of the phase asked for, mechanically stable: a liquid is the
   // densest root of the isotherm, so its solve starts from the dense end
   // (a start from an earlier state could end on another root: a 50 % ammonia

@@ -207,6 +207,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void saturationLineDerivatives(VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
+  // Whether the liquid branch is the stable phase at (p, T), by Gibbs energy.
+  bool stableBranchIsLiquid(MixtureEvaluation& e, double p, double T, const double* w, VLEFluidMixtureCache* cache);
   void compositionDerivative(double p, double h, VLEFluidMixtureCache* cache);
   void bubbleStart(const double* xi, const double* Ts, double* T, double* y);
   int bubbleIteration(double p, const double* xi, double* dl, double* dv, double* xiV, double* T, bool flag,

@@ -188,4 +188,25 @@ TEST(GasBadInput, HumidityInputs) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// An object on its medium's default composition reads no dry-gas fractions,
+// so a host may hand it a placeholder of one entry. A refused humidity call is
+// remembered with the fractions the host passed, none here, not with the
+// model's count of dry components (two for exhaust gas, whose water is no
+// condensing component: every humidity call is refused).
+TEST(GasBadInput, HumidityInputsOfAnObjectOnTheDefaultComposition) {
+  RecordingContext context;
+  void* object = Korvella_Gas_createExternalObject("KorvellaXTR.ExhaustGas", 0, nullptr, 1, 0, "exhaust");
+  ASSERT_NE(object, nullptr);
+  const std::vector<double> placeholder(1, 0.5);
+  const double p = 1e5, T = 320;
+  for (double phi : {50.0, -5.0, kNaN, 50.0}) {
+    EXPECT_EQ(Korvella_MoistAir_humRatio_pTphixidg(p, T, phi, placeholder.data(), object), -1e30) << phi;
+    EXPECT_TRUE(textsContain(context.take(), "No condensing component")) << phi;
+    // The same call again is refused once more, without a second message.
+    EXPECT_EQ(Korvella_MoistAir_humRatio_pTphixidg(p, T, phi, placeholder.data(), object), -1e30) << phi;
+    EXPECT_TRUE(context.take().empty()) << phi;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 }  // namespace

@@ -472,4 +472,63 @@ TEST_F(WaterAmmoniaHost, LiquidDensityDoesNotDependOnTheStateBefore) {
   Korvella_VLEFluid_destroyExternalObject(used);
 }
 
+// An object made without saturation work has no saturation records to bound
+// its one-phase flash with. The density solve then refuses its bracket before
+// it starts, and the branch test after it must not evaluate the solver that
+// solve left unset (a fresh object) or set for another call's composition.
+TEST_F(WaterAmmoniaHost, FlashWithoutSaturationRecordsAnswersOrRefuses) {
+  struct Case {
+    double water, p, h;
+  };
+  const Case cases[] = {{0.0, 6803605.4, 1264985.1}, {0.5, 6803605.4, 1264985.1}, {0.5, 1e6, -1e6}};
+  for (const Case& k : cases) {
+    const double xi[1] = {k.water};
+    void* bare = Korvella_VLEFluid_createExternalObject(kName, 8, xi, 2, "no saturation");
+    Medium full(k.water);
+    ASSERT_TRUE(bare && full.handle);
+    for (int call = 0; call < 2; ++call) {
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, k.h, xi, bare);
+      const double expected = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, k.h, xi, full.handle);
+      if (T != -1) {
+        EXPECT_NEAR(T, expected, 1e-6 * expected) << k.water << " " << k.h;
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(bare);
+  }
+}
+
+// Without saturation work the object has no bubble line to tell a liquid from
+// a vapour by. A compressed liquid came out at the vapour branch's bracket
+// end (6.5 kg/m3 for a 10 % water liquid at 280 K, at 0.9 and at 2.7 MPa
+// alike), a density that does not even give the pressure back.
+TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkFindsTheLiquid) {
+  struct Case {
+    double water, p, T;
+  };
+  const Case cases[] = {{0.7116734998, 2e6, 300}, {0.1, 9e5, 280}, {0.1, 2.7e6, 320}, {0.5, 1e6, 300}, {0.9, 1e6, 360}};
+  for (const Case& k : cases) {
+    const double xi[1] = {k.water}, w[2] = {k.water, 1 - k.water};
+    void* bare = Korvella_VLEFluid_createExternalObject(kName, 8, xi, 2, "no saturation");
+    ASSERT_NE(bare, nullptr);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, xi, bare);
+    // The mixture equation gives the pressure back at that density, with a
+    // liquid's density and stiffness.
+    Korvella::HelmholtzMixture::MixtureEvaluation e;
+    Korvella::HelmholtzMixture::MixtureStateOutputs out;
+    double p = 0, dpdd = 0;
+    out.p = &p;
+    out.dpdd_T = &dpdd;
+    korvella::test::sharedMixtureEquation().getState(e, d, k.T, w, out, 0);
+    EXPECT_NEAR(p, k.p, 1e-6 * k.p) << k.water << " " << k.T;
+    EXPECT_GT(d, 500.0) << k.water << " " << k.T;
+    EXPECT_GT(dpdd, 0.0) << k.water << " " << k.T;
+    Korvella_VLEFluid_destroyExternalObject(bare);
+  }
+  // The published equation's liquid at 300 K, 2 MPa.
+  const double xi[1] = {0.7116734998};
+  void* bare = Korvella_VLEFluid_createExternalObject(kName, 8, xi, 2, "no saturation");
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(2e6, 300, xi, bare), 894.136965, 1e-6 * 894.136965);
+  Korvella_VLEFluid_destroyExternalObject(bare);
+}
+
 }  // namespace
