@@ -228,21 +228,10 @@ bool VLEFluidModel::twoPhaseSlopes(bool byEntropy, double p, double y, const dou
   bool found = true;
   {
     korvella::MessageHold trial;
-    VLEFluidMixtureCache* work = inversionCacheOf(cache);
-    found = work != nullptr;
     // The samples are read for T, h, s and the density alone: the object's
     // optional steps (transport above all) would more than double their cost.
-    // The work cache takes the object's steps again at its next inversion.
-    if (work) {
-      unsigned char* steps[] = {&work->computeTransportProperties, &work->derivativesRequested,
-                                &work->computeDrhodxi, &work->computeSurfaceTension,
-                                &work->computeVLEAdditionalProperties,
-                                &work->computeVLETransportProperties};
-      for (unsigned char* step : steps) {
-        if (*step) work->validityLevel = 0;
-        *step = 0;
-      }
-    }
+    VLEFluidMixtureCache* work = inversionCacheOf(cache, false);
+    found = work != nullptr;
     for (int k = 0; k < 2 && found; ++k) {
       const double x = k == 0 ? p : y;
       // An exact step: x + dx - x is dx.

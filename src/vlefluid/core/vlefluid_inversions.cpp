@@ -296,9 +296,10 @@ double VLEFluidModel::ResidualSaturationEntropy_p(void* data, double x) {
 }
 
 // The object's work cache for inversions, made once with the object's context
-// (not owned by it) and given the object's option flags on every use; a flag
-// change makes its next state computation start from nothing.
-VLEFluidMixtureCache* VLEFluidModel::inversionCacheOf(VLEFluidMixtureCache* cache) {
+// (not owned by it) and given the object's option flags on every use, or none
+// of them for a caller that reads only the state's values; a flag change
+// makes its next state computation start from nothing.
+VLEFluidMixtureCache* VLEFluidModel::inversionCacheOf(VLEFluidMixtureCache* cache, bool withSteps) {
   VLEFluidMixtureCache* work = cache->inversionCache;
   if (!work) {
     work = ConstructProperties(cache->mediumPointerID, cache->nc, cache->callbackFunctions, false);
@@ -316,8 +317,9 @@ VLEFluidMixtureCache* VLEFluidModel::inversionCacheOf(VLEFluidMixtureCache* cach
                          &work->computeVLEAdditionalProperties,
                          &work->computeVLETransportProperties};
   for (int i = 0; i < 6; ++i) {
-    if (*to[i] != *from[i]) work->validityLevel = 0;
-    *to[i] = *from[i];
+    const unsigned char value = withSteps ? *from[i] : 0;
+    if (*to[i] != value) work->validityLevel = 0;
+    *to[i] = value;
   }
   return work;
 }

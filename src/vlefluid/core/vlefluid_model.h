@@ -366,7 +366,7 @@ class VLEFluidModel {
   void createSolverRecords();
   void destroySolverRecords();
   void notImplemented(const char* pair, VLEFluidMixtureCache* cache);
-  VLEFluidMixtureCache* inversionCacheOf(VLEFluidMixtureCache* cache);
+  VLEFluidMixtureCache* inversionCacheOf(VLEFluidMixtureCache* cache, bool withSteps = true);
   int solveInversion(int kind, double fixed, double target, const double* xi,
                      VLEFluidMixtureCache* cache, double* result);
   int solveSaturationValue(int kind, double target, double x1, double x2, const double* xi,

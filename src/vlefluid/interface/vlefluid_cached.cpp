@@ -234,7 +234,7 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
         x.T = b;                                                                                 \
       }                                                                                          \
       if (!slopesUsable(x, c, name)) return kFailed;                                             \
-      if (KORVELLA_GLIDE_SLOPES_##pair) {                                                        \
+      {                                                                                          \
         ModelBracket bracket(c);                                                                 \
         if (!takeGlideSlopes(c, xi, KORVELLA_STR_EQ_psxi_##pair, x)) return kFailed;            \
       }                                                                                          \
@@ -249,11 +249,6 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
 #define KORVELLA_STR_EQ_psxi_pTxi false
 #define KORVELLA_STR_EQ_psxi_phxi false
 #define KORVELLA_STR_EQ_psxi_psxi true
-// The pairs whose two-phase rates read the slopes of a glide.
-#define KORVELLA_GLIDE_SLOPES_dTxi true
-#define KORVELLA_GLIDE_SLOPES_pTxi true
-#define KORVELLA_GLIDE_SLOPES_phxi true
-#define KORVELLA_GLIDE_SLOPES_psxi true
 
 // Inputs of pTxi: a = p, b = T; phxi: p, h; psxi: p, s; dTxi: d, T.
 KORVELLA_CACHED_STATE_DERIVATIVE(specificEnthalpy, pTxi,
