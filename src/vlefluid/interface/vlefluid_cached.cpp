@@ -74,15 +74,18 @@ inline double glideEnthalpyRate(const Slopes& x, double dp, double dT) {
   return over(dT - x.g.T[0] * dp, x.g.T[1]);
 }
 
-// A formula on -1 markers gives -1. A state that failed was reported by its
-// set step. Where the state stands but a slope is missing (the model computes
-// none there, or reported it once when it computed the state, which a cached
-// state does not repeat), the host learns of it here, at every such call.
-bool slopesUsable(const Slopes& x, VLEFluidMixtureCache* c, const char* name) {
-  if (!anyMarker({x.rho, x.T, x.cp, x.beta, x.kappa, x.drdp, x.drdh})) return true;
-  if (!anyMarker({c->state.d, c->state.T, c->state.p, c->state.h}))
-    reportNotComputed(c->callbackFunctions, name, c->mediumPointerID);
-  return false;
+// A state that failed was reported by its set step: its rates are -1 without
+// another word. Where the state stands, a slope the model did not compute
+// there becomes NaN, so that only a rate whose formula reads it is refused
+// (hostValue reports it, at every such call: a cached state does not repeat
+// what its set step said); the others are numbers. A check of all seven
+// refused every rate of a medium that lacks one slope (the Cavestri
+// solution's beta and kappa) where the rate reads two.
+bool slopesUsable(Slopes& x, VLEFluidMixtureCache* c) {
+  if (anyMarker({c->state.d, c->state.T, c->state.p, c->state.h})) return false;
+  for (double* v : {&x.rho, &x.T, &x.cp, &x.beta, &x.kappa, &x.drdp, &x.drdh})
+    if (isMarker(*v)) *v = std::nan("");
+  return true;
 }
 
 // Rates of p, h and s of a two-phase state moved by dd and dT. There p is the
@@ -233,7 +236,7 @@ KORVELLA_VLE_CACHED_STATE_VALUES(KORVELLA_CACHED_STATE_VALUE)
         x.rho = a;                                                                               \
         x.T = b;                                                                                 \
       }                                                                                          \
-      if (!slopesUsable(x, c, name)) return kFailed;                                             \
+      if (!slopesUsable(x, c)) return kFailed;                                                   \
       {                                                                                          \
         ModelBracket bracket(c);                                                                 \
         if (!takeGlideSlopes(c, xi, KORVELLA_STR_EQ_psxi_##pair, x)) return kFailed;            \

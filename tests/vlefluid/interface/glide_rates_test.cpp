@@ -143,6 +143,35 @@ TEST_F(GlideRates, TwoPhaseRatesAtPressureAndTemperatureAreThoseOfTheValues) {
   }
 }
 
+// The Cavestri solution computes no beta or kappa in its two-phase states,
+// and a cubic mixture none there either; its glide's rates read neither. A
+// check that asked for every slope refused them all: -1 for each of the 36
+// rates below, where they are the quotients of the values.
+TEST_F(GlideRates, RatesThatReadOnlyTheSlopesTheMediumHasAreAnswered) {
+  const Medium cavestri = {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, 0.05, 3e5, 3e5};
+  Object oil(cavestri);
+  ASSERT_NE(oil.handle, nullptr);
+  const double p = 3e5;
+  for (double T : {290.0, 330.0}) {
+    const std::string where = "Cavestri, T = " + std::to_string(T);
+    const double h = Korvella_VLEFluid_Cached_specificEnthalpy_pTxi(p, T, oil.xi, oil.handle);
+    int phase = -1;
+    Korvella_VLEFluid_Cached_phase_phxi(p, h, oil.xi, oil.handle, &phase);
+    ASSERT_EQ(phase, 1) << where;
+    expectRatesOfValues(kPTxi, p, T, p, 1.0, oil, where + " (p, T)", 1e-3);
+    expectRatesOfValues(kPhxi, p, h, p, 1e3, oil, where + " (p, h)");
+  }
+  const Medium cubic = {"VDIWA2006.Nitrogen|VDIWA2006.Oxygen", 2, 0.5, 5e5, 5e5};
+  Object air(cubic);
+  ASSERT_NE(air.handle, nullptr);
+  const Phases ph = phasesAt(5e5, air);
+  const double h = ph.hl + 0.5 * (ph.hv - ph.hl), s = ph.sl + 0.5 * (ph.sv - ph.sl);
+  expectRatesOfValues(kPhxi, 5e5, h, 5e5, 0.1 * (ph.hv - ph.hl), air, "cubic (p, h)");
+  // The cubic (p, s) states hold h to about 1e-9 of it, which a slope over
+  // 1e-5 of p turns into 1e-3 of the rate.
+  expectRatesOfValues(kPsxi, 5e5, s, 5e5, 0.1 * (ph.sv - ph.sl), air, "cubic (p, s)", 2e-3);
+}
+
 // A state closer to a line than a difference quotient's step reaches: a
 // quotient across the line would mix the one-phase slope into the
 // two-phase one (the liquid's dT/dh at constant p is some twenty times the

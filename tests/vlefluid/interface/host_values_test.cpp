@@ -86,16 +86,15 @@ TEST_F(HostValuesTest, BlockOutputsAreNumbersOrMinusOneWithAMessage) {
   }
 }
 
-// A time derivative reads the state's cp, beta, kappa and density slopes.
-// The Cavestri solution computes no beta or kappa in most of its states, and
-// every rate there was -1 without a word: a host saw a failure that nothing
-// explained.
+// A time derivative reads some of the state's cp, beta, kappa and density
+// slopes. The Cavestri solution computes no beta or kappa in most of its
+// states, and every rate there was -1 without a word: a host saw a failure
+// that nothing explained. A rate is a number, or -1 with one message.
 TEST_F(HostValuesTest, CachedRatesAreNumbersOrMinusOneWithAMessage) {
   const double xi[1] = {0.05};
   void* o = make("KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, xi);
   ASSERT_NE(o, nullptr);
   const double p = 3e5;
-  int failed = 0;
   for (double T : {250.0, 290.0, 330.0}) {
     const double h = Korvella_VLEFluid_Cached_specificEnthalpy_pTxi(p, T, xi, o);
     ASSERT_GT(h, 0.0) << T;
@@ -108,13 +107,11 @@ TEST_F(HostValuesTest, CachedRatesAreNumbersOrMinusOneWithAMessage) {
         const double v = m.rate(p, b, xi, rates[0], rates[1], nullptr, o);
         EXPECT_LT(std::fabs(v), 1e290);
         if (v == -1.0) {
-          ++failed;
           EXPECT_EQ(recordedTexts().size(), 1u);
           EXPECT_TRUE(messageContains("does not compute this value"));
         }
       }
   }
-  EXPECT_GT(failed, 0);  // the states keep reaching the slopes not computed
 }
 
 }  // namespace
