@@ -143,13 +143,12 @@ TEST_F(ByNameCompositions, AnswersAreThoseOfAnObjectMadeAtTheComposition) {
        {KORVELLA_VLE(density, pTxi, 2e5, 25), KORVELLA_VLE(temperature, phxi, 2e5, 3e5),
         KORVELLA_VLE(density, phxi, 2e5, 3e5), KORVELLA_VLE(specificEnthalpy, pTxi, 2e5, 22),
         KORVELLA_VLE(temperature, phxi, 2e5, 8e5), KORVELLA_VLE(bubbleDensity, pxi, 2e5)}},
-      // Its reference state is that of the mixture at the model's composition.
+      // Its reference state is that of the mixture at the composition of the call.
       {&kVLE, "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN",
        {0.7, 0.6},
        {KORVELLA_VLE(density, pTxi, 1e6, 300), KORVELLA_VLE(specificEnthalpy, pTxi, 1e6, 250),
         KORVELLA_VLE(temperature, phxi, 0.8e6, 4e5), KORVELLA_VLE(steamMassFraction, phxi, 0.8e6, 4e5),
-        KORVELLA_VLE(dewTemperature, pxi, 0.8e6)},
-       true},
+        KORVELLA_VLE(dewTemperature, pxi, 0.8e6)}},
       {&kVLE, "KORVELLA.WATER|KORVELLA.SILIKAGELGRACE125",
        {0.1, 0.05},
        {KORVELLA_VLE(bubblePressure, Txi, 320), KORVELLA_VLE(bubbleTemperature, pxi, 2000),
@@ -200,6 +199,9 @@ TEST_F(ByNameCompositions, ModelsAndCallTimeStayFlatOverNewCompositions) {
       {"water-ammonia", &kVLE, "Korvella.Water|Korvella.Ammonia", 0.5, 0.9, KORVELLA_VLE(density, pTxi, 2e6, 300)},
       {"sorption pair", &kVLE, "KORVELLA.WATER|KORVELLA.SILIKAGELGRACE125", 0.05, 0.15,
        KORVELLA_VLE(bubblePressure, Txi, 320)},
+      // h, so that the last answer tells the reference state of its composition.
+      {"cubic mixture", &kVLE, "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN", 0.6, 0.7,
+       KORVELLA_VLE(specificEnthalpy, pTxi, 1e6, 300)},
   };
   constexpr int kCompositions = 20000, kBlock = 500, kBlocks = kCompositions / kBlock;
   for (const Sweep& s : sweeps) {

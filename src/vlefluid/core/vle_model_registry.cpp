@@ -58,9 +58,11 @@ const VLEModelClass kBuiltInClasses[kVLEModelClassCount] = {
      &constructAs<BicubicSplineInterpolationModel>},
     {"RTModel", VLE_CLASS_NOT_INTERPOLATION, false, &RTModel::ThisModelMightBeApplicable,
      &constructAs<RTModel>},
-    // Both fix the reference state of a mixture at its construction composition.
+    // Both fix the reference state of a mixture at its construction
+    // composition; a cubic model made for by-name calls finds that of each
+    // new composition instead, so one serves them all.
     {"PRModel", VLE_CLASS_NOT_INTERPOLATION, true, &PRModel::ThisModelMightBeApplicable, &constructAs<PRModel>,
-     true},
+     false, &PRModel::followEveryComposition},
     {"RefpropModel", VLE_CLASS_NOT_INTERPOLATION, true, &RefpropModel::ThisModelMightBeApplicable,
      &constructAs<RefpropModel>, true},
     {"HelmholtzHydrogenMixModel", VLE_CLASS_NOT_INTERPOLATION, true,
@@ -333,6 +335,8 @@ VLEFluidModel* ModelMap::lookUp(const char* mediumName, int flags, const double*
   if (ncOut) *ncOut = static_cast<int>(info->ncAutodetect);
   generation_.fetch_add(1, std::memory_order_acq_rel);
   const bool storedPerComposition = !compositionKey.empty() && chosen->modelPerComposition;
+  if (!compositionKey.empty() && !storedPerComposition && chosen->serveEveryComposition)
+    chosen->serveEveryComposition(model);
   VLEFluidModel*& slot = self.models_[storedPerComposition ? compositionKey : key];
   if (slot && slot != model) g_replaced.push_back(slot);
   slot = model;

@@ -42,6 +42,10 @@ struct VLEModelClass {
   // another composition does not answer as a model built for it: by-name
   // calls keep a few models per composition instead of one per name.
   bool modelPerComposition = false;
+  // Such a class may instead make one model serve every composition: this
+  // is called on a model built for by-name calls with a composition, which
+  // from then on answers each composition as a model built for it.
+  void (*serveEveryComposition)(VLEFluidModel* model) = nullptr;
 };
 
 // The classes in the order they are asked. The interpolation classes end the
@@ -66,7 +70,8 @@ class ModelMap {
   // composition shares (each call hands its own to the getter, and the
   // mixture models settle a state's composition from it): built with the
   // first caller's xi and found again for any other. A class that keeps data
-  // of its construction composition gets a model per composition, of which
+  // of its construction composition gets a model per composition (unless it
+  // can make one model serve every composition, see VLEModelClass), of which
   // the registry keeps the kBoundedModels most recently used per name and
   // deletes older ones, so a host that varies the composition never makes
   // the registry grow. Otherwise as getVLEFluidModel; failures are reported.

@@ -179,21 +179,16 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
   }
   prepareProperties(mixtureCache);
   prepareProperties(pureCache);
-  // Reference state: asked for, or the first of IIR, NBP, SATP that works.
   // Only a parameter named REF counts: a substring test would also take the
   // gas options REFPROPCPPMODEL and REFERENCESTATE and drop the fallback.
   const std::string text = first->parameters ? first->parameters : "";
-  bool refGiven = false;
+  refText = text;
   for (const std::string& item : splitStr(text, ',', 999)) {
     std::string name = splitStr(item, '=', 999).empty() ? "" : splitStr(item, '=', 999)[0];
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (name == "REF") refGiven = true;
   }
-  if (refGiven) {
-    setRefPoint(text.c_str());
-  } else if (!setRefPoint("REF=IIR") && !setRefPoint("REF=NBP")) {
-    setRefPoint("REF=SATP");
-  }
+  chooseReference(mixtureCache);
   // Switched on only now, so that the reference state is found without.
   for (const std::string& item : splitStr(text, ',', 999))
     if (!splitStr(item, '=', 999).empty() && splitStr(item, '=', 999)[0] == "SPINODALS") computeSpinodals = true;
@@ -202,6 +197,9 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
 }
 
 PRModel::~PRModel() {
+  // It reports through the mixture cache's message functions.
+  if (referenceWork) destroyPRCache(&referenceWork->base);
+  referenceWork = nullptr;
   if (mixtureCache) DestroyProperties(mixtureCache);
   if (pureCache) DestroyProperties(pureCache);
   mixtureCache = pureCache = nullptr;
@@ -241,7 +239,16 @@ void PRModel::readOptions(const char* parameterText) {
   }
 }
 
-bool PRModel::setRefPoint(const char* textIn) {
+void PRModel::chooseReference(VLEFluidMixtureCache* cache) {
+  // Asked for, or the first of IIR, NBP, SATP that works.
+  if (refGiven) {
+    setRefPoint(refText.c_str(), cache);
+  } else if (!setRefPoint("REF=IIR", cache) && !setRefPoint("REF=NBP", cache)) {
+    setRefPoint("REF=SATP", cache);
+  }
+}
+
+bool PRModel::setRefPoint(const char* textIn, VLEFluidMixtureCache* c) {
   hRefOffset = sRefOffset = 0.0;
   const std::string text = textIn ? textIn : "";
   enum Ref { IIR, NBP, SATP, STP, NONE } ref = NONE;
@@ -249,8 +256,7 @@ bool PRModel::setRefPoint(const char* textIn) {
   else if (text.find("REF=NBP") != std::string::npos) ref = NBP;
   else if (text.find("REF=SATP") != std::string::npos) ref = SATP;
   else if (text.find("REF=STP") != std::string::npos) ref = STP;
-  if (ref == NONE || !mixtureCache) return false;
-  VLEFluidMixtureCache* c = mixtureCache;
+  if (ref == NONE || !c) return false;
   const bool applies = ref == IIR ? c->state_cct.T > 273.15 : c->state_cct.p > (ref == STP ? 100000.0 : 101300.0);
   if (!applies) return false;
   double T = ref == IIR ? 273.15 : (ref == SATP ? 298.15 : 273.15);
@@ -469,17 +475,91 @@ void PRModel::prepareProperties(VLEFluidMixtureCache* cache) {
     prepareOne(cache);
     return;
   }
-  copyMassFaction_xi(xiDefault, cache);
+  prepareComposition(xiDefault, cache);
+}
+
+void PRModel::prepareComposition(const double* xi, VLEFluidMixtureCache* cache) {
+  copyMassFaction_xi(xi, cache);
   if (cache->nc < 2) {
     double sum = 0.0;
     for (int i = 0; i < nc - 1; ++i) {
-      cache->state.xi[i] = xiDefault[i];
-      sum += xiDefault[i];
+      cache->state.xi[i] = xi[i];
+      sum += xi[i];
     }
     cache->state.xi[nc - 1] = 1.0 - sum;
   }
   for (KorvellaFullState* s : {&cache->state_cct, &cache->state_ccb}) s->d = s->h = s->s = s->T = 0.0;
-  computeCricondenbar_xi(xiDefault, cache);
+  computeCricondenbar_xi(xi, cache);
+}
+
+void PRModel::followEveryComposition(VLEFluidModel* model) {
+  auto* pr = dynamic_cast<PRModel*>(model);
+  if (!pr || pr->nc < 2 || !pr->mixtureCache) return;
+  pr->offsetsFollowComposition = true;
+  // The constructor's offsets are those of the composition it was built with.
+  CompositionOffsets& first = pr->rememberedOffsets[0];
+  for (int i = 0; i < pr->nc; ++i) first.xi[i] = pr->mixtureCache->state.xi[i];
+  first.h = pr->hRefOffset;
+  first.s = pr->sRefOffset;
+  pr->rememberedCount = 1;
+  pr->rememberedNext = 1 % kRememberedOffsets;
+  std::copy(first.xi, first.xi + pr->nc, pr->byNameComposition);
+  pr->byNameCompositionKnown = true;
+}
+
+namespace {
+// Compositions are compared as the cricondenbar step leaves them (fractions a
+// hair below 0 held at 0), so that one is found again after that step.
+bool sameComposition(const double* held, const double* xi, int nc) {
+  for (int i = 0; i < nc; ++i)
+    if (held[i] != std::max(xi[i], 0.0)) return false;
+  return true;
+}
+}  // namespace
+
+bool PRModel::sameByNameComposition(const VLEFluidMixtureCache* cache) const {
+  return byNameCompositionKnown && sameComposition(byNameComposition, cache->state.xi, nc);
+}
+
+bool PRModel::offsetsForComposition(VLEFluidMixtureCache* cache) {
+  const double* xi = cache->state.xi;
+  for (int k = 0; k < rememberedCount; ++k) {
+    const CompositionOffsets& r = rememberedOffsets[k];
+    if (!sameComposition(r.xi, xi, nc)) continue;
+    hRefOffset = r.h;
+    sRefOffset = r.s;
+    return true;
+  }
+  if (!referenceWork) {
+    const int n = std::max(2, nc);
+    referenceWork = makeCache(nc, n, 0, false, cache->callbackFunctions, false);
+    if (!referenceWork) {
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeCricondenbar_xi", cache->mediumPointerID,
+                     "No memory for the reference state of a new composition.\n");
+      return false;
+    }
+  }
+  // The searches start from nothing, as on the caches of a new model; the
+  // fractions are the host's, as a model built for them takes them.
+  VLEFluidMixtureCache* work = &referenceWork->base;
+  for (PR_EOS_cache* r : {&referenceWork->eos_state, &referenceWork->eos_liq, &referenceWork->eos_vap,
+                          &referenceWork->eos_l_bubble, &referenceWork->eos_v_bubble, &referenceWork->eos_l_dew,
+                          &referenceWork->eos_v_dew})
+    PR_EOS_cache_initialize(r);
+  for (double* v : {work->x_vbubble, work->xi_vbubble, work->x_ldew, work->xi_ldew})
+    std::fill(v, v + std::max(2, nc), KORVELLA_NOT_COMPUTED);
+  work->state_l_bubble.p = work->state_v_dew.p = KORVELLA_NOT_COMPUTED;
+  double fractions[PR_MAX_COMPONENTS];
+  std::copy(xi, xi + nc, fractions);
+  prepareComposition(fractions, work);
+  chooseReference(work);
+  CompositionOffsets& r = rememberedOffsets[rememberedNext];
+  for (int i = 0; i < nc; ++i) r.xi[i] = std::max(xi[i], 0.0);
+  r.h = hRefOffset;
+  r.s = sRefOffset;
+  rememberedNext = (rememberedNext + 1) % kRememberedOffsets;
+  rememberedCount = std::min(rememberedCount + 1, kRememberedOffsets);
+  return true;
 }
 
 void PRModel::prepareOne(VLEFluidMixtureCache* cache) {
@@ -507,11 +587,35 @@ void PRModel::prepareOne(VLEFluidMixtureCache* cache) {
                     &ccb.beta, &ccb.kappa);
 }
 
-void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+void PRModel::computeCricondenbar_xi(const double* xiIn, VLEFluidMixtureCache* cache) {
   if (nc == 1) return;
   PRModelCache* c = prCacheOf(cache);
+  const bool byName = offsetsFollowComposition && cache == mixtureCache;
+  // The critical getters hand their call's composition straight here: on the
+  // by-name cache, which every composition shares, the cache's own may be
+  // another call's, and so are its states.
+  if (byName && xiIn && xiIn != cache->state.xi && !Gb_inputsAreEqual_xi(xiIn, cache->state.xi, nc)) {
+    copyMassFaction_xi(xiIn, cache);
+    cache->validityLevel = 0;
+  }
   // Saturation points of another composition are no start for this one.
   c->lastBubble.known = c->lastDew.known = false;
+  // A by-name cache at a new composition answers as a model built for it:
+  // the offsets of that composition, set before any h or s of it (the
+  // cricondenbar's below), and no flash starting from another composition.
+  if (byName && !sameByNameComposition(cache)) {
+    if (!offsetsForComposition(cache)) {
+      VLEFluidMixtureCache_markFailed(cache);
+      return;
+    }
+    for (int i = 0; i < nc; ++i) byNameComposition[i] = std::max(cache->state.xi[i], 0.0);
+    byNameCompositionKnown = true;
+    for (PRModelCache* s : {c, c->enthalpyWork, c->entropyWork, c->temperatureDerivativeCache,
+                            c->pressureDerivativeCache})
+      if (s) s->base.state_liq.xi[0] = KORVELLA_NOT_COMPUTED;
+    for (PRModelCache* s : c->compositionDerivativeCaches)
+      if (s) s->base.state_liq.xi[0] = KORVELLA_NOT_COMPUTED;
+  }
   // A host's fraction may lie up to 1e-12 below 0 (an implied last fraction
   // of 1 - sum): that component is absent, and no phase may get a negative
   // share of it.

@@ -7,10 +7,13 @@
 // Everything a state needs while it is computed lives in the object's cache
 // (the equation records with their per-component a(T) arrays, and the work
 // caches of the temperature inversions), so two objects of one medium can
-// run on two threads; the model itself is read-only after construction.
+// run on two threads; the model itself is read-only after construction, but
+// for the reference offsets of a model that by-name calls share over every
+// composition (those calls run one at a time).
 #pragma once
 
 #include <cmath>
+#include <string>
 
 #include "numerics/brent.h"
 #include "numerics/newton.h"
@@ -310,14 +313,33 @@ class PRModel : public SplineMixtureModel {
   double TCritical_[PR_MAX_COMPONENTS] = {}, pCritical_[PR_MAX_COMPONENTS] = {};
   double TTriple_[PR_MAX_COMPONENTS] = {}, pTriple_[PR_MAX_COMPONENTS] = {};
 
-  // The first of REF=IIR, REF=NBP, REF=SATP, REF=STP found in text, on the
-  // model's mixture cache; false (offsets 0) when it does not apply or fails.
-  bool setRefPoint(const char* text);
+  // The first of REF=IIR, REF=NBP, REF=SATP, REF=STP found in text, at the
+  // composition of cache (prepared for it); false (offsets 0) when it does
+  // not apply or fails.
+  bool setRefPoint(const char* text, VLEFluidMixtureCache* cache);
+  // The reference state of the medium name (its REF=, else the first of IIR,
+  // NBP, SATP that works) at the composition of cache.
+  void chooseReference(VLEFluidMixtureCache* cache);
+
+  // Makes model (a cubic model built for by-name calls) one for every
+  // composition: from then on each new composition of its by-name cache gets
+  // the reference offsets a model built at that composition has, so that no
+  // answer depends on the composition the model was built with.
+  static void followEveryComposition(VLEFluidModel* model);
 
  private:
   PRModelCache* makeCache(int ncCache, int arrayLength, int instanceId, bool withWork, CallbackFunctions* context,
                           bool copy);
   void readOptions(const char* parameterText);
+  // The cricondenbar records of the composition xi (nc - 1 fractions read)
+  // in cache, as a model prepares its caches.
+  void prepareComposition(const double* xi, VLEFluidMixtureCache* cache);
+  // Sets the offsets for the by-name cache's composition: remembered, or
+  // found on referenceWork as the constructor finds them. False (reported)
+  // when no work cache could be made.
+  bool offsetsForComposition(VLEFluidMixtureCache* cache);
+  // Whether the by-name cache still has the composition it had last.
+  bool sameByNameComposition(const VLEFluidMixtureCache* cache) const;
   // The steps' common finish at the main state's T and p: root by the
   // liquid-side test (or the given Z when dGiven), properties, derivatives.
   void finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi);
@@ -359,6 +381,27 @@ class PRModel : public SplineMixtureModel {
   double phaseFugacity(double T, double p, const double* x, bool liquid, double* lnphi) const;
   bool spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* T, bool quiet,
                           VLEFluidMixtureCache* cache);
+
+  // The medium name's parameters and whether they name a reference state.
+  std::string refText;
+  bool refGiven = false;
+  // Set by followEveryComposition.
+  bool offsetsFollowComposition = false;
+  // The cache the reference state of a new composition is found on (the
+  // by-name cache's searches must not be disturbed), made on first use.
+  PRModelCache* referenceWork = nullptr;
+  // The offsets of the last few compositions, so that a host that alternates
+  // between a few does not search their reference states again.
+  struct CompositionOffsets {
+    double xi[PR_MAX_COMPONENTS];
+    double h, s;
+  };
+  static constexpr int kRememberedOffsets = 8;
+  CompositionOffsets rememberedOffsets[kRememberedOffsets] = {};
+  int rememberedCount = 0, rememberedNext = 0;
+  // The composition the by-name cache has the offsets of.
+  double byNameComposition[PR_MAX_COMPONENTS] = {};
+  bool byNameCompositionKnown = false;
 };
 
 }  // namespace Korvella
