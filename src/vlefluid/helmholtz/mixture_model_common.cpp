@@ -1023,7 +1023,7 @@ void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const doubl
   // than the dew point's, from the earlier state, else from the thin end.
   auto onBranch = [&]() {
     const double bound = cache->state_v_dew.d;
-    if (!liquid && bound > 0.0 && st.d > bound * (1.0 + 1e-9)) return false;
+    if (!liquid && bound > 0.0 && st.d > bound * (1.0 + HelmholtzMixtureEquationOfState::kRecordSlack)) return false;
     completeOnePhase(cache, w, false, true, true);
     return st.kappa > 0.0 && std::isfinite(st.kappa);
   };
@@ -1127,14 +1127,49 @@ double WaterAmmoniaModel::flashTemperatureResidual(void* userData, double T) {
 }
 
 // h (or s) rises with T along an isobar of one phase: Brent over the phase's
-// temperatures, each with its (p, T) density root.
+// temperatures, each with its (p, T) density root. Where the branch has no
+// root at an end of the range (a liquid colder than its equation reaches,
+// whose solve stops at its bracket), that end moves inward in steps until it
+// has one, and, while the ends' residuals agree in sign, back by bisection
+// towards the last temperature without a root, where the target may lie.
 bool WaterAmmoniaModel::bracketedFlash(bool enthalpy, bool liquid, double p, double y, const double* xi, double Tlow,
                                        double Thigh, double* T, double* d, VLEFluidMixtureCache* cache) {
   const double w[2] = {xi[0], 1 - xi[0]};
   BracketedFlashData data{enthalpy, liquid, p, y, w, KORVELLA_NOT_COMPUTED, cache};
   CBrent<WaterAmmoniaModel> brent{this, &WaterAmmoniaModel::flashTemperatureResidual, 200, 1e-15, 1e-12};
+  constexpr int kSteps = 16, kBisections = 40;
+  const double step = (Thigh - Tlow) / kSteps;
+  auto inward = [&](double& end, double direction, double& without) {
+    double f = flashTemperatureResidual(&data, end);
+    for (int i = 1; i < kSteps && !std::isfinite(f); ++i) {
+      without = end;
+      end += direction * step;
+      f = flashTemperatureResidual(&data, end);
+    }
+    return f;
+  };
+  double lowWithout = NAN, highWithout = NAN;
+  double fLow = inward(Tlow, 1, lowWithout);
+  double fHigh = inward(Thigh, -1, highWithout);
+  auto towardsEdge = [&](double& end, double& f, double without, double other) {
+    for (int i = 0; i < kBisections && std::isfinite(without) && (f > 0) == (other > 0); ++i) {
+      const double middle = 0.5 * (end + without);
+      const double fm = flashTemperatureResidual(&data, middle);
+      if (std::isfinite(fm)) {
+        end = middle;
+        f = fm;
+      } else {
+        without = middle;
+      }
+    }
+  };
+  if (std::isfinite(fLow) && std::isfinite(fHigh)) {
+    towardsEdge(Tlow, fLow, lowWithout, fHigh);
+    towardsEdge(Thigh, fHigh, highWithout, fLow);
+  }
   double root = 0;
-  if (brent.zbrent(&data, Tlow, Thigh, &root, cache->callbackFunctions) != 0) return false;
+  if (brent.zbrentStart(&data, Tlow, fLow, Tlow, fLow, Thigh, fHigh, &root, cache->callbackFunctions) != 0)
+    return false;
   data.d = KORVELLA_NOT_COMPUTED;
   if (!std::isfinite(flashTemperatureResidual(&data, root))) return false;
   *T = root;

@@ -497,6 +497,51 @@ TEST_F(WaterAmmoniaHost, FlashWithoutSaturationRecordsAnswersOrRefuses) {
   }
 }
 
+// The mixture equation's pressure at a density and temperature.
+double equationPressure(double d, double T, double water) {
+  const double w[2] = {water, 1 - water};
+  Korvella::HelmholtzMixture::MixtureEvaluation e;
+  Korvella::HelmholtzMixture::MixtureStateOutputs out;
+  double p = 0;
+  out.p = &p;
+  korvella::test::sharedMixtureEquation().getState(e, d, T, w, out, 0);
+  return p;
+}
+
+// Below about 220 K the liquid of a water-rich mixture (and of the water
+// equation the mixture ends in) no longer reaches low pressures: its isotherm
+// turns at a pressure above the one asked for. Both models once answered the
+// end of the liquid's density bracket there (939 kg/m3 at 200 K for an 85 %
+// water mixture, 53 MPa by the equation for 1 MPa asked). A state is answered
+// with a density that gives its pressure back, or refused; the warmer liquids
+// beside them are answered.
+TEST_F(WaterAmmoniaHost, ColdLiquidsAnswerTheirPressureOrAreRefused) {
+  struct Case {
+    double water, p, T;
+    bool mustAnswer;
+  };
+  const Case cases[] = {{0.85, 1e6, 200, false}, {0.85, 5e6, 210, false}, {0.98, 4e5, 220, false},
+                        {1.0, 1e6, 230, false},  {0.85, 1e6, 250, true},  {0.98, 4e5, 250, true}};
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "cold liquid");
+      ASSERT_NE(o, nullptr);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, xi, o);
+      if (d != -1) {
+        EXPECT_NEAR(equationPressure(d, k.T, k.water), k.p, 1e-6 * k.p) << d;
+      }
+      if (k.mustAnswer) {
+        EXPECT_GT(d, 900.0);
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
 // Without saturation work the object has no bubble line to tell a liquid from
 // a vapour by. A compressed liquid came out at the vapour branch's bracket
 // end (6.5 kg/m3 for a 10 % water liquid at 280 K, at 0.9 and at 2.7 MPa
