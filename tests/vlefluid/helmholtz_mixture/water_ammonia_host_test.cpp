@@ -542,6 +542,45 @@ TEST_F(WaterAmmoniaHost, ColdLiquidsAnswerTheirPressureOrAreRefused) {
   }
 }
 
+// An object without saturation work has no saturation lines, and the
+// one-phase (p, h) and (p, s) flashes built their starts and their bracket
+// from those lines: such an object refused every state an object with the
+// lines answers. Its (p, T) phase is the branch of the lower Gibbs energy;
+// its flash inverts that, and gives back the temperature of the (p, T) state
+// the enthalpy and entropy came from, with a density that gives p back:
+// liquids and vapours over the compositions, a cold liquid near the end of
+// its branch, pure ends.
+TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkInvertsOnePhaseStates) {
+  struct Case {
+    double water, p, T;
+  };
+  const Case cases[] = {{0.1, 1e6, 250},   {0.55, 1e6, 300}, {0.55, 1e6, 450}, {0.85, 1e6, 220},
+                        {0.98, 4e5, 240},  {0.25, 5e6, 600}, {1.0, 1.5e5, 500}, {0.0, 1e6, 260},
+                        {0.4, 9e6, 380}};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* full = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "with saturation");
+      void* bare = Korvella_VLEFluid_createExternalObject(name, 8, xi, 2, "no saturation");
+      ASSERT_TRUE(full && bare);
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, full, &d, &h, &s);
+      ASSERT_GT(d, 0.0);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, full);
+      ASSERT_FALSE(q > 0 && q < 1) << q;
+      const double Th = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, bare);
+      EXPECT_NEAR(Th, k.T, 1e-6 * k.T);
+      EXPECT_NEAR(Th, Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, full), 1e-6 * k.T);
+      const double dh = Korvella_VLEFluidObjectFunctions_density_phxi(k.p, h, xi, bare);
+      EXPECT_NEAR(equationPressure(dh, Th, k.water), k.p, 1e-6 * k.p);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(k.p, s, xi, bare), k.T, 1e-6 * k.T);
+      Korvella_VLEFluid_destroyExternalObject(full);
+      Korvella_VLEFluid_destroyExternalObject(bare);
+    }
+  }
+}
+
 // Without saturation work the object has no bubble line to tell a liquid from
 // a vapour by. A compressed liquid came out at the vapour branch's bracket
 // end (6.5 kg/m3 for a 10 % water liquid at 280 K, at 0.9 and at 2.7 MPa
