@@ -1073,7 +1073,11 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
   // that skips saturation work has none (or ones left from other states).
   const bool lines = !cache->skipVLE && Tb > 0 && Td > 0 && std::isfinite(Tb) && std::isfinite(Td) &&
                      std::isfinite(yb) && std::isfinite(yd);
-  if (!lines && p < pcct) return flashWithoutLines(enthalpy, p, y, xi, T, d, cache) ? 1 : 0;
+  // Without them the flash runs on the stable branch; above the critical
+  // pressure, where a branch may have no root, the models' own start is
+  // tried as well.
+  if (!lines && flashWithoutLines(enthalpy, p, y, xi, T, d, cache)) return 1;
+  if (!lines && !(p >= pcct)) return 0;
   double Ts, ds;
   if (!flashStart(p, y, xi, Tb, Td, db, dd, enthalpy ? hb : sb, enthalpy ? hd : sd, Tcct, pcct, *T, *d, &Ts, &ds)) {
     if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {

@@ -554,31 +554,36 @@ TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkInvertsOnePhaseStates) {
   struct Case {
     double water, p, T;
   };
+  auto check = [](const char* name, const Case& k) {
+    SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.p) + " " +
+                 std::to_string(k.T));
+    const double xi[1] = {k.water};
+    void* full = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "with saturation");
+    void* bare = Korvella_VLEFluid_createExternalObject(name, 8, xi, 2, "no saturation");
+    ASSERT_TRUE(full && bare);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, full, &d, &h, &s);
+    ASSERT_GT(d, 0.0);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, full);
+    ASSERT_FALSE(q > 0 && q < 1) << q;
+    const double Th = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, bare);
+    EXPECT_NEAR(Th, k.T, 1e-6 * k.T);
+    EXPECT_NEAR(Th, Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, full), 1e-6 * k.T);
+    const double dh = Korvella_VLEFluidObjectFunctions_density_phxi(k.p, h, xi, bare);
+    EXPECT_NEAR(equationPressure(dh, Th, k.water), k.p, 1e-6 * k.p);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(k.p, s, xi, bare), k.T, 1e-6 * k.T);
+    Korvella_VLEFluid_destroyExternalObject(full);
+    Korvella_VLEFluid_destroyExternalObject(bare);
+  };
   const Case cases[] = {{0.1, 1e6, 250},   {0.55, 1e6, 300}, {0.55, 1e6, 450}, {0.85, 1e6, 220},
                         {0.98, 4e5, 240},  {0.25, 5e6, 600}, {1.0, 1.5e5, 500}, {0.0, 1e6, 260},
                         {0.4, 9e6, 380}};
-  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
-    for (const Case& k : cases) {
-      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.T));
-      const double xi[1] = {k.water};
-      void* full = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "with saturation");
-      void* bare = Korvella_VLEFluid_createExternalObject(name, 8, xi, 2, "no saturation");
-      ASSERT_TRUE(full && bare);
-      double d, h, s;
-      Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, full, &d, &h, &s);
-      ASSERT_GT(d, 0.0);
-      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, full);
-      ASSERT_FALSE(q > 0 && q < 1) << q;
-      const double Th = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, bare);
-      EXPECT_NEAR(Th, k.T, 1e-6 * k.T);
-      EXPECT_NEAR(Th, Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, full), 1e-6 * k.T);
-      const double dh = Korvella_VLEFluidObjectFunctions_density_phxi(k.p, h, xi, bare);
-      EXPECT_NEAR(equationPressure(dh, Th, k.water), k.p, 1e-6 * k.p);
-      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(k.p, s, xi, bare), k.T, 1e-6 * k.T);
-      Korvella_VLEFluid_destroyExternalObject(full);
-      Korvella_VLEFluid_destroyExternalObject(bare);
-    }
-  }
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"})
+    for (const Case& k : cases) check(name, k);
+  // Beyond the mixture table's pressures (their check switched off), up to
+  // and above the mixture's critical pressure.
+  const Case compressed[] = {{0.2, 1.5e7, 350}, {0.2, 1.5e7, 650}, {0.8, 2.5e7, 350}, {0.8, 2.5e7, 500}};
+  for (const Case& k : compressed) check("Korvella.Water|Korvella.Ammonia(CHECKVLETABLELIMITS=false)", k);
 }
 
 // Without saturation work the object has no bubble line to tell a liquid from
