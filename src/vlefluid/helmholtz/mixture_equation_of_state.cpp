@@ -521,6 +521,25 @@ bool densityInputsUsable(double T, double p, const double* xi, double lower, dou
 }
 }  // namespace
 
+namespace {
+// A bracket that has shrunk below the step tolerance is a root only where one
+// lies inside it. The solver narrows its bracket by the Newton direction, not
+// by a sign change of the residual, so a bracket walked onto an end of the
+// interval where no root lies collapses there just the same (the liquid
+// bracket of an 85 % water mixture at 200 K, whose dense end gives 53 MPa
+// where 1 MPa was asked). The iterate is an end of the final bracket: its
+// residual must be one the bracket's width explains at the iterate's slope,
+// or the residual at the far end must have the other sign.
+bool bracketHoldsRoot(DensitySolver& s, double root, double residual, double negativeSlope,
+                      double stepTolerance) {
+  const double width = s.xmax - s.xmin;
+  if (!(width / std::fabs(root) <= stepTolerance)) return false;
+  if (std::fabs(residual) <= std::fabs(negativeSlope) * width) return true;
+  const double farResidual = s.object->residualPressure(&s, root == s.xmin ? s.xmax : s.xmin);
+  return farResidual == 0 || (farResidual > 0) != (residual > 0);
+}
+}  // namespace
+
 bool HelmholtzMixtureEquationOfState::solveDensity(MixtureEvaluation& e, double T, double p, const double* xi,
                                                    double lower, double upper, double start,
                                                    double stepTolerance, double* rho,
@@ -544,11 +563,13 @@ bool HelmholtzMixtureEquationOfState::solveDensity(MixtureEvaluation& e, double 
   double root = s.GetRoot();
   // The iterate's residual and slope are the last evaluation: free.
   const double r = s.object->residualPressure(&s, root);
-  const bool converged = std::isfinite(root) && (std::fabs(r) / std::fabs(p) <= residualTolerance ||
-                                                 (s.xmax - s.xmin) / std::fabs(root) <= stepTolerance);
+  const double negativeSlope = s.object->dpdd_Txi(&s, root);
+  const bool converged =
+      std::isfinite(root) && std::isfinite(r) &&
+      (std::fabs(r) / std::fabs(p) <= residualTolerance || bracketHoldsRoot(s, root, r, negativeSlope, stepTolerance));
   // One more Newton step on those values squares the remaining error at no
   // cost; the state then matches its pressure far below the stopping test.
-  const double polished = root + r / s.object->dpdd_Txi(&s, root);
+  const double polished = root + r / negativeSlope;
   if (converged && std::isfinite(polished) && polished >= s.xmin && polished <= s.xmax) root = polished;
   *rho = root;
   return converged;
@@ -583,7 +604,7 @@ bool outsideFinalBracket(const DensitySolver& s, double rho) { return rho < s.xm
 bool HelmholtzMixtureEquationOfState::rhoBubble(MixtureEvaluation& e, double T, double p, const double* xi,
                                                 double rhoMax, double* rho, VLEFluidMixtureCache* cache,
                                                 double residualTolerance) const {
-  double lower = cache ? cache->state_l_bubble.d : -1;
+  double lower = cache ? cache->state_l_bubble.d * (1 - kRecordSlack) : -1;
   if (!usable(lower) || lower >= rhoMax) {
     // No saturation record to start from: the pure fluids' liquids bound it.
     double liquid[2], vapour[2];
@@ -602,7 +623,7 @@ bool HelmholtzMixtureEquationOfState::rhoBubble(MixtureEvaluation& e, double T, 
 bool HelmholtzMixtureEquationOfState::rhoDew(MixtureEvaluation& e, double T, double p, const double* xi,
                                              double rhoMin, double* rho, VLEFluidMixtureCache* cache,
                                              double residualTolerance) const {
-  double upper = cache ? cache->state_v_dew.d : -1;
+  double upper = cache ? cache->state_v_dew.d * (1 + kRecordSlack) : -1;
   if (!usable(upper) || upper <= rhoMin) {
     double liquid[2], vapour[2];
     pureSaturatedDensities(p, liquid, vapour, cache);

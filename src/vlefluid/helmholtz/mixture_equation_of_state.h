@@ -164,10 +164,17 @@ class HelmholtzMixtureEquationOfState {
   // Density on the liquid branch between the bubble density of the cache's
   // saturation record and rhoMax, and on the vapour branch between rhoMin and
   // its dew density. rho is start value and result. False when the root met
-  // neither its residual nor its bracket tolerance.
+  // neither its residual tolerance nor, holding a root, its bracket tolerance.
   // The phase-equilibrium iterations ask for a tighter pressure residual
   // than the one-phase states (their fugacities must be consistent to 1e-8).
   static constexpr double kResidualTolerance = 1e-6;
+  // The saturation records come from the mixture table, and the equation's
+  // root at a record's pressure lies a little past the record's density (a
+  // liquid at its bubble pressure 6e-8 below it at 296 K, a vapour at its dew
+  // pressure 1.4e-6 above it at 344 K and 1.1e-4 at 8.5 MPa near the critical
+  // line): a branch bracket bounded by a record reaches this far past it, and
+  // a vapour this close to its record is still the saturated vapour.
+  static constexpr double kRecordSlack = 1e-3;
   bool rhoBubble(MixtureEvaluation& e, double T, double p, const double* xi, double rhoMax,
                  double* rho, VLEFluidMixtureCache* cache,
                  double residualTolerance = kResidualTolerance) const;
@@ -175,7 +182,9 @@ class HelmholtzMixtureEquationOfState {
               double* rho, VLEFluidMixtureCache* cache,
               double residualTolerance = kResidualTolerance) const;
   // The root of p(T, rho, xi) = p in [lower, upper] from start; the common
-  // core of every branch solve. Returns convergence.
+  // core of every branch solve. Converged: the pressure residual within its
+  // tolerance, or a bracket narrowed to the step tolerance across which the
+  // residual changes sign (or that its width and the slope account for).
   bool solveDensity(MixtureEvaluation& e, double T, double p, const double* xi, double lower,
                     double upper, double start, double stepTolerance, double* rho,
                     double residualTolerance = kResidualTolerance) const;

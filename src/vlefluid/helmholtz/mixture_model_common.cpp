@@ -383,18 +383,23 @@ constexpr double kMixtureMaximumTemperature = 700.0;
 constexpr double kMixtureMaximumPressure = 40e6;
 }  // namespace
 
-bool WaterAmmoniaModel::insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache) {
-  double Tlow = kMixtureMinimumTemperature, Thigh = kMixtureMaximumTemperature, pHigh = kMixtureMaximumPressure;
-  if (mix->refpropMode()) {
-    // The library's own limits for this composition.
-    double w[2], limits[4];
-    compositionOf(cache, w);
-    if (mix->refpropLimits(w, &limits[0], &limits[1], &limits[2], &limits[3])) {
-      Tlow = limits[0];
-      Thigh = limits[1];
-      pHigh = limits[3];
-    }
+void WaterAmmoniaModel::validRange(const double* w, double* Tlow, double* Thigh, double* pHigh) const {
+  *Tlow = kMixtureMinimumTemperature;
+  *Thigh = kMixtureMaximumTemperature;
+  *pHigh = kMixtureMaximumPressure;
+  double limits[4];
+  // The outside library's own limits for this composition.
+  if (mix->refpropMode() && mix->refpropLimits(w, &limits[0], &limits[1], &limits[2], &limits[3])) {
+    *Tlow = limits[0];
+    *Thigh = limits[1];
+    *pHigh = limits[3];
   }
+}
+
+bool WaterAmmoniaModel::insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache) {
+  double w[2], Tlow, Thigh, pHigh;
+  compositionOf(cache, w);
+  validRange(w, &Tlow, &Thigh, &pHigh);
   if (!std::isnan(T) && (T < Tlow || T > Thigh)) {
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     fail(cache, operation,
@@ -985,20 +990,27 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
 
 // The branch with the lower Gibbs energy at (p, T) among those whose root
 // gives p back: a solve on a branch with no root there ends at its bracket.
-bool WaterAmmoniaModel::stableBranchIsLiquid(MixtureEvaluation& e, double p, double T, const double* w,
-                                             VLEFluidMixtureCache* cache) {
-  double g[2] = {HUGE_VAL, HUGE_VAL};
+// 1 liquid, 0 vapour, -1 neither has a root; d is that root.
+int WaterAmmoniaModel::stableBranch(MixtureEvaluation& e, double p, double T, const double* w, double* d,
+                                    VLEFluidMixtureCache* cache) {
+  double g[2] = {HUGE_VAL, HUGE_VAL}, roots[2] = {-1.0, -1.0};
   for (int liquid = 0; liquid < 2; ++liquid) {
-    double d = liquid ? liquidDensityBound(w) : -1.0, pRoot = 0, h = 0, s = 0;
-    if (!onePhaseDensity(e, liquid, T, p, w, &d, cache)) continue;
+    double rho = liquid ? liquidDensityBound(w) : -1.0, pRoot = 0, h = 0, s = 0;
+    if (!onePhaseDensity(e, liquid, T, p, w, &rho, cache)) continue;
     MixtureStateOutputs out;
     out.p = &pRoot;
     out.h = &h;
     out.s = &s;
-    mix->getState(e, d, T, w, out, 0);
-    if (std::fabs(pRoot - p) <= 1e-6 * p) g[liquid] = h - T * s;
+    mix->getState(e, rho, T, w, out, 0);
+    if (std::fabs(pRoot - p) <= 1e-6 * p) {
+      g[liquid] = h - T * s;
+      roots[liquid] = rho;
+    }
   }
-  return g[1] < g[0];
+  if (g[0] == HUGE_VAL && g[1] == HUGE_VAL) return -1;
+  const int branch = g[1] < g[0] ? 1 : 0;
+  *d = roots[branch];
+  return branch;
 }
 
 void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
@@ -1015,7 +1027,8 @@ void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const doubl
   // At the bubble temperature itself the state is the saturated liquid.
   // An object that skips saturation work has no bubble line: the phase is the
   // branch of the lower Gibbs energy.
-  const bool liquid = cache->skipVLE ? stableBranchIsLiquid(e, p, T, w, cache) : T <= cache->state_l_bubble.T;
+  double stableRoot = -1;
+  const bool liquid = cache->skipVLE ? stableBranch(e, p, T, w, &stableRoot, cache) == 1 : T <= cache->state_l_bubble.T;
   // The root of the phase asked for, mechanically stable: a liquid is the
   // densest root of the isotherm, so its solve starts from the dense end
   // (a start from an earlier state could end on another root: a 50 % ammonia
@@ -1023,7 +1036,7 @@ void WaterAmmoniaModel::compute1PProperties_pTxi(double p, double T, const doubl
   // than the dew point's, from the earlier state, else from the thin end.
   auto onBranch = [&]() {
     const double bound = cache->state_v_dew.d;
-    if (!liquid && bound > 0.0 && st.d > bound * (1.0 + 1e-9)) return false;
+    if (!liquid && bound > 0.0 && st.d > bound * (1.0 + HelmholtzMixtureEquationOfState::kRecordSlack)) return false;
     completeOnePhase(cache, w, false, true, true);
     return st.kappa > 0.0 && std::isfinite(st.kappa);
   };
@@ -1047,6 +1060,24 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
                             VLEFluidMixtureCache* cache) {
   MixtureModelCache* c = mixtureCacheOf(cache);
   const bool enthalpy = c->flashMode == 1;
+  MixtureFlashRecord& r = *c->flash;
+  r.xi[0] = xi[0];
+  r.xi[1] = 1 - xi[0];
+  r.p_target = p;
+  if (enthalpy)
+    r.h_target = y;
+  else
+    r.s_target = y;
+  const double yb = enthalpy ? hb : sb, yd = enthalpy ? hd : sd;
+  // The starts and brackets below stand on the saturation lines; an object
+  // that skips saturation work has none (or ones left from other states).
+  const bool lines = !cache->skipVLE && Tb > 0 && Td > 0 && std::isfinite(Tb) && std::isfinite(Td) &&
+                     std::isfinite(yb) && std::isfinite(yd);
+  // Without them the flash runs on the stable branch; above the critical
+  // pressure, where a branch may have no root, the models' own start is
+  // tried as well.
+  if (!lines && flashWithoutLines(enthalpy, p, y, xi, T, d, cache)) return 1;
+  if (!lines && !(p >= pcct)) return 0;
   double Ts, ds;
   if (!flashStart(p, y, xi, Tb, Td, db, dd, enthalpy ? hb : sb, enthalpy ? hd : sd, Tcct, pcct, *T, *d, &Ts, &ds)) {
     if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
@@ -1058,14 +1089,6 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
     }
     return -1;
   }
-  MixtureFlashRecord& r = *c->flash;
-  r.xi[0] = xi[0];
-  r.xi[1] = 1 - xi[0];
-  r.p_target = p;
-  if (enthalpy)
-    r.h_target = y;
-  else
-    r.s_target = y;
   if (newtonFlash(enthalpy, Ts, ds, T, d, cache)) return 1;
   // A start taken from the state before may lead nowhere where the start of
   // a fresh object converges (a water-rich liquid after the liquid 45 kJ/kg
@@ -1074,11 +1097,11 @@ int WaterAmmoniaModel::Trho(double p, double y, const double* xi, double Tb, dou
   flashStart(p, y, xi, Tb, Td, db, dd, enthalpy ? hb : sb, enthalpy ? hd : sd, Tcct, pcct, 0, 0, &Tc, &dc);
   if ((Tc != Ts || dc != ds) && newtonFlash(enthalpy, Tc, dc, T, d, cache)) return 1;
   // A last, bracketed attempt on the side of the band the target lies on.
-  const double yb = enthalpy ? hb : sb, yd = enthalpy ? hd : sd;
   if (p < pcct && (y <= yb || y >= yd)) {
     const bool liquid = y <= yb;
     double Tr = 0, dr = 0;
-    if (bracketedFlash(enthalpy, liquid, p, y, xi, liquid ? Tmin(xi) : Td, liquid ? Tb : Tmax(xi), &Tr, &dr, cache) &&
+    if (bracketedFlash(enthalpy, liquid ? kLiquid : kVapour, p, y, xi, liquid ? Tmin(xi) : Td, liquid ? Tb : Tmax(xi),
+                       &Tr, &dr, cache) &&
         newtonFlash(enthalpy, Tr, dr, T, d, cache))
       return 1;
   }
@@ -1102,9 +1125,53 @@ bool WaterAmmoniaModel::newtonFlash(bool enthalpy, double T0, double d0, double*
   return std::fabs(f[1]) / solver.scale1 <= 1 && std::fabs(f[2]) / solver.scale2 <= 1;
 }
 
+// Without saturation lines the phase of a (p, T) state is the branch of the
+// lower Gibbs energy, and the flash inverts that: h (or s) on that branch
+// rises with T, with a step where the branches change places (the two-phase
+// band, which such an object does not know; a target inside the step has no
+// one-phase state). A start from the state before serves where it ends on
+// that branch; otherwise Brent over the range the equation holds in. The
+// flash record holds the targets.
+bool WaterAmmoniaModel::flashWithoutLines(bool enthalpy, double p, double y, const double* xi, double* T, double* d,
+                                          VLEFluidMixtureCache* cache) {
+  MixtureModelCache* c = mixtureCacheOf(cache);
+  MixtureFlashRecord& r = *c->flash;
+  const double w[2] = {xi[0], 1 - xi[0]};
+  auto onStableBranch = [&](double Tn, double dn) {
+    double ds = -1;
+    return stableBranch(*c->eos, p, Tn, w, &ds, cache) >= 0 && std::fabs(ds - dn) <= 1e-6 * dn;
+  };
+  double Tn = 0, dn = 0;
+  if (*T > 0 && *d > 0 && newtonFlash(enthalpy, *T, *d, &Tn, &dn, cache) && onStableBranch(Tn, dn)) {
+    *T = Tn;
+    *d = dn;
+    return true;
+  }
+  double Tr = 0, dr = 0;
+  double Tlow, Thigh, pHigh;
+  validRange(w, &Tlow, &Thigh, &pHigh);
+  if (!bracketedFlash(enthalpy, kStable, p, y, xi, Tlow, Thigh, &Tr, &dr, cache)) return false;
+  // Brent ends on the step as well as on a root: only a root survives the
+  // polish where it began. Where the polish cannot better the root (its h
+  // already within the rounding of h), the root stands as it is.
+  if (newtonFlash(enthalpy, Tr, dr, &Tn, &dn, cache) && std::fabs(Tn - Tr) <= 1e-6 * Tr) {
+    *T = Tn;
+    *d = dn;
+    return true;
+  }
+  const CBroyden<WaterAmmoniaModel, 2>& solver = enthalpy ? *broydenPh : *broydenPs;
+  double x[3] = {0, Tr, dr}, f[3] = {0, 0, 0};
+  flashResiduals(enthalpy, &r, x, f);
+  if (!(std::fabs(f[1]) <= solver.scale1 + 1e-12 * std::fabs(y) && std::fabs(f[2]) <= solver.scale2)) return false;
+  *T = Tr;
+  *d = dr;
+  return true;
+}
+
 namespace {
 struct BracketedFlashData {
-  bool enthalpy, liquid;
+  bool enthalpy;
+  int branch;
   double p, target;
   const double* xi;
   double d;
@@ -1115,7 +1182,11 @@ struct BracketedFlashData {
 double WaterAmmoniaModel::flashTemperatureResidual(void* userData, double T) {
   auto& f = *static_cast<BracketedFlashData*>(userData);
   MixtureEvaluation& e = *mixtureCacheOf(f.cache)->eos;
-  if (!iterationDensity(e, f.liquid, T, f.p, f.xi, &f.d, f.cache)) return NAN;
+  if (f.branch == kStable) {
+    if (stableBranch(e, f.p, T, f.xi, &f.d, f.cache) < 0) return NAN;
+  } else if (!iterationDensity(e, f.branch == kLiquid, T, f.p, f.xi, &f.d, f.cache)) {
+    return NAN;
+  }
   double y = 0;
   MixtureStateOutputs out;
   if (f.enthalpy)
@@ -1127,14 +1198,49 @@ double WaterAmmoniaModel::flashTemperatureResidual(void* userData, double T) {
 }
 
 // h (or s) rises with T along an isobar of one phase: Brent over the phase's
-// temperatures, each with its (p, T) density root.
-bool WaterAmmoniaModel::bracketedFlash(bool enthalpy, bool liquid, double p, double y, const double* xi, double Tlow,
+// temperatures, each with its (p, T) density root. Where the branch has no
+// root at an end of the range (a liquid colder than its equation reaches,
+// whose solve stops at its bracket), that end moves inward in steps until it
+// has one, and, while the ends' residuals agree in sign, back by bisection
+// towards the last temperature without a root, where the target may lie.
+bool WaterAmmoniaModel::bracketedFlash(bool enthalpy, int branch, double p, double y, const double* xi, double Tlow,
                                        double Thigh, double* T, double* d, VLEFluidMixtureCache* cache) {
   const double w[2] = {xi[0], 1 - xi[0]};
-  BracketedFlashData data{enthalpy, liquid, p, y, w, KORVELLA_NOT_COMPUTED, cache};
+  BracketedFlashData data{enthalpy, branch, p, y, w, KORVELLA_NOT_COMPUTED, cache};
   CBrent<WaterAmmoniaModel> brent{this, &WaterAmmoniaModel::flashTemperatureResidual, 200, 1e-15, 1e-12};
+  constexpr int kSteps = 16, kBisections = 40;
+  const double step = (Thigh - Tlow) / kSteps;
+  auto inward = [&](double& end, double direction, double& without) {
+    double f = flashTemperatureResidual(&data, end);
+    for (int i = 1; i < kSteps && !std::isfinite(f); ++i) {
+      without = end;
+      end += direction * step;
+      f = flashTemperatureResidual(&data, end);
+    }
+    return f;
+  };
+  double lowWithout = NAN, highWithout = NAN;
+  double fLow = inward(Tlow, 1, lowWithout);
+  double fHigh = inward(Thigh, -1, highWithout);
+  auto towardsEdge = [&](double& end, double& f, double without, double other) {
+    for (int i = 0; i < kBisections && std::isfinite(without) && (f > 0) == (other > 0); ++i) {
+      const double middle = 0.5 * (end + without);
+      const double fm = flashTemperatureResidual(&data, middle);
+      if (std::isfinite(fm)) {
+        end = middle;
+        f = fm;
+      } else {
+        without = middle;
+      }
+    }
+  };
+  if (std::isfinite(fLow) && std::isfinite(fHigh)) {
+    towardsEdge(Tlow, fLow, lowWithout, fHigh);
+    towardsEdge(Thigh, fHigh, highWithout, fLow);
+  }
   double root = 0;
-  if (brent.zbrent(&data, Tlow, Thigh, &root, cache->callbackFunctions) != 0) return false;
+  if (brent.zbrentStart(&data, Tlow, fLow, Tlow, fLow, Thigh, fHigh, &root, cache->callbackFunctions) != 0)
+    return false;
   data.d = KORVELLA_NOT_COMPUTED;
   if (!std::isfinite(flashTemperatureResidual(&data, root))) return false;
   *T = root;
@@ -1281,7 +1387,10 @@ void WaterAmmoniaModel::compositionDerivative(double p, double h, VLEFluidMixtur
   work[0] = xi0 + step;
   work[1] = 1 - work[0];
   const double D = 1.01 * (vd.h - lb.h);
-  const bool nearBand = h < lb.h + D && h > vd.h - D;
+  // Without saturation work the records hold no lines (or stale ones): the
+  // perturbed flash goes without them as the state's own did.
+  const bool lines = !cache->skipVLE;
+  const bool nearBand = lines && h < lb.h + D && h > vd.h - D;
   const KorvellaFullState* b = &lb;
   const KorvellaFullState* dw = &vd;
   const KorvellaFullState* ct = &cache->state_cct;
@@ -1305,8 +1414,8 @@ void WaterAmmoniaModel::compositionDerivative(double p, double h, VLEFluidMixtur
   MixtureModelCache* s = mixtureCacheOf(sub);
   s->flashMode = 1;
   double ws[2] = {work[0], work[1]};
-  const int result = Trho(p, h, ws, b->T, dw->T, b->d, dw->d, b->h, dw->h, b->s, dw->s, ct->T, ct->p,
-                          &sub->state.T, &sub->state.d, sub);
+  const int result = Trho(p, h, ws, lines ? b->T : NAN, lines ? dw->T : NAN, b->d, dw->d, b->h, dw->h, b->s, dw->s,
+                          ct->T, ct->p, &sub->state.T, &sub->state.d, sub);
   if (result != 1) return setDrhodxi(cache, KORVELLA_INVALID);
   const double derivative = (sub->state.d - cache->state.d) / step;
   cache->state.drhodxi_ph[0] = derivative;

@@ -160,6 +160,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   // Whether p and T (either may be NaN: not known yet) lie in the range the
   // mixture equation holds in; false: reported, the state fails.
   bool insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache);
+  // That range at the composition w: K, K, Pa.
+  void validRange(const double* w, double* Tlow, double* Thigh, double* pHigh) const;
   // Whether prepareProperties gives a two-component cache the default
   // composition too.
   virtual bool prepareEveryCache() const { return false; }
@@ -195,8 +197,13 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void incipientPhases(bool liquidSide, VLEFluidMixtureCache* cache);
   bool usablePressure(double p, VLEFluidMixtureCache* cache, bool saturation, bool state);
   bool newtonFlash(bool enthalpy, double T0, double d0, double* T, double* d, VLEFluidMixtureCache* cache);
-  bool bracketedFlash(bool enthalpy, bool liquid, double p, double y, const double* xi, double Tlow, double Thigh,
+  // The branch a bracketed flash evaluates at each temperature.
+  enum FlashBranch : int { kVapour, kLiquid, kStable };
+  bool bracketedFlash(bool enthalpy, int branch, double p, double y, const double* xi, double Tlow, double Thigh,
                       double* T, double* d, VLEFluidMixtureCache* cache);
+  // The one-phase flash of an object without saturation lines.
+  bool flashWithoutLines(bool enthalpy, double p, double y, const double* xi, double* T, double* d,
+                         VLEFluidMixtureCache* cache);
   int flashInMode(int mode, double p, double y, const double* xi, double* T, double* d, VLEFluidMixtureCache* cache);
   void flashResiduals(bool enthalpy, void* userData, double* x, double* f);
   void flashJacobian(bool enthalpy, void* userData, double* x, double** fjac);
@@ -207,8 +214,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void saturationLineDerivatives(VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
-  // Whether the liquid branch is the stable phase at (p, T), by Gibbs energy.
-  bool stableBranchIsLiquid(MixtureEvaluation& e, double p, double T, const double* w, VLEFluidMixtureCache* cache);
+  // The stable phase at (p, T) by Gibbs energy: 1 liquid, 0 vapour, -1 no
+  // root on either branch; d its density.
+  int stableBranch(MixtureEvaluation& e, double p, double T, const double* w, double* d, VLEFluidMixtureCache* cache);
   void compositionDerivative(double p, double h, VLEFluidMixtureCache* cache);
   void bubbleStart(const double* xi, const double* Ts, double* T, double* y);
   int bubbleIteration(double p, const double* xi, double* dl, double* dv, double* xiV, double* T, bool flag,

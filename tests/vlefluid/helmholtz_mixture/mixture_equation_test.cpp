@@ -288,7 +288,9 @@ TEST(MixtureEquation, BranchDensities) {
   for (double start : {1e6, 900.0, -5.0}) {
     double rho = start;
     ASSERT_TRUE(eos().rhoBubble(e, 320, 2e6, xi.data(), 1000, &rho, cache)) << start;
-    EXPECT_EQ(e.solver.start, start == 900.0 ? 900.0 : 800.0);
+    // The bracket reaches the records' slack past the bubble density.
+    const double lower = 600 * (1 - HelmholtzMixtureEquationOfState::kRecordSlack);
+    EXPECT_EQ(e.solver.start, start == 900.0 ? 900.0 : 0.5 * (lower + 1000));
     double p = 0;
     MixtureStateOutputs out;
     out.p = &p;
@@ -299,7 +301,8 @@ TEST(MixtureEquation, BranchDensities) {
   for (double start : {1e6, 5.0, 1e-6}) {
     double rho = start;
     ASSERT_TRUE(eos().rhoDew(e, 450, 5e5, xi.data(), 0.01, &rho, cache)) << start;
-    EXPECT_EQ(e.solver.start, start == 5.0 ? 5.0 : 0.5 * (0.01 + 20));
+    const double upper = 20 * (1 + HelmholtzMixtureEquationOfState::kRecordSlack);
+    EXPECT_EQ(e.solver.start, start == 5.0 ? 5.0 : 0.5 * (0.01 + upper));
     double p = 0;
     MixtureStateOutputs out;
     out.p = &p;
@@ -324,6 +327,41 @@ TEST(MixtureEquation, LiquidRootIsTheStableOne) {
   EXPECT_LT(unstable, 800);
 }
 
+// A solve converges on a root, not on a bracket that has merely narrowed.
+// The bracket narrows by the Newton direction, so on an interval that holds
+// no root it walks onto an end and narrows there just the same: that end was
+// once answered as the density (for the cold mixture below, 939 kg/m3 with a
+// pressure of 53 MPa for 1 MPa). Whether a root lies inside is read from the
+// equation itself, by the sign of p - p_target at the interval's ends.
+TEST(MixtureEquation, DensitySolveConvergesOnlyWhereItsIntervalHoldsARoot) {
+  struct Case {
+    const char* what;
+    double water, T, p, lower, upper;
+    bool root;
+  };
+  const Case cases[] = {
+      {"ammonia above its critical temperature, liquid interval", 0.0, 420, 5e6, 340, 1100, false},
+      {"85 % water at 200 K, whose liquid stops short of 1 MPa", 0.85, 200, 1e6, 700, 939.03, false},
+      {"vapour interval thinner than the vapour", 0.5, 450, 5e5, 0.01, 1.0, false},
+      {"vapour interval around the vapour", 0.5, 450, 5e5, 0.01, 20.0, true},
+      {"liquid interval around the liquid", 0.7116734998, 300, 2e6, 820, 1050, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double xi[2] = {c.water, 1 - c.water};
+    MixtureEvaluation e;
+    const double below = stateAt(e, c.lower, c.T, xi).p - c.p, above = stateAt(e, c.upper, c.T, xi).p - c.p;
+    ASSERT_EQ((below > 0) != (above > 0), c.root);
+    for (double start : {c.lower, 0.5 * (c.lower + c.upper), c.upper}) {
+      double rho = -1;
+      EXPECT_EQ(eos().solveDensity(e, c.T, c.p, xi, c.lower, c.upper, start, 1e-9, &rho), c.root) << start;
+      if (c.root) {
+        EXPECT_NEAR(stateAt(e, rho, c.T, xi).p, c.p, 1e-6 * c.p) << start;
+      }
+    }
+  }
+}
+
 TEST(MixtureEquation, OlderFormGivesTheSameStates) {
   korvella::test::useMixtureDataFolder();
   Old_HelmholtzMixtureEquationOfState old("WATERAMMONIA", nullptr);
@@ -333,7 +371,11 @@ TEST(MixtureEquation, OlderFormGivesTheSameStates) {
     const double xiOld[3] = {-7, xi[0], xi[1]};
     MixtureEvaluation e0;
     double liquid = 800;
-    ASSERT_TRUE(eos().rhoBubble(e0, 420, 5e6, xi.data(), 1100, &liquid, nullptr));
+    // Pure ammonia at 420 K is above its critical temperature (405.4 K), a
+    // gas of about 40 kg/m3 at 5 MPa: the liquid branch has no root there
+    // (its bracket end gives 17 MPa) and the solve says so. The two forms are
+    // compared at the density it ended on all the same.
+    EXPECT_EQ(eos().rhoBubble(e0, 420, 5e6, xi.data(), 1100, &liquid, nullptr), xa < 1) << xa;
     for (double rho : {3.0, liquid}) {
       MixtureEvaluation e1, e2;
       const State s = stateAt(e1, rho, 420, xi.data(), 1);

@@ -497,6 +497,95 @@ TEST_F(WaterAmmoniaHost, FlashWithoutSaturationRecordsAnswersOrRefuses) {
   }
 }
 
+// The mixture equation's pressure at a density and temperature.
+double equationPressure(double d, double T, double water) {
+  const double w[2] = {water, 1 - water};
+  Korvella::HelmholtzMixture::MixtureEvaluation e;
+  Korvella::HelmholtzMixture::MixtureStateOutputs out;
+  double p = 0;
+  out.p = &p;
+  korvella::test::sharedMixtureEquation().getState(e, d, T, w, out, 0);
+  return p;
+}
+
+// Below about 220 K the liquid of a water-rich mixture (and of the water
+// equation the mixture ends in) no longer reaches low pressures: its isotherm
+// turns at a pressure above the one asked for. Both models once answered the
+// end of the liquid's density bracket there (939 kg/m3 at 200 K for an 85 %
+// water mixture, 53 MPa by the equation for 1 MPa asked). A state is answered
+// with a density that gives its pressure back, or refused; the warmer liquids
+// beside them are answered.
+TEST_F(WaterAmmoniaHost, ColdLiquidsAnswerTheirPressureOrAreRefused) {
+  struct Case {
+    double water, p, T;
+    bool mustAnswer;
+  };
+  const Case cases[] = {{0.85, 1e6, 200, false}, {0.85, 5e6, 210, false}, {0.98, 4e5, 220, false},
+                        {1.0, 1e6, 230, false},  {0.85, 1e6, 250, true},  {0.98, 4e5, 250, true}};
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "cold liquid");
+      ASSERT_NE(o, nullptr);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, xi, o);
+      if (d != -1) {
+        EXPECT_NEAR(equationPressure(d, k.T, k.water), k.p, 1e-6 * k.p) << d;
+      }
+      if (k.mustAnswer) {
+        EXPECT_GT(d, 900.0);
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
+// An object without saturation work has no saturation lines, and the
+// one-phase (p, h) and (p, s) flashes built their starts and their bracket
+// from those lines: such an object refused every state an object with the
+// lines answers. Its (p, T) phase is the branch of the lower Gibbs energy;
+// its flash inverts that, and gives back the temperature of the (p, T) state
+// the enthalpy and entropy came from, with a density that gives p back:
+// liquids and vapours over the compositions, a cold liquid near the end of
+// its branch, pure ends.
+TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkInvertsOnePhaseStates) {
+  struct Case {
+    double water, p, T;
+  };
+  auto check = [](const char* name, const Case& k) {
+    SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.p) + " " +
+                 std::to_string(k.T));
+    const double xi[1] = {k.water};
+    void* full = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "with saturation");
+    void* bare = Korvella_VLEFluid_createExternalObject(name, 8, xi, 2, "no saturation");
+    ASSERT_TRUE(full && bare);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, full, &d, &h, &s);
+    ASSERT_GT(d, 0.0);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, full);
+    ASSERT_FALSE(q > 0 && q < 1) << q;
+    const double Th = Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, bare);
+    EXPECT_NEAR(Th, k.T, 1e-6 * k.T);
+    EXPECT_NEAR(Th, Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, full), 1e-6 * k.T);
+    const double dh = Korvella_VLEFluidObjectFunctions_density_phxi(k.p, h, xi, bare);
+    EXPECT_NEAR(equationPressure(dh, Th, k.water), k.p, 1e-6 * k.p);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(k.p, s, xi, bare), k.T, 1e-6 * k.T);
+    Korvella_VLEFluid_destroyExternalObject(full);
+    Korvella_VLEFluid_destroyExternalObject(bare);
+  };
+  const Case cases[] = {{0.1, 1e6, 250},   {0.55, 1e6, 300}, {0.55, 1e6, 450}, {0.85, 1e6, 220},
+                        {0.98, 4e5, 240},  {0.25, 5e6, 600}, {1.0, 1.5e5, 500}, {0.0, 1e6, 260},
+                        {0.4, 9e6, 380}};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"})
+    for (const Case& k : cases) check(name, k);
+  // Beyond the mixture table's pressures (their check switched off), up to
+  // and above the mixture's critical pressure.
+  const Case compressed[] = {{0.2, 1.5e7, 350}, {0.2, 1.5e7, 650}, {0.8, 2.5e7, 350}, {0.8, 2.5e7, 500}};
+  for (const Case& k : compressed) check("Korvella.Water|Korvella.Ammonia(CHECKVLETABLELIMITS=false)", k);
+}
+
 // Without saturation work the object has no bubble line to tell a liquid from
 // a vapour by. A compressed liquid came out at the vapour branch's bracket
 // end (6.5 kg/m3 for a 10 % water liquid at 280 K, at 0.9 and at 2.7 MPa
