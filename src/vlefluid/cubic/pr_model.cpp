@@ -591,10 +591,11 @@ void PRModel::computeCricondenbar_xi(const double* xiIn, VLEFluidMixtureCache* c
   if (nc == 1) return;
   PRModelCache* c = prCacheOf(cache);
   const bool byName = offsetsFollowComposition && cache == mixtureCache;
-  // The critical getters hand their call's composition straight here: on the
-  // by-name cache, which every composition shares, the cache's own may be
-  // another call's, and so are its states.
-  if (byName && xiIn && xiIn != cache->state.xi && !Gb_inputsAreEqual_xi(xiIn, cache->state.xi, nc)) {
+  // The critical getters hand their call's composition straight here, and a
+  // cache's own may be another call's, and so are its states: an object's
+  // critical values answered the composition of its last state (or of its
+  // construction) whatever composition was asked for.
+  if (xiIn && cache->nc >= 2 && xiIn != cache->state.xi && !Gb_inputsAreEqual_xi(xiIn, cache->state.xi, nc)) {
     copyMassFaction_xi(xiIn, cache);
     cache->validityLevel = 0;
   }
