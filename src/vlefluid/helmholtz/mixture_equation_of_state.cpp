@@ -566,7 +566,8 @@ bool HelmholtzMixtureEquationOfState::solveDensity(MixtureEvaluation& e, double 
   const double negativeSlope = s.object->dpdd_Txi(&s, root);
   const bool converged =
       std::isfinite(root) && std::isfinite(r) &&
-      (std::fabs(r) / std::fabs(p) <= residualTolerance || bracketHoldsRoot(s, root, r, negativeSlope, stepTolerance));
+      (std::fabs(r) / std::fabs(p) <= residualTolerance ||
+       bracketHoldsRoot(s, root, r, negativeSlope, stepTolerance));
   // One more Newton step on those values squares the remaining error at no
   // cost; the state then matches its pressure far below the stopping test.
   const double polished = root + r / negativeSlope;

@@ -216,7 +216,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
   // The stable phase at (p, T) by Gibbs energy: 1 liquid, 0 vapour, -1 no
   // root on either branch; d its density.
-  int stableBranch(MixtureEvaluation& e, double p, double T, const double* w, double* d, VLEFluidMixtureCache* cache);
+  int stableBranch(MixtureEvaluation& e, double p, double T, const double* w, double* d,
+                   VLEFluidMixtureCache* cache);
   void compositionDerivative(double p, double h, VLEFluidMixtureCache* cache);
   void bubbleStart(const double* xi, const double* Ts, double* T, double* y);
   int bubbleIteration(double p, const double* xi, double* dl, double* dv, double* xiV, double* T, bool flag,
