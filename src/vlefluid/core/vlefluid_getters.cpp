@@ -124,12 +124,16 @@ KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
 #undef KORVELLA_X
 
 // Critical getters let the model recompute its critical record on every call
-// (the base computation does nothing) and read it.
+// (the base computation does nothing) and read it. Models compute it for the
+// cache's composition, which is the call's only once taken: a model reading
+// the cache's answered for the composition of the last state, and one that
+// wrote the call's into the cache left that state claiming it.
 #define KORVELLA_CRIT_FIELD_CCB(cache, member) (cache)->state_ccb.member
 #define KORVELLA_CRIT_FIELD_CACHE(cache, member) (cache)->member
 #define KORVELLA_DEFINE_CRIT_GETTER(word, stem, src, member)                          \
   double VLEFluidModel::stem##_xi(const double* xi, VLEFluidMixtureCache* cache) {    \
     if (!cache) return KORVELLA_INVALID;                                              \
+    takeComposition_xi(xi, cache);                                                    \
     computeCricondenbar_xi(xi, cache);                                                \
     return KORVELLA_CRIT_FIELD_##src(cache, member);                                  \
   }
@@ -138,6 +142,7 @@ KORVELLA_VLE_CRITICAL_PROPERTIES(KORVELLA_DEFINE_CRIT_GETTER)
 #define KORVELLA_DEFINE_CRICONDEN_GETTER(word, stem, step, record, member)            \
   double VLEFluidModel::stem##_xi(const double* xi, VLEFluidMixtureCache* cache) {    \
     if (!cache) return KORVELLA_INVALID;                                              \
+    takeComposition_xi(xi, cache);                                                    \
     step(xi, cache);                                                                  \
     return cache->record.member;                                                      \
   }
@@ -150,7 +155,10 @@ double VLEFluidModel::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
   bool current = cache->validityLevel >= 1 &&
                  (cache->nc <= 1 || !xi || !cache->state.xi || xi == cache->state.xi ||
                   Gb_inputsAreEqual_xi(xi, cache->state.xi, cache->nc));
-  if (!current) computeCricondenbar_xi(xi, cache);
+  if (!current) {
+    takeComposition_xi(xi, cache);
+    computeCricondenbar_xi(xi, cache);
+  }
   return cache->state.M;
 }
 

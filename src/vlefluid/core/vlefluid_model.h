@@ -182,6 +182,10 @@ class VLEFluidModel {
   void markConstructionFailed() { constructionSucceeded_ = false; }
   void getInfoOfNonDefaultReferenceState(VLEFluidMixtureCache* cache, CallbackFunctions* context);
   void copyMassFaction_xi(const double* xi, VLEFluidMixtureCache* cache);
+  // A getter that hands its composition to a model step outside the set
+  // steps makes it the cache's own first; states, saturation and a stored
+  // failure of another composition are then not the cache's any more.
+  void takeComposition_xi(const double* xi, VLEFluidMixtureCache* cache);
   double qualitySinglePhase_dTxi(VLEFluidMixtureCache* cache);
   double qualitySinglePhase_phxi(VLEFluidMixtureCache* cache);
   double qualitySinglePhase_psxi(VLEFluidMixtureCache* cache);

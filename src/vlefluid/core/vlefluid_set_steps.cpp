@@ -314,6 +314,13 @@ void VLEFluidModel::setCricondentherm_xi(const double* xi, VLEFluidMixtureCache*
   M_xi(cache->state.xi, cache);
 }
 
+void VLEFluidModel::takeComposition_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  if (compositionEqual(cache, xi)) return;
+  copyComposition(xi, cache);
+  cache->failedStep = KORVELLA_FAILED_NONE;
+  cache->validityLevel = 0;
+}
+
 void VLEFluidModel::setSaturationAt(bool atPressure, double value, const double* xi,
                                     VLEFluidMixtureCache* cache) {
   if (cache->skipVLE) return;

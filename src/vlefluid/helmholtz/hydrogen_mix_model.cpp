@@ -410,9 +410,12 @@ void HelmholtzHydrogenMixModel::getState(double rho, double T, const double* xi,
 
 // ---- composition, critical and triple point ---------------------------------------------
 
+// A molar mass asked at another composition makes it the cache's: the state
+// held is then not the cache's any more (written over, it answered the next
+// state at that composition with the earlier one's).
 double HelmholtzHydrogenMixModel::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
-  const double xi0 = cache->nc > 1 && xi ? xi[0] : cache->state.xi[0];
-  cache->state.xi[0] = xi0;
+  if (cache->nc > 1 && xi) takeComposition_xi(xi, cache);
+  const double xi0 = cache->state.xi[0];
   cache->state.xi[1] = 1 - xi0;
   const double n0 = xi0 / M_i[0], n1 = (1 - xi0) / M_i[1];
   cache->state.M = 1 / (n0 + n1);

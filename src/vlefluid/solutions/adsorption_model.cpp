@@ -256,16 +256,15 @@ void AdsorptionModel::prepareProperties(VLEFluidMixtureCache* cache) {
 }
 
 // The pair's saturation has no composition-dependent critical point: both
-// records take water's.
+// records take water's, whichever step comes first (the critical temperature
+// read -1 until a step at a temperature had run).
 void AdsorptionModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
-  cache->state_cct.p = pc;
-  cache->state_cct.T = Tc;
-  cache->state_ccb.p = pc;
-}
-
-void AdsorptionModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCache* cache) {
   cache->state_cct.p = cache->state_ccb.p = pc;
   cache->state_cct.T = cache->state_ccb.T = Tc;
+}
+
+void AdsorptionModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  computeCricondenbar_xi(xi, cache);
 }
 
 namespace {

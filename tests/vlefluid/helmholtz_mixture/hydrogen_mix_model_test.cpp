@@ -583,3 +583,33 @@ TEST_F(HydrogenMix, TwoObjectsOnTwoThreadsGiveOneThreadResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The composition getters of an object at another composition than its last
+// state's must leave that state behind: the model's molar mass wrote the new
+// composition over it, so the next state at that composition answered the
+// earlier one's (5.271 kg/m3 at 1 MPa and 50 K for 75 % para instead of
+// 5.277). Checked against an object made at the new composition.
+TEST_F(HydrogenMix, CompositionGettersLeaveNoStateOfAnotherComposition) {
+  const double xiA[2] = {0.25, 0.75}, xiB[2] = {0.75, 0.25}, p = 1e6, T = 50;
+  void* atB = Korvella_VLEFluid_createExternalObject(kName, 0, xiB, 2, "atB");
+  ASSERT_TRUE(atB);
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, xiB, atB);
+  const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(1e5, xiB, atB);
+  Korvella_VLEFluid_destroyExternalObject(atB);
+  ASSERT_GT(d, 0);
+  for (auto get : {Korvella_VLEFluidObjectFunctions_averageMolarMass_xi, Korvella_VLEFluid_Cached_molarMass_xi,
+                   Korvella_VLEFluidObjectFunctions_criticalTemperature_xi}) {
+    void* moving = Korvella_VLEFluid_createExternalObject(kName, 0, xiA, 2, "moving");
+    ASSERT_TRUE(moving);
+    Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, xiA, moving);
+    Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(1e5, xiA, moving);
+    get(xiB, moving);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, xiB, moving), d, 1e-9 * d);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(1e5, xiB, moving), Tb, 1e-9 * Tb);
+    Korvella_VLEFluid_destroyExternalObject(moving);
+  }
+}
+
+}  // namespace

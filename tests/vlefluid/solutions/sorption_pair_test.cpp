@@ -422,7 +422,7 @@ TEST_F(SorptionPair, LinesModelRecordsAndCaches) {
   EXPECT_EQ(zeolite->M_i_n(1, c), -1);
   EXPECT_EQ(m->M_i_n(1, c), 0.06008);
   // The bubble and dew pressures survive preparation; the cricondenbar step
-  // then sets the pressure of water's critical point, and no temperature.
+  // then sets water's critical point.
   c->state_l_bubble.p = c->state_v_dew.p = 1234;
   m->prepareProperties(c);
   EXPECT_EQ(c->state_l_bubble.p, 1234);
@@ -430,7 +430,7 @@ TEST_F(SorptionPair, LinesModelRecordsAndCaches) {
   EXPECT_EQ(c->state_ccb.p, -1);
   m->computeCricondenbar_xi(nullptr, c);
   EXPECT_NEAR(c->state_ccb.p, 22.064e6, 1e3);
-  EXPECT_EQ(c->state_ccb.T, -1);
+  EXPECT_NEAR(c->state_ccb.T, 647.096, 1e-9);
   double lo = -5, hi = -5;
   m->xiBubbleMinMax_p(1e4, &lo, &hi, c);
   EXPECT_EQ(lo, 0);
@@ -508,6 +508,29 @@ TEST_F(SorptionPair, NoStateByPressureAndEnthalpyBetweenTheLines) {
       EXPECT_TRUE(textsContain(texts, "No state found")) << (texts.empty() ? "" : texts[0]);
       EXPECT_FALSE(textsContain(texts, "does not compute this value"));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A pair's critical point is water's (647.096 K, 22.064 MPa) for every
+// composition, and no getter of it may depend on the getter called before:
+// the critical and cricondenbar temperatures read -1 until a step at a
+// temperature had run on the object.
+TEST_F(SorptionPair, CriticalPointIsWatersWhicheverGetterComesFirst) {
+  using Getter = double (*)(const double*, void*);
+  const Getter getters[] = {Korvella_VLEFluidObjectFunctions_criticalTemperature_xi,
+                            Korvella_VLEFluidObjectFunctions_cricondenbarTemperature_xi,
+                            Korvella_VLEFluidObjectFunctions_cricondenthermTemperature_xi};
+  const double xi[2] = {0.1, 0.9};
+  for (Getter first : getters) {
+    PairObject pair("SILIKAGELGRACE125");
+    ASSERT_TRUE(pair.object);
+    first(xi, pair);
+    for (Getter g : getters) EXPECT_DOUBLE_EQ(g(xi, pair), 647.096);
+    EXPECT_DOUBLE_EQ(Korvella_VLEFluidObjectFunctions_criticalPressure_xi(xi, pair), 22.064e6);
   }
 }
 
