@@ -245,13 +245,13 @@ void PRModel::rootAt(double T, double p, double Rs, double Z, double* rho, bool 
 
 void PRModel::rhol(double T, double p, double Rs, double* rho, bool derivatives, PR_EOS_cache* r) const {
   const double RT = R * T;
-  const Roots z = rootsOf(cubicOf(r->aMix * p / (RT * RT), r->bMix * p / RT, u, w));
-  double Z = polishedRoot(cubicOf(r->aMix * p / (RT * RT), r->bMix * p / RT, u, w), z.smallest);
+  const double B = r->bMix * p / RT;
+  const Cubic c = cubicOf(r->aMix * p / (RT * RT), B, u, w);
+  const Roots z = rootsOf(c);
+  double Z = polishedRoot(c, z.smallest);
   // A smallest root at or below B has no volume above the co-volume (very
   // high pressures): the next one up is the liquid.
-  if (!(Z > r->bMix * p / RT) && !z.one) {
-    const double B = r->bMix * p / RT;
-    const Cubic c = cubicOf(r->aMix * p / (RT * RT), B, u, w);
+  if (!(Z > B) && !z.one) {
     // The remaining quadratic after deflating the largest root.
     const double q1 = c.c2 + z.largest, q0 = c.c1 + q1 * z.largest;
     const double disc = std::max(q1 * q1 / 4.0 - q0, 0.0);
