@@ -378,7 +378,10 @@ void VLEFluidModel::setSaturationProperties_dxi(double d, const double* xi,
     cache->validityLevel = 0;
   }
   if (cache->validityLevel == 0) {
-    computeCricondentherm_xi(xi, cache);
+    // The step reads the composition from the cache, as its twin in
+    // setSaturationAt has it through setCricondentherm_xi.
+    copyComposition(xi, cache);
+    computeCricondentherm_xi(cache->state.xi, cache);
     if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_SAT_d, d, 0.0);
     skipToEnd = cache->validityLevel > 1;
   }

@@ -587,18 +587,11 @@ void PRModel::prepareOne(VLEFluidMixtureCache* cache) {
                     &ccb.beta, &ccb.kappa);
 }
 
-void PRModel::computeCricondenbar_xi(const double* xiIn, VLEFluidMixtureCache* cache) {
+void PRModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
+  // Every caller has made the composition the cache's own first.
   if (nc == 1) return;
   PRModelCache* c = prCacheOf(cache);
   const bool byName = offsetsFollowComposition && cache == mixtureCache;
-  // The critical getters hand their call's composition straight here, and a
-  // cache's own may be another call's, and so are its states: an object's
-  // critical values answered the composition of its last state (or of its
-  // construction) whatever composition was asked for.
-  if (xiIn && cache->nc >= 2 && xiIn != cache->state.xi && !Gb_inputsAreEqual_xi(xiIn, cache->state.xi, nc)) {
-    copyMassFaction_xi(xiIn, cache);
-    cache->validityLevel = 0;
-  }
   // Saturation points of another composition are no start for this one.
   c->lastBubble.known = c->lastDew.known = false;
   // A by-name cache at a new composition answers as a model built for it:
