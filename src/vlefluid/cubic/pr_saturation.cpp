@@ -1213,6 +1213,10 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
   lb.T = vd.T = T;
   if (nc > 1) {
     markNoSaturation_T(cache);
+    // Nor are there incipient phases: those of an earlier step by pressure
+    // are not this step's.
+    markSideMissing(lb, cache->d_vbubble, cache->xi_vbubble, nc);
+    markSideMissing(vd, cache->d_ldew, cache->xi_ldew, nc);
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
                    "Not implemented for mixtures.\n");
     return;

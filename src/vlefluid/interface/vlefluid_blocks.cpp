@@ -38,6 +38,15 @@ void putHostRow(double* target, const double* source, int n, const VLEFluidMixtu
     target[i] = hostValue(source[i], c->callbackFunctions, name, c->mediumPointerID);
 }
 
+// A failed saturation step's incipient phases: -1 for their densities and
+// compositions.
+void failIncipient(double* dBubble, double* xiBubble, double* dDew, double* xiDew, int n) {
+  for (double* d : {dBubble, dDew})
+    if (d) *d = KORVELLA_INVALID;
+  for (double* row : {xiBubble, xiDew})
+    for (int i = 0; row && i < n; ++i) row[i] = KORVELLA_INVALID;
+}
+
 void putRecord(const KorvellaFullState& r, double* d, double* h, double* p, double* s, double* T) {
   put(d, r.d);
   put(h, r.h);
@@ -186,9 +195,14 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                  c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                       \
                }                                                                                 \
                putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                 \
+               putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                    \
+               /* The incipient phases outlive a failed step: none of theirs. */                 \
+               if (VLEFluidMixtureCache_stepFailed(c)) {                                         \
+                 failIncipient(d_vbubble, xi_vbubble, d_ldew, xi_ldew, rowLength(c));            \
+                 return true;                                                                    \
+               }                                                                                 \
                put(d_vbubble, c->d_vbubble);                                                     \
                putHostRow(xi_vbubble, c->xi_vbubble, rowLength(c), c, name);                     \
-               putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                    \
                put(d_ldew, c->d_ldew);                                                           \
                putHostRow(xi_ldew, c->xi_ldew, rowLength(c), c, name);                           \
                return true;                                                                      \

@@ -111,4 +111,48 @@ TEST(CubicMixtureSaturation, FractionsWithinTheHostsSlackAreTheirEdge) {
   }
 }
 
+// A saturation step that fails (a cubic mixture has no saturation by
+// temperature) answers -1 for the incipient phases too, by object, by name
+// and in the block, not the compositions and densities an earlier step by
+// pressure left in the cache.
+TEST(CubicMixtureSaturation, AFailedStepAnswersNoIncipientPhaseOfAnEarlierOne) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  const char* const air = "VDIWA2006.Nitrogen|VDIWA2006.Oxygen";
+  const double xi[1] = {0.5}, p = 5e5, T = 90.0;
+  Object o(air, {0.5}, 2, 0);
+  ASSERT_TRUE(o.handle);
+  using Getter = double (*)(double, const double*, int, void*);
+  using ByName = double (*)(double, const double*, int, const char*, int);
+  const struct {
+    Getter atP, atT;
+    ByName atPByName, atTByName;
+  } kinds[] = {{Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin,
+                Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_Txin,
+                Korvella_VLEFluidFunctions_dewLiquidMassFraction_pxin,
+                Korvella_VLEFluidFunctions_dewLiquidMassFraction_Txin},
+               {Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin,
+                Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_Txin,
+                Korvella_VLEFluidFunctions_bubbleVapourMassFraction_pxin,
+                Korvella_VLEFluidFunctions_bubbleVapourMassFraction_Txin}};
+  for (const auto& kind : kinds) {
+    ASSERT_GT(kind.atP(p, xi, 0, o.handle), 0.0);
+    korvella::test::clearRecordedMessages();
+    EXPECT_EQ(kind.atT(T, xi, 0, o.handle), -1.0);
+    EXPECT_TRUE(korvella::test::textsContain(korvella::test::recordedTexts(), "Not implemented for mixtures"));
+    ASSERT_GT(kind.atPByName(p, xi, 0, air, 2), 0.0);
+    korvella::test::clearRecordedMessages();
+    EXPECT_EQ(kind.atTByName(T, xi, 0, air, 2), -1.0);
+    EXPECT_TRUE(korvella::test::textsContain(korvella::test::recordedTexts(), "Not implemented for mixtures"));
+  }
+  double dl, dvb, xivb, hl, pl, sl, Tl, dv, dld, xild, hv, pv, sv, Tv;
+  _Korvella_VLEFluid_saturationProperties_pxi(p, xi, o.handle, &dl, &dvb, &xivb, &hl, &pl, &sl, &Tl, &dv, &dld,
+                                              &xild, &hv, &pv, &sv, &Tv);
+  ASSERT_GT(dvb, 0.0);
+  ASSERT_GT(xild, 0.0);
+  _Korvella_VLEFluid_saturationProperties_Txi(T, xi, o.handle, &dl, &dvb, &xivb, &hl, &pl, &sl, &Tl, &dv, &dld,
+                                              &xild, &hv, &pv, &sv, &Tv);
+  for (double v : {dl, dvb, xivb, dv, dld, xild}) EXPECT_EQ(v, -1.0);
+}
+
 }  // namespace

@@ -234,6 +234,50 @@ TEST_F(WaterAmmoniaHost, SaturationBeyondTheTableAtATemperature) {
   Korvella_VLEFluid_destroyExternalObject(host);
 }
 
+// A saturation step that fails (a pressure or temperature beyond the table)
+// answers -1 for the incipient phases' compositions, by object and by name,
+// and in the block for their densities too: an earlier step's stayed in the
+// cache and were answered as this one's.
+TEST_F(WaterAmmoniaHost, FailedSaturationAnswersNoIncipientPhaseOfAnEarlierStep) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Medium medium(0.5);
+  ASSERT_NE(medium.handle, nullptr);
+  const double xi[1] = {0.5};
+  using Getter = double (*)(double, const double*, int, void*);
+  using ByName = double (*)(double, const double*, int, const char*, int);
+  struct Case {
+    Getter object;
+    ByName byName;
+    double good, beyond;
+  };
+  const Case cases[] = {
+      {Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin,
+       Korvella_VLEFluidFunctions_dewLiquidMassFraction_pxin, 1e6, 5e7},
+      {Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin,
+       Korvella_VLEFluidFunctions_bubbleVapourMassFraction_pxin, 1e6, 1e12},
+      {Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_Txin,
+       Korvella_VLEFluidFunctions_dewLiquidMassFraction_Txin, 350, 1000},
+      {Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_Txin,
+       Korvella_VLEFluidFunctions_bubbleVapourMassFraction_Txin, 350, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beyond);
+    ASSERT_GT(c.object(c.good, xi, 0, medium.handle), 0.0);
+    EXPECT_EQ(c.object(c.beyond, xi, 0, medium.handle), -1.0);
+    ASSERT_GT(c.byName(c.good, xi, 0, kName, 2), 0.0);
+    EXPECT_EQ(c.byName(c.beyond, xi, 0, kName, 2), -1.0);
+  }
+  double dl, dvb, xivb, hl, pl, sl, Tl, dv, dld, xild, hv, pv, sv, Tv;
+  _Korvella_VLEFluid_saturationProperties_pxi(1e6, xi, medium.handle, &dl, &dvb, &xivb, &hl, &pl, &sl, &Tl, &dv,
+                                              &dld, &xild, &hv, &pv, &sv, &Tv);
+  ASSERT_GT(dvb, 0.0);
+  ASSERT_GT(xild, 0.0);
+  _Korvella_VLEFluid_saturationProperties_pxi(5e7, xi, medium.handle, &dl, &dvb, &xivb, &hl, &pl, &sl, &Tl, &dv,
+                                              &dld, &xild, &hv, &pv, &sv, &Tv);
+  for (double v : {dl, dvb, xivb, dv, dld, xild}) EXPECT_EQ(v, -1.0);
+}
+
 // The bubble and the dew line leave the mixture table at different
 // temperatures: at a T where one of them lies beyond the table's pressures,
 // the other is still given. Each row's T is the bubble (or dew) temperature
