@@ -72,9 +72,13 @@ void fluidInformation(VLEFluidMixtureCache* cache, rapidjson::Document& d) {
   data2b64JSONObject(root, "T_ccb", &Tccb, d);
   double hccb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pccb + 1, xi, o);
   data2b64JSONObject(root, "h_ccb", &hccb, d);
-  double hTb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pT + 1, xi, o);
+  // A medium whose data hold no triple point has no line there either.
+  const bool triple = pT > 0.0;
+  double hTb = triple ? Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pT + 1, xi, o)
+                      : -1.0;
   data2b64JSONObject(root, "h_triple_bubble", &hTb, d);
-  double hTd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(pT + 1, xi, o);
+  double hTd =
+      triple ? Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(pT + 1, xi, o) : -1.0;
   data2b64JSONObject(root, "h_triple_dew", &hTd, d);
   // -40 degC as clients compute it: one unit in the last place below 233.15.
   const double T = 273.15 - 40.0;

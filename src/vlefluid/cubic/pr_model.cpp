@@ -790,6 +790,29 @@ double PRModel::liquidLimit(int i) const {
   return g->T_min >= plausible && g->T_min < TCritical[i] ? g->T_min : own;
 }
 
+bool PRModel::tripleInData(int i) const {
+  const PureGasModel* g = pureGasModels ? pureGasModels[i] : nullptr;
+  const double own = g && g->T_triple > 0.0 ? g->T_triple : TTriple[i];
+  return !g || own >= 0.1 * TCritical[i];
+}
+
+// Where the data hold none, the placeholder (1 K and 1e-4 Pa) is no triple
+// point to hand a host, which would take it for the medium's lower limit;
+// the information record says -1 there too.
+double PRModel::pT_n(int n, VLEFluidMixtureCache* cache) {
+  if (n < 0 || n >= nc || tripleInData(n)) return VLEFluidModel::pT_n(n, cache);
+  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::pT_n", cache->mediumPointerID,
+                 "The data of component %d hold no triple point.\n", n);
+  return KORVELLA_INVALID;
+}
+
+double PRModel::TT_n(int n, VLEFluidMixtureCache* cache) {
+  if (n < 0 || n >= nc || tripleInData(n)) return VLEFluidModel::TT_n(n, cache);
+  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::TT_n", cache->mediumPointerID,
+                 "The data of component %d hold no triple point.\n", n);
+  return KORVELLA_INVALID;
+}
+
 bool PRModel::refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const {
   double Tlow = 0.0, Thigh = 0.0;
   temperatureRange(&Tlow, &Thigh);

@@ -143,6 +143,8 @@ class PRModel : public SplineMixtureModel {
   void DestroyProperties(VLEFluidMixtureCache* cache) override;
   void prepareProperties(VLEFluidMixtureCache* cache) override;
   double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  double pT_n(int n, VLEFluidMixtureCache* cache) override;
+  double TT_n(int n, VLEFluidMixtureCache* cache) override;
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -285,6 +287,9 @@ class PRModel : public SplineMixtureModel {
   // Component i's lowest liquid temperature: its triple point, or its melting
   // point where the data hold no plausible triple point.
   double liquidLimit(int i) const;
+  // Whether component i's data hold a triple point: not the gas record's
+  // placeholder for none.
+  bool tripleInData(int i) const;
   bool refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const;
   // One-phase temperature at p with h, s or density (kind 'h', 's', 'd')
   // the target; false, reported and the state failed, when none has it.
