@@ -62,7 +62,9 @@ void expectSameAnswer(const Six& expected, const Six& actual, const std::string&
 // one-phase state: a fresh object answered the 1e20 clamp, one that held a
 // two-phase state that state's phases (liquid conductivity 0.0998 for the
 // compressed liquid at 11.5 MPa). A state the cubic blend fails to place
-// answered the placeholders of the vapour state before it.
+// answered the placeholders of the vapour state before it, and the enthalpy
+// -1 J/kg, equal to the missing bubble line's marker, was placed as a liquid
+// after a vapour state while a fresh object refuses it.
 TEST(MixturePhaseRecords, OneStateAnswersAsOnAFreshObjectWhateverCameBefore) {
   struct Case {
     const char* medium;
@@ -88,6 +90,8 @@ TEST(MixturePhaseRecords, OneStateAnswersAsOnAFreshObjectWhateverCameBefore) {
        "state without a bubble point after a vapour state"},
       {kCarbonDioxideNitrogen, 0.9, Call::TransportByPS, 3e6, 500, 3e6, 2000, false,
        "(p, s) state without a bubble point after a vapour state"},
+      {kCarbonDioxideNitrogen, 0.9, Call::StateByPH, 3e6, -1, 3e6, 4.5e5, false,
+       "state at the missing bubble line's marker after a vapour state"},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.medium) + ": " + c.what;

@@ -48,6 +48,17 @@ bool strictlyInside(double y, double yBubble, double yDew) {
   return (y - yBubble) * (yDew - y) > 0.0;
 }
 
+// Whether the saturation held found both lines. A line the model did not
+// find (a mixture without a bubble point at this pressure) holds the invalid
+// marker, which is also a legal input: the sides of the dome cannot be told
+// apart by it, so no state there takes over another's phases.
+bool bothLinesFound(const VLEFluidMixtureCache* cache) {
+  auto found = [](const KorvellaFullState& line) {
+    return line.T != KORVELLA_INVALID && line.T != KORVELLA_NOT_COMPUTED;
+  };
+  return found(cache->state_l_bubble) && found(cache->state_v_dew);
+}
+
 bool insideQuality(double q) { return (1.0 - q) * q > 0.0; }
 
 bool twoPhaseBy(TwoPhaseTest test, double y, double yBubble, double yDew) {
@@ -251,7 +262,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
       const double yOld = st.*P::y;
       const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
       if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
-          strictlyInside(y, yBubble, yDew))
+          strictlyInside(y, yBubble, yDew) || !bothLinesFound(cache))
         n = 2;
     }
     lowerLevel(cache, n);
@@ -291,7 +302,8 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
     if (cache->nc > 1 && !Gb_inputIsEqual(y, yOld)) {
       const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
       if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
-          strictlyInside(y, yBubble, yDew) || (yOld - yBubble) * (y - yBubble) < 0.0)
+          strictlyInside(y, yBubble, yDew) || (yOld - yBubble) * (y - yBubble) < 0.0 ||
+          !bothLinesFound(cache))
         lowerLevel(cache, 2);
     }
     if (cache->validityLevel > 2) return;
