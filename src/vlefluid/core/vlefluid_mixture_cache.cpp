@@ -206,6 +206,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->transportPending = 0;
   cache->recordOnly = 0;
   cache->restPending = 0;
+  cache->saturationTransportKept = 0;
   cache->nSubCaches = 0;
   cache->subCaches = nullptr;
   cache->auxCache1 = cache->auxCache2 = nullptr;

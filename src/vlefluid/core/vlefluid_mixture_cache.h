@@ -175,6 +175,16 @@ struct _VLEFluidMixtureCache {
   // again whole. Saturated states are never left part-computed.
   unsigned char recordOnly;
   unsigned char restPending;
+
+  // A mixture's phase records get transport values from the steps of the
+  // state they belong to (its saturation, its phase split, its two-phase or
+  // VLE-transport step), and a one-phase state may get none. What the
+  // saturation step gave is kept here with the saturated states it came with,
+  // so that every state's phase steps start from it and never from what the
+  // steps of an earlier state left in the records.
+  unsigned char saturationTransportKept;
+  double saturationTransport[4];
+  double saturationTransportOf[6];
 };
 
 // Lays out and initialises a cache in caller-provided memory. Returns 1, or 0

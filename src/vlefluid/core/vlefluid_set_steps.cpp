@@ -1,6 +1,8 @@
 // The set steps: compare the inputs with the cache, lower the validity level
 // as far as the change requires, and recompute from there.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
@@ -44,6 +46,17 @@ bool saturationHeldAt(double k, double KorvellaFullState::*member,
 
 bool strictlyInside(double y, double yBubble, double yDew) {
   return (y - yBubble) * (yDew - y) > 0.0;
+}
+
+// Whether the saturation held found both lines. A line the model did not
+// find (a mixture without a bubble point at this pressure) holds the invalid
+// marker, which is also a legal input: the sides of the dome cannot be told
+// apart by it, so no state there takes over another's phases.
+bool bothLinesFound(const VLEFluidMixtureCache* cache) {
+  auto found = [](const KorvellaFullState& line) {
+    return line.T != KORVELLA_INVALID && line.T != KORVELLA_NOT_COMPUTED;
+  };
+  return found(cache->state_l_bubble) && found(cache->state_v_dew);
 }
 
 bool insideQuality(double q) { return (1.0 - q) * q > 0.0; }
@@ -94,11 +107,55 @@ bool answerStoredFailure(VLEFluidMixtureCache* cache, int step, double in1, doub
   return false;
 }
 
+void setPhaseTransport(VLEFluidMixtureCache* cache, const double (&values)[4]) {
+  cache->state_liq.eta = values[0];
+  cache->state_liq.lambda = values[1];
+  cache->state_vap.eta = values[2];
+  cache->state_vap.lambda = values[3];
+}
+
+// The saturated states a kept saturation transport belongs to.
+void saturationMark(const VLEFluidMixtureCache* cache, double (&mark)[6]) {
+  const KorvellaFullState &bubble = cache->state_l_bubble, &dew = cache->state_v_dew;
+  const double values[6] = {bubble.p, bubble.T, bubble.h, dew.p, dew.T, dew.h};
+  std::copy(std::begin(values), std::end(values), std::begin(mark));
+}
+
+// A mixture's saturation is about to be computed: the phases' transport
+// values are what it gives them, not what an earlier state left.
+void startSaturationTransport(VLEFluidMixtureCache* cache) {
+  if (cache->nc > 1)
+    setPhaseTransport(cache, {KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED,
+                              KORVELLA_NOT_COMPUTED});
+}
+
+void keepSaturationTransport(VLEFluidMixtureCache* cache) {
+  if (cache->nc <= 1) return;
+  const KorvellaFullState &liq = cache->state_liq, &vap = cache->state_vap;
+  const double values[4] = {liq.eta, liq.lambda, vap.eta, vap.lambda};
+  std::copy(std::begin(values), std::end(values), std::begin(cache->saturationTransport));
+  saturationMark(cache, cache->saturationTransportOf);
+  cache->saturationTransportKept = 1;
+}
+
+// A mixture's phase steps of a new state start from what the saturation gave
+// the phases. Saturated states that a step outside these computed come
+// without a kept value, and the phases stay as that step left them.
+void startPhaseTransport(VLEFluidMixtureCache* cache) {
+  if (cache->nc <= 1 || !cache->saturationTransportKept) return;
+  double mark[6];
+  saturationMark(cache, mark);
+  if (std::equal(std::begin(mark), std::end(mark), std::begin(cache->saturationTransportOf)))
+    setPhaseTransport(cache, cache->saturationTransport);
+}
+
 // The step failed: nothing it would have delivered is left readable.
 void storeFailure(VLEFluidMixtureCache* cache, int step, double in1, double in2) {
   VLEFluidMixtureCache_invalidateCache_properties(cache);
   VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
   VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(cache);
+  setPhaseTransport(cache, {KORVELLA_INVALID, KORVELLA_INVALID, KORVELLA_INVALID, KORVELLA_INVALID});
+  cache->saturationTransportKept = 0;
   cache->twoPhase = 0;
   cache->computeFailed = 0;
   cache->transportPending = 0;
@@ -205,7 +262,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
       const double yOld = st.*P::y;
       const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
       if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
-          strictlyInside(y, yBubble, yDew))
+          strictlyInside(y, yBubble, yDew) || !bothLinesFound(cache))
         n = 2;
     }
     lowerLevel(cache, n);
@@ -245,7 +302,8 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
     if (cache->nc > 1 && !Gb_inputIsEqual(y, yOld)) {
       const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
       if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
-          strictlyInside(y, yBubble, yDew) || (yOld - yBubble) * (y - yBubble) < 0.0)
+          strictlyInside(y, yBubble, yDew) || (yOld - yBubble) * (y - yBubble) < 0.0 ||
+          !bothLinesFound(cache))
         lowerLevel(cache, 2);
     }
     if (cache->validityLevel > 2) return;
@@ -263,6 +321,7 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   K = boundOf(cache, P::pressure);
   const double kSat = minOf(k, K);
   if (cache->validityLevel <= 1) {
+    startSaturationTransport(cache);
     cache->state_l_bubble.*kMember = cache->state_v_dew.*kMember = kSat;
     if (P::pressure)
       computeSaturationProperties_pxi(kSat, xi, cache);
@@ -271,11 +330,14 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
     else
       computeSaturationProperties_Txi(kSat, xi, cache);
     if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+    keepSaturationTransport(cache);
     cache->validityLevel = 2;
   }
   cache->twoPhase =
       twoPhaseBy(P::test, y, cache->state_l_bubble.*P::y, cache->state_v_dew.*P::y);
   cache->state_liq.*kMember = cache->state_vap.*kMember = kSat;
+  // The phases of one state are not another's.
+  startPhaseTransport(cache);
   if (P::kFirst)
     P::computeVLE(this, kSat, in2, xi, cache);
   else
@@ -336,6 +398,7 @@ void VLEFluidModel::setSaturationAt(bool atPressure, double value, const double*
     cache->validityLevel = 0;
   }
   cache->state_l_bubble.*member = cache->state_v_dew.*member = value;
+  startSaturationTransport(cache);
   if (cache->validityLevel == 0) {
     if (atPressure)
       setCricondenbar_xi(xi, cache);
@@ -343,6 +406,7 @@ void VLEFluidModel::setSaturationAt(bool atPressure, double value, const double*
       setCricondentherm_xi(xi, cache);
     if (stepFailed(cache)) return storeFailure(cache, step, value, 0.0);
     if (cache->validityLevel > 1) {
+      keepSaturationTransport(cache);
       cache->validityLevel = 2;
       return;
     }
@@ -352,6 +416,7 @@ void VLEFluidModel::setSaturationAt(bool atPressure, double value, const double*
   else
     computeSaturationProperties_Txi(value, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, step, value, 0.0);
+  keepSaturationTransport(cache);
   cache->validityLevel = 2;
 }
 
@@ -450,15 +515,18 @@ void VLEFluidModel::setQualityVLE(bool atPressure, double value, double q, const
   K = boundOf(cache, atPressure);
   const double kSat = minOf(value, K);
   if (!straightToVLE && cache->validityLevel <= 1) {
+    startSaturationTransport(cache);
     cache->state_l_bubble.*member = cache->state_v_dew.*member = kSat;
     if (atPressure)
       computeSaturationProperties_pxi(kSat, xi, cache);
     else
       computeSaturationProperties_Txi(kSat, xi, cache);
     if (stepFailed(cache)) return storeFailure(cache, step, value, q);
+    keepSaturationTransport(cache);
     cache->validityLevel = 2;
   }
   cache->state_liq.*member = cache->state_vap.*member = kSat;
+  startPhaseTransport(cache);
   if (atPressure)
     computeVLEProperties_pqxi(kSat, q, xi, cache);
   else
