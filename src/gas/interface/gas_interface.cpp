@@ -124,6 +124,14 @@ bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* 
   return true;
 }
 
+bool Korvella_Gas_condensingRatesAvailable(GasCache* c, const char* functionName) {
+  if (c->model->condensingIndex >= 0) return true;
+  KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
+                 "The medium has no condensing component: the time derivatives of its saturation values cannot "
+                 "be had.\n");
+  return false;
+}
+
 double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
                                        const GasRequest& request, GasIndex index, GasNeeds needs,
                                        const GasRates& given, GasRateFormula formula) {
@@ -138,6 +146,8 @@ double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, G
     GasRates rates = given;
     rates.count = (c->nc >= 2 && (request.pair != GAS_PAIR_T && request.pair != GAS_PAIR_none)) ? c->nc - 1 : 0;
     if (!Korvella_Gas_ratesAccepted(c, rates, functionName)) return KORVELLA_GAS_FAILED;
+    if (needs == GAS_NEEDS_CONDENSING && !Korvella_Gas_condensingRatesAvailable(c, functionName))
+      return KORVELLA_GAS_FAILED;
     GasCache_requestDerivatives(c);
     if (needs == GAS_NEEDS_TRANSPORT) Korvella_Gas_requestTransport(c);
     if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
