@@ -37,6 +37,11 @@ void Korvella_Gas_requestTransport(GasCache* cache) {
   if (cache->validityLevel > 0) cache->validityLevel = 0;
 }
 
+bool Korvella_Gas_refuseCall(GasCache* c) {
+  GasCache_markFailedInputs(c, GAS_STATE_NONE, NAN, NAN, NAN, nullptr, 0);
+  return false;
+}
+
 bool Korvella_Gas_run(GasCache* c, GasOperation operation, const GasRequest& r, const char* functionName) {
   GM_GasMixtureModel* m = c->model;
   const GM_GasMixtureOperations& op = m->operations;
@@ -64,13 +69,13 @@ bool Korvella_Gas_run(GasCache* c, GasOperation operation, const GasRequest& r, 
     case GAS_OPERATION_TEMPERATURE:
       if (!korvella::input::checkValue(korvella::gas::inputReporter(c, m, functionName),
                                        korvella::input::Quantity::temperature, r.b))
-        return false;
+        return Korvella_Gas_refuseCall(c);
       op.setPureComponentProperties_T(c, m, r.b);
       return true;
     case GAS_OPERATION_COMPOSITION:
       if (c->nc >= 2 && !korvella::input::checkLeadingFractions(korvella::gas::inputReporter(c, m, functionName), r.xi,
                                                                  c->nc - 1))
-        return false;
+        return Korvella_Gas_refuseCall(c);
       op.setMixtureProperties_xi(r.xi, c, m);
       return true;
     case GAS_OPERATION_NONE:
@@ -103,7 +108,9 @@ double Korvella_Gas_onObject(const char* functionName, void* object, GasOperatio
   }
 }
 
-bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* functionName) {
+namespace {
+
+bool ratesOk(GasCache* c, const GasRates& rates, const char* functionName) {
   CallbackFunctions* context = GasCache_context(c);
   if (!std::isfinite(rates.da) || !std::isfinite(rates.db)) {
     KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivatives of the inputs are not finite.\n");
@@ -124,12 +131,18 @@ bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* 
   return true;
 }
 
+}  // namespace
+
+bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* functionName) {
+  return ratesOk(c, rates, functionName) || Korvella_Gas_refuseCall(c);
+}
+
 bool Korvella_Gas_condensingRatesAvailable(GasCache* c, const char* functionName) {
   if (c->model->condensingIndex >= 0) return true;
   KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
                  "The medium has no condensing component: the time derivatives of its saturation values cannot "
                  "be had.\n");
-  return false;
+  return Korvella_Gas_refuseCall(c);
 }
 
 double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
