@@ -75,6 +75,7 @@ void massFractions(GasCache* c, double humRatio, const double* xidg, double* xi,
   const korvella::input::Reporter where = korvella::gas::inputReporter(c, m, name);
   if (!korvella::input::checkValue(where, korvella::input::Quantity::humidityRatio, humRatio) ||
       !korvella::input::checkLeadingFractions(where, xidg, dryFractions(c), "dry-gas mass fraction")) {
+    Korvella_Gas_refuseCall(c);
     fill(xi, count, kFailed);
     return;
   }

@@ -38,7 +38,7 @@ void Korvella_Gas_requestTransport(GasCache* cache) {
 }
 
 bool Korvella_Gas_refuseCall(GasCache* c) {
-  GasCache_markFailedInputs(c, GAS_STATE_NONE, NAN, NAN, NAN, nullptr, 0);
+  GasCache_markRefused(c);
   return false;
 }
 
@@ -240,7 +240,7 @@ bool runMoistAir(GasCache* c, MoistAirOperation operation, const MoistAirRequest
     case MOIST_AIR_CONVERSION: {
       if (!korvella::input::checkValue(korvella::gas::inputReporter(c, m, functionName),
                                        korvella::input::Quantity::humidityRatio, r.third))
-        return false;
+        return Korvella_Gas_refuseCall(c);
       // The conversion replaces the composition without a state, so the next
       // state call on this cache recomputes everything.
       c->validityLevel = 0;

@@ -73,9 +73,7 @@ typedef double (*GasRateFormula)(const GasCache* cache, const GasRates& rates, i
 double Korvella_Gas_onObject(const char* functionName, void* object, GasOperation operation,
                              const GasRequest& request, GasIndex index, bool transport, GasReader reader);
 
-// A call refused before its step leaves the cache as the last good state
-// left it: this marks it failed, so that no getter of the object's state
-// answers that state's values for the refused call. Returns false.
+// GasCache_markRefused for a refused call; returns false.
 bool Korvella_Gas_refuseCall(GasCache* cache);
 
 // Whether the rates are finite and the count of composition rates given;

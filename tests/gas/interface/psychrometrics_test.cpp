@@ -483,26 +483,51 @@ TEST(Psychrometrics, MassFractionVectorAfterAFailedCallIsNoEarlierState) {
   using Call = void (*)(void* object, const double* good, const double* refused);
   static const double none[] = {0.0, 0.0};
   static const double nan[] = {NAN, NAN};
+  static const double dry[] = {0.5};
+  // The calls of the humid members have no state to fail on a medium
+  // without condensing component (they answer -1 there, or the dew
+  // temperature of such a medium): condensing marks them.
   const struct {
     const char* what;
     Call call;
+    bool condensing;
   } failures[] = {
-      {"p < 0", [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_density_pTxi(-1e5, 300.0, xi, o); }},
+      {"p < 0", [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_density_pTxi(-1e5, 300.0, xi, o); },
+       false},
       {"T not finite",
-       [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_specificEntropy_pTxi(1e5, NAN, xi, o); }},
+       [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_specificEntropy_pTxi(1e5, NAN, xi, o); },
+       false},
       {"refused composition",
-       [](void* o, const double*, const double* bad) { Korvella_GasObjectFunctions_density_pTxi(1e5, 300.0, bad, o); }},
+       [](void* o, const double*, const double* bad) { Korvella_GasObjectFunctions_density_pTxi(1e5, 300.0, bad, o); },
+       false},
       {"rate not finite",
        [](void* o, const double* xi, const double*) {
          Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi(1e5, 300.0, xi, 0.0, NAN, none, o);
-       }},
+       },
+       false},
       {"composition rates not finite",
        [](void* o, const double* xi, const double*) {
          Korvella_GasObjectFunctions_der_specificEntropy_pTxi(1e5, 300.0, xi, 0.0, 1.0, nan, o);
-       }},
+       },
+       false},
+      {"dew temperature at p < 0",
+       [](void* o, const double*, const double*) {
+         Korvella_GasObjectFunctions_dewTemperature_pTphixidg(-1e5, 300.0, 50.0, dry, o);
+       },
+       true},
+      {"wet-bulb ordinate at p < 0",
+       [](void* o, const double*, const double*) { Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(-1e5, 300.0, 0.01, dry, o); },
+       true},
+      {"humidity ratio conversion of a negative ratio",
+       [](void* o, const double*, const double*) {
+         double xi[3];
+         Korvella_Gas_xi_humRatioxidg_(-0.5, dry, o, xi);
+       },
+       true},
   };
   for (const auto& m : media)
     for (const auto& f : failures) {
+      if (f.condensing && m.condensingIndex <= 0) continue;
       const std::string label = std::string(m.name) + ", " + f.what;
       const int nc = m.nc;
       auto make = [&] { return Korvella_Gas_createExternalObject(m.name, 0, m.made, nc, m.condensingIndex, "xi"); };
