@@ -115,6 +115,10 @@ void GasCache_markFailedInputs(GasCache* c, GasStateKind kind, double a, double 
   c->T = c->p = c->h = c->s = c->d = -1.0;
 }
 
+void GasCache_markRefused(GasCache* c) {
+  GasCache_markFailedInputs(c, GAS_STATE_NONE, NAN, NAN, NAN, nullptr, 0);
+}
+
 void GasCache_markFailed(GasCache* c, GasStateKind kind, double a, double b, const double* xi) {
   GasCache_markFailedInputs(c, kind, a, b, 0.0, xi, c->nc >= 2 ? c->nc - 1 : 0);
 }

@@ -199,6 +199,10 @@ int GasCache_arrayLength(GasCacheArrayLength length, int N);
 void GasCache_markFailed(GasCache* cache, GasStateKind kind, double a, double b, const double* xi);
 void GasCache_markFailedInputs(GasCache* cache, GasStateKind kind, double a, double b, double c,
                                const double* composition, int count);
+// Marks the cache failed for a call refused before its step: the cache then
+// holds the last good state's values, which no getter may answer for the
+// refused call.
+void GasCache_markRefused(GasCache* cache);
 // 1 when the last set-state failed for this operation with exactly these inputs.
 int GasCache_isSameFailure(const GasCache* cache, GasStateKind kind, double a, double b, const double* xi);
 int GasCache_isSameFailedInputs(const GasCache* cache, GasStateKind kind, double a, double b, double c,

@@ -240,8 +240,10 @@ double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache*
   const korvella::input::Reporter where = inputReporter(c, m, "GM_GasMixtureModel_dewTemperature_pTphixidg");
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p}, {Quantity::temperature, T},
                                             {Quantity::relativeHumidity, phi}}) ||
-      !dryGasFractionsAccepted(where, c, m, xidg))
+      !dryGasFractionsAccepted(where, c, m, xidg)) {
+    GasCache_markRefused(c);
     return kChartFailure;
+  }
   c->rangeLimited = 0;
   const double x = GM_GasMixtureModel_computeHumidityRatio_pTphixidg(xidg, c, m, p, T, phi);
   return dewState(xidg, c, m, p, x, c->rangeLimited);
@@ -278,9 +280,11 @@ double GM_GasMixtureModel_computeY_pTwetBulbhumRatioxidg(const double* xidg, Gas
   const korvella::input::Reporter where = inputReporter(c, m, function);
   if (!korvella::input::checkInputs(where, {{Quantity::pressure, p},
                                             {Quantity::temperature, T, "wet-bulb temperature"},
-                                            {Quantity::humidityRatio, x}}))
+                                            {Quantity::humidityRatio, x}}) ||
+      !dryGasFractionsAccepted(where, c, m, xidg)) {
+    GasCache_markRefused(c);
     return kChartFailure;
-  if (!dryGasFractionsAccepted(where, c, m, xidg)) return kChartFailure;
+  }
   GM_GasMixtureModel_computePureComponentProperties_T(c, m, T);
   c->validityLevel = 0;
   const int k = m->condensingIndex;

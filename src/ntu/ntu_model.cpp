@@ -62,7 +62,11 @@ bool checkSide(NTU_MediumPairDescription* d, int side, NTU_Model* model, Callbac
   if (type && std::strcmp(type, "Liquid") == 0) {
     if (model) model->numberOfLiquids += 1;
     d->fluidTypeId[side] = NTU_FLUID_LIQUID;
-    if (!d->mediumName[side] || !Korvella_Liquid_isValid_noError(name))
+    // The _getInfo form knows the names of several components too (brines
+    // of a mass fraction per call, ideal mixtures), which the plain test
+    // refuses for want of a composition.
+    int nc = 0;
+    if (!d->mediumName[side] || !Korvella_Liquid_isValid_getInfo(name, &nc, nullptr, 0))
       return refuse("\n '%s' is not a valid Liquid medium!\n");
     return true;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "foundation/external_object.h"
 #include "korvella/library.h"
 #include "ntu/ntu_cache.h"
+#include "ntu/ntu_compute.h"
 #include "ntu/ntu_test_host.h"
 #include "support/recording_context.h"
 
@@ -301,6 +303,48 @@ TEST(NtuParameterBlocks, GeometryAlphaAndPressureDropRules) {
   EXPECT_EQ(cache->dpBlock.hasCoefficients[1], 1);
   EXPECT_EQ(cache->dpBlock.hasCoefficients[0], 0);
   Korvella_NTU_destroyExternalObject(object);
+}
+
+// A liquid side of several components (a brine of a mass fraction per call,
+// an ideal mixture) is a liquid medium as its own objects take it: the
+// exchanger is made, and its outlet is the energy balance of the heat flow,
+// at the temperature the liquid's own object gives that enthalpy.
+TEST(NtuCreation, LiquidSidesOfSeveralComponents) {
+  NtuHost host;
+  const double glycol[] = {0.3};
+  const double propylene[] = {0.4};
+  const double blend[] = {0.5};
+  const struct {
+    const char* name;
+    const double* xi;
+  } liquids[] = {{"IIR_SWF.ETHYLENEGLYCOL-WATER", glycol},
+                 {"KORVELLA.PROPYLENEGLYCOL", propylene},
+                 {"KORVELLA.WATER|KORVELLA.THERMINOL_66", blend}};
+  const double QDot = 5000.0, mDot = 0.1;
+  for (const auto& l : liquids) {
+    const NtuSide side{"Liquid", l.name, 0, l.xi, 2};
+    EXPECT_EQ(Korvella_NTU_isValid("Liquid", l.name, 0, l.xi, 2, 0, 0, "Liquid", "KORVELLA.WATER", 0, nullptr, 1, 0,
+                                   0, KORVELLA_NTU_GIVEN_QDOT),
+              1)
+        << l.name;
+    void* object = host.create(side, kLiquidWater, KORVELLA_NTU_GIVEN_QDOT);
+    ASSERT_NE(object, nullptr) << l.name;
+    void* own = Korvella_Liquid_createExternalObject(l.name, 0, l.xi, 2, "own");
+    void* water = Korvella_Liquid_createExternalObject("KORVELLA.WATER", 0, nullptr, 1, "water");
+    ASSERT_TRUE(own && water) << l.name;
+    const double hHot = Korvella_LiquidObjectFunctions_specificEnthalpy_Txi(340.0, l.xi, own);
+    const double hCold = Korvella_LiquidObjectFunctions_specificEnthalpy_Txi(290.0, nullptr, water);
+    const korvella::test::NtuInlets in{3e5, hHot, mDot, 1e5, hCold, -0.3, {l.xi[0]}, {}};
+    const auto out = korvella::test::computeNtu(object, in, QDot, korvella::test::kUnused, korvella::test::kUnused);
+    EXPECT_NEAR(out.QDot, QDot, 1e-6 * QDot) << l.name;
+    EXPECT_NEAR(out.side[0].hOut, hHot - QDot / mDot, 1e-6 * std::fabs(hHot)) << l.name;
+    EXPECT_NEAR(out.side[0].TOut, Korvella_LiquidObjectFunctions_temperature_hxi(out.side[0].hOut, l.xi, own), 1e-6)
+        << l.name;
+    Korvella_Liquid_destroyExternalObject(own);
+    Korvella_Liquid_destroyExternalObject(water);
+    Korvella_NTU_destroyExternalObject(object);
+  }
+  EXPECT_TRUE(host.take().empty());
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ void massFractions(GasCache* c, double humRatio, const double* xidg, double* xi,
   const korvella::input::Reporter where = korvella::gas::inputReporter(c, m, name);
   if (!korvella::input::checkValue(where, korvella::input::Quantity::humidityRatio, humRatio) ||
       !korvella::input::checkLeadingFractions(where, xidg, dryFractions(c), "dry-gas mass fraction")) {
+    Korvella_Gas_refuseCall(c);
     fill(xi, count, kFailed);
     return;
   }
@@ -368,6 +369,7 @@ KORVELLA_API double Korvella_Gas_der_saturationMassFraction_pTxidg(double p, dou
     GasCache* c = Korvella_Gas_checkedObject(object, name);
     const int n = c && c->model->condensingIndex >= 0 ? dryFractions(c) : 0;
     if (!c || !acceptRates(c, p, der_p, der_T, der_xidg, n, name) ||
+        !Korvella_Gas_condensingRatesAvailable(c, name) ||
         !c->model->operations.setSaturationWaterMassFraction_pTxidg(xidg, c, c->model, p, T))
       return kFailed;
     return rate(c->dxiSat_dp_Txi * der_p + c->dxiSat_dT_pxi * der_T + sum(c->dxiSat_dxidg, der_xidg, n));
@@ -394,6 +396,7 @@ KORVELLA_API double Korvella_Gas_der_saturationHumidityRatio_pTxidg(double p, do
     GasCache* c = Korvella_Gas_checkedObject(object, name);
     const int n = c && c->model->condensingIndex >= 0 ? dryFractions(c) : 0;
     if (!c || !acceptRates(c, p, der_p, der_T, der_xidg, n, name) ||
+        !Korvella_Gas_condensingRatesAvailable(c, name) ||
         !c->model->operations.setSaturationHumRatio_pTxidg(xidg, c, c->model, p, T))
       return kFailed;
     return rate(c->dhumRatioSat_dp_Txi * der_p + c->dhumRatioSat_dT_pxi * der_T +

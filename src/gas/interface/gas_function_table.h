@@ -133,7 +133,8 @@
 //   rate   the formula (gas_object_functions.cpp) on the cache c, the
 //          rates r and the index n
 //   needs  the derivatives the formula needs besides the first ones:
-//          NONE, HEAT (cp's temperature derivative), TRANSPORT
+//          NONE, HEAT (cp's temperature derivative), TRANSPORT,
+//          CONDENSING (a saturation value of the condensing component)
 #define KORVELLA_GAS_DERIVATIVES(X)                                                                   \
   X(density, phxi, STATE, LIN(dd_dp_hxi, dd_dh_pxi, dd_dxi_ph), NONE, "density, kg/m3")               \
   X(specificEntropy, phxi, STATE, LIN(ds_dp_hxi, ds_dh_pxi, ds_dxi_ph), NONE, "specific entropy, J/(kg K)") \
@@ -180,11 +181,11 @@
     "thermal conductivity, W/(m K)")                                                                  \
   X(dynamicViscosity, pTxi, STATE, LIN(deta_dp_Txi, deta_dT_pxi, deta_dxi_pT), TRANSPORT,             \
     "dynamic viscosity, Pa s")                                                                        \
-  X(saturationPartialPressure, T, TEMPERATURE, ONLY_B(dpSat_dT), NONE,                      \
+  X(saturationPartialPressure, T, TEMPERATURE, ONLY_B(dpSat_dT), CONDENSING,                          \
     "saturation pressure of the condensing component, Pa")                                            \
-  X(specificEnthalpyOfVaporisation, T, TEMPERATURE, ONLY_B(ddeltaHv_dT), NONE,              \
+  X(specificEnthalpyOfVaporisation, T, TEMPERATURE, ONLY_B(ddeltaHv_dT), CONDENSING,                  \
     "specific enthalpy of vaporisation of the condensing component, J/kg")                            \
-  X(specificEnthalpyOfDesublimation, T, TEMPERATURE, ONLY_B(ddeltaHd_dT), NONE,             \
+  X(specificEnthalpyOfDesublimation, T, TEMPERATURE, ONLY_B(ddeltaHd_dT), CONDENSING,                 \
     "specific enthalpy of desublimation of the condensing component, J/kg")                           \
   X(specificIsobaricHeatCapacityOfPureGas, Tn, TEMPERATURE, PURE_HEAT_CAPACITY, HEAT,                 \
     "specific isobaric heat capacity of component n, J/(kg K)")                                       \

@@ -37,6 +37,11 @@ void Korvella_Gas_requestTransport(GasCache* cache) {
   if (cache->validityLevel > 0) cache->validityLevel = 0;
 }
 
+bool Korvella_Gas_refuseCall(GasCache* c) {
+  GasCache_markRefused(c);
+  return false;
+}
+
 bool Korvella_Gas_run(GasCache* c, GasOperation operation, const GasRequest& r, const char* functionName) {
   GM_GasMixtureModel* m = c->model;
   const GM_GasMixtureOperations& op = m->operations;
@@ -64,13 +69,13 @@ bool Korvella_Gas_run(GasCache* c, GasOperation operation, const GasRequest& r, 
     case GAS_OPERATION_TEMPERATURE:
       if (!korvella::input::checkValue(korvella::gas::inputReporter(c, m, functionName),
                                        korvella::input::Quantity::temperature, r.b))
-        return false;
+        return Korvella_Gas_refuseCall(c);
       op.setPureComponentProperties_T(c, m, r.b);
       return true;
     case GAS_OPERATION_COMPOSITION:
       if (c->nc >= 2 && !korvella::input::checkLeadingFractions(korvella::gas::inputReporter(c, m, functionName), r.xi,
                                                                  c->nc - 1))
-        return false;
+        return Korvella_Gas_refuseCall(c);
       op.setMixtureProperties_xi(r.xi, c, m);
       return true;
     case GAS_OPERATION_NONE:
@@ -103,7 +108,9 @@ double Korvella_Gas_onObject(const char* functionName, void* object, GasOperatio
   }
 }
 
-bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* functionName) {
+namespace {
+
+bool ratesOk(GasCache* c, const GasRates& rates, const char* functionName) {
   CallbackFunctions* context = GasCache_context(c);
   if (!std::isfinite(rates.da) || !std::isfinite(rates.db)) {
     KORVELLA_ERROR(context, functionName, GasCache_id(c), "The time derivatives of the inputs are not finite.\n");
@@ -124,6 +131,20 @@ bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* 
   return true;
 }
 
+}  // namespace
+
+bool Korvella_Gas_ratesAccepted(GasCache* c, const GasRates& rates, const char* functionName) {
+  return ratesOk(c, rates, functionName) || Korvella_Gas_refuseCall(c);
+}
+
+bool Korvella_Gas_condensingRatesAvailable(GasCache* c, const char* functionName) {
+  if (c->model->condensingIndex >= 0) return true;
+  KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
+                 "The medium has no condensing component: the time derivatives of its saturation values cannot "
+                 "be had.\n");
+  return Korvella_Gas_refuseCall(c);
+}
+
 double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
                                        const GasRequest& request, GasIndex index, GasNeeds needs,
                                        const GasRates& given, GasRateFormula formula) {
@@ -138,6 +159,8 @@ double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, G
     GasRates rates = given;
     rates.count = (c->nc >= 2 && (request.pair != GAS_PAIR_T && request.pair != GAS_PAIR_none)) ? c->nc - 1 : 0;
     if (!Korvella_Gas_ratesAccepted(c, rates, functionName)) return KORVELLA_GAS_FAILED;
+    if (needs == GAS_NEEDS_CONDENSING && !Korvella_Gas_condensingRatesAvailable(c, functionName))
+      return KORVELLA_GAS_FAILED;
     GasCache_requestDerivatives(c);
     if (needs == GAS_NEEDS_TRANSPORT) Korvella_Gas_requestTransport(c);
     if (!Korvella_Gas_run(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;
@@ -217,7 +240,7 @@ bool runMoistAir(GasCache* c, MoistAirOperation operation, const MoistAirRequest
     case MOIST_AIR_CONVERSION: {
       if (!korvella::input::checkValue(korvella::gas::inputReporter(c, m, functionName),
                                        korvella::input::Quantity::humidityRatio, r.third))
-        return false;
+        return Korvella_Gas_refuseCall(c);
       // The conversion replaces the composition without a state, so the next
       // state call on this cache recomputes everything.
       c->validityLevel = 0;

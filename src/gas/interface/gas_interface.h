@@ -19,7 +19,7 @@ enum GasOperation : int {
 };
 // The vector a component index reads: none, nc entries, nc-1 entries.
 enum GasIndex : int { GAS_INDEX_SCALAR, GAS_INDEX_ALL, GAS_INDEX_REDUCED };
-enum GasNeeds : int { GAS_NEEDS_NONE, GAS_NEEDS_HEAT, GAS_NEEDS_TRANSPORT };
+enum GasNeeds : int { GAS_NEEDS_NONE, GAS_NEEDS_HEAT, GAS_NEEDS_TRANSPORT, GAS_NEEDS_CONDENSING };
 
 struct GasRequest {
   GasPair pair;
@@ -73,9 +73,17 @@ typedef double (*GasRateFormula)(const GasCache* cache, const GasRates& rates, i
 double Korvella_Gas_onObject(const char* functionName, void* object, GasOperation operation,
                              const GasRequest& request, GasIndex index, bool transport, GasReader reader);
 
+// GasCache_markRefused for a refused call; returns false.
+bool Korvella_Gas_refuseCall(GasCache* cache);
+
 // Whether the rates are finite and the count of composition rates given;
-// else a message through the cache's context.
+// else a message through the cache's context, and the cache marked failed.
 bool Korvella_Gas_ratesAccepted(GasCache* cache, const GasRates& rates, const char* functionName);
+
+// False, with a message, for a medium without condensing component: its
+// saturation values are -1, so their rates cannot be had either, and the
+// cache fields behind them hold whatever the last state step left there.
+bool Korvella_Gas_condensingRatesAvailable(GasCache* cache, const char* functionName);
 
 // An object time derivative: check, index, rates, the derivative request,
 // the state, the formula.

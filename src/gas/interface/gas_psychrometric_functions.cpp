@@ -119,7 +119,9 @@ void massFractionVector(const char* name, void* object, double* xi, Run run) {
   try {
     GasCache* c = Korvella_Gas_checkedObject(object, name);
     if (!c || !xi) return;
-    const bool ok = run(c, c->model);
+    // After a failed step the composition in the cache is the last good
+    // state's (or a half-set one), not one of the state asked for.
+    const bool ok = run(c, c->model) && !c->stateFailed;
     for (int i = 0; i < vectorLength(c); ++i) xi[i] = ok ? Korvella_Gas_answer(c->xi[i]) : KORVELLA_GAS_FAILED;
   } catch (...) {
   }
@@ -134,7 +136,7 @@ bool humidityRatesAccepted(GasCache* c, double dp, double dT, double dthird, con
   const GasRates rates{0.0, dp, dT, dxidg, *count};
   if (!std::isfinite(dthird)) {
     KORVELLA_ERROR(GasCache_context(c), name, GasCache_id(c), "The time derivatives of the inputs are not finite.\n");
-    return false;
+    return Korvella_Gas_refuseCall(c);
   }
   return Korvella_Gas_ratesAccepted(c, rates, name);
 }

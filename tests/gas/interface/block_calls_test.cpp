@@ -340,3 +340,76 @@ TEST(GasBlockCalls, BatchCallerEqualsDirectCalls) {
 }
 
 }  // namespace
+
+// A medium without condensing component has no saturation: its saturation
+// values are -1, and so are their time derivatives, on a new object as after a
+// state step that computed derivatives (which leaves zeros in the cache fields
+// such a rate would read), at a refused pressure as at a good one, and not
+// scaled by the rate of the input.
+TEST(GasBlockCalls, SaturationRatesWithoutCondensingComponentFailWhateverCameBefore) {
+  HostMessages host;
+  const double none[] = {0.0, 0.0};
+  const double threeXi[] = {0.7, 0.2};
+  const double humid[] = {0.01};
+  const struct {
+    const char* name;
+    int nc, condensingIndex;
+    const double* xi;
+  } media[] = {{"NASA.N2", 1, 0, none},
+               {"VDI4670.NITROGEN", 1, 0, none},
+               {"NASA.N2|NASA.O2|NASA.CO2", 3, 0, threeXi},
+               {kMoistAir, 2, -1, humid}};
+  using Rate = double (*)(void* object, double p, double derT);
+  const struct {
+    const char* function;
+    Rate rate;
+  } rates[] = {
+      {"der_saturationMassFraction_pTxidg",
+       [](void* o, double p, double derT) {
+         return Korvella_Gas_der_saturationMassFraction_pTxidg(p, 300.0, nullptr, 0.0, derT, nullptr, o);
+       }},
+      {"der_saturationHumidityRatio_pTxidg",
+       [](void* o, double p, double derT) {
+         return Korvella_Gas_der_saturationHumidityRatio_pTxidg(p, 300.0, nullptr, 0.0, derT, nullptr, o);
+       }},
+      {"der_saturationPartialPressure_T",
+       [](void* o, double, double derT) {
+         return Korvella_GasObjectFunctions_der_saturationPartialPressure_T(300.0, derT, o);
+       }},
+      {"der_specificEnthalpyOfVaporisation_T",
+       [](void* o, double, double derT) {
+         return Korvella_GasObjectFunctions_der_specificEnthalpyOfVaporisation_T(300.0, derT, o);
+       }},
+      {"der_specificEnthalpyOfDesublimation_T",
+       [](void* o, double, double derT) {
+         return Korvella_GasObjectFunctions_der_specificEnthalpyOfDesublimation_T(300.0, derT, o);
+       }},
+  };
+  const struct {
+    double p, derT;
+  } inputs[] = {{1e5, 1.0}, {1e5, 2.0}, {-1e5, 1.0}};
+  for (const auto& m : media) {
+    void* probe = Korvella_Gas_createExternalObject(m.name, 0, m.xi, m.nc, m.condensingIndex, "probe");
+    ASSERT_TRUE(probe) << m.name;
+    // The values whose rates these are: none to be had.
+    EXPECT_EQ(Korvella_GasObjectFunctions_saturationPartialPressure_T(300.0, probe), -1.0) << m.name;
+    EXPECT_EQ(Korvella_Gas_saturationMassFraction_pTxidg(1e5, 300.0, nullptr, probe), -1.0) << m.name;
+    Korvella_Gas_destroyExternalObject(probe);
+    for (const auto& r : rates)
+      for (const auto& in : inputs)
+        for (bool afterState : {false, true}) {
+          void* o = Korvella_Gas_createExternalObject(m.name, 0, m.xi, m.nc, m.condensingIndex, "rates");
+          ASSERT_TRUE(o);
+          if (afterState) {
+            const double der[] = {0.0, 0.0};
+            ASSERT_GT(Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi(1e5, 300.0, m.xi, 0.0, 1.0, der, o), 0.0)
+                << m.name;
+          }
+          clearRecordedMessages();
+          EXPECT_EQ(r.rate(o, in.p, in.derT), -1.0)
+              << m.name << " " << r.function << " p " << in.p << " der_T " << in.derT << (afterState ? " after a state" : "");
+          EXPECT_FALSE(recordedTexts().empty()) << m.name << " " << r.function;
+          Korvella_Gas_destroyExternalObject(o);
+        }
+  }
+}

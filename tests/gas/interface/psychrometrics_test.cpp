@@ -461,4 +461,102 @@ TEST(Psychrometrics, BatchCallerEqualsDirectCalls) {
   Korvella_Gas_destroyExternalObject(direct);
 }
 
+// The composition of the object's state after a call that failed, or that was
+// refused before its step, is no composition: every entry -1, as on an object
+// that never had a good state, never the last good state's fractions. A good
+// state afterwards answers its own fractions again.
+TEST(Psychrometrics, MassFractionVectorAfterAFailedCallIsNoEarlierState) {
+  HostMessages host;
+  const double made3[] = {0.35, 0.1};
+  const double good3[] = {0.7, 0.2};
+  const double refused3[] = {0.7, 0.5};
+  const double made2[] = {0.005};
+  const double good2[] = {0.02};
+  const double refused2[] = {1.2};
+  const struct {
+    const char* name;
+    int nc, condensingIndex;
+    const double *made, *good, *refused;
+  } media[] = {{"NASA.N2|NASA.O2|NASA.CO2", 3, 0, made3, good3, refused3},
+               {"KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.SIMPLEDRYAIR", 3, 2, made3, good3, refused3},
+               {kMoistAir, 2, 1, made2, good2, refused2}};
+  using Call = void (*)(void* object, const double* good, const double* refused);
+  static const double none[] = {0.0, 0.0};
+  static const double nan[] = {NAN, NAN};
+  static const double dry[] = {0.5};
+  // The calls of the humid members have no state to fail on a medium
+  // without condensing component (they answer -1 there, or the dew
+  // temperature of such a medium): condensing marks them.
+  const struct {
+    const char* what;
+    Call call;
+    bool condensing;
+  } failures[] = {
+      {"p < 0", [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_density_pTxi(-1e5, 300.0, xi, o); },
+       false},
+      {"T not finite",
+       [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_specificEntropy_pTxi(1e5, NAN, xi, o); },
+       false},
+      {"refused composition",
+       [](void* o, const double*, const double* bad) { Korvella_GasObjectFunctions_density_pTxi(1e5, 300.0, bad, o); },
+       false},
+      {"rate not finite",
+       [](void* o, const double* xi, const double*) {
+         Korvella_GasObjectFunctions_der_specificEnthalpy_pTxi(1e5, 300.0, xi, 0.0, NAN, none, o);
+       },
+       false},
+      {"composition rates not finite",
+       [](void* o, const double* xi, const double*) {
+         Korvella_GasObjectFunctions_der_specificEntropy_pTxi(1e5, 300.0, xi, 0.0, 1.0, nan, o);
+       },
+       false},
+      {"dew temperature at p < 0",
+       [](void* o, const double*, const double*) {
+         Korvella_GasObjectFunctions_dewTemperature_pTphixidg(-1e5, 300.0, 50.0, dry, o);
+       },
+       true},
+      {"wet-bulb ordinate at p < 0",
+       [](void* o, const double*, const double*) { Korvella_MoistAir_Y_pTwetBulbhumRatioxidg(-1e5, 300.0, 0.01, dry, o); },
+       true},
+      {"humidity ratio conversion of a negative ratio",
+       [](void* o, const double*, const double*) {
+         double xi[3];
+         Korvella_Gas_xi_humRatioxidg_(-0.5, dry, o, xi);
+       },
+       true},
+  };
+  for (const auto& m : media)
+    for (const auto& f : failures) {
+      if (f.condensing && m.condensingIndex <= 0) continue;
+      const std::string label = std::string(m.name) + ", " + f.what;
+      const int nc = m.nc;
+      auto make = [&] { return Korvella_Gas_createExternalObject(m.name, 0, m.made, nc, m.condensingIndex, "xi"); };
+      void* used = make();
+      void* fresh = make();
+      ASSERT_TRUE(used && fresh) << label;
+      ASSERT_GT(Korvella_GasObjectFunctions_density_pTxi(1e5, 300.0, m.good, used), 0.0) << label;
+      f.call(used, m.good, m.refused);
+      f.call(fresh, m.good, m.refused);
+      double afterGood[3] = {5, 5, 5}, afterNothing[3] = {5, 5, 5};
+      Korvella_MoistAir_getMassFractionVector(used, afterGood);
+      Korvella_MoistAir_getMassFractionVector(fresh, afterNothing);
+      for (int i = 0; i < nc; ++i) {
+        EXPECT_EQ(afterGood[i], -1.0) << label << " [" << i << "]";
+        EXPECT_EQ(afterGood[i], afterNothing[i]) << label << " [" << i << "]";
+      }
+      // A good state again: its own fractions, the last one the remainder.
+      ASSERT_GT(Korvella_GasObjectFunctions_density_pTxi(1e5, 300.0, m.good, used), 0.0) << label;
+      double again[3] = {5, 5, 5};
+      Korvella_MoistAir_getMassFractionVector(used, again);
+      double rest = 1.0;
+      for (int i = 0; i + 1 < nc; ++i) {
+        EXPECT_NEAR(again[i], m.good[i], 1e-12) << label;
+        rest -= m.good[i];
+      }
+      EXPECT_NEAR(again[nc - 1], rest, 1e-12) << label;
+      Korvella_Gas_destroyExternalObject(used);
+      Korvella_Gas_destroyExternalObject(fresh);
+    }
+}
+
 }  // namespace
