@@ -106,14 +106,19 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
     KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
     return KORVELLA_SAT_FIELD_##side(cache, member);                                       \
   }
-// The incipient phases' compositions outlive a failed step (they start the
-// next search), so a failure is told from the step, not from the array.
+#define KORVELLA_SAT_AT_PRESSURE_Txi false
+#define KORVELLA_SAT_AT_PRESSURE_pxi true
+
+// The incipient phases' compositions outlive a failed step and a step beyond
+// the saturation's bound (they start the next search), so whether they are
+// this step's is told from the step, not from the array.
 #define KORVELLA_DEFINE_SAT_GETTER_1(suffix, stem, side, member)                           \
   double VLEFluidModel::stem##_##suffix##n(double v, const double* xi, int n,              \
                                            VLEFluidMixtureCache* cache) {                  \
     if (!cache || !cache->member) return KORVELLA_INVALID;                                 \
     KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
-    if (VLEFluidMixtureCache_stepFailed(cache)) return KORVELLA_INVALID;                   \
+    if (!VLEFluidMixtureCache_incipientPhasesHeld(cache, KORVELLA_SAT_AT_PRESSURE_##suffix, v)) \
+      return KORVELLA_INVALID;                                                             \
     return cache->member[n];                                                               \
   }
 #define KORVELLA_DEFINE_SAT_GETTER(suffix, word, stem, side, member, idx) \

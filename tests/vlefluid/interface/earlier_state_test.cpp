@@ -1,0 +1,87 @@
+// After a step that computes nothing of its own for a field (a saturation
+// beyond the saturation's bound), the field answers what a new object answers
+// there, never what an earlier step of the same object left behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interface_fixture.h"
+#include "korvella/vlefluid.h"
+
+using namespace korvella::test;
+
+namespace {
+
+using EarlierStateTest = InterfaceTest;
+
+const char* const kPureCubic = "VDIWA2006.Nitrogen";
+const char* const kCubicAir = "VDIWA2006.Nitrogen|VDIWA2006.Oxygen";
+const char* const kOilSolution = "KORVELLA.OIL_THOME|KORVELLA.R134A";
+
+using Incipient = void (*)(double, const double*, void*, double*, double*, double*, double*, double*, double*,
+                           double*, double*, double*, double*, double*, double*, double*, double*);
+
+// The saturation block's fourteen outputs, each composition row one entry
+// (the media have at most two components).
+std::vector<double> incipientBlock(Incipient block, double v, const double* xi, void* object) {
+  std::vector<double> out(14, 12345.0);
+  double* o = out.data();
+  block(v, xi, object, o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8, o + 9, o + 10, o + 11, o + 12,
+        o + 13);
+  return out;
+}
+
+// Beyond the critical point (the cricondenbar of a mixture) a model holds the
+// bounding state as both saturated states and has no incipient phases; the
+// ones of a step below the bound stayed in the cache and were answered, by
+// the block and by the indexed getters, object and by name alike.
+TEST_F(EarlierStateTest, SaturationBeyondTheBoundAnswersNoIncipientPhaseOfAnEarlierStep) {
+  struct Case {
+    const char* medium;
+    int nc;
+    Incipient block;
+    double below, beyond;
+  };
+  const Case cases[] = {
+      {kPureCubic, 1, _Korvella_VLEFluid_saturationProperties_pxi, 5e5, 2.5e7},
+      {kPureCubic, 1, _Korvella_VLEFluid_saturationProperties_Txi, 90.0, 300.0},
+      {kCubicAir, 2, _Korvella_VLEFluid_saturationProperties_pxi, 5e5, 2.5e7},
+      {kOilSolution, 2, _Korvella_VLEFluid_saturationProperties_pxi, 5e5, 2.5e7},
+      {kOilSolution, 2, _Korvella_VLEFluid_saturationProperties_Txi, 300.0, 960.0},
+  };
+  const double xi[1] = {0.5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " at " + std::to_string(c.beyond));
+    VLEFluidMixtureCache* object = make(c.medium, c.nc, xi);
+    VLEFluidMixtureCache* fresh = make(c.medium, c.nc, xi);
+    ASSERT_TRUE(object && fresh);
+    const std::vector<double> below = incipientBlock(c.block, c.below, xi, object);
+    ASSERT_GT(below[1], 0.0);  // an incipient density below the bound
+    const std::vector<double> after = incipientBlock(c.block, c.beyond, xi, object);
+    const std::vector<double> expected = incipientBlock(c.block, c.beyond, xi, fresh);
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], expected[i]) << "output " << i;
+  }
+  // The indexed getters of a mixture's incipient compositions.
+  using Getter = double (*)(double, const double*, int, void*);
+  using ByName = double (*)(double, const double*, int, const char*, int);
+  const struct {
+    Getter object;
+    ByName byName;
+  } getters[] = {{Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin,
+                  Korvella_VLEFluidFunctions_dewLiquidMassFraction_pxin},
+                 {Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin,
+                  Korvella_VLEFluidFunctions_bubbleVapourMassFraction_pxin}};
+  for (const auto& g : getters) {
+    VLEFluidMixtureCache* object = make(kCubicAir, 2, xi);
+    VLEFluidMixtureCache* fresh = make(kCubicAir, 2, xi);
+    const double expected = g.object(2.5e7, xi, 0, fresh);
+    ASSERT_GT(g.object(5e5, xi, 0, object), 0.0);
+    EXPECT_EQ(g.object(2.5e7, xi, 0, object), expected);
+    ASSERT_GT(g.byName(5e5, xi, 0, kCubicAir, 2), 0.0);
+    EXPECT_EQ(g.byName(2.5e7, xi, 0, kCubicAir, 2), expected);
+  }
+}
+
+}  // namespace
