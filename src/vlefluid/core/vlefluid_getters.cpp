@@ -69,11 +69,14 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
     }                                                                                   \
     return KORVELLA_STATE_FIELD_##src(cache, member);                                   \
   }
+// A composition is no result of the step (a single component's is 1 at every
+// state and kept through a failure), so a failure is told from the step.
 #define KORVELLA_DEFINE_STATE_GETTER_1(pair, stem, src, member)                         \
   double VLEFluidModel::stem##_##pair##n(double a, double b, const double* xi, int n,   \
                                          VLEFluidMixtureCache* cache) {                 \
     if (!cache || !KORVELLA_STATE_SOURCE_##src(cache).member) return KORVELLA_INVALID;   \
     KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
+    if (VLEFluidMixtureCache_stepFailed(cache)) return KORVELLA_INVALID;                \
     return KORVELLA_STATE_SOURCE_##src(cache).member[n];                                \
   }
 #define KORVELLA_DEFINE_STATE_GETTER(pair, word, stem, src, member, idx) \

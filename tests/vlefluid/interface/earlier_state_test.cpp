@@ -1,6 +1,7 @@
-// After a step that computes nothing of its own for a field (a saturation
-// beyond the saturation's bound), the field answers what a new object answers
-// there, never what an earlier step of the same object left behind.
+// After a step that computes nothing of its own for a field (a failure, a
+// saturation beyond the saturation's bound), the field answers what a new
+// object answers there, never what an earlier step of the same object left
+// behind; and after such a step an earlier state answers as it did.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +82,35 @@ TEST_F(EarlierStateTest, SaturationBeyondTheBoundAnswersNoIncipientPhaseOfAnEarl
     EXPECT_EQ(g.object(2.5e7, xi, 0, object), expected);
     ASSERT_GT(g.byName(5e5, xi, 0, kCubicAir, 2), 0.0);
     EXPECT_EQ(g.byName(2.5e7, xi, 0, kCubicAir, 2), expected);
+  }
+}
+
+// A single component's phases have the composition 1 at every state. A
+// failed step marked it -1, and a model that writes it once, when the object
+// is made, answered -1 at every later state; at the failed state itself the
+// composition getters answer -1 as every other value does.
+TEST_F(EarlierStateTest, APureFluidsCompositionsOutliveAFailedStep) {
+  using Getter = double (*)(double, double, const double*, int, void*);
+  const struct {
+    const char* name;
+    Getter getter;
+  } cases[] = {
+      {"liquidMassFraction_dTxin", Korvella_VLEFluidObjectFunctions_liquidMassFraction_dTxin},
+      {"vapourMassFraction_dTxin", Korvella_VLEFluidObjectFunctions_vapourMassFraction_dTxin},
+      {"moleFraction_dTxin", Korvella_VLEFluidObjectFunctions_moleFraction_dTxin},
+  };
+  // Liquid nitrogen at 100 K; 30 K lies below the medium's range.
+  const double d = 700.0, T = 100.0, TBelow = 30.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VLEFluidMixtureCache* object = make(kPureCubic);
+    VLEFluidMixtureCache* fresh = make(kPureCubic);
+    ASSERT_TRUE(object && fresh);
+    const double expected = c.getter(d, T, nullptr, 0, fresh);
+    EXPECT_DOUBLE_EQ(expected, 1.0);
+    EXPECT_EQ(c.getter(d, T, nullptr, 0, object), expected);
+    EXPECT_EQ(c.getter(d, TBelow, nullptr, 0, object), -1.0);
+    EXPECT_EQ(c.getter(d, T, nullptr, 0, object), expected);
   }
 }
 
