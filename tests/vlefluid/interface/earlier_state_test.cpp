@@ -114,4 +114,28 @@ TEST_F(EarlierStateTest, APureFluidsCompositionsOutliveAFailedStep) {
   }
 }
 
+// Models built on a plain model record (compiled spline tables) run set steps
+// of their own, whose failures left the records of an earlier step readable:
+// the phase of a state the table cannot compute (it has no one-phase (d,T)
+// step) was read from the state of the call before, 0 after a two-phase
+// state, where a new object answers -1.
+TEST_F(EarlierStateTest, APlainRecordsFailedStepLeavesNothingOfAnEarlierOne) {
+  const char* const table = "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)";
+  VLEFluidMixtureCache* object = make(table);
+  VLEFluidMixtureCache* fresh = make(table);
+  VLEFluidMixtureCache* density = make(table);
+  ASSERT_TRUE(object && fresh && density);
+  // Compressed liquid at 1 MPa and 300 K; at 250 K its density lies between
+  // the saturated ones.
+  const double d = Korvella_VLEFluid_Cached_density_pTxi(1e6, 300.0, nullptr, density);
+  ASSERT_GT(d, 1000.0);
+  const double TTwoPhase = 250.0, TOnePhase = 300.0;
+  int expected = -7, before = -7, after = -7;
+  Korvella_VLEFluid_Cached_phase_dTxi(d, TOnePhase, nullptr, fresh, &expected);
+  Korvella_VLEFluid_Cached_phase_dTxi(d, TTwoPhase, nullptr, object, &before);
+  ASSERT_NE(before, -1);
+  Korvella_VLEFluid_Cached_phase_dTxi(d, TOnePhase, nullptr, object, &after);
+  EXPECT_EQ(after, expected);
+}
+
 }  // namespace
