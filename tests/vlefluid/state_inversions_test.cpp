@@ -372,4 +372,43 @@ TEST_F(StateInversions, MixtureInversionsThatFailSayOnceWhatFailed) {
   }
 }
 
+// The saturation at a density searches the saturation temperature from the
+// one an earlier step left. A new object holds none, nor does one after a
+// failed call: the search then failed for every density of the pure cubic
+// medium. Each saturated density of a saturation computed at T (on its own
+// object) is asked for on a new object and after a failed call, and gives back
+// that T and pressure.
+TEST_F(StateInversions, SaturationAtADensityNeedsNoEarlierSaturation) {
+  const Medium nitrogen{"VDIWA2006.Nitrogen", 1, 0.0};
+  for (double T : {80.0, 100.0, 115.0}) {
+    void* reference = objectOf(nitrogen);
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_Txi(T, nullptr, reference, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv, &sv,
+                                               &Tv);
+    ASSERT_GT(pl, 0.0) << T;
+    ASSERT_GT(dl, dv) << T;
+    for (double d : {dl, dv}) {
+      for (bool afterFailure : {false, true}) {
+        SCOPED_TRACE(std::to_string(T) + " K, " + std::to_string(d) + " kg/m3" +
+                     (afterFailure ? ", after a failed call" : ", new object"));
+        void* object = objectOf(nitrogen);
+        double o[10];
+        if (afterFailure) {
+          // No saturation holds so dense a state.
+          Korvella_VLEFluid_saturationProperties_dxi(1e6, nullptr, object, o, o + 1, o + 2, o + 3, o + 4, o + 5,
+                                                     o + 6, o + 7, o + 8, o + 9);
+          ASSERT_EQ(o[4], -1.0);
+        }
+        Korvella_VLEFluid_saturationProperties_dxi(d, nullptr, object, o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6,
+                                                   o + 7, o + 8, o + 9);
+        EXPECT_NEAR(o[4], T, 1e-4 * T);      // Tl
+        EXPECT_NEAR(o[9], T, 1e-4 * T);      // Tv
+        EXPECT_NEAR(o[2], pl, 1e-3 * pl);    // pl
+        Korvella_VLEFluid_destroyExternalObject(object);
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(reference);
+  }
+}
+
 }  // namespace

@@ -35,8 +35,18 @@ void forgetFailure(VLEFluidMixtureCache* cache) {
   cache->validityLevel = 0;
 }
 
+// A failed step leaves nothing it would have delivered readable: the records
+// an earlier step filled would be answered for these inputs otherwise.
 void finish(VLEFluidMixtureCache* cache, int level) {
-  cache->validityLevel = cache->computeFailed ? 0 : level;
+  if (!cache->computeFailed) {
+    cache->validityLevel = level;
+    return;
+  }
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_invalidateCache_saturationProperties(cache);
+  VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(cache);
+  cache->twoPhase = 0;
+  cache->validityLevel = 0;
 }
 
 // What distinguishes the set and VLE steps of one input pair. Pressure pairs
@@ -87,7 +97,7 @@ bool composition(Korvella_CVLEFluidModel* record, const PairRule& r, const doubl
   else
     record->setCricondenbar_xi(record, xi, c);
   if (!c->computeFailed) return true;
-  c->validityLevel = 0;
+  finish(c, 0);
   return false;
 }
 
@@ -354,6 +364,7 @@ void setSaturationProperties_dxi(Korvella_CVLEFluidModel* record, double d, cons
     if (c->computeFailed) return finish(c, 0);
   }
   if (c->validityLevel <= 1) record->computeSaturationProperties_dxi(record, d, xi, c);
+  if (c->computeFailed) return finish(c, 0);
   if (d > c->state_ccb.d)
     c->state_l_bubble.d = d;
   else

@@ -69,11 +69,14 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
     }                                                                                   \
     return KORVELLA_STATE_FIELD_##src(cache, member);                                   \
   }
+// A composition is no result of the step (a single component's is 1 at every
+// state and kept through a failure), so a failure is told from the step.
 #define KORVELLA_DEFINE_STATE_GETTER_1(pair, stem, src, member)                         \
   double VLEFluidModel::stem##_##pair##n(double a, double b, const double* xi, int n,   \
                                          VLEFluidMixtureCache* cache) {                 \
     if (!cache || !KORVELLA_STATE_SOURCE_##src(cache).member) return KORVELLA_INVALID;   \
     KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
+    if (VLEFluidMixtureCache_stepFailed(cache)) return KORVELLA_INVALID;                \
     return KORVELLA_STATE_SOURCE_##src(cache).member[n];                                \
   }
 #define KORVELLA_DEFINE_STATE_GETTER(pair, word, stem, src, member, idx) \
@@ -106,14 +109,19 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
     KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
     return KORVELLA_SAT_FIELD_##side(cache, member);                                       \
   }
-// The incipient phases' compositions outlive a failed step (they start the
-// next search), so a failure is told from the step, not from the array.
+#define KORVELLA_SAT_AT_PRESSURE_Txi false
+#define KORVELLA_SAT_AT_PRESSURE_pxi true
+
+// The incipient phases' compositions outlive a failed step and a step beyond
+// the saturation's bound (they start the next search), so whether they are
+// this step's is told from the step, not from the array.
 #define KORVELLA_DEFINE_SAT_GETTER_1(suffix, stem, side, member)                           \
   double VLEFluidModel::stem##_##suffix##n(double v, const double* xi, int n,              \
                                            VLEFluidMixtureCache* cache) {                  \
     if (!cache || !cache->member) return KORVELLA_INVALID;                                 \
     KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
-    if (VLEFluidMixtureCache_stepFailed(cache)) return KORVELLA_INVALID;                   \
+    if (!VLEFluidMixtureCache_incipientPhasesHeld(cache, KORVELLA_SAT_AT_PRESSURE_##suffix, v)) \
+      return KORVELLA_INVALID;                                                             \
     return cache->member[n];                                                               \
   }
 #define KORVELLA_DEFINE_SAT_GETTER(suffix, word, stem, side, member, idx) \

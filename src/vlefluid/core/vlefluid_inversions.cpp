@@ -792,19 +792,17 @@ void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
                          KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, cache};
   const bool bubbleSide = d > cache->state_ccb.d;
   const double x1 = TTriple[0], x2 = cache->state_cct.T;
-  double x0, r1, r0;
-  Brent* brent;
-  if (bubbleSide) {
-    x0 = cache->state_v_dew.T - 0.1;
-    r1 = ResidualBubbleDensity(&record, x1);
-    r0 = ResidualBubbleDensity(&record, x0);
-    brent = brentBubbleDensity;
-  } else {
-    x0 = cache->state_l_bubble.T + 0.1;
-    r1 = ResidualDewDensity(&record, x1);
-    r0 = ResidualDewDensity(&record, x0);
-    brent = brentDewDensity;
-  }
+  // The saturation temperature an earlier step left starts the search. A new
+  // object holds none, nor does one after a failed step (its records read -1):
+  // a residual there failed the step, so the search starts from the ends.
+  const double held = bubbleSide ? cache->state_v_dew.T - 0.1 : cache->state_l_bubble.T + 0.1;
+  const bool warm = held > x1 && held < x2;
+  double (VLEFluidModel::*residual)(void*, double) =
+      bubbleSide ? &VLEFluidModel::ResidualBubbleDensity : &VLEFluidModel::ResidualDewDensity;
+  Brent* brent = bubbleSide ? brentBubbleDensity : brentDewDensity;
+  const double r1 = (this->*residual)(&record, x1);
+  const double x0 = warm ? held : x1;
+  const double r0 = warm ? (this->*residual)(&record, x0) : r1;
   const double r2 = d - cache->state_ccb.d;
   double root = x0;
   const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);

@@ -49,11 +49,15 @@ void setScalars(KorvellaFullState* state, double value) {
   state->drhodp_hxi = state->drhodh_pxi = value;
 }
 
-// The fields the saturation and VLE invalidations mark.
-void invalidatePhase(KorvellaFullState* state, size_t n) {
+// The fields the saturation and VLE invalidations mark. A single component's
+// phase composition is 1 at every state, and models that set it once, when
+// the object is made, never write it again: it is kept (the getters answer a
+// failure from the step).
+void invalidatePhase(KorvellaFullState* state, const VLEFluidMixtureCache* cache, size_t n) {
   state->d = state->h = state->p = state->s = state->T = state->M = KORVELLA_INVALID;
   state->cp = state->cv = state->beta = state->kappa = KORVELLA_INVALID;
   state->drhodp_hxi = state->drhodh_pxi = KORVELLA_INVALID;
+  if (cache->nc <= 1) return;
   fillArray(state->x, n, KORVELLA_INVALID);
   fillArray(state->xi, n, KORVELLA_INVALID);
 }
@@ -318,12 +322,12 @@ void VLEFluidMixtureCache_invalidateCache_properties(VLEFluidMixtureCache* cache
 
 void VLEFluidMixtureCache_invalidateCache_saturationProperties(VLEFluidMixtureCache* cache) {
   size_t n = arrayLength(cache);
-  invalidatePhase(&cache->state_l_bubble, n);
-  invalidatePhase(&cache->state_v_dew, n);
+  invalidatePhase(&cache->state_l_bubble, cache, n);
+  invalidatePhase(&cache->state_v_dew, cache, n);
 }
 
 void VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(VLEFluidMixtureCache* cache) {
   size_t n = arrayLength(cache);
-  invalidatePhase(&cache->state_liq, n);
-  invalidatePhase(&cache->state_vap, n);
+  invalidatePhase(&cache->state_liq, cache, n);
+  invalidatePhase(&cache->state_vap, cache, n);
 }

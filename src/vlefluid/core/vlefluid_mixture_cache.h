@@ -222,6 +222,19 @@ inline bool VLEFluidMixtureCache_stepFailed(const VLEFluidMixtureCache* cache) {
   return cache->computeFailed || cache->failedStep != KORVELLA_FAILED_NONE;
 }
 
+// Whether the saturation step just run at v (a pressure when atPressure, else
+// a temperature) left incipient phases of its own. Not when it failed, and
+// not beyond the cricondenbar (cricondentherm): there is no saturation there,
+// and models hold the bounding state without touching the incipient phases,
+// which keep those of an earlier step (they start the next search, so they
+// are not wiped).
+inline bool VLEFluidMixtureCache_incipientPhasesHeld(const VLEFluidMixtureCache* cache,
+                                                     bool atPressure, double v) {
+  if (VLEFluidMixtureCache_stepFailed(cache)) return false;
+  const double bound = atPressure ? cache->state_ccb.p : cache->state_cct.T;
+  return !(bound > 0.0 && v > bound);
+}
+
 // The stored failure of the set steps, for models that run a set step of
 // their own: a step that starts asks whether a failure stored for exactly its
 // inputs answers it (true: nothing to do; any other request clears it and

@@ -38,8 +38,8 @@ void putHostRow(double* target, const double* source, int n, const VLEFluidMixtu
     target[i] = hostValue(source[i], c->callbackFunctions, name, c->mediumPointerID);
 }
 
-// A failed saturation step's incipient phases: -1 for their densities and
-// compositions.
+// A saturation step without incipient phases of its own (failed, or beyond
+// the bound): -1 for their densities and compositions.
 void failIncipient(double* dBubble, double* xiBubble, double* dDew, double* xiDew, int n) {
   for (double* d : {dBubble, dDew})
     if (d) *d = KORVELLA_INVALID;
@@ -166,6 +166,8 @@ KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
 KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
 #undef KORVELLA_ADDITIONAL_BLOCK
 
+#define KORVELLA_SAT_AT_PRESSURE_pxi true
+#define KORVELLA_SAT_AT_PRESSURE_Txi false
 #define KORVELLA_SATURATION_BLOCK(in)                                                            \
   KORVELLA_API void Korvella_VLEFluid_saturationProperties_##in(                                 \
       double v, const double* xi, void* object, double* dl, double* hl, double* pl, double* sl,  \
@@ -196,8 +198,8 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                }                                                                                 \
                putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                 \
                putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                    \
-               /* The incipient phases outlive a failed step: none of theirs. */                 \
-               if (VLEFluidMixtureCache_stepFailed(c)) {                                         \
+               /* The incipient phases outlive a failed step and one beyond the bound. */        \
+               if (!VLEFluidMixtureCache_incipientPhasesHeld(c, KORVELLA_SAT_AT_PRESSURE_##in, v)) { \
                  failIncipient(d_vbubble, xi_vbubble, d_ldew, xi_ldew, rowLength(c));            \
                  return true;                                                                    \
                }                                                                                 \
@@ -211,6 +213,8 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
 KORVELLA_SATURATION_BLOCK(pxi)
 KORVELLA_SATURATION_BLOCK(Txi)
 #undef KORVELLA_SATURATION_BLOCK
+#undef KORVELLA_SAT_AT_PRESSURE_pxi
+#undef KORVELLA_SAT_AT_PRESSURE_Txi
 
 KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const double* xi,
                                                              void* object, double* dl, double* hl,

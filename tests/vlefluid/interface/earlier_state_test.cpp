@@ -1,0 +1,141 @@
+// After a step that computes nothing of its own for a field (a failure, a
+// saturation beyond the saturation's bound), the field answers what a new
+// object answers there, never what an earlier step of the same object left
+// behind; and after such a step an earlier state answers as it did.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interface_fixture.h"
+#include "korvella/vlefluid.h"
+
+using namespace korvella::test;
+
+namespace {
+
+using EarlierStateTest = InterfaceTest;
+
+const char* const kPureCubic = "VDIWA2006.Nitrogen";
+const char* const kCubicAir = "VDIWA2006.Nitrogen|VDIWA2006.Oxygen";
+const char* const kOilSolution = "KORVELLA.OIL_THOME|KORVELLA.R134A";
+
+using Incipient = void (*)(double, const double*, void*, double*, double*, double*, double*, double*, double*,
+                           double*, double*, double*, double*, double*, double*, double*, double*);
+
+// The saturation block's fourteen outputs, each composition row one entry
+// (the media have at most two components).
+std::vector<double> incipientBlock(Incipient block, double v, const double* xi, void* object) {
+  std::vector<double> out(14, 12345.0);
+  double* o = out.data();
+  block(v, xi, object, o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8, o + 9, o + 10, o + 11, o + 12,
+        o + 13);
+  return out;
+}
+
+// Beyond the critical point (the cricondenbar of a mixture) a model holds the
+// bounding state as both saturated states and has no incipient phases; the
+// ones of a step below the bound stayed in the cache and were answered, by
+// the block and by the indexed getters, object and by name alike.
+TEST_F(EarlierStateTest, SaturationBeyondTheBoundAnswersNoIncipientPhaseOfAnEarlierStep) {
+  struct Case {
+    const char* medium;
+    int nc;
+    Incipient block;
+    double below, beyond;
+  };
+  const Case cases[] = {
+      {kPureCubic, 1, _Korvella_VLEFluid_saturationProperties_pxi, 5e5, 2.5e7},
+      {kPureCubic, 1, _Korvella_VLEFluid_saturationProperties_Txi, 90.0, 300.0},
+      {kCubicAir, 2, _Korvella_VLEFluid_saturationProperties_pxi, 5e5, 2.5e7},
+      {kOilSolution, 2, _Korvella_VLEFluid_saturationProperties_pxi, 5e5, 2.5e7},
+      {kOilSolution, 2, _Korvella_VLEFluid_saturationProperties_Txi, 300.0, 960.0},
+  };
+  const double xi[1] = {0.5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " at " + std::to_string(c.beyond));
+    VLEFluidMixtureCache* object = make(c.medium, c.nc, xi);
+    VLEFluidMixtureCache* fresh = make(c.medium, c.nc, xi);
+    ASSERT_TRUE(object && fresh);
+    const std::vector<double> below = incipientBlock(c.block, c.below, xi, object);
+    ASSERT_GT(below[1], 0.0);  // an incipient density below the bound
+    const std::vector<double> after = incipientBlock(c.block, c.beyond, xi, object);
+    const std::vector<double> expected = incipientBlock(c.block, c.beyond, xi, fresh);
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], expected[i]) << "output " << i;
+  }
+  // The indexed getters of a mixture's incipient compositions.
+  using Getter = double (*)(double, const double*, int, void*);
+  using ByName = double (*)(double, const double*, int, const char*, int);
+  const struct {
+    Getter object;
+    ByName byName;
+  } getters[] = {{Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin,
+                  Korvella_VLEFluidFunctions_dewLiquidMassFraction_pxin},
+                 {Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin,
+                  Korvella_VLEFluidFunctions_bubbleVapourMassFraction_pxin}};
+  for (const auto& g : getters) {
+    VLEFluidMixtureCache* object = make(kCubicAir, 2, xi);
+    VLEFluidMixtureCache* fresh = make(kCubicAir, 2, xi);
+    const double expected = g.object(2.5e7, xi, 0, fresh);
+    ASSERT_GT(g.object(5e5, xi, 0, object), 0.0);
+    EXPECT_EQ(g.object(2.5e7, xi, 0, object), expected);
+    ASSERT_GT(g.byName(5e5, xi, 0, kCubicAir, 2), 0.0);
+    EXPECT_EQ(g.byName(2.5e7, xi, 0, kCubicAir, 2), expected);
+  }
+}
+
+// A single component's phases have the composition 1 at every state. A
+// failed step marked it -1, and a model that writes it once, when the object
+// is made, answered -1 at every later state; at the failed state itself the
+// composition getters answer -1 as every other value does.
+TEST_F(EarlierStateTest, APureFluidsCompositionsOutliveAFailedStep) {
+  using Getter = double (*)(double, double, const double*, int, void*);
+  const struct {
+    const char* name;
+    Getter getter;
+  } cases[] = {
+      {"liquidMassFraction_dTxin", Korvella_VLEFluidObjectFunctions_liquidMassFraction_dTxin},
+      {"vapourMassFraction_dTxin", Korvella_VLEFluidObjectFunctions_vapourMassFraction_dTxin},
+      {"moleFraction_dTxin", Korvella_VLEFluidObjectFunctions_moleFraction_dTxin},
+  };
+  // Liquid nitrogen at 100 K; 30 K lies below the medium's range.
+  const double d = 700.0, T = 100.0, TBelow = 30.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VLEFluidMixtureCache* object = make(kPureCubic);
+    VLEFluidMixtureCache* fresh = make(kPureCubic);
+    ASSERT_TRUE(object && fresh);
+    const double expected = c.getter(d, T, nullptr, 0, fresh);
+    EXPECT_DOUBLE_EQ(expected, 1.0);
+    EXPECT_EQ(c.getter(d, T, nullptr, 0, object), expected);
+    EXPECT_EQ(c.getter(d, TBelow, nullptr, 0, object), -1.0);
+    EXPECT_EQ(c.getter(d, T, nullptr, 0, object), expected);
+  }
+}
+
+// Models built on a plain model record (compiled spline tables) run set steps
+// of their own, whose failures left the records of an earlier step readable:
+// the phase of a state the table cannot compute (it has no one-phase (d,T)
+// step) was read from the state of the call before, 0 after a two-phase
+// state, where a new object answers -1.
+TEST_F(EarlierStateTest, APlainRecordsFailedStepLeavesNothingOfAnEarlierOne) {
+  const char* const table = "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)";
+  VLEFluidMixtureCache* object = make(table);
+  VLEFluidMixtureCache* fresh = make(table);
+  VLEFluidMixtureCache* density = make(table);
+  ASSERT_TRUE(object && fresh && density);
+  // Compressed liquid at 1 MPa and 300 K; at 250 K its density lies between
+  // the saturated ones.
+  const double d = Korvella_VLEFluid_Cached_density_pTxi(1e6, 300.0, nullptr, density);
+  ASSERT_GT(d, 1000.0);
+  const double TTwoPhase = 250.0, TOnePhase = 300.0;
+  int expected = -7, before = -7, after = -7;
+  Korvella_VLEFluid_Cached_phase_dTxi(d, TOnePhase, nullptr, fresh, &expected);
+  Korvella_VLEFluid_Cached_phase_dTxi(d, TTwoPhase, nullptr, object, &before);
+  ASSERT_NE(before, -1);
+  Korvella_VLEFluid_Cached_phase_dTxi(d, TOnePhase, nullptr, object, &after);
+  EXPECT_EQ(after, expected);
+}
+
+}  // namespace
