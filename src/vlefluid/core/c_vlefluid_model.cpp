@@ -21,8 +21,9 @@ void setOutputsInvalid(VLEFluidMixtureCache* cache) {
     s->eta = s->lambda = KORVELLA_INVALID;
 }
 
-// Saturation computations a record does not offer leave markers; the text
-// names the pressure input for all three, as hosts have always seen it.
+// A saturation computation a record does not offer fails the step, so that
+// nothing an earlier step left (its temperatures) is answered for it; the
+// text names the pressure input for all three, as hosts have always seen it.
 #define KORVELLA_X(suffix)                                                                   \
   void computeSaturationProperties_##suffix(Korvella_CVLEFluidModel*, double, const double*,  \
                                             VLEFluidMixtureCache* cache) {                   \
@@ -31,6 +32,7 @@ void setOutputsInvalid(VLEFluidMixtureCache* cache) {
                    "Korvella_CVLEFluidModel_computeSaturationProperties_" #suffix,           \
                    cache->mediumPointerID,                                                   \
                    "Input choice pxi is not implemented in realtime simulation yet\n");      \
+    VLEFluidMixtureCache_markFailed(cache);                                                  \
   }
 KORVELLA_X(pxi)
 KORVELLA_X(Txi)

@@ -138,4 +138,19 @@ TEST_F(EarlierStateTest, APlainRecordsFailedStepLeavesNothingOfAnEarlierOne) {
   EXPECT_EQ(after, expected);
 }
 
+// The compiled tables compute no saturation at a density: the step fails, and
+// the saturation temperature a step at T left is not answered for it.
+TEST_F(EarlierStateTest, ASaturationATableDoesNotOfferIsNoEarlierOne) {
+  const char* const table = "INTERPOLATION.LOADSPLINE_C(FILENAME=R134A_25X50)";
+  VLEFluidMixtureCache* object = make(table);
+  ASSERT_TRUE(object);
+  double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+  Korvella_VLEFluid_saturationProperties_Txi(312.54, nullptr, object, &dl, &hl, &pl, &sl, &Tl, &dv, &hv,
+                                             &pv, &sv, &Tv);
+  ASSERT_GT(pl, 0.0);
+  Korvella_VLEFluid_saturationProperties_dxi(1100.0, nullptr, object, &dl, &hl, &pl, &sl, &Tl, &dv, &hv,
+                                             &pv, &sv, &Tv);
+  for (double v : {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}) EXPECT_EQ(v, -1.0);
+}
+
 }  // namespace
