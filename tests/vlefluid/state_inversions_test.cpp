@@ -383,8 +383,8 @@ TEST_F(StateInversions, SaturationAtADensityNeedsNoEarlierSaturation) {
   for (double T : {80.0, 100.0, 115.0}) {
     void* reference = objectOf(nitrogen);
     double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
-    Korvella_VLEFluid_saturationProperties_Txi(T, nullptr, reference, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv, &sv,
-                                               &Tv);
+    Korvella_VLEFluid_saturationProperties_Txi(T, nullptr, reference, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv,
+                                               &sv, &Tv);
     ASSERT_GT(pl, 0.0) << T;
     ASSERT_GT(dl, dv) << T;
     for (double d : {dl, dv}) {
@@ -399,8 +399,8 @@ TEST_F(StateInversions, SaturationAtADensityNeedsNoEarlierSaturation) {
                                                      o + 6, o + 7, o + 8, o + 9);
           ASSERT_EQ(o[4], -1.0);
         }
-        Korvella_VLEFluid_saturationProperties_dxi(d, nullptr, object, o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6,
-                                                   o + 7, o + 8, o + 9);
+        Korvella_VLEFluid_saturationProperties_dxi(d, nullptr, object, o, o + 1, o + 2, o + 3, o + 4, o + 5,
+                                                   o + 6, o + 7, o + 8, o + 9);
         EXPECT_NEAR(o[4], T, 1e-4 * T);      // Tl
         EXPECT_NEAR(o[9], T, 1e-4 * T);      // Tv
         EXPECT_NEAR(o[2], pl, 1e-3 * pl);    // pl

@@ -120,7 +120,8 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
                                            VLEFluidMixtureCache* cache) {                  \
     if (!cache || !cache->member) return KORVELLA_INVALID;                                 \
     KORVELLA_SAT_STEP_##suffix(v, xi, cache);                                              \
-    if (!VLEFluidMixtureCache_incipientPhasesHeld(cache, KORVELLA_SAT_AT_PRESSURE_##suffix, v)) \
+    const bool atPressure = KORVELLA_SAT_AT_PRESSURE_##suffix;                              \
+    if (!VLEFluidMixtureCache_incipientPhasesHeld(cache, atPressure, v))                   \
       return KORVELLA_INVALID;                                                             \
     return cache->member[n];                                                               \
   }

@@ -492,7 +492,8 @@ TEST(Psychrometrics, MassFractionVectorAfterAFailedCallIsNoEarlierState) {
     Call call;
     bool condensing;
   } failures[] = {
-      {"p < 0", [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_density_pTxi(-1e5, 300.0, xi, o); },
+      {"p < 0",
+       [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_density_pTxi(-1e5, 300.0, xi, o); },
        false},
       {"T not finite",
        [](void* o, const double* xi, const double*) { Korvella_GasObjectFunctions_specificEntropy_pTxi(1e5, NAN, xi, o); },
