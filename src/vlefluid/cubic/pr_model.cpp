@@ -782,35 +782,39 @@ void PRModel::temperatureRange(double* Tlow, double* Thigh) const {
 // with T (dibromomethane below 20 K at 1 bar), and a (p, h) or (p, s) search
 // over the range had no bracket.
 double PRModel::liquidLimit(int i) const {
-  const PureGasModel* g = pureGasModels ? pureGasModels[i] : nullptr;
-  const double own = g && g->T_triple > 0.0 ? g->T_triple : TTriple[i];
+  const double own = dataTriple(i);
+  if (tripleInData(i)) return own;
+  const PureGasModel* g = pureGasModels[i];
   const double plausible = 0.1 * TCritical[i];
-  if (!g || own >= plausible) return own;
   if (g->T_freeze >= plausible && g->T_freeze < TCritical[i]) return g->T_freeze;
   return g->T_min >= plausible && g->T_min < TCritical[i] ? g->T_min : own;
 }
 
-bool PRModel::tripleInData(int i) const {
+double PRModel::dataTriple(int i) const {
   const PureGasModel* g = pureGasModels ? pureGasModels[i] : nullptr;
-  const double own = g && g->T_triple > 0.0 ? g->T_triple : TTriple[i];
-  return !g || own >= 0.1 * TCritical[i];
+  return g && g->T_triple > 0.0 ? g->T_triple : TTriple[i];
+}
+
+bool PRModel::tripleInData(int i) const {
+  return !pureGasModels || !pureGasModels[i] || dataTriple(i) >= 0.1 * TCritical[i];
 }
 
 // Where the data hold none, the placeholder (1 K and 1e-4 Pa) is no triple
 // point to hand a host, which would take it for the medium's lower limit;
 // the information record says -1 there too.
-double PRModel::pT_n(int n, VLEFluidMixtureCache* cache) {
-  if (n < 0 || n >= nc || tripleInData(n)) return VLEFluidModel::pT_n(n, cache);
-  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::pT_n", cache->mediumPointerID,
+bool PRModel::reportsTriple(int n, const char* function, VLEFluidMixtureCache* cache) const {
+  if (n < 0 || n >= nc || tripleInData(n)) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
                  "The data of component %d hold no triple point.\n", n);
-  return KORVELLA_INVALID;
+  return false;
+}
+
+double PRModel::pT_n(int n, VLEFluidMixtureCache* cache) {
+  return reportsTriple(n, "PRModel::pT_n", cache) ? VLEFluidModel::pT_n(n, cache) : KORVELLA_INVALID;
 }
 
 double PRModel::TT_n(int n, VLEFluidMixtureCache* cache) {
-  if (n < 0 || n >= nc || tripleInData(n)) return VLEFluidModel::TT_n(n, cache);
-  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::TT_n", cache->mediumPointerID,
-                 "The data of component %d hold no triple point.\n", n);
-  return KORVELLA_INVALID;
+  return reportsTriple(n, "PRModel::TT_n", cache) ? VLEFluidModel::TT_n(n, cache) : KORVELLA_INVALID;
 }
 
 bool PRModel::refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const {

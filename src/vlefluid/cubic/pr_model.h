@@ -287,9 +287,14 @@ class PRModel : public SplineMixtureModel {
   // Component i's lowest liquid temperature: its triple point, or its melting
   // point where the data hold no plausible triple point.
   double liquidLimit(int i) const;
-  // Whether component i's data hold a triple point: not the gas record's
-  // placeholder for none.
+  // Component i's triple temperature as its data give it, and whether that
+  // is one: not the gas record's placeholder for none (below a tenth of the
+  // critical temperature).
+  double dataTriple(int i) const;
   bool tripleInData(int i) const;
+  // True where component n's triple point may be answered; else false, with
+  // a message naming function.
+  bool reportsTriple(int n, const char* function, VLEFluidMixtureCache* cache) const;
   bool refuseTemperature(double T, const char* function, VLEFluidMixtureCache* cache) const;
   // One-phase temperature at p with h, s or density (kind 'h', 's', 'd')
   // the target; false, reported and the state failed, when none has it.
