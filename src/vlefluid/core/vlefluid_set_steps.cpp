@@ -129,6 +129,16 @@ void startSaturationTransport(VLEFluidMixtureCache* cache) {
                               KORVELLA_NOT_COMPUTED});
 }
 
+// A mixture's phases hold the compositions of a saturation at a pressure
+// until a saturation at a temperature replaces it: the models that compute
+// compositions there write them again, and no other state's are answered.
+// (The cubic split takes this marker as "start afresh", as on a new object.)
+void startPhaseCompositionsAtT(VLEFluidMixtureCache* cache) {
+  if (cache->nc <= 1) return;
+  for (KorvellaFullState* phase : {&cache->state_liq, &cache->state_vap})
+    if (phase->xi) std::fill(phase->xi, phase->xi + cache->nc, KORVELLA_NOT_COMPUTED);
+}
+
 void keepSaturationTransport(VLEFluidMixtureCache* cache) {
   if (cache->nc <= 1) return;
   const KorvellaFullState &liq = cache->state_liq, &vap = cache->state_vap;
@@ -323,6 +333,7 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   if (cache->validityLevel <= 1) {
     startSaturationTransport(cache);
     cache->state_l_bubble.*kMember = cache->state_v_dew.*kMember = kSat;
+    if (!P::pressure) startPhaseCompositionsAtT(cache);
     if (P::pressure)
       computeSaturationProperties_pxi(kSat, xi, cache);
     else if (cache->nc > 1 && !mixtureSaturation_T())
@@ -399,6 +410,7 @@ void VLEFluidModel::setSaturationAt(bool atPressure, double value, const double*
   }
   cache->state_l_bubble.*member = cache->state_v_dew.*member = value;
   startSaturationTransport(cache);
+  if (!atPressure) startPhaseCompositionsAtT(cache);
   if (cache->validityLevel == 0) {
     if (atPressure)
       setCricondenbar_xi(xi, cache);

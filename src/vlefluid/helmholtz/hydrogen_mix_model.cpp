@@ -537,6 +537,10 @@ void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCa
   lb.p = vd.p = pp;
   lb.T = vd.T = 0;
   const PropertiesStruct_Main& pc = c->critical.mixture;
+  // Both phases have the mixture's composition; a saturation at a
+  // temperature starts without any, so each saturation writes it.
+  for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})
+    for (int i = 0; i < 2; ++i) s->xi[i] = c->composition.mixture.xi[i];
   if (p >= pcct) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       s->d = pc.d;

@@ -178,6 +178,10 @@ void HelmholtzOilModel::splitAt(int kind, double p, double y, VLEFluidMixtureCac
 
 void HelmholtzOilModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
   copySaturatedPhases(cache);
+  // The saturated phases' compositions, as a split at their lines gives them.
+  const double w = oilFraction(cache);
+  setComposition(cache->state_liq, w);
+  setComposition(cache->state_vap, exposeConcentration ? 0 : w);
 }
 void HelmholtzOilModel::computeVLEProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
   splitAt(SPLIT_H, p, h, cache);

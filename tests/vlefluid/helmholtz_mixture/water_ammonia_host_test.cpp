@@ -516,6 +516,24 @@ TEST_F(WaterAmmoniaHost, LiquidDensityDoesNotDependOnTheStateBefore) {
   Korvella_VLEFluid_destroyExternalObject(used);
 }
 
+// A state at a temperature computes no phase compositions here; it answered
+// those of the last state at a pressure, where a new object answers -1.
+TEST_F(WaterAmmoniaHost, AStateAtATemperatureAnswersNoPhaseCompositionsOfAnEarlierPressure) {
+  using Getter = double (*)(double, double, const double*, int, void*);
+  const Getter atT[] = {Korvella_VLEFluidObjectFunctions_liquidMassFraction_dTxin,
+                        Korvella_VLEFluidObjectFunctions_vapourMassFraction_dTxin};
+  const Getter atP[] = {Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin,
+                        Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin};
+  const double xi[1] = {0.5};
+  for (int k = 0; k < 2; ++k) {
+    Medium used(0.5), fresh(0.5);
+    const double atA = atP[k](1e6, 350.0, xi, 0, used.handle);
+    ASSERT_GE(atA, 0.0);
+    EXPECT_EQ(atT[k](1.0, 600.0, xi, 0, used.handle), atT[k](1.0, 600.0, xi, 0, fresh.handle)) << k;
+    EXPECT_NEAR(atP[k](1e6, 350.0, xi, 0, used.handle), atA, 1e-9 * atA) << k;
+  }
+}
+
 // An object made without saturation work has no saturation records to bound
 // its one-phase flash with. The density solve then refuses its bracket before
 // it starts, and the branch test after it must not evaluate the solver that

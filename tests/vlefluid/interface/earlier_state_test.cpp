@@ -153,4 +153,58 @@ TEST_F(EarlierStateTest, ASaturationATableDoesNotOfferIsNoEarlierOne) {
   for (double v : {dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv}) EXPECT_EQ(v, -1.0);
 }
 
+// The phases' compositions come from a saturation at a pressure; a state at
+// a temperature whose model computes none there answered those of the last
+// state at a pressure (cubic air 0.26 at 200 K, far above its dome), where a
+// new object answers -1. Models that do compute them at a temperature answer
+// them, and the earlier state answers as it did.
+TEST_F(EarlierStateTest, AStateAtATemperatureAnswersNoPhaseCompositionsOfAnEarlierPressure) {
+  struct Case {
+    const char* medium;
+    double xi, pA, TA, d, T;
+  };
+  const Case cases[] = {
+      {kCubicAir, 0.5, 5e5, 120.0, 16.1, 200.0},
+      {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 0.05, 3e5, 280.0, 20.0, 350.0},
+      {kOilSolution, 0.5, 5e5, 280.0, 100.0, 300.0},  // two-phase at (d, T)
+      {"Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 0.5, 5e5, 25.0, 30.0, 25.0},
+  };
+  using Getter = double (*)(double, double, const double*, int, void*);
+  const Getter atT[] = {Korvella_VLEFluidObjectFunctions_liquidMassFraction_dTxin,
+                        Korvella_VLEFluidObjectFunctions_vapourMassFraction_dTxin};
+  const Getter atP[] = {Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin,
+                        Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin};
+  auto blockCompositions = [](const Case& c, void* object) {
+    double v[10], liquid[2] = {9.0, 9.0}, vapour[2] = {9.0, 9.0};
+    const double xi[1] = {c.xi};
+    Korvella_VLEFluid_VLEProperties_dTxi(c.d, c.T, xi, object, v, v + 1, v + 2, v + 3, v + 4, liquid,
+                                         v + 5, v + 6, v + 7, v + 8, v + 9, vapour);
+    return std::vector<double>{liquid[0], vapour[0]};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    const double xi[1] = {c.xi};
+    for (int k = 0; k < 2; ++k) {
+      VLEFluidMixtureCache* object = make(c.medium, 2, xi);
+      VLEFluidMixtureCache* fresh = make(c.medium, 2, xi);
+      ASSERT_TRUE(object && fresh);
+      const double atA = atP[k](c.pA, c.TA, xi, 0, object);
+      ASSERT_GE(atA, 0.0);
+      EXPECT_EQ(atT[k](c.d, c.T, xi, 0, object), atT[k](c.d, c.T, xi, 0, fresh)) << "phase " << k;
+      // Searched again, from other starts.
+      EXPECT_NEAR(atP[k](c.pA, c.TA, xi, 0, object), atA, 1e-9 * atA) << "phase " << k;
+    }
+    VLEFluidMixtureCache* object = make(c.medium, 2, xi);
+    VLEFluidMixtureCache* fresh = make(c.medium, 2, xi);
+    ASSERT_GE(atP[0](c.pA, c.TA, xi, 0, object), 0.0);
+    EXPECT_EQ(blockCompositions(c, object), blockCompositions(c, fresh));
+  }
+  // By name, the medium's one model answers the calls before.
+  const double xi[1] = {0.5};
+  VLEFluidMixtureCache* fresh = make(kCubicAir, 2, xi);
+  const double expected = Korvella_VLEFluidObjectFunctions_liquidMassFraction_dTxin(16.1, 200.0, xi, 0, fresh);
+  ASSERT_GE(Korvella_VLEFluidFunctions_liquidMassFraction_pTxin(5e5, 120.0, xi, 0, kCubicAir, 2), 0.0);
+  EXPECT_EQ(Korvella_VLEFluidFunctions_liquidMassFraction_dTxin(16.1, 200.0, xi, 0, kCubicAir, 2), expected);
+}
+
 }  // namespace
