@@ -372,7 +372,7 @@ TEST_F(StateInversions, MixtureInversionsThatFailSayOnceWhatFailed) {
   }
 }
 
-// The saturation at a density searches the saturation temperature from the
+// The saturation at a density searched the saturation temperature from the
 // one an earlier step left. A new object holds none, nor does one after a
 // failed call: the search then failed for every density of the pure cubic
 // medium. Each saturated density of a saturation computed at T (on its own
@@ -408,6 +408,50 @@ TEST_F(StateInversions, SaturationAtADensityNeedsNoEarlierSaturation) {
       }
     }
     Korvella_VLEFluid_destroyExternalObject(reference);
+  }
+}
+
+// The search from an earlier step's saturation temperature stopped within its
+// tolerance at another point than a new object's search: near the critical
+// point R134a's vapour density differed by 1e-5 of itself. Near its critical
+// point a bicubic table's dew line, extrapolated beyond its data, takes such
+// densities at states that are none, and the search from there answered a
+// pressure of -2.6 MPa as the saturation. Every answer is a new object's, and
+// no pressure is answered that is not one.
+TEST_F(StateInversions, SaturationAtADensityDoesNotDependOnTheCallBefore) {
+  const Medium media[] = {
+      {"Korvella.R134a", 1, 0.0},
+      {"INTERPOLATION.CREATEBICUBICSPLINE(P=[1e5, 6e6, 40], H=[1.3e5, 4.6e5, 80], NSTEPSAT=200, "
+       "MEDIUMNAME=R134a)",
+       1, 0.0},
+  };
+  auto saturation = [](double d, void* object) {
+    std::vector<double> o(10);
+    Korvella_VLEFluid_saturationProperties_dxi(d, nullptr, object, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
+                                               &o[6], &o[7], &o[8], &o[9]);
+    return o;
+  };
+  // Liquid and vapour densities far from and near the critical one.
+  const double densities[] = {1300.0, 600.0, 435.0, 50.0, 10.0};
+  for (const Medium& m : media) {
+    void* object = objectOf(m);
+    ASSERT_NE(object, nullptr) << m.name;
+    std::vector<std::vector<double>> fresh;
+    for (double d : densities) {
+      void* own = objectOf(m);
+      fresh.push_back(saturation(d, own));
+      Korvella_VLEFluid_destroyExternalObject(own);
+      const std::vector<double>& o = fresh.back();
+      EXPECT_TRUE(o[2] == -1.0 || (o[2] > 0.0 && o[7] > 0.0)) << m.name << " at " << d << ": p " << o[2];
+    }
+    for (size_t a = 0; a < std::size(densities); ++a)
+      for (size_t b = 0; b < std::size(densities); ++b) {
+        if (a == b) continue;
+        saturation(densities[a], object);
+        EXPECT_EQ(saturation(densities[b], object), fresh[b])
+            << m.name << ": " << densities[b] << " after " << densities[a];
+      }
+    Korvella_VLEFluid_destroyExternalObject(object);
   }
 }
 

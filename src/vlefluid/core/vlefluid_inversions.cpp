@@ -792,24 +792,33 @@ void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
                          KORVELLA_NOT_COMPUTED, KORVELLA_NOT_COMPUTED, cache};
   const bool bubbleSide = d > cache->state_ccb.d;
   const double x1 = TTriple[0], x2 = cache->state_cct.T;
-  // The saturation temperature an earlier step left starts the search. A new
-  // object holds none, nor does one after a failed step (its records read -1):
-  // a residual there failed the step, so the search starts from the ends.
-  const double held = bubbleSide ? cache->state_v_dew.T - 0.1 : cache->state_l_bubble.T + 0.1;
-  const bool warm = held > x1 && held < x2;
+  // The search starts from the range's ends, never from a saturation an
+  // earlier step left: the solve stops within its tolerance of the root, and
+  // near the critical point the states there differ by 1e-5 of themselves,
+  // so a warm start made the answer depend on the calls before.
   double (VLEFluidModel::*residual)(void*, double) =
       bubbleSide ? &VLEFluidModel::ResidualBubbleDensity : &VLEFluidModel::ResidualDewDensity;
   Brent* brent = bubbleSide ? brentBubbleDensity : brentDewDensity;
   const double r1 = (this->*residual)(&record, x1);
-  const double x0 = warm ? held : x1;
-  const double r0 = warm ? (this->*residual)(&record, x0) : r1;
   const double r2 = d - cache->state_ccb.d;
-  double root = x0;
-  const int code = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+  double root = x1;
+  const int code = brent->zbrentStart(&record, x1, r1, x1, r1, x2, r2, &root, ctx);
   if (code != 0) {
     KORVELLA_ERROR(ctx, "VLEFluidModel::computeSaturationProperties_dxi", cache->mediumPointerID,
                    "No saturation state found for the density %g kg/m3 (solver result %d).\n", d,
                    code);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  // A line extrapolated beyond its data (a table's near the critical point)
+  // can take the density at a state that is none: no pressure is answered
+  // that is not one.
+  const KorvellaFullState& line = bubbleSide ? cache->state_l_bubble : cache->state_v_dew;
+  if (!(line.p > 0.0 && std::isfinite(line.p) && std::isfinite(line.h) && std::isfinite(line.s))) {
+    KORVELLA_ERROR(ctx, "VLEFluidModel::computeSaturationProperties_dxi", cache->mediumPointerID,
+                   "No saturation state found for the density %g kg/m3: the line takes it at "
+                   "T = %g K, where its pressure is %g Pa.\n",
+                   d, root, line.p);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
