@@ -810,9 +810,12 @@ void VLEFluidModel::computeSaturationProperties_dxi(double d, const double* xi,
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
-  // A line extrapolated beyond its data (a table's near the critical point)
-  // can take the density at a state that is none: no pressure is answered
-  // that is not one.
+  // The saturated states of the root itself, checked: a line extrapolated
+  // beyond its data (a table's near the critical point) can take the density
+  // at a state that is none. (A table's lines end with a jump at the critical
+  // point, where densities they do not reach close in; the states there are
+  // the table's critical ones.)
+  (this->*residual)(&record, root);
   const KorvellaFullState& line = bubbleSide ? cache->state_l_bubble : cache->state_v_dew;
   if (!(line.p > 0.0 && std::isfinite(line.p) && std::isfinite(line.h) && std::isfinite(line.s))) {
     KORVELLA_ERROR(ctx, "VLEFluidModel::computeSaturationProperties_dxi", cache->mediumPointerID,
