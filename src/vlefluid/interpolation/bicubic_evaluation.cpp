@@ -558,7 +558,14 @@ void BicubicSplineInterpolationModel::p_T_bubble(double T, VLEFluidMixtureCache*
 void BicubicSplineInterpolationModel::computeSaturationProperties_Txi(double T, const double*,
                                                                       VLEFluidMixtureCache* c) {
   SplineInterpolationCache* cache = splineCache(c);
-  if (T >= cache->state_cct.T) {
+  // The lines over temperature end at the source's cricondentherm; the
+  // table's critical state, at the first pressure knot above the source's
+  // critical pressure, lies hotter. Between the two the lines' splines run
+  // beyond their data (R134a: pressures falling from 4.0 to 0.8 MPa as T
+  // rose), so there is no saturation there either.
+  const double lineEnd = knotsTSat.empty() ? cache->state_cct.T
+                                           : std::fmin(cache->state_cct.T, knotsTSat.back());
+  if (T >= lineEnd) {
     KorvellaFullState_copy(&cache->state_l_bubble, false, false, false, 0, &cache->state_ccb);
     KorvellaFullState_copy(&cache->state_v_dew, false, false, false, 0, &cache->state_ccb);
     cache->state_liq.eta = cache->state_vap.eta = cache->state_ccb.eta;

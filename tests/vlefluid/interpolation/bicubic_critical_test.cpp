@@ -91,5 +91,43 @@ TEST(BicubicCritical, TemperatureStatesAreTheTablesOwnRoots) {
   }
 }
 
+// The table's saturation lines over temperature end at the source's critical
+// temperature, its critical state at the first pressure knot above the
+// source's critical pressure, some kelvin hotter. Between the two the lines'
+// splines ran beyond their data: R134a's saturation pressure fell from 4.0 to
+// 0.8 MPa as T rose to 377 K, and (d,T) states there were mixed from those
+// lines (0.8 MPa for a supercritical state). A saturation pressure never falls
+// as T rises, and a state above the critical temperature lies above the
+// critical pressure.
+TEST(BicubicCritical, NoSaturationBeyondTheEndOfItsLines) {
+  const Medium media[] = {{"R134a", 0, 0}, {"Water", 0, 0}};
+  const std::string grids[] = {"P=[1e5, 6e6, 40], H=[1.3e5, 4.6e5, 80], NSTEPSAT=200",
+                               "P=[1e4, 3e7, 40], H=[5e4, 3.6e6, 80], NSTEPSAT=200"};
+  const double densities[2][3] = {{300.0, 500.0, 700.0}, {200.0, 320.0, 450.0}};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(media[k].name);
+    TableObject table("INTERPOLATION.CREATEBICUBICSPLINE(" + grids[k] + ", MEDIUMNAME=" +
+                      media[k].name + ")", nullptr, 0);
+    ASSERT_NE(table.get(), nullptr);
+    const double Tc = Korvella_VLEFluidFunctions_criticalTemperature_xi(nullptr, media[k].name, 1);
+    const double pc = Korvella_VLEFluidFunctions_criticalPressure_xi(nullptr, media[k].name, 1);
+    const double TTable = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, table.get());
+    ASSERT_GT(TTable, Tc + 1.0);  // the band this is about
+    double previous = 0.0;
+    for (double T = Tc - 2.0; T < TTable + 1.0; T += 0.25) {
+      double o[10];
+      Korvella_VLEFluid_saturationProperties_Txi(T, nullptr, table.get(), o, o + 1, o + 2, o + 3, o + 4,
+                                                 o + 5, o + 6, o + 7, o + 8, o + 9);
+      EXPECT_GE(o[2], previous) << T;
+      previous = o[2];
+    }
+    for (double T : {Tc + 0.5, 0.5 * (Tc + TTable), TTable - 0.5})
+      for (double d : densities[k]) {
+        const double p = Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, table.get());
+        EXPECT_TRUE(p == -1.0 || p > 0.99 * pc) << d << " kg/m3, " << T << " K: " << p << " Pa";
+      }
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
