@@ -303,8 +303,8 @@ void BicubicSplineInterpolationModel::buildClearOfDome() {
   clearOfDome = std::move(bounds);
 }
 
-bool BicubicSplineInterpolationModel::clearRow(VLEFluidMixtureCache* c, double p, int* row,
-                                               const double** bounds) const {
+inline bool BicubicSplineInterpolationModel::clearRow(VLEFluidMixtureCache* c, double p, int* row,
+                                                      const double** bounds) const {
   auto* cache = static_cast<SplineInterpolationCache*>(c);
   const int n = config.nStepp;
   if (clearOfDome.empty() || !tablesValid || !SplineInterpolation_plainObject(cache)) return false;
@@ -462,8 +462,11 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     // both neighbours are asked for at once, not after the row's edges have
     // settled the cell. Where the guide missed, the search's own fetch of the
     // settled cell's v and s patches still serves.
+    // The search starts from the same cell: it is looked up once.
+    int guide = -1;
     if (stretch.guide) {
-      const size_t guess = spline::guideCell(*stretch.guide, side ? T : -T, stretch.jLo);
+      guide = spline::guideCell(*stretch.guide, side ? T : -T, stretch.guide->first);
+      const size_t guess = guide;
       constexpr size_t kCellBytes = kBicubicQuantities * 16 * sizeof(double);
       const char* cell = reinterpret_cast<const char*>(cells) + guess * kCellBytes;
       // Around the critical pressure the search for h reads the cell's 1/cp,
@@ -477,12 +480,12 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
-      root = bicubic::rowRoot(along, T, stretch);
+      root = bicubic::rowRoot(along, T, stretch, guide);
       x = along.at(root.j, root.u);
     } else {
       const bicubic::Negated<TemperatureRow> along(cells, edges, mask, row, knotsP.data(), p,
                                                    knotsRow, n);
-      root = bicubic::rowRoot(along, -T, stretch);
+      root = bicubic::rowRoot(along, -T, stretch, guide);
       x = along.at(root.j, root.u);
     }
   } else {

@@ -331,7 +331,12 @@ void BicubicSplineInterpolationModel::onePhase(double p, double h, int side, dou
     // Located, and its patch found, by the caller.
     cache->cellRow = at->row;
     cache->cellColumn = at->column;
-    valuesAt(side, *at, &st, need, knownT);
+    // A (p,T) state that reads its record alone, the common call of a
+    // simulation step, takes its own copy with its tests settled.
+    if (knownT && need == Need::Record)
+      valuesAtInline(side, *at, &st, Need::Record, knownT);
+    else
+      valuesAt(side, *at, &st, need, knownT);
   } else {
     Values(p, h, &st, &cache->cellRow, &cache->cellColumn, hSat, side);
   }

@@ -22,10 +22,11 @@ struct Negated : RowT {
 };
 
 // Where the row takes target in the given stretch (spline::solveRow's
-// answer).
+// answer; guess as there).
 template <class RowT>
-spline::RowRoot rowRoot(const RowT& row, double target, const spline::RowStretch& stretch) {
-  return spline::solveRow(row, target, stretch);
+spline::RowRoot rowRoot(const RowT& row, double target, const spline::RowStretch& stretch,
+                        int guess = -1) {
+  return spline::solveRow(row, target, stretch, guess);
 }
 
 }  // namespace Korvella::bicubic

@@ -394,8 +394,10 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   std::vector<unsigned short> pressureCellStore;
   spline::PressureBuckets pressureCells;
   // Whether a state at p may skip the saturation step; its row and, below
-  // the critical pressure, the row's bounds (else NULL).
-  bool clearRow(VLEFluidMixtureCache* cache, double p, int* row, const double** bounds) const;
+  // the critical pressure, the row's bounds (else NULL). Inline: each clear
+  // state asks it first.
+  [[gnu::always_inline]] inline bool clearRow(VLEFluidMixtureCache* cache, double p, int* row,
+                                              const double** bounds) const;
   bool clearState_phxi(double p, double h, VLEFluidMixtureCache* cache);
   // A (p,h) state between the row's bounds of the lines, from the saturated
   // enthalpies at p: one-phase like any clear state, two-phase only for a

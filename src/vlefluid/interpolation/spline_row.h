@@ -359,8 +359,11 @@ inline int startCell(const RowT& row, double target, int jLo, int jHi, double fi
   return walkToCell(row, target, jLo, jHi, j, last > first);
 }
 
+// guess: the guide's cell for the target (guideCell from the guide's first
+// cell) where the caller has already looked it up, else -1.
 template <class RowT>
-inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch) {
+inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretch,
+                        int guess = -1) {
   const int jLo = stretch.jLo, jHi = stretch.jHi;
   const double uLo = stretch.uLo, uHi = stretch.uHi;
   const RowRoot none{jLo, uLo, false, false};
@@ -403,18 +406,18 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   if (guided) {
     // Edges that rise at every pressure of the row: the one cell that
     // brackets the target, from the guide's.
-    const int k = guideCell(*stretch.guide, target, stretch.guide->first);
+    const int k = guess >= 0 ? guess : guideCell(*stretch.guide, target, stretch.guide->first);
     j = walkToCell(row, target, jLo, jHi, k < jLo ? jLo : (k > jHi ? jHi : k), true);
   } else {
     // The high end's edge sum is its cubic's constant term.
     const double first = row.edge(jLo), last = haveHi ? aHi[0] : row.edge(jHi);
-    const int guess = startCell(row, target, jLo, jHi, first, last);
-    // The guess's walk settled it against the same edges when its sense is
+    const int start = startCell(row, target, jLo, jHi, first, last);
+    // The start's walk settled it against the same edges when its sense is
     // the ends' own.
-    if (guess >= jLo && guess <= jHi &&
+    if (start >= jLo && start <= jHi &&
         ((last > first) == rising ||
-         ((guess == jLo || below(guess)) && (guess == jHi || !below(guess + 1)))))
-      j = guess;
+         ((start == jLo || below(start)) && (start == jHi || !below(start + 1)))))
+      j = start;
   }
   if (j < 0) {
     int lo = jLo, hi = jHi;
