@@ -330,7 +330,14 @@ void HelmholtzCavestriModel::computeSaturationProperties_Txi(double, const doubl
     s->d = s->h = s->p = s->s = s->T = s->cp = s->beta = s->kappa = -1;
 }
 
-void HelmholtzCavestriModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCache*) {}
+// The solution has one bound, the cricondenbar's record, which the
+// cricondentherm answers. The set steps run one of the two bound steps per
+// composition, the one of the first request's pair: an empty step here left
+// the refrigerant's critical enthalpy (369,927 J/kg at 5 % oil) where a
+// (p, T) call before had made it the solution's (370,693 J/kg).
+void HelmholtzCavestriModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  computeCricondenbar_xi(xi, cache);
+}
 
 void HelmholtzCavestriModel::mirrorCricondenbar(double w, VLEFluidMixtureCache* cache) {
   const StatePointData& critical = saturationTable()->CricondenbarState;

@@ -133,6 +133,7 @@ void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const 
 // ---- the split -------------------------------------------------------------------------------
 
 void HelmholtzCavestriModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
+  namePhaseInputs(cache, &KorvellaFullState::p, p, &KorvellaFullState::T, T);
   splitByTemperature(p, T, false, cache);
 }
 
@@ -208,6 +209,10 @@ void HelmholtzCavestriModel::splitByTemperature(double p, double T, bool force, 
   }
   const LiquidMix mix = mixLiquid(x, p, T, c->refrigerantLiquid);
   liq.d = mix.d, liq.h = mix.h, liq.s = mix.s, liq.cp = mix.cp;
+  // The split's liquid has no expansion, compressibility or cv of its own:
+  // those of an earlier state's phases (the critical point's clamped 2.3e10
+  // 1/K after a state beyond the cricondenbar) are no answer.
+  liq.beta = liq.kappa = liq.cv = KORVELLA_NOT_COMPUTED;
   if (!exposeConcentration) {
     if (liq.xi) liq.xi[0] = w;
     if (vap.xi) vap.xi[0] = 0;
@@ -481,6 +486,7 @@ void HelmholtzCavestriModel::flashByTemperature(Target target, bool vle, bool fo
   const bool enthalpy = target == &KorvellaFullState::h;
   KorvellaFullState& m = cache->state;
   const double w = m.xi ? m.xi[0] : 0;
+  if (vle) namePhaseInputs(cache, &KorvellaFullState::p, p, target, y);
   m.p = p;
   m.*target = y;
   if (vle) {

@@ -187,17 +187,20 @@ void HelmholtzOilModel::prepareProperties(VLEFluidMixtureCache* cache) {
   HelmholtzSolutionModel::prepareProperties(cache);
 }
 
+// The set steps run one of the two bound steps per composition, the one of
+// the first request's pair: each computes both records, so that neither
+// bound depends on which pair came first.
 void HelmholtzOilModel::computeCricondenbar_xi(const double*, VLEFluidMixtureCache* cache) {
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const StatePointData& critical = saturationTable()->CricondenbarState;
   cache->state_ccb.h = (1 - w) * critical.h + w * h_oil(critical.T);
   cache->state.M = M_i[1];
-}
-
-void HelmholtzOilModel::computeCricondentherm_xi(const double*, VLEFluidMixtureCache* cache) {
-  const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const StatePointData& top = saturationTable()->CriticalState;
   cache->state_cct.h = (1 - w) * top.h + w * h_oil(top.T);
+}
+
+void HelmholtzOilModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) {
+  computeCricondenbar_xi(xi, cache);
 }
 
 }  // namespace Korvella

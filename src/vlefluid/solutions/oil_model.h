@@ -116,6 +116,9 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, compute2PProperties)
   KORVELLA_OIL_PAIRS(KORVELLA_OIL_OVERRIDE, computeVLEProperties)
   KORVELLA_OIL_OVERRIDE(compute2PProperties, pdxi)
+  KORVELLA_OIL_OVERRIDE(computeVLEProperties, pdxi)
+  KORVELLA_OIL_OVERRIDE(computeVLEProperties, Thxi)
+  KORVELLA_OIL_OVERRIDE(computeVLEProperties, Tsxi)
 #undef KORVELLA_OIL_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 
@@ -228,6 +231,9 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   enum SplitKind { SPLIT_H, SPLIT_S, SPLIT_T };
   void splitAt(int kind, double p, double y, VLEFluidMixtureCache* cache);
   void copySaturatedPhases(VLEFluidMixtureCache* cache);
+  // The saturated states as the phases, with the compositions a split at
+  // their lines gives them.
+  void saturatedPhases(VLEFluidMixtureCache* cache);
   // The vapour share x in [0, 1 - w] where the solver's residual vanishes;
   // the ends outside the range. The record then holds the temperature at x.
   bool solveProgress(CBrent<HelmholtzOilModel>* solver, OilModelUserData* u, double* x, VLEFluidMixtureCache* cache);

@@ -244,20 +244,11 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
   HelmholtzOilModelCache* c = oilCacheOf(cache);
   BroydenUserData* r = c->work;
   CallbackFunctions* ctx = cache->callbackFunctions;
-  const KorvellaFullState& s = cache->state;
-  // The record starts as the cache's last state, so that a solve started
-  // from it needs no evaluation.
-  r->p = s.p, r->h = s.h, r->s = s.s, r->T = s.T, r->d = s.d;
-  r->beta = s.beta, r->kappa = s.kappa, r->cp = s.cp, r->cv = s.cv;
-  r->drhodh_p = s.drhodh_pxi, r->drhodp_h = s.drhodp_hxi;
-  r->mu_JT = c->muJT, r->cp0_R = c->cp0_R;
-  r->dhdT_d = c->dhdT_d, r->dhdd_T = c->dhdd_T, r->dsdT_d = c->dsdT_d, r->dsdd_T = c->dsdd_T;
-  r->dpdT_d = c->dpdT_d, r->dpdd_T = c->dpdd_T;
-  if (c->dpdT_d == KORVELLA_NOT_COMPUTED) r->d = -1;
-  // The last state is of the last call's composition: at another one its
-  // T and d are no point whose values are known, and a solve that took them
-  // as such stopped at once on the old h (T off by up to 1.9 K one percent of
-  // oil later).
+  // The record holds the last point evaluated, so that a solve started from
+  // it needs no evaluation. That point is of the last solve's composition:
+  // at another one its T and d are no point whose values are known, and a
+  // solve that took them as such stopped at once on the old h (T off by up
+  // to 1.9 K one percent of oil later).
   const double xiNow = cache->state.xi ? cache->state.xi[0] : 0;
   if (r->xi[0] != xiNow) r->d = -1;
   r->xi[0] = xiNow;
@@ -319,6 +310,8 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
     c->muJT = c->cp0_R = c->dhdT_d = c->dhdd_T = c->dsdT_d = c->dsdd_T = c->dpdT_d = c->dpdd_T = -1;
     addCounters(cache, r->evaluations, 0);
     if (cache->performanceCounters) cache->performanceCounters[1] = 5;
+    // Where a failed solve stopped is no start for the next one.
+    r->d = -1;
     *d = -1;
     return false;
   }
@@ -387,11 +380,10 @@ void HelmholtzOilModel::compute1PProperties_pTxi(double p, double T, const doubl
   KorvellaFullState& s = cache->state;
   const double w = s.xi ? s.xi[0] : 0;
   if (beyondTheOil(T, w, "HelmholtzOilModel::compute1PProperties_pTxi", cache)) return;
-  if (std::fabs(s.p - p) / (std::fabs(p) + 1e-5) > 0.25 || std::fabs(s.T - T) / (std::fabs(T) + 1e-5) > 0.2 ||
-      !finite(s.d))
-    s.d = 0;
-  // The previous solution density gives the refrigerant's start density.
-  double rhoR = s.d > 0 ? (1 - w) / (1 / s.d - w / rho_oil(T)) : 0;
+  // The search starts from its own bracket, not from an earlier state: the
+  // bracket holds one root, and a start from another call's density moved
+  // the answer by the search's tolerance with the order of the calls.
+  double rhoR = 0;
   s.p = p;
   s.T = T;
   setCounters(cache, 0, 0);
@@ -415,11 +407,15 @@ void HelmholtzOilModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLE
   HelmholtzOilModelCache* c = oilCacheOf(cache);
   KorvellaFullState& s = cache->state;
   const double w = s.xi ? s.xi[0] : 0;
-  // Far from the last state its solution is no start value.
-  const bool far = enthalpy ? std::fabs(s.p - p) / p > 0.03 || std::fabs(s.h - y) > 50000
-                            : std::fabs(s.p - p) / p > 0.05 || std::fabs(s.s - y) > 100;
-  if (far || !finite(s.T) || !finite(s.d)) s.T = s.d = 0;
-  double T = s.T, d = s.d;
+  // The solve may start from the last point it evaluated, a state of this
+  // composition whose values are known; the main state is no such point (a
+  // phase step names it by the inputs of its own request). Far from that
+  // point it is no start value.
+  const BroydenUserData* r = c->work;
+  const bool far = enthalpy ? std::fabs(r->p - p) / p > 0.03 || std::fabs(r->h - y) > 50000
+                            : std::fabs(r->p - p) / p > 0.05 || std::fabs(r->s - y) > 100;
+  const bool known = r->xi[0] == w && finite(r->T) && finite(r->d) && r->T > 0 && r->d > 0;
+  double T = known && !far ? r->T : 0, d = known && !far ? r->d : 0;
   const bool found = enthalpy ? Trho_ph(p, y, &T, &d, cache) : Trho_ps(p, y, &T, &d, cache);
   if (found && beyondTheOil(T, w,
                             enthalpy ? "HelmholtzOilModel::compute1PProperties_phxi"

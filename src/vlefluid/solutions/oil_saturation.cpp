@@ -326,10 +326,6 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   vap.lambda = v.lambda;
   setSaturationDerivatives(cache, l.drhodp_sat, l.dhdp_sat, v.drhodp_sat, v.dhdp_sat);
   for (double* t : {&liq.eta, &liq.lambda, &vap.eta, &vap.lambda}) clampTransport(*t);
-  if (!useOldTwoPhaseGamma) {
-    phaseDerivatives(liq, bubble);
-    phaseDerivatives(vap, dew);
-  }
 
   setAB(p, &oc->satCurveA, &oc->satCurveB, cache);
   const double red = satCurveReductionFunction(reductionCurve, criticalPressure(), triplePressure(), p);
@@ -407,6 +403,14 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   oc->dhdT_l = (oc->h_l_dew - bubble.h) * scale;
   oc->dsdT_v = (oc->s_v_dew_ref - oc->s_v_bubble_ref) * scale;
   oc->dsdT_l = (oc->s_l_dew - bubble.s) * scale;
+  // The phases' derivatives are the solution's saturated states', as the
+  // additional phase step gives them: taken from the refrigerant's before
+  // the oil was mixed in, a two-phase state's gamma changed once that step
+  // had run at the same pressure.
+  if (!useOldTwoPhaseGamma) {
+    phaseDerivatives(liq, bubble);
+    phaseDerivatives(vap, dew);
+  }
   if (cache->performanceCounters) cache->performanceCounters[0] = evaluations;
   KORVELLA_DEBUG(cache->callbackFunctions, fn, cache->mediumPointerID, "calculated sturation properties at p=%g\n", p);
 }

@@ -176,22 +176,30 @@ void HelmholtzOilModel::splitAt(int kind, double p, double y, VLEFluidMixtureCac
   }
 }
 
-void HelmholtzOilModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+void HelmholtzOilModel::saturatedPhases(VLEFluidMixtureCache* cache) {
   copySaturatedPhases(cache);
   // The saturated phases' compositions, as a split at their lines gives them.
   const double w = oilFraction(cache);
   setComposition(cache->state_liq, w);
   setComposition(cache->state_vap, exposeConcentration ? 0 : w);
 }
-void HelmholtzOilModel::computeVLEProperties_phxi(double p, double h, const double*, VLEFluidMixtureCache* cache) {
-  splitAt(SPLIT_H, p, h, cache);
-}
-void HelmholtzOilModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
-  splitAt(SPLIT_S, p, s, cache);
-}
-void HelmholtzOilModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
-  splitAt(SPLIT_T, p, T, cache);
-}
+
+// The phases of the pairs without a split of their own are the saturated
+// states; each pair names its own inputs.
+#define KORVELLA_OIL_PHASE_STEP(pair, first, second, step)                                                      \
+  void HelmholtzOilModel::computeVLEProperties_##pair(double a, double b, const double*,                        \
+                                                      VLEFluidMixtureCache* cache) {                            \
+    namePhaseInputs(cache, &KorvellaFullState::first, a, &KorvellaFullState::second, b);                        \
+    step;                                                                                                       \
+  }
+KORVELLA_OIL_PHASE_STEP(dTxi, d, T, saturatedPhases(cache))
+KORVELLA_OIL_PHASE_STEP(pdxi, p, d, saturatedPhases(cache))
+KORVELLA_OIL_PHASE_STEP(Thxi, T, h, saturatedPhases(cache))
+KORVELLA_OIL_PHASE_STEP(Tsxi, T, s, saturatedPhases(cache))
+KORVELLA_OIL_PHASE_STEP(phxi, p, h, splitAt(SPLIT_H, a, b, cache))
+KORVELLA_OIL_PHASE_STEP(psxi, p, s, splitAt(SPLIT_S, a, b, cache))
+KORVELLA_OIL_PHASE_STEP(pTxi, p, T, splitAt(SPLIT_T, a, b, cache))
+#undef KORVELLA_OIL_PHASE_STEP
 
 // ---- the two-phase main state ----------------------------------------------------------------
 

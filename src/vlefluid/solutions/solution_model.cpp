@@ -176,6 +176,14 @@ void HelmholtzSolutionModel::setAB(double p, double* A, double* B, VLEFluidMixtu
   fitSaturationCurve(p1, p1 + 1e4, A, B, cache);
 }
 
+void HelmholtzSolutionModel::namePhaseInputs(VLEFluidMixtureCache* cache, double KorvellaFullState::*first, double a,
+                                              double KorvellaFullState::*second, double b) {
+  KorvellaFullState& s = cache->state;
+  s.d = s.h = s.p = s.s = s.T = KORVELLA_NOT_COMPUTED;
+  s.*first = a;
+  s.*second = b;
+}
+
 double HelmholtzSolutionModel::h_oil(double T) const { return oilEnthalpyOffset + oilModel->h(oilModel, T); }
 double HelmholtzSolutionModel::rho_oil(double T) const { return oilModel->rho(oilModel, T); }
 // (ds/dp)_T = -(dv/dT)_p = (drho/dT)/rho^2: a liquid that expands on heating

@@ -53,6 +53,14 @@ class HelmholtzSolutionModel : public VLEFluidModel {
   // The same fit through the refrigerant's bubble line at p1 and p2.
   void fitSaturationCurve(double p1, double p2, double* A, double* B, VLEFluidMixtureCache* cache) const;
 
+  // A phase step names the state its phases belong to: the set steps tell
+  // whether the phases held are a request's by the main state's inputs, so
+  // the step writes its own two and marks the other pairs' not computed (a
+  // phase step of another state left the h of the full state before, and a
+  // later phase request at that h was answered the other state's phases).
+  static void namePhaseInputs(VLEFluidMixtureCache* cache, double KorvellaFullState::*first, double a,
+                              double KorvellaFullState::*second, double b);
+
   // The oil liquid at T, zero points applied; its entropy falls with
   // pressure from the reference pressure on.
   double h_oil(double T) const;

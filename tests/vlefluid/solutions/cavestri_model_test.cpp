@@ -700,3 +700,56 @@ TEST_F(CavestriModel, StatesByPressureAndEnthalpyReproduceTheirEnthalpy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values a step leaves uncomputed answer as on a new object, whatever an
+// earlier state of the object left: the split's liquid has no expansion or
+// compressibility of its own (it answered the critical point's clamped
+// 2.3e10 1/K after a state beyond the cricondenbar), and the cricondentherm
+// is the solution's bound (its enthalpy read the refrigerant's 369,927 J/kg
+// on a new object and the solution's 370,693 after a (p, T) state).
+TEST(CavestriEarlierStates, ValuesOfNoStepAnswerAsOnANewObject) {
+  const double xi[1] = {0.05};
+  using Getter = double (*)(double, double, const double*, void*);
+  const Getter phases[] = {Korvella_VLEFluidObjectFunctions_liquidIsobaricThermalExpansionCoefficient_pTxi,
+                           Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_pTxi};
+  for (const Getter g : phases) {
+    void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
+    void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+    ASSERT_TRUE(used && fresh);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi(5e6, 380, xi, used), 0);
+    // Two-phase at 5 bar and 300 K.
+    EXPECT_EQ(g(5e5, 300, xi, used), g(5e5, 300, xi, fresh));
+    EXPECT_EQ(g(5e5, 300, xi, used), -1.0);
+    Korvella_VLEFluid_destroyExternalObject(used);
+    Korvella_VLEFluid_destroyExternalObject(fresh);
+  }
+  // The bounds on a new object, and after a state of each kind of pair.
+  double first[5], bar[5];
+  void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+  ASSERT_NE(fresh, nullptr);
+  Korvella_VLEFluid_cricondentherm_xi(xi, fresh, first, first + 1, first + 2, first + 3, first + 4);
+  Korvella_VLEFluid_cricondenbar_xi(xi, fresh, bar, bar + 1, bar + 2, bar + 3, bar + 4);
+  // One bound: the solution's critical enthalpy, the oil mixed in.
+  EXPECT_EQ(first[1], bar[1]);
+  for (const bool byPressure : {true, false}) {
+    void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
+    ASSERT_NE(used, nullptr);
+    if (byPressure)
+      ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(5e5, 270, xi, used), 0);
+    else
+      Korvella_VLEFluidObjectFunctions_pressure_dTxi(1100, 270, xi, used);
+    double after[5], barAfter[5];
+    Korvella_VLEFluid_cricondentherm_xi(xi, used, after, after + 1, after + 2, after + 3, after + 4);
+    Korvella_VLEFluid_cricondenbar_xi(xi, used, barAfter, barAfter + 1, barAfter + 2, barAfter + 3, barAfter + 4);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(after[i], first[i]) << byPressure << " " << i;
+      EXPECT_EQ(barAfter[i], bar[i]) << byPressure << " " << i;
+    }
+    Korvella_VLEFluid_destroyExternalObject(used);
+  }
+  Korvella_VLEFluid_destroyExternalObject(fresh);
+}
+
+}  // namespace

@@ -614,6 +614,89 @@ TEST_F(OilModel, StatesDoNotDependOnTheCompositionOfTheCallBefore) {
   }
 }
 
+// The phase getters run the phase step alone. Its phases were taken for
+// those of a later request whenever the main state still held that
+// request's inputs: the phase step of another state left them as the full
+// state before had them, so that at the liquid state of that full step, or
+// at any liquid state of its pair, the other state's phases were answered
+// (the liquid at 5 bar and h = -1e7 J/kg read 1043.9 kg/m3 after the phases
+// of a two-phase state; a new object answers the bubble density, 1098.9).
+TEST_F(OilModel, PhasesAreThoseOfTheirOwnRequest) {
+  enum Pair { PT, PH, PS };
+  struct Step {
+    Pair pair;
+    double a, b;
+  };
+  struct Case {
+    const char* what;
+    Step full, otherPhases, asked;
+  };
+  // At 5 bar and w = 0.5 the bubble lies at 291.4 K, the dew at 330.1 K.
+  const Case cases[] = {
+      {"(p,T)", {PT, 5e5, 270}, {PT, 5e5, 310}, {PT, 5e5, 270}},
+      {"(p,h)", {PH, 5e5, 2e5}, {PH, 5e5, 3e5}, {PH, 5e5, -1e7}},
+      {"(p,s)", {PS, 5e5, 1000}, {PS, 5e5, 1400}, {PS, 5e5, 1000}},
+      {"(p,h) after (p,T) phases", {PH, 5e5, 2e5}, {PT, 5e5, 310}, {PH, 5e5, 2e5}},
+  };
+  using Getter = double (*)(double, double, const double*, void*);
+  const Getter getters[3][3] = {
+      {Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi, Korvella_VLEFluidObjectFunctions_liquidTemperature_pTxi,
+       Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi},
+      {Korvella_VLEFluidObjectFunctions_liquidDensity_phxi, Korvella_VLEFluidObjectFunctions_liquidTemperature_phxi,
+       Korvella_VLEFluidObjectFunctions_vapourDensity_phxi},
+      {Korvella_VLEFluidObjectFunctions_liquidDensity_psxi, Korvella_VLEFluidObjectFunctions_liquidTemperature_psxi,
+       Korvella_VLEFluidObjectFunctions_vapourDensity_psxi}};
+  const double xi[1] = {0.5};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
+    ASSERT_NE(used, nullptr);
+    double out[3];
+    const Step& f = k.full;
+    if (f.pair == PT) Korvella_VLEFluid_properties_pTxi(f.a, f.b, xi, used, out, out + 1, out + 2);
+    if (f.pair == PH) Korvella_VLEFluid_properties_phxi(f.a, f.b, xi, used, out, out + 1, out + 2);
+    if (f.pair == PS) Korvella_VLEFluid_properties_psxi(f.a, f.b, xi, used, out, out + 1, out + 2);
+    ASSERT_GT(out[0], 0);
+    const Step& o = k.otherPhases;
+    ASSERT_GT(getters[o.pair][0](o.a, o.b, xi, used), 0);
+    const Step& a = k.asked;
+    for (const Getter g : getters[a.pair]) {
+      void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+      ASSERT_NE(fresh, nullptr);
+      const double expected = g(a.a, a.b, xi, fresh);
+      EXPECT_GT(expected, 0);
+      EXPECT_EQ(g(a.a, a.b, xi, used), expected);
+      Korvella_VLEFluid_destroyExternalObject(fresh);
+    }
+    Korvella_VLEFluid_destroyExternalObject(used);
+  }
+}
+
+// A two-phase state's heat capacity ratio mixes its phases'. Their density
+// derivatives were the refrigerant's own saturated states' until the
+// additional phase step gave them the solution's: the ratio at 5 bar and
+// 310 K read 0.739 on a new object and 0.888 once that step had run at the
+// same pressure.
+TEST_F(OilModel, TwoPhaseHeatCapacityRatioDoesNotDependOnAnEarlierStep) {
+  const double xi[1] = {0.5}, p = 5e5, T = 310;
+  void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+  void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(used, nullptr);
+  const double expected = Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(p, T, xi, fresh);
+  ASSERT_GT(expected, 0);
+  const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, fresh);
+  ASSERT_TRUE(q > 0 && q < 1) << q;
+  // The additional phase step switched on, then run at a liquid state of
+  // the same pressure.
+  double v[6];
+  Korvella_VLEFluid_VLEAdditionalProperties_pTxi(p, T, xi, used, v, v + 1, v + 2, v + 3, v + 4, v + 5);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 270, xi, used), 0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(p, T, xi, used), expected);
+  Korvella_VLEFluid_destroyExternalObject(fresh);
+  Korvella_VLEFluid_destroyExternalObject(used);
+}
+
 TEST_F(OilModel, OnePhaseSolvesTheirCountersAndFailures) {
   RecordingContext context;
   HelmholtzOilModel* m = model(kName, context);
