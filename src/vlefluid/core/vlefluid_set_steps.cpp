@@ -35,15 +35,6 @@ void lowerLevel(VLEFluidMixtureCache* cache, int level) {
   if (cache->validityLevel > level) cache->validityLevel = level;
 }
 
-// Whether the saturated states held are those at k: both lines, since after a
-// saturation at T of a medium with a glide the bubble state may lie at k while
-// the dew state lies at another pressure.
-bool saturationHeldAt(double k, double KorvellaFullState::*member,
-                      const VLEFluidMixtureCache* cache) {
-  return Gb_inputIsEqual(k, cache->state_l_bubble.*member) &&
-         Gb_inputIsEqual(k, cache->state_v_dew.*member);
-}
-
 bool strictlyInside(double y, double yBubble, double yDew) {
   return (y - yBubble) * (yDew - y) > 0.0;
 }
@@ -225,6 +216,23 @@ double KorvellaFullState::*saturationMember(bool pressure) {
 double boundOf(const VLEFluidMixtureCache* cache, bool pressure) {
   return pressure ? cache->state_ccb.p : cache->state_cct.T;
 }
+
+// Whether the saturated states held are those at k (a pressure or a
+// temperature): both lines, since after a saturation at T of a medium with a
+// glide the bubble state may lie at k while the dew state lies at another
+// pressure. At the bound, which a request beyond it is held to, the lines
+// hold the bounding state; a saturation asked beyond the bound at the other
+// variable holds it with that request's own value in place of the bound's
+// (T = 380 K with R134a's critical pressure), which is no state at k.
+bool saturationHeldAt(double k, bool pressure, const VLEFluidMixtureCache* cache) {
+  double KorvellaFullState::*member = saturationMember(pressure);
+  const KorvellaFullState &bubble = cache->state_l_bubble, &dew = cache->state_v_dew;
+  if (!(Gb_inputIsEqual(k, bubble.*member) && Gb_inputIsEqual(k, dew.*member))) return false;
+  if (!(k >= boundOf(cache, pressure))) return true;
+  double KorvellaFullState::*other = saturationMember(!pressure);
+  const double atBound = (pressure ? cache->state_ccb : cache->state_cct).*other;
+  return Gb_inputIsEqual(atBound, bubble.*other) && Gb_inputIsEqual(atBound, dew.*other);
+}
 }  // namespace
 
 template <typename P>
@@ -264,7 +272,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
   KorvellaFullState& st = cache->state;
   if (!compositionEqual(cache, xi)) {
     cache->validityLevel = 0;
-  } else if (!saturationHeldAt(minOf(k, K), kMember, cache) && !cache->skipVLE) {
+  } else if (!saturationHeldAt(minOf(k, K), P::pressure, cache) && !cache->skipVLE) {
     lowerLevel(cache, 1);
   } else if (!(Gb_inputIsEqual(y, st.*P::y) && Gb_inputIsEqual(k, st.*kMember))) {
     int n = 3;
@@ -307,7 +315,7 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   const double y = P::kFirst ? in2 : in1;
   double K = boundOf(cache, P::pressure);
   if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
-    if (!saturationHeldAt(minOf(k, K), kMember, cache) && !cache->skipVLE) lowerLevel(cache, 1);
+    if (!saturationHeldAt(minOf(k, K), P::pressure, cache) && !cache->skipVLE) lowerLevel(cache, 1);
     const double yOld = cache->state.*P::y;
     if (cache->nc > 1 && !Gb_inputIsEqual(y, yOld)) {
       const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
@@ -502,7 +510,7 @@ void VLEFluidModel::setQualityVLE(bool atPressure, double value, double q, const
   double K = boundOf(cache, atPressure);
   bool straightToVLE = false;
   if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
-    if (!Gb_inputIsEqual(minOf(value, K), cache->state_l_bubble.*member)) {
+    if (!saturationHeldAt(minOf(value, K), atPressure, cache)) {
       lowerLevel(cache, 1);
     } else if (cache->nc > 1 && !Gb_inputIsEqual(q, cache->q) &&
                (insideQuality(cache->q) || insideQuality(q))) {

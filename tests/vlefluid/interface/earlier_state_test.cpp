@@ -207,4 +207,36 @@ TEST_F(EarlierStateTest, AStateAtATemperatureAnswersNoPhaseCompositionsOfAnEarli
   EXPECT_EQ(Korvella_VLEFluidFunctions_liquidMassFraction_dTxin(16.1, 200.0, xi, 0, kCubicAir, 2), expected);
 }
 
+// A saturation asked beyond the critical point holds the critical state with
+// the asked value in place of the critical one (T = 380 K at R134a's critical
+// pressure); a later request beyond the critical point at the other variable,
+// held to the same critical pressure (temperature), took those states as its
+// own and answered 380 K (5 MPa) for the phases' temperature (pressure).
+TEST_F(EarlierStateTest, ASaturationBeyondTheCriticalPointIsNoneAtTheOtherVariable) {
+  struct Case {
+    const char* medium;
+    double T, p, d;  // beyond the critical point; a density beyond it
+  };
+  const Case cases[] = {{"R134a", 380.0, 5e6, 700.0}, {"Water", 700.0, 3e7, 400.0}};
+  using Saturation = void (*)(double, const double*, void*, double*, double*, double*, double*, double*,
+                              double*, double*, double*, double*, double*);
+  auto saturate = [](Saturation block, double v, void* object) {
+    double o[10];
+    block(v, nullptr, object, o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8, o + 9);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    VLEFluidMixtureCache* atT = make(c.medium);
+    VLEFluidMixtureCache* atP = make(c.medium);
+    VLEFluidMixtureCache* fresh = make(c.medium);
+    ASSERT_TRUE(atT && atP && fresh);
+    saturate(Korvella_VLEFluid_saturationProperties_Txi, c.T, atT);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_liquidTemperature_pTxi(c.p, c.T + 20.0, nullptr, atT),
+              Korvella_VLEFluidObjectFunctions_liquidTemperature_pTxi(c.p, c.T + 20.0, nullptr, fresh));
+    saturate(Korvella_VLEFluid_saturationProperties_pxi, c.p, atP);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_liquidPressure_dTxi(c.d, c.T, nullptr, atP),
+              Korvella_VLEFluidObjectFunctions_liquidPressure_dTxi(c.d, c.T, nullptr, fresh));
+  }
+}
+
 }  // namespace
