@@ -89,23 +89,13 @@ void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const 
   const CavestriRefrigerantLiquid& r = c->refrigerantLiquid;
   const LiquidMix mix = mixLiquid(w, p, T, r);
   m.d = mix.d, m.h = mix.h, m.s = mix.s, m.cp = mix.cp;
-  KorvellaFullState& liq = cache->state_liq;
-  liq.d = mix.d, liq.h = mix.h, liq.s = mix.s, liq.cp = mix.cp;
-  KorvellaFullState& vap = cache->state_vap;
-  if (p <= c->p_sat_refrigerant) {
-    double d = vap.d;
-    rho_pT(T, p, &d, cache);
-    vap.d = d;
-    if (d > 0)
-      equationOfState()->getState(d, T, nullptr, &vap.h, &vap.s, &vap.cp, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  } else {
-    StatePointData l, v;
-    Helmholtz::setStatePointToUnset(l);
-    Helmholtz::setStatePointToUnset(v);
-    saturationTable()->SetSaturationProperties_p(p, &l, &v, cache);
-    vap.d = v.d, vap.h = v.h, vap.s = v.s, vap.cp = v.cp;
-  }
+  // The phases of a one-phase state are the saturated states the phase step
+  // gave them, as for every other one-phase state at p. Writing the liquid
+  // and the refrigerant vapour at this T into them made a hybrid record (this
+  // state's d, h, s and cp beside the bubble's T) that a phase request
+  // answered only once this step had run: the liquid cp at 5 bar and 270 K
+  // read 1374.9 J/(kg K) on a new object and 1312.7 after its density, and a
+  // (p, h) request read a (p, d) state's liquid.
   cache->q = T <= cache->state_l_bubble.T ? 0 : 1;
   // Density derivatives of the liquid solution from its specific volume.
   const auto& o = c->oilLiquid;

@@ -186,6 +186,10 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
                                 double* d2, double* d3, double* d4, VLEFluidMixtureCache* cache,
                                 int* evaluations) const;
 
+  // The refrigerant alone at (d, T): h and s where asked for, and with eta its
+  // viscosity and conductivity (1e-20 without transport models).
+  void refrigerantAt(double d, double T, double* h, double* s, double* eta, double* lambda) const;
+
   // The oil liquid at T (offsets applied); s is left 0.
   OilValues oilValuesAt(double T) const;
 

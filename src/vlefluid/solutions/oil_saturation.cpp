@@ -226,6 +226,16 @@ void HelmholtzOilModel::getOilState(double d, double T, double w, double* p, dou
                     dsdrho_T, dpdT_rho, dpdrho_T);
 }
 
+void HelmholtzOilModel::refrigerantAt(double d, double T, double* h, double* s, double* eta, double* lambda) const {
+  double cp = -1, beta = -1, kappa = -1, cv = -1, cp0 = -1;
+  equationOfState()->getState(d, T, nullptr, h, s, &cp, &beta, &kappa, nullptr, nullptr, nullptr, &cv, &cp0, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!eta) return;
+  *eta = *lambda = 1e-20;
+  if (const Helmholtz::BaseTransportProperties* t = transportObject())
+    t->TransportProperties(d, T, cp, beta, kappa, cv, cp0, eta, lambda);
+}
+
 // ---- reference densities ---------------------------------------------------------------
 
 double HelmholtzOilModel::densityAt(double p, double T, double lo, double hi, double start,
@@ -348,14 +358,8 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   }
 
   // The refrigerant alone at the four reference states.
-  const Helmholtz::BaseTransportProperties* transport = transportObject();
   auto reference = [&](double d, double T, double* h, double* s, double* eta, double* lambda) {
-    double cp = -1, beta = -1, kappa = -1, cv = -1, cp0 = -1;
-    equationOfState()->getState(d, T, nullptr, h, s, &cp, &beta, &kappa, nullptr, nullptr, nullptr, &cv, &cp0,
-                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!eta) return;
-    *eta = *lambda = 1e-20;
-    if (transport) transport->TransportProperties(d, T, cp, beta, kappa, cv, cp0, eta, lambda);
+    refrigerantAt(d, T, h, s, eta, lambda);
   };
   reference(oc->d_v_dew_ref, Td, &oc->h_v_dew_ref, &oc->s_v_dew_ref, &oc->eta_v_dew_ref, &oc->lambda_v_dew_ref);
   reference(oc->d_l_sat_ref, Td, &oc->h_l_dew_ref, &oc->s_l_dew_ref, &oc->eta_l_dew_ref, &oc->lambda_l_dew_ref);
@@ -465,7 +469,6 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
-  for (double* t : {&liq.eta, &liq.lambda, &vap.eta, &vap.lambda}) clampTransport(*t);
   bubble.p = pb;
   dew.p = pd;
   oc->reductionFactor = red;
@@ -477,6 +480,15 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
+  // The phases' transport at T as a split gives it at the lines: the liquid
+  // with all the oil, the vapour pure refrigerant. Left as the step found
+  // them, the markers of its start were clamped to 1e20 and answered as the
+  // phases' conductivity and viscosity (and a liquid Prandtl number of 1553
+  // at 5 bar and 270 K by (d, T)).
+  refrigerantAt(oc->d_l_bubble_ref, T, nullptr, nullptr, &liq.eta, &liq.lambda);
+  oilTransportPropertiesTransformation(T, w, M_i[1], M_i[0], redBubble, &liq.eta, &liq.lambda);
+  refrigerantAt(oc->d_v_dew_ref, T, nullptr, nullptr, &vap.eta, &vap.lambda);
+  for (double* t : {&liq.eta, &liq.lambda, &vap.eta, &vap.lambda}) clampTransport(*t);
   const double wl = w / (1 - xiLiqMax * (1 - w));
   const double oilDensity = rho_oil(T);
   dew.d = additiveDensity(w, oc->d_v_dew_ref, oilDensity);

@@ -753,3 +753,65 @@ TEST(CavestriEarlierStates, ValuesOfNoStepAnswerAsOnANewObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phases of a one-phase state are the saturated states at its pressure
+// whichever steps ran on the object before. The one-phase step wrote this
+// state's own liquid and the refrigerant vapour at its T into them, beside
+// the bubble's T, so a phase request answered other values once that step
+// had run: the liquid cp at 5 bar and 270 K read 1374.9 J/(kg K) on a new
+// object and 1312.7 after the state's density, and a (p, h) request read
+// the liquid of a (p, d) state of 1150 kg/m3.
+TEST(CavestriEarlierStates, OnePhaseStatesAnswerTheSaturatedPhases) {
+  const double xi[1] = {0.05};
+  using Getter = double (*)(double, double, const double*, void*);
+  using Before = void (*)(void*, const double*);
+  struct Case {
+    const char* what;
+    Before before;
+    Getter asked;
+    double a, b;
+  };
+  const Case cases[] = {
+      {"liquid cp after the state's density",
+       [](void* o, const double* x) {
+         Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_pTxi(5e5, 270, x, o);
+         Korvella_VLEFluidObjectFunctions_density_pTxi(5e5, 270, x, o);
+       },
+       Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_pTxi, 5e5, 270},
+      {"liquid density after the state's density",
+       [](void* o, const double* x) { Korvella_VLEFluidObjectFunctions_density_pTxi(5e5, 270, x, o); },
+       Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi, 5e5, 270},
+      {"vapour density after the state's density",
+       [](void* o, const double* x) { Korvella_VLEFluidObjectFunctions_density_pTxi(5e5, 270, x, o); },
+       Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi, 5e5, 270},
+      {"liquid density beyond the cricondenbar",
+       [](void* o, const double* x) { Korvella_VLEFluidObjectFunctions_density_pTxi(5e6, 400, x, o); },
+       Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi, 5e6, 400},
+      {"(p,h) liquid after a (p,d) liquid",
+       [](void* o, const double* x) {
+         Korvella_VLEFluidObjectFunctions_density_phxi(5e5, 2e5, x, o);
+         double h, s, T;
+         Korvella_VLEFluid_properties_pdxi(5e5, 1150, x, o, &h, &s, &T);
+       },
+       Korvella_VLEFluidObjectFunctions_liquidDensity_phxi, 5e5, 2e5},
+      {"(p,h) liquid enthalpy after its own state",
+       [](void* o, const double* x) { Korvella_VLEFluidObjectFunctions_density_phxi(5e5, 2e5, x, o); },
+       Korvella_VLEFluidObjectFunctions_liquidSpecificEnthalpy_phxi, 5e5, 2e5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "fresh");
+    void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
+    ASSERT_TRUE(fresh && used);
+    const double expected = k.asked(k.a, k.b, xi, fresh);
+    EXPECT_GT(expected, 0);
+    k.before(used, xi);
+    EXPECT_NEAR(k.asked(k.a, k.b, xi, used), expected, 1e-9 * expected);
+    Korvella_VLEFluid_destroyExternalObject(fresh);
+    Korvella_VLEFluid_destroyExternalObject(used);
+  }
+}
+
+}  // namespace

@@ -955,3 +955,51 @@ TEST_F(OilModel, StatesAboveTheOilsDataAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phases of a one-phase (d, T) state are the solution's saturated states
+// at T, with their own transport: the liquid holds the oil, the vapour is
+// the refrigerant just off its own dew line. The saturation at T left the
+// markers of its start, clamped to 1e20, as the phases' conductivity and
+// viscosity (a liquid Prandtl number of 1553 at 5 bar and 270 K).
+TEST(OilPhaseTransport, OnePhaseStatesByDensityAndTemperatureHaveTheSaturatedPhasesTransport) {
+  for (const double w : {0.05, 0.5}) {
+    for (const double T : {270.0, 300.0}) {
+      SCOPED_TRACE(testing::Message() << "w = " << w << ", T = " << T << " K");
+      const double xi[1] = {w};
+      void* oil = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+      void* pure = Korvella_VLEFluid_createExternalObject("KORVELLA.R134A", 0, nullptr, 1, "pure");
+      ASSERT_TRUE(oil && pure);
+      // A liquid well below the bubble line: 2 MPa is above the solution's
+      // and the refrigerant's saturation pressure at both temperatures.
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(2e6, T, xi, oil);
+      ASSERT_GT(d, 0);
+      ASSERT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, T, xi, oil), 0);
+      double r[6], ref[6];
+      Korvella_VLEFluid_VLETransportProperties_dTxi(d, T, xi, oil, r, r + 1, r + 2, r + 3, r + 4, r + 5);
+      const double dPure = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(T, nullptr, pure);
+      Korvella_VLEFluid_VLETransportProperties_dTxi(dPure, T, nullptr, pure, ref, ref + 1, ref + 2, ref + 3, ref + 4,
+                                                    ref + 5);
+      // The vapour: the refrigerant's saturated vapour at T within a few per
+      // cent (the solution's dew pressure lies below the refrigerant's).
+      EXPECT_NEAR(r[3], ref[3], 0.05 * ref[3]);
+      EXPECT_NEAR(r[5], ref[5], 0.05 * ref[5]);
+      // Its Prandtl number takes the dew record's cp, the oil's share in it.
+      EXPECT_GT(r[1], 0.5 * ref[1]);
+      EXPECT_LT(r[1], 2 * ref[1]);
+      // The liquid: more viscous than the refrigerant's, a liquid's
+      // conductivity and a finite Prandtl number.
+      EXPECT_GT(r[4], ref[4]);
+      EXPECT_LT(r[4], 1.0);
+      EXPECT_GT(r[2], 0.05);
+      EXPECT_LT(r[2], 0.3);
+      EXPECT_GT(r[0], ref[0]);
+      EXPECT_LT(r[0], 1e4);
+      Korvella_VLEFluid_destroyExternalObject(oil);
+      Korvella_VLEFluid_destroyExternalObject(pure);
+    }
+  }
+}
+
+}  // namespace
