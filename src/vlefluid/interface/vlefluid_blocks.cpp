@@ -3,6 +3,7 @@
 // state computation. A refused object or input gives -1 in every scalar
 // output and leaves composition arrays as they were.
 #include <cmath>
+#include <initializer_list>
 
 #include "korvella/vlefluid.h"
 #include "numerics/correlations.h"
@@ -38,13 +39,18 @@ void putHostRow(double* target, const double* source, int n, const VLEFluidMixtu
     target[i] = hostValue(source[i], c->callbackFunctions, name, c->mediumPointerID);
 }
 
+// -1 in each entry of composition rows a step did not compute.
+void failRows(std::initializer_list<double*> rows, int n) {
+  for (double* row : rows)
+    for (int i = 0; row && i < n; ++i) row[i] = KORVELLA_INVALID;
+}
+
 // A saturation step without incipient phases of its own (failed, or beyond
 // the bound): -1 for their densities and compositions.
 void failIncipient(double* dBubble, double* xiBubble, double* dDew, double* xiDew, int n) {
   for (double* d : {dBubble, dDew})
     if (d) *d = KORVELLA_INVALID;
-  for (double* row : {xiBubble, xiDew})
-    for (int i = 0; row && i < n; ++i) row[i] = KORVELLA_INVALID;
+  failRows({xiBubble, xiDew}, n);
 }
 
 void putRecord(const KorvellaFullState& r, double* d, double* h, double* p, double* s, double* T) {
@@ -278,8 +284,14 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
         c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
       }                                                                                            \
       putRecord(c->state_liq, dl, hl, pl, sl, Tl);                                                 \
-      putHostRow(xil, c->state_liq.xi, rowLength(c), c, name);                                     \
       putRecord(c->state_vap, dv, hv, pv, sv, Tv);                                                 \
+      /* The phases' compositions outlive a failure (a model's critical step */                   \
+      /* writes them): a failed step's are told from the step. */                                 \
+      if (VLEFluidMixtureCache_stepFailed(c)) {                                                    \
+        failRows({xil, xiv}, rowLength(c));                                                        \
+        return true;                                                                               \
+      }                                                                                            \
+      putHostRow(xil, c->state_liq.xi, rowLength(c), c, name);                                     \
       putHostRow(xiv, c->state_vap.xi, rowLength(c), c, name);                                     \
       return true;                                                                                 \
     });                                                                                            \

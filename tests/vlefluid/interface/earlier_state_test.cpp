@@ -239,4 +239,26 @@ TEST_F(EarlierStateTest, ASaturationBeyondTheCriticalPointIsNoneAtTheOtherVariab
   }
 }
 
+// A failed state's block answered -1 for the phases' compositions, and the
+// failure stands for the same inputs; a critical getter in between writes the
+// hydrogen mixture's phase compositions (the feed), which the stored failure
+// then answered as its own. (5 bar and h = 0 lie below the equations'
+// temperatures.)
+TEST_F(EarlierStateTest, AStoredFailureAnswersNoPhaseCompositionsWrittenSince) {
+  const double xi[1] = {0.5};
+  VLEFluidMixtureCache* object = make("Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 2, xi);
+  ASSERT_TRUE(object);
+  auto compositions = [&] {
+    double v[10], liquid[1] = {9.0}, vapour[1] = {9.0};
+    Korvella_VLEFluid_VLEProperties_phxi(5e5, 0.0, xi, object, v, v + 1, v + 2, v + 3, v + 4, liquid, v + 5,
+                                         v + 6, v + 7, v + 8, v + 9, vapour);
+    return std::vector<double>{v[0], liquid[0], vapour[0]};
+  };
+  ASSERT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(5e5, 0.0, xi, object), -1.0);
+  const std::vector<double> failed = compositions();
+  EXPECT_EQ(failed, (std::vector<double>{-1.0, -1.0, -1.0}));
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_criticalDensity_xi(xi, object), 0.0);
+  EXPECT_EQ(compositions(), failed);
+}
+
 }  // namespace
