@@ -161,11 +161,13 @@ const SelfTestStep kSteps[TestCachingModel::kSelfTestSteps] = {
     {0, {{OP_SAT_T, kBubbleT, 0}}, {1, 1, 0, 0, 0, 0}},
     {0, {{OP_SAT_P, 1221, 0}}, {0, 0, 0, 0, 0, 0}},
     {0, {{OP_VLE_PHXI, 1721, 1056}}, {0, 1, 1, 0, 0, 0}},
-    {0, {{OP_VLE_DTXI, kStateD, kBubbleT}}, {0, 0, 0, 0, 0, 0}},
-    {0, {{OP_VLE_PTXI, 1721, kBubbleT}}, {0, 0, 0, 0, 0, 0}},
+    // Phases of another side of the dome (and a state on a line without a
+    // glide, whose side is not told) are computed anew.
+    {0, {{OP_VLE_DTXI, kStateD, kBubbleT}}, {0, 0, 1, 0, 0, 0}},
+    {0, {{OP_VLE_PTXI, 1721, kBubbleT}}, {0, 0, 1, 0, 0, 0}},
     {0, {{OP_STATE_PHXI, 18721, 1056}}, {0, 1, 1, 1, 0, 1}},
     {0, {{OP_STATE_DTXI, kStateD, kBubbleT}}, {0, 0, 0, 1, 0, 1}},
-    {0, {{OP_STATE_PTXI, 18721, 300}}, {0, 0, 0, 1, 0, 1}},
+    {0, {{OP_STATE_PTXI, 18721, 300}}, {0, 0, 1, 1, 0, 1}},
     {0, {{OP_STATE_PHXI, 1872120202020, 1056}}, {0, 1, 1, 1, 0, 1}},
     {0, {{OP_STATE_PHXI, 1872120202020, 10561}}, {0, 0, 0, 1, 0, 1}},
     {0, {{OP_STATE_PHXI, 1872120202021, 10562}}, {0, 0, 0, 1, 0, 1}},

@@ -211,6 +211,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->recordOnly = 0;
   cache->restPending = 0;
   cache->saturationTransportKept = 0;
+  VLEFluidMixtureCache_forgetPhases(cache);
   cache->nSubCaches = 0;
   cache->subCaches = nullptr;
   cache->auxCache1 = cache->auxCache2 = nullptr;

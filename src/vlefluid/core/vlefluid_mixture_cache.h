@@ -185,6 +185,19 @@ struct _VLEFluidMixtureCache {
   unsigned char saturationTransportKept;
   double saturationTransport[4];
   double saturationTransportOf[6];
+
+  // Which request a mixture's phase records belong to. A one-phase state's
+  // phases are the saturated ones on its side of the dome, so any request on
+  // that side shares them; a state inside the dome (or next to lines not
+  // found) has its own. A phase-only request leaves the main state as it
+  // was, so the main state's inputs do not tell whose phases are held: the
+  // VLE step notes its pair, inputs and side here, and whether the whole
+  // state they belong to is the main state.
+  int phasesSide;
+  int phasesPair;
+  double phasesInput1;
+  double phasesInput2;
+  unsigned char phasesOfState;
 };
 
 // Lays out and initialises a cache in caller-provided memory. Returns 1, or 0
@@ -220,6 +233,14 @@ inline void VLEFluidMixtureCache_markFailed(VLEFluidMixtureCache* cache) {
 // one did (its failure is stored).
 inline bool VLEFluidMixtureCache_stepFailed(const VLEFluidMixtureCache* cache) {
   return cache->computeFailed || cache->failedStep != KORVELLA_FAILED_NONE;
+}
+
+// The phase records belong to no request (the next VLE step computes them).
+inline void VLEFluidMixtureCache_forgetPhases(VLEFluidMixtureCache* cache) {
+  cache->phasesSide = 0;
+  cache->phasesPair = KORVELLA_FAILED_NONE;
+  cache->phasesInput1 = cache->phasesInput2 = KORVELLA_NOT_COMPUTED;
+  cache->phasesOfState = 0;
 }
 
 // Whether the saturation step just run at v (a pressure when atPressure, else

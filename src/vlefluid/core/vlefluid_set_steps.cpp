@@ -157,6 +157,7 @@ void storeFailure(VLEFluidMixtureCache* cache, int step, double in1, double in2)
   VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(cache);
   setPhaseTransport(cache, {KORVELLA_INVALID, KORVELLA_INVALID, KORVELLA_INVALID, KORVELLA_INVALID});
   cache->saturationTransportKept = 0;
+  VLEFluidMixtureCache_forgetPhases(cache);
   cache->twoPhase = 0;
   cache->computeFailed = 0;
   cache->transportPending = 0;
@@ -233,6 +234,56 @@ bool saturationHeldAt(double k, bool pressure, const VLEFluidMixtureCache* cache
   const double atBound = (pressure ? cache->state_ccb : cache->state_cct).*other;
   return Gb_inputIsEqual(atBound, bubble.*other) && Gb_inputIsEqual(atBound, dew.*other);
 }
+
+// Whether a pair's saturation at k (bounded by K) is held. A mixture whose
+// model has no saturation at a temperature holds none there, whatever the
+// lines hold: the bounding state of a request by pressure can carry the
+// cricondentherm's temperature too, and is not that saturation.
+template <typename P>
+bool saturationHeldFor(double k, double K, bool mixtureSaturationT,
+                       const VLEFluidMixtureCache* cache) {
+  if (!P::pressure && cache->nc > 1 && !mixtureSaturationT) return false;
+  return saturationHeldAt(minOf(k, K), P::pressure, cache);
+}
+
+// Where a request's y lies against the saturated states held: on the
+// liquid's side of the dome (on the bubble line too), on the vapour's, or
+// neither (inside, or lines not found) where its phases are its own.
+enum PhasesSide { kNoSide = 0, kLiquidSide, kVapourSide };
+template <typename P>
+int sideOf(double y, const VLEFluidMixtureCache* cache) {
+  if (!bothLinesFound(cache)) return kNoSide;
+  const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
+  if (!std::isfinite(y) || strictlyInside(y, yBubble, yDew)) return kNoSide;
+  // Without a dome between the lines the pair's own sense tells the sides.
+  const double towardsDew = yDew != yBubble ? yDew - yBubble : P::test == DESCENDING ? -1.0 : 1.0;
+  const double along = (y - yBubble) * towardsDew;
+  if (yDew == yBubble && along == 0.0) return kNoSide;
+  return along <= 0.0 ? kLiquidSide : kVapourSide;
+}
+
+// Whether the phase records held are those of this request at (in1, in2).
+template <typename P>
+bool phasesHeldFor(double in1, double in2, const VLEFluidMixtureCache* cache) {
+  const double k = P::kFirst ? in1 : in2, y = P::kFirst ? in2 : in1;
+  const KorvellaFullState& st = cache->state;
+  if (cache->phasesOfState && Gb_inputIsEqual(y, st.*P::y) &&
+      Gb_inputIsEqual(k, st.*saturationMember(P::pressure)))
+    return true;
+  if (cache->phasesPair == P::id && Gb_inputIsEqual(in1, cache->phasesInput1) &&
+      Gb_inputIsEqual(in2, cache->phasesInput2))
+    return true;
+  const int side = sideOf<P>(y, cache);
+  return side != kNoSide && side == cache->phasesSide;
+}
+
+void notePhases(int step, double in1, double in2, int side, VLEFluidMixtureCache* cache) {
+  cache->phasesSide = side;
+  cache->phasesPair = step;
+  cache->phasesInput1 = in1;
+  cache->phasesInput2 = in2;
+  cache->phasesOfState = 0;
+}
 }  // namespace
 
 template <typename P>
@@ -272,7 +323,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
   KorvellaFullState& st = cache->state;
   if (!compositionEqual(cache, xi)) {
     cache->validityLevel = 0;
-  } else if (!saturationHeldAt(minOf(k, K), P::pressure, cache) && !cache->skipVLE) {
+  } else if (!saturationHeldFor<P>(k, K, mixtureSaturation_T(), cache) && !cache->skipVLE) {
     lowerLevel(cache, 1);
   } else if (!(Gb_inputIsEqual(y, st.*P::y) && Gb_inputIsEqual(k, st.*kMember))) {
     int n = 3;
@@ -302,6 +353,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
   runOptionalSteps<P>(in1, in2, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  cache->phasesOfState = 1;
   cache->validityLevel = 4;
 }
 
@@ -315,15 +367,12 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   const double y = P::kFirst ? in2 : in1;
   double K = boundOf(cache, P::pressure);
   if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
-    if (!saturationHeldAt(minOf(k, K), P::pressure, cache) && !cache->skipVLE) lowerLevel(cache, 1);
-    const double yOld = cache->state.*P::y;
-    if (cache->nc > 1 && !Gb_inputIsEqual(y, yOld)) {
-      const double yBubble = cache->state_l_bubble.*P::y, yDew = cache->state_v_dew.*P::y;
-      if (yOld == KORVELLA_NOT_COMPUTED || strictlyInside(yOld, yBubble, yDew) ||
-          strictlyInside(y, yBubble, yDew) || (yOld - yBubble) * (y - yBubble) < 0.0 ||
-          !bothLinesFound(cache))
-        lowerLevel(cache, 2);
-    }
+    if (!saturationHeldFor<P>(k, K, mixtureSaturation_T(), cache) && !cache->skipVLE)
+      lowerLevel(cache, 1);
+    // A phase-only request replaces the phases without naming a main state:
+    // the phases held are compared with the request they belong to.
+    if (cache->nc > 1 && cache->validityLevel > 2 && !phasesHeldFor<P>(in1, in2, cache))
+      lowerLevel(cache, 2);
     if (cache->validityLevel > 2) return;
   } else {
     cache->validityLevel = 0;
@@ -362,6 +411,7 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   else
     P::computeVLE(this, in1, kSat, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, P::id, in1, in2);
+  notePhases(P::id, in1, in2, sideOf<P>(y, cache), cache);
   cache->validityLevel = 3;
 }
 
@@ -552,6 +602,8 @@ void VLEFluidModel::setQualityVLE(bool atPressure, double value, double q, const
   else
     computeVLEProperties_Tqxi(kSat, q, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, step, value, q);
+  // No other pair shares a quality's phases: the quality steps keep their own.
+  notePhases(step, value, q, kNoSide, cache);
   cache->validityLevel = 3;
 }
 
@@ -588,6 +640,7 @@ void VLEFluidModel::setState_pqxi(double p, double q, const double* xi,
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
   runOptionalSteps<Pair_phxi>(p, h, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  cache->phasesOfState = 1;
   cache->validityLevel = 4;
   cache->q = qClamped;
 }
@@ -625,6 +678,7 @@ void VLEFluidModel::setState_Tqxi(double T, double q, const double* xi,
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
   runOptionalSteps<Pair_Tsxi>(T, s, xi, cache);
   if (stepFailed(cache)) return storeFailure(cache, KORVELLA_FAILED_Tqxi, T, q);
+  cache->phasesOfState = 1;
   cache->validityLevel = 4;
 }
 

@@ -534,6 +534,23 @@ TEST_F(WaterAmmoniaHost, AStateAtATemperatureAnswersNoPhaseCompositionsOfAnEarli
   }
 }
 
+// A VLE block on the vapour side left its incipient liquid as the phases of
+// the liquid state asked before it (the set steps told whose phases were
+// held by the main state's inputs, which a block leaves as they were).
+TEST_F(WaterAmmoniaHost, APhaseRequestsPhasesAreNoOtherStates) {
+  const double xi[1] = {0.5};
+  Medium used(0.5), fresh(0.5);
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(1e6, 300.0, xi, fresh.handle);
+  const double expected = Korvella_VLEFluidObjectFunctions_liquidDensity_phxi(1e6, h, xi, fresh.handle);
+  ASSERT_GT(expected, 0.0);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(1e6, h, xi, used.handle), 0.0);
+  double v[10], liquid[1], vapour[1];
+  Korvella_VLEFluid_VLEProperties_pTxi(1e6, 450.0, xi, used.handle, v, v + 1, v + 2, v + 3, v + 4, liquid, v + 5,
+                                       v + 6, v + 7, v + 8, v + 9, vapour);
+  ASSERT_NE(v[0], expected);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_liquidDensity_phxi(1e6, h, xi, used.handle), expected);
+}
+
 // An object made without saturation work has no saturation records to bound
 // its one-phase flash with. The density solve then refuses its bracket before
 // it starts, and the branch test after it must not evaluate the solver that

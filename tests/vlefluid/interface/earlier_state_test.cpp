@@ -261,4 +261,62 @@ TEST_F(EarlierStateTest, AStoredFailureAnswersNoPhaseCompositionsWrittenSince) {
   EXPECT_EQ(compositions(), failed);
 }
 
+// A phase-only request (a phase getter, a VLE block) replaces a mixture's
+// phases but leaves the main state as it was, and the set steps told whose
+// phases were held by the main state's inputs: the liquid phase of a liquid
+// state after a request on the vapour side was that request's incipient
+// liquid (cubic air at 5 bar: 932.6 kg/m3 for 867.8), asked alone or after
+// the whole state again.
+TEST_F(EarlierStateTest, APhaseRequestsPhasesAreNoOtherStates) {
+  struct Case {
+    const char* medium;
+    double xi, p, TLiquid, TVapour;
+  };
+  const Case cases[] = {{kCubicAir, 0.79, 5e5, 80.0, 200.0},
+                        {kCubicAir, 0.79, 2e6, 90.0, 150.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    const double xi[1] = {c.xi};
+    VLEFluidMixtureCache* fresh = make(c.medium, 2, xi);
+    ASSERT_TRUE(fresh);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, c.TLiquid, xi, fresh);
+    auto liquid = [&](void* object) {
+      return std::vector<double>{
+          Korvella_VLEFluidObjectFunctions_liquidDensity_phxi(c.p, h, xi, object),
+          Korvella_VLEFluidObjectFunctions_liquidMassFraction_phxin(c.p, h, xi, 0, object),
+          Korvella_VLEFluidObjectFunctions_vapourDensity_phxi(c.p, h, xi, object)};
+    };
+    const std::vector<double> expected = liquid(make(c.medium, 2, xi));
+    ASSERT_GT(expected[0], 0.0);
+    for (bool whole : {false, true}) {
+      VLEFluidMixtureCache* object = make(c.medium, 2, xi);
+      ASSERT_TRUE(object);
+      if (whole) Korvella_VLEFluidObjectFunctions_density_phxi(c.p, h, xi, object);
+      EXPECT_EQ(liquid(object), expected);
+      // The vapour side's incipient liquid.
+      ASSERT_NE(Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi(c.p, c.TVapour, xi, object), expected[0]);
+      if (whole) Korvella_VLEFluidObjectFunctions_density_phxi(c.p, h, xi, object);
+      EXPECT_EQ(liquid(object), expected) << (whole ? "whole state again" : "phase request again");
+    }
+  }
+}
+
+// A cubic mixture has no saturation at a temperature, so a state by density
+// and temperature has no phases; beyond the cricondenbar a request by
+// pressure holds the bounding state, whose temperature was taken for the
+// saturation at the cricondentherm, and its phases were answered.
+TEST_F(EarlierStateTest, APressureBeyondTheCricondenbarGivesNoPhasesAtATemperature) {
+  const double xi[1] = {0.9};
+  const char* const medium = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN";
+  VLEFluidMixtureCache* object = make(medium, 2, xi);
+  VLEFluidMixtureCache* fresh = make(medium, 2, xi);
+  ASSERT_TRUE(object && fresh);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi(1e7, 230.0, xi, object), 0.0);
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(5e6, 300.0, xi, fresh);
+  ASSERT_GT(d, 0.0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_liquidDensity_dTxi(d, 300.0, xi, object),
+            Korvella_VLEFluidObjectFunctions_liquidDensity_dTxi(d, 300.0, xi, fresh));
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_liquidDensity_dTxi(d, 300.0, xi, fresh), -1.0);
+}
+
 }  // namespace
