@@ -398,8 +398,12 @@ void PRModel::computeVLEProperties_dTxi(double d, double T, const double* xi, VL
   if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_dTxi(d, T, xi, cache);
 }
 
-void PRModel::computeVLETransportProperties_phxi(double, double, const double*, VLEFluidMixtureCache* cache) {
-  cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = 1e-20;
+// The phases' transport depends on the phases alone, not on the pair that
+// found them: a pure fluid's phases are shared between the pairs at one
+// saturation, and the pressure pairs answered 1e-20 (a Prandtl number that
+// was cp) or what an earlier (d, T) request had computed.
+void PRModel::computeVLETransportProperties_phxi(double a, double b, const double* xi, VLEFluidMixtureCache* cache) {
+  computeVLETransportProperties_dTxi(a, b, xi, cache);
 }
 void PRModel::computeVLETransportProperties_psxi(double a, double b, const double* xi, VLEFluidMixtureCache* cache) {
   computeVLETransportProperties_phxi(a, b, xi, cache);

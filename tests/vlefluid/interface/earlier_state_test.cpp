@@ -319,4 +319,28 @@ TEST_F(EarlierStateTest, APressureBeyondTheCricondenbarGivesNoPhasesAtATemperatu
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_liquidDensity_dTxi(d, 300.0, xi, fresh), -1.0);
 }
 
+// Above the critical point every pair holds the critical state as the
+// phases, and a pure fluid's phases are shared between the pairs: the
+// transport a (d, T) request gave them was answered by a later (p, h) one,
+// which on a new object answered 1e-20.
+TEST_F(EarlierStateTest, ThePhasesTransportIsNoOtherPairs) {
+  VLEFluidMixtureCache* object = make(kPureCubic);
+  VLEFluidMixtureCache* fresh = make(kPureCubic);
+  ASSERT_TRUE(object && fresh);
+  const double p = 5e6, T = 200.0;
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, fresh);
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, fresh);
+  auto byPressure = [&](void* o) {
+    std::vector<double> v(6);
+    Korvella_VLEFluid_VLETransportProperties_phxi(p, h, nullptr, o, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    return v;
+  };
+  const std::vector<double> expected = byPressure(fresh);
+  EXPECT_GT(expected[4], 1e-6);  // a liquid's viscosity, in Pa s
+  std::vector<double> v(6);
+  Korvella_VLEFluid_VLETransportProperties_dTxi(d, T, nullptr, object, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                                &v[5]);
+  EXPECT_EQ(byPressure(object), expected);
+}
+
 }  // namespace
