@@ -162,18 +162,22 @@ bool defaultComposition(GM_GasMixtureModel* m, Korvella_CMediumMixtureInformatio
 
 void saturationData(GM_GasMixtureModel* m) {
   PureGasModel* pc = condensingModel(m);
-  auto phaseChange = [&](double T) {
-    if (T < m->T_freeze) return pc->enthalpyOfDesublimation(pc, T);
-    if (T > m->T_freeze) return pc->enthalpyOfVaporization(pc, T);
-    return 0.0;
+  // The enthalpy bounds of a (p, h) state hold the condensate as it is at
+  // the range's ends. An end at the freezing point holds it solid at the
+  // lowest enthalpy and liquid at the highest: with no phase change there,
+  // h_min lay above every fog state at T_min (Heat Atlas water, whose range
+  // starts at 273.15 K), and (p, h) states up to 310 K were held at T_min.
+  auto phaseChange = [&](double T, bool solidAtFreezing) {
+    const bool solid = T < m->T_freeze || (T == m->T_freeze && solidAtFreezing);
+    return solid ? pc->enthalpyOfDesublimation(pc, T) : pc->enthalpyOfVaporization(pc, T);
   };
   m->T_freeze = pc->T_freeze;
   m->deltaHvAtTriplePoint = pc->enthalpyOfVaporization(pc, m->T_freeze);
   m->deltaHdAtTriplePoint = pc->enthalpyOfDesublimation(pc, m->T_freeze);
   m->pSatAtTriplePoint = pc->vaporPressure(pc, m->T_freeze);
-  m->deltaHAtTmin = phaseChange(m->T_min);
+  m->deltaHAtTmin = phaseChange(m->T_min, true);
   m->pSatAtTmin = pc->vaporPressure(pc, m->T_min);
-  m->deltaHAtTmax = phaseChange(m->T_max);
+  m->deltaHAtTmax = phaseChange(m->T_max, false);
   m->pSatAtTmax = pc->vaporPressure(pc, m->T_max);
 }
 

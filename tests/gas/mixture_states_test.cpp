@@ -479,3 +479,26 @@ TEST(GasStates, InvalidCondensateDensityFails) {
 }
 
 }  // namespace
+
+// The Heat Atlas water's range starts at its freezing point, where the
+// condensate's phase change was taken as none: the lower enthalpy bound lay
+// above every fog state at that temperature, and (p, h) states of fog up to
+// 310 K were held at 273.15 K with a range warning.
+TEST(GasStates, FogFromTheFreezingPointOnInvertsByEnthalpy) {
+  RecordingContext context;
+  GM_GasMixtureModel* model = gasModel("VDIWA2006.Water|VDIWA2006.Nitrogen", context, 1);
+  ASSERT_TRUE(model);
+  GasCacheHandle forward = gasCache(model, context), back = gasCache(model, context);
+  for (double T : {275.0, 290.0, 310.0, 315.0}) {
+    SCOPED_TRACE(T);
+    const double p = 1.3e5, x = 0.07 / 0.93;
+    const double xi[] = {0.07};
+    ASSERT_GT(x, MoistAirReference::xs(p, T));  // fog
+    ASSERT_TRUE(model->operations.setState_pTxi(xi, forward.get(), model, p, T));
+    ASSERT_GT(forward->xiCondensed, 0.0);
+    GasCacheHandle fresh = gasCache(model, context);
+    ASSERT_TRUE(model->operations.setState_phxi(xi, fresh.get(), model, p, forward->h));
+    EXPECT_LT(relative(fresh->T, T), 1e-9);
+  }
+  EXPECT_TRUE(context.take().empty());
+}
