@@ -241,11 +241,18 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
                    "S=%g, dSdL=%g, counter=%d}\n",
                    p, T, text, above, below, 1, 1, flat, D2, Sy, dSdL, 100);
   }
-  const double Lm = L * Lr.M / cache->state.M;
+  // The equations are the same with the phases' names swapped, and a start
+  // from an earlier state's phases (those beside the other line) can settle
+  // on that: the liquid is the denser phase.
+  if (converged && *d_liq < *d_vap) {
+    std::swap_ranges(x, x + nc, y);
+    L = 1.0 - L;
+  }
   Mass(x, xi_liq);
   Mass(y, xi_vap);
   calc_values(T, xi_vap, true, y, &Vr);
   calc_values(T, xi_liq, true, x, &Lr);
+  const double Lm = L * Lr.M / cache->state.M;
   rhov(T, p, d_vap, true, &Vr);
   rhol(T, p, R / Lr.M, d_liq, true, &Lr);
   c->flashIterations += counter;

@@ -297,6 +297,32 @@ TEST(CubicTwoPhase, AnotherPairsStateWithTheSameInputsIsNotReused) {
   }
 }
 
+// The split's equations hold with the phases' names swapped too. Started
+// from the phases of a vapour state beside the dew line, the flash of a
+// methane-carbon dioxide state at 210 K settled on that: a 47 kg/m3 liquid
+// rich in methane under an 897 kg/m3 vapour.
+TEST(CubicTwoPhase, TheLiquidIsTheDenserPhaseWhateverTheStart) {
+  const char* const medium = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.METHANE";
+  const double xi[1] = {0.5}, p = 3e6, T = 210.0;
+  Object used(medium, {0.5}, 2, 0), fresh(medium, {0.5}, 2, 0);
+  ASSERT_TRUE(used.handle && fresh.handle);
+  auto phases = [&](void* object) {
+    return std::vector<double>{Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi(p, T, xi, object),
+                               Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi(p, T, xi, object),
+                               Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin(p, T, xi, 0, object),
+                               Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin(p, T, xi, 0, object)};
+  };
+  for (double before : {300.0, 250.0}) {  // the phases of vapour states
+    SCOPED_TRACE(before);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi(p, before, xi, used.handle), 0.0);
+    const std::vector<double> got = phases(used.handle), expected = phases(fresh.handle);
+    EXPECT_GT(got[0], 2.0 * got[1]);
+    EXPECT_GT(got[2], xi[0]);  // carbon dioxide, the heavier component, gathers in the liquid
+    EXPECT_LT(got[3], xi[0]);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-7 * expected[i]) << i;
+  }
+}
+
 // Across the whole dome of the mixture at 1 MPa, below the components' data
 // too: a (p, s) search on a fresh object meets flashes far from any earlier
 // split (the step-limited Newton alone gave up at about 150 K).
