@@ -18,6 +18,14 @@ namespace {
 
 constexpr double kSevenLn10 = 16.11809565;
 constexpr double kTenLn10 = 23.02585093;
+// Within this of the root a pure fluid's saturation searches take Newton's
+// own step. The damping that guards a start far off reads the change of the
+// sum over a guard of 1e-9, which near the root is all guard: a start this
+// close (an ancillary pressure within 1e-9) crept a tenth of the way per
+// step and ran out of steps (2-methylpentane's bubble pressure at 315.66 K).
+// A mixture keeps the damping: its sum is also 1 on the trivial split, which
+// a full step near it can settle on.
+constexpr double kNewtonNearRoot = 1e-6;
 
 bool usable(double v) { return v != -1e300 && !std::isnan(v); }
 
@@ -409,6 +417,7 @@ bool PRModel::bubbleIteration(double p, double T, int chosen, double* d_liq, dou
       if (S > 0 && Sold > 0) D = D * std::fabs(1 - Sold) / (std::fabs(S - Sold) + 1e-9);
       if (D < 0.1) D = 0.1;
       if (D > 10.95) D = 10;
+      if (nc == 1 && std::fabs(S - 1) < kNewtonNearRoot) D = 1.0;
       limitStep(D, S, dSdT, T, Tlow, Slow, Thigh, Shigh, counter != 1 && Tlow > 0 && Thigh < 10000);
       const double S1 = std::fabs(S - 1);
       const double Tnew = T - D * (S - 1) / dSdT;
@@ -1075,6 +1084,7 @@ bool PRModel::pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap,
         if (S > 0 && Sold > 0) D = D * std::fabs(1 - Sold) / (std::fabs(S - Sold) + 1e-9);
         if (D < 0.1) D = 0.1;
         if (D > 10.95) D = 10;
+        if (nc == 1 && std::fabs(S1) < kNewtonNearRoot) D = 1.0;
         limitStep(D, S, dSdp, p, plow, Slow, phigh, Shigh, counter != 1 && plow > 0 && phigh < 1e9);
         const double dp = -D * S1 / dSdp;
         p += dp;
