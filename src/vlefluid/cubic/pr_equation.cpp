@@ -319,6 +319,46 @@ void PRModel::molarEnthalpyAndEntropyCorrection(double p, double T, const PR_EOS
   *dhDepdb = R * Ts * r->dZdb + e * Lam * r->dZdb / Z;
 }
 
+// No ideal gas has a heat capacity below that of its translation, 5/2 R/M.
+// The gas data's correlations hold from their lower limit on, 200 K for most
+// of the Heat Atlas gases, and the equation's liquids lie far below it;
+// carried down there hydrogen's fell under that bound at 95 K and turned
+// negative at 65 K (tetrafluoromethane's at 47 K), so that h fell with T
+// across the whole dome and no (p, h) state below 200 K was found. Where a
+// correlation falls under the bound, the ideal part goes on at the bound.
+void PRModel::idealGas(int i, double p, double T, double* h, double* s, double* cp) const {
+  PureGasModel* g = pureGasModels[i];
+  const double below = translationOnlyBelow[i];
+  if (!(T < below)) {
+    *h = g->specificEnthalpy(g, T);
+    *s = g->specificEntropy(g, p, T);
+    *cp = g->isobaricSpecificHeatCapacity(g, T);
+    return;
+  }
+  *cp = 2.5 * R / M_i[i];
+  *h = g->specificEnthalpy(g, below) + *cp * (T - below);
+  *s = g->specificEntropy(g, p, below) + *cp * std::log(T / below);
+}
+
+double PRModel::translationBound(int i) const {
+  PureGasModel* g = pureGasModels[i];
+  const double bound = 2.5 * R / M_i[i];
+  auto under = [&](double T) { return !(g->isobaricSpecificHeatCapacity(g, T) >= bound); };
+  // Down from the correlation's own limit to where no state of the equation lies.
+  double high = g->T_min;
+  if (!(high > 0.0) || under(high)) return 0.0;
+  for (double T = high * 0.99; T > 0.05 * TCritical[i]; high = T, T *= 0.99) {
+    if (!under(T)) continue;
+    double low = T;
+    for (int k = 0; k < 60; ++k) {
+      const double mid = 0.5 * (low + high);
+      (under(mid) ? low : high) = mid;
+    }
+    return high;
+  }
+  return 0.0;
+}
+
 void PRModel::cp_h_s_beta_kappa(double p, double T, const double* xi, const double* x, double rho, PR_EOS_cache* r,
                                 double* cp, double* h, double* s, double* beta, double* kappa) const {
   cp_h_s_beta_kappa_derivatives(p, T, xi, x, rho, r, cp, h, s, beta, kappa, nullptr, nullptr, nullptr);
@@ -332,11 +372,12 @@ void PRModel::cp_h_s_beta_kappa_derivatives(double p, double T, const double* xi
   const double M = r->M;
   double hId = 0.0, sId = 0.0, cpId = 0.0, gasH[PR_MAX_COMPONENTS];
   for (int i = 0; i < nc; ++i) {
-    PureGasModel* g = pureGasModels[i];
-    gasH[i] = g->specificEnthalpy(g, T) + hIdealOffset[i];
+    double hGas, sGas, cpGas;
+    idealGas(i, p, T, &hGas, &sGas, &cpGas);
+    gasH[i] = hGas + hIdealOffset[i];
     hId += xi[i] * gasH[i];
-    sId += xi[i] * (g->specificEntropy(g, p, T) + sIdealOffset[i]);
-    cpId += xi[i] * g->isobaricSpecificHeatCapacity(g, T);
+    sId += xi[i] * (sGas + sIdealOffset[i]);
+    cpId += xi[i] * cpGas;
     if (x[i] > 0.0) sId -= x[i] * std::log(x[i]) * R / M;
   }
   double hDep = 0, sDep = 0, dhdp = 0, cpDep = 0, dhda = 0, dhdad = 0, dhdb = 0;

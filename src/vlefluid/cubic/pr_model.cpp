@@ -159,6 +159,7 @@ PRModel::PRModel(Korvella_CMediumMixtureInformation* information, CallbackFuncti
     M_i[i] = g->molarMass;
     TCritical[i] = g->T_crit;
     pCritical[i] = g->p_crit;
+    translationOnlyBelow[i] = translationBound(i);
     // The component's own triple point where its data give one below the
     // critical point: raised to the gas data's lower limit it lay above the
     // critical point of a light gas (neon: 200 K against 44.49 K).

@@ -287,6 +287,11 @@ class PRModel : public SplineMixtureModel {
   // Component i's lowest liquid temperature: its triple point, or its melting
   // point where the data hold no plausible triple point.
   double liquidLimit(int i) const;
+  // Component i's ideal-gas h, s and cp at (p, T).
+  void idealGas(int i, double p, double T, double* h, double* s, double* cp) const;
+  // Where component i's gas correlation, followed down from its lower limit,
+  // first falls under the ideal gas's least heat capacity; 0 where it does not.
+  double translationBound(int i) const;
   // Component i's triple temperature as its data give it, and whether that
   // is one: not the gas record's placeholder for none (below a tenth of the
   // critical temperature).
@@ -314,6 +319,9 @@ class PRModel : public SplineMixtureModel {
   double omega[PR_MAX_COMPONENTS] = {};
   double ac[PR_MAX_COMPONENTS] = {}, b[PR_MAX_COMPONENTS] = {}, kappa[PR_MAX_COMPONENTS] = {};
   double hIdealOffset[PR_MAX_COMPONENTS] = {}, sIdealOffset[PR_MAX_COMPONENTS] = {};
+  // Below this temperature (0: none) component i's ideal heat capacity is
+  // that of its translation alone, where its gas correlation falls below it.
+  double translationOnlyBelow[PR_MAX_COMPONENTS] = {};
   PureGasModel** pureGasModels = nullptr;
   PureLiquidModel* pureLiquidModels[PR_MAX_COMPONENTS] = {};
   CBrent<PRModel>* brentEnthalpyPR = nullptr;
