@@ -39,12 +39,15 @@ bool fillComposition(const VLEFluidMixtureCache* cache, const double* xi, double
 
 bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - x2) > 0.0; }
 
-// A mixture's residual whose set step failed has no value: the invalid
-// state's numbers would pass for one and could make a bracket or a root (a
-// mixture's (p, T) states end where its tables or its flash do). Pure fluids
-// keep their solves as they are.
-double valueOf(const VLEFluidModel* model, const VLEFluidMixtureCache* work, double residual) {
-  return model->statesOfTBySearch(work) && VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
+// A residual whose set step failed has no value: the invalid state's numbers
+// would pass for one and could make a bracket or a root. A mixture's (p, T)
+// states end where its tables or its flash do; a pure fluid's where its
+// model has no state, such as the cubic equations' at the placeholder triple
+// pressure of 1e-4 Pa, whose -1 for s made a (T, s) search end between
+// states that fail and states that do not (bromine at 470 K and 4 bar: no
+// state found, for 150 of 200 states of about 40 Heat Atlas substances).
+double valueOf(const VLEFluidModel*, const VLEFluidMixtureCache* work, double residual) {
+  return VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
 }
 
 // A mixture's isotherm is vapour below its dew pressure, two-phase up to its
