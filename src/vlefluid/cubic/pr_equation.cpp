@@ -322,8 +322,8 @@ void PRModel::molarEnthalpyAndEntropyCorrection(double p, double T, const PR_EOS
 // No ideal gas has a heat capacity below that of its translation, 5/2 R/M.
 // The gas data's correlations hold from their lower limit on, 200 K for most
 // of the Heat Atlas gases, and the equation's liquids lie far below it;
-// carried down there hydrogen's fell under that bound at 95 K and turned
-// negative at 65 K (tetrafluoromethane's at 47 K), so that h fell with T
+// carried down there hydrogen's fell under that bound at 113 K and turned
+// negative at 65 K (tetrafluoromethane's near 47 K), so that h fell with T
 // across the whole dome and no (p, h) state below 200 K was found. Where a
 // correlation falls under the bound, the ideal part goes on at the bound.
 void PRModel::idealGas(int i, double p, double T, double* h, double* s, double* cp) const {
