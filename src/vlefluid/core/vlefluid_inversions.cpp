@@ -46,7 +46,7 @@ bool outsideBracket(double x0, double x1, double x2) { return (x0 - x1) * (x0 - 
 // pressure of 1e-4 Pa, whose -1 for s made a (T, s) search end between
 // states that fail and states that do not (bromine at 470 K and 4 bar: no
 // state found, for 150 of 200 states of about 40 Heat Atlas substances).
-double valueOf(const VLEFluidModel*, const VLEFluidMixtureCache* work, double residual) {
+double valueOf(const VLEFluidMixtureCache* work, double residual) {
   return VLEFluidMixtureCache_stepFailed(work) ? NAN : residual;
 }
 
@@ -228,7 +228,7 @@ double VLEFluidModel::ResidualDensity(void* data, double x) {
   IterationScope iteration(r->cache);
   CounterScope counters(r->cache);
   setState_pTxi(r->p, x, r->xi, r->cache);
-  return valueOf(this, r->cache, r->d - r->cache->state.d);
+  return valueOf(r->cache, r->d - r->cache->state.d);
 }
 
 namespace {
@@ -246,26 +246,26 @@ const VLEFluidMixtureCache* trialAtPressure(VLEFluidModel* model, InversionRecor
 
 double VLEFluidModel::ResidualEntropy(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  return valueOf(this, r->cache, r->s - trialAtPressure(this, r, x)->state.s);
+  return valueOf(r->cache, r->s - trialAtPressure(this, r, x)->state.s);
 }
 
 double VLEFluidModel::ResidualEnthalpy(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  return valueOf(this, r->cache, r->h - trialAtPressure(this, r, x)->state.h);
+  return valueOf(r->cache, r->h - trialAtPressure(this, r, x)->state.h);
 }
 
 // Along an isotherm the density rises with p, the quality falls: both
 // residuals rise with p as those of h and s do.
 double VLEFluidModel::ResidualDensity_T(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
-  return valueOf(this, r->cache, trialAtPressure(this, r, x)->state.d - r->d);
+  return valueOf(r->cache, trialAtPressure(this, r, x)->state.d - r->d);
 }
 
 double VLEFluidModel::ResidualQuality_T(void* data, double x) {
   auto* r = static_cast<InversionRecord*>(data);
   // A one-phase state's quality is that of its side, 0 or 1.
   const double q = trialAtPressure(this, r, x)->q;
-  return valueOf(this, r->cache, q >= 0.0 && q <= 1.0 ? r->q - q : NAN);
+  return valueOf(r->cache, q >= 0.0 && q <= 1.0 ? r->q - q : NAN);
 }
 
 double VLEFluidModel::ResidualBubbleDensity(void* data, double x) {

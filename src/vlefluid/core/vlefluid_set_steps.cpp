@@ -240,9 +240,9 @@ bool saturationHeldAt(double k, bool pressure, const VLEFluidMixtureCache* cache
 // lines hold: the bounding state of a request by pressure can carry the
 // cricondentherm's temperature too, and is not that saturation.
 template <typename P>
-bool saturationHeldFor(double k, double K, bool mixtureSaturationT,
+bool saturationHeldFor(const VLEFluidModel* model, double k, double K,
                        const VLEFluidMixtureCache* cache) {
-  if (!P::pressure && cache->nc > 1 && !mixtureSaturationT) return false;
+  if (!P::pressure && cache->nc > 1 && !model->mixtureSaturation_T()) return false;
   return saturationHeldAt(minOf(k, K), P::pressure, cache);
 }
 
@@ -323,7 +323,7 @@ void VLEFluidModel::setStateOf(double in1, double in2, const double* xi,
   KorvellaFullState& st = cache->state;
   if (!compositionEqual(cache, xi)) {
     cache->validityLevel = 0;
-  } else if (!saturationHeldFor<P>(k, K, mixtureSaturation_T(), cache) && !cache->skipVLE) {
+  } else if (!saturationHeldFor<P>(this, k, K, cache) && !cache->skipVLE) {
     lowerLevel(cache, 1);
   } else if (!(Gb_inputIsEqual(y, st.*P::y) && Gb_inputIsEqual(k, st.*kMember))) {
     int n = 3;
@@ -367,7 +367,7 @@ void VLEFluidModel::setVLEOf(double in1, double in2, const double* xi,
   const double y = P::kFirst ? in2 : in1;
   double K = boundOf(cache, P::pressure);
   if (compositionEqual(cache, xi) && K != KORVELLA_NOT_COMPUTED) {
-    if (!saturationHeldFor<P>(k, K, mixtureSaturation_T(), cache) && !cache->skipVLE)
+    if (!saturationHeldFor<P>(this, k, K, cache) && !cache->skipVLE)
       lowerLevel(cache, 1);
     // A phase-only request replaces the phases without naming a main state:
     // the phases held are compared with the request they belong to.
