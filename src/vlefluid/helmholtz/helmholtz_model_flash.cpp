@@ -613,6 +613,14 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
   if (start == kUnset || !(start <= hi) || !(start >= lo) || stale) start = replacement;
   w->d_target = d;
   w->p_target = p;
+  // The last residual may have come from the saturation line; the state
+  // handed on is the equation's at the root.
+  auto finish = [&](double at) {
+    if (w->T != at || w->d != d) evaluate(w, d, at);
+    copyWorkToCache(w, cache);
+    addCounters(cache, w->evaluations, 0);
+    *T = at;
+  };
   double root = start;
   if (deactivateIteration) {
     double f, g;
@@ -623,7 +631,19 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
     HelmholtzModel_ResidualPressure_pd_newton(w, &fHi, &gHi, hi);
     fLo -= std::log(p);
     fHi -= std::log(p);
-    if (fLo * gHi > 0 && fHi * gHi > 0)
+    const bool below = fLo * gHi > 0 && fHi * gHi > 0;
+    // A cold liquid below the bracket, which other pairs answer down to the
+    // model's floor, is searched for there. The bracket stays the first
+    // search: water's isobars near the density maximum hold a second root.
+    if (below && lo > temperatureFloor_) {
+      root = lo;
+      if (Korvella_CNewton_getRoot(&newton_pd, w, &root, std::log(p), temperatureFloor_, lo, lo)) {
+        finish(root);
+        return;
+      }
+      lo = temperatureFloor_;
+    }
+    if (below)
       KORVELLA_ERROR(ctx, fn, id, "Result is below T_min=%g\n", lo);
     else if (fLo * gHi < 0 && fHi * gHi < 0)
       KORVELLA_ERROR(ctx, fn, id, "Result is above T_max=%g\n", hi);
@@ -637,12 +657,7 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
     *T = -1;
     return;
   }
-  // The last residual may have come from the saturation line; the state
-  // handed on is the equation's at the root.
-  if (w->T != root || w->d != d) evaluate(w, d, root);
-  copyWorkToCache(w, cache);
-  addCounters(cache, w->evaluations, 0);
-  *T = root;
+  finish(root);
 }
 
 // ---- temperature and density from (p, h) or (p, s) ---------------------------------

@@ -182,3 +182,33 @@ TEST_F(ValidityRange, StatesAtThePublishedLimitsKeepTheirValues) {
   EXPECT_TRUE(recordedTexts().empty()) << recordedTexts().front();
   Korvella_VLEFluid_destroyExternalObject(o);
 }
+
+// Cold liquids the equation answers by (p, T) and (p, h), down to half its
+// lowest temperature, are found by (p, d) too, on a new object: the (p, d)
+// search stopped at nine tenths of it.
+TEST_F(ValidityRange, ColdLiquidsAreFoundByEveryPressurePair) {
+  const struct {
+    const char* medium;
+    double p, T;
+  } states[] = {{"Korvella.CO2", 3.75e6, 130},
+                {"Korvella.CO2", 3.75e6, 185},
+                {"Korvella.SULFURHEXAFLUORIDE", 1e5, 177},
+                {"Korvella.R1234ZEZ", 2.2e5, 200}};
+  for (const auto& s : states) {
+    void* o = Korvella_VLEFluid_createExternalObject(s.medium, 0, nullptr, 1, "cold");
+    ASSERT_NE(o, nullptr);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(s.p, s.T, nullptr, o);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(s.p, s.T, nullptr, o);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    for (int pair = 0; pair < 2; ++pair) {
+      void* fresh = Korvella_VLEFluid_createExternalObject(s.medium, 0, nullptr, 1, "cold");
+      double a = 0, b = 0, T = 0;
+      if (pair == 0)
+        Korvella_VLEFluid_properties_pdxi(s.p, d, nullptr, fresh, &a, &b, &T);
+      else
+        T = Korvella_VLEFluidObjectFunctions_temperature_phxi(s.p, h, nullptr, fresh);
+      EXPECT_NEAR(T, s.T, 1e-7 * s.T) << s.medium << " at " << s.T << " K by pair " << pair;
+      Korvella_VLEFluid_destroyExternalObject(fresh);
+    }
+  }
+}
