@@ -397,6 +397,11 @@ class PRModel : public SplineMixtureModel {
   // ln phi of each component of the mole fractions x at (T, p) on the liquid
   // or vapour root; the mass density, or -1 when it cannot be had.
   double phaseFugacity(double T, double p, const double* x, bool liquid, double* lnphi) const;
+  // A pure fluid's saturation temperature at p (atPressure) or pressure at T,
+  // bisected on the gap ln phi_L - ln phi_V of the equation's two roots;
+  // where it has one root, its density against the critical one dc tells the
+  // side. The gap at the answer in *gap.
+  bool pureSaturation(bool atPressure, double value, double dc, double* other, double* gap) const;
   bool spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* T, bool quiet,
                           VLEFluidMixtureCache* cache);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "foundation/message.h"
 #include "gas/pure_gas_model.h"
@@ -519,10 +520,14 @@ bool PRModel::dewIteration(double p, double T, double* d_liq, double* d_vap, dou
     calc_values(T, xi, true, y, &V);
     if (nc == 1 || aboveCritSteps) {
       const double Tcct = cache->state_cct.T;
+      // The steps stay above the lowest saturation temperature, not the gas
+      // data's lower limit: a light gas's lies above its critical point.
+      double floor, ceiling;
+      saturationRange(&floor, &ceiling);
       int k = 0;
       while (aboveCrit(T, p, V.aMix, V.bMix) && k != 1000) {
         ++k;
-        T = std::max(Tcct - 1.001 * (Tcct - T + 1e-7), Tmin);
+        T = std::max(Tcct - 1.001 * (Tcct - T + 1e-7), floor);
         calc_values(T, xi, true, y, &V);
       }
       k = 0;
@@ -719,6 +724,53 @@ double PRModel::phaseFugacity(double T, double p, const double* x, bool liquid, 
   return d;
 }
 
+bool PRModel::pureSaturation(bool atPressure, double value, double dc, double* other, double* gap) const {
+  const double one[PR_MAX_COMPONENTS] = {1.0};
+  // Negative where the liquid is the stable phase (T below, p above the
+  // saturation), positive where the vapour is.
+  auto side = [&](double T, double p) {
+    PR_EOS_cache r;
+    double xs[PR_MAX_COMPONENTS];
+    calc_values(T, one, false, xs, &r);
+    if (aboveCrit(T, p, r.aMix, r.bMix)) {
+      double d = -1.0;
+      rhov(T, p, &d, false, &r);
+      return d > 0.0 && std::isfinite(d) ? (d > dc ? -1.0 : 1.0) : std::nan("");
+    }
+    double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
+    if (phaseFugacity(T, p, one, true, lnL) < 0.0 || phaseFugacity(T, p, one, false, lnV) < 0.0)
+      return std::nan("");
+    return lnL[0] - lnV[0];
+  };
+  double Tlow, Thigh;
+  saturationRange(&Tlow, &Thigh);
+  if (!(dc > 0.0) || !(value > 0.0) || (atPressure ? value >= pCritical[0] : value >= TCritical[0]))
+    return false;
+  // Over T the liquid side is the lower end; over ln p the upper one.
+  double lo = atPressure ? Tlow : std::log(1e-12 * pCritical[0]);
+  double hi = atPressure ? TCritical[0] : std::log(pCritical[0]);
+  auto at = [&](double x) { return atPressure ? side(x, value) : -side(value, std::exp(x)); };
+  const double fLo = at(lo), fHi = at(hi);
+  if (!(fLo < 0.0 && fHi > 0.0)) return false;
+  double f = NAN, mid = lo;
+  for (int k = 0; k < 200 && hi - lo > 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(hi); ++k) {
+    mid = 0.5 * (lo + hi);
+    f = at(mid);
+    if (std::isnan(f)) return false;
+    if (f == 0.0) break;
+    (f < 0.0 ? lo : hi) = mid;
+  }
+  const double T = atPressure ? mid : value, p = atPressure ? value : std::exp(mid);
+  // The answer lies where both roots exist.
+  PR_EOS_cache r;
+  double xs[PR_MAX_COMPONENTS];
+  calc_values(T, one, false, xs, &r);
+  if (aboveCrit(T, p, r.aMix, r.bMix)) return false;
+  *other = atPressure ? T : p;
+  *gap = side(T, p);
+  return std::isfinite(*gap);
+}
+
 bool PRModel::phasesInEquilibrium(double T, double p, const double* x, const double* y) const {
   if (!(T > 0.0) || !std::isfinite(T) || !compositionUsable(x, nc) || !compositionUsable(y, nc)) return false;
   double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
@@ -861,6 +913,14 @@ bool PRModel::saturationTemperature(bool dew, double p, double* d_liq, double* d
   }
   // 4. Whether there is a point at all: the march over the range.
   if (!found && nc > 1) found = saturationScan(dew, p, d_liq, d_vap, xi_inc, aboveCritSteps, cache, &trace);
+  // 5. A pure fluid's start from its vapour-pressure data can lie where the
+  // equation has one root at p (near the critical point, where the equation's
+  // curve lies off the data's): from the equation's own saturation.
+  double T5 = 0.0, gap = 0.0;
+  if (!found && nc == 1 && pureSaturation(true, p, cache->state_ccb.d, &T5, &gap)) {
+    inc[0] = 1.0;
+    found = run(T5, 0);
+  }
   if (found) {
     Mass(inc, xi_inc);
     memory.known = true;
@@ -1105,6 +1165,14 @@ bool PRModel::pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap,
       if (S > 0 && !justReset) Sold = S;
     }
   }
+  // A pure fluid's start from its vapour-pressure data can lie where the
+  // equation has one root at T: its own saturation pressure instead.
+  double pure = 0.0, gap = 0.0;
+  if (nc == 1 && !(std::fabs(S1) <= 1e-12) && pureSaturation(false, T, cache->state_ccb.d, &pure, &gap)) {
+    p = pure;
+    y[0] = 1.0;
+    S1 = std::expm1(gap);
+  }
   // Densities at the final pressure, with the derivatives the saturation
   // states' cp, beta and kappa are made of.
   calc_values(T, xi, true, x, &L);
@@ -1113,7 +1181,7 @@ bool PRModel::pBubble_xi(double T, double* d_liq, double* d_vap, double* xi_vap,
   calc_values(T, xi_vap, true, y, &V);
   rhov(T, p, d_vap, true, &V);
   const bool ok = std::fabs(S1) <= 1e-12 && phasesInEquilibrium(T, p, x, y);
-  if (!quiet && (!ok || resets > 4 || counter > 50)) {
+  if (!quiet && !ok) {
     char text[200];
     compositionText(cache, text);
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::pBubble", cache->mediumPointerID,
