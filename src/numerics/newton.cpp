@@ -44,8 +44,13 @@ int Korvella_CNewton_getRoot(Korvella_CNewton* record, void* context, double* ro
   record->callback(context, &f, &dfdx, x);
   double r = f - target;
   double dx = 0.001;
+  // Whether evaluated points of both signs bound the estimate: a bracket the
+  // steps collapsed onto one of the given ends holds no root unless the
+  // residual says so (the root lies beyond that end).
+  const bool givenOpen = bracketOpen();
+  bool lowMoved = false, highMoved = false;
 
-  if (bracketOpen()) {
+  if (givenOpen) {
     for (int iteration = 0;; ++iteration) {
       if (std::fabs(r) <= tol * std::fabs(f) + tol || std::fabs(dx) / std::fabs(x) <= kStallStep ||
           iteration >= kNewtonSteps)
@@ -56,9 +61,9 @@ int Korvella_CNewton_getRoot(Korvella_CNewton* record, void* context, double* ro
       record->callback(context, &f, &dfdx, x);
       r = f - target;
       if (dfdx * r > 0)
-        xhigh = x;
+        xhigh = x, highMoved = true;
       else if (dfdx * r < 0)
-        xlow = x;
+        xlow = x, lowMoved = true;
       if (!bracketOpen()) break;
     }
   }
@@ -66,7 +71,8 @@ int Korvella_CNewton_getRoot(Korvella_CNewton* record, void* context, double* ro
   // A stalled step alone is no proof of a root: only the residual decides,
   // loosely once the bracket has collapsed onto the estimate.
   const bool collapsed = xhigh - xlow < btol * std::fabs(xlow + xhigh) / 2;
-  if (collapsed && std::fabs(r) < kCollapsedResidual * std::fabs(f) + kCollapsedResidual) return 1;
+  const bool bounded = !givenOpen || (lowMoved && highMoved);
+  if (collapsed && bounded && std::fabs(r) < kCollapsedResidual * std::fabs(f) + kCollapsedResidual) return 1;
   return std::fabs(r) < tol * std::fabs(f) + tol ? 1 : 0;
 }
 

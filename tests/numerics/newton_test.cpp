@@ -54,6 +54,10 @@ TEST(CNewtonRecord, VerdictsAndSafeguards) {
        349.99, 350.01, 350.0, 1e-3, 1, 350.0, 0.0, 1, 350.0},
       {"collapsed bracket far from the root", {enthalpy, heatCapacity, {}}, enthalpy(360.0), 349.99,
        350.01, 350.0, 1e-3, 0, 350.0, 0.0, 1, 350.0},
+      // the root lies just beyond the given upper end: the steps close the
+      // bracket on it, a residual of 0.3 % of h there is no root
+      {"steps close on an end the root lies beyond", {enthalpy, heatCapacity, {}}, h350, 200, 349,
+       300, 1e-13, 0, 349.0, 1e-9, -1, 300},
       // no root: the bracket closes on the lower end and the verdict is 0
       {"no root in the bracket", {[](double x) { return x * x; }, [](double x) { return 2 * x; }, {}},
        -1.0, 1.0, 2.0, 1.5, 1e-10, 0, 1.0, 1e-9, -1, 1.5},

@@ -185,7 +185,8 @@ TEST_F(ValidityRange, StatesAtThePublishedLimitsKeepTheirValues) {
 
 // Cold liquids the equation answers by (p, T) and (p, h), down to half its
 // lowest temperature, are found by (p, d) too, on a new object: the (p, d)
-// search stopped at nine tenths of it.
+// search stopped at nine tenths of it, and a liquid a little below that end
+// was answered at the end itself (R1234ZE(Z) at 245.3 K as 245.7 K).
 TEST_F(ValidityRange, ColdLiquidsAreFoundByEveryPressurePair) {
   const struct {
     const char* medium;
@@ -193,7 +194,8 @@ TEST_F(ValidityRange, ColdLiquidsAreFoundByEveryPressurePair) {
   } states[] = {{"Korvella.CO2", 3.75e6, 130},
                 {"Korvella.CO2", 3.75e6, 185},
                 {"Korvella.SULFURHEXAFLUORIDE", 1e5, 177},
-                {"Korvella.R1234ZEZ", 2.2e5, 200}};
+                {"Korvella.R1234ZEZ", 2.2e5, 200},
+                {"Korvella.R1234ZEZ", 4.9426e6, 245.3}};
   for (const auto& s : states) {
     void* o = Korvella_VLEFluid_createExternalObject(s.medium, 0, nullptr, 1, "cold");
     ASSERT_NE(o, nullptr);
