@@ -80,6 +80,11 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
       {{"Korvella.R134a", 1, 0}, 18522210, 333.547588, true, false, "the same, further up the isotherm"},
       {{"Korvella.Water", 1, 0}, 15881369, 585.903143, true, true, "compressed water near 600 K"},
       {{"Korvella.R134a", 1, 0}, 100, 300, true, true, "vapour below the triple-point pressure"},
+      // Below the triple point the dew pressure at T lies under the triple
+      // one, where the search's lower end lay.
+      {{"Korvella.CO2", 1, 0}, 370671, 213.964, true, true, "vapour below the triple-point temperature"},
+      {{"VDIWA2006.Carbon dioxide", 1, 0}, 205723, 210.633, true, true,
+       "cubic vapour below the triple-point temperature"},
       // (T, h) of this liquid names a two-phase state at the saturation
       // pressure as well.
       {{"VDIWA2006.Water", 1, 0}, 16968.4558, 286.583347, false, true,

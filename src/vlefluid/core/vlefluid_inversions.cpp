@@ -459,8 +459,9 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     } else if (z >= dewValue) {
       // The saturated states at T are the cache's records: the host's getters
       // would refuse them below the triple point, where a model still
-      // computes them, and fail the call for a bracket end.
-      x1 = 0.9 * pTriple[0];
+      // computes them, and fail the call for a bracket end. There the dew
+      // pressure lies under the triple one, and so must the lower end.
+      x1 = 0.9 * std::fmin(pTriple[0], cache->state_v_dew.p);
       r1 = r(x1);
       x2 = cache->state_v_dew.p;
       r2 = z - dewValue;
