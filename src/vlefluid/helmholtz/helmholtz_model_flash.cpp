@@ -632,17 +632,35 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
     fLo -= std::log(p);
     fHi -= std::log(p);
     const bool below = fLo * gHi > 0 && fHi * gHi > 0;
-    // A cold liquid below the bracket, which other pairs answer down to the
-    // model's floor, is searched for there. The bracket stays the first
-    // search: water's isobars near the density maximum hold a second root.
-    if (below && lo > temperatureFloor_) {
-      root = lo;
-      if (Korvella_CNewton_getRoot(&newton_pd, w, &root, std::log(p), temperatureFloor_, lo, lo)) {
-        finish(root);
-        return;
+    // A bracketed last attempt on p itself: a liquid's isochore passes
+    // through pressures at and below zero, where the logarithm the steps
+    // follow has no slope (liquids at a few hundred Pa, or far below the
+    // critical temperature at a pressure above the critical one), and cold
+    // liquids lie below the bracket, down to the model's floor where the
+    // other pairs answer them. The state is the isochore's crossing of p
+    // nearest the bracket: walked from its lower end up, then down to the
+    // floor. Far outside its range a dense isochore of the equation meets p
+    // again, and the bracket comes first: water's isobars near the density
+    // maximum hold a second root.
+    auto walk = [&](double from, double to) {
+      constexpr int kSteps = 64;
+      const double ratio = std::pow(to / from, 1.0 / kSteps);
+      double a = from, ga = ResidualPressure_pd(w, a);
+      for (int k = 1; k <= kSteps; ++k) {
+        const double b = k == kSteps ? to : from * std::pow(ratio, k), gb = ResidualPressure_pd(w, b);
+        if (std::isfinite(ga) && std::isfinite(gb) && (ga < 0) != (gb < 0)) {
+          double found = a;
+          if (brent_pd->zbrent(w, std::fmin(a, b), std::fmax(a, b), &found, nullptr) != 0) return false;
+          finish(found);
+          return true;
+        }
+        a = b, ga = gb;
       }
-      lo = temperatureFloor_;
-    }
+      return false;
+    };
+    const bool floorBelow = temperatureFloor_ > 0 && lo > temperatureFloor_;
+    if ((hi > lo && walk(lo, hi)) || (floorBelow && walk(lo, temperatureFloor_))) return;
+    if (below && temperatureFloor_ > 0) lo = temperatureFloor_;
     if (below)
       KORVELLA_ERROR(ctx, fn, id, "Result is below T_min=%g\n", lo);
     else if (fLo * gHi < 0 && fHi * gHi < 0)

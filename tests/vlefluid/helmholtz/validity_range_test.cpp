@@ -186,7 +186,11 @@ TEST_F(ValidityRange, StatesAtThePublishedLimitsKeepTheirValues) {
 // Cold liquids the equation answers by (p, T) and (p, h), down to half its
 // lowest temperature, are found by (p, d) too, on a new object: the (p, d)
 // search stopped at nine tenths of it, and a liquid a little below that end
-// was answered at the end itself (R1234ZE(Z) at 245.3 K as 245.7 K).
+// was answered at the end itself (R1234ZE(Z) at 245.3 K as 245.7 K). Its
+// steps on ln p also stopped where the liquid's isochore passes through
+// pressures at and below zero: a liquid at a few hundred Pa, one far below
+// the critical temperature above the critical pressure, hydrogen below its
+// triple point.
 TEST_F(ValidityRange, ColdLiquidsAreFoundByEveryPressurePair) {
   const struct {
     const char* medium;
@@ -195,7 +199,10 @@ TEST_F(ValidityRange, ColdLiquidsAreFoundByEveryPressurePair) {
                 {"Korvella.CO2", 3.75e6, 185},
                 {"Korvella.SULFURHEXAFLUORIDE", 1e5, 177},
                 {"Korvella.R1234ZEZ", 2.2e5, 200},
-                {"Korvella.R1234ZEZ", 4.9426e6, 245.3}};
+                {"Korvella.R1234ZEZ", 4.9426e6, 245.3},
+                {"Korvella.MD4M", 258.3501, 281.2077},
+                {"Korvella.R22", 5.677e6, 222.9},
+                {"Korvella.HYDROGEN", 18640.9, 13.29}};
   for (const auto& s : states) {
     void* o = Korvella_VLEFluid_createExternalObject(s.medium, 0, nullptr, 1, "cold");
     ASSERT_NE(o, nullptr);
