@@ -78,6 +78,11 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
       {{"Korvella.R134a", 1, 0}, 10058998.5, 324.561958, true, false,
        "liquid where beta T passes 1: h(p) is not monotone"},
       {{"Korvella.R134a", 1, 0}, 18522210, 333.547588, true, false, "the same, further up the isotherm"},
+      // A target just past h's minimum along the isotherm: its two states lay
+      // between two steps of the search's walk.
+      {{"Korvella.HYDROGEN", 1, 0}, 1.205866e7, 54.29486, true, false, "gas next to h's minimum at 54 K"},
+      {{"VDIWA2006.Hydrogen", 1, 0}, 4103712, 37.67797, true, true, "cubic gas next to h's minimum"},
+      {{"VDIWA2006.Pyridine", 1, 0}, 4.509773e7, 689.9535, true, true, "cubic gas next to h's minimum"},
       {{"Korvella.Water", 1, 0}, 15881369, 585.903143, true, true, "compressed water near 600 K"},
       {{"Korvella.R134a", 1, 0}, 100, 300, true, true, "vapour below the triple-point pressure"},
       // Below the triple point the dew pressure at T lies under the triple
@@ -115,27 +120,31 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
     ASSERT_GT(d, 0.0);
     for (int entropy = c.enthalpy ? 0 : 1; entropy < 2; ++entropy) {
       SCOPED_TRACE(entropy ? "(T, s)" : "(T, h)");
-      double dA, pA, other;
-      if (entropy) {
-        Korvella_VLEFluid_properties_Tsxi(c.T, s, x, object, &dA, &other, &pA);
-      } else {
-        Korvella_VLEFluid_properties_Thxi(c.T, h, x, object, &dA, &pA, &other);
-      }
-      ASSERT_GT(pA, 0.0) << (context.take().empty() ? "" : "refused");
-      void* fresh = objectOf(c.medium);
-      double dF, hF, sF;
-      Korvella_VLEFluid_properties_pTxi(pA, c.T, x, fresh, &dF, &hF, &sF);
-      Korvella_VLEFluid_destroyExternalObject(fresh);
-      if (entropy) {
-        EXPECT_NEAR(sF, s, 1e-7 * std::fabs(s));
-      } else {
-        EXPECT_NEAR(hF, h, 1e-7 * std::fabs(h));
-      }
-      EXPECT_NEAR(dA, dF, 1e-7 * dF);
-      // A liquid's h and s hardly change with p: its pressure is found to
-      // what they resolve.
-      if (c.samePressure) {
-        EXPECT_NEAR(pA, c.p, 1e-4 * c.p);
+      // Asked of a new object too: the state the first one holds is no help.
+      for (void* asked : {object, objectOf(c.medium)}) {
+        double dA, pA, other;
+        if (entropy) {
+          Korvella_VLEFluid_properties_Tsxi(c.T, s, x, asked, &dA, &other, &pA);
+        } else {
+          Korvella_VLEFluid_properties_Thxi(c.T, h, x, asked, &dA, &pA, &other);
+        }
+        if (asked != object) Korvella_VLEFluid_destroyExternalObject(asked);
+        ASSERT_GT(pA, 0.0) << (context.take().empty() ? "" : "refused");
+        void* fresh = objectOf(c.medium);
+        double dF, hF, sF;
+        Korvella_VLEFluid_properties_pTxi(pA, c.T, x, fresh, &dF, &hF, &sF);
+        Korvella_VLEFluid_destroyExternalObject(fresh);
+        if (entropy) {
+          EXPECT_NEAR(sF, s, 1e-7 * std::fabs(s));
+        } else {
+          EXPECT_NEAR(hF, h, 1e-7 * std::fabs(h));
+        }
+        EXPECT_NEAR(dA, dF, 1e-7 * dF);
+        // A liquid's h and s hardly change with p: its pressure is found to
+        // what they resolve.
+        if (c.samePressure) {
+          EXPECT_NEAR(pA, c.p, 1e-4 * c.p);
+        }
       }
     }
     context.take();

@@ -193,6 +193,54 @@ bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, do
   return false;
 }
 
+// The value's turn between the steps of a walk: a target just past the
+// enthalpy's minimum along an isotherm (where beta T passes 1) is met by two
+// states that a step can pass over together. Where the residuals of a
+// log-spaced walk over [x1, x2] come closest to zero at an inner step, or at
+// the high end, the turn is sought beside it (golden sections in ln p); a
+// residual past zero there bounds the lower state. True with that bracket.
+template <typename Residual>
+bool findTurn(Residual&& residual, double* x1, double* r1, double* x2, double* r2) {
+  if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2))) return false;
+  constexpr int kSteps = 32;
+  const double step = std::pow(*x2 / *x1, 1.0 / kSteps);
+  double walked[kSteps + 1], values[kSteps + 1];
+  for (int k = 0; k <= kSteps; ++k) {
+    walked[k] = k == kSteps ? *x2 : *x1 * std::pow(step, k);
+    values[k] = k == 0 ? *r1 : k == kSteps ? *r2 : residual(walked[k]);
+  }
+  auto closer = [&](int k, int j) { return j > kSteps || std::fabs(values[k]) < std::fabs(values[j]); };
+  int m = -1;
+  for (int k = 1; k <= kSteps; ++k)
+    if (std::isfinite(values[k]) && std::isfinite(values[k - 1]) &&
+        (k == kSteps || std::isfinite(values[k + 1])) && closer(k, k - 1) && closer(k, k + 1) &&
+        (m < 0 || std::fabs(values[k]) < std::fabs(values[m])))
+      m = k;
+  if (m < 0) return false;
+  const double sign = values[m] > 0.0 ? 1.0 : -1.0, golden = 0.5 * (std::sqrt(5.0) - 1.0);
+  double a = std::log(walked[m - 1]), b = std::log(walked[m == kSteps ? m : m + 1]);
+  double c = b - golden * (b - a), d = a + golden * (b - a);
+  double rc = residual(std::exp(c)), rd = residual(std::exp(d));
+  for (int i = 0; i < 80 && b - a > 1e-13 * std::fabs(b); ++i) {
+    for (const auto& [x, r] : {std::pair{c, rc}, std::pair{d, rd}})
+      if (std::isfinite(r) && (r > 0.0) != (values[m - 1] > 0.0)) {
+        *x1 = walked[m - 1], *r1 = values[m - 1], *x2 = std::exp(x), *r2 = r;
+        return true;
+      }
+    if (!(std::isfinite(rc) && std::isfinite(rd))) return false;
+    if (sign * rc < sign * rd) {
+      b = d, d = c, rd = rc;
+      c = b - golden * (b - a);
+      rc = residual(std::exp(c));
+    } else {
+      a = c, c = d, rc = rd;
+      d = a + golden * (b - a);
+      rd = residual(std::exp(d));
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void VLEFluidModel::createSolverRecords() {
@@ -552,6 +600,15 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       }
       xa = xb;
       twoPhaseBelow = twoPhase;
+    }
+  }
+  // Last, a target the walks passed over at the value's turn.
+  if (code != 0 && kind != INVERT_T_OF_DP && searchLow > 0.0 && searchHigh > searchLow) {
+    double a = searchLow, ra = residual(a), b = searchHigh, rb = residual(b);
+    if (findTurn(residual, &a, &ra, &b, &rb)) {
+      x1 = a, r1 = ra, x2 = b, r2 = rb;
+      x0 = std::sqrt(x1 * x2);
+      code = solve();
     }
   }
   // A model whose two-phase states do not join its bubble line leaves a step
