@@ -90,6 +90,9 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
       {{"Korvella.CO2", 1, 0}, 370671, 213.964, true, true, "vapour below the triple-point temperature"},
       {{"VDIWA2006.Carbon dioxide", 1, 0}, 205723, 210.633, true, true,
        "cubic vapour below the triple-point temperature"},
+      // The vapour turns liquid at a pressure the search has no saturated
+      // state for: the jump there is no root.
+      {{"Korvella.HYDROGEN", 1, 0}, 18640.91, 13.29011, true, true, "liquid below the triple-point temperature"},
       // (T, h) of this liquid names a two-phase state at the saturation
       // pressure as well.
       {{"VDIWA2006.Water", 1, 0}, 16968.4558, 286.583347, false, true,

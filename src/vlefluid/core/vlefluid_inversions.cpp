@@ -567,6 +567,17 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   };
   const double searchLow = x1, searchHigh = x2;
   int code = solve();
+  // A crossing where the states do not join (below a triple point a pure
+  // fluid's vapour turns liquid at a pressure without saturated states to
+  // bound the search) is no root: the walk goes on past it.
+  auto meets = [&](double x) { return std::fabs(residual(x)) <= 1e-6 * std::fabs(target) + 1e-3; };
+  for (int jumps = 0; jumps < 4 && code == 0 && kind != INVERT_T_OF_DP && !statesOfTBySearch(cache) &&
+                      x2 < searchHigh && !meets(root);
+       ++jumps) {
+    x1 = x2, r1 = r2, x2 = searchHigh, r2 = residual(x2);
+    x0 = std::sqrt(x1 * x2);
+    code = solve();
+  }
   // Without saturated states at T a mixture's search does not know its
   // bubble pressure. Where the two-phase states there do not join the
   // compressed liquid, a target just past the step is met only by a liquid
