@@ -110,6 +110,15 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
        "cubic mixture two-phase below a stretch without states"},
       {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.9}, 7.64014e6, 200, true, false,
        "cubic mixture liquid just above a stretch without states"},
+      // Below the search's low end (0.9 of CO2's triple-point pressure) the
+      // decades down met pressures without states and stopped there.
+      {{"KorvellaXTR.CARBON_DIOXIDE|KorvellaXTR.NITROGEN", 2, 0.6}, 44122.55, 117.9072, true, true,
+       "cubic mixture two-phase below a stretch without states"},
+      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.9}, 805.9114, 138.0496, true, true,
+       "cubic mixture vapour three decades below a stretch without states"},
+      // The solve ended where the two-phase states stop short of the liquid.
+      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.3}, 1.413046e7, 104.0873, true, true,
+       "cubic mixture liquid above the end of its two-phase states"},
   };
   RecordingContext context;
   for (const Case& c : cases) {

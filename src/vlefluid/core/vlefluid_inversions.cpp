@@ -180,14 +180,31 @@ bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, do
       gapAt = xb;
   }
   if (!pressure) return false;
-  double xb = *x1, rb = *r1;
+  // Decades below: pressures without a state (a mixture's composition with
+  // no bubble point at T) may lie between, and a crossing beside them.
+  double xb = *x1, rb = *r1, gap = NAN;
+  auto bracket = [&](double lo, double rLo, double hi, double rHi) {
+    *x1 = lo, *r1 = rLo, *x2 = hi, *r2 = rHi;
+    return true;
+  };
   for (int k = 0; k < 9; ++k) {
-    const double xl = 0.1 * xb, rl = residual(xl);
-    if (crosses(rl, rb)) {
-      *x1 = xl, *r1 = rl, *x2 = xb, *r2 = rb;
-      return true;
+    const double xl = 0.1 * (std::isfinite(gap) ? gap : xb), rl = residual(xl);
+    double xe, re;
+    if (!std::isfinite(rl)) {
+      if (!std::isfinite(gap) && std::isfinite(rb)) {
+        edge(xb, rb, xl, &xe, &re);
+        if (crosses(re, rb)) return bracket(xe, re, xb, rb);
+      }
+      gap = xl;
+      continue;
     }
-    if (!std::isfinite(rl)) return false;
+    if (std::isfinite(gap)) {
+      edge(xl, rl, gap, &xe, &re);
+      if (crosses(rl, re)) return bracket(xl, rl, xe, re);
+      gap = NAN;
+    } else if (crosses(rl, rb)) {
+      return bracket(xl, rl, xb, rb);
+    }
     xb = xl, rb = rl;
   }
   return false;
@@ -569,9 +586,10 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   int code = solve();
   // A crossing where the states do not join (below a triple point a pure
   // fluid's vapour turns liquid at a pressure without saturated states to
-  // bound the search) is no root: the walk goes on past it.
+  // bound the search; a mixture's two-phase states end short of its liquid)
+  // is no root: the walk goes on past it.
   auto meets = [&](double x) { return std::fabs(residual(x)) <= 1e-6 * std::fabs(target) + 1e-3; };
-  for (int jumps = 0; jumps < 4 && code == 0 && kind != INVERT_T_OF_DP && !statesOfTBySearch(cache) &&
+  for (int jumps = 0; jumps < 4 && code == 0 && kind != INVERT_T_OF_DP &&
                       x2 < searchHigh && !meets(root);
        ++jumps) {
     x1 = x2, r1 = r2, x2 = searchHigh, r2 = residual(x2);
