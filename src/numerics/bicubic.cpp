@@ -341,6 +341,13 @@ void NR_splin2_coefficients_simpleCase(const double* x1, const double* x2, doubl
   if (*table != nullptr) fillTable(x1, x2, *table, N1, N2, y, y1, y2, y12);
 }
 
+void NR_splin2_fillTable(const double* x1, const double* x2, double** y, int N1, int N2,
+                         double** y1, double** y2, double** y12, double***** table) {
+  if (N1 < 2 || N2 < 2) return;
+  if (*table == nullptr) *table = NR_NewMatrix4D(N1 - 1, N2 - 1, 4, 4);
+  if (*table != nullptr) fillTable(x1, x2, *table, N1, N2, y, y1, y2, y12);
+}
+
 void NR_getRelevantData(const double* x1, const double* x2, double**** table, int N1, int N2,
                         double** y, double** y1, double** y2, double** y12) {
   if (table == nullptr || N1 < 2 || N2 < 2) return;

@@ -59,6 +59,11 @@ void NR_splin2_coefficients_simpleCase(const double* x1, const double* x2, doubl
                                        int N2, double** y1, double** y2, double** y12, int build,
                                        double***** table);
 
+/* Fills every cell as by NR_generateCoefficients from node values and
+ * derivatives the caller holds (allocating the table when *table is NULL). */
+void NR_splin2_fillTable(const double* x1, const double* x2, double** y, int N1, int N2,
+                         double** y1, double** y2, double** y12, double***** table);
+
 /* Writes y, y1, y2 and y12 at every node of an N1 x N2 grid into four existing
  * N1 x N2 arrays, from the patches: a node from the cell it opens, the last row
  * and column from the far edges of the last cells. A node whose cell has no

@@ -377,10 +377,15 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
   const int nP = config.nStepp;
   const double pFirst = knotsP.front(), pLast = knotsP.back();
   auto rho = [](double x) { return reciprocalLimited(x); };
-  for (int q = 0; q < kBicubicQuantities; ++q)
+  for (int q = 0; q < kBicubicQuantities; ++q) {
+    // Each side's node derivatives first, both tables then: above the
+    // critical pressure the two grids meet on the critical enthalpy, where
+    // each side's spline over p took its own slopes (the bubble and dew
+    // lines below the critical point pull them apart), and the density of
+    // R134a jumped by 5 % from one side to the other at 1.1 p_c.
+    double** derivatives[2][3] = {};
     for (int side = 1; side >= 0; --side) {
-      double****& table = side ? vapour[q] : liquid[q];
-      if (table) continue;
+      if (side ? vapour[q] : liquid[q]) continue;
       const int n = side ? nStephVapour : nStephLiquid;
       const double* steps = side ? stepVapour.data() : stepLiquid.data();
       double*** nodes = side ? nodesVapour : nodesLiquid;
@@ -462,8 +467,28 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
                        a / (b * (b - a)) * y2[r2][j];
         }
       const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-      NR_splin2_coefficients_simpleCase(knotsP.data(), knotsH, nodes[q], nP, n, y1, y2, y12, 1,
-                                        &table);
+      NR_splin2_coefficients_simpleCase(knotsP.data(), knotsH, nodes[q], nP, n, y1, y2, y12, 0,
+                                        nullptr);
+      derivatives[side][0] = y1, derivatives[side][1] = y2, derivatives[side][2] = y12;
+    }
+    // One slope over p on the shared line, the mean of the two sides': the
+    // edge's cubic is linear in its end slopes, so the seam takes the mean
+    // of the two sides' values.
+    if (derivatives[0][0] && derivatives[1][0])
+      for (int i = critical_pressure_index; i < nP; ++i) {
+        const double mean = 0.5 * (derivatives[0][0][i][0] + derivatives[1][0][i][0]);
+        derivatives[0][0][i][0] = derivatives[1][0][i][0] = mean;
+      }
+    for (int side = 1; side >= 0; --side) {
+      double**& y1 = derivatives[side][0];
+      double**& y2 = derivatives[side][1];
+      double**& y12 = derivatives[side][2];
+      if (!y1) continue;
+      const int n = side ? nStephVapour : nStephLiquid;
+      double*** nodes = side ? nodesVapour : nodesLiquid;
+      const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+      NR_splin2_fillTable(knotsP.data(), knotsH, nodes[q], nP, n, y1, y2, y12,
+                          side ? &vapour[q] : &liquid[q]);
       // Cells at a node the source could not give would otherwise hold zero
       // patches and answer 0 for every quantity.
       clearMissingCells(side, q, nodes[q], nP, n);
@@ -471,6 +496,7 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
       NR_FreeMatrix2D(&y2);
       NR_FreeMatrix2D(&y12);
     }
+  }
 }
 
 }  // namespace Korvella

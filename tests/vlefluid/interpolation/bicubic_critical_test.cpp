@@ -129,5 +129,44 @@ TEST(BicubicCritical, NoSaturationBeyondTheEndOfItsLines) {
   }
 }
 
+// Above the critical pressure the liquid and the vapour grids meet on the
+// table's critical enthalpy. Each side's spline over p took its own slopes
+// there (the bubble and dew lines below the critical point pull them apart),
+// so between two pressure knots the two sides answered other values on that
+// line: R134a's density jumped from 550.7 to 583.0 kg/m3 across it at 4.5
+// MPa, where the equation gives 565.1, and a (p, s) or (p, d) state there
+// came back 0.3 K off its (p, T) state. The two sides now meet, and the
+// density on the line lies within 2 % of the equation's.
+TEST(BicubicCritical, TheTwoGridsMeetAboveTheCriticalPressure) {
+  const Medium media[] = {{"R134a", 0, 0}, {"Water", 0, 0}};
+  const std::string grids[] = {"P=[1e5, 6e6, 40], H=[1.3e5, 4.6e5, 80], NSTEPSAT=200",
+                               "P=[1e4, 3e7, 40], H=[5e4, 3.6e6, 80], NSTEPSAT=200"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(media[k].name);
+    const std::string name =
+        "INTERPOLATION.CREATEBICUBICSPLINE(" + grids[k] + ", MEDIUMNAME=" + media[k].name + ")";
+    RecordingContext context;
+    const auto* m = tableModel<BicubicSplineInterpolationModel>(name, context);
+    ASSERT_NE(m, nullptr);
+    TableObject table(name), equation(media[k].name);
+    const double hc =
+        Korvella_VLEFluidObjectFunctions_criticalSpecificEnthalpy_xi(nullptr, table.get());
+    const int rows = static_cast<int>(m->knotsP.size());
+    const int first = m->critical_pressure_index, last = std::min(first + 3, rows - 1);
+    ASSERT_LT(first, last);
+    for (int i = first; i < last; ++i) {
+      const double p = 0.5 * (m->knotsP[i] + m->knotsP[i + 1]);
+      SCOPED_TRACE(p);
+      auto density = [&](double h) {
+        return Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, table.get());
+      };
+      const double below = density(hc * (1 - 1e-12)), above = density(hc * (1 + 1e-12));
+      EXPECT_NEAR(below, above, 1e-6 * above);
+      const double d = Korvella_VLEFluidObjectFunctions_density_phxi(p, hc, nullptr, equation.get());
+      EXPECT_NEAR(above, d, 0.02 * d);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
