@@ -675,6 +675,15 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
     *T = -1;
     return;
   }
+  // Near water's density maximum an isobar holds two states of one density.
+  // The answer is the one where p rises with T along the isochore, the one a
+  // start of its own finds, not the one next to the state the object held.
+  if (start != replacement && !deactivateIteration) {
+    double f, slope, other = replacement;
+    HelmholtzModel_ResidualPressure_pd_newton(w, &f, &slope, root);
+    if (slope < 0 && Korvella_CNewton_getRoot(&newton_pd, w, &other, std::log(p), lo, hi, replacement))
+      root = other;
+  }
   finish(root);
 }
 

@@ -261,6 +261,33 @@ TEST_F(FlashRoundTrip, TemperatureFromPressureAndDensityIsTheRoot) {
   }
 }
 
+// Near water's density maximum (277.13 K at 0.1 MPa, published) one density
+// is held by two liquids at 0.1 MPa, one on each side of it. The (p, d)
+// search's start was the state the object held before, so the answer was the
+// liquid next to that state: 276 K asked after a state at 300 K came back as
+// 276 K, asked fresh or after one at 260 K as 278.27 K. It is the liquid above
+// the maximum, where p rises with T along the isochore, whatever came before.
+TEST_F(FlashRoundTrip, WaterNearItsDensityMaximumHasOneAnswerByDensity) {
+  const double p = 1e5;
+  for (double T : {275.0, 276.0, 278.0, 279.0}) {
+    SCOPED_TRACE(T);
+    Object reference("Korvella.WATER");
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, reference.handle);
+    double answers[3];
+    for (int before = 0; before < 3; ++before) {
+      Object asked("Korvella.WATER");
+      if (before) Korvella_VLEFluidObjectFunctions_density_pTxi(p, before == 1 ? 300 : 260, nullptr, asked.handle);
+      double h, s;
+      Korvella_VLEFluid_properties_pdxi(p, d, nullptr, asked.handle, &h, &s, &answers[before]);
+    }
+    // Alike to the solve's tolerance: each start takes its own steps.
+    EXPECT_NEAR(answers[1], answers[0], 1e-9 * answers[0]);
+    EXPECT_NEAR(answers[2], answers[0], 1e-9 * answers[0]);
+    EXPECT_GT(answers[0], 277.13);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, answers[0], nullptr, reference.handle), d, 1e-9 * d);
+  }
+}
+
 // Just above R134a's critical pressure the equation's isotherms still loop
 // (its own critical point lies about 0.03 K and 3 kPa above the one the
 // saturation table ends in), so along the isobar T is not a function of the
