@@ -985,7 +985,30 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
   cache->q = qualitySinglePhase_dTxi(cache);
   completeOnePhase(cache, w, true, true, true);
   if (!insideValidRange(st.p, NAN, "compute1PProperties_dTxi", cache)) return;
+  // The saturation at T may miss a line (its pressure beyond the table): the
+  // density alone then does not tell a two-phase state from one phase, and
+  // the equation answers one inside its loop (0.3 water at 433.7 K and
+  // 16 kg/m3 gave 2.89 MPa, where (p, T) has the two-phase state at 2.57).
+  // Deeper in the loop its pressure is not even positive.
+  if (!(st.p > 0) || insideTableBand(st.p, T, w, cache)) {
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    return fail(cache, "compute1PProperties_dTxi",
+                "d=%g kg/m3 and T=%g K lie in the two-phase region, where this model has no (d, T) states.\n", d, T);
+  }
   setDrhodxi(cache, KORVELLA_INVALID);
+}
+
+bool WaterAmmoniaModel::insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache) {
+  if (cache->skipVLE || pure(w) || !hasTables() || !(p >= pressureLevels[0]) ||
+      !(p <= pressureLevels[nPressureLevels - 1]) || !(p < cache->state_ccb.p))
+    return false;
+  double dl = 1000, dv = 0.5, xiOther[2];
+  const double Tb = TernowscherTBubble_pxi(p, w, &dl, &dv, xiOther, cache);
+  dl = 1000, dv = 0.5;
+  const double Td = TernowscherTDew_pxi(p, w, &dl, &dv, xiOther, cache);
+  // Rounding of the pressure moves the lines by far less than this.
+  constexpr double kMargin = 1e-9;
+  return Tb > 0 && Td > 0 && T > Tb * (1 + kMargin) && T < Td * (1 - kMargin);
 }
 
 // The branch with the lower Gibbs energy at (p, T) among those whose root

@@ -214,6 +214,9 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void saturationLineDerivatives(VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
+  // Whether the table puts T strictly between the bubble and dew temperatures
+  // at p (false where it has no lines there).
+  bool insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache);
   // The stable phase at (p, T) by Gibbs energy: 1 liquid, 0 vapour, -1 no
   // root on either branch; d its density.
   int stableBranch(MixtureEvaluation& e, double p, double T, const double* w, double* d,

@@ -191,6 +191,48 @@ TEST_F(WaterAmmoniaHost, TemperaturePairsAnswerAStateOrRefuse) {
   }
 }
 
+// The states of a (p, T) sweep that lie inside the two-phase band. A (d, T)
+// request there has no state in this model and is refused with a message;
+// it once answered the equation's value inside its loop as a success where
+// the table's bubble line at T lay beyond its pressures (0.3 water, 433.7 K,
+// 16 kg/m3: 2.89 MPa, where the state is two-phase at 2.57 MPa).
+struct BandState {
+  double water, p, T;
+};
+const BandState kBandStates[] = {{0.3, 2565511.26, 433.711124}, {0.3, 1561011.45, 374.201465},
+                                 {0.3, 66996.2044, 250.752673}, {0.5, 8853924.26, 484.753059},
+                                 {0.5, 421008.331, 313.284441}, {0.8, 100994.415, 333.007717}};
+
+// Each band state by (p, T), checked two-phase there, and a fresh object
+// for the request back.
+template <typename Check>
+void forEachBandState(Check check) {
+  for (const BandState& k : kBandStates) {
+    SCOPED_TRACE(std::to_string(k.water) + " " + std::to_string(k.T));
+    const double xi[1] = {k.water};
+    Medium forward(k.water), back(k.water);
+    ASSERT_TRUE(forward.handle && back.handle);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, forward.handle, &d, &h, &s);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, forward.handle);
+    ASSERT_TRUE(q > 0 && q < 1) << q;
+    check(k, xi, back.handle, d, h, s);
+  }
+}
+
+TEST_F(WaterAmmoniaHost, DensityAndTemperatureInsideTheBandAreRefused) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  forEachBandState([](const BandState& k, const double* xi, void* back, double d, double, double) {
+    korvella::test::clearRecordedMessages();
+    double hA, pA, sA;
+    Korvella_VLEFluid_properties_dTxi(d, k.T, xi, back, &hA, &pA, &sA);
+    EXPECT_EQ(pA, -1.0);
+    EXPECT_EQ(hA, -1.0);
+    EXPECT_FALSE(korvella::test::recordedTexts().empty());
+  });
+}
+
 // At 296 K the equal-mass mixture's dew pressure lies below the table's
 // lowest pressure, 50 kPa (water's own vapour pressure there is 2.8 kPa,
 // and the incipient liquid is nearly all water). A host that asks for them gets -1 and an error
