@@ -820,6 +820,48 @@ void WaterAmmoniaModel::computeVLEProperties_pTxi(double p, double T, const doub
   l.p = cache->state_l_bubble.p;
 }
 
+double WaterAmmoniaModel::specificVolumeResiduum(void* userData, double T) {
+  const auto& search = *static_cast<const TwoPhaseSearch*>(userData);
+  double w[2], q, xiL[2], xiV[2], dl, dv, hl, hv, sl, sv, derivatives[3];
+  compositionOf(search.owner, w);
+  TernowscherFlash(search.p, T, w, &q, xiL, xiV, &dl, &dv, &hl, &hv, &sl, &sv, &derivatives[0], &derivatives[1],
+                   &derivatives[2]);
+  return search.target - ((1 - q) / dl + q / dv);
+}
+
+void WaterAmmoniaModel::computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!usablePressure(p, cache, true, false)) return;
+  const KorvellaFullState& lb = cache->state_l_bubble;
+  const KorvellaFullState& vd = cache->state_v_dew;
+  double w[2];
+  compositionOf(cache, w);
+  if (cache->nc == 1 || pure(w)) {
+    KorvellaFullState_copyPhaseValues(&cache->state_liq, &lb);
+    KorvellaFullState_copyPhaseValues(&cache->state_vap, &vd);
+    return;
+  }
+  if (!cache->twoPhase) return incipientPhases(d >= lb.d, cache);
+  // The mixed volume runs from the bubble liquid's to the dew vapour's
+  // across the band; the ends are the lines themselves.
+  TwoPhaseSearch search{p, lb.T, vd.T, 1 / d, cache, cache};
+  CBrent<WaterAmmoniaModel> brent{this, &WaterAmmoniaModel::specificVolumeResiduum, 200, 1e-15, 1e-12};
+  double T = 0.5 * (lb.T + vd.T);
+  const double fStart = specificVolumeResiduum(&search, T);
+  if (brent.zbrentStart(&search, T, fStart, lb.T, 1 / d - 1 / lb.d, vd.T, 1 / d - 1 / vd.d, &T,
+                        cache->callbackFunctions) != 0)
+    return fail(cache, "computeVLEProperties_pdxi", "No two-phase temperature found at p=%g Pa for d=%g kg/m3.\n", p,
+                d);
+  computeVLEProperties_pTxi(p, T, xi, cache);
+}
+
+void WaterAmmoniaModel::compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
+  double w[2];
+  compositionOf(cache, w);
+  if (cache->nc == 1 || pure(w)) return VLEFluidModel::compute2PProperties_pdxi(p, d, xi, cache);
+  compute2PProperties_pTxi(p, cache->state_liq.T, xi, cache);
+  if (!VLEFluidMixtureCache_stepFailed(cache)) cache->state.d = d;
+}
+
 void WaterAmmoniaModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
   // The tables give no phase split at a density: the phases are unknown.
   for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})

@@ -88,6 +88,10 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   KORVELLA_MIXTURE_PAIRS(KORVELLA_MIXTURE_OVERRIDE, compute2PProperties)
   KORVELLA_MIXTURE_PAIRS(KORVELLA_MIXTURE_OVERRIDE, computeVLEProperties)
 #undef KORVELLA_MIXTURE_OVERRIDE
+  // (p, d) inside the band: the phases of the table flash at the temperature
+  // whose mixed density is d.
+  void computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  void compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;
   // The (p, h) state, with its composition derivative also where the state
@@ -115,6 +119,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
                  VLEFluidMixtureCache* cache);
   double specificEnthalpyResiduum(void* userData, double T);
   double specificEntropyResiduum(void* userData, double T);
+  // The table flash's mixed specific volume at T, less the target's.
+  double specificVolumeResiduum(void* userData, double T);
   // h (or s) at T on one branch at the pressure of a bracketed flash, less the target.
   double flashTemperatureResidual(void* userData, double T);
   // Two-phase values of a table flash at (p, T) on a work cache.

@@ -195,7 +195,9 @@ TEST_F(WaterAmmoniaHost, TemperaturePairsAnswerAStateOrRefuse) {
 // request there has no state in this model and is refused with a message;
 // it once answered the equation's value inside its loop as a success where
 // the table's bubble line at T lay beyond its pressures (0.3 water, 433.7 K,
-// 16 kg/m3: 2.89 MPa, where the state is two-phase at 2.57 MPa).
+// 16 kg/m3: 2.89 MPa, where the state is two-phase at 2.57 MPa). (p, d)
+// found none of them ("No state found ... T = -nan"): it gives back the
+// temperature and enthalpy of the (p, T) state on a fresh object.
 struct BandState {
   double water, p, T;
 };
@@ -230,6 +232,16 @@ TEST_F(WaterAmmoniaHost, DensityAndTemperatureInsideTheBandAreRefused) {
     EXPECT_EQ(pA, -1.0);
     EXPECT_EQ(hA, -1.0);
     EXPECT_FALSE(korvella::test::recordedTexts().empty());
+  });
+}
+
+TEST_F(WaterAmmoniaHost, PressureAndDensityFindTheTwoPhaseState) {
+  forEachBandState([](const BandState& k, const double* xi, void* back, double d, double h, double s) {
+    double hA, sA, TA;
+    Korvella_VLEFluid_properties_pdxi(k.p, d, xi, back, &hA, &sA, &TA);
+    EXPECT_NEAR(TA, k.T, 1e-9 * k.T);
+    EXPECT_NEAR(hA, h, 1e-6 * std::fabs(h));
+    EXPECT_NEAR(sA, s, 1e-6 * std::fabs(s));
   });
 }
 
