@@ -526,6 +526,12 @@ void HelmholtzHydrogenMixModel::computeCricondentherm_xi(const double* xi, VLEFl
 
 // ---- saturation ----------------------------------------------------------------------
 
+namespace {
+// The saturation line ends at this pressure: states below it take its
+// saturation states.
+constexpr double kLowestSaturationPressure = 1e4;
+}  // namespace
+
 // Both pure fluids at the same reduced pressure, temperatures and densities
 // mixed logarithmically with the mole fractions.
 void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCache* cache) {
@@ -533,7 +539,7 @@ void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCa
   KorvellaFullState& lb = cache->state_l_bubble;
   KorvellaFullState& vd = cache->state_v_dew;
   const double pcct = cache->state_cct.p;
-  const double pp = std::min(std::max(p, 1e4), pcct);
+  const double pp = std::min(std::max(p, kLowestSaturationPressure), pcct);
   lb.p = vd.p = pp;
   lb.T = vd.T = 0;
   const PropertiesStruct_Main& pc = c->critical.mixture;
@@ -622,10 +628,27 @@ double HelmholtzHydrogenMixModel::ResidualTemperature_p(void* userData, double p
 
 void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const double* xi,
                                                                VLEFluidMixtureCache* cache) {
+  if (saturationAtTemperature(T, xi, cache) != kSaturationFound) failSaturation_T(T, xi, cache);
+}
+
+void HelmholtzHydrogenMixModel::failSaturation_T(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  const double xi0 = xi && cache->nc > 1 ? xi[0] : cache->state.xi[0];
+  KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzHydrogenMixModel::computeSaturationProperties_Txi",
+                 cache->mediumPointerID,
+                 "\nRoot finding (for saturation temperature of mixture) was unsuccessful! \n T = %g ; xi[0] = %g", T,
+                 xi0);
+  cache->state_l_bubble.p = cache->state_v_dew.p = KORVELLA_INVALID;
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+int HelmholtzHydrogenMixModel::saturationAtTemperature(double T, const double* xi, VLEFluidMixtureCache* cache) {
   // At and above the pseudo-critical temperature the saturation states are
   // that point (the state machine asks there for every hotter state); no
   // pressure of the mixed saturation line reaches it.
-  if (T >= cache->state_cct.T) return saturationAtPressure(cache->state_cct.p, cache);
+  if (T >= cache->state_cct.T) {
+    saturationAtPressure(cache->state_cct.p, cache);
+    return kSaturationFound;
+  }
   double ps[2];
   for (int i = 0; i < 2; ++i) {
     Helmholtz::StatePointData bubble, dew;
@@ -635,8 +658,10 @@ void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const 
     ps[i] = bubble.p;
   }
   const double xi0 = xi && cache->nc > 1 ? xi[0] : cache->state.xi[0];
-  if (xi0 < 1e-6) return saturationAtPressure(ps[1], cache);
-  if (1 - xi0 < 1e-6) return saturationAtPressure(ps[0], cache);
+  if (xi0 < 1e-6 || 1 - xi0 < 1e-6) {
+    saturationAtPressure(ps[xi0 < 1e-6 ? 1 : 0], cache);
+    return kSaturationFound;
+  }
   HydrogenMixBroydenUserData& u = *hydrogenCacheOf(cache)->search;
   u.xi[0] = xi0;
   u.xi[1] = 1 - xi0;
@@ -646,6 +671,10 @@ void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const 
   double lo = ps[0] > 0 ? ps[0] : pcct, hi = ps[1] > 0 ? ps[1] : pcct;
   double fLo = ResidualTemperature_p(&u, lo);
   double fHi = ResidualTemperature_p(&u, hi);
+  // Below the bubble temperature at the lowest pressure of the saturation
+  // line (about 14.49 K at 0.25 para) there is no root: the states held are
+  // those of the line's end.
+  if (fLo > 0 && fHi > 0 && ResidualTemperature_p(&u, kLowestSaturationPressure) >= 0) return kBelowSaturationLine;
   // Between the lower pure critical temperature and the pseudo-critical one
   // the mixed temperature at both pure pressures stays below T; at the
   // pseudo-critical pressure it is the pseudo-critical temperature, so the
@@ -664,17 +693,10 @@ void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const 
   const double fStart = ResidualTemperature_p(&u, start);
   double root = start;
   const int code = brentTemperature->zbrentStart(&u, start, fStart, lo, fLo, hi, fHi, &root, cache->callbackFunctions);
-  if (code != 0) {
-    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzHydrogenMixModel::computeSaturationProperties_Txi",
-                   cache->mediumPointerID,
-                   "\nRoot finding (for saturation temperature of mixture) was unsuccessful! \n T = %g ; xi[0] = %g", T,
-                   xi0);
-    cache->state_l_bubble.p = cache->state_v_dew.p = KORVELLA_INVALID;
-    VLEFluidMixtureCache_markFailed(cache);
-    return;
-  }
+  if (code != 0) return kNoSaturation;
   // The states of the root itself, not of the solver's last trial.
   saturationAtPressure(root, cache);
+  return kSaturationFound;
 }
 
 // ---- range ------------------------------------------------------------------------------
@@ -769,9 +791,23 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
     rhoMax = std::max(rhoMax, liquidBound);
     if (!(start > 0)) start = cache->state_cct.d;
   } else {
-    computeSaturationProperties_Txi(T, xi, cache);
-    if (!(cache->state_l_bubble.p > 0)) {
-      // Without the saturation states the phase is unknown (reported above).
+    // Below the temperature where the saturation line ends its pressure is
+    // not known: a state under the end's pressure may be either phase (the
+    // pressure-based pairs take it as two-phase), so none is given there; a
+    // liquid at or above that pressure is one (14.42 K at 1 MPa, which (p, h)
+    // answers, was refused for the failed saturation).
+    const int saturation = saturationAtTemperature(T, xi, cache);
+    if (saturation == kBelowSaturationLine && p < kLowestSaturationPressure) {
+      KORVELLA_ERROR(ctx, fn, id,
+                     "T=%g K lies below %g K, where the saturation line ends at %g Pa: there is no state of this "
+                     "temperature below that pressure.\n",
+                     T, cache->state_l_bubble.T, kLowestSaturationPressure);
+      *rho = -1;
+      return;
+    }
+    if (saturation == kNoSaturation) {
+      // Without the saturation states the phase is unknown.
+      failSaturation_T(T, xi, cache);
       *rho = -1;
       return;
     }

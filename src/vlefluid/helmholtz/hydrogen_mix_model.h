@@ -198,6 +198,12 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   // the two equations (their coefficient records' limits, weighted by mass);
   // false: reported, the state failed.
   bool insideValidRange(double p, double T, const char* function, VLEFluidMixtureCache* cache);
+  // The saturation states at T, unreported: found, T below the end of the
+  // saturation line (the end's states held), or no root.
+  enum { kSaturationFound, kBelowSaturationLine, kNoSaturation };
+  int saturationAtTemperature(double T, const double* xi, VLEFluidMixtureCache* cache);
+  // No saturation at T: reported, the pressures of both lines -1, the step failed.
+  void failSaturation_T(double T, const double* xi, VLEFluidMixtureCache* cache);
   void twoPhaseState(int pair, double a, double b, VLEFluidMixtureCache* cache);
   void compositionDerivative(bool twoPhase, VLEFluidMixtureCache* cache);
   bool invert(bool enthalpy, double p, double y, double* T, double* rho, VLEFluidMixtureCache* cache);

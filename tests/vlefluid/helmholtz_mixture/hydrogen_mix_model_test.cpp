@@ -443,6 +443,40 @@ TEST_F(HydrogenMix, Refusals) {
   Korvella_VLEFluid_destroyExternalObject(handle);
 }
 
+// Below about 14.49 K (0.25 para) the mixed saturation line, which ends at
+// 1e4 Pa, has no pressure for T, and (p, T) refused every state there ("Root
+// finding ... was unsuccessful"), also the compressed liquids that (p, h)
+// answers. A liquid at or above that pressure is found: its density lies
+// between the pure fluids' at (p, T), and its enthalpy gives T back on a
+// fresh object. Under that pressure the phase is not known: refused, with a
+// message that says why.
+TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
+  struct Case {
+    double para, p, T;
+  };
+  const Case liquids[] = {{0.25, 1e6, 14.4246}, {0.25, 2e4, 14.4246}, {0.5, 5e6, 14.2}};
+  for (const Case& k : liquids) {
+    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.p));
+    const double xi[1] = {k.para};
+    const double d = Korvella_VLEFluidFunctions_density_pTxi(k.p, k.T, xi, kName, 2);
+    const double h = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(k.p, k.T, xi, kName, 2);
+    const double d0 = Korvella_VLEFluidFunctions_density_pTxi(k.p, k.T, nullptr, kPure[0], 1);
+    const double d1 = Korvella_VLEFluidFunctions_density_pTxi(k.p, k.T, nullptr, kPure[1], 1);
+    EXPECT_GT(d, std::min(d0, d1));
+    EXPECT_LT(d, std::max(d0, d1));
+    void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "liquid back");
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, back), k.T, 1e-7 * k.T);
+    Korvella_VLEFluid_destroyExternalObject(back);
+  }
+  RecordingContext context;
+  MixtureObject object(kName, 0.25, context);
+  ASSERT_NE(object.cache, nullptr);
+  const double xi[2] = {0.25, 0.75};
+  object.model->setState_pTxi(5000, 14.4246, xi, object.cache);
+  EXPECT_EQ(object.cache->state.d, -1);
+  EXPECT_TRUE(anyContains(context.take(), "where the saturation line ends at 10000 Pa"));
+}
+
 // The transport block of a fresh object and of one whose last state failed
 // answer alike: all four values -1 (the model has none), and no value the
 // model left unwritten (the Prandtl number once was) reaches the interface.
