@@ -532,6 +532,21 @@ namespace {
 constexpr double kLowestSaturationPressure = 1e4;
 }  // namespace
 
+// A state of T under the pressure where the saturation line ends, T lying
+// below that end (p NaN: at any pressure); true: reported, the state failed.
+bool HelmholtzHydrogenMixModel::refusedBelowSaturationLine(double p, double T, const char* function,
+                                                           VLEFluidMixtureCache* cache) {
+  const KorvellaFullState& end = cache->state_l_bubble;
+  if (!(end.p == kLowestSaturationPressure && T < end.T) || p >= kLowestSaturationPressure) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "T=%g K lies below %g K, where the saturation line ends at %g Pa: there is no state of this "
+                 "temperature below that pressure.\n",
+                 T, end.T, kLowestSaturationPressure);
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 // Both pure fluids at the same reduced pressure, temperatures and densities
 // mixed logarithmically with the mole fractions.
 void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCache* cache) {
@@ -626,9 +641,24 @@ double HelmholtzHydrogenMixModel::ResidualTemperature_p(void* userData, double p
   return u->cache->state_l_bubble.T - u->T_target;
 }
 
+// Below the end of the saturation line a state at T takes the end's states,
+// as the (p, T) step does; a host asking for the saturation at T itself is
+// told that there is none.
 void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const double* xi,
                                                                VLEFluidMixtureCache* cache) {
-  if (saturationAtTemperature(T, xi, cache) != kSaturationFound) failSaturation_T(T, xi, cache);
+  const int found = saturationAtTemperature(T, xi, cache);
+  if (found == kNoSaturation || (found == kBelowSaturationLine && hydrogenCacheOf(cache)->saturationRequested))
+    failSaturation_T(T, xi, cache);
+}
+
+void HelmholtzHydrogenMixModel::setSaturationProperties_Txi(double T, const double* xi,
+                                                            VLEFluidMixtureCache* cache) {
+  _HelmholtzHydrogenMixModelCache* c = hydrogenCacheOf(cache);
+  c->saturationRequested = 1;
+  VLEFluidModel::setSaturationProperties_Txi(T, xi, cache);
+  c->saturationRequested = 0;
+  // A state at this T computes its own saturation, the line end's.
+  if (cache->state_l_bubble.p == KORVELLA_INVALID && cache->validityLevel > 1) cache->validityLevel = 1;
 }
 
 void HelmholtzHydrogenMixModel::failSaturation_T(double T, const double* xi, VLEFluidMixtureCache* cache) {
@@ -797,11 +827,7 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
     // liquid at or above that pressure is one (14.42 K at 1 MPa, which (p, h)
     // answers, was refused for the failed saturation).
     const int saturation = saturationAtTemperature(T, xi, cache);
-    if (saturation == kBelowSaturationLine && p < kLowestSaturationPressure) {
-      KORVELLA_ERROR(ctx, fn, id,
-                     "T=%g K lies below %g K, where the saturation line ends at %g Pa: there is no state of this "
-                     "temperature below that pressure.\n",
-                     T, cache->state_l_bubble.T, kLowestSaturationPressure);
+    if (saturation == kBelowSaturationLine && refusedBelowSaturationLine(p, T, fn, cache)) {
       *rho = -1;
       return;
     }
@@ -967,6 +993,7 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
   getState(d, T, xi, &st.p, &st.h, &st.s, &st.cp, &st.beta, &st.kappa, &c->muJT, &st.drhodh_pxi, &st.drhodp_hxi,
            &st.cv, &c->cp0_R, &c->dhdT_d, &c->dhdd_T, &c->dsdT_d, &c->dsdd_T, &c->dpdT_d, &c->dpdd_T);
   if (!insideValidRange(st.p, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
+  if (refusedBelowSaturationLine(st.p, T, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));
   st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
@@ -1033,6 +1060,9 @@ void HelmholtzHydrogenMixModel::compute2PProperties_pTxi(double p, double T, con
 
 void HelmholtzHydrogenMixModel::compute2PProperties_dTxi(double d, double T, const double* xi,
                                                          VLEFluidMixtureCache* cache) {
+  // The line end's states lie at another temperature: mixed, they would give
+  // the end's pressure.
+  if (refusedBelowSaturationLine(NAN, T, "HelmholtzHydrogenMixModel::compute2PProperties_dTxi", cache)) return;
   VLEFluidModel::compute2PProperties_dTxi(d, T, xi, cache);
 }
 

@@ -70,6 +70,7 @@ struct _HelmholtzHydrogenMixModelCache {
   PropertiesTriple deviationCritical, deviationBubble, deviationDew;
   Helmholtz::StatePointData bubblePoints[2], dewPoints[2];
   unsigned char prepared;
+  unsigned char saturationRequested;  // the host asks for the saturation at T itself
   double muJT, cp0_R, dhdT_d, dhdd_T, dsdT_d, dsdd_T, dpdT_d, dpdd_T;
   double pTriple, TTriple;  // of the composition
   BroydenUserData* flash;
@@ -109,6 +110,7 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_HYDROGEN_OVERRIDE(name, pair) \
   void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_HYDROGEN_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi)
@@ -202,6 +204,7 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   // saturation line (the end's states held), or no root.
   enum { kSaturationFound, kBelowSaturationLine, kNoSaturation };
   int saturationAtTemperature(double T, const double* xi, VLEFluidMixtureCache* cache);
+  bool refusedBelowSaturationLine(double p, double T, const char* function, VLEFluidMixtureCache* cache);
   // No saturation at T: reported, the pressures of both lines -1, the step failed.
   void failSaturation_T(double T, const double* xi, VLEFluidMixtureCache* cache);
   void twoPhaseState(int pair, double a, double b, VLEFluidMixtureCache* cache);

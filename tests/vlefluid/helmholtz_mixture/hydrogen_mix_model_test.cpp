@@ -447,9 +447,10 @@ TEST_F(HydrogenMix, Refusals) {
 // 1e4 Pa, has no pressure for T, and (p, T) refused every state there ("Root
 // finding ... was unsuccessful"), also the compressed liquids that (p, h)
 // answers. A liquid at or above that pressure is found: its density lies
-// between the pure fluids' at (p, T), and its enthalpy gives T back on a
-// fresh object. Under that pressure the phase is not known: refused, with a
-// message that says why.
+// between the pure fluids' at (p, T), and its enthalpy and density give T
+// and p back on a fresh object. Under that pressure the phase is not known:
+// refused, with a message that says why; a host asking for the saturation at
+// such a T still gets -1.
 TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   struct Case {
     double para, p, T;
@@ -466,6 +467,7 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
     EXPECT_LT(d, std::max(d0, d1));
     void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "liquid back");
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, back), k.T, 1e-7 * k.T);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, k.T, xi, back), k.p, 1e-6 * k.p);
     Korvella_VLEFluid_destroyExternalObject(back);
   }
   RecordingContext context;
@@ -475,6 +477,9 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   object.model->setState_pTxi(5000, 14.4246, xi, object.cache);
   EXPECT_EQ(object.cache->state.d, -1);
   EXPECT_TRUE(anyContains(context.take(), "where the saturation line ends at 10000 Pa"));
+  object.model->setSaturationProperties_Txi(14.4246, xi, object.cache);
+  EXPECT_EQ(object.cache->state_l_bubble.p, -1);
+  EXPECT_TRUE(anyContains(context.take(), "Root finding (for saturation temperature of mixture) was unsuccessful"));
 }
 
 // The transport block of a fresh object and of one whose last state failed
