@@ -643,12 +643,16 @@ double HelmholtzHydrogenMixModel::ResidualTemperature_p(void* userData, double p
 
 // Below the end of the saturation line a state at T takes the end's states,
 // as the (p, T) step does; a host asking for the saturation at T itself is
-// told that there is none.
+// told that there is none. The two-phase states of such a T lie under the
+// end's pressure, where no state is given: both lines held for it are the
+// end's liquid, so that no pair takes a state of T for two-phase there (the
+// end's band answered a two-phase state at 1e4 Pa for a liquid's (T, h)).
 void HelmholtzHydrogenMixModel::computeSaturationProperties_Txi(double T, const double* xi,
                                                                VLEFluidMixtureCache* cache) {
   const int found = saturationAtTemperature(T, xi, cache);
   if (found == kNoSaturation || (found == kBelowSaturationLine && hydrogenCacheOf(cache)->saturationRequested))
-    failSaturation_T(T, xi, cache);
+    return failSaturation_T(T, xi, cache);
+  if (found == kBelowSaturationLine) KorvellaFullState_copyPhaseValues(&cache->state_v_dew, &cache->state_l_bubble);
 }
 
 void HelmholtzHydrogenMixModel::setSaturationProperties_Txi(double T, const double* xi,

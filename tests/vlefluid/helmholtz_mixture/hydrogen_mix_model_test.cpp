@@ -455,7 +455,7 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   struct Case {
     double para, p, T;
   };
-  const Case liquids[] = {{0.25, 1e6, 14.4246}, {0.25, 2e4, 14.4246}, {0.5, 5e6, 14.2}};
+  const Case liquids[] = {{0.25, 1e6, 14.4246}, {0.25, 2e4, 14.4246}, {0.5, 5e6, 14.2}, {0.25, 1.3e7, 14.16472}};
   for (const Case& k : liquids) {
     SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.p));
     const double xi[1] = {k.para};
@@ -468,6 +468,14 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
     void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "liquid back");
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, back), k.T, 1e-7 * k.T);
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, k.T, xi, back), k.p, 1e-6 * k.p);
+    Korvella_VLEFluid_destroyExternalObject(back);
+    // (T, h) took the end's band for the two-phase range at T and answered
+    // its two-phase state at 1e4 Pa for the liquid at 13 MPa.
+    back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "liquid back");
+    double dA, pA, sA;
+    Korvella_VLEFluid_properties_Thxi(k.T, h, xi, back, &dA, &pA, &sA);
+    EXPECT_NEAR(pA, k.p, 1e-6 * k.p);
+    EXPECT_NEAR(dA, d, 1e-6 * d);
     Korvella_VLEFluid_destroyExternalObject(back);
   }
   RecordingContext context;
