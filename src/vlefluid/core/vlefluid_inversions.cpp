@@ -179,6 +179,16 @@ bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, do
     else if (std::isfinite(ra))
       gapAt = xb;
   }
+  // A walk that ends among states the model does not compute (above its
+  // upper limit) may hold a crossing between its last value and their edge.
+  if (std::isfinite(gapAt) && std::isfinite(ra)) {
+    double xl, rl;
+    edge(xa, ra, gapAt, &xl, &rl);
+    if (crosses(ra, rl)) {
+      *x1 = xa, *r1 = ra, *x2 = xl, *r2 = rl;
+      return true;
+    }
+  }
   if (!pressure) return false;
   // Decades below: pressures without a state (a mixture's composition with
   // no bubble point at T) may lie between, and a crossing beside them.
@@ -261,7 +271,7 @@ bool findTurn(Residual&& residual, double* x1, double* r1, double* x2, double* r
 }  // namespace
 
 void VLEFluidModel::createSolverRecords() {
-  brentDensity = new Brent{this, &VLEFluidModel::ResidualDensity, 50, 1e-12, 1e-3};
+  brentDensity = new Brent{this, &VLEFluidModel::ResidualDensity, 50, 1e-12, 1e-7};
   brentEntropy = new Brent{this, &VLEFluidModel::ResidualEntropy, 50, 1e-12, 1e-5};
   brentEnthalpy = new Brent{this, &VLEFluidModel::ResidualEnthalpy, 50, 1e-12, 1e-5};
   brentDensity_T = new Brent{this, &VLEFluidModel::ResidualDensity_T, 50, 1e-12, 1e-5};
@@ -440,6 +450,9 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const double M = cache->state.M;
     const double Tideal =
         (M <= 0.0 || M >= 1e30) ? 1.0 : 0.9 * p / ((kUniversalGasConstant / M) * d);
+    // The temperatures searched, within the model's own where it gives them.
+    double Tlow = 0.9 * TTriple[0], Thigh = std::fmin(3000.0, 10.0 * cache->state_cct.T);
+    inversionTemperatureRange(xi, cache, &Tlow, &Thigh);
     if (p <= cache->state_ccb.p && d <= cache->state_v_dew.d) {
       x1 = T_dew_pxi(p, xi, cache);
       r1 = d - d_dew_pxi(p, xi, cache);
@@ -447,19 +460,20 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
         x1 = Tideal;
         r1 = r(x1);
       }
-      x2 = std::fmin(3000.0, 10.0 * cache->state_cct.T);
+      x2 = Thigh;
       r2 = r(x2);
       x0 = (9.0 * x1 + x2) / 10.0;
     } else if (p <= cache->state_ccb.p) {
-      x1 = std::fmax(Tideal, 0.9 * TTriple[0]);
+      // A dense state's T lies below the ideal gas's at (p, d): no bound.
+      x1 = Tlow;
       r1 = r(x1);
       x2 = T_bubble_pxi(p, xi, cache);
       r2 = d - d_bubble_pxi(p, xi, cache);
       x0 = (9.0 * x2 + x1) / 10.0;
     } else {
-      x1 = std::fmax(Tideal, 0.9 * TTriple[0]);
+      x1 = Tlow;
       r1 = r(x1);
-      x2 = std::fmin(3000.0, 10.0 * cache->state_cct.T);
+      x2 = Thigh;
       r2 = r(x2);
       x0 = cache->state_cct.T + 1.0;
     }
@@ -681,6 +695,8 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
 
 void VLEFluidModel::inversionPressureRange(VLEFluidMixtureCache*, double*, double*) {}
 
+void VLEFluidModel::inversionTemperatureRange(const double*, VLEFluidMixtureCache*, double*, double*) {}
+
 void VLEFluidModel::requestSaturationAboveTriplePoint(bool atPressure, double value, const double* xi,
                                                       VLEFluidMixtureCache* cache, bool* requested) {
   if (value < (atPressure ? pTriple[0] : TTriple[0]) && cache->validityLevel > 1) cache->validityLevel = 1;
@@ -811,7 +827,7 @@ void invertOnePhase(VLEFluidModel* model, VLEFluidMixtureCache* cache, double in
     // another branch, a bracket end given as an outer solve's guess or a
     // final evaluation on another phase than the solve's would otherwise be
     // answered as the state asked for. The solves stop within 1e-5 Pa (p) or
-    // 1e-3 K (T), far inside these bounds.
+    // 1e-7 K (T), far inside these bounds.
     const double found = foundValue(cache, m2);
     const double bound = solved == &KorvellaFullState::T ? 1e-4 * std::fabs(in2)
                          : m2 ? 1e-6 * std::fabs(in2) + 1e-3

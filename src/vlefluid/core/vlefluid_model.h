@@ -207,6 +207,10 @@ class VLEFluidModel {
   // below the lowest triple-point pressure up to ten times the cricondenbar.
   // A model whose (p, T) states hold in a narrower range narrows them.
   virtual void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high);
+  // The temperatures a (p, d) search spans, narrowed or widened to the
+  // model's own range of the composition xi.
+  virtual void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
+                                         double* high);
   // Whether the equilibrium state at (p, T), as the set step computes it on a
   // cache of its own, is two-phase: 1 two-phase, 0 one-phase, -1 no state.
   // For a model that computes (d, T) from its equation alone, to tell a

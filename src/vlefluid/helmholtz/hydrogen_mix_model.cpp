@@ -737,17 +737,35 @@ int HelmholtzHydrogenMixModel::saturationAtTemperature(double T, const double* x
 
 // The equations of para- and ortho-hydrogen (Leachman et al. 2009) hold from
 // their triple points to 1000 K and up to 2000 MPa, as their records state.
-bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,
-                                                 VLEFluidMixtureCache* cache) {
-  double xi[2];
-  compositionOf(cache, xi);
+void HelmholtzHydrogenMixModel::validRange(const double* xi, double* Tmin, double* Tmax, double* pMax) const {
   auto weighted = [&](auto value) {
     return xi[0] * value(pure_[0]->coefficients.selectedEquationOfState->RealPart) +
            xi[1] * value(pure_[1]->coefficients.selectedEquationOfState->RealPart);
   };
-  const double Tmin = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.TemperatureMin; });
-  const double Tmax = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.TemperatureMax; });
-  const double pMax = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.PressureMax_SI; });
+  *Tmin = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.TemperatureMin; });
+  *Tmax = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.TemperatureMax; });
+  *pMax = weighted([](const Helmholtz::RealPartCoefficients& r) { return r.PressureMax_SI; });
+}
+
+// A (p, d) search spans the composition's own range: the default's ten
+// times the critical temperature (330 K) cut hotter gases off.
+void HelmholtzHydrogenMixModel::inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache,
+                                                          double* low, double* high) {
+  double w[2], Tmin, Tmax, pMax;
+  if (xi && cache->nc > 1) {
+    w[0] = xi[0], w[1] = 1 - xi[0];
+  } else {
+    compositionOf(cache, w);
+  }
+  validRange(w, &Tmin, &Tmax, &pMax);
+  if (Tmin > 0 && Tmax > Tmin) *low = Tmin, *high = Tmax;
+}
+
+bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,
+                                                 VLEFluidMixtureCache* cache) {
+  double xi[2], Tmin, Tmax, pMax;
+  compositionOf(cache, xi);
+  validRange(xi, &Tmin, &Tmax, &pMax);
   const char* text = nullptr;
   double value = 0, limit = 0;
   if (!std::isnan(T) && T < Tmin) {

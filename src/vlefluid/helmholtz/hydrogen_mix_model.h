@@ -200,6 +200,10 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   // the two equations (their coefficient records' limits, weighted by mass);
   // false: reported, the state failed.
   bool insideValidRange(double p, double T, const char* function, VLEFluidMixtureCache* cache);
+  // The range of the two equations for the mass fractions xi (both given).
+  void validRange(const double* xi, double* Tmin, double* Tmax, double* pMax) const;
+  void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
+                                 double* high) override;
   // The saturation states at T, unreported: found, T below the end of the
   // saturation line (the end's states held), or no root.
   enum { kSaturationFound, kBelowSaturationLine, kNoSaturation };

@@ -168,6 +168,15 @@ void HelmholtzMixtureModel::inversionPressureRange(VLEFluidMixtureCache*, double
   *high = std::min(*high, pressureLevels[nPressureLevels - 1]);
 }
 
+// The mixture's range runs down to its lower component's limit, where the
+// first component's triple point (water's) cut liquids rich in ammonia off.
+void HelmholtzMixtureModel::inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache,
+                                                      double* low, double* high) {
+  const double* w = xi && cache->nc > 1 ? xi : cache->state.xi;
+  const double lo = Tmin(w), hi = Tmax(w);
+  if (lo > 0 && hi > lo) *low = lo, *high = hi;
+}
+
 bool HelmholtzMixtureModel::flashStart(double p, double y, const double* xi, double Tb, double Td, double db,
                                        double dd, double yb, double yd, double Tcct, double pcct, double T0, double d0,
                                        double* T, double* d) {

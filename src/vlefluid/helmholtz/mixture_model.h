@@ -39,6 +39,8 @@ class HelmholtzMixtureModel : public WaterAmmoniaModel {
   bool inValidRegion_p(double p, VLEFluidMixtureCache* cache);
   // Within the table's pressure levels where those are checked.
   void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high) override;
+  void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
+                                 double* high) override;
   void criticalPoint_xi(double* xi, double* d, double* T, double* p, VLEFluidMixtureCache* cache) override;
   // Tabulation hooks of the outside library's mode, on the saturation-spline
   // medium object.

@@ -451,6 +451,29 @@ TEST_F(HydrogenMix, Refusals) {
 // and p back on a fresh object. Under that pressure the phase is not known:
 // refused, with a message that says why; a host asking for the saturation at
 // such a T still gets -1.
+// (p, d) searched T from above the ideal gas's T at (p, d) to ten times the
+// critical temperature: a compressed liquid lies below the first (its Z is
+// far above 1) and a gas above 330 K beyond the second, and both were
+// refused. The answer's T is met to the solve's tolerance, 1e-7 K, where it
+// stopped within 1e-3 K (2.4e-4 K off at 17.85 K).
+TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
+  struct Case {
+    double p, T;
+  };
+  const Case states[] = {{9052282.91, 17.85}, {1e6, 500}, {1e6, 900}, {5e7, 900}};
+  const double xi[1] = {0.25};
+  for (const Case& k : states) {
+    SCOPED_TRACE(std::to_string(k.p) + " Pa, " + std::to_string(k.T) + " K");
+    const double d = Korvella_VLEFluidFunctions_density_pTxi(k.p, k.T, xi, kName, 2);
+    ASSERT_GT(d, 0);
+    void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "by density");
+    double h, s, T;
+    Korvella_VLEFluid_properties_pdxi(k.p, d, xi, fresh, &h, &s, &T);
+    EXPECT_NEAR(T, k.T, 1e-6);
+    Korvella_VLEFluid_destroyExternalObject(fresh);
+  }
+}
+
 TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   struct Case {
     double para, p, T;

@@ -507,6 +507,28 @@ TEST_F(WaterAmmoniaHost, LiquidsJustAboveTheBubblePressureAnswerTheirEnthalpy) {
   }
 }
 
+// (p, d) searched T from 0.9 of water's triple point (245.8 K), not from the
+// mixture's lowest temperature (195.5 K), and up to ten times the critical
+// temperature, beyond the mixture's 700 K where no state is given: a liquid
+// rich in ammonia at 242.6 K and a vapour at 684 K were refused.
+TEST_F(WaterAmmoniaHost, StatesOfAGivenDensityAcrossTheRange) {
+  struct Case {
+    double water, p, T;
+  };
+  const Case states[] = {{0.3, 336214.113, 242.558881}, {0.8, 81075, 684.28}};
+  for (const Case& k : states) {
+    SCOPED_TRACE(std::to_string(k.water) + ", " + std::to_string(k.T) + " K");
+    const double xi[1] = {k.water};
+    Medium forward(k.water), byDensity(k.water);
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, forward.handle, &d, &h, &s);
+    ASSERT_GT(d, 0);
+    double hA, sA, T;
+    Korvella_VLEFluid_properties_pdxi(k.p, d, xi, byDensity.handle, &hA, &sA, &T);
+    EXPECT_NEAR(T, k.T, 1e-6);
+  }
+}
+
 // (T, h) and (T, s) answer the (p, T) state they came from, on one object
 // in turn: two-phase states (once refused, or NaN), a vapour just above the
 // mixture table's lowest pressure (the search once ran below it and ended
