@@ -101,6 +101,8 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::twoPhaseDensityOffset_T, 100, 1e-15, 1e-12});
   brentTwoPhaseDensity_p.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::twoPhaseDensityOffset_p, 100, 1e-15, 1e-9});
+  brentOnePhaseTemperature.reset(
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::onePhaseOffset_T, 100, 1e-13, 1e-10});
 
   mixtureCache = ConstructProperties(0, nc, context, true);
   pureCache = ConstructProperties(0, 1, context, true);

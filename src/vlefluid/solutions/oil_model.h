@@ -152,6 +152,9 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   // (the saturation records then computed at p), with d = u->d.
   double twoPhaseDensityOffset_T(void* userData, double T);
   double twoPhaseDensityOffset_p(void* userData, double p);
+  // h (u->h set) or s of the one-phase (p, T) state at u->p less the target;
+  // NaN where that state has no refrigerant density.
+  double onePhaseOffset_T(void* userData, double T);
 
   // The solution at density d and temperature T with oil fraction w; every
   // output may be null. Viscosity and conductivity are computed only when
@@ -223,6 +226,12 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   void jacobian(bool enthalpy, void* userData, double* x, double** fjac) const;
   bool flash2D(bool enthalpy, double p, double y, double* T, double* d, VLEFluidMixtureCache* cache);
   int plausibilityFaults(const BroydenUserData* r, double Tin, double p, VLEFluidMixtureCache* cache) const;
+  // Temperature and solution density of the one-phase (p, T) state that
+  // meets h or s, by a bracketed search over T on the side of the saturation
+  // line the state lies; false when no bracket holds it.
+  // rho_pT, with its messages only when report is set.
+  void densitySearch(double p, double T, double* rho, VLEFluidMixtureCache* cache, bool report);
+  bool bracketedOnePhase(bool enthalpy, double p, double y, double* x, VLEFluidMixtureCache* cache);
   void storeRecord(const BroydenUserData* r, VLEFluidMixtureCache* cache) const;
   void finishOnePhase(double q, VLEFluidMixtureCache* cache);
   // A solution with oil in it has no state above the oil's data (the simple
@@ -262,6 +271,7 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTemperature;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTwoPhaseDensity_T;
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTwoPhaseDensity_p;
+  std::unique_ptr<CBrent<HelmholtzOilModel>> brentOnePhaseTemperature;
 };
 
 }  // namespace Korvella

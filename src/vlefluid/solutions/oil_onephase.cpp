@@ -48,11 +48,15 @@ void HelmholtzOilModel::reset_dTforps(double p, double s, double T1, double T2, 
 // ---- refrigerant density ------------------------------------------------------------
 
 void HelmholtzOilModel::rho_pT(double p, double T, double* rho, VLEFluidMixtureCache* cache) {
+  densitySearch(p, T, rho, cache, true);
+}
+
+void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidMixtureCache* cache, bool report) {
   CallbackFunctions* ctx = cache->callbackFunctions;
   const int id = cache->mediumPointerID;
   const char* fn = "HelmholtzOilModel::rho_pT";
   if (!(p > 0)) {
-    KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+    if (report) KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
     *rho = -1;
     return;
   }
@@ -65,13 +69,13 @@ void HelmholtzOilModel::rho_pT(double p, double T, double* rho, VLEFluidMixtureC
   double lo, hi, start;
   if (T >= highestTemperature()) {
     if (T > 10 * real.TemperatureMax)
-      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * real.TemperatureMax);
+      if (report) KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * real.TemperatureMax);
     lo = 0.05 * firstDew;
     hi = densityMax;
     start = table->CriticalState.d;
   } else {
     if (T < 0.5 * real.TemperatureMin) {
-      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * real.TemperatureMin);
+      if (report) KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * real.TemperatureMin);
       *rho = -1;
       return;
     }
@@ -99,12 +103,12 @@ void HelmholtzOilModel::rho_pT(double p, double T, double* rho, VLEFluidMixtureC
   const double slope = (fHi - fLo) / (hi - lo);
   const bool outer = cache->inIteration == 1 || cache->inIteration == 2;
   if (fLo * slope > 0 && fHi * slope > 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", lo);
+    if (report) KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", lo);
     *rho = outer ? lo : -1;
     return;
   }
   if (fLo * slope < 0 && fHi * slope < 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
+    if (report) KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
     *rho = outer ? hi : -1;
     return;
   }
@@ -117,10 +121,10 @@ void HelmholtzOilModel::rho_pT(double p, double T, double* rho, VLEFluidMixtureC
     return;
   }
   double root = x0;
-  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, ctx);
+  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, cache->callbackFunctions);
   setCounters(cache, u.evaluationCount, 0);
   if (code != 0) {
-    KORVELLA_ERROR(ctx, fn, id,
+    if (report) KORVELLA_ERROR(ctx, fn, id,
                    "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the closest result is "
                    "rho=%g\n",
                    lo, hi, root);
@@ -214,6 +218,9 @@ int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, 
     faults += 55;
   else if (resetModel == 1 && (r->drhodp_h < 0 || r->drhodh_p > 0))
     faults += 55;
+  // A state without a speed of sound is not stable: its density falls as
+  // its pressure rises at constant entropy.
+  if (!(r->drhodh_p / r->d + r->drhodp_h > 0)) faults += 55;
   return faults;
 }
 
@@ -237,6 +244,90 @@ void HelmholtzOilModel::storeRecord(const BroydenUserData* r, VLEFluidMixtureCac
   c->dsdd_T = r->dsdd_T;
   c->dpdT_d = r->dpdT_d;
   c->dpdd_T = r->dpdd_T;
+}
+
+double HelmholtzOilModel::onePhaseOffset_T(void* userData, double T) {
+  auto* u = static_cast<OilModelUserData*>(userData);
+  const double w = u->xi[0];
+  const double nan = std::nan("");
+  if (w > 0 && !(rho_oil(T) >= 1.0)) return nan;
+  // The scan crosses temperatures where the isobar has no state: those are
+  // no failure of the request, so they say nothing.
+  double rhoR = 0;
+  densitySearch(u->p, T, &rhoR, u->cache, false);
+  if (!(rhoR > 0)) return nan;
+  const double d = 1 / (w / rho_oil(T) + (1 - w) / rhoR);
+  double h = nan, s = nan;
+  getOilState(d, T, w, nullptr, &h, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  u->T = T;
+  u->d = d;
+  const bool enthalpy = u->s == KORVELLA_NOT_COMPUTED;
+  const double offset = enthalpy ? h - u->h : s - u->s;
+  return std::isfinite(offset) ? offset : nan;
+}
+
+bool HelmholtzOilModel::bracketedOnePhase(bool enthalpy, double p, double y, double* x,
+                                          VLEFluidMixtureCache* cache) {
+  if (!(p > 0)) return false;
+  const auto& real = equationOfState()->coefficients.selectedEquationOfState->RealPart;
+  OilModelUserData u;
+  u.xi[0] = cache->state.xi ? cache->state.xi[0] : 0;
+  u.xi[1] = 1 - u.xi[0];
+  u.p = p;
+  (enthalpy ? u.h : u.s) = y;
+  u.cache = cache;
+  const double Tlo = 0.5 * real.TemperatureMin;
+  double Thi = 10 * real.TemperatureMax;
+  if (u.xi[0] > 0 && oil()) {
+    // The solution ends where the oil's data do (its density vanishes there).
+    Thi = oil()->T_max;
+    if (!(rho_oil(Thi) >= 1.0)) {
+      double a = Tlo, b = Thi;
+      for (int i = 0; i < 60; ++i) {
+        const double m = 0.5 * (a + b);
+        (rho_oil(m) >= 1.0 ? a : b) = m;
+      }
+      Thi = a;
+    }
+  }
+  // Below the cricondenbar the isobar's one-phase states lie below the
+  // bubble and above the dew temperature; between them (p, T) splits.
+  double segments[2][2] = {{Tlo, Thi}, {Tlo, -1}};
+  const KorvellaFullState& bubble = cache->state_l_bubble;
+  const KorvellaFullState& dew = cache->state_v_dew;
+  if (p < cache->state_ccb.p && bubble.T > Tlo && dew.T >= bubble.T) {
+    segments[0][1] = std::fmin(bubble.T, Thi);
+    segments[1][0] = std::fmax(dew.T, Tlo);
+    segments[1][1] = Thi;
+  }
+  // A one-phase state's h and s grow with T. Towards the oil's end they turn
+  // (the oil's entropy falls with its vanishing density at high pressure),
+  // and states there share h or s with a physical one: the search takes the
+  // first rising crossing from the cold end.
+  const int n = 48;
+  for (const auto& seg : segments) {
+    const double a = seg[0], b = seg[1];
+    if (!(b > a)) continue;
+    double Tprev = a, fprev = onePhaseOffset_T(&u, a);
+    for (int i = 1; i <= n; ++i) {
+      const double Ti = a + (b - a) * i / n;
+      const double fi = onePhaseOffset_T(&u, Ti);
+      if (std::isfinite(fprev) && std::isfinite(fi) && fprev <= 0 && fi > 0) {
+        double root = Tprev;
+        if (fprev == 0 || brentOnePhaseTemperature->zbrent(&u, Tprev, Ti, &root, cache->callbackFunctions) == 0) {
+          if (!std::isfinite(onePhaseOffset_T(&u, root))) return false;
+          x[0] = root;
+          x[1] = u.d;
+          return true;
+        }
+        return false;
+      }
+      Tprev = Ti;
+      fprev = fi;
+    }
+  }
+  return false;
 }
 
 bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, double* d,
@@ -276,13 +367,20 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
     if (r->T != x[0] || r->d != x[1]) (this->*(solver->residual))(r, xs, f);
   };
   bool accepted = false;
-  for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
+  // Three starts by the refrigerant's rules, then one from the state a
+  // bracketed search over the isobar's one-phase temperatures finds: those
+  // rules know the refrigerant's table, not the solution, and missed liquids
+  // of much oil at high pressure and states near the oil's end.
+  for (int attempt = 0; attempt < 4 && !accepted; ++attempt) {
     if (attempt > 0) {
       addCounters(cache, r->evaluations, 1);
       r->evaluations = 0;
       x[0] = x[1] = -1;
     }
-    reset(attempt == 2);
+    if (attempt < 3)
+      reset(attempt == 2);
+    else if (deactivateIteration || !bracketedOnePhase(enthalpy, p, y, x, cache))
+      break;
     if (attempt == 0 && deactivateIteration) {
       settle();
       accepted = true;

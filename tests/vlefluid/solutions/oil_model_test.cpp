@@ -1003,3 +1003,54 @@ TEST(OilPhaseTransport, OnePhaseStatesByDensityAndTemperatureHaveTheSaturatedPha
 }
 
 }  // namespace
+
+namespace {
+
+// One-phase states that the refrigerant's start rules miss: liquids of much
+// oil far above the critical pressure and hot states near the oil's end.
+// (p, h) refused them, and (p, s) answered a liquid at 14 MPa and 228 K with
+// a state at 756 K that has no speed of sound. Each must come back by (p, h)
+// and (p, s), and R134A's own equation at the refrigerant's partial density
+// must give p.
+TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const struct {
+    double w, p, T;
+  } cases[] = {
+      {0.05, 6696979, 734.4951}, {0.05, 24417387.3, 568.716367}, {0.5, 4139101, 568.7034},
+      {0.5, 14220750, 228.3121}, {0.5, 8390000, 230.76},          {0.5, 23771858.2, 256.422514},
+  };
+  // Each inversion on a new object: the by-name functions start from the
+  // state the call before left.
+  auto fresh = [](double w, const char* pair, double a, double b, double* d) {
+    const double xi[2] = {w, 1 - w};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+    double x = -1, y = -1, z = -1;
+    if (pair[1] == 'h')
+      Korvella_VLEFluid_properties_phxi(a, b, xi, o, &x, &y, &z);
+    else if (pair[1] == 's')
+      Korvella_VLEFluid_properties_psxi(a, b, xi, o, &x, &y, &z);
+    else
+      Korvella_VLEFluid_properties_pTxi(a, b, xi, o, &x, &y, &z);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    if (d) *d = x;
+    return pair[1] == 'T' ? std::vector<double>{x, y, z} : std::vector<double>{z};
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> dhs = fresh(c.w, "pT", c.p, c.T, nullptr);
+    const double d = dhs[0], h = dhs[1], s = dhs[2];
+    ASSERT_GT(d, 0) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(fresh(c.w, "ph", c.p, h, nullptr)[0], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(fresh(c.w, "ps", c.p, s, nullptr)[0], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
+    const double rhoOil = Korvella_LiquidFunctions_density_Txi(c.T, nullptr, "KORVELLA.SIMPLEOIL", 1);
+    const double rhoR = (1 - c.w) / (1 / d - c.w / rhoOil);
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(rhoR, c.T, nullptr, "KORVELLA.R134A", 1), c.p, 1e-6 * c.p)
+        << c.w << " " << c.p << " " << c.T;
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
+}  // namespace
