@@ -66,6 +66,7 @@ void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const 
   HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
   KorvellaFullState& m = cache->state;
   const double w = m.xi ? m.xi[0] : 0;
+  if (beyondTheOil(T, w, "HelmholtzCavestriModel::compute1PProperties_pTxi", cache)) return;
   if (p < c->p_c_refrigerant) {
     StatePointData l, v;
     Helmholtz::setStatePointToUnset(l);
@@ -144,6 +145,7 @@ void HelmholtzCavestriModel::splitByTemperature(double p, double T, bool force, 
     return;
   }
   const char* fn = "HelmholtzCavestriModel::computeVLEProperties_pTxi";
+  if (beyondTheOil(T, w, fn, cache)) return;
   CavestriModelUserData u;
   u.xi[0] = w;
   u.xi[1] = 1 - w;

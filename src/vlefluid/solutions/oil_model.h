@@ -234,10 +234,6 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   bool bracketedOnePhase(bool enthalpy, double p, double y, double* x, VLEFluidMixtureCache* cache);
   void storeRecord(const BroydenUserData* r, VLEFluidMixtureCache* cache) const;
   void finishOnePhase(double q, VLEFluidMixtureCache* cache);
-  // A solution with oil in it has no state above the oil's data (the simple
-  // oil's density vanishes at its upper limit): such a state fails, with a
-  // message, and true is returned.
-  bool beyondTheOil(double T, double w, const char* function, VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
 
   // The split of a two-phase state by enthalpy, entropy or temperature.

@@ -445,18 +445,6 @@ void HelmholtzOilModel::finishOnePhase(double q, VLEFluidMixtureCache* cache) {
   if (s.drhodxi_ph) s.drhodxi_ph[0] = 0;
 }
 
-bool HelmholtzOilModel::beyondTheOil(double T, double w, const char* function, VLEFluidMixtureCache* cache) {
-  const PureLiquidModel* o = oil();
-  // At its upper limit itself the simple oil is thinner than any liquid.
-  if (!(w > 0) || !o || (T <= o->T_max && rho_oil(T) >= 1.0)) return false;
-  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
-                 "T=%g K lies above the range of the oil's data (up to %g K): the solution has no state there.\n", T,
-                 o->T_max);
-  VLEFluidMixtureCache_invalidateCache_properties(cache);
-  VLEFluidMixtureCache_markFailed(cache);
-  return true;
-}
-
 void HelmholtzOilModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
   (void)xi;
   HelmholtzOilModelCache* c = oilCacheOf(cache);

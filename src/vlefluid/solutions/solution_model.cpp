@@ -8,6 +8,7 @@
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "liquid/liquid_factory.h"
+#include "liquid/liquid_models.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
 #include "vlefluid/helmholtz/helmholtz_model.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
@@ -192,6 +193,18 @@ double HelmholtzSolutionModel::s_oil(double T, double p) const {
   const double rho = oilModel->rho(oilModel, T);
   return oilEntropyOffset + oilModel->s(oilModel, T) +
          oilModel->drhodT(oilModel, T) / (rho * rho) * (p - oilReferencePressure);
+}
+
+bool HelmholtzSolutionModel::beyondTheOil(double T, double w, const char* function, VLEFluidMixtureCache* cache) {
+  const PureLiquidModel* o = oil();
+  // At its upper limit itself the simple oil is thinner than any liquid.
+  if (!(w > 0) || !o || (T <= o->T_max && rho_oil(T) >= 1.0)) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "T=%g K lies above the range of the oil's data (up to %g K): the solution has no state there.\n", T,
+                 o->T_max);
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
 }
 
 }  // namespace Korvella

@@ -66,6 +66,10 @@ class HelmholtzSolutionModel : public VLEFluidModel {
   double h_oil(double T) const;
   double s_oil(double T, double p) const;
   double rho_oil(double T) const;
+  // A solution with oil in it has no state above the oil's data (the simple
+  // oil's density vanishes at its upper limit): such a state fails, with a
+  // message, and true is returned.
+  bool beyondTheOil(double T, double w, const char* function, VLEFluidMixtureCache* cache);
 
   double oilEntropyOffset = 0;
   double oilEnthalpyOffset = 0;

@@ -815,3 +815,38 @@ TEST(CavestriEarlierStates, OnePhaseStatesAnswerTheSaturatedPhases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The oil's data end at 760 K, where its density vanishes. Beyond, the
+// liquid of a state took the oil's extrapolated density: 5 % of oil made
+// the solution at 9.3 MPa and 977 K 0.0315 kg/m3, where R1234YF alone has
+// about 120. Such states are refused with a message, one-phase (above the
+// cricondenbar) or split (below it); states below the oil's end still answer.
+TEST_F(CavestriModel, StatesBeyondTheOilsDataAreRefused) {
+  RecordingContext context;
+  const double xi[2] = {0.05, 0.95};
+  const struct {
+    double p, T;
+    bool answered;
+  } cases[] = {{9280550, 976.8308, false}, {9280550, 770, false}, {411629.4, 900, false},
+               {9280550, 700, true},       {411629.4, 700, true}};
+  for (const auto& c : cases) {
+    SolutionObject object(xi, context);
+    const DensityEnthalpyEntropy r = stateAt(object, c.p, c.T, xi);
+    const std::vector<std::string> messages = context.take();
+    if (c.answered) {
+      // Additive volumes: the solution is no denser than its refrigerant
+      // share alone and no thinner than that share spread over the whole.
+      const double dr = Korvella_VLEFluidFunctions_density_pTxi(c.p, c.T, nullptr, kRefrigerant, 1);
+      EXPECT_GT(r.d, (1 - xi[0]) * dr) << c.p << " " << c.T;
+      EXPECT_LT(r.d, dr / (1 - xi[0])) << c.p << " " << c.T;
+    } else {
+      EXPECT_EQ(r.d, -1) << c.p << " " << c.T;
+      EXPECT_EQ(r.h, -1) << c.p << " " << c.T;
+      EXPECT_TRUE(anyContains(messages, "above the range of the oil's data")) << c.p << " " << c.T;
+    }
+  }
+}
+
+}  // namespace
