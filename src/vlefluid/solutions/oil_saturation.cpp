@@ -451,11 +451,20 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
     u.x = x;
     u.cache = cache;
     const double start = std::fmin(std::fmax(std::isfinite(cached) ? cached : ptr, ptr), pMax);
-    const double flo = temperatureResiduum(&u, ptr);
+    double plo = ptr;
+    double flo = temperatureResiduum(&u, plo);
     const double fhi = temperatureResiduum(&u, pMax);
+    // The oil lifts the lines above the refrigerant's triple point, so that
+    // at temperatures just above it they meet the isotherm below the
+    // refrigerant's triple pressure. The pressure step gives those states
+    // (its fit holds on below that pressure), and so must this one.
+    for (int i = 0; i < 8 && flo > 0 && fhi > 0; ++i) {
+      plo /= 10;
+      flo = temperatureResiduum(&u, plo);
+    }
     const double f0 = temperatureResiduum(&u, start);
     double root = -1;
-    const int code = brentTemperature->zbrentStart(&u, start, f0, ptr, flo, pMax, fhi, &root, cache->callbackFunctions);
+    const int code = brentTemperature->zbrentStart(&u, start, f0, plo, flo, pMax, fhi, &root, cache->callbackFunctions);
     if (code != 0 || !(root > 0)) return -1.0;
     *reduction = satCurveReductionFunction(reductionCurve, criticalPressure(), ptr, root);
     return root;

@@ -1054,3 +1054,43 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The oil lifts the lines above R134A's triple point (389.56 Pa, 169.85 K),
+// so that the dew line meets isotherms up to well above it below the triple
+// pressure. The pressure step gives states there; the saturation by
+// temperature searched only from the triple pressure up and refused, and
+// with it (d,T) and (T,s) of liquids and two-phase states that (p,T) answers.
+TEST_F(OilModel, SaturationByTemperatureBelowTheRefrigerantsTriplePressure) {
+  RecordingContext context;
+  const double tripleR134a = 389.56;
+  const struct {
+    double w, p, T;
+  } cases[] = {{0.05, 3152680.11, 174.138921}, {0.5, 416.272889, 179.69581}, {0.2, 7891.454, 218.3215}};
+  for (const auto& c : cases) {
+    const double xi[2] = {c.w, 1 - c.w};
+    const double pb = Korvella_VLEFluidFunctions_bubblePressure_Txi(c.T, xi, kName, 2);
+    const double pd = Korvella_VLEFluidFunctions_dewPressure_Txi(c.T, xi, kName, 2);
+    EXPECT_GT(pb, 0) << c.w << " " << c.T;
+    EXPECT_GT(pd, 0) << c.w << " " << c.T;
+    EXPECT_LT(pd, tripleR134a) << c.w << " " << c.T;
+    double d = -1, h = -1, s = -1, a = -1, b = -1, p = -1;
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+    Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, o, &d, &h, &s);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    ASSERT_GT(d, 0) << c.w << " " << c.p << " " << c.T;
+    o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+    Korvella_VLEFluid_properties_dTxi(d, c.T, xi, o, &a, &p, &b);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    EXPECT_NEAR(p, c.p, 1e-6 * c.p) << c.w << " " << c.p << " " << c.T;
+    o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+    Korvella_VLEFluid_properties_Tsxi(c.T, s, xi, o, &a, &b, &p);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    EXPECT_NEAR(p, c.p, 1e-5 * c.p) << c.w << " " << c.p << " " << c.T;
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
+}  // namespace
