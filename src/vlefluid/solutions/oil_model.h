@@ -223,12 +223,17 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   // and density derivatives, the refrigerant's p, cv, muJT, cp0/R and six
   // partial derivatives; the record then belongs to (T, d).
   void evaluateRecord(BroydenUserData* r, double T, double d) const;
-  void jacobian(bool enthalpy, void* userData, double* x, double** fjac) const;
+  // With refresh the record is evaluated at x first; otherwise only when it
+  // holds another point.
+  void jacobian(bool enthalpy, void* userData, double* x, double** fjac, bool refresh = true) const;
   bool flash2D(bool enthalpy, double p, double y, double* T, double* d, VLEFluidMixtureCache* cache);
   int plausibilityFaults(const BroydenUserData* r, double Tin, double p, VLEFluidMixtureCache* cache) const;
   // Temperature and solution density of the one-phase (p, T) state that
   // meets h or s, by a bracketed search over T on the side of the saturation
   // line the state lies; false when no bracket holds it.
+  // Whether h (or s) of the solution rises with T along the isobar at the
+  // point x = (T, d) the record holds.
+  bool risingAlongIsobar(bool enthalpy, BroydenUserData* r, const double* x) const;
   // rho_pT, with its messages only when report is set.
   void densitySearch(double p, double T, double* rho, VLEFluidMixtureCache* cache, bool report);
   bool bracketedOnePhase(bool enthalpy, double p, double y, double* x, VLEFluidMixtureCache* cache);

@@ -175,11 +175,11 @@ void HelmholtzOilModel::OAE_ps(void* userData, double* x, double* f) {
   f[2] = r->p - r->p_target;
 }
 
-void HelmholtzOilModel::jacobian(bool enthalpy, void* userData, double* x, double** fjac) const {
+void HelmholtzOilModel::jacobian(bool enthalpy, void* userData, double* x, double** fjac, bool refresh) const {
   auto* r = static_cast<BroydenUserData*>(userData);
   const double T = x[1], d = x[2];
   if (T < 0 || d < 0) return;
-  evaluateRecord(r, T, d);
+  if (refresh || r->T != T || r->d != d) evaluateRecord(r, T, d);
   const double w = r->xi[0];
   OilValues oil = oilValuesAt(T);
   oil.s = s_oil(T, r->p);
@@ -218,9 +218,6 @@ int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, 
     faults += 55;
   else if (resetModel == 1 && (r->drhodp_h < 0 || r->drhodh_p > 0))
     faults += 55;
-  // A state without a speed of sound is not stable: its density falls as
-  // its pressure rises at constant entropy.
-  if (!(r->drhodh_p / r->d + r->drhodp_h > 0)) faults += 55;
   return faults;
 }
 
@@ -330,6 +327,17 @@ bool HelmholtzOilModel::bracketedOnePhase(bool enthalpy, double p, double y, dou
   return false;
 }
 
+bool HelmholtzOilModel::risingAlongIsobar(bool enthalpy, BroydenUserData* r, const double* x) const {
+  double row1[3] = {0, 0, 0}, row2[3] = {0, 0, 0};
+  double* fjac[3] = {nullptr, row1, row2};
+  double xs[3] = {0, x[0], x[1]};
+  // The record's own derivatives where it holds the point: a solve that
+  // starts on its answer evaluates no state.
+  jacobian(enthalpy, r, xs, fjac, false);
+  // (dy/dT)_p = (dy/dT)_d - (dy/dd)_T (dp/dT)_d / (dp/dd)_T
+  return row1[1] - row1[2] * row2[1] / row2[2] > 0;
+}
+
 bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, double* d,
                                 VLEFluidMixtureCache* cache) {
   HelmholtzOilModelCache* c = oilCacheOf(cache);
@@ -394,6 +402,11 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
     }
     settle();
     faults += plausibilityFaults(r, Tin, p, cache);
+    // Towards the oil's end h and s turn and fall with T along the isobar
+    // (the oil's entropy with its vanishing density at high pressure), and
+    // states there share h or s with a physical one of the rising branch:
+    // a liquid at 14 MPa and 228 K came back at 756 K.
+    if (faults == 0 && !(risingAlongIsobar(enthalpy, r, x))) faults += 55;
     accepted = faults == 0;
   }
   if (!accepted) {

@@ -1009,7 +1009,7 @@ namespace {
 // One-phase states that the refrigerant's start rules miss: liquids of much
 // oil far above the critical pressure and hot states near the oil's end.
 // (p, h) refused them, and (p, s) answered a liquid at 14 MPa and 228 K with
-// a state at 756 K that has no speed of sound. Each must come back by (p, h)
+// a state at 756 K where s falls with T. Each must come back by (p, h)
 // and (p, s), and R134A's own equation at the refrigerant's partial density
 // must give p.
 TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
@@ -1051,6 +1051,16 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
   }
   for (auto& t : context.take())
     if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+  // With 90 % of oil the solution's liquid has no speed of sound (its
+  // derivatives give no positive square, as (p,T) says); (p,h) and (p,s)
+  // find it all the same, on the branch where h and s rise with T.
+  for (double T : {252.470203, 275.958466, 314.089532}) {
+    const std::vector<double> dhs = fresh(0.9, "pT", 10956445.8, T, nullptr);
+    ASSERT_GT(dhs[0], 0) << T;
+    EXPECT_NEAR(fresh(0.9, "ph", 10956445.8, dhs[1], nullptr)[0], T, 1e-8 * T) << T;
+    EXPECT_NEAR(fresh(0.9, "ps", 10956445.8, dhs[2], nullptr)[0], T, 1e-8 * T) << T;
+  }
+  context.take();
 }
 
 }  // namespace
