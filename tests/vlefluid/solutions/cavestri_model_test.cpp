@@ -850,3 +850,33 @@ TEST_F(CavestriModel, StatesBeyondTheOilsDataAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-phase states above the cricondenbar inside the model's temperatures:
+// (p,d) left them to the general search over T, which ran into temperatures
+// where (p,T) has no state and gave up (0.3 of oil at 31.6 MPa and 393 K).
+TEST_F(CavestriModel, OnePhaseStatesOfAGivenDensityInsideTheModelsTemperatures) {
+  RecordingContext context;
+  int states = 0;
+  for (double w : {0.05, 0.3}) {
+    const double xi[2] = {w, 1 - w};
+    for (double p : {5e6, 31608220.1}) {
+      for (double T : {250.0, 393.281289, 500.0}) {
+        SolutionObject forward(xi, context), back(xi, context);
+        const DensityEnthalpyEntropy r = stateAt(forward, p, T, xi);
+        ASSERT_GT(r.d, 0) << w << " " << p << " " << T;
+        double h = -1, s = -1, Tback = -1;
+        Korvella_VLEFluid_properties_pdxi(p, r.d, xi, back, &h, &s, &Tback);
+        EXPECT_NEAR(Tback, T, 1e-7 * T) << w << " " << p << " " << T;
+        EXPECT_NEAR(h, r.h, 1e-7 * std::fabs(r.h)) << w << " " << p << " " << T;
+        ++states;
+      }
+    }
+  }
+  EXPECT_EQ(states, 12);
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
+}  // namespace

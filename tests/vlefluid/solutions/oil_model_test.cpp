@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -1006,6 +1007,23 @@ TEST(OilPhaseTransport, OnePhaseStatesByDensityAndTemperatureHaveTheSaturatedPha
 
 namespace {
 
+// The three outputs of one state call on a new object: the by-name
+// functions start from the state the call before left.
+std::array<double, 3> onNewObject(const char* pair, double w, double a, double b) {
+  const double xi[2] = {w, 1 - w};
+  void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
+  std::array<double, 3> r = {-1, -1, -1};
+  const std::string which = pair;
+  if (which == "pT") Korvella_VLEFluid_properties_pTxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+  if (which == "ph") Korvella_VLEFluid_properties_phxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+  if (which == "ps") Korvella_VLEFluid_properties_psxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+  if (which == "pd") Korvella_VLEFluid_properties_pdxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+  if (which == "dT") Korvella_VLEFluid_properties_dTxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+  if (which == "Ts") Korvella_VLEFluid_properties_Tsxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+  Korvella_VLEFluid_destroyExternalObject(o);
+  return r;
+}
+
 // One-phase states that the refrigerant's start rules miss: liquids of much
 // oil far above the critical pressure and hot states near the oil's end.
 // (p, h) refused them, and (p, s) answered a liquid at 14 MPa and 228 K with
@@ -1022,28 +1040,13 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
       {0.05, 6696979, 734.4951}, {0.05, 24417387.3, 568.716367}, {0.5, 4139101, 568.7034},
       {0.5, 14220750, 228.3121}, {0.5, 8390000, 230.76},          {0.5, 23771858.2, 256.422514},
   };
-  // Each inversion on a new object: the by-name functions start from the
-  // state the call before left.
-  auto fresh = [](double w, const char* pair, double a, double b, double* d) {
-    const double xi[2] = {w, 1 - w};
-    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
-    double x = -1, y = -1, z = -1;
-    if (pair[1] == 'h')
-      Korvella_VLEFluid_properties_phxi(a, b, xi, o, &x, &y, &z);
-    else if (pair[1] == 's')
-      Korvella_VLEFluid_properties_psxi(a, b, xi, o, &x, &y, &z);
-    else
-      Korvella_VLEFluid_properties_pTxi(a, b, xi, o, &x, &y, &z);
-    Korvella_VLEFluid_destroyExternalObject(o);
-    if (d) *d = x;
-    return pair[1] == 'T' ? std::vector<double>{x, y, z} : std::vector<double>{z};
-  };
+
   for (const auto& c : cases) {
-    const std::vector<double> dhs = fresh(c.w, "pT", c.p, c.T, nullptr);
+    const std::array<double, 3> dhs = onNewObject("pT", c.w, c.p, c.T);
     const double d = dhs[0], h = dhs[1], s = dhs[2];
     ASSERT_GT(d, 0) << c.w << " " << c.p << " " << c.T;
-    EXPECT_NEAR(fresh(c.w, "ph", c.p, h, nullptr)[0], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
-    EXPECT_NEAR(fresh(c.w, "ps", c.p, s, nullptr)[0], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(onNewObject("ph", c.w, c.p, h)[2], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(onNewObject("ps", c.w, c.p, s)[2], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
     const double rhoOil = Korvella_LiquidFunctions_density_Txi(c.T, nullptr, "KORVELLA.SIMPLEOIL", 1);
     const double rhoR = (1 - c.w) / (1 / d - c.w / rhoOil);
     EXPECT_NEAR(Korvella_VLEFluidFunctions_pressure_dTxi(rhoR, c.T, nullptr, "KORVELLA.R134A", 1), c.p, 1e-6 * c.p)
@@ -1055,10 +1058,10 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
   // derivatives give no positive square, as (p,T) says); (p,h) and (p,s)
   // find it all the same, on the branch where h and s rise with T.
   for (double T : {252.470203, 275.958466, 314.089532}) {
-    const std::vector<double> dhs = fresh(0.9, "pT", 10956445.8, T, nullptr);
+    const std::array<double, 3> dhs = onNewObject("pT", 0.9, 10956445.8, T);
     ASSERT_GT(dhs[0], 0) << T;
-    EXPECT_NEAR(fresh(0.9, "ph", 10956445.8, dhs[1], nullptr)[0], T, 1e-8 * T) << T;
-    EXPECT_NEAR(fresh(0.9, "ps", 10956445.8, dhs[2], nullptr)[0], T, 1e-8 * T) << T;
+    EXPECT_NEAR(onNewObject("ph", 0.9, 10956445.8, dhs[1])[2], T, 1e-8 * T) << T;
+    EXPECT_NEAR(onNewObject("ps", 0.9, 10956445.8, dhs[2])[2], T, 1e-8 * T) << T;
   }
   context.take();
 }
@@ -1085,19 +1088,38 @@ TEST_F(OilModel, SaturationByTemperatureBelowTheRefrigerantsTriplePressure) {
     EXPECT_GT(pb, 0) << c.w << " " << c.T;
     EXPECT_GT(pd, 0) << c.w << " " << c.T;
     EXPECT_LT(pd, tripleR134a) << c.w << " " << c.T;
-    double d = -1, h = -1, s = -1, a = -1, b = -1, p = -1;
-    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
-    Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, o, &d, &h, &s);
-    Korvella_VLEFluid_destroyExternalObject(o);
-    ASSERT_GT(d, 0) << c.w << " " << c.p << " " << c.T;
-    o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
-    Korvella_VLEFluid_properties_dTxi(d, c.T, xi, o, &a, &p, &b);
-    Korvella_VLEFluid_destroyExternalObject(o);
-    EXPECT_NEAR(p, c.p, 1e-6 * c.p) << c.w << " " << c.p << " " << c.T;
-    o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "oil");
-    Korvella_VLEFluid_properties_Tsxi(c.T, s, xi, o, &a, &b, &p);
-    Korvella_VLEFluid_destroyExternalObject(o);
-    EXPECT_NEAR(p, c.p, 1e-5 * c.p) << c.w << " " << c.p << " " << c.T;
+    const std::array<double, 3> dhs = onNewObject("pT", c.w, c.p, c.T);
+    ASSERT_GT(dhs[0], 0) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(onNewObject("dT", c.w, dhs[0], c.T)[1], c.p, 1e-6 * c.p) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(onNewObject("Ts", c.w, c.T, dhs[2])[2], c.p, 1e-5 * c.p) << c.w << " " << c.p << " " << c.T;
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
+}  // namespace
+
+namespace {
+
+// (p,d) of one-phase states: the general search over T reached past the
+// oil's end and into cold liquids beyond the refrigerant's density limit,
+// where (p,T) has no state, and gave up ("solver result 1") on states (p,T)
+// answers, far from those ends too (0.5 of oil at 37 MPa and 382 K). Below
+// R134A's triple point its extrapolated liquid turns in density: a search
+// from there meets a state of the same density (at 105 K for one at 179 K),
+// which is no answer.
+TEST_F(OilModel, OnePhaseStatesOfAGivenDensityAreFoundWherePressureAndTemperatureGiveThem) {
+  RecordingContext context;
+  const struct {
+    double w, p, T;
+  } cases[] = {{0.05, 2022.64114, 744.349689}, {0.05, 19921883.4, 726.480927}, {0.05, 4328431.08, 179.223607},
+               {0.5, 37148032.8, 381.537315},  {0.5, 40464303.9, 524.766598},  {0.2, 52326.2061, 745.980961}};
+  for (const auto& c : cases) {
+    const std::array<double, 3> dhs = onNewObject("pT", c.w, c.p, c.T);
+    ASSERT_GT(dhs[0], 0) << c.w << " " << c.p << " " << c.T;
+    const std::array<double, 3> back = onNewObject("pd", c.w, c.p, dhs[0]);
+    EXPECT_NEAR(back[2], c.T, 1e-8 * c.T) << c.w << " " << c.p << " " << c.T;
+    EXPECT_NEAR(back[0], dhs[1], 1e-8 * std::fabs(dhs[1])) << c.w << " " << c.p << " " << c.T;
   }
   for (auto& t : context.take())
     if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
