@@ -560,16 +560,14 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
     w->T = -1;
   setCounters(cache, 0, 0);
 
-  double d1, T1, T2;
+  double d1, T2;
   if (cache->skipVLE) {
     StatePointData l, v;
     tableSaturation_p(p, &l, &v, cache);
     d1 = l.d;
-    T1 = l.T;
     T2 = v.T;
   } else {
     d1 = cache->state_liq.d;
-    T1 = cache->state_liq.T;
     T2 = cache->state_vap.T;
   }
   const bool stale = !std::isfinite(st.p) || !std::isfinite(st.d) || !std::isfinite(st.T) ||
@@ -601,9 +599,12 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
     hi = 10 * Tmax;
     replacement = satTable->CriticalState.T;
   } else if (d <= d1) {
-    lo = 0.99 * T1;
+    // A vapour lies above the dew temperature. A blend's bubble temperature
+    // lies below it, and there the dome's flat pressure meets p: R407C at
+    // 3.04 MPa answered its bubble temperature for a vapour at 343 K.
+    lo = 0.99 * T2;
     hi = 10 * Tmax;
-    replacement = 1.1 * T1;
+    replacement = 1.1 * T2;
   } else {
     lo = 0.9 * Tmin;
     hi = 1.01 * T2;

@@ -288,6 +288,23 @@ TEST_F(FlashRoundTrip, WaterNearItsDensityMaximumHasOneAnswerByDensity) {
   }
 }
 
+// A blend's vapour by (p, d): the search began at its bubble temperature,
+// below the dew temperature, where the dome's flat pressure meets p, and
+// answered that temperature (337.46 K at 3.04 MPa for R407C vapours at 341.5
+// and 343.3 K).
+TEST_F(FlashRoundTrip, ABlendsVapourByDensityLiesAboveItsDewTemperature) {
+  const double p = 3037440;
+  for (double T : {341.5, 343.2736}) {
+    SCOPED_TRACE(T);
+    Object reference("Korvella.R407CPPF"), asked("Korvella.R407CPPF");
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, reference.handle);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, reference.handle), 341.0);
+    double h, s, back = 0;
+    Korvella_VLEFluid_properties_pdxi(p, d, nullptr, asked.handle, &h, &s, &back);
+    EXPECT_NEAR(back, T, 1e-9 * T);
+  }
+}
+
 // Just above R134a's critical pressure the equation's isotherms still loop
 // (its own critical point lies about 0.03 K and 3 kPa above the one the
 // saturation table ends in), so along the isobar T is not a function of the
