@@ -228,14 +228,14 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   void jacobian(bool enthalpy, void* userData, double* x, double** fjac, bool refresh = true) const;
   bool flash2D(bool enthalpy, double p, double y, double* T, double* d, VLEFluidMixtureCache* cache);
   int plausibilityFaults(const BroydenUserData* r, double Tin, double p, VLEFluidMixtureCache* cache) const;
-  // Temperature and solution density of the one-phase (p, T) state that
-  // meets h or s, by a bracketed search over T on the side of the saturation
-  // line the state lies; false when no bracket holds it.
   // Whether h (or s) of the solution rises with T along the isobar at the
   // point x = (T, d) the record holds.
   bool risingAlongIsobar(bool enthalpy, BroydenUserData* r, const double* x) const;
   // rho_pT, with its messages only when report is set.
   void densitySearch(double p, double T, double* rho, VLEFluidMixtureCache* cache, bool report);
+  // Temperature and solution density of the one-phase (p, T) state that
+  // meets h or s, by a bracketed search over T on the side of the saturation
+  // line the state lies; false when no bracket holds it.
   bool bracketedOnePhase(bool enthalpy, double p, double y, double* x, VLEFluidMixtureCache* cache);
   void storeRecord(const BroydenUserData* r, VLEFluidMixtureCache* cache) const;
   void finishOnePhase(double q, VLEFluidMixtureCache* cache);

@@ -52,11 +52,12 @@ void HelmholtzOilModel::rho_pT(double p, double T, double* rho, VLEFluidMixtureC
 }
 
 void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidMixtureCache* cache, bool report) {
-  CallbackFunctions* ctx = cache->callbackFunctions;
+  // Without a context nothing is said, the solver's own messages included.
+  CallbackFunctions* ctx = report ? cache->callbackFunctions : nullptr;
   const int id = cache->mediumPointerID;
   const char* fn = "HelmholtzOilModel::rho_pT";
   if (!(p > 0)) {
-    if (report) KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+    KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
     *rho = -1;
     return;
   }
@@ -69,13 +70,13 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   double lo, hi, start;
   if (T >= highestTemperature()) {
     if (T > 10 * real.TemperatureMax)
-      if (report) KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * real.TemperatureMax);
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * real.TemperatureMax);
     lo = 0.05 * firstDew;
     hi = densityMax;
     start = table->CriticalState.d;
   } else {
     if (T < 0.5 * real.TemperatureMin) {
-      if (report) KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * real.TemperatureMin);
+      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, 0.5 * real.TemperatureMin);
       *rho = -1;
       return;
     }
@@ -103,12 +104,12 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   const double slope = (fHi - fLo) / (hi - lo);
   const bool outer = cache->inIteration == 1 || cache->inIteration == 2;
   if (fLo * slope > 0 && fHi * slope > 0) {
-    if (report) KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", lo);
+    KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", lo);
     *rho = outer ? lo : -1;
     return;
   }
   if (fLo * slope < 0 && fHi * slope < 0) {
-    if (report) KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
+    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
     *rho = outer ? hi : -1;
     return;
   }
@@ -121,10 +122,10 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
     return;
   }
   double root = x0;
-  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, cache->callbackFunctions);
+  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, ctx);
   setCounters(cache, u.evaluationCount, 0);
   if (code != 0) {
-    if (report) KORVELLA_ERROR(ctx, fn, id,
+    KORVELLA_ERROR(ctx, fn, id,
                    "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the closest result is "
                    "rho=%g\n",
                    lo, hi, root);
