@@ -728,14 +728,14 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   st.p = p;
   st.T = T;
   for (int i = 0; i < cache->nPerformanceCounters; ++i) cache->performanceCounters[i] = 0;
-  cache->q = qualitySinglePhase_pTxi(cache);
+  cache->q = vapourOnly(cache) ? 1.0 : qualitySinglePhase_pTxi(cache);
   // The saturation records lie at p, or at T where a (T, s) or (T, h) state
   // ends in this step: there both have T itself, and the side is the
   // pressure's (a liquid's p lies above the saturation pressures).
   const KorvellaFullState& b = cache->state_l_bubble;
   const KorvellaFullState& w = cache->state_v_dew;
   const bool atT = b.T == T && w.T == T && b.p > 0.0 && w.p > 0.0;
-  const bool liquid = atT ? p > (b.p + w.p) / 2.0 : T < (b.T + w.T) / 2.0;
+  const bool liquid = !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0 : T < (b.T + w.T) / 2.0);
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;
@@ -908,8 +908,10 @@ void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMix
   const KorvellaFullState& vd = cache->state_v_dew;
   // (p, h) by h, not T: a pure fluid's saturated vapour shares its
   // temperature with the liquid.
-  cache->q = enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
-  finishOnePhase(cache, enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0, false, true);
+  const bool vapour = vapourOnly(cache);
+  cache->q = vapour ? 1.0 : enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
+  finishOnePhase(cache, !vapour && (enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0), false,
+                 true);
   st.p = p;
   st.*member = value;
   KORVELLA_DEBUG(cache->callbackFunctions,

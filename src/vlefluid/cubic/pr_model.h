@@ -402,6 +402,15 @@ class PRModel : public SplineMixtureModel {
   // where it has one root, its density against the critical one dc tells the
   // side. The gap at the answer in *gap.
   bool pureSaturation(bool atPressure, double value, double dc, double* other, double* gap) const;
+  // Whether a pure fluid's vapour is the stable phase at p even at the
+  // model's lowest temperature: then it has no saturation at p in its range,
+  // and every state at p is vapour.
+  bool vapourAtLowestTemperature(double p) const;
+  // The saturation step found that of a pure fluid's pressure below its range.
+  bool vapourOnly(const VLEFluidMixtureCache* cache) const {
+    const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
+    return nc == 1 && c->bubbleMissing && c->dewMissing;
+  }
   bool spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* T, bool quiet,
                           VLEFluidMixtureCache* cache);
 

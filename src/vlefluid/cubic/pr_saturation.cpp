@@ -742,8 +742,11 @@ bool PRModel::pureSaturation(bool atPressure, double value, double dc, double* o
       return std::nan("");
     return lnL[0] - lnV[0];
   };
+  // The dew iteration answers saturation temperatures below the lowest
+  // saturation point of the data as well; this search reaches as far down as
+  // the model's states do.
   double Tlow, Thigh;
-  saturationRange(&Tlow, &Thigh);
+  temperatureRange(&Tlow, &Thigh);
   if (!(dc > 0.0) || !(value > 0.0) || (atPressure ? value >= pCritical[0] : value >= TCritical[0]))
     return false;
   // Over T the liquid side is the lower end; over ln p the upper one.
@@ -769,6 +772,17 @@ bool PRModel::pureSaturation(bool atPressure, double value, double dc, double* o
   *other = atPressure ? T : p;
   *gap = side(T, p);
   return std::isfinite(*gap);
+}
+
+bool PRModel::vapourAtLowestTemperature(double p) const {
+  if (nc != 1 || !(p > 0.0) || !(p < pCritical[0])) return false;
+  double Tlow, Thigh;
+  temperatureRange(&Tlow, &Thigh);
+  const double one[PR_MAX_COMPONENTS] = {1.0};
+  double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
+  if (phaseFugacity(Tlow, p, one, false, lnV) < 0.0) return false;
+  // Without a liquid root there the vapour is the only state.
+  return phaseFugacity(Tlow, p, one, true, lnL) < 0.0 || lnL[0] > lnV[0];
 }
 
 bool PRModel::phasesInEquilibrium(double T, double p, const double* x, const double* y) const {
@@ -1235,19 +1249,29 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
     return;
   }
   if (nc == 1) {
-    // A pure fluid's saturation exists below its critical pressure: a search
-    // that fails is a failure, and says why.
-    bool ok = TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, false, cache);
-    if (!computeSpinodals) {
-      lb.d = cache->d_ldew;
-      cache->d_vbubble = vd.d;
-      lb.T = vd.T;
+    // A pure fluid's saturation exists below its critical pressure, down to
+    // the saturation pressure at the model's lowest temperature (about the
+    // triple point's). Below that every state at p in the model's range is
+    // vapour, and no line bounds any; elsewhere a search that fails is a
+    // failure, and says why (asked again aloud: the first try stays quiet
+    // for the pressures below).
+    const bool quiet = !computeSpinodals;
+    bool ok = TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, quiet, cache);
+    if (!ok && quiet && vapourAtLowestTemperature(p)) {
+      c->bubbleMissing = c->dewMissing = true;
     } else {
-      ok = TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, false, cache) && ok;
-    }
-    if (!ok) {
-      VLEFluidMixtureCache_markFailed(cache);
-      return;
+      if (!ok && quiet) ok = TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, false, cache);
+      if (!computeSpinodals) {
+        lb.d = cache->d_ldew;
+        cache->d_vbubble = vd.d;
+        lb.T = vd.T;
+      } else {
+        ok = TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, false, cache) && ok;
+      }
+      if (!ok) {
+        VLEFluidMixtureCache_markFailed(cache);
+        return;
+      }
     }
   } else {
     // A mixture can have a dew point at p and no bubble point (or the other

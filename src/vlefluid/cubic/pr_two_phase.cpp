@@ -142,7 +142,7 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
 bool PRModel::placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
                                    VLEFluidMixtureCache* cache) {
   const PRModelCache* c = prCacheOf(cache);
-  if (!c->bubbleMissing && !c->dewMissing) return true;
+  if ((!c->bubbleMissing && !c->dewMissing) || vapourOnly(cache)) return true;
   if (c->bubbleMissing ? y > cache->state_v_dew.*member : y < cache->state_l_bubble.*member) return true;
   char text[200];
   compositionText(cache, text);
@@ -156,9 +156,19 @@ bool PRModel::placeableWithOneSide(double y, double KorvellaFullState::*member, 
 
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
   const PRModelCache* c = prCacheOf(cache);
-  if (!cache || nc < 2 || !(dew ? c->dewMissing : c->bubbleMissing) || cache->failedStep != KORVELLA_FAILED_NONE ||
+  if (!cache || !(dew ? c->dewMissing : c->bubbleMissing) || cache->failedStep != KORVELLA_FAILED_NONE ||
       !Gb_inputIsEqual(v, cache->state_l_bubble.p))
     return false;
+  if (vapourOnly(cache)) {
+    double Tlow, Thigh;
+    temperatureRange(&Tlow, &Thigh);
+    KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
+                   "No saturation at p=%g Pa: the pressure lies below the saturation pressure at the model's "
+                   "lowest temperature, %g K, where every state is vapour.\n",
+                   v, Tlow);
+    return true;
+  }
+  if (nc < 2) return false;
   char text[200];
   compositionText(cache, text);
   KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
