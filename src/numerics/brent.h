@@ -112,6 +112,13 @@ struct CBrent {
     return code;
   }
 
+  // Goes on from the state a converged solve left (zbrentStart's last) to the
+  // absolute tolerance absTol instead of the record's own.
+  int refine(korvella::numerics::BrentState& state, double absTol, void* userData, double* root,
+             _CallbackFunctions* callbacks) {
+    return solve(state, userData, root, callbacks, absTol);
+  }
+
  private:
   struct Closure {
     CBrent* self;
@@ -124,9 +131,10 @@ struct CBrent {
   double evaluate(void* userData, double x) { return (object->*residual)(userData, x); }
 
   int solve(korvella::numerics::BrentState& state, void* userData, double* root,
-            _CallbackFunctions* callbacks) {
+            _CallbackFunctions* callbacks, double absTol = -1.0) {
     Closure closure{this, userData};
-    if (korvella::numerics::brentIterate(state, &CBrent::call, &closure, maxIterations, eps, tol,
+    if (korvella::numerics::brentIterate(state, &CBrent::call, &closure, maxIterations, eps,
+                                         absTol >= 0.0 ? absTol : tol,
                                          korvella::numerics::BrentSignTest::Product, root))
       return 0;
     korvella::numerics::brentReportIterationLimit(callbacks);

@@ -568,6 +568,15 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     }
   };
   double root = x0;
+  // The records' absolute tolerance in p (1e-5 Pa) would end a solve whose
+  // root lies at pressures of its own order well short of it (0.5 % at
+  // 5e-4 Pa): such a solve goes on to a tolerance relative to its root.
+  auto solveFrom = [&](double xStart, double fStart) {
+    korvella::numerics::BrentState last;
+    const int code = brent->zbrentStart(&record, xStart, fStart, x1, r1, x2, r2, &root, ctx, &last);
+    if (code != 0 || kind == INVERT_T_OF_DP || !(root > 0.0 && root < 1e3 * brent->tol)) return code;
+    return brent->refine(last, 1e-9 * root, &record, &root, ctx);
+  };
   auto solve = [&]() {
     if (findCrossing(kind != INVERT_T_OF_DP, residual, &x1, &r1, &x2, &r2) && outsideBracket(x0, x1, x2))
       x0 = std::sqrt(x1 * x2);
@@ -582,7 +591,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       if (!std::isfinite(r0)) x0 = x1, r0 = r1;
     }
     root = x0;
-    const int first = brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+    const int first = solveFrom(x0, r0);
     // A mixture's solve that met a pressure without a state inside its
     // bracket (it fails, or ends on such a pressure) is tried once more on
     // the crossing the walk finds around such pressures.
@@ -594,7 +603,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     r0 = residual(x0);
     if (!std::isfinite(r0)) x0 = x1, r0 = r1;
     root = x0;
-    return brent->zbrentStart(&record, x0, r0, x1, r1, x2, r2, &root, ctx);
+    return solveFrom(x0, r0);
   };
   const double searchLow = x1, searchHigh = x2;
   int code = solve();
