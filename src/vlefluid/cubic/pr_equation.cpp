@@ -49,6 +49,29 @@ struct Roots {
   double largest, smallest;
   bool one;  // a single real root
 };
+// Far below the critical pressure (1e-9 of it) the two smaller roots, the
+// liquid's next to B and the unstable one next to A, lie within that of zero
+// while the largest is near 1: the discriminant and the trigonometric form's
+// pair come from differences of terms near 1, whose rounding exceeds them,
+// and the liquid's root came out as the unstable one or not at all. The pair
+// left after dividing out the largest root keeps its digits (its product from
+// the constant term); false where it is not such a pair.
+bool smallPair(const Cubic& c, double largest, Roots* out) {
+  // One Newton step: the pair's sum is what the largest root leaves of c2.
+  const double slope = (3.0 * largest + 2.0 * c.c2) * largest + c.c1;
+  if (slope > 0.0) largest -= (((largest + c.c2) * largest + c.c1) * largest + c.c0) / slope;
+  const double b1 = c.c2 + largest;
+  if (!(largest > 0.0) || !(std::fabs(b1) < 1e-4 * largest)) return false;
+  const double b0 = -c.c0 / largest, disc = b1 * b1 - 4.0 * b0;
+  if (!(disc >= 0.0 && b0 > 0.0)) {
+    *out = {largest, largest, true};
+    return true;
+  }
+  const double q = -0.5 * (b1 + std::copysign(std::sqrt(disc), b1));
+  *out = {largest, std::min(q, b0 / q), false};
+  return true;
+}
+
 Roots rootsOf(const Cubic& c) {
   const double P = c.c1 - c.c2 * c.c2 / 3.0;
   const double Q = 2.0 * c.c2 * c.c2 * c.c2 / 27.0 - c.c2 * c.c1 / 3.0 + c.c0;
@@ -61,6 +84,8 @@ Roots rootsOf(const Cubic& c) {
     const double w1 = std::cbrt(big);
     const double w2 = w1 != 0.0 ? -P / (3.0 * w1) : 0.0;
     const double Z = w1 + w2 - c.c2 / 3.0;
+    Roots pair;
+    if (smallPair(c, Z, &pair)) return pair;
     return {Z, Z, true};
   }
   if (P == 0.0) {  // triple root
@@ -72,6 +97,8 @@ Roots rootsOf(const Cubic& c) {
   const double t0 = 2.0 * std::sqrt(std::fabs(P) / 3.0) * std::cos(theta / 3.0);
   const double r = t0 * t0 / 4.0 - (t0 * t0 + P);
   const double largest = t0 - c.c2 / 3.0;
+  Roots pair;
+  if (smallPair(c, largest, &pair)) return pair;
   const double smallest = r < 0.0 ? largest : -t0 / 2.0 - std::sqrt(r) - c.c2 / 3.0;
   return {largest, smallest, r <= 0.0};
 }
