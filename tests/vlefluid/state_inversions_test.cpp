@@ -85,9 +85,10 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
       {{"VDIWA2006.Pyridine", 1, 0}, 4.509773e7, 689.9535, true, true, "cubic gas next to h's minimum"},
       {{"Korvella.Water", 1, 0}, 15881369, 585.903143, true, true, "compressed water near 600 K"},
       {{"Korvella.R134a", 1, 0}, 100, 300, true, true, "vapour below the triple-point pressure"},
-      // The solves' absolute tolerance (1e-5 Pa) ended them 1 % short of
-      // these pressures.
+      // The solves' absolute tolerance (1e-5 Pa) ended them short of these
+      // pressures by more than the answer's check allows.
       {{"Korvella.R134a", 1, 0}, 1e-3, 300, true, true, "vapour at a millipascal"},
+      {{"Korvella.R134a", 1, 0}, 0.02, 300, true, true, "vapour at 0.02 Pa"},
       {{"VDIWA2006.Helium", 1, 0}, 5e-4, 11.067, true, true,
        "cubic vapour below the saturation pressure at the model's lowest temperature"},
       // Below the triple point the dew pressure at T lies under the triple

@@ -568,13 +568,14 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     }
   };
   double root = x0;
-  // The records' absolute tolerance in p (1e-5 Pa) would end a solve whose
-  // root lies at pressures of its own order well short of it (0.5 % at
-  // 5e-4 Pa): such a solve goes on to a tolerance relative to its root.
+  // The records' absolute tolerance in p (1e-5 Pa) ends a solve short of a
+  // root at low pressure by more than a state's check allows (0.5 % at
+  // 5e-4 Pa, 2.5e-4 at 0.02 Pa): below 1 kPa, where it is over 5e-9 of the
+  // root, the solve goes on to 1e-9 of it.
   auto solveFrom = [&](double xStart, double fStart) {
     korvella::numerics::BrentState last;
     const int code = brent->zbrentStart(&record, xStart, fStart, x1, r1, x2, r2, &root, ctx, &last);
-    if (code != 0 || kind == INVERT_T_OF_DP || !(root > 0.0 && root < 1e3 * brent->tol)) return code;
+    if (code != 0 || kind == INVERT_T_OF_DP || !(root > 0.0 && root < 1e8 * brent->tol)) return code;
     return brent->refine(last, 1e-9 * root, &record, &root, ctx);
   };
   auto solve = [&]() {
