@@ -1323,6 +1323,8 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
                    "Not implemented for mixtures.\n");
     return;
   }
+  // A pressure's missing lines are not this temperature's.
+  c->bubbleMissing = c->dewMissing = false;
   if (T >= cache->state_cct.T) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_cct);
