@@ -870,8 +870,16 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
       if (!(start > 0)) start = 1.1 * cache->state_l_bubble.d;
     }
   }
-  const double fMin = ResidualPressure_d(&u, rhoMin);
+  const bool vapourSide = rhoMin == 5e-5 * vapour0;
+  double fMin = ResidualPressure_d(&u, rhoMin);
   const double fMax = ResidualPressure_d(&u, rhoMax);
+  // A dilute gas lies below that bound (1 Pa at 50 K: 4.8e-6 kg/m3), where
+  // its pressure is all but proportional to its density: the bound moves
+  // down to half the density that proportion gives.
+  for (int k = 0; k < 4 && vapourSide && fMin > 0.0 && fMax > 0.0 && std::isfinite(fMin); ++k) {
+    rhoMin *= 0.5 * p / (fMin + p);
+    fMin = ResidualPressure_d(&u, rhoMin);
+  }
   const double slope = (fMax - fMin) / (rhoMax - rhoMin);
   const bool iterating = cache->inIteration == 1 || cache->inIteration == 2;
   double bound = 0;
@@ -899,7 +907,12 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
   u.count = 0;
   const double fStart = ResidualPressure_d(&u, start);
   double root = start;
-  const int code = brentDensity->zbrentStart(&u, start, fStart, rhoMin, fMin, rhoMax, fMax, &root, ctx);
+  korvella::numerics::BrentState last;
+  int code = brentDensity->zbrentStart(&u, start, fStart, rhoMin, fMin, rhoMax, fMax, &root, ctx, &last);
+  // The solve's absolute tolerance (1e-8 kg/m3) is over 1e-7 of a dilute
+  // gas's density (below about 600 Pa at 300 K): such a root goes on to
+  // 1e-9 of itself.
+  if (code == 0 && root > 0.0 && root < 0.05) code = brentDensity->refine(last, 1e-9 * root, &u, &root, ctx);
   if (code != 0) {
     KORVELLA_ERROR(ctx, fn, id,
                    "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the closest result is "

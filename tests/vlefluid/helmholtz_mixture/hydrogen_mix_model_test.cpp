@@ -474,6 +474,34 @@ TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
   }
 }
 
+// The density search started at 5e-5 of the tables' vapour density
+// (6.5e-6 kg/m3), and a gas below it was refused: 1 Pa at 50 K and 0.1 Pa at
+// 300 K. A gas that dilute is ideal to parts in 10^8 (H2: 2.01588 g/mol),
+// and the search's absolute tolerance, 1e-8 kg/m3, was a percent of it.
+TEST_F(HydrogenMix, DiluteGasStates) {
+  struct Case {
+    double p, T;
+  };
+  const Case states[] = {{1.0, 50.0}, {0.1, 300.0}, {5.39, 63.3}};
+  const double xi[1] = {0.25};
+  for (const Case& k : states) {
+    SCOPED_TRACE(std::to_string(k.p) + " Pa, " + std::to_string(k.T) + " K");
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "dilute");
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, o, &d, &h, &s);
+    EXPECT_NEAR(d / (k.p * 2.01588e-3 / (8.314462618 * k.T)), 1.0, 1e-4);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "dilute back");
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, back), k.T, 1e-7 * k.T);
+    Korvella_VLEFluid_destroyExternalObject(back);
+    back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "dilute back");
+    double hD, sD, TD;
+    Korvella_VLEFluid_properties_pdxi(k.p, d, xi, back, &hD, &sD, &TD);
+    EXPECT_NEAR(TD, k.T, 1e-7 * k.T);
+    Korvella_VLEFluid_destroyExternalObject(back);
+  }
+}
+
 TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   struct Case {
     double para, p, T;
