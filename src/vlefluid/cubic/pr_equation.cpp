@@ -62,8 +62,9 @@ bool smallPair(const Cubic& c, double largest, Roots* out) {
   if (slope > 0.0) largest -= (((largest + c.c2) * largest + c.c1) * largest + c.c0) / slope;
   const double b1 = c.c2 + largest;
   if (!(largest > 0.0) || !(std::fabs(b1) < 1e-4 * largest)) return false;
+  // Both positive (product and sum), or no volume roots beside the largest.
   const double b0 = -c.c0 / largest, disc = b1 * b1 - 4.0 * b0;
-  if (!(disc >= 0.0 && b0 > 0.0)) {
+  if (!(disc >= 0.0 && b0 > 0.0 && b1 < 0.0)) {
     *out = {largest, largest, true};
     return true;
   }
