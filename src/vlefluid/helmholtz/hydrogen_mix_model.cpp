@@ -830,6 +830,7 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
   if (!(rhoAlt > 0)) rhoAlt = liquidBound;
   const double vapour0 = weighted([&](int i) { return tables_[i]->column(6, 0); });
   double rhoMin, start = *rho;
+  bool vapourSide = false;
   // Below the pseudo-critical temperature the isotherm has unstable roots
   // even above the pseudo-critical pressure: the search stays on the liquid
   // side of the saturation there.
@@ -839,6 +840,7 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
   }
   if (T >= cache->state_ccb.T) {
     rhoMin = 5e-5 * vapour0;
+    vapourSide = true;
     if (!(rhoMax > 0)) rhoMax = rhoAlt;
     rhoMax = std::max(rhoMax, liquidBound);
     if (!(start > 0)) start = cache->state_cct.d;
@@ -861,6 +863,7 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
     }
     if (p < cache->state_l_bubble.p) {
       rhoMin = 5e-5 * vapour0;
+      vapourSide = true;
       rhoMax = 1.01 * cache->state_v_dew.d;
       if (!(start > 0)) start = cache->state_v_dew.d / 1.1;
     } else {
@@ -870,7 +873,6 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
       if (!(start > 0)) start = 1.1 * cache->state_l_bubble.d;
     }
   }
-  const bool vapourSide = rhoMin == 5e-5 * vapour0;
   double fMin = ResidualPressure_d(&u, rhoMin);
   const double fMax = ResidualPressure_d(&u, rhoMax);
   // A dilute gas lies below that bound (1 Pa at 50 K: 4.8e-6 kg/m3), where
