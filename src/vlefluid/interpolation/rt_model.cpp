@@ -160,6 +160,22 @@ bool RTModel::refuse(const char* operation, const char* what, double value,
   return true;
 }
 
+// Between the isobars the curves are combined linearly in p, and beyond the
+// first and the last they extrapolate so, which no state follows: at a tenth
+// of the lowest isobar CO2's density came out 7 % low and its entropy 280
+// J/(kg K) low (it stays all but flat where it grows with -R ln p), as an
+// answer.
+bool RTModel::beyondIsobars(const char* operation, double p, VLEFluidMixtureCache* cache) {
+  const RTRefrigerant* r = coreOf(cache);
+  const double low = r->pressure[0], high = r->pressure[r->general->numberOfIsobars - 1];
+  if (p >= low && p <= high) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
+                 "The pressure %g Pa lies outside the curve arrays' isobars, %g Pa to %g Pa.\n", p, low,
+                 high);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 // ---- saturation -----------------------------------------------------------------
 
 namespace {
@@ -211,6 +227,7 @@ void RTModel::computeSaturationProperties_pxi(double p, const double*,
                                               VLEFluidMixtureCache* cache) {
   if (refuse("RTModel::computeSaturationProperties_pxi", "pressure", p, cache)) return;
   if (belowTriplePoint(true, p, cache)) return;
+  if (beyondIsobars("RTModel::computeSaturationProperties_pxi", p, cache)) return;
   RTRefrigerant* r = coreOf(cache);
   computeSat_p(r, p);
   computeSatAdditional_p(r, p);
@@ -231,7 +248,9 @@ void RTModel::computeSaturationProperties_Txi(double T, const double*,
 
 void RTModel::compute1PProperties_phxi(double p, double h, const double*,
                                        VLEFluidMixtureCache* cache) {
-  if (refuse("RTModel::compute1PProperties_phxi", "pressure", p, cache)) return;
+  if (refuse("RTModel::compute1PProperties_phxi", "pressure", p, cache) ||
+      beyondIsobars("RTModel::compute1PProperties_phxi", p, cache))
+    return;
   cache->state.p = p;
   cache->state.h = h;
   onePhase(Pair::ph, cache);
@@ -240,7 +259,7 @@ void RTModel::compute1PProperties_phxi(double p, double h, const double*,
 void RTModel::compute1PProperties_psxi(double p, double s, const double*,
                                        VLEFluidMixtureCache* cache) {
   const char* fn = "RTModel::compute1PProperties_psxi";
-  if (refuse(fn, "pressure", p, cache)) return;
+  if (refuse(fn, "pressure", p, cache) || beyondIsobars(fn, p, cache)) return;
   RTRefrigerant* r = coreOf(cache);
   cache->state.p = p;
   cache->state.s = s;
@@ -267,7 +286,9 @@ void RTModel::compute1PProperties_psxi(double p, double s, const double*,
 void RTModel::compute1PProperties_pTxi(double p, double T, const double*,
                                        VLEFluidMixtureCache* cache) {
   const char* fn = "RTModel::compute1PProperties_pTxi";
-  if (refuse(fn, "pressure", p, cache) || refuse(fn, "temperature", T, cache)) return;
+  if (refuse(fn, "pressure", p, cache) || refuse(fn, "temperature", T, cache) ||
+      beyondIsobars(fn, p, cache))
+    return;
   RTRefrigerant* r = coreOf(cache);
   cache->state.p = p;
   cache->state.T = T;

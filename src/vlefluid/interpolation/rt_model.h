@@ -59,6 +59,8 @@ class RTModel : public VLEFluidModel {
   void onePhase(Pair pair, VLEFluidMixtureCache* cache);
   bool refuse(const char* operation, const char* what, double value, VLEFluidMixtureCache* cache);
   bool belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  // Refused with an error: a pressure outside the curve arrays' isobars.
+  bool beyondIsobars(const char* operation, double p, VLEFluidMixtureCache* cache);
   // A blend's states of T from their d (volume), h or s: y is the input as given.
   void twoPhaseOfT(RTGlideQuantity which, double y, double T, const double* xi,
                    VLEFluidMixtureCache* cache);

@@ -496,8 +496,7 @@ TEST(CurveArrayModel, DensityTemperatureStatesBeyondTheTablesAreRefused) {
 
 // Below the triple point the curves only extrapolate: R134a's bubble pressure
 // at 50 K came out at -88 kPa. A saturation request there is refused, as the
-// equation the curves were made from refuses it; a vapour state at such a
-// pressure is still answered.
+// equation the curves were made from refuses it.
 TEST(CurveArrayModel, SaturationBelowTheTriplePointIsRefused) {
   MessageStateGuard restore;
   Korvella_redirectModelicaFormatMessage(recordFormatMessage);
@@ -524,10 +523,59 @@ TEST(CurveArrayModel, SaturationBelowTheTriplePointIsRefused) {
   // At the triple point itself the line is there: 389.56 Pa (the reference
   // equation's value).
   EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(169.85, nullptr, o), 389.56, 0.5);
-  // A vapour at 100 Pa and 300 K: nearly ideal, p / (R T) with R = 81.49 J/(kg K).
+  // A vapour just above the triple-point pressure, at 500 Pa and 300 K: nearly
+  // ideal, p / (R T) with R = 81.49 J/(kg K).
   clearRecordedMessages();
-  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(100, 300, nullptr, o), 100 / (81.49 * 300), 1e-5);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(500, 300, nullptr, o), 500 / (81.49 * 300), 5e-5);
   EXPECT_TRUE(recordedTexts().empty());
+}
+
+// Beyond the first and the last isobar the curves extrapolate linearly in p,
+// which no state follows, and such states were answered: at a tenth of the
+// lowest isobar CO2's vapour density came out 7 % low, and every entropy
+// stayed all but flat where it grows with -R ln p (R134a at 39 Pa and 300 K:
+// 124 J/(kg K) low). They are refused with an error, as beyond the tables'
+// enthalpies; inside the isobars the states stand. The ideal gas at the
+// lowest isobar gives d within a few 1e-3 (CO2 there is 6 % from ideal).
+TEST(CurveArrayModel, PressuresBeyondTheIsobarsAreRefused) {
+  MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+  Korvella_redirectModelicaFormatError(recordFormatError);
+  struct Case {
+    const char* name;
+    double lowest, highest, T, R;  // isobars (Pa), a vapour's T (K), R (J/(kg K))
+    double ideal;                  // d / (p / (R T)) allowed off 1 at the lowest isobar
+  };
+  const Case cases[] = {
+      {"VIVADIDAZA.CO2", 518031.917, 2e7, 300, 188.92, 0.06},
+      {"VIVADIDAZA.R134a", 389.564, 9859280, 300, 81.49, 1e-3},
+      {"VIVADIDAZA.Water", 611.655, 34649000, 700, 461.52, 1e-3},
+      {"VIVADIDAZA.R407C", 103664.5, 14442892, 300, 96.2, 0.03},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object fluid(c.name);
+    void* o = fluid.get();
+    clearRecordedMessages();
+    const double pIn = 1.001 * c.lowest;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(pIn, c.T, nullptr, o) / (pIn / (c.R * c.T)), 1.0,
+                c.ideal);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(0.999 * c.highest, c.T, nullptr, o), 0);
+    EXPECT_TRUE(recordedTexts().empty());
+    for (double p : {0.5 * c.lowest, 0.999 * c.lowest, 1.001 * c.highest}) {
+      SCOPED_TRACE(p);
+      clearRecordedMessages();
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(p, c.T, nullptr, o, &d, &h, &s);
+      EXPECT_EQ(d, -1);
+      EXPECT_TRUE(mentions(recordedTexts(), "outside the curve arrays' isobars"));
+      // (p, h) and (p, s) at the same pressure with the values inside.
+      const double hIn = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(pIn, c.T, nullptr, o);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, hIn, nullptr, o), -1);
+      const double sIn = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(pIn, c.T, nullptr, o);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_psxi(p, sIn, nullptr, o), -1);
+    }
+  }
 }
 
 TEST(CurveArrayModel, VolumeTemperatureSearchStartsAndEnds) {
