@@ -157,6 +157,9 @@ class PRModel : public SplineMixtureModel {
   void setState_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
   void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  // The saturation a host asks for at p: a pure fluid's pressure below its
+  // range is answered -1 with a message, whichever call asked.
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   bool mixtureSaturation_T() const override { return nc <= 1; }
   void Tsat_pn(double p, int n, double* T, VLEFluidMixtureCache* cache) override;

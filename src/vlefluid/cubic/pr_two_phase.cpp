@@ -159,21 +159,25 @@ bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache)
   if (!cache || !(dew ? c->dewMissing : c->bubbleMissing) || cache->failedStep != KORVELLA_FAILED_NONE ||
       !Gb_inputIsEqual(v, cache->state_l_bubble.p))
     return false;
-  if (vapourOnly(cache)) {
-    double Tlow, Thigh;
-    temperatureRange(&Tlow, &Thigh);
-    KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
-                   "No saturation at p=%g Pa: the pressure lies below the saturation pressure at the model's "
-                   "lowest temperature, %g K, where every state is vapour.\n",
-                   v, Tlow);
-    return true;
-  }
+  // A pure fluid's step said why.
+  if (vapourOnly(cache)) return true;
   if (nc < 2) return false;
   char text[200];
   compositionText(cache, text);
   KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
                  "xi={%s} has no %s point at p=%g Pa.\n", text, dew ? "dew" : "bubble", v);
   return true;
+}
+
+void PRModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  VLEFluidModel::setSaturationProperties_pxi(p, xi, cache);
+  if (!vapourOnly(cache) || cache->failedStep != KORVELLA_FAILED_NONE) return;
+  double Tlow, Thigh;
+  temperatureRange(&Tlow, &Thigh);
+  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_pxi", cache->mediumPointerID,
+                 "No saturation at p=%g Pa: the pressure lies below the saturation pressure at the model's "
+                 "lowest temperature, %g K, where every state is vapour.\n",
+                 p, Tlow);
 }
 
 #define KORVELLA_PR_SIDE_DEW true
