@@ -103,6 +103,9 @@ if(TARGET test_vlefluid_external)
     COMMAND test_vlefluid_external --gtest_filter=CoolPropLibrary.*)
   # CoolProp churns through memory while it sets itself up; a smaller
   # quarantine keeps the sanitizer's run of it to seconds instead of a minute.
+  # Without the library every case skips itself: the entry then counts as
+  # skipped, not as a pass that ran nothing.
   set_tests_properties(coolprop_real_library PROPERTIES
-    ENVIRONMENT "KORVELLA_COOLPROP_FOLDER=${KORVELLA_COOLPROP_FOLDER};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16")
+    ENVIRONMENT "KORVELLA_COOLPROP_FOLDER=${KORVELLA_COOLPROP_FOLDER};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
