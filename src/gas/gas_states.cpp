@@ -51,6 +51,21 @@ void formatFractions(const GasCache* c, const GM_GasMixtureModel* m, char* text,
   }
 }
 
+// The density of the condensing component's liquid at T where it has one.
+// Above its data (the liquid water fits end at the critical temperature) a
+// state that holds condensate cannot be computed: its phase-change enthalpy
+// would come from the extrapolated liquid too.
+bool condensateLiquid(const GM_GasMixtureModel* m, double T, double* rho) {
+  PureGasModel* pc = condensingModel(m);
+  *rho = pc->densityLiquid(pc, T);
+  return *rho > 0.0 && std::isfinite(*rho);
+}
+
+void reportNoLiquid(GasCache* c, const GM_GasMixtureModel* m, const char* function, double T, double rho) {
+  KORVELLA_ERROR(GasCache_context(c), function, GasCache_id(c),
+                 "The liquid density of %s is not valid (%g kg/m3) at T=%g K.\n", condensingModel(m)->name, rho, T);
+}
+
 // Condensate per total mass at T for the cached composition: the state's own
 // split, so that the h bounds agree with the states they bound.
 double condensateAt(const GasCache* c, const GM_GasMixtureModel* m, double p, double pSat) {
@@ -87,6 +102,11 @@ double enthalpyAt(GasCache* c, GM_GasMixtureModel* m, double p, double T, double
     const double ratio = p / c->pSat - 1.0;
     c->humRatioSat = ratio > 0.0 ? c->RDry / Rc / ratio : GAS_UNBOUNDED_HUMIDITY_RATIO;
     if (ratio > 0.0 && x > c->humRatioSat) {
+      double rho = 0.0;
+      if (!condensateLiquid(m, c->T, &rho)) {
+        if (dhdT) *dhdT = 1.0;
+        return std::nan("");
+      }
       c->fractionSolid = c->T <= m->T_freeze ? 1.0 : 0.0;
       double Dh = 0.0;
       double dDh = 0.0;
@@ -144,8 +164,22 @@ bool solveTemperature(GasCache* c, Korvella_CNewton* solver, double target, doub
   // The Newton steps did not settle (a kink, a poor slope): Brent on the
   // bracket, which needs only the sign change.
   BrentClosure closure{c, solver->callback, target};
-  const double flo = brentResidual(&closure, lo);
-  const double fhi = brentResidual(&closure, hi);
+  double flo = brentResidual(&closure, lo);
+  double fhi = brentResidual(&closure, hi);
+  // Where an end of the range has no state (condensate beyond its liquid's
+  // data) the bracket ends at the last temperature that has one.
+  if (std::isfinite(flo) != std::isfinite(fhi)) {
+    double good = std::isfinite(flo) ? lo : hi, bad = std::isfinite(flo) ? hi : lo;
+    double fGood = std::isfinite(flo) ? flo : fhi;
+    for (int k = 0; k < 60 && std::fabs(bad - good) > 1e-12 * std::fabs(good); ++k) {
+      const double middle = 0.5 * (good + bad);
+      const double f = brentResidual(&closure, middle);
+      (std::isfinite(f) ? good : bad) = middle;
+      if (std::isfinite(f)) fGood = f;
+    }
+    (std::isfinite(flo) ? hi : lo) = good;
+    (std::isfinite(flo) ? fhi : flo) = fGood;
+  }
   if (!(std::isfinite(flo) && std::isfinite(fhi))) return false;
   if (flo == 0.0 || fhi == 0.0) {
     *T = flo == 0.0 ? lo : hi;
@@ -365,7 +399,12 @@ int GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(const double* xi, 
   GM_GasMixtureModel_computeMixtureProperties_xi(xi, c, m);
   const int N = m->nc;
   double hMin = weightedSum(c->xi, m->hAtTmin, N) - condensateAt(c, m, p, m->pSatAtTmin) * m->deltaHAtTmin;
-  double hMax = weightedSum(c->xi, m->hAtTmax, N) - condensateAt(c, m, p, m->pSatAtTmax) * m->deltaHAtTmax;
+  const double condensateAtTmax = condensateAt(c, m, p, m->pSatAtTmax);
+  double hMax = weightedSum(c->xi, m->hAtTmax, N) - condensateAtTmax * m->deltaHAtTmax;
+  // Condensate at T_max without a liquid there bounds nothing: the search
+  // finds the states below it.
+  double rhoAtTmax = 0.0;
+  if (condensateAtTmax > 0.0 && !condensateLiquid(m, m->T_max, &rhoAtTmax)) hMax = HUGE_VAL;
   double T = 0.0;
   double fractionSolid = 0.0;
   const double freezeCondensate = hasCondensing(m) ? condensateAt(c, m, p, m->pSatAtTriplePoint) : 0.0;
@@ -410,6 +449,19 @@ int GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(const double* xi, 
   c->h = h;
   return 1;
 }
+
+namespace {
+
+// A simple step refuses a state whose condensate has no liquid, as the
+// complete state does, rather than answer its enthalpy.
+int withLiquid(GasCache* c, const GM_GasMixtureModel* m, const char* function, int ok) {
+  double rho = 0.0;
+  if (!ok || !(c->xiCondensed > 0.0) || condensateLiquid(m, c->T, &rho)) return ok;
+  reportNoLiquid(c, m, function, c->T, rho);
+  return 0;
+}
+
+}  // namespace
 
 // ---- complete state ------------------------------------------------------------------
 
@@ -501,10 +553,9 @@ int GM_GasMixtureModel_computeState_pTxi(const double*, GasCache* c, GM_GasMixtu
 
   if (saturated) {
     PureGasModel* pc = condensingModel(m);
-    const double rho = pc->densityLiquid(pc, T);
-    if (!(rho > 0.0) || !std::isfinite(rho)) {
-      KORVELLA_ERROR(context, kStatePT, id, "The liquid density of %s is not valid (%g kg/m3) at T=%g K.\n",
-                     pc->name, rho, T);
+    double rho = 0.0;
+    if (!condensateLiquid(m, T, &rho)) {
+      reportNoLiquid(c, m, kStatePT, T, rho);
       return 0;
     }
     c->vLiq = 1.0 / rho;
@@ -592,12 +643,21 @@ bool completeStateAt(GasCache* c, GM_GasMixtureModel* m, double T, double fracti
 
 double solidShare(const GM_GasMixtureModel* m, double T) { return T <= m->T_freeze ? 1.0 : 0.0; }
 
+// Whether the state at T for the cached p and composition would hold
+// condensate that has no liquid there; told without computing the state.
+bool liquidlessAt(const GasCache* c, const GM_GasMixtureModel* m, double T) {
+  if (!hasCondensing(m)) return false;
+  PureGasModel* pc = condensingModel(m);
+  double rho = 0.0;
+  return condensateAt(c, m, c->p, pc->vaporPressure(pc, T)) > 0.0 && !condensateLiquid(m, T, &rho);
+}
+
 }  // namespace
 
 void GM_GasMixtureModel_specificEntropyResiduum_Newton2(void* cache, double* f, double* dfdx, double T) {
   auto* c = static_cast<GasCache*>(cache);
   GM_GasMixtureModel* m = c->model;
-  if (!completeStateAt(c, m, T, solidShare(m, T))) {
+  if (liquidlessAt(c, m, T) || !completeStateAt(c, m, T, solidShare(m, T))) {
     *f = std::nan("");
     *dfdx = 1.0;
     return;
@@ -639,8 +699,13 @@ int GM_GasMixtureModel_computeState_psxi(const double* xi, GasCache* c, GM_GasMi
 
   if (!completeStateAt(c, m, m->T_min, solidShare(m, m->T_min))) return 0;
   const double sMin = c->s;
-  if (!completeStateAt(c, m, m->T_max, solidShare(m, m->T_max))) return 0;
-  const double sMax = c->s;
+  // Condensate at T_max without a liquid there bounds nothing: the search
+  // finds the states below it.
+  double sMax = HUGE_VAL;
+  if (!liquidlessAt(c, m, m->T_max)) {
+    if (!completeStateAt(c, m, m->T_max, solidShare(m, m->T_max))) return 0;
+    sMax = c->s;
+  }
   double sSolid = sMin;
   double sLiquid = sMin;
   double hSolid = 0.0;
@@ -937,7 +1002,9 @@ int GM_GasMixtureModel_setSimpleCondensingProperties_pTxi(const double* xi, GasC
   if (c->validityLevel > 1) return 1;
   GM_GasMixtureModel_computeMixtureProperties_xi(xi, c, m);
   if (c->validityLevel <= 0) GM_GasMixtureModel_computePureComponentProperties_T(c, m, T);
-  const int ok = GM_GasMixtureModel_computeSimpleCondensingProperties_pTxi(xi, c, m, p, c->T, solidShare(m, c->T));
+  const int ok = withLiquid(
+      c, m, "GM_GasMixtureModel_setSimpleCondensingProperties_pTxi",
+      GM_GasMixtureModel_computeSimpleCondensingProperties_pTxi(xi, c, m, p, c->T, solidShare(m, c->T)));
   return finish(c, m, GAS_STATE_SIMPLE_pTxi, p, T, xi, ok, 2);
 }
 
@@ -952,7 +1019,7 @@ int GM_GasMixtureModel_setSimpleCondensingProperties_phxi(const double* xi, GasC
     return 1;
   }
   c->validityLevel = 0;
-  const int ok = GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(xi, c, m, p, h);
+  const int ok = withLiquid(c, m, kStatePH, GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(xi, c, m, p, h));
   return finish(c, m, GAS_STATE_SIMPLE_phxi, p, h, xi, ok, 2);
 }
 

@@ -478,6 +478,43 @@ TEST(GasStates, InvalidCondensateDensityFails) {
   GM_GasMixtureModel_destroy(model);
 }
 
+// Water condenses wherever its partial pressure exceeds the saturation
+// pressure, which is held at the critical pressure above the critical
+// temperature. Beyond the liquid water's data (its density turns negative
+// near 750 K at 1000 bar with 90 % water) such a state has no condensate:
+// every step refuses it, the simple one too, whose enthalpy came from the
+// extrapolated liquid and fell with T. The (p,h) and (p,s) searches find the
+// states below, where a search from the middle of the range had stopped at
+// its upper end (h) or failed at it (s).
+TEST(GasStates, CondensateBeyondItsLiquidsDataIsRefusedByEveryStep) {
+  RecordingContext context;
+  GM_GasMixtureModel* model = gasModel("KorvellaXTR.MoistAir", context, 1);
+  ASSERT_TRUE(model);
+  const GM_GasMixtureOperations& op = model->operations;
+  const double p = 1e8;
+  const double xi[] = {0.9};
+  GasCacheHandle forward = gasCache(model, context);
+  for (double T : {1000.0, 2000.0}) {
+    SCOPED_TRACE(T);
+    EXPECT_EQ(op.setState_pTxi(xi, forward.get(), model, p, T), 0);
+    EXPECT_EQ(op.setSimpleCondensingProperties_pTxi(xi, forward.get(), model, p, T), 0);
+    const std::vector<std::string> texts = context.take();
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts) EXPECT_TRUE(contains({text}, "The liquid density of Water is not valid"));
+  }
+  for (double T : {250.0, 300.0, 600.0}) {
+    SCOPED_TRACE(T);
+    ASSERT_TRUE(op.setState_pTxi(xi, forward.get(), model, p, T));
+    ASSERT_GT(forward->xiCondensed, 0.0);
+    GasCacheHandle byH = gasCache(model, context), byS = gasCache(model, context);
+    ASSERT_TRUE(op.setState_phxi(xi, byH.get(), model, p, forward->h));
+    EXPECT_LT(relative(byH->T, T), 1e-9);
+    ASSERT_TRUE(op.setState_psxi(xi, byS.get(), model, p, forward->s));
+    EXPECT_LT(relative(byS->T, T), 1e-9);
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
 }  // namespace
 
 // The Heat Atlas water's range starts at its freezing point, where the
