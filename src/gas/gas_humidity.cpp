@@ -177,7 +177,9 @@ double GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(const double* xidg, G
   const double eps = c->RDry / Rc;
   const double ps = c->pSat;
   double xs = kUnboundedSaturation;
-  if (p > ps) xs = eps / (p / std::max(ps, 1.0) - 1.0);
+  // Where the state's own condensate starts, however small p_s is (0.16 Pa
+  // over ice at 200 K).
+  if (p > ps) xs = ps > 0.0 ? eps / (p / ps - 1.0) : 0.0;
   c->humRatioSat = xs;
   if (c->computeDerivatives) {
     if (p > ps && ps > 0.0) {

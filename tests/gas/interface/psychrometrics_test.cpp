@@ -126,6 +126,33 @@ TEST(Psychrometrics, AgainstTheIapwsVapourPressures) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// Below about 212 K the vapour pressure over ice is under 1 Pa: the
+// saturation humidity ratio at (p, T) follows it down, as the state's own
+// condensate does, where a floor at 1 Pa had put it up to 6 times too high.
+TEST(Psychrometrics, SaturationHumidityRatioWhereTheVapourPressureIsBelowOnePascal) {
+  HostMessages host;
+  const char* name = "KorvellaXTR.MoistAir";
+  const double eps = 18.015268 / 28.9586;
+  for (double p : {2e4, 1e5}) {
+    for (double T : {200.0, 205.0, 210.0, 220.0}) {
+      SCOPED_TRACE(std::to_string(p) + " Pa, " + std::to_string(T) + " K");
+      const double ps = iapws::sublimationPressure2011(T);
+      const double xs = Korvella_MoistAirFunctions_saturationHumidityRatio_pT(p, T, name, 2, 1);
+      EXPECT_NEAR(xs / (eps * ps / (p - ps)), 1.0, 5e-4);
+      // Condensate forms just above it and not just below.
+      for (double share : {0.99, 1.01}) {
+        const double xi[1] = {share * xs / (1 + share * xs)};
+        const double gaseous = Korvella_GasFunctions_gaseousMassFraction_pTxi(p, T, xi, name, 2, 1);
+        if (share < 1)
+          EXPECT_NEAR(gaseous, xi[0], 1e-12);
+        else
+          EXPECT_LT(gaseous, xi[0] * (1 - 1e-3));
+      }
+    }
+  }
+  EXPECT_TRUE(recordedTexts().empty());
+}
+
 // The dew point of a humidity ratio inverts the medium's own vapour-pressure
 // curves: p_v = p x / (eps + x) = exp(A - B / (T - C)), over ice below
 // 273.15 K. Simple moist air ranges down to 1 K, where its ice curve has its
