@@ -52,6 +52,15 @@ void VLEFluidModel::markNoSaturation_T(VLEFluidMixtureCache* cache) {
   cache->state_vap.eta = cache->state_vap.lambda = KORVELLA_INVALID;
 }
 
+double VLEFluidModel::surfaceTensionFor(double sigma, VLEFluidMixtureCache* cache,
+                                        const char* function) {
+  if (sigma != -1 || !cache->computeSurfaceTension || cache->surfaceTensionReported) return sigma;
+  cache->surfaceTensionReported = 1;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "The fluid has no surface-tension correlation: its surface tension is -1.\n");
+  return sigma;
+}
+
 void VLEFluidModel::computeVLEProperties_dTxi(double, double, const double*,
                                               VLEFluidMixtureCache* cache) {
   KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);

@@ -154,6 +154,8 @@ struct _VLEFluidMixtureCache {
   // An input pair the model refuses was reported for this object already, so
   // a host loop is not flooded with the same message.
   int inputChoiceReported;
+  // A surface tension the fluid has no correlation for was reported.
+  int surfaceTensionReported;
 
   // Work cache of the base inversions, made at the first inversion and reused,
   // so that an object call allocates nothing once it is warm; owned.

@@ -146,6 +146,9 @@ class VLEFluidModel {
   // The saturation records at T of a mixture that has none: every value the
   // invalid marker, as the getters answer them.
   static void markNoSaturation_T(VLEFluidMixtureCache* cache);
+  // A surface tension for the cache: -1, said once per object that asks for
+  // it, where the fluid has no correlation for it.
+  static double surfaceTensionFor(double sigma, VLEFluidMixtureCache* cache, const char* function);
 #define KORVELLA_X(pair) KORVELLA_VLE_PAIR_OP(computeProperties, pair)
   KORVELLA_VLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X

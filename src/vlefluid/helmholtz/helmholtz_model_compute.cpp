@@ -558,7 +558,8 @@ void HelmholtzModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
       own->ecsOutsideReported = outside;
       cache->nu = st.eta / st.d;
     }
-    cache->sigma = transport->SurfaceTension(st.T) * 1e-6;
+    cache->sigma = surfaceTensionFor(transport->surfaceTensionSI(st.T), cache,
+                                     "HelmholtzModel::computeTransportProperties");
   }
   st.eta = std::fmax(st.eta, 1e-20);
   cache->nu = std::fmax(cache->nu, 1e-20);

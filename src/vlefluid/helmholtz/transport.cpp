@@ -156,6 +156,11 @@ double BaseTransportProperties::SurfaceTension(double T) const {
   return sigma / 1e-6;
 }
 
+double BaseTransportProperties::surfaceTensionSI(double T) const {
+  const double sigma = SurfaceTension(T);
+  return sigma == -1 ? -1 : std::fmax(sigma, 0.0) * 1e-6;
+}
+
 // ---- viscosity ----------------------------------------------------------------
 
 double BaseTransportProperties::etaB(double d, double T, double kappa) const {

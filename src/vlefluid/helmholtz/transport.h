@@ -85,6 +85,10 @@ class BaseTransportProperties {
   // Surface tension times 1e6 (so N/m after the caller's factor 1e-6); -1
   // without a correlation, 0 at or above its reducing temperature.
   double SurfaceTension(double T) const;
+  // The surface tension in N/m: -1 without a correlation, and never below 0,
+  // where a published sum dips below it just under its critical temperature
+  // (sulfur hexafluoride's at 0.999 Tc).
+  double surfaceTensionSI(double T) const;
 
   double ExtendedCorrespondingStates(double T, double d, double* etaOut, double* lambdaOut,
                                      bool* outsideReference = nullptr) const;

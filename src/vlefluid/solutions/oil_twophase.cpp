@@ -532,7 +532,8 @@ void HelmholtzOilModel::computeTransportProperties(VLEFluidMixtureCache* cache) 
     if (!(m.lambda <= 1e20 && m.lambda >= 0)) m.lambda = 1e20;
   }
   const Helmholtz::BaseTransportProperties* t = transportObject();
-  cache->sigma = t ? t->SurfaceTension(m.T) * 1e-6 : -1;
+  cache->sigma = surfaceTensionFor(t ? t->surfaceTensionSI(m.T) : -1, cache,
+                                   "HelmholtzOilModel::computeTransportProperties");
 }
 
 }  // namespace Korvella

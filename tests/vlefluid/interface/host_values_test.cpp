@@ -86,6 +86,32 @@ TEST_F(HostValuesTest, BlockOutputsAreNumbersOrMinusOneWithAMessage) {
   }
 }
 
+// A fluid without a surface-tension correlation answered -1e-6 N/m, the
+// correlation's "none" scaled like a value; and a published sum that dips
+// below zero just under its critical temperature (sulfur hexafluoride's,
+// Mulero et al. 2012) answered a negative surface tension.
+TEST_F(HostValuesTest, SurfaceTensionIsANumberOrMinusOneWithAMessage) {
+  void* none = make("Korvella.R1233ZDE");
+  clearRecordedMessages();
+  for (double T : {300.0, 310.0})
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(2e6, T, nullptr, none), -1.0);
+  EXPECT_EQ(recordedTexts().size(), 1u);
+  EXPECT_TRUE(messageContains("no surface-tension correlation"));
+
+  void* sf6 = make("Korvella.SULFURHEXAFLUORIDE");
+  auto published = [](double T) {
+    const double x = 1 - T / 318.723;
+    return 0.0538 * std::pow(x, 1.271) - 4.064e-5 * std::pow(x, 0.2116);
+  };
+  for (double T : {255.0, 300.0, 318.0}) {
+    SCOPED_TRACE(T);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(4e6, T, nullptr, sf6), published(T),
+                1e-9 * published(T));
+  }
+  ASSERT_LT(published(318.4), 0.0);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(4e6, 318.4, nullptr, sf6), 0.0);
+}
+
 // A time derivative reads some of the state's cp, beta, kappa and density
 // slopes. The Cavestri solution computes no beta or kappa in most of its
 // states, and every rate there was -1 without a word: a host saw a failure
