@@ -534,6 +534,11 @@ void HelmholtzModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   if (!transportPropertiesAvailable || !transport || st.d < 0 || st.T < 0) {
     st.eta = st.lambda = cache->nu = cache->sigma = 1e-20;
+    // A fluid without viscosity and conductivity forms may still carry a
+    // surface-tension correlation (helium, R113, heavy water).
+    if (transport && st.T > 0)
+      cache->sigma = surfaceTensionFor(transport->surfaceTensionSI(st.T), cache,
+                                       "HelmholtzModel::computeTransportProperties");
   } else {
     if (cache->twoPhase && cache->interpolateTransportProperties) {
       Korvella_CVLEFluidModel_computeTwoPhaseViscosity(twoPhaseViscosityModel, cache);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cached_members.h"
 #include "interface_fixture.h"
@@ -110,6 +111,26 @@ TEST_F(HostValuesTest, SurfaceTensionIsANumberOrMinusOneWithAMessage) {
   }
   ASSERT_LT(published(318.4), 0.0);
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(4e6, 318.4, nullptr, sf6), 0.0);
+
+  // Fluids without viscosity and conductivity forms answered 1e-20 N/m
+  // although their records carry the published correlation (Mulero et al.
+  // 2012; heavy water: IAPWS 1994).
+  const struct {
+    const char* name;
+    double T, p, Tc;
+    std::vector<double> a, n;
+  } correlations[] = {
+      {"Korvella.HELIUM", 4.0, 2e5, 5.1953, {0.0004656, 0.001889, -0.002006}, {1.04, 2.468, 2.661}},
+      {"Korvella.R113", 350.0, 1e6, 487.21, {0.0556}, {1.24}},
+      {"Korvella.HEAVYWATER", 400.0, 1e6, 643.847, {0.238, -0.152082}, {1.25, 2.25}},
+  };
+  for (const auto& c : correlations) {
+    SCOPED_TRACE(c.name);
+    void* o = make(c.name);
+    double sigma = 0;
+    for (size_t i = 0; i < c.a.size(); ++i) sigma += c.a[i] * std::pow(1 - c.T / c.Tc, c.n[i]);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(c.p, c.T, nullptr, o), sigma, 1e-9 * sigma);
+  }
 }
 
 // A time derivative reads some of the state's cp, beta, kappa and density
