@@ -152,6 +152,12 @@ class CoolPropModel : public VLEFluidModel {
   // of the main state (its pressure, or its temperature for d,T), computed
   // unless they are current; false (reported) when CoolProp has none.
   bool saturationForState(bool atPressure, double k, VLEFluidMixtureCache* cache);
+  // A mixture's state of density d at the temperature (atPressure false) or
+  // the pressure k inside the dome: the (p, T) pair of the two-phase state
+  // of that density, between the dew and the bubble point. 1 with the pair,
+  // 0 where the state is no two-phase one, -1 (reported) on a failure.
+  int twoPhaseOfDensity(bool atPressure, double k, double d, VLEFluidMixtureCache* cache, double* p,
+                        double* T);
   void surfaceTensionForState(VLEFluidMixtureCache* cache);
   // The saturation records belong to the main state of the quick step (at
   // its saturation value kSat, bounded by the critical point).

@@ -10,6 +10,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
+#include "numerics/brent.h"
 #include "vlefluid/external/coolprop_internal.h"
 #include "vlefluid/external/coolprop_model.h"
 
@@ -250,6 +251,77 @@ bool CoolPropModel::saturationForState(bool atPressure, double k, VLEFluidMixtur
   return true;
 }
 
+namespace {
+
+struct DensityAlong {
+  CoolPropModel* model;
+  bool atPressure;
+  double k, d;
+  bool (*densityAt)(CoolPropModel*, bool, double, double, double*);
+};
+
+}  // namespace
+
+int CoolPropModel::twoPhaseOfDensity(bool atPressure, double k, double d, VLEFluidMixtureCache* cache,
+                                     double* p, double* T) {
+  const char* name = atPressure ? "CoolPropModel::computeProperties_pdxi" : "CoolPropModel::computeProperties_dTxi";
+  ensureCritical(cache);
+  const double bound = atPressure ? cache->state_ccb.p : cache->state_cct.T;
+  if (!(k < bound)) return 0;
+  // The bubble and the dew point at k, quietly: where CoolProp finds none
+  // (next to the critical point) its own flash of the density stands.
+  const Numbers& n = cpNumbers;
+  double x[2] = {0, 0}, density[2] = {0, 0};
+  for (int q = 0; q < 2; ++q) {
+    CoolProp::ErrorTriple e;
+    if (!(atPressure ? update(n.PQ, k, q, &e.code, e.text) : update(n.QT, q, k, &e.code, e.text))) return 0;
+    x[q] = routines.AbstractState_keyed_output(stateHandle, atPressure ? n.T : n.P, &e.code, e.text, kBuffer);
+    if (!e.code)
+      density[q] = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
+    if (e.code || !std::isfinite(x[q]) || !std::isfinite(density[q])) return 0;
+  }
+  if (!(d > density[1] && d < density[0])) return 0;
+  // Across the dome the density rises with p at T and falls with T at p: a
+  // bracketed search between the bubble and the dew point.
+  DensityAlong along{this, atPressure, k, d, [](CoolPropModel* m, bool byT, double k, double v, double* out) {
+                       CoolProp::ErrorTriple e;
+                       const Numbers& n = m->cpNumbers;
+                       if (!m->update(n.PT, byT ? k : v, byT ? v : k, &e.code, e.text)) return false;
+                       *out = m->routines.AbstractState_keyed_output(m->stateHandle, n.Dmass, &e.code, e.text,
+                                                                     kBuffer);
+                       return e.code == 0 && std::isfinite(*out);
+                     }};
+  auto residual = [](void* closure, double v) {
+    auto* a = static_cast<DensityAlong*>(closure);
+    double rho = 0;
+    return a->densityAt(a->model, a->atPressure, a->k, v, &rho) ? rho - a->d : std::nan("");
+  };
+  korvella::numerics::BrentState state =
+      korvella::numerics::brentStartState(x[1], density[1] - d, x[0], density[0] - d, x[1], density[1] - d);
+  double root = 0, rho = 0;
+  const bool solved = korvella::numerics::brentIterate(state, residual, &along, 200, 1e-15, 0.0,
+                                                       korvella::numerics::BrentSignTest::Compare, &root) &&
+                      along.densityAt(this, atPressure, k, root, &rho) && std::fabs(rho - d) <= 1e-8 * d;
+  if (!solved) {
+    KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
+                   "No two-phase state of density %g kg/m3 was found at %s=%g %s between the bubble and the "
+                   "dew point of %s.\n",
+                   d, atPressure ? "p" : "T", k, atPressure ? "Pa" : "K", fluidString.c_str());
+    VLEFluidMixtureCache_markFailed(cache);
+    return -1;
+  }
+  *p = atPressure ? k : root;
+  *T = atPressure ? root : k;
+  // The two-phase state mixes the saturated states at its pressure; next to
+  // the critical point CoolProp may find none there, and its own flash of the
+  // density stands.
+  for (int q = 0; q < 2 && !atPressure; ++q) {
+    CoolProp::ErrorTriple e;
+    if (!update(n.PQ, *p, q, &e.code, e.text)) return 0;
+  }
+  return 1;
+}
+
 bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFluidMixtureCache* cache,
                                  bool quickStep) {
   CoolPropCache* c = coolPropCache(cache);
@@ -264,12 +336,12 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   c->sourcePair = -1;
   KorvellaFullState& st = cache->state;
   st.eta = st.lambda = cache->Pr = KORVELLA_INVALID;
-  const long pair = cpNumbers.*P.pair;
-  const double v1 = P.swap ? b : a, v2 = P.swap ? a : b;
+  const Numbers& n = cpNumbers;
+  long pair = cpNumbers.*P.pair;
+  double v1 = P.swap ? b : a, v2 = P.swap ? a : b;
   ErrorTriple e;
   // The state's first outputs come with the update where the library can:
   // the three of p, T, d, h, s that are no inputs, cp and cv.
-  const Numbers& n = cpNumbers;
   long first[5];
   double* targets[5];
   int count = 0;
@@ -279,31 +351,52 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
       first[count] = param;
       targets[count++] = &(st.*field);
     }
-  bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
-                       std::all_of(first, first + 5, [](long k) { return k >= 0; });
-  if (firstFiveRead) {
-    handleOwner = nullptr;
-    // The library answers some states it cannot flash this way (beyond a
-    // fluid's upper temperature limit, cubic backends) with success and
-    // leaves the outputs unwritten: whatever is not written stays NaN, and
-    // the state is then taken the plain way, whose update says what it finds.
-    double out[5] = {NAN, NAN, NAN, NAN, NAN};
-    routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
-                                            &out[3], &out[4], &e.code, e.text, kBuffer);
-    if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
-    for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
-  }
-  if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
-    KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
-    VLEFluidMixtureCache_markFailed(cache);
+  bool firstFiveRead = false;
+  int phase = -1;
+  auto flash = [&] {
+    firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
+                    std::all_of(first, first + 5, [](long k) { return k >= 0; });
+    if (firstFiveRead) {
+      handleOwner = nullptr;
+      // The library answers some states it cannot flash this way (beyond a
+      // fluid's upper temperature limit, cubic backends) with success and
+      // leaves the outputs unwritten: whatever is not written stays NaN, and
+      // the state is then taken the plain way, whose update says what it finds.
+      double out[5] = {NAN, NAN, NAN, NAN, NAN};
+      routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
+                                              &out[3], &out[4], &e.code, e.text, kBuffer);
+      if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
+      for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
+    }
+    if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) return false;
+    c->sourcePair = handlePair = pair;
+    c->source1 = handleValue1 = v1;
+    c->source2 = handleValue2 = v2;
+    handleOwner = cache;
+    phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+    return e.code == 0;
+  };
+  // CoolProp flashes a mixture's (d, T) as one phase: inside the dome it
+  // answers a metastable state (R410A at 240.8 K and 19.1 kg/m3: 442 kPa,
+  // where the two-phase state lies at 245 kPa; at 280 K and 1100 kg/m3:
+  // 19 MPa), and it has no (p, d) flash of mixtures. The state there is the
+  // (p, T) state of that density.
+  auto twoPhaseByDensity = [&](bool atPressure) {
+    double pIn = 0, TIn = 0;
+    const int inside = twoPhaseOfDensity(atPressure, atPressure ? a : b, atPressure ? b : a, cache, &pIn, &TIn);
+    if (inside > 0) {
+      pair = n.PT;
+      v1 = pIn;
+      v2 = TIn;
+    }
+    return inside;
+  };
+  // Told before CoolProp's own flash, which inside the dome can take it a
+  // second (R410A at 280 K and 1100 kg/m3) for a wrong answer.
+  if (mixture && (P.id == KORVELLA_FAILED_dTxi || P.id == KORVELLA_FAILED_pdxi) &&
+      twoPhaseByDensity(P.id == KORVELLA_FAILED_pdxi) < 0)
     return false;
-  }
-  c->sourcePair = handlePair = pair;
-  c->source1 = handleValue1 = v1;
-  c->source2 = handleValue2 = v2;
-  handleOwner = cache;
-  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
-  if (e.code) {
+  if (!flash()) {
     KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
     VLEFluidMixtureCache_markFailed(cache);
     return false;
@@ -312,7 +405,8 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   // A two-phase state mixes its coexisting phases: the saturation at its
   // pressure (temperature), which the step of a one-phase state never needs.
   if (cache->twoPhase && quickStep &&
-      !(saturationForState(P.atPressure, P.atPressure ? a : b, cache) && restoreState(cache, P.name)))
+      !(saturationForState(pair != n.DmassT, pair == n.DmassT ? b : pair == n.PT ? v1 : a, cache) &&
+        restoreState(cache, P.name)))
     return false;
   // The state is the host's: its inputs as given, not as CoolProp rounds them.
   st.*P.first = a;
@@ -329,7 +423,9 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
 
 bool CoolPropModel::saturationOfState(VLEFluidMixtureCache* cache, double* kSat) {
   const CoolPropCache* c = coolPropCache(cache);
-  const bool atPressure = c->stepId != KORVELLA_FAILED_dTxi;
+  // A mixture's two-phase state of a density is a (p, T) state: its
+  // saturation is at its pressure.
+  const bool atPressure = c->sourcePair != cpNumbers.DmassT;
   double KorvellaFullState::*member = atPressure ? &KorvellaFullState::p : &KorvellaFullState::T;
   const double bound = atPressure ? cache->state_ccb.p : cache->state_cct.T;
   *kSat = std::min(cache->state.*member, bound);
@@ -338,7 +434,7 @@ bool CoolPropModel::saturationOfState(VLEFluidMixtureCache* cache, double* kSat)
 }
 
 void CoolPropModel::settleLevel(VLEFluidMixtureCache* cache) {
-  const bool atPressure = coolPropCache(cache)->stepId != KORVELLA_FAILED_dTxi;
+  const bool atPressure = coolPropCache(cache)->sourcePair != cpNumbers.DmassT;
   double KorvellaFullState::*member = atPressure ? &KorvellaFullState::p : &KorvellaFullState::T;
   double kSat = 0;
   if (!saturationOfState(cache, &kSat)) {

@@ -427,6 +427,18 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
       const double h = own("Hmass");
       set("HmassP_INPUTS", h, p);
       for (const auto& [word, fn] : outputs) expectSame(fn(p, h, nullptr, o), own(word), word);
+      // The same state by its density: CoolProp flashes a mixture's (d, T)
+      // as one phase (at 30 bar and quality 0.1 it answers 27.4 bar) and has
+      // no (p, d) flash of mixtures; the bridge finds the two-phase state
+      // between the dew and the bubble point.
+      const double T = own("T"), d = own("Dmass");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-7 * p);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(d, T, nullptr, o), h, 1e-7 * std::fabs(h));
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, T, nullptr, o), q, 1e-6);
+      double hpd = 0, spd = 0, Tpd = 0;
+      Korvella_VLEFluid_properties_pdxi(p, d, nullptr, o, &hpd, &spd, &Tpd);
+      EXPECT_NEAR(Tpd, T, 1e-7 * T);
+      EXPECT_NEAR(hpd, h, 1e-7 * std::fabs(h));
     }
   Korvella_VLEFluid_destroyExternalObject(o);
 }
