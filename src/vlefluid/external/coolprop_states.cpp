@@ -351,52 +351,47 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
       first[count] = param;
       targets[count++] = &(st.*field);
     }
-  bool firstFiveRead = false;
-  int phase = -1;
-  auto flash = [&] {
-    firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
-                    std::all_of(first, first + 5, [](long k) { return k >= 0; });
-    if (firstFiveRead) {
-      handleOwner = nullptr;
-      // The library answers some states it cannot flash this way (beyond a
-      // fluid's upper temperature limit, cubic backends) with success and
-      // leaves the outputs unwritten: whatever is not written stays NaN, and
-      // the state is then taken the plain way, whose update says what it finds.
-      double out[5] = {NAN, NAN, NAN, NAN, NAN};
-      routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
-                                              &out[3], &out[4], &e.code, e.text, kBuffer);
-      if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
-      for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
-    }
-    if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) return false;
-    c->sourcePair = handlePair = pair;
-    c->source1 = handleValue1 = v1;
-    c->source2 = handleValue2 = v2;
-    handleOwner = cache;
-    phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
-    return e.code == 0;
-  };
   // CoolProp flashes a mixture's (d, T) as one phase: inside the dome it
   // answers a metastable state (R410A at 240.8 K and 19.1 kg/m3: 442 kPa,
-  // where the two-phase state lies at 245 kPa; at 280 K and 1100 kg/m3:
-  // 19 MPa), and it has no (p, d) flash of mixtures. The state there is the
-  // (p, T) state of that density.
-  auto twoPhaseByDensity = [&](bool atPressure) {
+  // where the two-phase state lies at 245 kPa; at 280 K and 1100 kg/m3: 19
+  // MPa, after a second), and it has no (p, d) flash of mixtures. The state
+  // there is the (p, T) state of that density, told before CoolProp's flash.
+  if (mixture && (P.id == KORVELLA_FAILED_dTxi || P.id == KORVELLA_FAILED_pdxi)) {
+    const bool atPressure = P.id == KORVELLA_FAILED_pdxi;
     double pIn = 0, TIn = 0;
     const int inside = twoPhaseOfDensity(atPressure, atPressure ? a : b, atPressure ? b : a, cache, &pIn, &TIn);
+    if (inside < 0) return false;
     if (inside > 0) {
       pair = n.PT;
       v1 = pIn;
       v2 = TIn;
     }
-    return inside;
-  };
-  // Told before CoolProp's own flash, which inside the dome can take it a
-  // second (R410A at 280 K and 1100 kg/m3) for a wrong answer.
-  if (mixture && (P.id == KORVELLA_FAILED_dTxi || P.id == KORVELLA_FAILED_pdxi) &&
-      twoPhaseByDensity(P.id == KORVELLA_FAILED_pdxi) < 0)
+  }
+  bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
+                       std::all_of(first, first + 5, [](long k) { return k >= 0; });
+  if (firstFiveRead) {
+    handleOwner = nullptr;
+    // The library answers some states it cannot flash this way (beyond a
+    // fluid's upper temperature limit, cubic backends) with success and
+    // leaves the outputs unwritten: whatever is not written stays NaN, and
+    // the state is then taken the plain way, whose update says what it finds.
+    double out[5] = {NAN, NAN, NAN, NAN, NAN};
+    routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
+                                            &out[3], &out[4], &e.code, e.text, kBuffer);
+    if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
+    for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
+  }
+  if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
+    KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
+    VLEFluidMixtureCache_markFailed(cache);
     return false;
-  if (!flash()) {
+  }
+  c->sourcePair = handlePair = pair;
+  c->source1 = handleValue1 = v1;
+  c->source2 = handleValue2 = v2;
+  handleOwner = cache;
+  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  if (e.code) {
     KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
     VLEFluidMixtureCache_markFailed(cache);
     return false;
