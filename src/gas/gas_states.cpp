@@ -74,6 +74,21 @@ double condensateAt(const GasCache* c, const GM_GasMixtureModel* m, double p, do
   return std::max(0.0, c->humRatio - xs) / (1.0 + c->humRatio + c->ashRatio);
 }
 
+// Whether the state at (p, T) of the cached composition, with the vapour
+// pressure pSat there, would hold condensate that has no liquid; told
+// without computing the state.
+bool liquidlessAt(const GasCache* c, const GM_GasMixtureModel* m, double p, double T, double pSat) {
+  double rho = 0.0;
+  return condensateAt(c, m, p, pSat) > 0.0 && !condensateLiquid(m, T, &rho);
+}
+
+// The same with the vapour pressure at T and the cached p.
+bool liquidlessAt(const GasCache* c, const GM_GasMixtureModel* m, double T) {
+  if (!hasCondensing(m)) return false;
+  PureGasModel* pc = condensingModel(m);
+  return liquidlessAt(c, m, c->p, T, pc->vaporPressure(pc, T));
+}
+
 double weightedSum(const double* xi, const double* values, int N) {
   double sum = 0.0;
   for (int i = 0; i < N; ++i) sum += xi[i] * values[i];
@@ -399,12 +414,10 @@ int GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(const double* xi, 
   GM_GasMixtureModel_computeMixtureProperties_xi(xi, c, m);
   const int N = m->nc;
   double hMin = weightedSum(c->xi, m->hAtTmin, N) - condensateAt(c, m, p, m->pSatAtTmin) * m->deltaHAtTmin;
-  const double condensateAtTmax = condensateAt(c, m, p, m->pSatAtTmax);
-  double hMax = weightedSum(c->xi, m->hAtTmax, N) - condensateAtTmax * m->deltaHAtTmax;
+  double hMax = weightedSum(c->xi, m->hAtTmax, N) - condensateAt(c, m, p, m->pSatAtTmax) * m->deltaHAtTmax;
   // Condensate at T_max without a liquid there bounds nothing: the search
   // finds the states below it.
-  double rhoAtTmax = 0.0;
-  if (condensateAtTmax > 0.0 && !condensateLiquid(m, m->T_max, &rhoAtTmax)) hMax = HUGE_VAL;
+  if (liquidlessAt(c, m, p, m->T_max, m->pSatAtTmax)) hMax = HUGE_VAL;
   double T = 0.0;
   double fractionSolid = 0.0;
   const double freezeCondensate = hasCondensing(m) ? condensateAt(c, m, p, m->pSatAtTriplePoint) : 0.0;
@@ -642,15 +655,6 @@ bool completeStateAt(GasCache* c, GM_GasMixtureModel* m, double T, double fracti
 }
 
 double solidShare(const GM_GasMixtureModel* m, double T) { return T <= m->T_freeze ? 1.0 : 0.0; }
-
-// Whether the state at T for the cached p and composition would hold
-// condensate that has no liquid there; told without computing the state.
-bool liquidlessAt(const GasCache* c, const GM_GasMixtureModel* m, double T) {
-  if (!hasCondensing(m)) return false;
-  PureGasModel* pc = condensingModel(m);
-  double rho = 0.0;
-  return condensateAt(c, m, c->p, pc->vaporPressure(pc, T)) > 0.0 && !condensateLiquid(m, T, &rho);
-}
 
 }  // namespace
 

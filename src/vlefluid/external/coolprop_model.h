@@ -158,6 +158,8 @@ class CoolPropModel : public VLEFluidModel {
   // 0 where the state is no two-phase one, -1 (reported) on a failure.
   int twoPhaseOfDensity(bool atPressure, double k, double d, VLEFluidMixtureCache* cache, double* p,
                         double* T);
+  // CoolProp's density at (p, T); false where it has none.
+  bool densityAt(double p, double T, double* d);
   void surfaceTensionForState(VLEFluidMixtureCache* cache);
   // The saturation records belong to the main state of the quick step (at
   // its saturation value kSat, bounded by the critical point).

@@ -257,10 +257,16 @@ struct DensityAlong {
   CoolPropModel* model;
   bool atPressure;
   double k, d;
-  bool (*densityAt)(CoolPropModel*, bool, double, double, double*);
 };
 
 }  // namespace
+
+bool CoolPropModel::densityAt(double p, double T, double* d) {
+  CoolProp::ErrorTriple e;
+  if (!update(cpNumbers.PT, p, T, &e.code, e.text)) return false;
+  *d = routines.AbstractState_keyed_output(stateHandle, cpNumbers.Dmass, &e.code, e.text, kBuffer);
+  return e.code == 0 && std::isfinite(*d);
+}
 
 int CoolPropModel::twoPhaseOfDensity(bool atPressure, double k, double d, VLEFluidMixtureCache* cache,
                                      double* p, double* T) {
@@ -283,25 +289,22 @@ int CoolPropModel::twoPhaseOfDensity(bool atPressure, double k, double d, VLEFlu
   if (!(d > density[1] && d < density[0])) return 0;
   // Across the dome the density rises with p at T and falls with T at p: a
   // bracketed search between the bubble and the dew point.
-  DensityAlong along{this, atPressure, k, d, [](CoolPropModel* m, bool byT, double k, double v, double* out) {
-                       CoolProp::ErrorTriple e;
-                       const Numbers& n = m->cpNumbers;
-                       if (!m->update(n.PT, byT ? k : v, byT ? v : k, &e.code, e.text)) return false;
-                       *out = m->routines.AbstractState_keyed_output(m->stateHandle, n.Dmass, &e.code, e.text,
-                                                                     kBuffer);
-                       return e.code == 0 && std::isfinite(*out);
-                     }};
+  DensityAlong along{this, atPressure, k, d};
+  // The density at the fixed value k and the searched one v.
+  static const auto densityAlong = [](const DensityAlong& a, double v, double* rho) {
+    return a.atPressure ? a.model->densityAt(a.k, v, rho) : a.model->densityAt(v, a.k, rho);
+  };
   auto residual = [](void* closure, double v) {
-    auto* a = static_cast<DensityAlong*>(closure);
+    const auto& a = *static_cast<const DensityAlong*>(closure);
     double rho = 0;
-    return a->densityAt(a->model, a->atPressure, a->k, v, &rho) ? rho - a->d : std::nan("");
+    return densityAlong(a, v, &rho) ? rho - a.d : std::nan("");
   };
   korvella::numerics::BrentState state =
       korvella::numerics::brentStartState(x[1], density[1] - d, x[0], density[0] - d, x[1], density[1] - d);
   double root = 0, rho = 0;
   const bool solved = korvella::numerics::brentIterate(state, residual, &along, 200, 1e-15, 0.0,
                                                        korvella::numerics::BrentSignTest::Compare, &root) &&
-                      along.densityAt(this, atPressure, k, root, &rho) && std::fabs(rho - d) <= 1e-8 * d;
+                      densityAlong(along, root, &rho) && std::fabs(rho - d) <= 1e-8 * d;
   if (!solved) {
     KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
                    "No two-phase state of density %g kg/m3 was found at %s=%g %s between the bubble and the "
