@@ -353,8 +353,7 @@ void HelmholtzCavestriModel::computeTransportProperties(VLEFluidMixtureCache* ca
     t->TransportProperties(m.d, m.T, m.cp, m.beta, m.kappa, m.cv, cavestriCacheOf(cache)->cp0_R, &m.eta, &m.lambda);
   }
   cache->nu = std::fmax(1e-20, m.eta / m.d);
-  cache->sigma = surfaceTensionFor(t->surfaceTensionSI(m.T), cache,
-                                   "HelmholtzCavestriModel::computeTransportProperties");
+  cache->sigma = surfaceTension(m.T, cache, "HelmholtzCavestriModel::computeTransportProperties");
   m.eta = std::fmax(1e-20, m.eta);
   cache->Pr = m.eta * m.cp / m.lambda;
   if (!(m.lambda <= 1e20 && m.lambda >= 0)) m.lambda = 1e20;

@@ -508,8 +508,9 @@ void HelmholtzOilModel::compute2PProperties_phxi(double p, double h, const doubl
 void HelmholtzOilModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   KorvellaFullState& m = cache->state;
   if (!transportPropertiesAvailable || m.d < 0 || m.T < 0) {
-    m.eta = m.lambda = cache->nu = cache->sigma = 1e-20;
+    m.eta = m.lambda = cache->nu = 1e-20;
     cache->Pr = transportPropertiesAvailable ? -1 : 1e-20;
+    cache->sigma = surfaceTension(m.T, cache, "HelmholtzOilModel::computeTransportProperties");
     return;
   }
   if (cache->twoPhase && !cache->interpolateTransportProperties) {
@@ -531,9 +532,7 @@ void HelmholtzOilModel::computeTransportProperties(VLEFluidMixtureCache* cache) 
     if (!(cache->Pr <= 1e20 && cache->Pr >= 0)) cache->Pr = 1e20;
     if (!(m.lambda <= 1e20 && m.lambda >= 0)) m.lambda = 1e20;
   }
-  const Helmholtz::BaseTransportProperties* t = transportObject();
-  cache->sigma = surfaceTensionFor(t ? t->surfaceTensionSI(m.T) : -1, cache,
-                                   "HelmholtzOilModel::computeTransportProperties");
+  cache->sigma = surfaceTension(m.T, cache, "HelmholtzOilModel::computeTransportProperties");
 }
 
 }  // namespace Korvella

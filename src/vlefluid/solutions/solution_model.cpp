@@ -148,6 +148,12 @@ Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* HelmholtzSolutio
 Helmholtz::BaseTransportProperties* HelmholtzSolutionModel::transportObject() const {
   return refrigerant && transportPropertiesAvailable ? refrigerant->transportObject() : nullptr;
 }
+double HelmholtzSolutionModel::surfaceTension(double T, VLEFluidMixtureCache* cache,
+                                              const char* function) const {
+  if (!(T > 0)) return KORVELLA_INVALID;
+  const Helmholtz::BaseTransportProperties* t = refrigerant ? refrigerant->transportObject() : nullptr;
+  return surfaceTensionFor(t ? t->surfaceTensionSI(T) : -1, cache, function);
+}
 double HelmholtzSolutionModel::criticalPressure() const { return saturationTable()->CricondenbarState.p; }
 double HelmholtzSolutionModel::triplePressure() const { return pTriple[1]; }
 double HelmholtzSolutionModel::highestTemperature() const { return saturationTable()->CriticalState.T; }

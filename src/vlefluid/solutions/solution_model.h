@@ -37,6 +37,9 @@ class HelmholtzSolutionModel : public VLEFluidModel {
   Helmholtz::HelmholtzSplineInterpolationForSaturationProperties* saturationTable() const;
   // Null when the refrigerant has no transport models.
   Helmholtz::BaseTransportProperties* transportObject() const;
+  // The refrigerant's surface tension at T for the cache (from its
+  // correlation also where it has no transport models).
+  double surfaceTension(double T, VLEFluidMixtureCache* cache, const char* function) const;
   HelmholtzModel* refrigerantModel() const { return refrigerant.get(); }
   PureLiquidModel* oil() const { return oilModel; }
   // The refrigerant table's critical (highest-pressure) point, triple point,

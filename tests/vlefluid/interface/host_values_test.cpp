@@ -131,6 +131,13 @@ TEST_F(HostValuesTest, SurfaceTensionIsANumberOrMinusOneWithAMessage) {
     for (size_t i = 0; i < c.a.size(); ++i) sigma += c.a[i] * std::pow(1 - c.T / c.Tc, c.n[i]);
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(c.p, c.T, nullptr, o), sigma, 1e-9 * sigma);
   }
+  // An oil solution answers its refrigerant's, also where that has no
+  // transport forms.
+  const double oil[1] = {0.1};
+  void* solution = make("KORVELLA.OIL_THOME|KORVELLA.R113", 2, oil);
+  const double sigmaR113 = 0.0556 * std::pow(1 - 300.0 / 487.21, 1.24);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(5e5, 300.0, oil, solution), sigmaR113,
+              1e-9 * sigmaR113);
 }
 
 // A time derivative reads some of the state's cp, beta, kappa and density
