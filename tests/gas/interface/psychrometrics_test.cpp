@@ -106,6 +106,34 @@ TEST(Psychrometrics, MoistAirAgainstThePrintedConstants) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// Steam-rich air a fraction of a kelvin below the saturation temperature at
+// p: its wet bulb lies within a hair of that temperature, which is the
+// bracket's end, not some distance below it.
+TEST(Psychrometrics, WetBulbOfSteamRichAirNextToTheSaturationTemperature) {
+  HostMessages host;
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "steam");
+  for (double p : {1e5, 1e6}) {
+    const double Tb = bisect([&](double t) { return Ref::saturationPressure(t) - p; }, 300.0, 470.0);
+    for (double below : {0.05, 0.2, 1.0}) {
+      for (double phi : {100.0, 95.0, 60.0}) {
+        const Psychrometrics r{p, Tb - below, phi};
+        const std::string at = std::to_string(p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(phi) + " %";
+        const double wet = Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(p, r.T, phi, kMoistAir, 2, 1);
+        EXPECT_NEAR(wet, r.bulb(false), 1e-6) << at;
+        EXPECT_GE(wet, Korvella_MoistAirFunctions_dewTemperature_pTphi(p, r.T, phi, kMoistAir, 2, 1) - 1e-6) << at;
+        if (phi == 100.0) {
+          EXPECT_NEAR(wet, r.T, 1e-6) << at;
+        }
+        const double xi[] = {r.x() / (1.0 + r.x())};
+        EXPECT_NEAR(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(p, r.T, xi, object), r.bulb(false), 1e-6)
+            << at;
+      }
+    }
+  }
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 TEST(Psychrometrics, AgainstTheIapwsVapourPressures) {
   void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "iapws");
   const double p = 101325.0, eps = Ref::Ra / Ref::Rw;
