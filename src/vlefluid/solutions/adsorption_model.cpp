@@ -15,6 +15,7 @@
 #include "gas/pure_gas_model.h"
 #include "gas/xtr_gas.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/mixture_equation_of_state.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 
 namespace Korvella {
@@ -192,6 +193,9 @@ bool AdsorptionModel::buildWaterSide(CallbackFunctions* context) {
     KORVELLA_FATAL(context, function, -2, "The saturation table of %s is missing.\n", water->medium);
     return false;
   }
+  // The compiled-in table is not on water's own scale: the pair's bubble and
+  // dew enthalpies would sit 2 MJ/kg below those of the water fluid.
+  HelmholtzMixture::applyDefaultReferenceState(*waterEOS, *waterSaturationTable, nullptr);
   return true;
 }
 

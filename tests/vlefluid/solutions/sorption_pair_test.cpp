@@ -535,3 +535,27 @@ TEST_F(SorptionPair, CriticalPointIsWatersWhicheverGetterComesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pair's saturated vapour is water vapour at T: its dew enthalpy is
+// water's h''(T) on the scale of the water fluid (IAPWS-95, u = s = 0 for the
+// liquid at the triple point), not 2 MJ/kg below it.
+TEST_F(SorptionPair, DewEnthalpyIsWatersSaturatedVapour) {
+  RecordingContext context;
+  struct Case {
+    double T, hVapour;  // IAPWS-95 saturation table, J/kg
+  } cases[] = {{275, 2504289.95}, {450, 2774410.78}};
+  for (const Case& c : cases) {
+    // A composition inside the band: the loading at A = 300 kJ/kg.
+    const double b = 300, W = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b);
+    const double X = W * waterLiquidDensity(c.T), xi[2] = {X / (1 + X), 1 / (1 + X)};
+    PairObject o("SILIKAGELGRACE125", xi[0], context);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(c.T, xi, o), c.hVapour, 50) << c.T;
+    const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(c.T, xi, o);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o), c.hVapour, 50) << c.T;
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+}  // namespace
