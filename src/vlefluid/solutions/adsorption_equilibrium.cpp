@@ -496,10 +496,21 @@ void AdsorptionModel::computeSaturationProperties_pxi(double p, const double* xi
   setEquilibriumComposition(xi[0], cache);
 }
 
+// The formulas hold over the pair's own region only: beyond it they go on to
+// numbers such as water's critical pressure for a lithium bromide solution of
+// 0.99. The band of a characteristic curve is the pressure search's to check.
+bool AdsorptionModel::insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache) {
+  if (!(T_min <= T && T <= T_max)) return false;
+  if (isCharacteristicCurve()) return true;
+  double pLo, pHi, TLo, THi;
+  pT_minmax_xi(xi, &pLo, &pHi, &TLo, &THi, cache);
+  return TLo > 0 && TLo <= T && T <= THi;
+}
+
 void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
   KorvellaFullState &bubble = cache->state_l_bubble, &dew = cache->state_v_dew;
   bubble.T = dew.T = T;
-  const double p = xi ? p_Txi(T, xi[0], cache) : KORVELLA_INVALID;
+  const double p = xi && insideRegion_Txi(T, xi[0], cache) ? p_Txi(T, xi[0], cache) : KORVELLA_INVALID;
   bubble.p = dew.p = p;
   if (!(p > 0 && std::isfinite(p))) {
     bubble.p = dew.p = KORVELLA_INVALID;
@@ -532,7 +543,9 @@ void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFlui
   bubble.p = dew.p = p;
   bubble.T = dew.T = T;
   double xi = KORVELLA_INVALID;
-  if (isCharacteristicCurve()) {
+  if (!(T_min <= T && T <= T_max)) {
+    // Beyond the pair's temperatures, as at (T, xi).
+  } else if (isCharacteristicCurve()) {
     const SaturatedWater w = water(T, cache);
     const double A = R * T * std::log(w.pL / p);
     // The curve holds between its two potentials only: beyond them the pair

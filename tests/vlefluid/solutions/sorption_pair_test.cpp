@@ -538,6 +538,40 @@ TEST_F(SorptionPair, CriticalPointIsWatersWhicheverGetterComesFirst) {
 
 namespace {
 
+// Outside its own region (the pair's temperature range, and for a
+// correlation the compositions it spans at T) a pair has no equilibrium: its
+// formulas went on to answer 22.064 MPa for a lithium bromide fraction of
+// 0.99, 1e-14 Pa for phosphoric acid of 0.9, and 20 MPa for silica gel at
+// 700 K. Each such state is one that the pair's own bounds for the
+// composition exclude, and it fails by temperature and by (p, T) alike.
+TEST_F(SorptionPair, NoEquilibriumOutsideThePairsRegion) {
+  RecordingContext context;
+  const PairCase outside[] = {{"LITHIUMBROMIDE", 0.99, 300}, {"LITHIUMBROMIDE", 0.8, 300},
+                              {"LITHIUMBROMIDE", 0.5, 600},  {"NAOH", 0.6, 300},
+                              {"NAOH", 0.3, 250},            {"P2O5", 0.9, 300},
+                              {"PAPER", 0.9, 300},           {"ZEOLITH4A", 0.1, 250},
+                              {"SILIKAGELGRACE125", 0.1, 200}, {"SILIKAGELGRACE125", 0.1, 700}};
+  for (const PairCase& k : outside) {
+    SCOPED_TRACE(std::string(k.sorbent) + " " + std::to_string(k.xi) + " " + std::to_string(k.T));
+    PairObject o(k.sorbent, k.xi, context);
+    ASSERT_NE(o.object, nullptr);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    double pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_TRUE(TMin < 0 || k.T < TMin || k.T > TMax);
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, o), -1);
+    EXPECT_EQ(Korvella_VLEFluid_Cached_dewPressure_Txi(k.T, xi, o), -1);
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium pressure"));
+    const SaturationAt sat(o, 1000, k.T);
+    if (k.T < 263.16 || k.T > 647.3) {
+      EXPECT_EQ(sat.pl, -1);
+      EXPECT_EQ(sat.xiV, -1);
+      EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition"));
+    }
+  }
+}
+
 // The pair's saturated vapour is water vapour at T: its dew enthalpy is
 // water's h''(T) on the scale of the water fluid (IAPWS-95, u = s = 0 for the
 // liquid at the triple point), not 2 MJ/kg below it.
