@@ -346,7 +346,12 @@ void AdsorptionModel::TminTmax_pxi(double p, VLEFluidMixtureCache* cache, double
       *TMin = p < p_Aminline_Tmin ? T_min : T_pxi(p, xi_Aminline_Tmin, cache);
       return;
     default: {
-      const double Ta = DubininModel__T_Amaxline_p(p, cache);
+      // The pair lies between its two lines, so a pressure outside both at
+      // the range's ends has no temperatures; one that meets the Amax line
+      // only above T_max is valid up to T_max. The failed search left -1
+      // there, and the Amin line's temperature, the lower end, as the upper.
+      if (p < p_Amaxline_Tmin || p > p_Aminline_Tmax) return;
+      const double Ta = p > p_Amaxline_Tmax ? T_max : DubininModel__T_Amaxline_p(p, cache);
       const double Tb = DubininModel__T_Aminline_p(p, cache);
       *TMin = std::min(Ta, Tb);
       *TMax = std::max(Ta, Tb);

@@ -593,3 +593,37 @@ TEST_F(SorptionPair, DewEnthalpyIsWatersSaturatedVapour) {
 }
 
 }  // namespace
+
+namespace {
+
+// An adsorbent at pressure p lies between its two lines: from the Amin
+// line's temperature up to the Amax line's, or up to the range's end where
+// the Amax line reaches p only beyond it. At 1 MPa silica gel answered the
+// range as (-1, 455.3 K), its lower end given as the upper; a pressure below
+// both lines within the range has no temperatures at all.
+TEST_F(SorptionPair, TemperatureRangeOfAnAdsorbentAtPressure) {
+  RecordingContext context;
+  const double Amin = sorbentTable[Korvella::SORBENT_SILIKAGELGRACE125].Amin;
+  auto lineTemperature = [&](double p) {
+    double lo = 300, hi = 640;
+    for (int i = 0; i < 200; ++i) {
+      const double T = 0.5 * (lo + hi);
+      (waterVapourPressure(T) * std::exp(-Amin / (kRWater * T)) < p ? lo : hi) = T;
+    }
+    return 0.5 * (lo + hi);
+  };
+  PairObject o("SILIKAGELGRACE125", 0.1, context);
+  for (double p : {1e6, 5e6}) {
+    double TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_p(p, o, &TMin, &TMax);
+    EXPECT_NEAR(TMin, lineTemperature(p), 0.01) << p;
+    EXPECT_EQ(TMax, 647.3) << p;
+  }
+  double TMin, TMax;
+  Korvella_VLEFluid_saturationPropertyBounds_p(1e-4, o, &TMin, &TMax);
+  EXPECT_EQ(TMin, -1);
+  EXPECT_EQ(TMax, -1);
+  context.take();
+}
+
+}  // namespace
