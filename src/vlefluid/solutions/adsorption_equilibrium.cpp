@@ -512,7 +512,12 @@ void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi
   bubble.T = dew.T = T;
   const double p = xi && insideRegion_Txi(T, xi[0], cache) ? p_Txi(T, xi[0], cache) : KORVELLA_INVALID;
   bubble.p = dew.p = p;
-  if (!(p > 0 && std::isfinite(p))) {
+  // Beyond the pair's pressures (fixed for phosphoric acid; above water's
+  // own for dilute sodium hydroxide at the highest temperatures) the
+  // temperature at that pressure is refused, so the pressure is too; the
+  // slack keeps a corner of the region, whose pressure comes back rounded.
+  const bool inRange = p >= p_min * (1 - 1e-9) && p <= p_max * (1 + 1e-9);
+  if (!(p > 0 && std::isfinite(p) && inRange)) {
     bubble.p = dew.p = KORVELLA_INVALID;
     KORVELLA_ERROR(contextOf(cache), "AdsorptionModel::computeSaturationProperties_Txi", idOf(cache),
                    "The pair has no equilibrium pressure at T = %g K and xi = %g.\n", T, xi ? xi[0] : -1.0);

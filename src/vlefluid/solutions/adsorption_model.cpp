@@ -389,10 +389,12 @@ void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double
     const bool rising = onAminLine ? xi_Aminline_Tmax > xi_Aminline_Tmin : xi_Amaxline_Tmax > xi_Amaxline_Tmin;
     // On the Amin line xi must stay below the line, on the Amax line above.
     const bool validAbove = onAminLine ? rising : !rising;
+    // Where the line meets xi at an end of the range (the outermost
+    // compositions) the shift stays inside it rather than inverting it.
     if (validAbove)
-      Tlo = std::max(Tstar + 0.001, T_min);
+      Tlo = std::clamp(Tstar + 0.001, T_min, T_max);
     else
-      Thi = std::min(Tstar - 0.001, T_max);
+      Thi = std::clamp(Tstar - 0.001, T_min, T_max);
   }
   *TMin = Tlo;
   *TMax = Thi;

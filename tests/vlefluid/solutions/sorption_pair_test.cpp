@@ -572,6 +572,35 @@ TEST_F(SorptionPair, NoEquilibriumOutsideThePairsRegion) {
   }
 }
 
+// A bubble pressure beyond the pair's pressure range is refused, as the
+// bubble temperature at that pressure is: phosphoric acid's range is fixed
+// (1 kPa to 1 MPa) and answered 3.85 Pa at 273.15 K, and dilute sodium
+// hydroxide answered 3.998 MPa at 523.15 K, above water's own 3.976 MPa.
+// At the outermost compositions of an adsorbent the temperature range stays
+// inside the pair's, not inverted 1 mK beyond its end.
+TEST_F(SorptionPair, NoPressureBeyondThePairsPressureRange) {
+  RecordingContext context;
+  const PairCase beyond[] = {{"P2O5", 0.652, 273.15}, {"P2O5", 0.58, 623.15}, {"NAOH", 0.0075, 523.15}};
+  for (const PairCase& k : beyond) {
+    PairObject o(k.sorbent, k.xi, context);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    EXPECT_EQ(Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, o), -1) << k.sorbent << " " << k.xi;
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium pressure")) << k.sorbent;
+  }
+  PairObject o("SILIKAGELGRACE125", 0.1, context);
+  double xiMin, xiMax, pMin, pMax, TMin, TMax;
+  Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+  for (double edge : {xiMin, xiMax}) {
+    const double xi[2] = {edge, 1 - edge};
+    double lo, hi;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &lo, &hi);
+    EXPECT_LE(TMin, lo) << edge;
+    EXPECT_LE(lo, hi) << edge;
+    EXPECT_LE(hi, TMax) << edge;
+  }
+  context.take();
+}
+
 // The pair's saturated vapour is water vapour at T: its dew enthalpy is
 // water's h''(T) on the scale of the water fluid (IAPWS-95, u = s = 0 for the
 // liquid at the triple point), not 2 MJ/kg below it.
