@@ -656,3 +656,37 @@ TEST_F(SorptionPair, TemperatureRangeOfAnAdsorbentAtPressure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed saturation by temperature or by pressure on an object is no
+// failure of the composition at (p, T) asked next: every such request after
+// it answered -1 for all values, without a message, until a saturation by
+// p or T succeeded again.
+TEST_F(SorptionPair, CompositionAtPressureAndTemperatureAfterAFailedSaturation) {
+  RecordingContext context;
+  const double inBand[2] = {0.1, 0.9}, beyond[2] = {0.5, 0.5};
+  const double A = kRWater * 300 * std::log(waterVapourPressure(300) / 1000), b = A / 1000;
+  const double W = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b);
+  const double X = W * waterLiquidDensity(300), expected = X / (1 + X);
+  using Failing = void (*)(void*, const double*, const double*);
+  const Failing failing[] = {
+      [](void* o, const double*, const double* out) { Korvella_VLEFluid_Cached_bubblePressure_Txi(300, out, o); },
+      [](void* o, const double* in, const double*) { Korvella_VLEFluid_Cached_bubbleTemperature_pxi(1e9, in, o); }};
+  for (Failing fail : failing) {
+    PairObject o("SILIKAGELGRACE125", 0.1, context);
+    fail(o, inBand, beyond);
+    EXPECT_FALSE(context.take().empty());
+    // Asked twice: the second answer is the cache's.
+    for (int ask = 0; ask < 2; ++ask) {
+      const SaturationAt sat(o, 1000, 300);
+      EXPECT_NEAR(sat.xiV, expected, 2e-5) << ask;
+      EXPECT_NEAR(sat.xiL, expected, 2e-5) << ask;
+      EXPECT_EQ(sat.pl, 1000);
+      EXPECT_EQ(sat.Tl, 300);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+}  // namespace
