@@ -507,17 +507,21 @@ bool AdsorptionModel::insideRegion_Txi(double T, double xi, VLEFluidMixtureCache
   return TLo > 0 && TLo <= T && T <= THi;
 }
 
+// Beyond the pair's pressures (fixed for phosphoric acid; above water's own
+// for dilute sodium hydroxide at the highest temperatures) the temperature at
+// that pressure is refused, so a pressure there is too, and the composition at
+// it; the slack keeps a corner of the region, whose pressure comes back
+// rounded.
+bool AdsorptionModel::insidePressureRange(double p) const {
+  return p >= p_min * (1 - 1e-9) && p <= p_max * (1 + 1e-9);
+}
+
 void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
   KorvellaFullState &bubble = cache->state_l_bubble, &dew = cache->state_v_dew;
   bubble.T = dew.T = T;
   const double p = xi && insideRegion_Txi(T, xi[0], cache) ? p_Txi(T, xi[0], cache) : KORVELLA_INVALID;
   bubble.p = dew.p = p;
-  // Beyond the pair's pressures (fixed for phosphoric acid; above water's
-  // own for dilute sodium hydroxide at the highest temperatures) the
-  // temperature at that pressure is refused, so the pressure is too; the
-  // slack keeps a corner of the region, whose pressure comes back rounded.
-  const bool inRange = p >= p_min * (1 - 1e-9) && p <= p_max * (1 + 1e-9);
-  if (!(p > 0 && std::isfinite(p) && inRange)) {
+  if (!(p > 0 && std::isfinite(p) && insidePressureRange(p))) {
     bubble.p = dew.p = KORVELLA_INVALID;
     KORVELLA_ERROR(contextOf(cache), "AdsorptionModel::computeSaturationProperties_Txi", idOf(cache),
                    "The pair has no equilibrium pressure at T = %g K and xi = %g.\n", T, xi ? xi[0] : -1.0);
@@ -548,8 +552,8 @@ void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFlui
   bubble.p = dew.p = p;
   bubble.T = dew.T = T;
   double xi = KORVELLA_INVALID;
-  if (!(T_min <= T && T <= T_max)) {
-    // Beyond the pair's temperatures, as at (T, xi).
+  if (!(T_min <= T && T <= T_max) || !insidePressureRange(p)) {
+    // Beyond the pair's temperatures or pressures, as at (T, xi).
   } else if (isCharacteristicCurve()) {
     const SaturatedWater w = water(T, cache);
     const double A = R * T * std::log(w.pL / p);

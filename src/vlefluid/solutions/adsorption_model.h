@@ -177,6 +177,7 @@ class AdsorptionModel : public SplineMixtureModel {
   double correlationComposition(double p, double T, VLEFluidMixtureCache* cache);
   // T lies in the pair's temperature range for composition xi.
   bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
+  bool insidePressureRange(double p) const;
   double correlation_p_Txi(int index, double T, double xi, VLEFluidMixtureCache* cache) const;
   double lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
                          int* code);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -575,7 +576,8 @@ TEST_F(SorptionPair, NoEquilibriumOutsideThePairsRegion) {
 // A bubble pressure beyond the pair's pressure range is refused, as the
 // bubble temperature at that pressure is: phosphoric acid's range is fixed
 // (1 kPa to 1 MPa) and answered 3.85 Pa at 273.15 K, and dilute sodium
-// hydroxide answered 3.998 MPa at 523.15 K, above water's own 3.976 MPa.
+// hydroxide answered 3.998 MPa at 523.15 K, above water's own 3.976 MPa;
+// the composition of the acid at 4 Pa and 273.15 K was answered too.
 // At the outermost compositions of an adsorbent the temperature range stays
 // inside the pair's, not inverted 1 mK beyond its end.
 TEST_F(SorptionPair, NoPressureBeyondThePairsPressureRange) {
@@ -586,6 +588,14 @@ TEST_F(SorptionPair, NoPressureBeyondThePairsPressureRange) {
     const double xi[2] = {k.xi, 1 - k.xi};
     EXPECT_EQ(Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, o), -1) << k.sorbent << " " << k.xi;
     EXPECT_TRUE(textsContain(context.take(), "no equilibrium pressure")) << k.sorbent;
+  }
+  // Nor a composition at such a pressure.
+  for (const auto& [p, T] : {std::pair{4.0, 273.15}, std::pair{5e6, 623.15}}) {
+    PairObject acid("P2O5", 0.7, context);
+    const SaturationAt sat(acid, p, T);
+    EXPECT_EQ(sat.xiV, -1) << p;
+    EXPECT_EQ(sat.pl, -1) << p;
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition")) << p;
   }
   PairObject o("SILIKAGELGRACE125", 0.1, context);
   double xiMin, xiMax, pMin, pMax, TMin, TMax;
