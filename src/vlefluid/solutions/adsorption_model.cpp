@@ -77,8 +77,8 @@ const CorrelationBounds kCorrelationBounds[kSorbentCount - kFirstCorrelationSorb
     {273.15, 623.15, 0.039997, 5.0 / 6.0, 5.0 / 6.0, 0.001 / 1.001, 0.001 / 1.001},
     {273.15, 623.15, 0.14194452, 0.82, 0.82, 0.58, 0.58},
 };
-// Characteristic curves: the lower end lies on the supercooled side so that
-// 263.15 K itself is inside.
+// Characteristic curves: the lower end lies 10 K into the supercooled
+// liquid; 263.15 K itself is outside, and refused.
 constexpr double kCurveTmin = 263.16, kCurveTmax = 647.3, kCurveSorbentM = 0.06008;
 
 double* newArray(int n) { return static_cast<double*>(std::calloc(static_cast<size_t>(std::max(n, 2)), sizeof(double))); }
