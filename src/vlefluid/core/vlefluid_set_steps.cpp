@@ -534,6 +534,12 @@ void VLEFluidModel::setSaturationProperties_dxi(double d, const double* xi,
 void VLEFluidModel::setSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {
   if (cache->skipVLE) return;
   cache->computeFailed = 0;
+  // A failure that a step at p or T stored is not this step's: left in
+  // place, it failed every saturation at (p, T) that followed, silently.
+  if (cache->failedStep != KORVELLA_FAILED_NONE) {
+    cache->failedStep = KORVELLA_FAILED_NONE;
+    cache->validityLevel = 0;
+  }
   const bool samePressure = Gb_inputIsEqual(p, cache->state_l_bubble.p) &&
                             Gb_inputIsEqual(p, cache->state_v_dew.p);
   const bool sameTemperature = Gb_inputIsEqual(T, cache->state_l_bubble.T) &&

@@ -57,6 +57,8 @@ double pureVapourDensity(const HelmholtzEquationOfStateVLE& eos, double p, doubl
   return rho;
 }
 
+}  // namespace
+
 // The pure fluid's default reference state, as the pure-fluid model applies it,
 // so that a mixture at either end gives that model's h and s.
 void applyDefaultReferenceState(HelmholtzEquationOfStateVLE& eos,
@@ -77,8 +79,6 @@ void applyDefaultReferenceState(HelmholtzEquationOfStateVLE& eos,
   }
   table.PrepareSaturationSplines();
 }
-
-}  // namespace
 
 // ---- construction -------------------------------------------------------------
 

@@ -37,6 +37,13 @@ extern const double t_AMWA[kDepartureTerms];
 extern const double d_AMWA[kDepartureTerms];
 extern const int e_AMWA[kDepartureTerms];
 
+// Puts a pure fluid's saturation table on the fluid's default reference
+// state, as the pure-fluid model does, so that a model built on the table
+// gives that model's h and s.
+void applyDefaultReferenceState(Helmholtz::HelmholtzEquationOfStateVLE& eos,
+                                Helmholtz::HelmholtzSplineInterpolationForSaturationProperties& table,
+                                VLEFluidMixtureCache* cache);
+
 class HelmholtzMixtureEquationOfState;
 struct MixtureEvaluation;
 

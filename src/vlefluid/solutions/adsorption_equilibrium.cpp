@@ -496,12 +496,32 @@ void AdsorptionModel::computeSaturationProperties_pxi(double p, const double* xi
   setEquilibriumComposition(xi[0], cache);
 }
 
+// The formulas hold over the pair's own region only: beyond it they go on to
+// numbers such as water's critical pressure for a lithium bromide solution of
+// 0.99. The band of a characteristic curve is the pressure search's to check.
+bool AdsorptionModel::insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache) {
+  if (!(T_min <= T && T <= T_max)) return false;
+  if (isCharacteristicCurve()) return true;
+  double pLo, pHi, TLo, THi;
+  pT_minmax_xi(xi, &pLo, &pHi, &TLo, &THi, cache);
+  return TLo > 0 && TLo <= T && T <= THi;
+}
+
+// Beyond the pair's pressures (fixed for phosphoric acid; above water's own
+// for dilute sodium hydroxide at the highest temperatures) the temperature at
+// that pressure is refused, so a pressure there is too, and the composition at
+// it; the slack keeps a corner of the region, whose pressure comes back
+// rounded.
+bool AdsorptionModel::insidePressureRange(double p) const {
+  return p >= p_min * (1 - 1e-9) && p <= p_max * (1 + 1e-9);
+}
+
 void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
   KorvellaFullState &bubble = cache->state_l_bubble, &dew = cache->state_v_dew;
   bubble.T = dew.T = T;
-  const double p = xi ? p_Txi(T, xi[0], cache) : KORVELLA_INVALID;
+  const double p = xi && insideRegion_Txi(T, xi[0], cache) ? p_Txi(T, xi[0], cache) : KORVELLA_INVALID;
   bubble.p = dew.p = p;
-  if (!(p > 0 && std::isfinite(p))) {
+  if (!(p > 0 && std::isfinite(p) && insidePressureRange(p))) {
     bubble.p = dew.p = KORVELLA_INVALID;
     KORVELLA_ERROR(contextOf(cache), "AdsorptionModel::computeSaturationProperties_Txi", idOf(cache),
                    "The pair has no equilibrium pressure at T = %g K and xi = %g.\n", T, xi ? xi[0] : -1.0);
@@ -532,7 +552,9 @@ void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFlui
   bubble.p = dew.p = p;
   bubble.T = dew.T = T;
   double xi = KORVELLA_INVALID;
-  if (isCharacteristicCurve()) {
+  if (!(T_min <= T && T <= T_max) || !insidePressureRange(p)) {
+    // Beyond the pair's temperatures or pressures, as at (T, xi).
+  } else if (isCharacteristicCurve()) {
     const SaturatedWater w = water(T, cache);
     const double A = R * T * std::log(w.pL / p);
     // The curve holds between its two potentials only: beyond them the pair

@@ -15,6 +15,7 @@
 #include "gas/pure_gas_model.h"
 #include "gas/xtr_gas.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
+#include "vlefluid/helmholtz/mixture_equation_of_state.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 
 namespace Korvella {
@@ -76,8 +77,8 @@ const CorrelationBounds kCorrelationBounds[kSorbentCount - kFirstCorrelationSorb
     {273.15, 623.15, 0.039997, 5.0 / 6.0, 5.0 / 6.0, 0.001 / 1.001, 0.001 / 1.001},
     {273.15, 623.15, 0.14194452, 0.82, 0.82, 0.58, 0.58},
 };
-// Characteristic curves: the lower end lies on the supercooled side so that
-// 263.15 K itself is inside.
+// Characteristic curves: the lower end lies 10 K into the supercooled
+// liquid; 263.15 K itself is outside, and refused.
 constexpr double kCurveTmin = 263.16, kCurveTmax = 647.3, kCurveSorbentM = 0.06008;
 
 double* newArray(int n) { return static_cast<double*>(std::calloc(static_cast<size_t>(std::max(n, 2)), sizeof(double))); }
@@ -192,6 +193,9 @@ bool AdsorptionModel::buildWaterSide(CallbackFunctions* context) {
     KORVELLA_FATAL(context, function, -2, "The saturation table of %s is missing.\n", water->medium);
     return false;
   }
+  // The compiled-in table is not on water's own scale: the pair's bubble and
+  // dew enthalpies would sit 2 MJ/kg below those of the water fluid.
+  HelmholtzMixture::applyDefaultReferenceState(*waterEOS, *waterSaturationTable, nullptr);
   return true;
 }
 
@@ -342,7 +346,12 @@ void AdsorptionModel::TminTmax_pxi(double p, VLEFluidMixtureCache* cache, double
       *TMin = p < p_Aminline_Tmin ? T_min : T_pxi(p, xi_Aminline_Tmin, cache);
       return;
     default: {
-      const double Ta = DubininModel__T_Amaxline_p(p, cache);
+      // The pair lies between its two lines, so a pressure outside both at
+      // the range's ends has no temperatures; one that meets the Amax line
+      // only above T_max is valid up to T_max. The failed search left -1
+      // there, and the Amin line's temperature, the lower end, as the upper.
+      if (p < p_Amaxline_Tmin || p > p_Aminline_Tmax) return;
+      const double Ta = p > p_Amaxline_Tmax ? T_max : DubininModel__T_Amaxline_p(p, cache);
       const double Tb = DubininModel__T_Aminline_p(p, cache);
       *TMin = std::min(Ta, Tb);
       *TMax = std::max(Ta, Tb);
@@ -380,10 +389,12 @@ void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double
     const bool rising = onAminLine ? xi_Aminline_Tmax > xi_Aminline_Tmin : xi_Amaxline_Tmax > xi_Amaxline_Tmin;
     // On the Amin line xi must stay below the line, on the Amax line above.
     const bool validAbove = onAminLine ? rising : !rising;
+    // Where the line meets xi at an end of the range (the outermost
+    // compositions) the shift stays inside it rather than inverting it.
     if (validAbove)
-      Tlo = std::max(Tstar + 0.001, T_min);
+      Tlo = std::clamp(Tstar + 0.001, T_min, T_max);
     else
-      Thi = std::min(Tstar - 0.001, T_max);
+      Thi = std::clamp(Tstar - 0.001, T_min, T_max);
   }
   *TMin = Tlo;
   *TMax = Thi;

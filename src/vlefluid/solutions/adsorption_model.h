@@ -175,6 +175,9 @@ class AdsorptionModel : public SplineMixtureModel {
   // The equilibrium composition at (p, T) of a correlation sorbent, searched
   // over the compositions the pair has at T; -1 without one.
   double correlationComposition(double p, double T, VLEFluidMixtureCache* cache);
+  // T lies in the pair's temperature range for composition xi.
+  bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
+  bool insidePressureRange(double p) const;
   double correlation_p_Txi(int index, double T, double xi, VLEFluidMixtureCache* cache) const;
   double lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
                          int* code);

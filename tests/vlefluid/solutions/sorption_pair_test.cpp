@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -532,6 +533,170 @@ TEST_F(SorptionPair, CriticalPointIsWatersWhicheverGetterComesFirst) {
     for (Getter g : getters) EXPECT_DOUBLE_EQ(g(xi, pair), 647.096);
     EXPECT_DOUBLE_EQ(Korvella_VLEFluidObjectFunctions_criticalPressure_xi(xi, pair), 22.064e6);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Outside its own region (the pair's temperature range, and for a
+// correlation the compositions it spans at T) a pair has no equilibrium: its
+// formulas went on to answer 22.064 MPa for a lithium bromide fraction of
+// 0.99, 1e-14 Pa for phosphoric acid of 0.9, and 20 MPa for silica gel at
+// 700 K. Each such state is one that the pair's own bounds for the
+// composition exclude, and it fails by temperature and by (p, T) alike.
+TEST_F(SorptionPair, NoEquilibriumOutsideThePairsRegion) {
+  RecordingContext context;
+  const PairCase outside[] = {{"LITHIUMBROMIDE", 0.99, 300}, {"LITHIUMBROMIDE", 0.8, 300},
+                              {"LITHIUMBROMIDE", 0.5, 600},  {"NAOH", 0.6, 300},
+                              {"NAOH", 0.3, 250},            {"P2O5", 0.9, 300},
+                              {"PAPER", 0.9, 300},           {"ZEOLITH4A", 0.1, 250},
+                              {"SILIKAGELGRACE125", 0.1, 200}, {"SILIKAGELGRACE125", 0.1, 700}};
+  for (const PairCase& k : outside) {
+    SCOPED_TRACE(std::string(k.sorbent) + " " + std::to_string(k.xi) + " " + std::to_string(k.T));
+    PairObject o(k.sorbent, k.xi, context);
+    ASSERT_NE(o.object, nullptr);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    double pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+    EXPECT_TRUE(TMin < 0 || k.T < TMin || k.T > TMax);
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, o), -1);
+    EXPECT_EQ(Korvella_VLEFluid_Cached_dewPressure_Txi(k.T, xi, o), -1);
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium pressure"));
+    const SaturationAt sat(o, 1000, k.T);
+    if (k.T < 263.16 || k.T > 647.3) {
+      EXPECT_EQ(sat.pl, -1);
+      EXPECT_EQ(sat.xiV, -1);
+      EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition"));
+    }
+  }
+}
+
+// A bubble pressure beyond the pair's pressure range is refused, as the
+// bubble temperature at that pressure is: phosphoric acid's range is fixed
+// (1 kPa to 1 MPa) and answered 3.85 Pa at 273.15 K, and dilute sodium
+// hydroxide answered 3.998 MPa at 523.15 K, above water's own 3.976 MPa;
+// the composition of the acid at 4 Pa and 273.15 K was answered too.
+// At the outermost compositions of an adsorbent the temperature range stays
+// inside the pair's, not inverted 1 mK beyond its end.
+TEST_F(SorptionPair, NoPressureBeyondThePairsPressureRange) {
+  RecordingContext context;
+  const PairCase beyond[] = {{"P2O5", 0.652, 273.15}, {"P2O5", 0.58, 623.15}, {"NAOH", 0.0075, 523.15}};
+  for (const PairCase& k : beyond) {
+    PairObject o(k.sorbent, k.xi, context);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    EXPECT_EQ(Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, o), -1) << k.sorbent << " " << k.xi;
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium pressure")) << k.sorbent;
+  }
+  // Nor a composition at such a pressure.
+  for (const auto& [p, T] : {std::pair{4.0, 273.15}, std::pair{5e6, 623.15}}) {
+    PairObject acid("P2O5", 0.7, context);
+    const SaturationAt sat(acid, p, T);
+    EXPECT_EQ(sat.xiV, -1) << p;
+    EXPECT_EQ(sat.pl, -1) << p;
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition")) << p;
+  }
+  PairObject o("SILIKAGELGRACE125", 0.1, context);
+  double xiMin, xiMax, pMin, pMax, TMin, TMax;
+  Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+  for (double edge : {xiMin, xiMax}) {
+    const double xi[2] = {edge, 1 - edge};
+    double lo, hi;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &lo, &hi);
+    EXPECT_LE(TMin, lo) << edge;
+    EXPECT_LE(lo, hi) << edge;
+    EXPECT_LE(hi, TMax) << edge;
+  }
+  context.take();
+}
+
+// The pair's saturated vapour is water vapour at T: its dew enthalpy is
+// water's h''(T) on the scale of the water fluid (IAPWS-95, u = s = 0 for the
+// liquid at the triple point), not 2 MJ/kg below it.
+TEST_F(SorptionPair, DewEnthalpyIsWatersSaturatedVapour) {
+  RecordingContext context;
+  struct Case {
+    double T, hVapour;  // IAPWS-95 saturation table, J/kg
+  } cases[] = {{275, 2504289.95}, {450, 2774410.78}};
+  for (const Case& c : cases) {
+    // A composition inside the band: the loading at A = 300 kJ/kg.
+    const double b = 300, W = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b);
+    const double X = W * waterLiquidDensity(c.T), xi[2] = {X / (1 + X), 1 / (1 + X)};
+    PairObject o("SILIKAGELGRACE125", xi[0], context);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(c.T, xi, o), c.hVapour, 50) << c.T;
+    const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(c.T, xi, o);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o), c.hVapour, 50) << c.T;
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An adsorbent at pressure p lies between its two lines: from the Amin
+// line's temperature up to the Amax line's, or up to the range's end where
+// the Amax line reaches p only beyond it. At 1 MPa silica gel answered the
+// range as (-1, 455.3 K), its lower end given as the upper; a pressure below
+// both lines within the range has no temperatures at all.
+TEST_F(SorptionPair, TemperatureRangeOfAnAdsorbentAtPressure) {
+  RecordingContext context;
+  const double Amin = sorbentTable[Korvella::SORBENT_SILIKAGELGRACE125].Amin;
+  auto lineTemperature = [&](double p) {
+    double lo = 300, hi = 640;
+    for (int i = 0; i < 200; ++i) {
+      const double T = 0.5 * (lo + hi);
+      (waterVapourPressure(T) * std::exp(-Amin / (kRWater * T)) < p ? lo : hi) = T;
+    }
+    return 0.5 * (lo + hi);
+  };
+  PairObject o("SILIKAGELGRACE125", 0.1, context);
+  for (double p : {1e6, 5e6}) {
+    double TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_p(p, o, &TMin, &TMax);
+    EXPECT_NEAR(TMin, lineTemperature(p), 0.01) << p;
+    EXPECT_EQ(TMax, 647.3) << p;
+  }
+  double TMin, TMax;
+  Korvella_VLEFluid_saturationPropertyBounds_p(1e-4, o, &TMin, &TMax);
+  EXPECT_EQ(TMin, -1);
+  EXPECT_EQ(TMax, -1);
+  context.take();
+}
+
+}  // namespace
+
+namespace {
+
+// A failed saturation by temperature or by pressure on an object is no
+// failure of the composition at (p, T) asked next: every such request after
+// it answered -1 for all values, without a message, until a saturation by
+// p or T succeeded again.
+TEST_F(SorptionPair, CompositionAtPressureAndTemperatureAfterAFailedSaturation) {
+  RecordingContext context;
+  const double inBand[2] = {0.1, 0.9}, beyond[2] = {0.5, 0.5};
+  const double A = kRWater * 300 * std::log(waterVapourPressure(300) / 1000), b = A / 1000;
+  const double W = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b);
+  const double X = W * waterLiquidDensity(300), expected = X / (1 + X);
+  using Failing = void (*)(void*, const double*, const double*);
+  const Failing failing[] = {
+      [](void* o, const double*, const double* out) { Korvella_VLEFluid_Cached_bubblePressure_Txi(300, out, o); },
+      [](void* o, const double* in, const double*) { Korvella_VLEFluid_Cached_bubbleTemperature_pxi(1e9, in, o); }};
+  for (Failing fail : failing) {
+    PairObject o("SILIKAGELGRACE125", 0.1, context);
+    fail(o, inBand, beyond);
+    EXPECT_FALSE(context.take().empty());
+    // Asked twice: the second answer is the cache's.
+    for (int ask = 0; ask < 2; ++ask) {
+      const SaturationAt sat(o, 1000, 300);
+      EXPECT_NEAR(sat.xiV, expected, 2e-5) << ask;
+      EXPECT_NEAR(sat.xiL, expected, 2e-5) << ask;
+      EXPECT_EQ(sat.pl, 1000);
+      EXPECT_EQ(sat.Tl, 300);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
 }
 
 }  // namespace
