@@ -199,6 +199,33 @@ TEST(RealMixtureBadInput, WaterFractionRoundedBelowZeroIsDryAir) {
   Korvella_freeAllMemory();
 }
 
+// Component masses are any finite non-negative numbers: masses near the
+// largest double, whose sum is infinite, keep their ratio.
+TEST(RealMixtureBadInput, MassesNearTheLargestDoubleKeepTheirRatio) {
+  RecordingContext context;
+  const double xi[2] = {0.01, 0.99};
+  void* object = create(xi, KORVELLA_REALMIXTURE_MASS_FRACTIONS);
+  ASSERT_NE(object, nullptr);
+  struct Case {
+    double m0, m1;  // kg
+  };
+  const Case cases[] = {{1e308, 1e308}, {1.5e308, 0.5e308}, {1e-320, 3e-320}, {0.0, 1.7e308}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m0) + " " + std::to_string(c.m1));
+    // The ratio formed without the sum, as a host would.
+    const double w = c.m0 == 0.0 ? 0.0 : 1.0 / (1.0 + c.m1 / c.m0);
+    double byFractions[2] = {0, 0}, byMasses[2] = {0, 0};
+    request(object, KORVELLA_REALMIXTURE_MASS_FRACTIONS, w, 1.0 - w, 101325, 293.15, byFractions);
+    request(object, KORVELLA_REALMIXTURE_MASSES, c.m0, c.m1, 101325, 293.15, byMasses);
+    EXPECT_GT(byFractions[0], 0.0);
+    EXPECT_NEAR(byMasses[0], byFractions[0], 1e-12 * byFractions[0]);
+    EXPECT_NEAR(byMasses[1], byFractions[1], 1e-9 * std::fabs(byFractions[1]));
+  }
+  EXPECT_TRUE(context.take().empty());
+  Korvella_RealMixture_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
 // A host asks each value in a call of its own and asks again while its
 // solver stays at a state: a failed state is reported once, and a state
 // asked again answers what a fresh object answers there.
