@@ -1,9 +1,11 @@
 #include "realmixture/moist_air_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "foundation/model_map.h"
 #include "realmixture/moist_air.h"
@@ -127,13 +129,16 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
                    p, T);
     return;
   }
-  if (X < 0.0 || X >= 1.0) {
+  // A water fraction that rounding put a hair below 0 passes the input rule:
+  // it is dry air, not a refused state.
+  if (X < -korvella::input::kFractionSlack || X >= 1.0) {
     setFailed(object);
     KORVELLA_ERROR(context, kCompute, id,
                    "The water mass fraction %g lies outside [0, 1): humid air holds some dry air.\n", X);
     return;
   }
-  if (const char* range = korvella::realmixture::MoistAir_outsideValidity(X, p, T)) {
+  const double water[2] = {std::max(X, 0.0), 1.0 - std::max(X, 0.0)};
+  if (const char* range = korvella::realmixture::MoistAir_outsideValidity(water[0], p, T)) {
     setFailed(object);
     KORVELLA_ERROR(context, kCompute, id,
                    "The state p = %g Pa, T = %g K, water mass fraction %g lies outside the range of its equations: "
@@ -141,7 +146,7 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
                    p, T, X, range);
     return;
   }
-  const korvella::realmixture::MoistAirState state = korvella::realmixture::MoistAir_state_pTxmass(xa, p, T);
+  const korvella::realmixture::MoistAirState state = korvella::realmixture::MoistAir_state_pTxmass(water, p, T);
   if (state.failure != korvella::realmixture::kMoistAirSolved) {
     setFailed(object);
     KORVELLA_ERROR(context, kCompute, id,

@@ -92,12 +92,18 @@ bool compositionOfTypeAccepted(const korvella::input::Reporter& where, const dou
 }
 
 // The mass fractions of an accepted composition of type 2 to 4, by the molar
-// masses the model's equations hold.
+// masses the model's equations hold. The masses are taken relative to the
+// largest first: masses near the largest double add up to infinity.
 void massFractionsOf(const RealMixtureModel* model, const double* xa, int xaType, int nc, double* w) {
   const int n = std::min(nc, KORVELLA_REALMIXTURE_MAX_COMPONENTS);
-  double total = 0.0;
+  double largest = 0.0;
   for (int k = 0; k < n; ++k) {
     w[k] = xaType == KORVELLA_REALMIXTURE_MASSES ? xa[k] : xa[k] * model->equationMolarMass[k];
+    largest = std::max(largest, w[k]);
+  }
+  double total = 0.0;
+  for (int k = 0; k < n; ++k) {
+    w[k] /= largest;
     total += w[k];
   }
   for (int k = 0; k < n; ++k) w[k] /= total;

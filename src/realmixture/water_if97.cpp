@@ -322,12 +322,21 @@ double region3PressureGap(void* data, double d) {
 // it (the region's flat isotherms near the critical point, or a step that
 // crossed a loop of the isotherm): the side's bracket is walked from its
 // outer end (the densest end for a liquid, the thinnest for a vapour) for
-// the first change of sign, which Brent's method then closes. A vapour
-// bracket is widened up to the critical density, since the saturated-vapour
-// approximation can lie just short of the root. NaN when there is none.
+// the first change of sign, which Brent's method then closes. The bracket's
+// ends are approximations that can lie just short of the root: a vapour
+// bracket is widened up to the critical density; a liquid one down towards
+// it (the saturated-liquid approximation, next to the saturation line) and
+// above the region 1 density at 623.15 K (regions 1 and 3 differ in the
+// last digits there, so just above 623.15 K the root lies beyond it). NaN
+// when there is none.
 double bracketedRegion3Density(double p, double T, bool liquid, double dMin, double dMax) {
   Region3Target target{p, T};
-  if (!liquid) dMax = std::max(dMax, std::min(1.2 * dMax, kIF97CriticalDensity));
+  if (liquid) {
+    dMin = std::min(dMin, std::max(0.8 * dMin, kIF97CriticalDensity));
+    dMax *= 1.02;
+  } else {
+    dMax = std::max(dMax, std::min(1.2 * dMax, kIF97CriticalDensity));
+  }
   constexpr int kSteps = 64;
   double outer = liquid ? dMax : dMin;
   double fOuter = region3PressureGap(&target, outer);

@@ -21,6 +21,14 @@ void* create(const double* xi, int xiType) {
                                                                   nullptr);
 }
 
+// Density and enthalpy of a request at (p, T) with the composition (xa0, xa1)
+// of the given type.
+void request(void* object, int type, double xa0, double xa1, double p, double T, double* values) {
+  const double xa[2] = {xa0, xa1};
+  const int ids[2] = {KORVELLA_REALMIXTURE_DENSITY, KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY};
+  Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, type, xa, object, 0, p, T, 2, ids, values);
+}
+
 TEST(RealMixtureBadInput, CompositionAndTypeAtCreation) {
   RecordingContext context;
   struct Case {
@@ -144,6 +152,76 @@ TEST(RealMixtureBadInput, RequestCompositionIsReadAsItsType) {
                                                    293.15, 2, ids, values);
   EXPECT_EQ(values[0], -1);
   EXPECT_TRUE(textsContain(context.take(), "was not given"));
+  Korvella_RealMixture_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
+// The input rule lets a fraction through that rounding put a hair outside
+// [0, 1]; a water fraction just below 0 is dry air, not a refused state.
+TEST(RealMixtureBadInput, WaterFractionRoundedBelowZeroIsDryAir) {
+  RecordingContext context;
+  const double xi[2] = {0.01, 0.99};
+  void* object = create(xi, KORVELLA_REALMIXTURE_MASS_FRACTIONS);
+  ASSERT_NE(object, nullptr);
+  struct Case {
+    int type;
+    double xa0, xa1;
+    bool refused;
+  };
+  const Case cases[] = {{KORVELLA_REALMIXTURE_MASS_FRACTIONS, 0.0, 1.0, false},
+                        {KORVELLA_REALMIXTURE_MASS_FRACTIONS, -1e-13, 1.0 + 1e-13, false},
+                        {KORVELLA_REALMIXTURE_MOLE_FRACTIONS, -1e-13, 1.0 + 1e-13, false},
+                        {KORVELLA_REALMIXTURE_MASS_FRACTIONS, -2e-12, 1.0 + 2e-12, true}};
+  for (double T : {250.0, 293.15}) {
+    double dry[2] = {0, 0};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(T) + " K, type " + std::to_string(c.type) + ", " + std::to_string(c.xa0));
+      double values[2] = {0, 0};
+      request(object, c.type, c.xa0, c.xa1, 101325, T, values);
+      const std::vector<std::string> texts = context.take();
+      if (c.refused) {
+        EXPECT_EQ(values[0], -1);
+        EXPECT_TRUE(textsContain(texts, "it must lie in [0, 1]")) << (texts.empty() ? "" : texts[0]);
+        continue;
+      }
+      EXPECT_TRUE(texts.empty()) << texts[0];
+      if (c.xa0 == 0.0) {
+        dry[0] = values[0];
+        dry[1] = values[1];
+        // Dry air near the ideal gas at 1 atm (R of the 2000 equation).
+        EXPECT_NEAR(values[0], 101325 / (287.117 * T), 2e-3 * values[0]);
+      }
+      EXPECT_EQ(values[0], dry[0]);
+      EXPECT_EQ(values[1], dry[1]);
+    }
+  }
+  Korvella_RealMixture_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
+// Component masses are any finite non-negative numbers: masses near the
+// largest double, whose sum is infinite, keep their ratio.
+TEST(RealMixtureBadInput, MassesNearTheLargestDoubleKeepTheirRatio) {
+  RecordingContext context;
+  const double xi[2] = {0.01, 0.99};
+  void* object = create(xi, KORVELLA_REALMIXTURE_MASS_FRACTIONS);
+  ASSERT_NE(object, nullptr);
+  struct Case {
+    double m0, m1;  // kg
+  };
+  const Case cases[] = {{1e308, 1e308}, {1.5e308, 0.5e308}, {1e-320, 3e-320}, {0.0, 1.7e308}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m0) + " " + std::to_string(c.m1));
+    // The ratio formed without the sum, as a host would.
+    const double w = c.m0 == 0.0 ? 0.0 : 1.0 / (1.0 + c.m1 / c.m0);
+    double byFractions[2] = {0, 0}, byMasses[2] = {0, 0};
+    request(object, KORVELLA_REALMIXTURE_MASS_FRACTIONS, w, 1.0 - w, 101325, 293.15, byFractions);
+    request(object, KORVELLA_REALMIXTURE_MASSES, c.m0, c.m1, 101325, 293.15, byMasses);
+    EXPECT_GT(byFractions[0], 0.0);
+    EXPECT_NEAR(byMasses[0], byFractions[0], 1e-12 * byFractions[0]);
+    EXPECT_NEAR(byMasses[1], byFractions[1], 1e-9 * std::fabs(byFractions[1]));
+  }
+  EXPECT_TRUE(context.take().empty());
   Korvella_RealMixture_destroyExternalObject(object);
   Korvella_freeAllMemory();
 }

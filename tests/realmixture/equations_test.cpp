@@ -99,6 +99,31 @@ TEST(IF97, Region3InverseOverTheRegion) {
   EXPECT_GT(checked, 500);
 }
 
+// Liquid states at the ends of the inverse's bracket: within 0.01 K below
+// the saturation temperature (the saturated-liquid approximation can lie
+// above the root) and just above 623.15 K (where the root lies above the
+// region 1 density that closes the bracket). Each answer is checked against
+// the forward equation: the pressure it was asked for, on a rising stretch
+// of the isotherm, on the liquid side.
+TEST(IF97, Region3InverseNextToTheEndsOfItsLiquidBracket) {
+  int checked = 0;
+  for (double p = 16.54e6; p < kIF97CriticalPressure; p += 0.05e6) {
+    const double Ts = IF97_Basic_tsat(p);
+    for (double T : {Ts - 0.01, Ts - 2.5e-3, Ts - 1e-4, 623.15 + 1e-4, 623.155}) {
+      if (!(T > 623.15 && T < Ts)) continue;
+      int notConverged = -1;
+      const double rho = IF97_Inverses_dofpt3(p, T, 1e-7, &notConverged);
+      const WaterBaseProperties w = IF97_region3Prop_dT(rho, T);
+      EXPECT_EQ(notConverged, 0) << p << " Pa, " << T << " K";
+      EXPECT_NEAR(w.p, p, 1e-7 * p) << p << " Pa, " << T << " K";
+      EXPECT_GT(w.dpRho, 0.0);
+      EXPECT_GT(rho, kIF97CriticalDensity);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 400);
+}
+
 TEST(IF97, SaturationLineAndRegionBoundary) {
   for (const CheckPoint* point : pointsOf("if97_region4_psat"))
     expectPoint(*point, {"p_s"}, {IF97_Basic_psat(point->in1) / 1e6}, 0);

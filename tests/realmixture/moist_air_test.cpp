@@ -11,6 +11,7 @@
 #include "published_checks.h"
 #include "realmixture/dry_air.h"
 #include "realmixture/moist_air.h"
+#include "realmixture/water_if97.h"
 #include "realmixture_fixture.h"
 
 namespace {
@@ -194,6 +195,23 @@ TEST_F(MoistAir, RefusedInputs) {
   EXPECT_EQ(values[0], -1.0);
   EXPECT_EQ(values[1], -1.0);
   EXPECT_TRUE(said("mass fractions of the medium \"REALMOISTAIR.WATER|REALMOISTAIR.AIR\" (2 components) were not given"));
+}
+
+// Liquid fog between 16.5 MPa and the critical pressure, where the surplus
+// water is region 3 liquid: right below the saturation temperature of p and
+// just above 623.15 K the density iteration's bracket ends next to the root.
+// The density there is continuous with that 0.02 K lower.
+TEST_F(MoistAir, FogWhoseWaterIsRegion3LiquidNextToItsBracketEnds) {
+  for (double p : {16.55e6, 18.04e6, 20.34e6, 21.03e6}) {
+    const double Ts = Water95_Tsat(p);
+    for (double T : {Ts - 2.5e-3, Ts - 1e-4, 623.155}) {
+      const auto s = state(object_, p, T, 0.5);
+      const auto cooler = state(object_, p, T - 0.02, 0.5);
+      ASSERT_GT(cooler.rho, 0.0) << p << " Pa, " << T << " K";
+      EXPECT_NEAR(s.rho, cooler.rho, 1e-3 * cooler.rho) << p << " Pa, " << T << " K";
+    }
+  }
+  EXPECT_FALSE(said("did not converge")) << messages();
 }
 
 // One object per thread, no locks: each gives what a single thread gives.
