@@ -158,7 +158,10 @@ KORVELLA_API void Korvella_Gas_destroyExternalObject(void* object);
 /* 1 when a gas model can be made for the name and condensing index, else 0
  * (then nc and xiDefault are left as they were). *nc (when given) receives the
  * number of components (1 when the name fixes the composition), xiDefault
- * (when given) the first nc-1 fractions of the default composition. Only the
+ * (when given) the whole default composition, one mass fraction for every
+ * component of the model: *nc of them, and for a name that fixes the
+ * composition as many as the mixture it names has (4 for
+ * KorvellaXTR.ExhaustGas), so xiDefault needs room for those. Only the
  * _errorInterface form reports to the host; its fifth argument has no effect. */
 KORVELLA_API int Korvella_Gas_isValid(const char* mediumName, int condensingIndex, int* nc);
 KORVELLA_API int Korvella_Gas_isValid_noError(const char* mediumName, int condensingIndex, int* nc);

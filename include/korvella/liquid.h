@@ -61,7 +61,9 @@ KORVELLA_API int Korvella_Liquid_isValid(const char* liquidName);
 KORVELLA_API int Korvella_Liquid_isValid_noError(const char* liquidName);
 /* 1 or 0; *nc (when given) receives the number of components (1 when the
  * name fixes the composition), xi (when given) the name's default mass
- * fractions. extra has no effect. */
+ * fractions, one for every component of the model, where the name has them:
+ * a mixture named with its fraction writes 2 although *nc is 1. extra has no
+ * effect. */
 KORVELLA_API int Korvella_Liquid_isValid_getInfo(const char* liquidName, int* nc, double* xi,
                                                  int extra);
 KORVELLA_API int Korvella_Liquid_isValid_getInfo_errorInterface(

@@ -32,7 +32,8 @@ void releaseRawBlock(void* object) { std::free(object); }
 RawMemoryObject* createRawMemoryObject(int size, const double* xi, int nc, const char* instanceName,
                                        CallbackFunctions* context, int ownsContext) {
   if (size < 0) {
-    KORVELLA_ERROR(context, "Korvella_createExternalObject", -2,
+    korvella::StackContext fallback;
+    KORVELLA_ERROR(context ? context : fallback.get(), "Korvella_createExternalObject", -2,
                    "The size of a memory block must not be negative (%d bytes requested).\n", size);
     return nullptr;
   }
@@ -86,7 +87,10 @@ void reportWrongType(void* object, const char* functionName) {
 // The block holds size bytes; a request must lie wholly inside it.
 bool insideBlock(RawMemoryObject* object, long long offset, long long bytes, const char* functionName) {
   if (offset >= 0 && bytes >= 0 && offset + bytes <= object->size) return true;
-  KORVELLA_ERROR(object->head.callbackFunctions, functionName, -2,
+  // A block made without a lent context still tells the process-wide host.
+  korvella::StackContext fallback;
+  CallbackFunctions* context = object->head.callbackFunctions;
+  KORVELLA_ERROR(context ? context : fallback.get(), functionName, -2,
                  "The request of %lld bytes at offset %lld lies outside the memory block of %d "
                  "bytes; nothing was copied.\n",
                  bytes, offset, object->size);

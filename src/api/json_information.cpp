@@ -81,8 +81,10 @@ void fluidInformation(VLEFluidMixtureCache* cache, rapidjson::Document& d) {
       triple ? Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(pT + 1, xi, o) : -1.0;
   data2b64JSONObject(root, "h_triple_dew", &hTd, d);
   // -40 degC as clients compute it: one unit in the last place below 233.15.
+  // A triple temperature that could not be had (-1) says nothing about the
+  // liquid reaching down there.
   const double T = 273.15 - 40.0;
-  if (TT < 233.15 && Tccb > 233.15) {
+  if (TT > 0.0 && TT < 233.15 && Tccb > 233.15) {
     double p = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, o);
     data2b64JSONObject(root, "p(T=233.15)", &p, d);
   }

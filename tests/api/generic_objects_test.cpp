@@ -85,6 +85,28 @@ TEST(GenericObjects, LentContextStaysWithTheHost) {
   lent->destroy(lent);
 }
 
+// Without a lent context the complaints go to the process-wide host functions.
+TEST(GenericObjects, BlockWithoutALentContextStillReports) {
+  MessageStateGuard guard;
+  Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+  Korvella_redirectModelicaFormatError(recordFormatError);
+  EXPECT_EQ(Korvella_createExternalObject_callbackFunctions("calloc", nullptr, -8, nullptr, 0, -1,
+                                                            nullptr, nullptr),
+            nullptr);
+  void* block = Korvella_createExternalObject_callbackFunctions("calloc", nullptr, 16, nullptr, 0,
+                                                                -1, nullptr, nullptr);
+  ASSERT_NE(block, nullptr);
+  double values[4] = {-7, -7, -7, -7};
+  Korvella_getDoubleVector(0, 4, block, values);
+  Korvella_setDoubleVector(values, 8, 16, block);
+  EXPECT_EQ(values[0], -7);
+  Korvella_destroyExternalObject(block);
+  ASSERT_EQ(recordedMessages().size(), 3u);
+  EXPECT_NE(recordedMessages()[0].text.find("must not be negative"), std::string::npos);
+  EXPECT_NE(recordedMessages()[1].text.find("Korvella_getDoubleVector"), std::string::npos);
+  EXPECT_NE(recordedMessages()[2].text.find("Korvella_setDoubleVector"), std::string::npos);
+}
+
 TEST(GenericObjects, StalePointerIsRecognisedAndWrongKindReported) {
   MessageStateGuard guard;
   void* block = rawBlock(8, nullptr, 0);

@@ -128,12 +128,27 @@ TEST(FluidInformation, R134aAgainstItsObjectFunctionsAndPublishedValues) {
   EXPECT_NEAR(m[7].number(), 51209.0, 1e-5 * 51209.0);
 }
 
-TEST(FluidInformation, WaterHasNoValueAtMinusFortyCelsius) {
-  JsonText json;
-  const std::vector<TypedMember> m = fluidInformation("Korvella.Water", json);
-  ASSERT_EQ(m.size(), 7u) << json.text;
-  EXPECT_EQ(m.back().name, "h_triple_dew");
-  EXPECT_NEAR(m[1].number(), 273.16, 1e-9);
+// No value at -40 degC where the liquid does not reach down there: water
+// freezes above it, and the two data-set media have no triple point in their
+// data (they melt at 289 K and 555 K), which the text gives as -1.
+TEST(FluidInformation, NoValueAtMinusFortyCelsiusWithoutALiquidThere) {
+  const struct {
+    const char* medium;
+    double triple;
+  } cases[] = {{"Korvella.Water", 273.16},
+               {"VDIWA2006.m-nitrotoluene", -1.0},
+               {"VDIWA2006.Tetraphenylmethane", -1.0}};
+  MessageStateGuard guard;
+  Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+  Korvella_redirectModelicaFormatError(recordFormatError);
+  for (const auto& c : cases) {
+    JsonText json;
+    const std::vector<TypedMember> m = fluidInformation(c.medium, json);
+    ASSERT_EQ(m.size(), 7u) << c.medium << ": " << json.text;
+    EXPECT_EQ(m.back().name, "h_triple_dew") << c.medium;
+    EXPECT_NEAR(m[1].number(), c.triple, 1e-9) << c.medium;
+    EXPECT_GT(m[3].number(), 273.15) << c.medium;
+  }
 }
 
 TEST(FluidInformation, NothingToReportGivesAnEmptyObject) {
