@@ -86,7 +86,8 @@ bool compositionOfTypeAccepted(const korvella::input::Reporter& where, const dou
   }
   if (nc == 0 || total > 0.0) return true;
   KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
-                 "The %ss of the composition of \"%s\" are all 0; they give no composition.\n", what,
+                 "The %s of the composition of \"%s\" are all 0; they give no composition.\n",
+                 xiType == 3 ? "component masses" : "component amounts",
                  where.medium ? where.medium : "");
   return false;
 }
