@@ -82,8 +82,16 @@ void repairUnstableNodes(const std::vector<NodeAt>& nodes) {
 bool LinearInterpolationModel::adaptPressureCurveGrid(double pc, double increase,
                                                       CallbackFunctions* context) {
   setupPressureCurve();
-  // A grid wholly above the critical pressure needs no knot placed at it.
-  if (p_max > pc && p_min < pc) {
+  // A grid without a row below the critical pressure has no saturation line:
+  // its first row would stand in for the critical and the triple point.
+  if (!(p_min < pc)) {
+    KORVELLA_FATAL(context, kTabulate, -2,
+                   "The lowest pressure %g Pa is not below the critical pressure %g Pa of the "
+                   "source; start the table below it.\n",
+                   p_min, pc);
+    return false;
+  }
+  if (p_max > pc) {
     int hint = 1;
     const int m = pressureCell(pc, &hint).m;
     if (!(m - increase > 0)) {

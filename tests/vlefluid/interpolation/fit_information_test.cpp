@@ -161,7 +161,7 @@ TEST(CompiledFit, ConfigurationOfTheCompiledTable) {
 
 TEST(LinearFit, ConfigurationEndsWithItsTypeAndThereIsNoFitData) {
   const char* name =
-      "INTERPOLATION.CREATELINEAR(P=[5e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)";
+      "INTERPOLATION.CREATELINEAR(P=[1e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)";
   void* o = Korvella_VLEFluid_createExternalObject(name, 0, nullptr, 1, "linear");
   ASSERT_NE(o, nullptr);
   auto* m = dynamic_cast<Korvella::LinearInterpolationModel*>(

@@ -624,16 +624,16 @@ TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {
   EXPECT_EQ(many->numberOfCutoffPoints, 1);
   EXPECT_TRUE(mentions(context.take(), "NUMBEROFCUTOFFPOINTS"));
 
-  LinearInterpolationModel* super = linearModel(
-      "INTERPOLATION.CREATELINEAR(P=[5e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)", context);
-  ASSERT_NE(super, nullptr);
-  EXPECT_EQ(super->pcIndex, 0);
-  EXPECT_EQ(super->numberOfCutoffPoints, 0);
-  Object table("INTERPOLATION.CREATELINEAR(P=[5e6, 8e6, 10], H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)");
-  Object source("R134a");
-  for (double h : {2e5, 3e5, 5e5})
-    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(6e6, h, nullptr, table.get()),
-                Korvella_VLEFluidObjectFunctions_temperature_phxi(6e6, h, nullptr, source.get()), 1.0);
+  // A grid without a row below the critical pressure (R134a: 4.06 MPa) has
+  // no saturation line: its first row would be reported as the critical
+  // point (5 MPa, 383.6 K) and as the triple point.
+  for (const char* P : {"P=[5e6, 8e6, 10]", "P=[4.0593e6, 8e6, 10]"}) {
+    context.take();
+    Object table(std::string("INTERPOLATION.CREATELINEAR(") + P +
+                 ", H=[1.3e5, 6e5, 40], MEDIUMNAME=R134a)", context);
+    EXPECT_EQ(table.get(), nullptr) << P;
+    EXPECT_TRUE(mentions(context.take(), "is not below the critical pressure")) << P;
+  }
 }
 
 // ---- a source that fails at some states --------------------------------------------------
