@@ -34,16 +34,28 @@ double SplineInterpolationModel::adaptPressureCurveGrid(double pcSource, double 
   setupPressureCurve();
   double p = pcSource;
   if (pcSource < c.p_max) {
+    // The search bends a pressure in an outer cell back into it; the grid is
+    // stretched to the critical pressure itself, not to the bent one.
     VLEFluid_SplineInterpolation_getPressureIndex(&evaluator, &p, &c._pcIndex, &c);
+    p = pcSource;
     const int i0 = c._pcIndex;
     // Stretching the first cell up to the critical pressure would need a
     // step of no or negative length.
     if (!(i0 - increase > 0.0)) {
-      KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::adaptPressureCurveGrid",
-                     messageId(),
-                     "The critical pressure %g Pa of the source lies in the first pressure cell "
-                     "of the table (%g to %g Pa); start the table at a lower pressure.\n",
-                     pcSource, c.Knotsp[0], c.Knotsp[1]);
+      // The index search bends a pressure below the grid into the first
+      // cell, so the message tells the two cases apart itself.
+      if (!(pcSource > c.Knotsp[0]))
+        KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::adaptPressureCurveGrid",
+                       messageId(),
+                       "The critical pressure %g Pa of the source is not above the lowest "
+                       "pressure %g Pa of the table; start the table below it.\n",
+                       pcSource, c.Knotsp[0]);
+      else
+        KORVELLA_ERROR(messageContext(), "SplineInterpolationModel::adaptPressureCurveGrid",
+                       messageId(),
+                       "The critical pressure %g Pa of the source lies in the first pressure "
+                       "cell of the table (%g to %g Pa); start the table at a lower pressure.\n",
+                       pcSource, c.Knotsp[0], c.Knotsp[1]);
       pc = KORVELLA_INVALID;
       return KORVELLA_INVALID;
     }

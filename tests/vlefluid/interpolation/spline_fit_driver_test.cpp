@@ -232,8 +232,10 @@ TEST(SplineFitStages, StagesThresholdsAndStopRules) {
       EXPECT_NE(dpEnd, placed.dpStart);
       EXPECT_NE(dhEnd, placed.dhStart);
     } else {
-      EXPECT_EQ(dpEnd, placed.dpStart);
-      EXPECT_EQ(dhEnd, placed.dhStart);
+      // The column splines write the end slopes back through their own
+      // solve, which can move them by a unit in the last place.
+      EXPECT_NEAR(dpEnd, placed.dpStart, 1e-14 * std::fabs(placed.dpStart));
+      EXPECT_NEAR(dhEnd, placed.dhStart, 1e-14 * std::fabs(placed.dhStart));
     }
     EXPECT_FALSE(f.aborted);
     for (int j = 1; j <= f.freeParameterCount; ++j)

@@ -61,6 +61,7 @@ TEST(SplineGrids, TheCriticalPressureMovesTheGrid) {
   } cases[] = {
       {"critical pressure inside", 1e5, 6e6, 40, 4.0593e6, 1e-4},
       {"another grid", 1e4, 3e7, 40, 2.2064e7, 1e-4},
+      {"critical pressure in the last cell", 1e5, 4.1e6, 20, 4.0566e6, 1e-4},
       {"critical pressure at the upper end", 1e5, 6e6, 40, 6e6, 1e-4},
       {"critical pressure above the range", 1e5, 2e6, 20, 4.0593e6, 1e-4},
   };
@@ -92,14 +93,26 @@ TEST(SplineGrids, TheCriticalPressureMovesTheGrid) {
   }
 }
 
-TEST(SplineGrids, ACriticalPressureInTheFirstCellIsRefused) {
-  RecordingContext host;
-  auto m = gridModel(host, 1e5, 6e6, 40);
-  host.take();
-  EXPECT_EQ(m->adaptPressureCurveGrid(1.05e5, 1e-4), -1.0);
-  const std::vector<std::string> texts = host.take();
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_NE(texts[0].find("first pressure cell"), std::string::npos);
+// The message says where the critical pressure lies: in the first cell, or
+// not above the grid's lowest pressure at all.
+TEST(SplineGrids, ACriticalPressureInTheFirstCellOrBelowTheGridIsRefused) {
+  const struct {
+    double pMin, pcSource;
+    const char* says;
+  } cases[] = {
+      {1e5, 1.05e5, "lies in the first pressure cell"},
+      {5e6, 4.0566e6, "is not above the lowest pressure 5e+06 Pa"},
+      {4.0566e6, 4.0566e6, "is not above the lowest pressure"},
+  };
+  for (const auto& k : cases) {
+    RecordingContext host;
+    auto m = gridModel(host, k.pMin, 8e6, 40);
+    host.take();
+    EXPECT_EQ(m->adaptPressureCurveGrid(k.pcSource, 1e-4), -1.0);
+    const std::vector<std::string> texts = host.take();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(k.says), std::string::npos) << texts[0];
+  }
 }
 
 TEST(SplineGrids, TheCriticalEnthalpyLiesOnAKnot) {
