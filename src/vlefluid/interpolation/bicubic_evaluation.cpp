@@ -644,6 +644,9 @@ void BicubicSplineInterpolationModel::finishTables() {
   SplineInterpolationCache* cache = splineCache(mixtureCache);
   cache->state_ccb.p = critical_pressure;
   const double hc = h_bubble_pxi(0.99999999999999 * critical_pressure, nullptr, cache);
+  // The critical row can be the grid's last: the soft limit at the grid's
+  // edge would read the state of a pressure inside the outer cell for it.
+  evaluator.stateLimitation = 0;
   for (KorvellaFullState* s : {&cricondenbarState, &cricondenthermState}) {
     int row = 0, column = 0;
     Values(critical_pressure, hc, s, &row, &column, hc, 0);
@@ -651,6 +654,7 @@ void BicubicSplineInterpolationModel::finishTables() {
     s->p = critical_pressure;
     s->cv = s->cp - s->beta * s->beta * s->T / (s->kappa * s->d);
   }
+  evaluator.stateLimitation = 1;
   buildCellBlocks();
   buildClearOfDome();
 }

@@ -181,6 +181,18 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
                    hCritical, lowEnthalpy, highEnthalpy);
     return false;
   }
+  // The saturation lines run from the lowest pressure up to the critical one,
+  // and the rows of the first cell would have to follow them over all of it.
+  const double knot1 = inversePressureCurve(
+      pressureCurve(lowPressure) +
+      (pressureCurve(highPressure) - pressureCurve(lowPressure)) / (config.nStepp - 1));
+  if (!(lowPressure < pc) || (pc < highPressure && !(pc > knot1))) {
+    KORVELLA_ERROR(context, kTabulate, id,
+                   "The critical pressure %g Pa of the source must lie above the first pressure "
+                   "cell of the table (%g to %g Pa); start the table at a lower pressure.\n",
+                   pc, lowPressure, knot1);
+    return false;
+  }
   KORVELLA_LOG(context, kTabulate, id,
                "Caching fluid properties from p=%f to p=%f  and from h=%f  to h=%f \n", lowPressure,
                highPressure, lowEnthalpy, highEnthalpy);

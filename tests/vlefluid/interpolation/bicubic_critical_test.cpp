@@ -168,5 +168,50 @@ TEST(BicubicCritical, TheTwoGridsMeetAboveTheCriticalPressure) {
   }
 }
 
+
+// A grid whose first cell holds the critical pressure, or that starts above
+// it, has no saturation line to follow there: R134a's table from 5 MPa gave
+// 383.6 K as its critical temperature and 5 MPa as its triple pressure, one
+// from 3.9 MPa a critical enthalpy of -1.2e11 J/kg.
+TEST(BicubicCritical, GridsWithoutACellBelowTheCriticalPressureAreRefused) {
+  for (const char* P : {"P=[5e6, 8e6, 10]", "P=[3.9e6, 8e6, 10]", "P=[4.0566e6, 8e6, 20]"}) {
+    RecordingContext context;
+    TableObject table(std::string("INTERPOLATION.CREATEBICUBICSPLINE(") + P +
+                          ", H=[1.3e5, 4.6e5, 40], NSTEPSAT=200, MEDIUMNAME=R134a)",
+                      context);
+    EXPECT_EQ(table.get(), nullptr) << P;
+    EXPECT_TRUE(mentions(context.take(), "must lie above the first pressure cell")) << P;
+  }
+}
+
+// The critical state is the table's state at its critical knot, also where
+// that knot is the grid's last row, or where the grid ends below the critical
+// point and its last row stands for it. Read through the soft limit of the
+// outer cell it was the state of a lower pressure: 371.5 K at 4.1 MPa for
+// R134a, where the equation gives 374.7 K, and 356.4 K for the bubble point
+// of a grid ending at 3 MPa (359.35 K).
+TEST(BicubicCritical, TheCriticalStateIsTheOneAtItsKnot) {
+  TableObject source("R134a");
+  for (const char* P : {"P=[1e5, 4.1e6, 20]", "P=[1e5, 3e6, 20]", "P=[1e5, 4e6, 20]"}) {
+    SCOPED_TRACE(P);
+    TableObject table(std::string("INTERPOLATION.CREATEBICUBICSPLINE(") + P +
+                      ", H=[1.3e5, 4.6e5, 40], NSTEPSAT=200, MEDIUMNAME=R134a)");
+    ASSERT_NE(table.get(), nullptr);
+    double d, h, p, s, T;
+    Korvella_VLEFluid_criticalDataRecord_xi(nullptr, table.get(), &d, &h, &p, &s, &T);
+    const double pcSource = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, source.get());
+    // At or above the source's critical pressure the state at (p, h);
+    // below it the table's last row is the bubble line.
+    const double TSource =
+        p >= pcSource ? Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, source.get())
+                      : Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, source.get());
+    const double dSource =
+        p >= pcSource ? Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, source.get())
+                      : Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, source.get());
+    EXPECT_NEAR(T, TSource, 0.05);
+    EXPECT_NEAR(d, dSource, 0.02 * dSource);
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
