@@ -256,6 +256,9 @@ bool SplineInterpolationModel::loadData(const std::string& path, CallbackFunctio
   probe.domeSlices = nullptr;
   probe.domeSlicePer = nullptr;
   probe.pressureBuckets = {};
+  // The critical knot can be the grid's last, where the soft limit would
+  // read the state of a pressure inside the outer cell.
+  probe.stateLimitation = 0;
   auto* own = static_cast<SplineInterpolationCache*>(mixtureCache);
   int row = own ? own->cellRow : 0, column = own ? own->cellColumn : 0;
   row = row < 0 || row > t.nP - 2 ? 0 : row;

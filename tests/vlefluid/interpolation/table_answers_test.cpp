@@ -955,5 +955,42 @@ TEST_F(Tables, BicubicTablesFollowTheDewLineInTheirFirstRows) {
   EXPECT_LT(worst, 0.05);
 }
 
+// A spline table keeps its critical point through its file where the
+// critical pressure lies in the grid's last cell or the grid ends a hair
+// below it. The grid was stretched to the pressure the search had bent into
+// the outer cell, so the knot meant to lie just above R134a's critical
+// pressure lay at 3.82 MPa and the loaded table answered 371.1 K there as its
+// critical point; and the loader read the critical state at the last row
+// through that bend (370.7 K where the equation gives 374.18 K).
+TEST_F(Tables, SplineTablesKeepTheirCriticalPointThroughTheirFile) {
+  TableObject source("R134a");
+  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, source.get());
+  const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, source.get());
+  const struct {
+    const char *P, *file;
+  } cases[] = {{"P=[1e5, 4.1e6, 20]", "lastcell.dat"}, {"P=[1e5, 4.0566e6, 20]", "endsatpc.dat"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.P);
+    const std::string name = std::string("INTERPOLATION.CREATESPLINE(") + k.P +
+                             ", H=[1.3e5, 4.6e5, 40], NSTEPSAT=200, MEDIUMNAME=R134a, FILENAME=\"" +
+                             k.file + "\")";
+    double made[5], read[5];
+    {
+      const TableObject table(name);
+      ASSERT_NE(table.get(), nullptr);
+      Korvella_VLEFluid_criticalDataRecord_xi(nullptr, table.get(), made, made + 1, made + 2,
+                                              made + 3, made + 4);
+    }
+    const TableObject loaded(std::string("INTERPOLATION.LOADSPLINE(FILENAME=\"") + k.file + "\")");
+    ASSERT_NE(loaded.get(), nullptr);
+    Korvella_VLEFluid_criticalDataRecord_xi(nullptr, loaded.get(), read, read + 1, read + 2,
+                                            read + 3, read + 4);
+    EXPECT_NEAR(made[4], Tc, 0.01);
+    EXPECT_NEAR(read[4], Tc, 0.05);
+    EXPECT_NEAR(read[2], pc, 1e-4 * pc);
+    EXPECT_NEAR(read[0], made[0], 0.03 * made[0]);
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
