@@ -125,8 +125,10 @@ LinearInterpolationModel::LinearInterpolationModel(
   prepareProperties(mixtureCache);
   buildClearOfDome();
   pTriple = singleValue(p_min);
-  TTriple = singleValue(linear_T_bubble_pxi(p_min, &reinterpret_cast<LinearInterpolationCache*>(
-                                                        mixtureCache)->lastInterval));
+  // The bubble node of the first row, which lies at p_min; the saturation
+  // line by pressure bends p_min into the first interval and would give the
+  // temperature of a higher pressure.
+  TTriple = singleValue(TL ? TL[0][0] : -1.0);
 }
 
 bool LinearInterpolationModel::checkSettings(bool complete, CallbackFunctions* context) {

@@ -259,6 +259,16 @@ TEST_F(LinearR134a, InputPairsAndSaturation) {
   }
 }
 
+// The table's triple point is its lowest pressure with the bubble
+// temperature there; read through the bent first interval it was that of a
+// higher pressure (248.1 K at 1e5 Pa, where R134a boils at 246.79 K).
+TEST_F(LinearR134a, TriplePointIsTheBubblePointOfTheLowestPressure) {
+  const double p = Korvella_VLEFluid_Cached_triplePressure_n(0, table.get());
+  EXPECT_EQ(p, 1e5);
+  EXPECT_NEAR(Korvella_VLEFluid_Cached_tripleTemperature_n(0, table.get()),
+              Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, source.get()), 1e-6);
+}
+
 TEST_F(LinearR134a, DensityTemperatureInputsAreRefusedOncePerObject) {
   RecordingContext context;
   Object o(kR134aTable, context);
