@@ -35,15 +35,18 @@ void LinearTableData::deriveSaturationPaths() {
   TcLeft = TL[V][0];
   TPathBubble.assign(2 * static_cast<size_t>(V) + 1, 0.0);
   TPathDew.assign(2 * static_cast<size_t>(V) + 1, 0.0);
-  cctIndex = 0;
-  for (int i = 0; i < V; ++i) {
-    TPathBubble[i] = TL[i][0];
-    TPathDew[i] = TR[i][0];
-    if (TR[i][0] > TR[cctIndex][0]) cctIndex = i;
-  }
   for (int i = V; i >= 0; --i) {
     TPathBubble[2 * V - i] = TR[i][0];
     TPathDew[2 * V - i] = TL[i][0];
+  }
+  // A grid that ends below the critical point has a last row on both
+  // saturation lines, apart: the lines run up to it, not to a knot below.
+  const int lineEnd = hStartL[V] < hStartR[V] ? V : V - 1;
+  cctIndex = 0;
+  for (int i = 0; i <= lineEnd; ++i) {
+    TPathBubble[i] = TL[i][0];
+    TPathDew[i] = TR[i][0];
+    if (TR[i][0] > TR[cctIndex][0]) cctIndex = i;
   }
   cctPathIndex = 2 * V - cctIndex;
 }

@@ -137,6 +137,27 @@ TEST(LinearModel, GridAroundTheSourcesCriticalPoint) {
     EXPECT_NEAR(below->pressureKnots[i], 1e6 * std::pow(5.0, i / 50.0), 1e-9 * below->pressureKnots[i]);
 }
 
+// A grid that ends below the critical point has its last row on both
+// saturation lines; the lines by temperature run up to it. They ended a knot
+// below, so every temperature above 355.1 K (R134a, grid to 3 MPa) was
+// answered with the pressure of that knot, 2.53 MPa, up to the last row's
+// 359.35 K, where R134a boils at 3 MPa.
+TEST(LinearModel, BelowTheCriticalPointTheLinesRunToTheLastRow) {
+  Object table("INTERPOLATION.CREATELINEAR(P=[1e5, 3e6, 20], H=[1.3e5, 4.6e5, 40], MEDIUMNAME=R134a)");
+  Object source("R134a");
+  ASSERT_NE(table.get(), nullptr);
+  const double TTop = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(3e6, nullptr, source.get());
+  for (double T : {356.0, 358.0, TTop - 0.01}) {
+    const double p = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, source.get());
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, table.get()), p, 5e-3 * p) << T;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, table.get()), p, 5e-3 * p) << T;
+  }
+  double d, h, p, s, T;
+  Korvella_VLEFluid_cricondentherm_xi(nullptr, table.get(), &d, &h, &p, &s, &T);
+  EXPECT_NEAR(p, 3e6, 1e-9 * p);
+  EXPECT_NEAR(T, TTop, 1e-6);
+}
+
 // ---- R134a against its source ------------------------------------------------------------
 
 constexpr const char* kR134aTable =
