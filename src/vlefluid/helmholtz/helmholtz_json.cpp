@@ -331,6 +331,14 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
     return false;
 
   if (!rd.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints, 0)) return false;
+  // The densities the saturation table starts from at the triple point (kg/m3;
+  // 0 or absent: from the ancillaries). A pseudo-pure fluid's ancillaries miss
+  // its triple point, so without them its table starts elsewhere.
+  if (!rd.number(root, "satTableStartLiquidDensity", c.satTableStartLiquidDensity) ||
+      !rd.number(root, "satTableStartVapourDensity", c.satTableStartVapourDensity))
+    return false;
+  if (c.satTableStartLiquidDensity < 0) return rd.fail("satTableStartLiquidDensity", "is negative");
+  if (c.satTableStartVapourDensity < 0) return rd.fail("satTableStartVapourDensity", "is negative");
   const Value* pp = FieldReader::find(root, "PseudoPureFluid");
   c.PseudoPureFluid = pp != nullptr && pp->IsTrue();
   return true;
@@ -515,6 +523,10 @@ bool coefficientsToJSONText(const HelmholtzCoefficients& c, std::string& text, s
     if (c.numberOfSatTablePoints > 0 && c.numberOfSatTablePoints != 150)
       w.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints);
     if (c.PseudoPureFluid) w.add(root, "PseudoPureFluid", Value(true));
+    if (c.satTableStartLiquidDensity != 0)
+      w.number(root, "satTableStartLiquidDensity", c.satTableStartLiquidDensity);
+    if (c.satTableStartVapourDensity != 0)
+      w.number(root, "satTableStartVapourDensity", c.satTableStartVapourDensity);
     Value eos(rapidjson::kObjectType);
     for (uint64_t i = 0; i < c.numberOfEOS; ++i)
       if (c.EOSArray[i] != nullptr) writeEquation(w, eos, c, *c.EOSArray[i]);

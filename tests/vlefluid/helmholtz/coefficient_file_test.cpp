@@ -230,6 +230,16 @@ TEST(CoefficientFile, ReaderDefaultsAndSelections) {
     ASSERT_TRUE(r.ok) << r.why;
     EXPECT_EQ(r.c.numberOfSatTablePoints, 0);
   }
+  {
+    // The table's start densities are read and written again; absent is 0.
+    Record r(fixtureWith("satTableStartLiquidDensity", "1400.25"));
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(r.c.satTableStartLiquidDensity, 1400.25);
+    EXPECT_EQ(r.c.satTableStartVapourDensity, 0);
+    Record again(textOf(r.c));
+    EXPECT_EQ(again.c.satTableStartLiquidDensity, 1400.25);
+    EXPECT_EQ(count(textOf(r.c), "satTableStartVapourDensity"), 0u);
+  }
   for (const char* value : {"true", "false", "1", "\"true\""}) {
     Record r(fixtureWith("PseudoPureFluid", value));
     ASSERT_TRUE(r.ok) << value;
@@ -298,6 +308,8 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
       {"text of the wrong type", fixtureWith("Fullname", "12")},
       {"number of the wrong type", fixtureWith("MolarMass", "\"20\"")},
       {"number beyond double", fixtureWith("MolarMass", "1e400")},
+      {"negative start density", fixtureWith("satTableStartVapourDensity", "-1.2")},
+      {"start density of the wrong type", fixtureWith("satTableStartLiquidDensity", "\"1400\"")},
       {"fraction where an integer belongs", replaced("\"NPOLY\": 3", "\"NPOLY\": 3.5")},
       {"integer beyond 32 bits", replaced("\"NPOLY\": 3", "\"NPOLY\": 4294967299")},
       {"array shorter than its count", replaced("\"N1\": 2, \"N2\": 4", "\"N1\": 2, \"N2\": 5")},
