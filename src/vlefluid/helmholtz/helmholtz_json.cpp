@@ -34,9 +34,12 @@ const Value& emptyObject() {
 class FieldReader {
  public:
   std::string error;
+  // The members above the one being read ("EOS/FEQ/RealPart/"): many keys
+  // ("a", "N1", ...) occur in several places, so a message names the place.
+  std::string where;
 
   bool fail(const char* key, const char* what) {
-    if (error.empty()) error = std::string("\"") + key + "\" " + what;
+    if (error.empty()) error = "\"" + where + key + "\" " + what;
     return false;
   }
   // Lookups take the first occurrence of a key.
@@ -147,6 +150,17 @@ class FieldReader {
 template <class T>
 bool readFields(FieldReader& rd, const Value& obj, T& r);
 
+// Names one member level for the messages while it is read.
+class Inside {
+ public:
+  Inside(FieldReader& rd, const char* key) : rd_(rd), size_(rd.where.size()) { rd.where += std::string(key) + "/"; }
+  ~Inside() { rd_.where.resize(size_); }
+
+ private:
+  FieldReader& rd_;
+  size_t size_;
+};
+
 #define KORVELLA_DEFINE_READ(Type, LIST)                                     \
   template <>                                                                \
   bool readFields<Type>(FieldReader & rd, const Value& obj, Type& r) {       \
@@ -171,6 +185,7 @@ bool readMember(FieldReader& rd, const Value& parent, const char* key, T& r) {
   const Value* obj = FieldReader::find(parent, key);
   if (obj == nullptr) return true;
   if (!obj->IsObject()) return rd.fail(key, "is not an object");
+  Inside inside(rd, key);
   return readFields(rd, *obj, r);
 }
 
@@ -192,7 +207,6 @@ bool checkEquation(FieldReader& rd, const EOSCoefficients& e) {
 }
 
 bool readEquation(FieldReader& rd, const Value& member, EOSCoefficients& e) {
-  if (!member.IsObject()) return rd.fail("EOS", "has a member that is not an object");
   if (!readMember(rd, member, "IdealPart", e.IdealPart) || !readMember(rd, member, "RealPart", e.RealPart))
     return false;
   RealPartCoefficients& rp = e.RealPart;
@@ -215,6 +229,7 @@ bool readEquation(FieldReader& rd, const Value& member, EOSCoefficients& e) {
   if (const Value* saft = FieldReader::find(member, "SaftAssociating")) {
     if (!saft->IsObject()) return rd.fail("SaftAssociating", "is not an object");
     e.SaftAssociating = new SaftAssociatingCoefficients{};
+    Inside inside(rd, "SaftAssociating");
     if (!readFields(rd, *saft, *e.SaftAssociating)) return false;
   }
   if (e.IdealPart.a == nullptr) {
@@ -298,12 +313,16 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
   rapidjson::SizeType i = 0;
   for (auto it = eos->MemberBegin(); it != eos->MemberEnd(); ++it, ++i) {
     c.EOSArray[i] = new EOSCoefficients{};
+    const std::string member = "EOS/" + std::string(it->name.GetString());
+    if (!it->value.IsObject()) return rd.fail(member.c_str(), "is not an object");
+    Inside inside(rd, member.c_str());
     if (!readEquation(rd, it->value, *c.EOSArray[i])) return false;
     const char* code = c.EOSArray[i]->RealPart.BaseModel;
     if (selected != nullptr && code != nullptr && std::strcmp(code, selected) == 0)
       c.selectedEquationOfState = c.EOSArray[i];
   }
-  if (c.selectedEquationOfState == nullptr && count > 0) c.selectedEquationOfState = c.EOSArray[0];
+  if (count == 0) return rd.fail("EOS", "holds no equation of state");
+  if (c.selectedEquationOfState == nullptr) c.selectedEquationOfState = c.EOSArray[0];
 
   const Value* anc = nullptr;
   if (!rd.object(root, "Ancillaries", anc)) return false;
@@ -315,6 +334,7 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
       // A later member of the same name replaces the earlier one.
       freeAncillaryCoefficients(slot);
       slot = new AncillaryCoefficients{};
+      Inside inside(rd, ("Ancillaries/" + std::string(kAncillaryNames[k])).c_str());
       if (!readFields(rd, it->value, *slot)) return false;
     }
   }
@@ -322,13 +342,16 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
   const Value* tp = nullptr;
   if (!rd.object(root, "TransportProperties", tp)) return false;
   TransportCoefficientsSet& t = *c.TransportProperties;
-  if (!readMember(rd, *tp, "SurfaceTension", *t.SurfaceTension) ||
-      !readMember(rd, *tp, "Viscosity", *t.Viscosity) ||
-      !readMember(rd, *tp, "ThermalConductivity", *t.ThermalConductivity) ||
-      !readMember(rd, *tp, "ViscosityReducedCrossSection", *t.ViscosityReducedCrossSection) ||
-      !readMember(rd, *tp, "CriticalEnhancement", *t.CriticalEnhancement) ||
-      !readMember(rd, *tp, "ExtendedCorrespondingStates", *t.ExtendedCorrespondingStates))
-    return false;
+  {
+    Inside inside(rd, "TransportProperties");
+    if (!readMember(rd, *tp, "SurfaceTension", *t.SurfaceTension) ||
+        !readMember(rd, *tp, "Viscosity", *t.Viscosity) ||
+        !readMember(rd, *tp, "ThermalConductivity", *t.ThermalConductivity) ||
+        !readMember(rd, *tp, "ViscosityReducedCrossSection", *t.ViscosityReducedCrossSection) ||
+        !readMember(rd, *tp, "CriticalEnhancement", *t.CriticalEnhancement) ||
+        !readMember(rd, *tp, "ExtendedCorrespondingStates", *t.ExtendedCorrespondingStates))
+      return false;
+  }
 
   if (!rd.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints, 0)) return false;
   // The densities the saturation table starts from at the triple point (kg/m3;

@@ -342,6 +342,33 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
   EXPECT_FALSE(many.ok);
 }
 
+TEST(CoefficientFile, RefusalsNameThePlaceOfTheFault) {
+  // Keys such as "a" occur in every model of a file: the message says where.
+  const std::string fe1Short = [] {
+    std::string t = kAllTermsFixture;
+    const std::string two = "\"a\": [0.5, 0.2]";
+    return t.replace(t.find(two), two.size(), "\"a\": [0.5]");
+  }();
+  const struct {
+    std::string text, why;
+  } cases[] = {
+      {fe1Short, "\"EOS/FE1/RealPart/a\" has fewer entries than its count"},
+      {fixtureWith("Ancillaries", R"({"VaporPressure": {"N1": 2, "a": [1, 2], "p": [1]}})"),
+       "\"Ancillaries/VaporPressure/p\" has fewer entries than its count"},
+      {fixtureWith("TransportProperties", R"({"SurfaceTension": {"N1": 1, "a": [0.05], "p": "1.26"}})"),
+       "\"TransportProperties/SurfaceTension/p\" is not an array"},
+      {R"({"EOS": {"FEQ": {"RealPart": {"N1": 1, "N2": 1, "a": [1], "t": [1], "d": [1], "e": [0]}}}})",
+       "\"EOS/FEQ/IdealPart\" is missing"},
+      {R"({"fluidName": "X", "EOS": {}})", "\"EOS\" holds no equation of state"},
+      {R"({"fluidName": "X"})", "\"EOS\" holds no equation of state"},
+  };
+  for (const auto& c : cases) {
+    Record r(c.text);
+    EXPECT_FALSE(r.ok) << c.why;
+    EXPECT_EQ(r.why, c.why);
+  }
+}
+
 TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {
   // 100,000 levels on the stack a host thread may have: refused, by name.
   const std::string deep = deeplyNestedDocument("EOS", 100000);
