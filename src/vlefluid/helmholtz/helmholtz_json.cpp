@@ -2,8 +2,6 @@
 // (first: it configures RapidJSON for the headers below)
 #include "vlefluid/helmholtz/helmholtz_json.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +12,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
+#include "foundation/table_file.h"
 
 namespace Korvella::Helmholtz {
 
@@ -608,24 +607,13 @@ bool writeCoefficientsToJSONPath(const char* path, const HelmholtzCoefficients& 
                    "Failed to write file \"%s\": %s.\n", path, why.c_str());
     return false;
   }
-  // Written beside the target and renamed, so a reader never sees half a file.
-  std::string temp = std::string(path) + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());
-  bool ok = fd >= 0;
-  if (ok) {
-    FILE* f = fdopen(fd, "w");
-    if (f == nullptr) {
-      close(fd);
-      ok = false;
-    } else {
-      ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-      ok = (std::fflush(f) == 0) && ok;
-      ok = (fsync(fileno(f)) == 0) && ok;
-      ok = (std::fclose(f) == 0) && ok;
-    }
-    ok = ok && std::rename(temp.c_str(), path) == 0;
-    if (!ok) std::remove(temp.c_str());
-  }
+  // Written beside the target and renamed, so a reader never sees half a
+  // file; created as any file the library writes (the host's umask), so a
+  // shared data folder's users can read it.
+  AtomicFileWriter file;
+  FILE* f = file.open(path);
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = ok && file.commit();
   if (!ok) {
     KORVELLA_ERROR(callbackFunctions, "writeCoefficientsFromJSONFile", -2, "Failed to write file \"%s\".\n",
                    path);

@@ -1,6 +1,7 @@
 // Coefficient files: the generated files against the compiled-in database,
 // the writer's layout and key rules, and the reader's refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -397,6 +398,23 @@ TEST(CoefficientFile, RefusedFileIsReportedMissingFileIsNot) {
   ASSERT_EQ(recordedMessages().size(), 1u);
   EXPECT_NE(recordedMessages()[0].text.find("\"EOS\" is not an object"), std::string::npos);
   freeDynamicMemoryOfHelmholtzCoefficients(&refused);
+}
+
+TEST(CoefficientFile, AWrittenFileIsReadableAsTheUmaskAllows) {
+  // A data folder may be shared: the file gets the permissions of any file
+  // the host creates, not those of a private temporary file.
+  RecordingContext context;
+  TempFolder folder;
+  Record r(kAllTermsFixture);
+  ASSERT_TRUE(r.ok) << r.why;
+  const std::string path = (folder.path() / "VLEFluid_SHARED.json").string();
+  const mode_t previous = umask(022);
+  const bool written = writeCoefficientsToJSONPath(path.c_str(), r.c, context);
+  umask(previous);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(CoefficientFile, SafeFileNameParts) {
