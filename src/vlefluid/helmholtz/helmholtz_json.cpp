@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -408,18 +409,22 @@ HelmholtzCoefficients readCoefficientsFromJSONFile(const char* path, CallbackFun
   if (path == nullptr) return empty;
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return empty;
+  // A folder opens for reading too; what is wrong is said by name.
+  std::error_code ec;
+  const char* problem = std::filesystem::is_directory(path, ec) ? "is a folder, not a file" : nullptr;
   std::string text;
-  bool readOk = std::fseek(f, 0, SEEK_END) == 0;
+  bool readOk = problem == nullptr && std::fseek(f, 0, SEEK_END) == 0;
   long size = readOk ? std::ftell(f) : -1;
-  readOk = readOk && size >= 0 && size <= kMaxFileSize && std::fseek(f, 0, SEEK_SET) == 0;
+  if (readOk && size > kMaxFileSize) problem = "is larger than 64 MiB, far too large for a coefficient file";
+  readOk = readOk && problem == nullptr && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
   if (readOk) {
     text.resize(static_cast<size_t>(size));
     readOk = std::fread(text.data(), 1, text.size(), f) == text.size();
   }
   std::fclose(f);
   if (!readOk) {
-    KORVELLA_ERROR(callbackFunctions, "readCoefficientsFromJSONFile", -2,
-                   "Coefficient file \"%s\" could not be read completely.\n", path);
+    KORVELLA_ERROR(callbackFunctions, "readCoefficientsFromJSONFile", -2, "Coefficient file \"%s\" %s.\n", path,
+                   problem != nullptr ? problem : "could not be read completely");
     return empty;
   }
   freeDynamicMemoryOfHelmholtzCoefficients(&empty);

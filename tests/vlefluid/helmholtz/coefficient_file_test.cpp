@@ -400,6 +400,26 @@ TEST(CoefficientFile, RefusedFileIsReportedMissingFileIsNot) {
   freeDynamicMemoryOfHelmholtzCoefficients(&refused);
 }
 
+TEST(CoefficientFile, AFolderOrAnOversizedFileIsRefusedByName) {
+  RecordingContext context;
+  TempFolder folder;
+  fs::create_directory(folder.path() / "VLEFluid_DIR.json");
+  const std::string big = folder.write("big.json", "{");
+  fs::resize_file(big, (64u << 20) + 1);  // sparse: no disk space used
+  const struct {
+    std::string path, why;
+  } cases[] = {{(folder.path() / "VLEFluid_DIR.json").string(), "is a folder, not a file"},
+               {big, "is larger than 64 MiB"}};
+  for (const auto& c : cases) {
+    clearRecordedMessages();
+    HelmholtzCoefficients r = readCoefficientsFromJSONFile(c.path.c_str(), context);
+    EXPECT_EQ(r.numberOfEOS, 0u);
+    ASSERT_EQ(recordedMessages().size(), 1u) << c.why;
+    EXPECT_NE(recordedMessages()[0].text.find(c.why), std::string::npos) << recordedMessages()[0].text;
+    freeDynamicMemoryOfHelmholtzCoefficients(&r);
+  }
+}
+
 TEST(CoefficientFile, AWrittenFileIsReadableAsTheUmaskAllows) {
   // A data folder may be shared: the file gets the permissions of any file
   // the host creates, not those of a private temporary file.
