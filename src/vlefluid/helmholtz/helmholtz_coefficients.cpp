@@ -304,7 +304,9 @@ bool sameRecord(const T* a, const T* b) {
 
 bool coefficientsAreEqual(const HelmholtzCoefficients& a, const HelmholtzCoefficients& b) {
   if (!sameFields(a, b) || a.numberOfEOS != b.numberOfEOS) return false;
-  if (a.numberOfSatTablePoints != b.numberOfSatTablePoints || a.PseudoPureFluid != b.PseudoPureFluid)
+  if (a.numberOfSatTablePoints != b.numberOfSatTablePoints || a.PseudoPureFluid != b.PseudoPureFluid ||
+      !(a.satTableStartLiquidDensity == b.satTableStartLiquidDensity) ||
+      !(a.satTableStartVapourDensity == b.satTableStartVapourDensity))
     return false;
   for (uint64_t i = 0; i < a.numberOfEOS; ++i) {
     const EOSCoefficients* x = a.EOSArray[i];

@@ -2,18 +2,18 @@
 // (first: it configures RapidJSON for the headers below)
 #include "vlefluid/helmholtz/helmholtz_json.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/globals.h"
 #include "foundation/message.h"
+#include "foundation/table_file.h"
 
 namespace Korvella::Helmholtz {
 
@@ -34,9 +34,12 @@ const Value& emptyObject() {
 class FieldReader {
  public:
   std::string error;
+  // The members above the one being read ("EOS/FEQ/RealPart/"): many keys
+  // ("a", "N1", ...) occur in several places, so a message names the place.
+  std::string where;
 
   bool fail(const char* key, const char* what) {
-    if (error.empty()) error = std::string("\"") + key + "\" " + what;
+    if (error.empty()) error = "\"" + where + key + "\" " + what;
     return false;
   }
   // Lookups take the first occurrence of a key.
@@ -147,6 +150,17 @@ class FieldReader {
 template <class T>
 bool readFields(FieldReader& rd, const Value& obj, T& r);
 
+// Names one member level for the messages while it is read.
+class Inside {
+ public:
+  Inside(FieldReader& rd, const char* key) : rd_(rd), size_(rd.where.size()) { rd.where += std::string(key) + "/"; }
+  ~Inside() { rd_.where.resize(size_); }
+
+ private:
+  FieldReader& rd_;
+  size_t size_;
+};
+
 #define KORVELLA_DEFINE_READ(Type, LIST)                                     \
   template <>                                                                \
   bool readFields<Type>(FieldReader & rd, const Value& obj, Type& r) {       \
@@ -171,6 +185,7 @@ bool readMember(FieldReader& rd, const Value& parent, const char* key, T& r) {
   const Value* obj = FieldReader::find(parent, key);
   if (obj == nullptr) return true;
   if (!obj->IsObject()) return rd.fail(key, "is not an object");
+  Inside inside(rd, key);
   return readFields(rd, *obj, r);
 }
 
@@ -192,7 +207,6 @@ bool checkEquation(FieldReader& rd, const EOSCoefficients& e) {
 }
 
 bool readEquation(FieldReader& rd, const Value& member, EOSCoefficients& e) {
-  if (!member.IsObject()) return rd.fail("EOS", "has a member that is not an object");
   if (!readMember(rd, member, "IdealPart", e.IdealPart) || !readMember(rd, member, "RealPart", e.RealPart))
     return false;
   RealPartCoefficients& rp = e.RealPart;
@@ -215,6 +229,7 @@ bool readEquation(FieldReader& rd, const Value& member, EOSCoefficients& e) {
   if (const Value* saft = FieldReader::find(member, "SaftAssociating")) {
     if (!saft->IsObject()) return rd.fail("SaftAssociating", "is not an object");
     e.SaftAssociating = new SaftAssociatingCoefficients{};
+    Inside inside(rd, "SaftAssociating");
     if (!readFields(rd, *saft, *e.SaftAssociating)) return false;
   }
   if (e.IdealPart.a == nullptr) {
@@ -298,12 +313,16 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
   rapidjson::SizeType i = 0;
   for (auto it = eos->MemberBegin(); it != eos->MemberEnd(); ++it, ++i) {
     c.EOSArray[i] = new EOSCoefficients{};
+    const std::string member = "EOS/" + std::string(it->name.GetString());
+    if (!it->value.IsObject()) return rd.fail(member.c_str(), "is not an object");
+    Inside inside(rd, member.c_str());
     if (!readEquation(rd, it->value, *c.EOSArray[i])) return false;
     const char* code = c.EOSArray[i]->RealPart.BaseModel;
     if (selected != nullptr && code != nullptr && std::strcmp(code, selected) == 0)
       c.selectedEquationOfState = c.EOSArray[i];
   }
-  if (c.selectedEquationOfState == nullptr && count > 0) c.selectedEquationOfState = c.EOSArray[0];
+  if (count == 0) return rd.fail("EOS", "holds no equation of state");
+  if (c.selectedEquationOfState == nullptr) c.selectedEquationOfState = c.EOSArray[0];
 
   const Value* anc = nullptr;
   if (!rd.object(root, "Ancillaries", anc)) return false;
@@ -315,6 +334,7 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
       // A later member of the same name replaces the earlier one.
       freeAncillaryCoefficients(slot);
       slot = new AncillaryCoefficients{};
+      Inside inside(rd, ("Ancillaries/" + std::string(kAncillaryNames[k])).c_str());
       if (!readFields(rd, it->value, *slot)) return false;
     }
   }
@@ -322,15 +342,26 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
   const Value* tp = nullptr;
   if (!rd.object(root, "TransportProperties", tp)) return false;
   TransportCoefficientsSet& t = *c.TransportProperties;
-  if (!readMember(rd, *tp, "SurfaceTension", *t.SurfaceTension) ||
-      !readMember(rd, *tp, "Viscosity", *t.Viscosity) ||
-      !readMember(rd, *tp, "ThermalConductivity", *t.ThermalConductivity) ||
-      !readMember(rd, *tp, "ViscosityReducedCrossSection", *t.ViscosityReducedCrossSection) ||
-      !readMember(rd, *tp, "CriticalEnhancement", *t.CriticalEnhancement) ||
-      !readMember(rd, *tp, "ExtendedCorrespondingStates", *t.ExtendedCorrespondingStates))
-    return false;
+  {
+    Inside inside(rd, "TransportProperties");
+    if (!readMember(rd, *tp, "SurfaceTension", *t.SurfaceTension) ||
+        !readMember(rd, *tp, "Viscosity", *t.Viscosity) ||
+        !readMember(rd, *tp, "ThermalConductivity", *t.ThermalConductivity) ||
+        !readMember(rd, *tp, "ViscosityReducedCrossSection", *t.ViscosityReducedCrossSection) ||
+        !readMember(rd, *tp, "CriticalEnhancement", *t.CriticalEnhancement) ||
+        !readMember(rd, *tp, "ExtendedCorrespondingStates", *t.ExtendedCorrespondingStates))
+      return false;
+  }
 
   if (!rd.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints, 0)) return false;
+  // The densities the saturation table starts from at the triple point (kg/m3;
+  // 0 or absent: from the ancillaries). A pseudo-pure fluid's ancillaries miss
+  // its triple point, so without them its table starts elsewhere.
+  if (!rd.number(root, "satTableStartLiquidDensity", c.satTableStartLiquidDensity) ||
+      !rd.number(root, "satTableStartVapourDensity", c.satTableStartVapourDensity))
+    return false;
+  if (c.satTableStartLiquidDensity < 0) return rd.fail("satTableStartLiquidDensity", "is negative");
+  if (c.satTableStartVapourDensity < 0) return rd.fail("satTableStartVapourDensity", "is negative");
   const Value* pp = FieldReader::find(root, "PseudoPureFluid");
   c.PseudoPureFluid = pp != nullptr && pp->IsTrue();
   return true;
@@ -378,18 +409,22 @@ HelmholtzCoefficients readCoefficientsFromJSONFile(const char* path, CallbackFun
   if (path == nullptr) return empty;
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return empty;
+  // A folder opens for reading too; what is wrong is said by name.
+  std::error_code ec;
+  const char* problem = std::filesystem::is_directory(path, ec) ? "is a folder, not a file" : nullptr;
   std::string text;
-  bool readOk = std::fseek(f, 0, SEEK_END) == 0;
+  bool readOk = problem == nullptr && std::fseek(f, 0, SEEK_END) == 0;
   long size = readOk ? std::ftell(f) : -1;
-  readOk = readOk && size >= 0 && size <= kMaxFileSize && std::fseek(f, 0, SEEK_SET) == 0;
+  if (readOk && size > kMaxFileSize) problem = "is larger than 64 MiB, far too large for a coefficient file";
+  readOk = readOk && problem == nullptr && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
   if (readOk) {
     text.resize(static_cast<size_t>(size));
     readOk = std::fread(text.data(), 1, text.size(), f) == text.size();
   }
   std::fclose(f);
   if (!readOk) {
-    KORVELLA_ERROR(callbackFunctions, "readCoefficientsFromJSONFile", -2,
-                   "Coefficient file \"%s\" could not be read completely.\n", path);
+    KORVELLA_ERROR(callbackFunctions, "readCoefficientsFromJSONFile", -2, "Coefficient file \"%s\" %s.\n", path,
+                   problem != nullptr ? problem : "could not be read completely");
     return empty;
   }
   freeDynamicMemoryOfHelmholtzCoefficients(&empty);
@@ -515,6 +550,10 @@ bool coefficientsToJSONText(const HelmholtzCoefficients& c, std::string& text, s
     if (c.numberOfSatTablePoints > 0 && c.numberOfSatTablePoints != 150)
       w.integer(root, "numberOfSatTablePoints", c.numberOfSatTablePoints);
     if (c.PseudoPureFluid) w.add(root, "PseudoPureFluid", Value(true));
+    if (c.satTableStartLiquidDensity != 0)
+      w.number(root, "satTableStartLiquidDensity", c.satTableStartLiquidDensity);
+    if (c.satTableStartVapourDensity != 0)
+      w.number(root, "satTableStartVapourDensity", c.satTableStartVapourDensity);
     Value eos(rapidjson::kObjectType);
     for (uint64_t i = 0; i < c.numberOfEOS; ++i)
       if (c.EOSArray[i] != nullptr) writeEquation(w, eos, c, *c.EOSArray[i]);
@@ -573,24 +612,13 @@ bool writeCoefficientsToJSONPath(const char* path, const HelmholtzCoefficients& 
                    "Failed to write file \"%s\": %s.\n", path, why.c_str());
     return false;
   }
-  // Written beside the target and renamed, so a reader never sees half a file.
-  std::string temp = std::string(path) + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());
-  bool ok = fd >= 0;
-  if (ok) {
-    FILE* f = fdopen(fd, "w");
-    if (f == nullptr) {
-      close(fd);
-      ok = false;
-    } else {
-      ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-      ok = (std::fflush(f) == 0) && ok;
-      ok = (fsync(fileno(f)) == 0) && ok;
-      ok = (std::fclose(f) == 0) && ok;
-    }
-    ok = ok && std::rename(temp.c_str(), path) == 0;
-    if (!ok) std::remove(temp.c_str());
-  }
+  // Written beside the target and renamed, so a reader never sees half a
+  // file; created as any file the library writes (the host's umask), so a
+  // shared data folder's users can read it.
+  AtomicFileWriter file;
+  FILE* f = file.open(path);
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = ok && file.commit();
   if (!ok) {
     KORVELLA_ERROR(callbackFunctions, "writeCoefficientsFromJSONFile", -2, "Failed to write file \"%s\".\n",
                    path);

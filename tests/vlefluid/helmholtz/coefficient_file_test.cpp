@@ -1,6 +1,7 @@
 // Coefficient files: the generated files against the compiled-in database,
 // the writer's layout and key rules, and the reader's refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -230,6 +231,16 @@ TEST(CoefficientFile, ReaderDefaultsAndSelections) {
     ASSERT_TRUE(r.ok) << r.why;
     EXPECT_EQ(r.c.numberOfSatTablePoints, 0);
   }
+  {
+    // The table's start densities are read and written again; absent is 0.
+    Record r(fixtureWith("satTableStartLiquidDensity", "1400.25"));
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(r.c.satTableStartLiquidDensity, 1400.25);
+    EXPECT_EQ(r.c.satTableStartVapourDensity, 0);
+    Record again(textOf(r.c));
+    EXPECT_EQ(again.c.satTableStartLiquidDensity, 1400.25);
+    EXPECT_EQ(count(textOf(r.c), "satTableStartVapourDensity"), 0u);
+  }
   for (const char* value : {"true", "false", "1", "\"true\""}) {
     Record r(fixtureWith("PseudoPureFluid", value));
     ASSERT_TRUE(r.ok) << value;
@@ -298,6 +309,8 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
       {"text of the wrong type", fixtureWith("Fullname", "12")},
       {"number of the wrong type", fixtureWith("MolarMass", "\"20\"")},
       {"number beyond double", fixtureWith("MolarMass", "1e400")},
+      {"negative start density", fixtureWith("satTableStartVapourDensity", "-1.2")},
+      {"start density of the wrong type", fixtureWith("satTableStartLiquidDensity", "\"1400\"")},
       {"fraction where an integer belongs", replaced("\"NPOLY\": 3", "\"NPOLY\": 3.5")},
       {"integer beyond 32 bits", replaced("\"NPOLY\": 3", "\"NPOLY\": 4294967299")},
       {"array shorter than its count", replaced("\"N1\": 2, \"N2\": 4", "\"N1\": 2, \"N2\": 5")},
@@ -330,6 +343,33 @@ TEST(CoefficientFile, ReaderRefusesMalformedFiles) {
   EXPECT_FALSE(many.ok);
 }
 
+TEST(CoefficientFile, RefusalsNameThePlaceOfTheFault) {
+  // Keys such as "a" occur in every model of a file: the message says where.
+  const std::string fe1Short = [] {
+    std::string t = kAllTermsFixture;
+    const std::string two = "\"a\": [0.5, 0.2]";
+    return t.replace(t.find(two), two.size(), "\"a\": [0.5]");
+  }();
+  const struct {
+    std::string text, why;
+  } cases[] = {
+      {fe1Short, "\"EOS/FE1/RealPart/a\" has fewer entries than its count"},
+      {fixtureWith("Ancillaries", R"({"VaporPressure": {"N1": 2, "a": [1, 2], "p": [1]}})"),
+       "\"Ancillaries/VaporPressure/p\" has fewer entries than its count"},
+      {fixtureWith("TransportProperties", R"({"SurfaceTension": {"N1": 1, "a": [0.05], "p": "1.26"}})"),
+       "\"TransportProperties/SurfaceTension/p\" is not an array"},
+      {R"({"EOS": {"FEQ": {"RealPart": {"N1": 1, "N2": 1, "a": [1], "t": [1], "d": [1], "e": [0]}}}})",
+       "\"EOS/FEQ/IdealPart\" is missing"},
+      {R"({"fluidName": "X", "EOS": {}})", "\"EOS\" holds no equation of state"},
+      {R"({"fluidName": "X"})", "\"EOS\" holds no equation of state"},
+  };
+  for (const auto& c : cases) {
+    Record r(c.text);
+    EXPECT_FALSE(r.ok) << c.why;
+    EXPECT_EQ(r.why, c.why);
+  }
+}
+
 TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {
   // 100,000 levels on the stack a host thread may have: refused, by name.
   const std::string deep = deeplyNestedDocument("EOS", 100000);
@@ -358,6 +398,43 @@ TEST(CoefficientFile, RefusedFileIsReportedMissingFileIsNot) {
   ASSERT_EQ(recordedMessages().size(), 1u);
   EXPECT_NE(recordedMessages()[0].text.find("\"EOS\" is not an object"), std::string::npos);
   freeDynamicMemoryOfHelmholtzCoefficients(&refused);
+}
+
+TEST(CoefficientFile, AFolderOrAnOversizedFileIsRefusedByName) {
+  RecordingContext context;
+  TempFolder folder;
+  fs::create_directory(folder.path() / "VLEFluid_DIR.json");
+  const std::string big = folder.write("big.json", "{");
+  fs::resize_file(big, (64u << 20) + 1);  // sparse: no disk space used
+  const struct {
+    std::string path, why;
+  } cases[] = {{(folder.path() / "VLEFluid_DIR.json").string(), "is a folder, not a file"},
+               {big, "is larger than 64 MiB"}};
+  for (const auto& c : cases) {
+    clearRecordedMessages();
+    HelmholtzCoefficients r = readCoefficientsFromJSONFile(c.path.c_str(), context);
+    EXPECT_EQ(r.numberOfEOS, 0u);
+    ASSERT_EQ(recordedMessages().size(), 1u) << c.why;
+    EXPECT_NE(recordedMessages()[0].text.find(c.why), std::string::npos) << recordedMessages()[0].text;
+    freeDynamicMemoryOfHelmholtzCoefficients(&r);
+  }
+}
+
+TEST(CoefficientFile, AWrittenFileIsReadableAsTheUmaskAllows) {
+  // A data folder may be shared: the file gets the permissions of any file
+  // the host creates, not those of a private temporary file.
+  RecordingContext context;
+  TempFolder folder;
+  Record r(kAllTermsFixture);
+  ASSERT_TRUE(r.ok) << r.why;
+  const std::string path = (folder.path() / "VLEFluid_SHARED.json").string();
+  const mode_t previous = umask(022);
+  const bool written = writeCoefficientsToJSONPath(path.c_str(), r.c, context);
+  umask(previous);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(CoefficientFile, SafeFileNameParts) {

@@ -321,6 +321,25 @@ TEST_F(HelmholtzModelBehaviour, ExportWritesTheCoefficientFileIntoTheDataFolder)
   EXPECT_NEAR(d, 1.1233, 1e-3);
 }
 
+TEST_F(HelmholtzModelBehaviour, APseudoPureFluidFromACoefficientFileKeepsItsTriplePoint) {
+  // The table of a pseudo-pure fluid starts at the triple point only from the
+  // start densities of its record: the exported file and the project's own
+  // file must carry them.
+  RecordingContext context;
+  ASSERT_NE(model("Korvella.R507APPF(EXPORTJSONFORMAT)", context), nullptr);
+  const std::string projectFile = std::string(KORVELLA_TEST_SOURCE_DIR) +
+                                  "/src/vlefluid/helmholtz/generated/fluids/VLEFluid_R507APPF.json";
+  const std::string path = "Korvella.PATH(FILENAME=\"" + projectFile + "\")";
+  HelmholtzModel* database = model("Korvella.R507APPF", context);
+  ASSERT_NE(database, nullptr);
+  for (const std::string& name : {std::string("Korvella.USER_R507APPF"), path}) {
+    HelmholtzModel* fromFile = model(name.c_str(), context);
+    ASSERT_NE(fromFile, nullptr) << name;
+    EXPECT_EQ(fromFile->TTriple[0], 200.0) << name;  // the record's triple temperature
+    EXPECT_NEAR(fromFile->pTriple[0], database->pTriple[0], 1e-9 * database->pTriple[0]) << name;
+  }
+}
+
 TEST_F(HelmholtzModelBehaviour, RebuildingTablesNeedsADataFolder) {
   RecordingContext context;
   const char* nowhere[] = {"/nonexistent/korvella/data"};
