@@ -71,4 +71,36 @@ TEST_F(CreationFlags, TransportThatCannotBeHadIsMinusOneWithAMessage) {
   }
 }
 
+// A subcooled R134a liquid (4 bar, 253 K; saturation at 282 K) and a
+// water-ammonia vapour (1 MPa, 602 K) on objects whose phase records are not
+// computed: with flag 8 the saturation work is skipped, and the mixture model
+// has no phase split at a density. Their side is unknown there, not the
+// vapour side (2) or the liquid side (0) that the uncomputed records gave.
+TEST_F(CreationFlags, PhaseWithoutPhaseRecordsIsMinusOneWithAMessage) {
+  void* r134a = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 8, nullptr, 1, "flags 8");
+  ASSERT_NE(r134a, nullptr);
+  int phase = 7;
+  Korvella_VLEFluid_Cached_phase_phxi(4e5, 1.73789e5, nullptr, r134a, &phase);
+  EXPECT_EQ(phase, -1);
+  EXPECT_FALSE(recordedTexts().empty());
+  Korvella_VLEFluid_destroyExternalObject(r134a);
+
+  // The same state with the saturation work: the liquid side.
+  r134a = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 0, nullptr, 1, "flags 0");
+  Korvella_VLEFluid_Cached_phase_phxi(4e5, 1.73789e5, nullptr, r134a, &phase);
+  EXPECT_EQ(phase, 0);
+  Korvella_VLEFluid_destroyExternalObject(r134a);
+
+  const double xi[1] = {0.5};
+  void* mixture =
+      Korvella_VLEFluid_createExternalObject("Korvella.Water|Korvella.Ammonia", 0, xi, 2, "flags 0");
+  ASSERT_NE(mixture, nullptr);
+  clearRecordedMessages();
+  phase = 7;
+  Korvella_VLEFluid_Cached_phase_dTxi(3.54938, 602.326, xi, mixture, &phase);
+  EXPECT_EQ(phase, -1);
+  EXPECT_FALSE(recordedTexts().empty());
+  Korvella_VLEFluid_destroyExternalObject(mixture);
+}
+
 }  // namespace

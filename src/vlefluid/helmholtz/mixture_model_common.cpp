@@ -864,9 +864,10 @@ void WaterAmmoniaModel::compute2PProperties_pdxi(double p, double d, const doubl
 }
 
 void WaterAmmoniaModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
-  // The tables give no phase split at a density: the phases are unknown.
+  // The tables give no phase split at a density: the phases are unknown, and
+  // the host is told so.
   for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})
-    s->d = s->h = s->p = s->s = s->T = s->cp = s->cv = s->beta = s->kappa = KORVELLA_INVALID;
+    s->d = s->h = s->p = s->s = s->T = s->cp = s->cv = s->beta = s->kappa = KORVELLA_NOT_COMPUTED;
 }
 
 // ---- two-phase states ------------------------------------------------------------------
