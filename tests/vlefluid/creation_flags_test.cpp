@@ -103,4 +103,34 @@ TEST_F(CreationFlags, PhaseWithoutPhaseRecordsIsMinusOneWithAMessage) {
   Korvella_VLEFluid_destroyExternalObject(mixture);
 }
 
+// The same subcooled liquid on objects that skip the saturation work: its
+// quality answered 1 (vapour) by (p, h), (p, s) and (p, T), and a vapour's
+// by (d, T) answered 0, read from a saturated liquid never computed. Without
+// the saturation the side is unknown; above the critical pressure it is not.
+TEST_F(CreationFlags, QualityWithoutSaturationIsMinusOneWithAMessage) {
+  for (int flags : {8, 15, 31}) {
+    SCOPED_TRACE(flags);
+    void* object = Korvella_VLEFluid_createExternalObject("Korvella.R134a", flags, nullptr, 1, "skip");
+    ASSERT_NE(object, nullptr);
+    const double p = 4e5, h = 1.73789e5, T = 253.204;
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, object);
+    const double vapourD = Korvella_VLEFluidObjectFunctions_density_pTxi(p, 323.5, nullptr, object);
+    ASSERT_GT(s, 0);
+    ASSERT_GT(vapourD, 0);
+    const double answers[] = {
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object),
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, object),
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, object),
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(vapourD, 323.5, nullptr, object)};
+    for (double q : answers) EXPECT_EQ(q, -1);
+    clearRecordedMessages();
+    Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object);
+    EXPECT_FALSE(recordedTexts().empty());
+    // Above the critical pressure (4.06 MPa) the side needs no saturation.
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 300, nullptr, object), 0);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 400, nullptr, object), 1);
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
 }  // namespace
