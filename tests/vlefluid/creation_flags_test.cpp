@@ -133,4 +133,30 @@ TEST_F(CreationFlags, QualityWithoutSaturationIsMinusOneWithAMessage) {
   }
 }
 
+// A cubic object that skips the saturation work took the vapour root at
+// every state: liquid propane at 5 bar (saturation at 274.9 K) and
+// 129.64 kJ/kg came out at 187.6 K, a state whose h is 13.9 kJ/kg, and the
+// liquid at (5 bar, 243.4 K) with a vapour density of 13 kg/m3. Without
+// saturation states the stable root tells the side.
+TEST_F(CreationFlags, CubicStatesWithoutSaturationTakeTheStableRoot) {
+  const double p = 5e5, h = 1.2964e5;
+  for (int flags : {0, 8}) {
+    SCOPED_TRACE(flags);
+    void* o = Korvella_VLEFluid_createExternalObject("VDIWA2006.Propane", flags, nullptr, 1, "cubic");
+    ASSERT_NE(o, nullptr);
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o);
+    EXPECT_GT(T, 200);
+    EXPECT_LT(T, 274.9);
+    // The state found has the h asked for, and it is a liquid.
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o), h, 1e-6 * h);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), 400);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 243.4, nullptr, o), 400);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, 243.4, nullptr, o);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), 243.4, 1e-6);
+    // A vapour stays a vapour.
+    EXPECT_LT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 320, nullptr, o), 20);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 }  // namespace
