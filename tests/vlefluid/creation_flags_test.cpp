@@ -159,4 +159,24 @@ TEST_F(CreationFlags, CubicStatesWithoutSaturationTakeTheStableRoot) {
   }
 }
 
+// The oil solution's (p, T) density took its side from a bubble point that an
+// object skipping the saturation work never computes: the liquid at 3 bar
+// and 242.5 K (its refrigerant saturates at 274 K there) was searched among
+// vapour densities and refused ("above rho_max").
+TEST_F(CreationFlags, OilSolutionLiquidWithoutSaturationIsALiquid) {
+  const double xi[1] = {0.1};
+  const char* medium = "KORVELLA.OIL_THOME|KORVELLA.R134A";
+  void* skip = Korvella_VLEFluid_createExternalObject(medium, 8, xi, 2, "skip");
+  void* full = Korvella_VLEFluid_createExternalObject(medium, 0, xi, 2, "full");
+  ASSERT_NE(skip, nullptr);
+  ASSERT_NE(full, nullptr);
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 242.5, xi, skip);
+  EXPECT_GT(d, 1000);
+  EXPECT_NEAR(d, Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 242.5, xi, full), 1e-9 * d);
+  // A vapour stays a vapour.
+  EXPECT_LT(Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 350, xi, skip), 20);
+  Korvella_VLEFluid_destroyExternalObject(skip);
+  Korvella_VLEFluid_destroyExternalObject(full);
+}
+
 }  // namespace
