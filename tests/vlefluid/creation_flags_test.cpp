@@ -3,6 +3,7 @@
 // phase read from records that were not computed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "korvella/library.h"
@@ -177,6 +178,30 @@ TEST_F(CreationFlags, OilSolutionLiquidWithoutSaturationIsALiquid) {
   EXPECT_LT(Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 350, xi, skip), 20);
   Korvella_VLEFluid_destroyExternalObject(skip);
   Korvella_VLEFluid_destroyExternalObject(full);
+}
+
+// An object created without the density derivatives by the mass fractions
+// (flag 16) answered that derivative -1 without a word; asked for, it is
+// switched on like the other unplanned values. Water-ammonia vapour at
+// 1 MPa: the derivative at constant p and h against a central difference of
+// the density in the water fraction.
+TEST_F(CreationFlags, UnplannedMassFractionDerivativeIsComputed) {
+  const char* medium = "Korvella.Water|Korvella.Ammonia";
+  const double p = 1e6, h = 2.68979e6, w = 0.5, step = 1e-4;
+  const double xi[1] = {w}, up[1] = {w + step}, down[1] = {w - step};
+  void* object = Korvella_VLEFluid_createExternalObject(medium, 16, xi, 2, "flags 16");
+  void* probe = Korvella_VLEFluid_createExternalObject(medium, 0, xi, 2, "probe");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(probe, nullptr);
+  const double difference = (Korvella_VLEFluidObjectFunctions_density_phxi(p, h, up, probe) -
+                             Korvella_VLEFluidObjectFunctions_density_phxi(p, h, down, probe)) /
+                            (2 * step);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, xi, object), 0);
+  const double derivative =
+      Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(p, h, xi, 0, object);
+  EXPECT_NEAR(derivative, difference, 1e-4 * std::fabs(difference));
+  Korvella_VLEFluid_destroyExternalObject(object);
+  Korvella_VLEFluid_destroyExternalObject(probe);
 }
 
 }  // namespace
