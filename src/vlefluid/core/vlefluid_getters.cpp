@@ -70,11 +70,15 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
     return KORVELLA_STATE_FIELD_##src(cache, member);                                   \
   }
 // A composition is no result of the step (a single component's is 1 at every
-// state and kept through a failure), so a failure is told from the step.
+// state and kept through a failure), so a failure is told from the step. The
+// density derivatives by the mass fractions, left out at creation (flag 16),
+// are switched on when asked for, as the other unplanned values are.
 #define KORVELLA_DEFINE_STATE_GETTER_1(pair, stem, src, member)                         \
   double VLEFluidModel::stem##_##pair##n(double a, double b, const double* xi, int n,   \
                                          VLEFluidMixtureCache* cache) {                 \
     if (!cache || !KORVELLA_STATE_SOURCE_##src(cache).member) return KORVELLA_INVALID;   \
+    if constexpr (std::string_view(#stem) == "drhodxi_ph")                              \
+      VLEFluidMixtureCache_switchOn(cache, &cache->computeDrhodxi, 2);                  \
     KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
     if (VLEFluidMixtureCache_stepFailed(cache)) return KORVELLA_INVALID;                \
     return KORVELLA_STATE_SOURCE_##src(cache).member[n];                                \

@@ -265,12 +265,16 @@ namespace {
 // Quality a one-phase computation stores: vapour (1) or liquid (0). Beyond the
 // cricondenbar (cricondentherm) the other variable decides against the bound
 // record; below it the state is liquid when the liquid's y is at least its own.
+// An object that skips the saturation work has no saturated liquid to hold
+// the state against there: its quality is not computed (the host is told),
+// not a side read from a record that was never computed.
 double qualityOfOnePhase(const VLEFluidMixtureCache* c, bool pressureBound,
                          double KorvellaFullState::*y) {
   const KorvellaFullState& bound = pressureBound ? c->state_ccb : c->state_cct;
   if (pressureBound ? c->state.p >= bound.p : c->state.T >= bound.T)
     return (pressureBound ? c->state.T >= bound.T - 1e-6 : c->state.p >= bound.p - 1e-6) ? 1.0
                                                                                           : 0.0;
+  if (c->skipVLE) return KORVELLA_NOT_COMPUTED;
   return c->state_liq.*y >= c->state.*y ? 0.0 : 1.0;
 }
 }  // namespace
@@ -294,7 +298,9 @@ double VLEFluidModel::qualitySinglePhase_dTxi(VLEFluidMixtureCache* c) {
   if (std::isnan(c->state.T) || std::isnan(c->state.d) || std::isnan(c->state_cct.T) ||
       std::isnan(c->state_liq.d))
     return 1.0;
-  return (c->state.T >= c->state_cct.T || c->state.d < c->state_liq.d) ? 1.0 : 0.0;
+  if (c->state.T >= c->state_cct.T) return 1.0;
+  if (c->skipVLE) return KORVELLA_NOT_COMPUTED;
+  return c->state.d < c->state_liq.d ? 1.0 : 0.0;
 }
 
 void VLEFluidModel::computeDerivatives(VLEFluidMixtureCache* cache) {

@@ -735,7 +735,8 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   const KorvellaFullState& b = cache->state_l_bubble;
   const KorvellaFullState& w = cache->state_v_dew;
   const bool atT = b.T == T && w.T == T && b.p > 0.0 && w.p > 0.0;
-  const bool liquid = !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0 : T < (b.T + w.T) / 2.0);
+  bool liquid = !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0 : T < (b.T + w.T) / 2.0);
+  if (cache->skipVLE) liquid = liquidRootStable(T, p, st.x);
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;
@@ -910,8 +911,9 @@ void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMix
   // temperature with the liquid.
   const bool vapour = vapourOnly(cache);
   cache->q = vapour ? 1.0 : enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
-  finishOnePhase(cache, !vapour && (enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0), false,
-                 true);
+  const bool liquid = cache->skipVLE ? liquidRootStable(T, p, st.x)
+                                     : !vapour && (enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
+  finishOnePhase(cache, liquid, false, true);
   st.p = p;
   st.*member = value;
   KORVELLA_DEBUG(cache->callbackFunctions,
@@ -978,7 +980,10 @@ bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_d
   model.calc_values(T, st.xi, false, st.x, &work->eos_state);
   work->eos_state.M = st.M;
   const double Rs = model.R / st.M;
-  if (T < (T_bubble + T_dew) / 2.0)
+  // Without saturation states (an object that skips that work) the stable
+  // root tells the side.
+  const bool noSaturation = T_bubble == KORVELLA_NOT_COMPUTED && T_dew == KORVELLA_NOT_COMPUTED;
+  if (noSaturation ? model.liquidRootStable(T, p, st.x) : T < (T_bubble + T_dew) / 2.0)
     model.rhol(T, p, Rs, &st.d, false, &work->eos_state);
   else
     model.rhov(T, p, &st.d, false, &work->eos_state);

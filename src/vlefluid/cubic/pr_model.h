@@ -236,6 +236,10 @@ class PRModel : public SplineMixtureModel {
   // Liquid-side (smallest) and vapour-side (largest) root at (T, p); density
   // p/(Z Rs T) into *rho. rhov uses Rs = R/record M.
   void rhol(double T, double p, double Rs, double* rho, bool computeDerivatives, PR_EOS_cache* record) const;
+  // Whether the liquid root is the stable one at (T, p) for the mole
+  // fractions x (the lower Gibbs energy of the two roots): the side of a
+  // one-phase state where no saturation was computed to tell it.
+  bool liquidRootStable(double T, double p, const double* x) const;
   void rhov(double T, double p, double* rho, bool computeDerivatives, PR_EOS_cache* record) const;
   // The root Z given (it solves the cubic at T, p), with its derivatives.
   void rootAt(double T, double p, double Rs, double Z, double* rho, bool computeDerivatives,

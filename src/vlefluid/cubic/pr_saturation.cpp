@@ -724,6 +724,17 @@ double PRModel::phaseFugacity(double T, double p, const double* x, bool liquid, 
   return d;
 }
 
+bool PRModel::liquidRootStable(double T, double p, const double* x) const {
+  double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
+  const double dL = phaseFugacity(T, p, x, true, lnL);
+  const double dV = phaseFugacity(T, p, x, false, lnV);
+  if (!(dL > 0.0)) return false;
+  if (!(dV > 0.0)) return true;
+  double g = 0.0;
+  for (int i = 0; i < nc; ++i) g += x[i] * (lnL[i] - lnV[i]);
+  return g < 0.0;
+}
+
 bool PRModel::pureSaturation(bool atPressure, double value, double dc, double* other, double* gap) const {
   const double one[PR_MAX_COMPONENTS] = {1.0};
   // Negative where the liquid is the stable phase (T below, p above the

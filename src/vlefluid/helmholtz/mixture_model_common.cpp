@@ -167,11 +167,12 @@ void WaterAmmoniaModel::giveComposition(VLEFluidMixtureCache* cache, double w0) 
 void WaterAmmoniaModel::prepareProperties(VLEFluidMixtureCache* cache) {
   if (!cache) return;
   if (cache->nc == 1 || prepareEveryCache()) giveComposition(cache, defaultComposition());
-  // The model computes no transport properties and no surface tension.
+  // The model computes no transport properties and no surface tension: marked
+  // not computed, so that the host is told rather than handed a bare -1.
   for (KorvellaFullState* s : {&cache->state, &cache->state_liq, &cache->state_vap, &cache->state_ccb,
                                &cache->state_cct})
-    s->eta = s->lambda = KORVELLA_INVALID;
-  cache->sigma = cache->sigmac = cache->nu = cache->Pr = KORVELLA_INVALID;
+    s->eta = s->lambda = KORVELLA_NOT_COMPUTED;
+  cache->sigma = cache->sigmac = cache->nu = cache->Pr = KORVELLA_NOT_COMPUTED;
 }
 
 bool WaterAmmoniaModel::createModelCaches(CallbackFunctions* context) {
@@ -287,9 +288,9 @@ void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCac
     ccb.p = p;
     ccb.d = d;
     stateAt(e, d, T, w, ccb);
-    ccb.eta = ccb.lambda = KORVELLA_INVALID;
+    ccb.eta = ccb.lambda = KORVELLA_NOT_COMPUTED;
     KorvellaFullState_copyPhaseValues(&cache->state_cct, &ccb);
-    cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_INVALID;
+    cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_NOT_COMPUTED;
     M_xi(w, cache);
     return;
   }
@@ -301,9 +302,9 @@ void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCac
   mix->getState(e, dc, Tc, w, out, 0);
   ccb.T = Tc;
   ccb.d = dc;
-  ccb.eta = ccb.lambda = KORVELLA_INVALID;
+  ccb.eta = ccb.lambda = KORVELLA_NOT_COMPUTED;
   KorvellaFullState_copyPhaseValues(&cache->state_cct, &ccb);
-  cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_INVALID;
+  cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_NOT_COMPUTED;
   M_xi(w, cache);
 }
 
@@ -863,9 +864,10 @@ void WaterAmmoniaModel::compute2PProperties_pdxi(double p, double d, const doubl
 }
 
 void WaterAmmoniaModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
-  // The tables give no phase split at a density: the phases are unknown.
+  // The tables give no phase split at a density: the phases are unknown, and
+  // the host is told so.
   for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})
-    s->d = s->h = s->p = s->s = s->T = s->cp = s->cv = s->beta = s->kappa = KORVELLA_INVALID;
+    s->d = s->h = s->p = s->s = s->T = s->cp = s->cv = s->beta = s->kappa = KORVELLA_NOT_COMPUTED;
 }
 
 // ---- two-phase states ------------------------------------------------------------------
@@ -988,8 +990,7 @@ void WaterAmmoniaModel::compute2PProperties_dTxi(double, double, const double*, 
 }
 
 void WaterAmmoniaModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
-  cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
-  cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
+  VLEFluidModel::computeTransportProperties(cache);
 }
 
 // ---- one-phase states -------------------------------------------------------------------

@@ -84,7 +84,11 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
     Helmholtz::setStatePointToUnset(l);
     Helmholtz::setStatePointToUnset(v);
     table->SetSaturationProperties_T(T, &l, &v, cache);
-    if (cache->state_l_bubble.T >= T) {
+    // Without the solution's bubble point (an object that skips the
+    // saturation work) the refrigerant's own saturation pressure at T tells
+    // the side, not a record never computed.
+    const bool liquid = cache->skipVLE ? p >= l.p : cache->state_l_bubble.T >= T;
+    if (liquid) {
       lo = 0.89 * l.d;
       hi = densityMax;
       start = 1.1 * l.d;

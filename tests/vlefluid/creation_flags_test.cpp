@@ -1,0 +1,207 @@
+// What objects answer for values their creation flags or their model leave
+// without a computation: -1 with a message, never a bare -1 and never a
+// phase read from records that were not computed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "korvella/library.h"
+#include "korvella/vlefluid.h"
+#include "support/recording_host.h"
+#include "vlefluid/helmholtz_mixture/mixture_fixture.h"
+
+namespace {
+
+using namespace korvella::test;
+
+const char* const kSplineR134a =
+    "INTERPOLATION.CREATESPLINE(P=[1e5,6e6,40], H=[1.3e5,4.6e5,80], NSTEPSAT=200, "
+    "MEDIUMNAME=Korvella.R134a)";
+
+// The mixture's table is copied into the folder of the program; tables the
+// tests compute are cached there too.
+class CreationFlags : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { useMixtureDataFolder(); }
+  static void TearDownTestSuite() { Korvella_freeAllMemory(); }
+  void SetUp() override {
+    Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+    Korvella_redirectModelicaFormatError(recordFormatError);
+    clearRecordedMessages();
+  }
+  MessageStateGuard restore_;
+};
+
+struct Case {
+  const char* where;
+  const char* medium;
+  int nc;
+  double xi;
+  double p, h;
+};
+
+// Flags 1 plan transport but no mixing of two-phase transport from the
+// phases: the cubic and water-ammonia models have no transport correlations,
+// and a two-phase state of a table or an oil solution has no transport value
+// of its own without that mixing.
+const Case kNoTransport[] = {
+    {"cubic vapour", "VDIWA2006.Propane", 1, 0, 5e5, 6.5412e5},
+    {"water-ammonia vapour", "Korvella.Water|Korvella.Ammonia", 2, 0.5, 1e6, 2.68979e6},
+    {"spline table two-phase", kSplineR134a, 1, 0, 4e5, 2.88754e5},
+    {"oil solution two-phase", "KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.1, 3e5, 2.85727e5},
+};
+
+TEST_F(CreationFlags, TransportThatCannotBeHadIsMinusOneWithAMessage) {
+  using Getter = double (*)(double, double, const double*, void*);
+  const Getter getters[] = {Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi,
+                            Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi,
+                            Korvella_VLEFluidObjectFunctions_prandtlNumber_phxi};
+  for (const Case& c : kNoTransport) {
+    SCOPED_TRACE(c.where);
+    const double* xi = c.nc > 1 ? &c.xi : nullptr;
+    void* object = Korvella_VLEFluid_createExternalObject(c.medium, 1, xi, c.nc, "flags 1");
+    ASSERT_NE(object, nullptr);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, xi, object), 0);
+    for (Getter g : getters) {
+      clearRecordedMessages();
+      EXPECT_EQ(g(c.p, c.h, xi, object), -1);
+      EXPECT_FALSE(recordedTexts().empty());
+    }
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+// A subcooled R134a liquid (4 bar, 253 K; saturation at 282 K) and a
+// water-ammonia vapour (1 MPa, 602 K) on objects whose phase records are not
+// computed: with flag 8 the saturation work is skipped, and the mixture model
+// has no phase split at a density. Their side is unknown there, not the
+// vapour side (2) or the liquid side (0) that the uncomputed records gave.
+TEST_F(CreationFlags, PhaseWithoutPhaseRecordsIsMinusOneWithAMessage) {
+  void* r134a = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 8, nullptr, 1, "flags 8");
+  ASSERT_NE(r134a, nullptr);
+  int phase = 7;
+  Korvella_VLEFluid_Cached_phase_phxi(4e5, 1.73789e5, nullptr, r134a, &phase);
+  EXPECT_EQ(phase, -1);
+  EXPECT_FALSE(recordedTexts().empty());
+  Korvella_VLEFluid_destroyExternalObject(r134a);
+
+  // The same state with the saturation work: the liquid side.
+  r134a = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 0, nullptr, 1, "flags 0");
+  Korvella_VLEFluid_Cached_phase_phxi(4e5, 1.73789e5, nullptr, r134a, &phase);
+  EXPECT_EQ(phase, 0);
+  Korvella_VLEFluid_destroyExternalObject(r134a);
+
+  const double xi[1] = {0.5};
+  void* mixture =
+      Korvella_VLEFluid_createExternalObject("Korvella.Water|Korvella.Ammonia", 0, xi, 2, "flags 0");
+  ASSERT_NE(mixture, nullptr);
+  clearRecordedMessages();
+  phase = 7;
+  Korvella_VLEFluid_Cached_phase_dTxi(3.54938, 602.326, xi, mixture, &phase);
+  EXPECT_EQ(phase, -1);
+  EXPECT_FALSE(recordedTexts().empty());
+  Korvella_VLEFluid_destroyExternalObject(mixture);
+}
+
+// The same subcooled liquid on objects that skip the saturation work: its
+// quality answered 1 (vapour) by (p, h), (p, s) and (p, T), and a vapour's
+// by (d, T) answered 0, read from a saturated liquid never computed. Without
+// the saturation the side is unknown; above the critical pressure it is not.
+TEST_F(CreationFlags, QualityWithoutSaturationIsMinusOneWithAMessage) {
+  for (int flags : {8, 15, 31}) {
+    SCOPED_TRACE(flags);
+    void* object = Korvella_VLEFluid_createExternalObject("Korvella.R134a", flags, nullptr, 1, "skip");
+    ASSERT_NE(object, nullptr);
+    const double p = 4e5, h = 1.73789e5, T = 253.204;
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, object);
+    const double vapourD = Korvella_VLEFluidObjectFunctions_density_pTxi(p, 323.5, nullptr, object);
+    ASSERT_GT(s, 0);
+    ASSERT_GT(vapourD, 0);
+    const double answers[] = {
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object),
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, object),
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, object),
+        Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(vapourD, 323.5, nullptr, object)};
+    for (double q : answers) EXPECT_EQ(q, -1);
+    clearRecordedMessages();
+    Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object);
+    EXPECT_FALSE(recordedTexts().empty());
+    // Above the critical pressure (4.06 MPa) the side needs no saturation.
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 300, nullptr, object), 0);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 400, nullptr, object), 1);
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+// A cubic object that skips the saturation work took the vapour root at
+// every state: liquid propane at 5 bar (saturation at 274.9 K) and
+// 129.64 kJ/kg came out at 187.6 K, a state whose h is 13.9 kJ/kg, and the
+// liquid at (5 bar, 243.4 K) with a vapour density of 13 kg/m3. Without
+// saturation states the stable root tells the side.
+TEST_F(CreationFlags, CubicStatesWithoutSaturationTakeTheStableRoot) {
+  const double p = 5e5, h = 1.2964e5;
+  for (int flags : {0, 8}) {
+    SCOPED_TRACE(flags);
+    void* o = Korvella_VLEFluid_createExternalObject("VDIWA2006.Propane", flags, nullptr, 1, "cubic");
+    ASSERT_NE(o, nullptr);
+    const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o);
+    EXPECT_GT(T, 200);
+    EXPECT_LT(T, 274.9);
+    // The state found has the h asked for, and it is a liquid.
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o), h, 1e-6 * h);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), 400);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 243.4, nullptr, o), 400);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, 243.4, nullptr, o);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), 243.4, 1e-6);
+    // A vapour stays a vapour.
+    EXPECT_LT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 320, nullptr, o), 20);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// The oil solution's (p, T) density took its side from a bubble point that an
+// object skipping the saturation work never computes: the liquid at 3 bar
+// and 242.5 K (its refrigerant saturates at 274 K there) was searched among
+// vapour densities and refused ("above rho_max").
+TEST_F(CreationFlags, OilSolutionLiquidWithoutSaturationIsALiquid) {
+  const double xi[1] = {0.1};
+  const char* medium = "KORVELLA.OIL_THOME|KORVELLA.R134A";
+  void* skip = Korvella_VLEFluid_createExternalObject(medium, 8, xi, 2, "skip");
+  void* full = Korvella_VLEFluid_createExternalObject(medium, 0, xi, 2, "full");
+  ASSERT_NE(skip, nullptr);
+  ASSERT_NE(full, nullptr);
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 242.5, xi, skip);
+  EXPECT_GT(d, 1000);
+  EXPECT_NEAR(d, Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 242.5, xi, full), 1e-9 * d);
+  // A vapour stays a vapour.
+  EXPECT_LT(Korvella_VLEFluidObjectFunctions_density_pTxi(3e5, 350, xi, skip), 20);
+  Korvella_VLEFluid_destroyExternalObject(skip);
+  Korvella_VLEFluid_destroyExternalObject(full);
+}
+
+// An object created without the density derivatives by the mass fractions
+// (flag 16) answered that derivative -1 without a word; asked for, it is
+// switched on like the other unplanned values. Water-ammonia vapour at
+// 1 MPa: the derivative at constant p and h against a central difference of
+// the density in the water fraction.
+TEST_F(CreationFlags, UnplannedMassFractionDerivativeIsComputed) {
+  const char* medium = "Korvella.Water|Korvella.Ammonia";
+  const double p = 1e6, h = 2.68979e6, w = 0.5, step = 1e-4;
+  const double xi[1] = {w}, up[1] = {w + step}, down[1] = {w - step};
+  void* object = Korvella_VLEFluid_createExternalObject(medium, 16, xi, 2, "flags 16");
+  void* probe = Korvella_VLEFluid_createExternalObject(medium, 0, xi, 2, "probe");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(probe, nullptr);
+  const double difference = (Korvella_VLEFluidObjectFunctions_density_phxi(p, h, up, probe) -
+                             Korvella_VLEFluidObjectFunctions_density_phxi(p, h, down, probe)) /
+                            (2 * step);
+  ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, xi, object), 0);
+  const double derivative =
+      Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(p, h, xi, 0, object);
+  EXPECT_NEAR(derivative, difference, 1e-4 * std::fabs(difference));
+  Korvella_VLEFluid_destroyExternalObject(object);
+  Korvella_VLEFluid_destroyExternalObject(probe);
+}
+
+}  // namespace
