@@ -102,11 +102,9 @@ KORVELLA_X(pdxi)
 KORVELLA_VLE_PAIRS(KORVELLA_X)
 #undef KORVELLA_X
 
-// A model without transport correlations has none of these values: marked not
-// computed, so that the host is told rather than handed a bare -1.
 void VLEFluidModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
-  cache->state.eta = cache->state.lambda = KORVELLA_NOT_COMPUTED;
-  cache->nu = cache->Pr = cache->sigma = KORVELLA_NOT_COMPUTED;
+  cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
+  cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
 }
 
 #define KORVELLA_X(pair)                                                                   \

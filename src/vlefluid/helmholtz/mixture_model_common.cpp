@@ -167,12 +167,11 @@ void WaterAmmoniaModel::giveComposition(VLEFluidMixtureCache* cache, double w0) 
 void WaterAmmoniaModel::prepareProperties(VLEFluidMixtureCache* cache) {
   if (!cache) return;
   if (cache->nc == 1 || prepareEveryCache()) giveComposition(cache, defaultComposition());
-  // The model computes no transport properties and no surface tension: marked
-  // not computed, so that the host is told rather than handed a bare -1.
+  // The model computes no transport properties and no surface tension.
   for (KorvellaFullState* s : {&cache->state, &cache->state_liq, &cache->state_vap, &cache->state_ccb,
                                &cache->state_cct})
-    s->eta = s->lambda = KORVELLA_NOT_COMPUTED;
-  cache->sigma = cache->sigmac = cache->nu = cache->Pr = KORVELLA_NOT_COMPUTED;
+    s->eta = s->lambda = KORVELLA_INVALID;
+  cache->sigma = cache->sigmac = cache->nu = cache->Pr = KORVELLA_INVALID;
 }
 
 bool WaterAmmoniaModel::createModelCaches(CallbackFunctions* context) {
@@ -288,9 +287,9 @@ void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCac
     ccb.p = p;
     ccb.d = d;
     stateAt(e, d, T, w, ccb);
-    ccb.eta = ccb.lambda = KORVELLA_NOT_COMPUTED;
+    ccb.eta = ccb.lambda = KORVELLA_INVALID;
     KorvellaFullState_copyPhaseValues(&cache->state_cct, &ccb);
-    cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_NOT_COMPUTED;
+    cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_INVALID;
     M_xi(w, cache);
     return;
   }
@@ -302,9 +301,9 @@ void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCac
   mix->getState(e, dc, Tc, w, out, 0);
   ccb.T = Tc;
   ccb.d = dc;
-  ccb.eta = ccb.lambda = KORVELLA_NOT_COMPUTED;
+  ccb.eta = ccb.lambda = KORVELLA_INVALID;
   KorvellaFullState_copyPhaseValues(&cache->state_cct, &ccb);
-  cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_NOT_COMPUTED;
+  cache->state_cct.eta = cache->state_cct.lambda = KORVELLA_INVALID;
   M_xi(w, cache);
 }
 
@@ -990,7 +989,8 @@ void WaterAmmoniaModel::compute2PProperties_dTxi(double, double, const double*, 
 }
 
 void WaterAmmoniaModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
-  VLEFluidModel::computeTransportProperties(cache);
+  cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
+  cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
 }
 
 // ---- one-phase states -------------------------------------------------------------------

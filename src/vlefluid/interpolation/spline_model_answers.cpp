@@ -158,14 +158,13 @@ void SplineInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* 
     st.lambda = ll > 0.0 && lv > 0.0 ? Gb_linearInterpolation(cache->q, ll, lv) : -1.0;
   } else if (cache->twoPhase) {
     // Not mixed from the phases, a two-phase state has no transport values:
-    // those of the state held before must not stand for its own, and the
-    // host is told (not computed), not handed a bare -1.
-    st.eta = st.lambda = cache->nu = KORVELLA_NOT_COMPUTED;
+    // those of the state held before must not stand for its own.
+    st.eta = st.lambda = cache->nu = -1.0;
   }
   cache->sigma = sigma_T(st.T, cache);
   cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0
                   ? st.eta * st.cp / (st.lambda > 1e-12 ? st.lambda : 1e-12)
-                  : (st.eta == KORVELLA_NOT_COMPUTED ? KORVELLA_NOT_COMPUTED : -1.0);
+                  : -1.0;
 }
 
 double SplineInterpolationModel::Value(double p, double h, int, PredefinedPropertyPreconditioning type) {

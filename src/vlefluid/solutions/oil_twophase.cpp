@@ -514,9 +514,8 @@ void HelmholtzOilModel::computeTransportProperties(VLEFluidMixtureCache* cache) 
     return;
   }
   if (cache->twoPhase && !cache->interpolateTransportProperties) {
-    // A two-phase solution has no viscosity of its own without a mixing rule;
-    // marked not computed, so that the host is told.
-    m.eta = m.lambda = cache->nu = cache->Pr = KORVELLA_NOT_COMPUTED;
+    // A two-phase solution has no viscosity of its own without a mixing rule.
+    m.eta = m.lambda = cache->nu = cache->Pr = -1;
     KORVELLA_LOG(cache->callbackFunctions, "HelmholtzOilModel::computeTransportProperties", cache->mediumPointerID,
                  "Two-phase transport properties need INTERPOLATETRANSPORTPROPERTIES.\n");
   } else {

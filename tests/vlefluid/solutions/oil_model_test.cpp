@@ -904,8 +904,7 @@ TEST_F(OilModel, Transport) {
               1e-9 * c->state.lambda);
   EXPECT_NEAR(c->Pr, c->state.eta * c->state.cp / c->state.lambda, 1e-12 * c->Pr);
 
-  // Two-phase: the geometric-mean viscosity with the flag, none without
-  // (marked not computed: the host gets -1 with a message).
+  // Two-phase: the geometric-mean viscosity with the flag, -1 without.
   m->setSaturationProperties_pxi(p, xi, c);
   const double h = 0.5 * (c->state_l_bubble.h + c->state_v_dew.h);
   c->interpolateTransportProperties = 1;
@@ -915,8 +914,8 @@ TEST_F(OilModel, Transport) {
   EXPECT_NEAR(c->state.eta, std::pow(c->state_liq.eta, 1 - q) * std::pow(c->state_vap.eta, q), 1e-12 * c->state.eta);
   c->interpolateTransportProperties = 0;
   m->setState_phxi(p, h + 1, xi, c);
-  EXPECT_EQ(c->state.eta, KORVELLA_NOT_COMPUTED);
-  EXPECT_EQ(c->Pr, KORVELLA_NOT_COMPUTED);
+  EXPECT_EQ(c->state.eta, -1);
+  EXPECT_EQ(c->Pr, -1);
   context.take();
 }
 
