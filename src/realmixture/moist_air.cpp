@@ -1,5 +1,6 @@
 #include "realmixture/moist_air.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "realmixture/dry_air.h"
@@ -64,6 +65,25 @@ MoistAirState finish(double rho, double h, int saturated, int failure, bool held
   return {rho, h, failure, saturated, held ? 1 : 0};
 }
 
+// Degree of H2O <-> H2 + O2/2 per mole of gas, at the equilibrium
+// xi^2 (Y_O2 + xi/2) = q^2, q = K Y_w / sqrt(pi). The oxygen that holds the
+// reaction back is the air's and what the reaction sets free: with the air's
+// alone the degree, q / sqrt(Y_O2), grows without limit as the air vanishes,
+// where steam on its own settles at (2 q^2)^(1/3).
+double waterDissociationDegree(double q, double YO2) {
+  // Both forms bound the root from above; Newton's method on the convex,
+  // increasing left side then falls monotonically onto it.
+  double xi = std::cbrt(2.0 * q * q);
+  if (YO2 > 0.0) xi = std::min(xi, q / std::sqrt(YO2));
+  if (!(xi > 0.0)) return 0.0;
+  for (int i = 0; i < 100; ++i) {
+    const double step = (xi * xi * (YO2 + 0.5 * xi) - q * q) / (xi * (2.0 * YO2 + 1.5 * xi));
+    xi -= step;
+    if (std::fabs(step) <= 1e-15 * xi) break;
+  }
+  return xi;
+}
+
 }  // namespace
 
 double MoistAir_h_dis_pTxmass(const double* xa, double p, double T) {
@@ -82,7 +102,7 @@ double MoistAir_h_dis_pTxmass(const double* xa, double p, double T) {
   constexpr double b[5] = {65.2, 18.7, 3.6, 21.8, 5.6};
   constexpr double c[5] = {7.277e9, 3.136e9, 5.826e9, 7.659e9, 9.94e8};
   double A[5];
-  A[0] = 1075.5 * Yw / std::sqrt(YO2) * std::exp(-E[0] / T) / rootPi;
+  A[0] = waterDissociationDegree(1075.5 * Yw * std::exp(-E[0] / T) / rootPi, YO2);
   A[1] = 165.95 * std::sqrt(Yw) * std::sqrt(std::sqrt(YO2)) * std::exp(-E[1] / T) / std::sqrt(rootPi);
   A[2] = 1491.75 * std::sqrt(A[0]) * std::exp(-E[2] / T) / rootPi;
   A[3] = 3235.34 * std::sqrt(YO2) * std::exp(-E[3] / T) / rootPi;

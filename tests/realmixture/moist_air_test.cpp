@@ -112,6 +112,41 @@ TEST_F(MoistAir, BranchSwitches) {
   EXPECT_EQ(messages(), "");
 }
 
+// Steam with a trace of air: the trace changes the enthalpy by its share of
+// the difference, not by the megajoules a dissociation held back only by the
+// air's oxygen would add. Expected: the ideal-gas steam of IF97 (R7-97, Table
+// 10; the residual part is below 0.01 J/kg at these pressures) plus the
+// dissociation of pure steam, its degree a from the exact balance a (a/2)^0.5 =
+// K (1 - a) (1 + a/2)^0.5 / sqrt(p / 101325 Pa) with the model's published K,
+// and its heat the JANAF enthalpy of formation of steam.
+TEST_F(MoistAir, DissociationStaysBoundedAsTheDryAirVanishes) {
+  constexpr int kJ[9] = {0, 1, -5, -4, -3, -2, -1, 2, 3};
+  constexpr double kN[9] = {-9.6927686500217, 10.086655968018, -0.005608791128302, 0.071452738081455,
+                            -0.40710498223928, 1.4240819171444, -4.383951131945, -0.28408632460772,
+                            0.021268463753307};
+  struct Case {
+    double p, T, formation;  // formation enthalpy of steam in J/mol (JANAF)
+  } cases[] = {{1.0, 1073.15, 248298.0}, {10.0, 900.0, 247185.0}};
+  for (const Case& c : cases) {
+    const double tau = 540.0 / c.T;
+    double gammaTau = 0.0;
+    for (int i = 0; i < 9; ++i) gammaTau += kN[i] * kJ[i] * std::pow(tau, kJ[i] - 1);
+    const double hSteam = 461.526 * c.T * tau * gammaTau;
+    const double K = 1075.5 * std::exp(-30283.3 / c.T) / std::sqrt(c.p / 101325.0);
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 200; ++i) {
+      const double a = 0.5 * (lo + hi);
+      (a * std::sqrt(a / 2) > K * (1 - a) * std::sqrt(1 + a / 2) ? hi : lo) = a;
+    }
+    const double hDissociation = lo * c.formation / 0.018015268;
+    for (double air : {1e-9, 1e-12, 1e-15}) {
+      const auto s = state(object_, c.p, c.T, 1.0 - air);
+      EXPECT_NEAR(s.h, hSteam + hDissociation, 2.0 + 0.02 * hDissociation) << c.p << " Pa, " << c.T << " K, " << air;
+    }
+  }
+  EXPECT_EQ(messages(), "");
+}
+
 // The liquid saturation line is held at 553 K: states above it keep that
 // value, with one warning per excursion.
 TEST_F(MoistAir, HeldSaturationPressureIsReportedOncePerExcursion) {
