@@ -48,21 +48,18 @@ Saturation saturation(double X, double p, double T) {
 // The vapour region of IF97 (region 2): up to the saturation pressure below
 // 623.15 K, up to the region 2/3 boundary to 863.15 K, and 100 MPa above;
 // below the triple point up to the sublimation pressure.
-bool vapourInsideRange(double pd, double T) {
-  double limit = kWaterMaximumPressure;
-  if (T < kMoistAirTriplePointTemperature)
-    limit = Ice_Basic_psub(T);
-  else if (T <= 623.15)
-    limit = IF97_Basic_psat(T);
-  else if (T <= 863.15)
-    limit = IF97_Basic_pB23(T);
-  return pd <= limit * (1.0 + 1e-9);
+double vapourPressureLimit(double T) {
+  if (T < kMoistAirTriplePointTemperature) return Ice_Basic_psub(T);
+  if (T <= 623.15) return IF97_Basic_psat(T);
+  if (T <= 863.15) return IF97_Basic_pB23(T);
+  return kWaterMaximumPressure;
 }
 
 // The first failure a sub-result reported, else a check of the values.
-MoistAirState finish(double rho, double h, int saturated, int failure, bool held = false) {
+MoistAirState finish(double rho, double h, int saturated, int failure, bool held = false, double pd = 0.0,
+                     double pdLimit = 0.0) {
   if (failure == kMoistAirSolved && (!std::isfinite(rho) || !std::isfinite(h))) failure = kMoistAirNotFinite;
-  return {rho, h, failure, saturated, held ? 1 : 0};
+  return {rho, h, failure, saturated, held ? 1 : 0, pd, pdLimit};
 }
 
 // Degree of H2O <-> H2 + O2/2 per mole of gas, at the equilibrium
@@ -133,7 +130,8 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   }
   const Saturation s = saturation(X, p, T);
   int failure = s.noSublimationTemperature ? kMoistAirNoSublimationTemperature : kMoistAirSolved;
-  if (failure == kMoistAirSolved && !vapourInsideRange(s.pd, T)) failure = kMoistAirVapourOutsideRange;
+  const double pdLimit = vapourPressureLimit(T);
+  if (failure == kMoistAirSolved && !(s.pd <= pdLimit * (1.0 + 1e-9))) failure = kMoistAirVapourOutsideRange;
   const AirBaseProperties air = Air_airBaseProp_pT(s.pl, T, &airFailed);
   if (airFailed && failure == kMoistAirSolved) failure = kMoistAirDryAirNotConverged;
   const GibbsDerivatives steam = IF97_new_g2(s.pd, T);
@@ -146,7 +144,7 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   if (s.unsaturated) {
     double h = (air.h + s.xw * hSteam) / (1.0 + s.xw);
     if (T >= kMoistAirDissociationTemperature) h += MoistAir_h_dis_pTxmass(xa, p, T);
-    return finish(rhoGas, h, 0, failure, s.saturationPressureHeld);
+    return finish(rhoGas, h, 0, failure, s.saturationPressureHeld, s.pd, pdLimit);
   }
   double rhoCondensate, hCondensate;
   if (ice) {
@@ -163,7 +161,7 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   const double surplus = s.xw - s.xws;
   const double rho = (1.0 + s.xw) / (surplus / rhoCondensate + (1.0 + s.xws) / rhoGas);
   const double h = (air.h + s.xws * hSteam + surplus * hCondensate) / (1.0 + s.xw);
-  return finish(rho, h, ice ? 2 : 1, failure, s.saturationPressureHeld);
+  return finish(rho, h, ice ? 2 : 1, failure, s.saturationPressureHeld, s.pd, pdLimit);
 }
 
 double MoistAir_rho_pTxmass(const double* xa, double p, double T) {

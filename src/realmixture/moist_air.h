@@ -24,9 +24,8 @@ enum MoistAirFailure : int {
   kMoistAirWaterNotConverged = 2,      // region 3 density iteration of liquid water
   kMoistAirNoSublimationTemperature = 3,  // no sublimation temperature for p
   kMoistAirNotFinite = 4,              // a non-finite density or enthalpy
-  // The vapour's partial pressure lies beyond the vapour region of IF97
-  // (above the saturation pressure): above the critical pressure the model
-  // has no saturation to put the surplus water in.
+  // The vapour's partial pressure lies beyond the vapour region of IF97: in
+  // unsaturated air above 623.15 K, where the water would be a dense fluid.
   kMoistAirVapourOutsideRange = 5,
 };
 
@@ -53,6 +52,10 @@ struct MoistAirState {
   // 1 when the saturation pressure over liquid water was taken at 553 K, the
   // top of its range, for a higher temperature.
   int saturationPressureHeld;
+  // Partial pressure of the vapour and the end of IF97's vapour region at T,
+  // in Pa (0 for dry air).
+  double vapourPressure;
+  double vapourPressureLimit;
 };
 
 // Both values from one set of sub-results (one dry-air solve, one steam and one

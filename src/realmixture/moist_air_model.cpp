@@ -26,9 +26,6 @@ const char* failureText(int failure) {
       return "the density iteration of liquid water did not converge";
     case korvella::realmixture::kMoistAirNoSublimationTemperature:
       return "there is no sublimation temperature of ice at this pressure";
-    case korvella::realmixture::kMoistAirVapourOutsideRange:
-      return "the partial pressure of the vapour lies outside the vapour region of IAPWS-IF97 (above its saturation "
-             "pressure or the region 2/3 boundary), where the model has no saturation state for the surplus water";
     default:
       return "the result is not finite";
   }
@@ -147,6 +144,20 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
     return;
   }
   const korvella::realmixture::MoistAirState state = korvella::realmixture::MoistAir_state_pTxmass(water, p, T);
+  if (state.failure == korvella::realmixture::kMoistAirVapourOutsideRange) {
+    // Only unsaturated air gets here in practice: a saturated vapour sits on
+    // a saturation line, inside the vapour region.
+    const char* what = state.saturated ? "the saturation pressure of the vapour of"
+                                       : "the water is unsaturated vapour, and its partial pressure of";
+    const char* why =
+        state.saturated ? "" : ": there it would be a dense fluid that the vapour equation does not describe";
+    setFailed(object);
+    KORVELLA_ERROR(context, kCompute, id,
+                   "No state at p = %g Pa, T = %g K, water mass fraction %g: %s %g Pa lies outside the vapour "
+                   "region of IAPWS-IF97, which ends at %g Pa at this temperature%s.\n",
+                   p, T, X, what, state.vapourPressure, state.vapourPressureLimit, why);
+    return;
+  }
   if (state.failure != korvella::realmixture::kMoistAirSolved) {
     setFailed(object);
     KORVELLA_ERROR(context, kCompute, id,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -230,6 +231,31 @@ TEST_F(MoistAir, RefusedInputs) {
   EXPECT_EQ(values[0], -1.0);
   EXPECT_EQ(values[1], -1.0);
   EXPECT_TRUE(said("mass fractions of the medium \"REALMOISTAIR.WATER|REALMOISTAIR.AIR\" (2 components) were not given"));
+}
+
+// Unsaturated air whose vapour would lie beyond the IF97 vapour region has no
+// surplus water: the message names the partial pressure and the region 2/3
+// boundary (IF97 eq. 5). Partial pressure from the mole fraction with the
+// molar masses of water (IAPWS) and of dry air (Lemmon et al. 2000).
+TEST_F(MoistAir, VapourBeyondItsRegionIsNamedWithItsFigures) {
+  struct Case {
+    double p, T, X;
+  } cases[] = {{1e8, 700.0, 0.5}, {9e7, 800.0, 0.99}};
+  for (const Case& c : cases) {
+    korvella::test::clearRecordedMessages();
+    EXPECT_EQ(state(object_, c.p, c.T, c.X).rho, -1.0);
+    const double water = c.X / 18.015268, air = (1 - c.X) / 28.9586;
+    const double pd = water / (water + air) * c.p;
+    const double b23 = (348.05185628969 - 1.1671859879975 * c.T + 1.0192970039326e-3 * c.T * c.T) * 1e6;
+    const std::string text = messages();
+    EXPECT_EQ(text.find("surplus"), std::string::npos) << text;
+    const size_t partial = text.find("unsaturated vapour, and its partial pressure of ");
+    const size_t end = text.find("which ends at ");
+    ASSERT_NE(partial, std::string::npos) << text;
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_NEAR(std::strtod(text.c_str() + partial + 48, nullptr), pd, 1e-5 * pd) << text;
+    EXPECT_NEAR(std::strtod(text.c_str() + end + 14, nullptr), b23, 1e-5 * b23) << text;
+  }
 }
 
 // Liquid fog between 16.5 MPa and the critical pressure, where the surplus
