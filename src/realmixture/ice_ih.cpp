@@ -53,7 +53,10 @@ double Ice_Basic_psub(double T) {
 double Ice_Basic_Tsub_Tsub_res_cw_p(void* p, double T) { return Ice_Basic_psub(T) - *static_cast<double*>(p); }
 
 double Ice_Basic_Tsub(double p) {
-  return solveNonlinearEq(Ice_Basic_Tsub_Tsub_res_cw_p, &p, 143.15, 2000.0, 1e-9);
+  // From the low end of the line's published range, so that humid air finds
+  // its sublimation temperature down to 1.9e-40 Pa, not only to the 8.7e-7 Pa
+  // of 143.15 K.
+  return solveNonlinearEq(Ice_Basic_Tsub_Tsub_res_cw_p, &p, 50.0, 2000.0, 1e-9);
 }
 
 IceGibbsDerivatives Ice_Basic_Gibbs(double p, double T) {

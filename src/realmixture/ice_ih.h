@@ -20,8 +20,8 @@ struct IceGibbsDerivatives {
 
 // Sublimation pressure over ice Ih at T, without a range limit.
 double Ice_Basic_psub(double T);
-// Sublimation temperature at p, between 143.15 K and 2000 K; NaN when p has no
-// sublimation temperature there (p <= 0 among others).
+// Sublimation temperature at p, between 50 K (1.9e-40 Pa) and 2000 K; NaN
+// when p has no sublimation temperature there (p <= 0 among others).
 double Ice_Basic_Tsub(double p);
 double Ice_Basic_Tsub_Tsub_res_cw_p(void* p, double T);
 

@@ -203,8 +203,9 @@ TEST_F(MoistAir, RefusedInputs) {
                {101325, 0.0, 0.01, "Pressure and temperature must be positive"},
                {101325, 293.15, 1.0, "lies outside [0, 1)"},
                {101325, 293.15, -0.01, "it must lie in [0, 1]"},
-               // Below the lowest pressure of the sublimation line.
-               {1e-7, 263.15, 0.01, "there is no sublimation temperature of ice"},
+               // Below the lowest pressure of the sublimation line (1.9e-40 Pa
+               // at 50 K, the low end of its published range).
+               {1e-41, 263.15, 0.01, "there is no sublimation temperature of ice"},
                // Outside the ranges of the dry-air equation and IF97 (once a
                // negative density, an enthalpy of 1e13 J/kg, or 1e-99).
                {1e9, 300, 0.01, "outside the range of its equations: with water present, IAPWS-IF97"},
@@ -256,6 +257,38 @@ TEST_F(MoistAir, VapourBeyondItsRegionIsNamedWithItsFigures) {
     EXPECT_NEAR(std::strtod(text.c_str() + partial + 48, nullptr), pd, 1e-5 * pd) << text;
     EXPECT_NEAR(std::strtod(text.c_str() + end + 14, nullptr), b23, 1e-5 * b23) << text;
   }
+}
+
+// Below 1e-6 Pa the sublimation line still reaches down to 50 K (IAPWS R14-08,
+// eq. 6): humid air there is unsaturated or ice fog, not a refused state. At
+// these pressures both gases are ideal and the ice's volume is negligible, so
+// the density follows from the published sublimation pressure alone.
+TEST_F(MoistAir, IceSideStatesBelowAMicropascal) {
+  const auto psub = [](double T) {
+    const double theta = T / 273.16;
+    return 611.657 * std::exp((-21.2144006 * std::pow(theta, 0.00333333333) +
+                               27.3203819 * std::pow(theta, 1.20666667) - 6.1059813 * std::pow(theta, 1.70333333)) /
+                              theta);
+  };
+  struct Case {
+    double p, T, X;
+    int saturated;
+  } cases[] = {{1e-7, 263.15, 0.01, 0}, {1e-7, 140.0, 0.5, 0}, {1e-7, 130.0, 0.5, 2}, {1e-12, 100.0, 0.2, 2},
+               {1e-20, 70.0, 0.01, 2}};
+  const double k = 18.015268 / 28.9586;
+  for (const Case& c : cases) {
+    const double xw = c.X / (1 - c.X), ps = psub(c.T);
+    const double xws = k * ps / (c.p - ps);
+    const bool fog = ps < c.p && xw > xws;
+    ASSERT_EQ(fog ? 2 : 0, c.saturated) << "case set up wrongly at " << c.T << " K";
+    const double pd = fog ? ps : xw / (k + xw) * c.p;
+    const double gas = pd / (461.51805 * c.T) + (c.p - pd) / (287.117 * c.T);
+    const double rho = fog ? (1 + xw) / ((1 + xws) / gas) : gas;
+    EXPECT_NEAR(state(object_, c.p, c.T, c.X).rho, rho, 1e-6 * rho) << c.p << " Pa, " << c.T << " K";
+    const double xa[2] = {c.X, 1 - c.X};
+    EXPECT_EQ(MoistAir_state_pTxmass(xa, c.p, c.T).saturated, c.saturated) << c.p << " Pa, " << c.T << " K";
+  }
+  EXPECT_EQ(messages(), "");
 }
 
 // Liquid fog between 16.5 MPa and the critical pressure, where the surplus
