@@ -145,17 +145,12 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
   }
   const korvella::realmixture::MoistAirState state = korvella::realmixture::MoistAir_state_pTxmass(water, p, T);
   if (state.failure == korvella::realmixture::kMoistAirVapourOutsideRange) {
-    // Only unsaturated air gets here in practice: a saturated vapour sits on
-    // a saturation line, inside the vapour region.
-    const char* what = state.saturated ? "the saturation pressure of the vapour of"
-                                       : "the water is unsaturated vapour, and its partial pressure of";
-    const char* why =
-        state.saturated ? "" : ": there it would be a dense fluid that the vapour equation does not describe";
     setFailed(object);
     KORVELLA_ERROR(context, kCompute, id,
-                   "No state at p = %g Pa, T = %g K, water mass fraction %g: %s %g Pa lies outside the vapour "
-                   "region of IAPWS-IF97, which ends at %g Pa at this temperature%s.\n",
-                   p, T, X, what, state.vapourPressure, state.vapourPressureLimit, why);
+                   "No state at p = %g Pa, T = %g K, water mass fraction %g: the partial pressure of the vapour, "
+                   "%g Pa, lies outside the vapour region of IAPWS-IF97, which ends at %g Pa at this temperature: "
+                   "there the water would be a dense fluid that the vapour equation does not describe.\n",
+                   p, T, X, state.vapourPressure, state.vapourPressureLimit);
     return;
   }
   if (state.failure != korvella::realmixture::kMoistAirSolved) {

@@ -250,11 +250,12 @@ TEST_F(MoistAir, VapourBeyondItsRegionIsNamedWithItsFigures) {
     const double b23 = (348.05185628969 - 1.1671859879975 * c.T + 1.0192970039326e-3 * c.T * c.T) * 1e6;
     const std::string text = messages();
     EXPECT_EQ(text.find("surplus"), std::string::npos) << text;
-    const size_t partial = text.find("unsaturated vapour, and its partial pressure of ");
+    const std::string lead = "the partial pressure of the vapour, ";
+    const size_t partial = text.find(lead);
     const size_t end = text.find("which ends at ");
     ASSERT_NE(partial, std::string::npos) << text;
     ASSERT_NE(end, std::string::npos) << text;
-    EXPECT_NEAR(std::strtod(text.c_str() + partial + 48, nullptr), pd, 1e-5 * pd) << text;
+    EXPECT_NEAR(std::strtod(text.c_str() + partial + lead.size(), nullptr), pd, 1e-5 * pd) << text;
     EXPECT_NEAR(std::strtod(text.c_str() + end + 14, nullptr), b23, 1e-5 * b23) << text;
   }
 }
