@@ -322,9 +322,8 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
           const double dp = end ? -10 : 10;
           const int r = end ? nP - 1 : 0;
           const double* steps = side ? stepVapour.data() : stepLiquid.data();
-          double slope;
-          const double hs = saturationEnthalpy(side, p, &slope);
-          const double c = (n - j - 1.0) / (n - 1) * slope;
+          const double hs = saturationEnthalpy(side, p);
+          const double c = (n - j - 1.0) / (n - 1) * edgeSlope(side, end, p);
           const double h = hs + j * steps[r] + delta;
           SplineDataSet& column = end ? ref.columnEndSlopes[j] : ref.columnStartSlopes[j];
           column = getMediumStateDifferenceQuotient(p, h, xi, o, dp, dp * c, dp);
@@ -411,9 +410,7 @@ void BicubicSplineInterpolationModel::tabulateSpline() {
         NR_FreeMatrix2D(&y12);
         continue;
       }
-      double hsFirst, hsLast;
-      saturationEnthalpy(side, pFirst, &hsFirst);
-      saturationEnthalpy(side, pLast, &hsLast);
+      const double hsFirst = edgeSlope(side, 0, pFirst), hsLast = edgeSlope(side, 1, pLast);
       const bool analytic = q <= 2 && !ignoreAnalyticDerivatives;
       auto state = [&](int i, int j, double& T, double& v, double& d, double& cp, double& beta,
                        double& kappa) {

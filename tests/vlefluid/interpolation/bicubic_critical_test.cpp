@@ -213,5 +213,50 @@ TEST(BicubicCritical, TheCriticalStateIsTheOneAtItsKnot) {
   }
 }
 
+// A grid whose last row lies just below the critical pressure took the
+// slope of the saturation line there, which grows without bound towards the
+// critical point, as the end slope of its grid lines over p. They swung
+// between the last rows, and states several rows lower came out far off:
+// R134a ending 1e-3 below its critical pressure answered 2.5e9 K at
+// 3.62 MPa, water ending 1e-3 below answered 2.5e17 K at 19.1 MPa. The
+// table's T keeps to the equation's as on grids ending further away: on
+// these coarse grids within 4 K for R134a, 20 K in water's vapour next to
+// the critical point.
+TEST(BicubicCritical, GridsEndingJustBelowTheCriticalPressureKeepToTheSource) {
+  struct Grid {
+    const char* medium;
+    double pLow, hLow, hHigh;
+    int nH;
+    double tolerance;  // K
+  };
+  const Grid grids[] = {{"R134a", 1e5, 1.3e5, 4.6e5, 40, 10.0}, {"Water", 1e4, 5e4, 3.6e6, 80, 25.0}};
+  for (const Grid& g : grids) {
+    TableObject source(g.medium);
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, source.get());
+    for (double below : {1e-3, 1e-4, 1e-6}) {
+      std::ostringstream name;
+      name.precision(17);
+      name << "INTERPOLATION.CREATEBICUBICSPLINE(P=[" << g.pLow << ", " << pc * (1 - below)
+           << ", 20], H=[" << g.hLow << ", " << g.hHigh << ", " << g.nH
+           << "], NSTEPSAT=200, MEDIUMNAME=" << g.medium << ")";
+      SCOPED_TRACE(name.str());
+      TableObject table(name.str());
+      ASSERT_NE(table.get(), nullptr);
+      double worst = 0.0, pWorst = 0.0, hWorst = 0.0;
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 30; ++j) {
+          const double p = pc * (0.6 + 0.37 * i / 12);
+          const double h = g.hLow + (g.hHigh - g.hLow) * (0.05 + 0.9 * j / 30);
+          double miss =
+              std::fabs(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get()) -
+                        Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, source.get()));
+          if (!std::isfinite(miss)) miss = INFINITY;
+          if (miss > worst) worst = miss, pWorst = p, hWorst = h;
+        }
+      EXPECT_LT(worst, g.tolerance) << "at p = " << pWorst << " Pa, h = " << hWorst << " J/kg";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
