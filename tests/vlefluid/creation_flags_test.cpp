@@ -58,6 +58,22 @@ TEST_F(CreationFlags, PhaseWithoutPhaseRecordsIsMinusOneWithAMessage) {
   EXPECT_EQ(phase, 0);
   Korvella_VLEFluid_destroyExternalObject(r134a);
 
+  // Tables of R134a that skip the saturation work answered the side their
+  // grid bounds gave (0 here, 2 for a vapour), where the other objects tell
+  // none.
+  for (const char* table : {kSplineR134a, kBicubicR134a, kLinearR134a})
+    for (double h : {1.73789e5, 4.3e5}) {
+      SCOPED_TRACE(std::string(table) + ", h " + std::to_string(h));
+      void* object = Korvella_VLEFluid_createExternalObject(table, 8, nullptr, 1, "flags 8");
+      ASSERT_NE(object, nullptr);
+      clearRecordedMessages();
+      phase = 7;
+      Korvella_VLEFluid_Cached_phase_phxi(4e5, h, nullptr, object, &phase);
+      EXPECT_EQ(phase, -1);
+      EXPECT_FALSE(recordedTexts().empty());
+      Korvella_VLEFluid_destroyExternalObject(object);
+    }
+
   const double xi[1] = {0.5};
   void* mixture =
       Korvella_VLEFluid_createExternalObject("Korvella.Water|Korvella.Ammonia", 0, xi, 2, "flags 0");
