@@ -18,6 +18,11 @@ using namespace korvella::test;
 const char* const kSplineR134a =
     "INTERPOLATION.CREATESPLINE(P=[1e5,6e6,40], H=[1.3e5,4.6e5,80], NSTEPSAT=200, "
     "MEDIUMNAME=Korvella.R134a)";
+const char* const kBicubicR134a =
+    "INTERPOLATION.CREATEBICUBICSPLINE(P=[1e5,6e6,40], H=[1.3e5,4.6e5,80], NSTEPSAT=200, "
+    "MEDIUMNAME=Korvella.R134a)";
+const char* const kLinearR134a =
+    "INTERPOLATION.CREATELINEAR(P=[1e5,6e6,40], H=[1.3e5,4.6e5,80], MEDIUMNAME=Korvella.R134a)";
 
 // The mixture's table is copied into the folder of the program; tables the
 // tests compute are cached there too.
@@ -53,6 +58,22 @@ TEST_F(CreationFlags, PhaseWithoutPhaseRecordsIsMinusOneWithAMessage) {
   EXPECT_EQ(phase, 0);
   Korvella_VLEFluid_destroyExternalObject(r134a);
 
+  // Tables of R134a that skip the saturation work answered the side their
+  // grid bounds gave (0 here, 2 for a vapour), where the other objects tell
+  // none.
+  for (const char* table : {kSplineR134a, kBicubicR134a, kLinearR134a})
+    for (double h : {1.73789e5, 4.3e5}) {
+      SCOPED_TRACE(std::string(table) + ", h " + std::to_string(h));
+      void* object = Korvella_VLEFluid_createExternalObject(table, 8, nullptr, 1, "flags 8");
+      ASSERT_NE(object, nullptr);
+      clearRecordedMessages();
+      phase = 7;
+      Korvella_VLEFluid_Cached_phase_phxi(4e5, h, nullptr, object, &phase);
+      EXPECT_EQ(phase, -1);
+      EXPECT_FALSE(recordedTexts().empty());
+      Korvella_VLEFluid_destroyExternalObject(object);
+    }
+
   const double xi[1] = {0.5};
   void* mixture =
       Korvella_VLEFluid_createExternalObject("Korvella.Water|Korvella.Ammonia", 0, xi, 2, "flags 0");
@@ -67,32 +88,47 @@ TEST_F(CreationFlags, PhaseWithoutPhaseRecordsIsMinusOneWithAMessage) {
 
 // The same subcooled liquid on objects that skip the saturation work: its
 // quality answered 1 (vapour) by (p, h), (p, s) and (p, T), and a vapour's
-// by (d, T) answered 0, read from a saturated liquid never computed. Without
-// the saturation the side is unknown; above the critical pressure it is not.
+// by (d, T) answered 0, read from a saturated liquid never computed. The
+// tables of R134a answered a side by some pairs (the spline's (p, s) gave
+// the liquid 1, its (p, h) 0; the bicubic's (p, T) 0 and 1). Without
+// saturation work no object tells a side below the critical pressure (the
+// tables have no (d, T) states).
 TEST_F(CreationFlags, QualityWithoutSaturationIsMinusOneWithAMessage) {
-  for (int flags : {8, 15, 31}) {
-    SCOPED_TRACE(flags);
-    void* object = Korvella_VLEFluid_createExternalObject("Korvella.R134a", flags, nullptr, 1, "skip");
-    ASSERT_NE(object, nullptr);
-    const double p = 4e5, h = 1.73789e5, T = 253.204;
-    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, object);
-    const double vapourD = Korvella_VLEFluidObjectFunctions_density_pTxi(p, 323.5, nullptr, object);
-    ASSERT_GT(s, 0);
-    ASSERT_GT(vapourD, 0);
-    const double answers[] = {
-        Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object),
-        Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, object),
-        Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, object),
-        Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(vapourD, 323.5, nullptr, object)};
-    for (double q : answers) EXPECT_EQ(q, -1);
-    clearRecordedMessages();
-    Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object);
-    EXPECT_FALSE(recordedTexts().empty());
-    // Above the critical pressure (4.06 MPa) the side needs no saturation.
-    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 300, nullptr, object), 0);
-    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 400, nullptr, object), 1);
-    Korvella_VLEFluid_destroyExternalObject(object);
-  }
+  const char* const media[] = {"Korvella.R134a", kSplineR134a, kBicubicR134a, kLinearR134a};
+  for (const char* medium : media)
+    for (int flags : {8, 15, 31}) {
+      SCOPED_TRACE(std::string(medium) + ", flags " + std::to_string(flags));
+      void* object = Korvella_VLEFluid_createExternalObject(medium, flags, nullptr, 1, "skip");
+      ASSERT_NE(object, nullptr);
+      const double p = 4e5, T[2] = {253.204, 323.5};
+      double h[2], s[2], d[2];
+      for (int k = 0; k < 2; ++k)
+        Korvella_VLEFluid_properties_pTxi(p, T[k], nullptr, object, d + k, h + k, s + k);
+      ASSERT_GT(d[0], 10 * d[1]);
+      // Liquid and vapour by each pair, each on an object of its own: no
+      // earlier state left behind.
+      using Quality = double (*)(double, double, const double*, void*);
+      const Quality pairs[] = {Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi,
+                               Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi,
+                               Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi,
+                               Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi};
+      const double* first[] = {nullptr, nullptr, nullptr, d};
+      const double* second[] = {h, s, T, T};
+      const bool tables = medium != media[0];
+      for (int pair = 0; pair < (tables ? 3 : 4); ++pair)
+        for (int k = 0; k < 2; ++k) {
+          void* o = Korvella_VLEFluid_createExternalObject(medium, flags, nullptr, 1, "skip");
+          clearRecordedMessages();
+          const double q = pairs[pair](first[pair] ? first[pair][k] : p, second[pair][k], nullptr, o);
+          EXPECT_EQ(q, -1) << "pair " << pair << ", state " << k;
+          EXPECT_FALSE(recordedTexts().empty()) << "pair " << pair << ", state " << k;
+          Korvella_VLEFluid_destroyExternalObject(o);
+        }
+      // Above the critical pressure (4.06 MPa) the side needs no saturation.
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 300, nullptr, object), 0);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 400, nullptr, object), 1);
+      Korvella_VLEFluid_destroyExternalObject(object);
+    }
 }
 
 // A cubic object that skips the saturation work took the vapour root at

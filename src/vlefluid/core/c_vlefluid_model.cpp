@@ -178,10 +178,13 @@ double Korvella_CVLEFluidModel_TT_n(int n, VLEFluidMixtureCache* cache) {
 }
 
 // The quality of a one-phase state: above the cricondenbar by its
-// temperature, below it by the side of the saturated liquid.
+// temperature, below it by the side of the saturated liquid. An object that
+// skips the saturation work has no saturated liquid there: its quality is not
+// computed, as on the other models' objects.
 #define KORVELLA_X(pair, member)                                                               \
   double Korvella_CVLEFluidModel_qualitySinglePhase_##pair(VLEFluidMixtureCache* cache) {      \
     if (cache->state.p >= cache->state_ccb.p) return cache->state.T < cache->state_ccb.T - 1e-6 ? 0.0 : 1.0; \
+    if (cache->skipVLE) return KORVELLA_NOT_COMPUTED;                                          \
     return cache->state_liq.member >= cache->state.member ? 0.0 : 1.0;                         \
   }
 KORVELLA_X(phxi, h)
@@ -192,6 +195,7 @@ KORVELLA_X(pdxi, T)
 
 double Korvella_CVLEFluidModel_qualitySinglePhase_dTxi(VLEFluidMixtureCache* cache) {
   if (cache->state.T >= cache->state_cct.T) return 1.0;
+  if (cache->skipVLE) return KORVELLA_NOT_COMPUTED;
   return cache->state.d < cache->state_liq.d ? 1.0 : 0.0;
 }
 

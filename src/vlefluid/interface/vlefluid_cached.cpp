@@ -183,8 +183,8 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const 
     if (anyMarker({c->state.p, c->state.h})) return kFailed;
     // Phases not computed (an object that skips the saturation work, a model
     // without a phase split at a density) tell no side: -1 with a message,
-    // not a side read from markers.
-    if (anyMarker({c->state_liq.d, c->state_vap.d})) return KORVELLA_NOT_COMPUTED;
+    // not a side read from markers, nor from the bounds a table keeps.
+    if (c->skipVLE || anyMarker({c->state_liq.d, c->state_vap.d})) return KORVELLA_NOT_COMPUTED;
     return double((d < c->state_liq.d) + (d < c->state_vap.d));
   });
   if (phase) *phase = static_cast<int>(code);
@@ -201,7 +201,7 @@ KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const 
       c->vleFluidModel->setVLE_phxi(p, h, xi, c);
     }
     if (anyMarker({c->state.T, c->state.d})) return kFailed;
-    if (anyMarker({c->state_liq.h, c->state_vap.h})) return KORVELLA_NOT_COMPUTED;
+    if (c->skipVLE || anyMarker({c->state_liq.h, c->state_vap.h})) return KORVELLA_NOT_COMPUTED;
     return double((h > c->state_liq.h) + (h > c->state_vap.h));
   });
   if (phase) *phase = static_cast<int>(code);

@@ -520,8 +520,9 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   // A clear state lies on its grid's side of its own saturated state, which
   // is what the phase test would find. Above the critical pressure the phase
   // test reads the state's T: after the state is computed, not the previous
-  // state's.
-  cache->q = clear ? side : qualitySinglePhase_phxi(cache);
+  // state's. An object that skips the saturation work is told no side below
+  // it, whatever the grid knows, as by every other pair and model.
+  cache->q = clear && !cache->skipVLE ? side : qualitySinglePhase_phxi(cache);
   cache->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   if (what != Need::All) VLEFluidMixtureCache_leaveRestPending(cache);

@@ -131,6 +131,22 @@ double BicubicTableData::saturationEnthalpy(int side, double p, double* slope) c
   return h;
 }
 
+double BicubicTableData::edgeSlope(int side, int end, double p) const {
+  const size_t nP = knotsP.size();
+  double slope = 0.0;
+  saturationEnthalpy(side, p, &slope);
+  if (nP < 2) return slope;
+  // Towards the critical point the line's slope grows without bound (R134a's
+  // bubble line 1e3 J/(kg Pa) at 1e-4 below it), and a grid ending there
+  // took it as the end slope of its row splines: they swung by 1e8 J/kg
+  // between the last rows, and the table answered 1e9 K some rows lower. A
+  // cubic keeps to its data when its end slopes stay within three times the
+  // secant (the monotone bound), which the grid's slopes elsewhere meet.
+  const double a = end ? knotsP[nP - 2] : knotsP[0], b = end ? knotsP[nP - 1] : knotsP[1];
+  const double secant = (saturationEnthalpy(side, b) - saturationEnthalpy(side, a)) / (b - a);
+  return std::clamp(slope, -3.0 * std::fabs(secant), 3.0 * std::fabs(secant));
+}
+
 void BicubicSplineInterpolationModel::nearCriticalValues(int side, int i, double p, double h,
                                                          double* y, NearCritical what) const {
   const bool all = what == NearCritical::All, onlyT = what == NearCritical::Temperature;

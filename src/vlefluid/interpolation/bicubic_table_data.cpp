@@ -138,7 +138,7 @@ void BicubicTableData::rowStartSplines() {
     // inside the first and the last row, none beyond the saturation knots.
     double ends[2];
     for (int end = 0; end < 2; ++end)
-      saturationEnthalpy(side, end ? knotsP.back() - 1 : knotsP.front() + 1, &ends[end]);
+      ends[end] = edgeSlope(side, end, end ? knotsP.back() - 1 : knotsP.front() + 1);
     NR_spline(knotsP.data(), rowStart[side].data(), nP, ends[0], ends[1], rowStart2[side].data());
   }
   setupNearCriticalCells();

@@ -94,6 +94,10 @@ struct BicubicTableData {
   // above the critical pressure) and, with slope, its slope over p (0 beyond
   // the saturation knots, where the line holds its end value).
   double saturationEnthalpy(int side, double p, double* slope = nullptr) const;
+  // The slope over p that the side's grid lines take at p by the first (end
+  // 0) or the last row: the saturation line's, at most three times its mean
+  // slope over the outer cell.
+  double edgeSlope(int side, int end, double p) const;
 
   static double pressureCurve(double p);
   static double inversePressureCurve(double x);
