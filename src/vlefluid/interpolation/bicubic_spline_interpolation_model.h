@@ -261,10 +261,6 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // Source states the source could not compute, and the first of them.
   int failedNodes = 0;
   double firstFailedP = 0, firstFailedH = 0;
-  // Source states answered with a heat capacity or compressibility that no
-  // stable state has, and the first of them.
-  int unstableNodes = 0;
-  double firstUnstableP = 0, firstUnstableH = 0;
 
  private:
   class CellOf;

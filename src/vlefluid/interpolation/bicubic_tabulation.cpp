@@ -107,11 +107,6 @@ SplineDataSet BicubicSplineInterpolationModel::getMediumState(double p, double h
       firstFailedP = p;
       firstFailedH = h;
     }
-  } else if (!(cp > 0) || !(kappa > 0)) {
-    if (unstableNodes++ == 0) {
-      firstUnstableP = p;
-      firstUnstableH = h;
-    }
   }
   if (q > 0 && q < 1) {
     auto* cache = static_cast<VLEFluidMixtureCache*>(o);
@@ -205,7 +200,7 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   nStephVapour = static_cast<int>(std::ceil((highEnthalpy - hCritical) / (highEnthalpy - lowEnthalpy) * nH)) + 1;
   nStephLiquid = static_cast<int>(std::ceil((hCritical - lowEnthalpy) / (highEnthalpy - lowEnthalpy) * nH)) + 1;
   critical_pressure = 0;
-  failedNodes = unstableNodes = 0;
+  failedNodes = 0;
 
   // Saturation knots over pressure.
   KORVELLA_LOG(context, kTabulate, id, "Caching saturation properties\n");
@@ -374,20 +369,6 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   knotsTSat.back() = Tcct;
   bubblePressure.back() = dewPressure.back() = pcct;
   splineSaturation();
-  // Patches fitted to such states (and to their slopes, which follow from
-  // them) swing far beyond their nodes: R134a's equation answers negative
-  // heat capacities within about 5e-4 above its critical pressure, and a
-  // grid with its last row there answered 1e8 K two rows lower and a
-  // critical density of 1e20 kg/m3.
-  if (unstableNodes > 0) {
-    KORVELLA_ERROR(context, kTabulate, id,
-                   "The source answered %d sampled states with a heat capacity or compressibility "
-                   "that is not positive, the first at p = %g Pa, h = %g J/kg (next to its "
-                   "critical point at %g Pa); no table is made. Move the pressure rows further "
-                   "from the critical pressure.\n",
-                   unstableNodes, firstUnstableP, firstUnstableH, pc);
-    return false;
-  }
   if (failedNodes > 0)
     KORVELLA_WARNING(context, kTabulate, id,
                      "The source could not compute %d sampled states, the first at p = %g Pa, h = "

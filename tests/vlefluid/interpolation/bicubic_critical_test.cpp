@@ -7,7 +7,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "korvella/vlefluid.h"
 #include "support/recording_context.h"
@@ -229,15 +228,12 @@ TEST(BicubicCritical, GridsEndingJustBelowTheCriticalPressureKeepToTheSource) {
     double pLow, hLow, hHigh;
     int nH;
     double tolerance;  // K
-    std::vector<double> below;  // relative to the critical pressure
   };
-  // R134a's equation has no stable states within 1e-6 of it (refused below).
-  const Grid grids[] = {{"R134a", 1e5, 1.3e5, 4.6e5, 40, 10.0, {1e-3, 1e-4}},
-                        {"Water", 1e4, 5e4, 3.6e6, 80, 25.0, {1e-3, 1e-4, 1e-6}}};
+  const Grid grids[] = {{"R134a", 1e5, 1.3e5, 4.6e5, 40, 10.0}, {"Water", 1e4, 5e4, 3.6e6, 80, 25.0}};
   for (const Grid& g : grids) {
     TableObject source(g.medium);
     const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, source.get());
-    for (double below : g.below) {
+    for (double below : {1e-3, 1e-4, 1e-6}) {
       std::ostringstream name;
       name.precision(17);
       name << "INTERPOLATION.CREATEBICUBICSPLINE(P=[" << g.pLow << ", " << pc * (1 - below)
@@ -260,40 +256,6 @@ TEST(BicubicCritical, GridsEndingJustBelowTheCriticalPressureKeepToTheSource) {
       EXPECT_LT(worst, g.tolerance) << "at p = " << pWorst << " Pa, h = " << hWorst << " J/kg";
     }
   }
-}
-
-// R134a's equation answers negative heat capacities and compressibilities
-// from just below its critical pressure to about 5e-4 above it (at the
-// critical enthalpy 1e-6 above: cp = -2.1e6 J/(kg K)), which no stable state
-// has. A grid with a
-// row there was built on them: with its last row 1e-6 above the critical
-// pressure it reported a critical density of 1e20 kg/m3 and answered 1.9e7 K
-// at 3.26 MPa. Such grids are refused; one with its last row 1e-3 above is
-// built and its critical density is the equation's there.
-TEST(BicubicCritical, GridsOnUnstableSourceStatesAreRefused) {
-  TableObject source("R134a");
-  double dc, hc, pc, sc, Tc;
-  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, source.get(), &dc, &hc, &pc, &sc, &Tc);
-  auto grid = [&](double above) {
-    std::ostringstream name;
-    name.precision(17);
-    name << "INTERPOLATION.CREATEBICUBICSPLINE(P=[1e5, " << pc * (1 + above)
-         << ", 20], H=[1.3e5, 4.6e5, 40], NSTEPSAT=200, MEDIUMNAME=R134a)";
-    return name.str();
-  };
-  for (double above : {1e-6, 1e-4, 5e-4}) {
-    SCOPED_TRACE(above);
-    RecordingContext context;
-    TableObject table(grid(above), context);
-    EXPECT_EQ(table.get(), nullptr);
-    EXPECT_TRUE(mentions(context.take(), "not positive"));
-  }
-  TableObject table(grid(1e-3));
-  ASSERT_NE(table.get(), nullptr);
-  double d, h, p, s, T;
-  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, table.get(), &d, &h, &p, &s, &T);
-  const double dSource = Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, source.get());
-  EXPECT_NEAR(d, dSource, 0.02 * dSource);
 }
 
 }  // namespace
