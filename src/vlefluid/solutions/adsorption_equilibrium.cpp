@@ -1,7 +1,8 @@
 // Sorption equilibrium: Dubinin characteristic curves, the absorbent and
 // sorbent vapour-pressure correlations, the searches built on them and the
 // saturation steps of the pairs. Every water value comes from the compiled-in
-// water table, never from the equation of state.
+// water table (and the vapour-pressure equation below it), never from the
+// equation of state.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -143,6 +144,7 @@ Dual curve(int index, double A) {
 }
 
 constexpr double kWaterTc = 647.096;  // reduces the temperature of the lithium bromide formulation
+constexpr double kWaterTriple = 273.16;
 
 // Lithium bromide: the temperature correction of the water-equivalent
 // temperature, by mole fraction x.
@@ -281,7 +283,13 @@ double AdsorptionModel::LiBr_p_Txi(double T, double w, VLEFluidMixtureCache* cac
   for (const LiBrTerm& t : kLiBr)
     theta -= t.a * Korvella_Math_powd(x, t.m) * Korvella_Math_powd(0.4 - x, t.n) *
              Korvella_Math_powd(T / kWaterTc, t.t);
-  return water(theta, cache).pV;
+  if (theta >= kWaterTriple) return water(theta, cache).pV;
+  // A rich solution's water-equivalent temperature falls to about 213 K,
+  // where the table has gone flat (22.7 Pa below 235 K). The formulation
+  // takes water's vapour-pressure equation there, which extrapolates
+  // smoothly; joined to the table at the triple point so the searches meet
+  // no step.
+  return water(kWaterTriple, cache).pV * waterEOS->VaporPressure(theta) / waterEOS->VaporPressure(kWaterTriple);
 }
 
 double AdsorptionModel::NaOH_p_Txi(double T, double w, VLEFluidMixtureCache* cache) const {

@@ -170,6 +170,40 @@ TEST_F(SorptionPair, CorrelationsMeetPublishedValues) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// Rich lithium bromide solutions have water-equivalent temperatures down to
+// 213 K, below the water table (235 K), where the pressure read a flat
+// 22.67 Pa for 0.6 to 0.75 at 263.16 K; the formulation takes water's
+// vapour-pressure equation at that temperature, written out here.
+TEST_F(SorptionPair, LithiumBromideBelowTheWaterTableFollowsTheFormulation) {
+  RecordingContext context;
+  auto formulation = [](double T, double w) {
+    const struct {
+      double a;
+      int m, n, t;
+    } terms[] = {{-241.303, 3, 0, 0},  {1.9175e7, 4, 5, 0}, {-1.75521e8, 4, 6, 0}, {3.2543e7, 8, 3, 0},
+                 {392.571, 1, 0, 1},  {-2126.26, 1, 2, 1}, {1.85127e8, 4, 6, 1},  {1912.16, 6, 0, 1}};
+    const double x = (w / 0.08685) / ((1 - w) / 0.018015268 + w / 0.08685);
+    double theta = T;
+    for (const auto& k : terms)
+      theta -= k.a * std::pow(x, k.m) * std::pow(0.4 - x, k.n) * std::pow(T / 647.096, k.t);
+    return waterVapourPressure(theta);
+  };
+  PairObject o("LITHIUMBROMIDE", 0.6, context);
+  for (const auto& [T, w] : {std::pair{263.16, 0.5}, std::pair{263.16, 0.6}, std::pair{263.16, 0.7},
+                             std::pair{263.16, 0.75}, std::pair{280.0, 0.72}, std::pair{293.16, 0.75}}) {
+    SCOPED_TRACE(std::to_string(T) + " K, " + std::to_string(w));
+    const double xi[2] = {w, 1 - w}, expected = formulation(T, w);
+    const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(T, xi, o);
+    EXPECT_NEAR(p, expected, 1e-4 * expected);
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(expected, xi, o), T, 1e-3);
+  }
+  double xiMin, xiMax, pMin, pMax, TMin, TMax;
+  Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+  EXPECT_NEAR(pMin, formulation(263.16, 0.75), 1e-4 * pMin);
+  EXPECT_NEAR(pMin, 1.937, 1e-3);
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST_F(SorptionPair, SodiumHydroxideBlendsItsTemperatureRanges) {
   RecordingContext context;
   AdsorptionModel* m = model("NAOH", context);
