@@ -370,7 +370,7 @@ double AdsorptionModel::p_Txi(double T, double xi, VLEFluidMixtureCache* cache) 
 }
 
 double AdsorptionModel::T_pxi(double p, double xi, VLEFluidMixtureCache* cache) {
-  if (sorbentIndex < 0 || p < p_min || p > p_max) return KORVELLA_INVALID;
+  if (sorbentIndex < 0 || !insidePressureRange(p)) return KORVELLA_INVALID;
   double pLo, pHi, TLo, THi;
   pT_minmax_xi(xi, &pLo, &pHi, &TLo, &THi, cache);
   if (p < pLo || p > pHi) return KORVELLA_INVALID;

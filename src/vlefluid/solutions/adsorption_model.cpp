@@ -396,10 +396,42 @@ void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double
     else
       Thi = std::clamp(Tstar - 0.001, T_min, T_max);
   }
+  double pLo = p_Txi(Tlo, xi, cache), pHi = p_Txi(Thi, xi, cache);
+  // Where the pressure leaves the pair's range (fixed for phosphoric acid,
+  // water's own above dilute sodium hydroxide) the pair refuses the state, so
+  // the temperature range ends where the pressure meets the range's end.
+  if (!insidePressureRange(pLo) && !temperatureAtRangeEnd(p_min, xi, &Tlo, Thi, &pLo, cache)) return;
+  if (!insidePressureRange(pHi) && !temperatureAtRangeEnd(p_max, xi, &Thi, Tlo, &pHi, cache)) return;
   *TMin = Tlo;
   *TMax = Thi;
-  *pMin = p_Txi(Tlo, xi, cache);
-  *pMax = p_Txi(Thi, xi, cache);
+  *pMin = pLo;
+  *pMax = pHi;
+}
+
+// The temperature between *T and Tother where the pressure at xi is pEnd;
+// false when it is not there (the whole range lies beyond the pair's
+// pressures). Of the final bracket the end on *T's side is taken, so that pEnd
+// itself stays inside the range named, its pressure within the slack.
+bool AdsorptionModel::temperatureAtRangeEnd(double pEnd, double xi, double* T, double Tother, double* p,
+                                            VLEFluidMixtureCache* cache) {
+  AdsorptionModelUserData ud;
+  ud.xi[0] = xi;
+  ud.xi[1] = 1 - xi;
+  ud.p = pEnd;
+  ud.cache = cache;
+  const double f = residualp(&ud, *T), fOther = residualp(&ud, Tother);
+  if (!(f * fOther < 0)) return false;
+  korvella::numerics::BrentState last{};
+  double root = -1;
+  if (brentP->zbrentStart(&ud, *T, f, *T, f, Tother, fOther, &root, cache->callbackFunctions, &last) != 0)
+    return false;
+  const bool bOutside = last.fb == 0 || (last.fb > 0) == (f > 0);
+  const double Tend = bOutside ? last.b : last.c;
+  const double pAt = p_Txi(Tend, xi, cache);
+  if (!insidePressureRange(pAt)) return false;
+  *T = Tend;
+  *p = pAt;
+  return true;
 }
 
 void appendAdsorptionNamesToGlobalList() {

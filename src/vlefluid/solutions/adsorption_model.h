@@ -178,6 +178,8 @@ class AdsorptionModel : public SplineMixtureModel {
   // T lies in the pair's temperature range for composition xi.
   bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
   bool insidePressureRange(double p) const;
+  bool temperatureAtRangeEnd(double pEnd, double xi, double* T, double Tother, double* p,
+                             VLEFluidMixtureCache* cache);
   double correlation_p_Txi(int index, double T, double xi, VLEFluidMixtureCache* cache) const;
   double lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
                          int* code);

@@ -645,6 +645,64 @@ TEST_F(SorptionPair, NoPressureBeyondThePairsPressureRange) {
   context.take();
 }
 
+// The pressure range of a composition ends where the pressure meets the
+// pair's own range, not at the temperature range's end: phosphoric acid of
+// 0.58 was named 6.35 Pa to 5.78 MPa over 273.15 K to 623.15 K against the
+// fixed 1 kPa to 1 MPa, and dilute sodium hydroxide 4.0 MPa at 523.15 K, above
+// water's own; the temperatures named at those ends were then refused. The
+// acid's ends follow from its formula here: log10(p/kPa) is a quadratic in 1/T.
+TEST_F(SorptionPair, RangeOfACompositionStaysInsideThePairsPressures) {
+  RecordingContext context;
+  const double pMinPair = 1000, pMaxPair = 1e6;
+  auto acidTemperature = [](double w, double p) {
+    const double c[3][4] = {
+        {6.5315204720935185, 21.697824290070102, -247.73287369487653, 448.3121103873633},
+        {8195.455408242957, -140133.7318927908, 694719.8198783656, -981174.149171454},
+        {-5126125.807558674, 67484734.85962132, -297718913.33776253, 370594711.3616143}};
+    const double x = (w / 0.14194452) / ((1 - w) / 0.018015268 + w / 0.14194452);
+    double P[3];
+    for (int i = 0; i < 3; ++i) P[i] = c[i][0] + x * (c[i][1] + x * (c[i][2] + x * c[i][3]));
+    const double a = P[2], b = P[1], k = P[0] - std::log10(p / 1000);
+    for (double sign : {-1.0, 1.0}) {
+      const double u = (-b + sign * std::sqrt(b * b - 4 * a * k)) / (2 * a);
+      if (u >= 1 / 623.15 && u <= 1 / 273.15) return 1 / u;
+    }
+    return -1.0;
+  };
+  struct Case {
+    const char* sorbent;
+    double xi, pMaxPair, TLow, THigh;  // -1: the end of the temperature range
+  } cases[] = {{"P2O5", 0.58, pMaxPair, acidTemperature(0.58, pMinPair), acidTemperature(0.58, pMaxPair)},
+               {"P2O5", 0.66, pMaxPair, acidTemperature(0.66, pMinPair), acidTemperature(0.66, pMaxPair)},
+               {"P2O5", 0.76, pMaxPair, acidTemperature(0.76, pMinPair), 623.15},
+               {"NAOH", 0.0075, waterVapourPressure(523.15), 278.15, -1},
+               {"NAOH", 0.03, waterVapourPressure(523.15), 278.15, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.sorbent) + " " + std::to_string(k.xi));
+    PairObject o(k.sorbent, k.xi, context);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    double pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+    ASSERT_GT(TMin, 0);
+    EXPECT_NEAR(TMin, k.TLow, 1e-6 * k.TLow);
+    if (k.THigh > 0) {
+      EXPECT_NEAR(TMax, k.THigh, 1e-6 * k.THigh);
+    } else {
+      EXPECT_LT(TMax, 523.15);
+    }
+    if (std::string(k.sorbent) == "P2O5") {
+      EXPECT_NEAR(pMin, pMinPair, 1e-9 * pMinPair);
+    }
+    EXPECT_LE(pMax, k.pMaxPair * (1 + 5e-5));
+    // Every end named is a state the pair answers.
+    EXPECT_GT(Korvella_VLEFluid_Cached_bubblePressure_Txi(TMin, xi, o), 0);
+    EXPECT_GT(Korvella_VLEFluid_Cached_bubblePressure_Txi(TMax, xi, o), 0);
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(pMin, xi, o), TMin, 1e-8 * TMin);
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(pMax, xi, o), TMax, 1e-8 * TMax);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
 // The pair's saturated vapour is water vapour at T: its dew enthalpy is
 // water's h''(T) on the scale of the water fluid (IAPWS-95, u = s = 0 for the
 // liquid at the triple point), not 2 MJ/kg below it.
