@@ -547,8 +547,14 @@ double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtu
   ud.p = p;
   ud.T = T;
   ud.cache = cache;
+  // At an end of the temperature range at p the state lies on an end of the
+  // compositions, where the residual comes back rounded to either side of 0:
+  // that end is the root, not a bracket without a sign change.
+  const double fLo = residualxi(&ud, lo), fHi = residualxi(&ud, hi);
+  if (std::fabs(fLo) <= 1e-9 * p) return lo;
+  if (std::fabs(fHi) <= 1e-9 * p) return hi;
   double xi = KORVELLA_INVALID;
-  if (brentXi->zbrent(&ud, lo, hi, &xi, contextOf(cache)) != 0) return KORVELLA_INVALID;
+  if (brentXi->zbrentStart(&ud, lo, fLo, lo, fLo, hi, fHi, &xi, contextOf(cache)) != 0) return KORVELLA_INVALID;
   // A correlation with a step in composition (sodium hydroxide in its blend
   // window) can close the bracket on the step instead of on a root.
   if (!(std::fabs(residualxi(&ud, xi)) <= 1e-7 * p)) return KORVELLA_INVALID;
