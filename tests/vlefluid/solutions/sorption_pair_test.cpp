@@ -752,6 +752,31 @@ TEST_F(SorptionPair, CompositionAtTheEndsOfTheTemperatureRangeAtPressure) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The line of a sorbent's highest loading follows water's liquid density and
+// peaks with it at 277.13 K (999.97 kg/m3), above its value at the range's
+// lower end. Compositions up to the peak are the pair's: by temperature they
+// were answered, by pressure refused, and the outer range ended below them.
+TEST_F(SorptionPair, LoadingsUpToWatersDensityMaximum) {
+  RecordingContext context;
+  const double T = 277.13, b = 11.0;  // SILIKAGELGRACE125's lowest potential, kJ/kg
+  const double X = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b) * 999.97;
+  const double xi[2] = {X / (1 + X) - 2e-5, 1 - X / (1 + X) + 2e-5};
+  PairObject o("SILIKAGELGRACE125", xi[0], context);
+  double xiMin, xiMax, pMin, pMax, TMin, TMax;
+  Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+  EXPECT_GT(xiMax, xi[0]);
+  EXPECT_LT(xiMax, X / (1 + X) + 1e-5);
+  Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+  EXPECT_GT(TMin, 263.16 + 1);
+  EXPECT_LT(TMin, T);
+  EXPECT_GT(TMax, T);
+  const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(T, xi, o);
+  ASSERT_GT(p, 0);
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, pairName("SILIKAGELGRACE125").c_str(), 2), T,
+              1e-6);
+  EXPECT_TRUE(context.take().empty());
+}
+
 // The pair's saturated vapour is water vapour at T: its dew enthalpy is
 // water's h''(T) on the scale of the water fluid (IAPWS-95, u = s = 0 for the
 // liquid at the triple point), not 2 MJ/kg below it.
