@@ -1,7 +1,8 @@
 // Sorption equilibrium: Dubinin characteristic curves, the absorbent and
 // sorbent vapour-pressure correlations, the searches built on them and the
 // saturation steps of the pairs. Every water value comes from the compiled-in
-// water table, never from the equation of state.
+// water table (and the vapour-pressure equation below it), never from the
+// equation of state.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -143,6 +144,7 @@ Dual curve(int index, double A) {
 }
 
 constexpr double kWaterTc = 647.096;  // reduces the temperature of the lithium bromide formulation
+constexpr double kWaterTriple = 273.16;
 
 // Lithium bromide: the temperature correction of the water-equivalent
 // temperature, by mole fraction x.
@@ -281,7 +283,13 @@ double AdsorptionModel::LiBr_p_Txi(double T, double w, VLEFluidMixtureCache* cac
   for (const LiBrTerm& t : kLiBr)
     theta -= t.a * Korvella_Math_powd(x, t.m) * Korvella_Math_powd(0.4 - x, t.n) *
              Korvella_Math_powd(T / kWaterTc, t.t);
-  return water(theta, cache).pV;
+  if (theta >= kWaterTriple) return water(theta, cache).pV;
+  // A rich solution's water-equivalent temperature falls to about 213 K,
+  // where the table has gone flat (22.7 Pa below 235 K). The formulation
+  // takes water's vapour-pressure equation there, which extrapolates
+  // smoothly; joined to the table at the triple point so the searches meet
+  // no step.
+  return water(kWaterTriple, cache).pV * waterEOS->VaporPressure(theta) / waterEOS->VaporPressure(kWaterTriple);
 }
 
 double AdsorptionModel::NaOH_p_Txi(double T, double w, VLEFluidMixtureCache* cache) const {
@@ -362,7 +370,7 @@ double AdsorptionModel::p_Txi(double T, double xi, VLEFluidMixtureCache* cache) 
 }
 
 double AdsorptionModel::T_pxi(double p, double xi, VLEFluidMixtureCache* cache) {
-  if (sorbentIndex < 0 || p < p_min || p > p_max) return KORVELLA_INVALID;
+  if (sorbentIndex < 0 || !insidePressureRange(p)) return KORVELLA_INVALID;
   double pLo, pHi, TLo, THi;
   pT_minmax_xi(xi, &pLo, &pHi, &TLo, &THi, cache);
   if (p < pLo || p > pHi) return KORVELLA_INVALID;
@@ -539,8 +547,14 @@ double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtu
   ud.p = p;
   ud.T = T;
   ud.cache = cache;
+  // At an end of the temperature range at p the state lies on an end of the
+  // compositions, where the residual comes back rounded to either side of 0:
+  // that end is the root, not a bracket without a sign change.
+  const double fLo = residualxi(&ud, lo), fHi = residualxi(&ud, hi);
+  if (std::fabs(fLo) <= 1e-9 * p) return lo;
+  if (std::fabs(fHi) <= 1e-9 * p) return hi;
   double xi = KORVELLA_INVALID;
-  if (brentXi->zbrent(&ud, lo, hi, &xi, contextOf(cache)) != 0) return KORVELLA_INVALID;
+  if (brentXi->zbrentStart(&ud, lo, fLo, lo, fLo, hi, fHi, &xi, contextOf(cache)) != 0) return KORVELLA_INVALID;
   // A correlation with a step in composition (sodium hydroxide in its blend
   // window) can close the bracket on the step instead of on a root.
   if (!(std::fabs(residualxi(&ud, xi)) <= 1e-7 * p)) return KORVELLA_INVALID;

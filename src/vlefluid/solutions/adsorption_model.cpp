@@ -213,6 +213,19 @@ void AdsorptionModel::fillBounds() {
     xi_Aminline_Tmax = DubininModel__xi_Aminline_T(T_max, cache);
     xi_Amaxline_Tmin = DubininModel__xi_Amaxline_T(T_min, cache);
     xi_Amaxline_Tmax = DubininModel__xi_Amaxline_T(T_max, cache);
+    // Water is densest near 277 K; a golden-section search on the table.
+    double a = T_min, b = 320;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    while (b - a > 1e-6) {
+      const double c = b - g * (b - a), d = a + g * (b - a);
+      if (water(c, cache).dL > water(d, cache).dL)
+        b = d;
+      else
+        a = c;
+    }
+    T_linePeak = 0.5 * (a + b);
+    xi_Aminline_peak = DubininModel__xi_Aminline_T(T_linePeak, cache);
+    xi_Amaxline_peak = DubininModel__xi_Amaxline_T(T_linePeak, cache);
     return;
   }
   const CorrelationBounds& b = kCorrelationBounds[sorbentIndex - kFirstCorrelationSorbent];
@@ -306,7 +319,7 @@ void AdsorptionModel::getOuterBounds(double* pMin, double* pMax, double* TMin, d
   *pMax = p_max;
   *TMin = T_min;
   *TMax = T_max;
-  *xiMax = std::max(xi_Aminline_Tmax, xi_Aminline_Tmin);
+  *xiMax = isCharacteristicCurve() ? xi_Aminline_peak : std::max(xi_Aminline_Tmax, xi_Aminline_Tmin);
   *xiMin = std::min(xi_Amaxline_Tmax, xi_Amaxline_Tmin);
 }
 
@@ -366,7 +379,9 @@ void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double
   const double loA = std::min(xi_Amaxline_Tmin, xi_Amaxline_Tmax), hiA = std::max(xi_Amaxline_Tmin, xi_Amaxline_Tmax);
   const double loB = std::min(xi_Aminline_Tmin, xi_Aminline_Tmax), hiB = std::max(xi_Aminline_Tmin, xi_Aminline_Tmax);
   double Tlo = T_min, Thi = T_max;
-  if (hiA <= xi && xi <= loB) {
+  if (isCharacteristicCurve()) {
+    if (!curveTemperatureRange(xi, &Tlo, &Thi, cache)) return;
+  } else if (hiA <= xi && xi <= loB) {
     // The whole temperature range.
   } else if (xi < loA || xi > hiB) {
     return;
@@ -375,31 +390,81 @@ void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double
     // correlation has been left.
     if (xi > xi_Aminline_Tmin) Tlo = kNaOHRichSolutionTmin;
   } else {
-    // The band of valid compositions narrows towards one end of the range:
-    // find where the line through that corner meets xi and keep the side
-    // where xi lies inside the band, 1 mK away from the line.
-    const bool onAminLine = loB < xi;
-    AdsorptionModelUserData ud;
-    ud.xi[0] = xi;
-    ud.xi[1] = 1 - xi;
-    ud.cache = cache;
-    CBrent<AdsorptionModel>* solver = onAminLine ? brentXiAminline.get() : brentXiAmaxline.get();
-    double Tstar = -1;
-    if (!solver || solver->zbrent(&ud, T_min, T_max, &Tstar, cache->callbackFunctions) != 0) return;
-    const bool rising = onAminLine ? xi_Aminline_Tmax > xi_Aminline_Tmin : xi_Amaxline_Tmax > xi_Amaxline_Tmin;
-    // On the Amin line xi must stay below the line, on the Amax line above.
-    const bool validAbove = onAminLine ? rising : !rising;
-    // Where the line meets xi at an end of the range (the outermost
-    // compositions) the shift stays inside it rather than inverting it.
-    if (validAbove)
-      Tlo = std::clamp(Tstar + 0.001, T_min, T_max);
-    else
-      Thi = std::clamp(Tstar - 0.001, T_min, T_max);
+    return;
   }
+  double pLo = p_Txi(Tlo, xi, cache), pHi = p_Txi(Thi, xi, cache);
+  // Where the pressure leaves the pair's range (fixed for phosphoric acid,
+  // water's own above dilute sodium hydroxide) the pair refuses the state, so
+  // the temperature range ends where the pressure meets the range's end.
+  if (!insidePressureRange(pLo) && !temperatureAtRangeEnd(p_min, xi, &Tlo, Thi, &pLo, cache)) return;
+  if (!insidePressureRange(pHi) && !temperatureAtRangeEnd(p_max, xi, &Thi, Tlo, &pHi, cache)) return;
   *TMin = Tlo;
   *TMax = Thi;
-  *pMin = p_Txi(Tlo, xi, cache);
-  *pMax = p_Txi(Thi, xi, cache);
+  *pMin = pLo;
+  *pMax = pHi;
+}
+
+// Both lines follow water's liquid density, which rises to its maximum near
+// 277 K and falls beyond it, so a composition can meet a line on either side
+// of the peak. xi must stay below the Amin line: between its two crossings.
+// And above the Amax line: beyond its crossing on the falling side; the piece
+// below its crossing on the rising side (under 14 K wide) is left out, so the
+// range stays one interval that names no state the pair refuses. Each end
+// keeps 1 mK from its line.
+bool AdsorptionModel::curveTemperatureRange(double xi, double* Tlo, double* Thi, VLEFluidMixtureCache* cache) {
+  if (xi < xi_Amaxline_Tmax || xi > xi_Aminline_peak) return false;
+  AdsorptionModelUserData ud;
+  ud.xi[0] = xi;
+  ud.xi[1] = 1 - xi;
+  ud.cache = cache;
+  auto crossing = [&](CBrent<AdsorptionModel>* solver, double a, double b, double* T) {
+    return solver && solver->zbrent(&ud, a, b, T, cache->callbackFunctions) == 0;
+  };
+  double T = -1;
+  if (xi > xi_Aminline_Tmin) {
+    if (!crossing(brentXiAminline.get(), T_min, T_linePeak, &T)) return false;
+    *Tlo = T + 0.001;
+  }
+  if (xi > xi_Aminline_Tmax) {
+    if (!crossing(brentXiAminline.get(), T_linePeak, T_max, &T)) return false;
+    *Thi = T - 0.001;
+  }
+  if (xi < xi_Amaxline_peak) {
+    if (!crossing(brentXiAmaxline.get(), T_linePeak, T_max, &T)) return false;
+    *Tlo = std::max(*Tlo, T + 0.001);
+  }
+  // At the outermost compositions the shifts stay inside the range rather
+  // than inverting it.
+  *Tlo = std::clamp(*Tlo, T_min, T_max);
+  *Thi = std::clamp(*Thi, T_min, T_max);
+  if (*Tlo > *Thi) *Tlo = *Thi = 0.5 * (*Tlo + *Thi);
+  return true;
+}
+
+// The temperature between *T and Tother where the pressure at xi is pEnd;
+// false when it is not there (the whole range lies beyond the pair's
+// pressures). Of the final bracket the end on *T's side is taken, so that pEnd
+// itself stays inside the range named, its pressure within the slack.
+bool AdsorptionModel::temperatureAtRangeEnd(double pEnd, double xi, double* T, double Tother, double* p,
+                                            VLEFluidMixtureCache* cache) {
+  AdsorptionModelUserData ud;
+  ud.xi[0] = xi;
+  ud.xi[1] = 1 - xi;
+  ud.p = pEnd;
+  ud.cache = cache;
+  const double f = residualp(&ud, *T), fOther = residualp(&ud, Tother);
+  if (!(f * fOther < 0)) return false;
+  korvella::numerics::BrentState last{};
+  double root = -1;
+  if (brentP->zbrentStart(&ud, *T, f, *T, f, Tother, fOther, &root, cache->callbackFunctions, &last) != 0)
+    return false;
+  const bool bOutside = last.fb == 0 || (last.fb > 0) == (f > 0);
+  const double Tend = bOutside ? last.b : last.c;
+  const double pAt = p_Txi(Tend, xi, cache);
+  if (!insidePressureRange(pAt)) return false;
+  *T = Tend;
+  *p = pAt;
+  return true;
 }
 
 void appendAdsorptionNamesToGlobalList() {

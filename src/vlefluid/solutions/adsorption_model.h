@@ -160,6 +160,8 @@ class AdsorptionModel : public SplineMixtureModel {
   double p_min = -1, p_max = -1;
   double p_Aminline_Tmin = -1, p_Aminline_Tmax = -1, p_Amaxline_Tmin = -1, p_Amaxline_Tmax = -1;
   double xi_Aminline_Tmin = -1, xi_Aminline_Tmax = -1, xi_Amaxline_Tmin = -1, xi_Amaxline_Tmax = -1;
+  // Characteristic curves: both lines peak with water's liquid density.
+  double T_linePeak = -1, xi_Aminline_peak = -1, xi_Amaxline_peak = -1;
   std::unique_ptr<Helmholtz::HelmholtzEquationOfStateVLE> waterEOS;
   std::unique_ptr<Helmholtz::HelmholtzSplineInterpolationForSaturationProperties> waterSaturationTable;
   int sorbentIndex = -1;
@@ -178,6 +180,9 @@ class AdsorptionModel : public SplineMixtureModel {
   // T lies in the pair's temperature range for composition xi.
   bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
   bool insidePressureRange(double p) const;
+  bool curveTemperatureRange(double xi, double* Tlo, double* Thi, VLEFluidMixtureCache* cache);
+  bool temperatureAtRangeEnd(double pEnd, double xi, double* T, double Tother, double* p,
+                             VLEFluidMixtureCache* cache);
   double correlation_p_Txi(int index, double T, double xi, VLEFluidMixtureCache* cache) const;
   double lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
                          int* code);

@@ -5,6 +5,7 @@
 // equations, the isostere behind the bubble enthalpy, and the name catalogue.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -42,6 +43,35 @@ double waterLiquidDensity(double T) {
                 6.74694450e5 * std::pow(t, 110.0 / 3));
 }
 constexpr double kRWater = 8.314462618 / 0.018015268;
+
+// The published absorbent formulations. Lithium bromide: water's vapour
+// pressure at the water-equivalent temperature.
+double lithiumBromidePressure(double T, double w) {
+  const struct {
+    double a;
+    int m, n, t;
+  } terms[] = {{-241.303, 3, 0, 0}, {1.9175e7, 4, 5, 0}, {-1.75521e8, 4, 6, 0}, {3.2543e7, 8, 3, 0},
+               {392.571, 1, 0, 1},  {-2126.26, 1, 2, 1}, {1.85127e8, 4, 6, 1},  {1912.16, 6, 0, 1}};
+  const double x = (w / 0.08685) / ((1 - w) / 0.018015268 + w / 0.08685);
+  double theta = T;
+  for (const auto& k : terms) theta -= k.a * std::pow(x, k.m) * std::pow(0.4 - x, k.n) * std::pow(T / 647.096, k.t);
+  return waterVapourPressure(theta);
+}
+// Phosphoric acid: log10(p/kPa) = P0 + P1/T + P2/T^2, cubics in the mole
+// fraction of P2O5.
+std::array<double, 3> phosphoricAcidTerms(double w) {
+  const double c[3][4] = {{6.5315204720935185, 21.697824290070102, -247.73287369487653, 448.3121103873633},
+                          {8195.455408242957, -140133.7318927908, 694719.8198783656, -981174.149171454},
+                          {-5126125.807558674, 67484734.85962132, -297718913.33776253, 370594711.3616143}};
+  const double x = (w / 0.14194452) / ((1 - w) / 0.018015268 + w / 0.14194452);
+  std::array<double, 3> P;
+  for (int i = 0; i < 3; ++i) P[i] = c[i][0] + x * (c[i][1] + x * (c[i][2] + x * c[i][3]));
+  return P;
+}
+double phosphoricAcidPressure(double T, double w) {
+  const std::array<double, 3> P = phosphoricAcidTerms(w);
+  return 1000 * std::pow(10.0, P[0] + P[1] / T + P[2] / (T * T));
+}
 
 class SorptionPair : public ::testing::Test {
  protected:
@@ -167,6 +197,28 @@ TEST_F(SorptionPair, CorrelationsMeetPublishedValues) {
   for (double T : {280.0, 350.0, 500.0})
     for (double xi : {1e-9, 1e-6, 1e-3, 0.05, 0.3})
       EXPECT_GE(paper->Paper_p_Txi(T, xi, c), 1e-4 * waterVapourPressure(T) * (1 - 5e-5)) << T << " " << xi;
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Rich lithium bromide solutions have water-equivalent temperatures down to
+// 213 K, below the water table (235 K), where the pressure read a flat
+// 22.67 Pa for 0.6 to 0.75 at 263.16 K; the formulation takes water's
+// vapour-pressure equation at that temperature, written out here.
+TEST_F(SorptionPair, LithiumBromideBelowTheWaterTableFollowsTheFormulation) {
+  RecordingContext context;
+  PairObject o("LITHIUMBROMIDE", 0.6, context);
+  for (const auto& [T, w] : {std::pair{263.16, 0.5}, std::pair{263.16, 0.6}, std::pair{263.16, 0.7},
+                             std::pair{263.16, 0.75}, std::pair{280.0, 0.72}, std::pair{293.16, 0.75}}) {
+    SCOPED_TRACE(std::to_string(T) + " K, " + std::to_string(w));
+    const double xi[2] = {w, 1 - w}, expected = lithiumBromidePressure(T, w);
+    const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(T, xi, o);
+    EXPECT_NEAR(p, expected, 1e-4 * expected);
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(expected, xi, o), T, 1e-3);
+  }
+  double xiMin, xiMax, pMin, pMax, TMin, TMax;
+  Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+  EXPECT_NEAR(pMin, lithiumBromidePressure(263.16, 0.75), 1e-4 * pMin);
+  EXPECT_NEAR(pMin, 1.937, 1e-3);
   EXPECT_TRUE(context.take().empty());
 }
 
@@ -609,6 +661,120 @@ TEST_F(SorptionPair, NoPressureBeyondThePairsPressureRange) {
     EXPECT_LE(hi, TMax) << edge;
   }
   context.take();
+}
+
+// The pressure range of a composition ends where the pressure meets the
+// pair's own range, not at the temperature range's end: phosphoric acid of
+// 0.58 was named 6.35 Pa to 5.78 MPa over 273.15 K to 623.15 K against the
+// fixed 1 kPa to 1 MPa, and dilute sodium hydroxide 4.0 MPa at 523.15 K, above
+// water's own; the temperatures named at those ends were then refused. The
+// acid's ends follow from its formula here: log10(p/kPa) is a quadratic in 1/T.
+TEST_F(SorptionPair, RangeOfACompositionStaysInsideThePairsPressures) {
+  RecordingContext context;
+  const double pMinPair = 1000, pMaxPair = 1e6;
+  auto acidTemperature = [](double w, double p) {
+    const std::array<double, 3> P = phosphoricAcidTerms(w);
+    const double a = P[2], b = P[1], k = P[0] - std::log10(p / 1000);
+    for (double sign : {-1.0, 1.0}) {
+      const double u = (-b + sign * std::sqrt(b * b - 4 * a * k)) / (2 * a);
+      if (u >= 1 / 623.15 && u <= 1 / 273.15) return 1 / u;
+    }
+    return -1.0;
+  };
+  struct Case {
+    const char* sorbent;
+    double xi, pMaxPair, TLow, THigh;  // -1: the end of the temperature range
+  } cases[] = {{"P2O5", 0.58, pMaxPair, acidTemperature(0.58, pMinPair), acidTemperature(0.58, pMaxPair)},
+               {"P2O5", 0.66, pMaxPair, acidTemperature(0.66, pMinPair), acidTemperature(0.66, pMaxPair)},
+               {"P2O5", 0.76, pMaxPair, acidTemperature(0.76, pMinPair), 623.15},
+               {"NAOH", 0.0075, waterVapourPressure(523.15), 278.15, -1},
+               {"NAOH", 0.03, waterVapourPressure(523.15), 278.15, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.sorbent) + " " + std::to_string(k.xi));
+    PairObject o(k.sorbent, k.xi, context);
+    const double xi[2] = {k.xi, 1 - k.xi};
+    double pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+    ASSERT_GT(TMin, 0);
+    EXPECT_NEAR(TMin, k.TLow, 1e-6 * k.TLow);
+    if (k.THigh > 0) {
+      EXPECT_NEAR(TMax, k.THigh, 1e-6 * k.THigh);
+    } else {
+      EXPECT_LT(TMax, 523.15);
+    }
+    if (std::string(k.sorbent) == "P2O5") {
+      EXPECT_NEAR(pMin, pMinPair, 1e-9 * pMinPair);
+    }
+    EXPECT_LE(pMax, k.pMaxPair * (1 + 5e-5));
+    // Every end named is a state the pair answers.
+    EXPECT_GT(Korvella_VLEFluid_Cached_bubblePressure_Txi(TMin, xi, o), 0);
+    EXPECT_GT(Korvella_VLEFluid_Cached_bubblePressure_Txi(TMax, xi, o), 0);
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(pMin, xi, o), TMin, 1e-8 * TMin);
+    EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(pMax, xi, o), TMax, 1e-8 * TMax);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
+// At either end of the temperature range at a pressure the state lies on an
+// end of the pair's compositions, where the composition search met residuals
+// rounded to the same side of 0 and answered none (lithium bromide at 1 kPa
+// and 280.9 K, pure water there). The composition found reproduces the
+// pressure by the published formula.
+TEST_F(SorptionPair, CompositionAtTheEndsOfTheTemperatureRangeAtPressure) {
+  RecordingContext context;
+  const struct {
+    const char* sorbent;
+    double p;
+    double (*pressure)(double T, double xi);
+  } cases[] = {
+      {"LITHIUMBROMIDE", 1053.11, lithiumBromidePressure},
+      {"LITHIUMBROMIDE", 13.4516, lithiumBromidePressure},
+      {"P2O5", 1258.93, phosphoricAcidPressure},
+      {"P2O5", 3981.07, phosphoricAcidPressure},
+      {"ZEOLITH4A", 2.47705,
+       [](double T, double xi) {
+         const double theta = (xi / (1 - xi)) / 0.1896;
+         return theta / (5.62e-11 * std::exp(51240 / (8.314459848 * T))) / (1 - theta);
+       }},
+  };
+  for (const auto& k : cases) {
+    PairObject o(k.sorbent, 0.5, context);
+    double TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_p(k.p, o, &TMin, &TMax);
+    ASSERT_GT(TMin, 0) << k.sorbent;
+    for (double T : {TMin, TMax}) {
+      SCOPED_TRACE(std::string(k.sorbent) + " " + std::to_string(k.p) + " Pa, " + std::to_string(T) + " K");
+      const SaturationAt sat(o, k.p, T);
+      ASSERT_GE(sat.xiV, 0);
+      EXPECT_NEAR(k.pressure(T, sat.xiV), k.p, 1e-4 * k.p);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// The line of a sorbent's highest loading follows water's liquid density and
+// peaks with it at 277.13 K (999.97 kg/m3), above its value at the range's
+// lower end. Compositions up to the peak are the pair's: by temperature they
+// were answered, by pressure refused, and the outer range ended below them.
+TEST_F(SorptionPair, LoadingsUpToWatersDensityMaximum) {
+  RecordingContext context;
+  const double T = 277.13, b = 11.0;  // SILIKAGELGRACE125's lowest potential, kJ/kg
+  const double X = 1e-3 * (0.3545 + 5.66e-8 * b * b) / (1 + 4.13143e-5 * b * b) * 999.97;
+  const double xi[2] = {X / (1 + X) - 2e-5, 1 - X / (1 + X) + 2e-5};
+  PairObject o("SILIKAGELGRACE125", xi[0], context);
+  double xiMin, xiMax, pMin, pMax, TMin, TMax;
+  Korvella_VLEFluid_outerSaturationPropertyBounds(o, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+  EXPECT_GT(xiMax, xi[0]);
+  EXPECT_LT(xiMax, X / (1 + X) + 1e-5);
+  Korvella_VLEFluid_saturationPropertyBounds_xi(xi, o, &pMin, &pMax, &TMin, &TMax);
+  EXPECT_GT(TMin, 263.16 + 1);
+  EXPECT_LT(TMin, T);
+  EXPECT_GT(TMax, T);
+  const double p = Korvella_VLEFluid_Cached_bubblePressure_Txi(T, xi, o);
+  ASSERT_GT(p, 0);
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, pairName("SILIKAGELGRACE125").c_str(), 2), T,
+              1e-6);
+  EXPECT_TRUE(context.take().empty());
 }
 
 // The pair's saturated vapour is water vapour at T: its dew enthalpy is
