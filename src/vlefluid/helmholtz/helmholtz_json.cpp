@@ -73,6 +73,13 @@ class FieldReader {
     out = v->GetDouble();
     return true;
   }
+  // Molar masses, fixed points and reducing parameters: zero or below is no
+  // fluid's value, and a model built on one answers numbers that mean nothing.
+  bool positive(const Value& obj, const char* key, double& out) {
+    if (!number(obj, key, out)) return false;
+    if (find(obj, key) != nullptr && !(out > 0)) return fail(key, "is not positive");
+    return true;
+  }
   bool integer(const Value& obj, const char* key, int& out, int absentValue) {
     const Value* v = find(obj, key);
     if (v == nullptr) {
@@ -137,6 +144,7 @@ class FieldReader {
 #define KORVELLA_READ_TEXTE(name, extra) rd.text(obj, #name, r.name, true)
 #define KORVELLA_READ_NUM(name, extra) rd.number(obj, #name, r.name)
 #define KORVELLA_READ_NUMO(name, extra) rd.number(obj, #name, r.name)
+#define KORVELLA_READ_NUMP(name, extra) rd.positive(obj, #name, r.name)
 #define KORVELLA_READ_INT(name, extra) rd.integer(obj, #name, r.name, 0)
 #define KORVELLA_READ_INTD(name, extra) rd.integer(obj, #name, r.name, (extra))
 #define KORVELLA_READ_CODE(name, extra) rd.code(obj, #name, r.name, (extra))
@@ -161,11 +169,29 @@ class Inside {
   size_t size_;
 };
 
+// Relations within one record that no fluid breaks; 0 is a value not given.
+template <class T>
+bool checkRelations(FieldReader& rd, const T& r) {
+  if constexpr (requires { r.TemperatureMin + r.TemperatureMax; }) {
+    if (r.TemperatureMax > 0 && r.TemperatureMin > r.TemperatureMax)
+      return rd.fail("TemperatureMin", "is above TemperatureMax");
+  }
+  if constexpr (requires { r.TripleTemperature + r.CriticalTemperature; }) {
+    if (r.CriticalTemperature > 0 && r.TripleTemperature > r.CriticalTemperature)
+      return rd.fail("TripleTemperature", "is above CriticalTemperature");
+  }
+  if constexpr (requires { r.TripleTemperature + r.CriticalTemperatureCalc; }) {
+    if (r.CriticalTemperatureCalc > 0 && r.TripleTemperature > r.CriticalTemperatureCalc)
+      return rd.fail("TripleTemperature", "is above CriticalTemperatureCalc");
+  }
+  return true;
+}
+
 #define KORVELLA_DEFINE_READ(Type, LIST)                                     \
   template <>                                                                \
   bool readFields<Type>(FieldReader & rd, const Value& obj, Type& r) {       \
     LIST(KORVELLA_READ_FIELD)                                                \
-    return true;                                                             \
+    return checkRelations(rd, r);                                            \
   }
 KORVELLA_DEFINE_READ(IdealPartCoefficients, KORVELLA_IDEAL_PART_FIELDS)
 KORVELLA_DEFINE_READ(RealPartCoefficients, KORVELLA_REAL_PART_FIELDS)
@@ -317,6 +343,13 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
     if (!it->value.IsObject()) return rd.fail(member.c_str(), "is not an object");
     Inside inside(rd, member.c_str());
     if (!readEquation(rd, it->value, *c.EOSArray[i])) return false;
+    // Published equations of one fluid round its molar mass alike; beyond
+    // that one of the two is wrong, and the model would mix them.
+    const double equationM = c.EOSArray[i]->RealPart.MolarMass;
+    if (c.MolarMass > 0 && equationM > 0 && !(std::fabs(equationM / c.MolarMass - 1) <= 1e-3)) {
+      Inside realPart(rd, "RealPart");
+      return rd.fail("MolarMass", "disagrees with the fluid's \"MolarMass\"");
+    }
     const char* code = c.EOSArray[i]->RealPart.BaseModel;
     if (selected != nullptr && code != nullptr && std::strcmp(code, selected) == 0)
       c.selectedEquationOfState = c.EOSArray[i];
@@ -478,6 +511,9 @@ class FieldWriter {
 #define KORVELLA_WRITE_TEXTE(name, extra) w.text(obj, #name, r.name != nullptr ? r.name : "");
 #define KORVELLA_WRITE_NUM(name, extra) w.number(obj, #name, r.name);
 #define KORVELLA_WRITE_NUMO(name, extra) w.number(obj, #name, r.name);
+// 0 is the value not given, which the reader takes from an absent key.
+#define KORVELLA_WRITE_NUMP(name, extra) \
+  if (r.name != 0) w.number(obj, #name, r.name);
 #define KORVELLA_WRITE_INT(name, extra) w.integer(obj, #name, r.name);
 #define KORVELLA_WRITE_INTD(name, extra) w.integer(obj, #name, r.name);
 #define KORVELLA_WRITE_CODE(name, extra) w.code(obj, #name, r.name, (extra));

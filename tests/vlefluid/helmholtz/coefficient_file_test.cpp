@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -366,6 +367,47 @@ TEST(CoefficientFile, RefusalsNameThePlaceOfTheFault) {
   for (const auto& c : cases) {
     Record r(c.text);
     EXPECT_FALSE(r.ok) << c.why;
+    EXPECT_EQ(r.why, c.why);
+  }
+}
+
+TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
+  // No fluid has a molar mass, fixed point or reducing parameter of zero or
+  // below, two molar masses, a triple point above its critical point or a
+  // range whose bounds are swapped (propane: Tc 369.89 K, M 44.0956 g/mol).
+  std::ifstream in(fs::path(KORVELLA_TEST_SOURCE_DIR) /
+                   "src/vlefluid/helmholtz/generated/fluids/VLEFluid_PROPANE.json");
+  const std::string propane((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Record intact(withNumber(propane, "/MolarMass", 44.09562));
+  ASSERT_TRUE(intact.ok) << intact.why;
+  const struct {
+    const char* pointer;
+    double value;
+    const char* why;
+  } cases[] = {
+      {"/MolarMass", 0, "\"MolarMass\" is not positive"},
+      {"/MolarMass", 1e300, "\"EOS/FEQ/RealPart/MolarMass\" disagrees with the fluid's \"MolarMass\""},
+      {"/EOS/FEQ/RealPart/MolarMass", 1e300,
+       "\"EOS/FEQ/RealPart/MolarMass\" disagrees with the fluid's \"MolarMass\""},
+      {"/EOS/FEQ/RealPart/ReducingParameterForTemperature", 0,
+       "\"EOS/FEQ/RealPart/ReducingParameterForTemperature\" is not positive"},
+      {"/EOS/FEQ/RealPart/ReducingParameterForDensity", -5,
+       "\"EOS/FEQ/RealPart/ReducingParameterForDensity\" is not positive"},
+      {"/EOS/FEQ/RealPart/CriticalPressure", 0, "\"EOS/FEQ/RealPart/CriticalPressure\" is not positive"},
+      {"/EOS/FEQ/RealPart/GasConstant", 0, "\"EOS/FEQ/RealPart/GasConstant\" is not positive"},
+      {"/CriticalTemperatureCalc", -1, "\"CriticalTemperatureCalc\" is not positive"},
+      {"/TripleTemperature", 500, "\"TripleTemperature\" is above CriticalTemperatureCalc"},
+      {"/EOS/FEQ/RealPart/TripleTemperature", 500,
+       "\"EOS/FEQ/RealPart/TripleTemperature\" is above CriticalTemperature"},
+      {"/EOS/FEQ/RealPart/TemperatureMax", 50, "\"EOS/FEQ/RealPart/TemperatureMin\" is above TemperatureMax"},
+      {"/Ancillaries/VaporPressure/ReducingParameterForTemperature", 0,
+       "\"Ancillaries/VaporPressure/ReducingParameterForTemperature\" is not positive"},
+      {"/TransportProperties/SurfaceTension/ReducingParameterForTemperature", 0,
+       "\"TransportProperties/SurfaceTension/ReducingParameterForTemperature\" is not positive"},
+  };
+  for (const auto& c : cases) {
+    Record r(withNumber(propane, c.pointer, c.value));
+    EXPECT_FALSE(r.ok) << c.pointer;
     EXPECT_EQ(r.why, c.why);
   }
 }

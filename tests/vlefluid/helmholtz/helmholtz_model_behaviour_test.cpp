@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -115,6 +117,20 @@ TEST_F(HelmholtzModelBehaviour, AFileThatIsNoCoefficientFileBuildsNoModel) {
   EXPECT_EQ(model(name.c_str(), context), nullptr);
   EXPECT_TRUE(contains(context.take(), "Failed to load property model!"));
   EXPECT_EQ(ModelMap::size(), 0u);
+}
+
+TEST_F(HelmholtzModelBehaviour, AUserFileWithAnImpossibleValueBuildsNoModel) {
+  // A surface tension that vanishes at 0 K instead of the critical point
+  // has no meaning: refused by name, not a model that answers one.
+  RecordingContext context;
+  writeUserFile("VLEFluid_Damaged.json", context);
+  std::ifstream in(folder_.path() / "VLEFluid_Damaged.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const char* key = "TransportProperties/SurfaceTension/ReducingParameterForTemperature";
+  const std::string pointer = "/" + std::string(key);
+  folder_.write("VLEFluid_Damaged.json", korvella::test::withNumber(text, pointer.c_str(), 0));
+  EXPECT_EQ(model("Korvella.USER_Damaged", context), nullptr);
+  EXPECT_TRUE(contains(context.take(), "\"" + std::string(key) + "\" is not positive"));
 }
 
 TEST_F(HelmholtzModelBehaviour, AFlashThatGivesUpLeavesMinusOne) {
