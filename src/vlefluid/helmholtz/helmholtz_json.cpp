@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -169,9 +170,53 @@ class Inside {
   size_t size_;
 };
 
+// A transport part with terms divides by its reducing parameters, while a
+// part without terms may leave them 0.
+struct PartScale {
+  bool used;
+  const char* key;
+  double value;
+};
+bool scalesOfUsedParts(FieldReader& rd, std::initializer_list<PartScale> scales) {
+  for (const PartScale& s : scales)
+    if (s.used && !(s.value > 0)) return rd.fail(s.key, "is not positive, but its part has terms");
+  return true;
+}
+
+bool checkScales(FieldReader& rd, const ViscosityCoefficients& r) {
+  const bool dilute = r.N_dilute > 0, initial = r.N_initialDensityDependence > 0;
+  const bool crossSection = r.ECM != nullptr && std::strcmp(r.ECM, "NUL") != 0;
+  // The close-packed density only enters through the other residual terms.
+  const bool residual = r.N_res_simplepoly > 0 || r.N_res_numRationalPoly > 0 || r.N_res_denomRationalPoly > 0;
+  return scalesOfUsedParts(
+      rd, {{dilute, "DiluteReducingParameterForTemperature", r.DiluteReducingParameterForTemperature},
+           {dilute, "DiluteReducingParameterForViscosity", r.DiluteReducingParameterForViscosity},
+           {dilute && crossSection, "LJ_epskappa", r.LJ_epskappa},
+           {initial, "InitialDensityReducingParameterForTemperature",
+            r.InitialDensityReducingParameterForTemperature},
+           {initial, "InitialDensityReducingParameterForViscosity", r.InitialDensityReducingParameterForViscosity},
+           {residual, "BackgroundReducingParameterForTemperature", r.BackgroundReducingParameterForTemperature},
+           {residual, "BackgroundReducingParameterForDensity", r.BackgroundReducingParameterForDensity},
+           {residual, "BackgroundReducingParameterForViscosity", r.BackgroundReducingParameterForViscosity}});
+}
+
+bool checkScales(FieldReader& rd, const ThermalConductivityCoefficients& r) {
+  const bool dilute = r.N_diluteNumerator > 0, background = r.N_backgroundNumerator > 0;
+  return scalesOfUsedParts(
+      rd, {{dilute, "DiluteReducingParameterForTemperature", r.DiluteReducingParameterForTemperature},
+           {dilute, "DiluteReducingParameterForThermalConductivity", r.DiluteReducingParameterForThermalConductivity},
+           {background, "BackgroundReducingParameterForTemperature", r.BackgroundReducingParameterForTemperature},
+           {background, "BackgroundReducingParameterForDensity", r.BackgroundReducingParameterForDensity},
+           {background, "BackgroundReducingParameterForThermalConductivity",
+            r.BackgroundReducingParameterForThermalConductivity}});
+}
+
 // Relations within one record that no fluid breaks; 0 is a value not given.
 template <class T>
 bool checkRelations(FieldReader& rd, const T& r) {
+  if constexpr (requires { checkScales(rd, r); }) {
+    if (!checkScales(rd, r)) return false;
+  }
   if constexpr (requires { r.TemperatureMin + r.TemperatureMax; }) {
     if (r.TemperatureMax > 0 && r.TemperatureMin > r.TemperatureMax)
       return rd.fail("TemperatureMin", "is above TemperatureMax");

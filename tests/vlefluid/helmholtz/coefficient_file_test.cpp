@@ -47,6 +47,13 @@ std::string fixtureWith(const std::string& key, const std::string& value) {
   return text.replace(at + quoted.size(), end - at - quoted.size(), value);
 }
 
+// The text of one of the project's exported database fluids.
+std::string generatedFile(const std::string& name) {
+  std::ifstream in(fs::path(KORVELLA_TEST_SOURCE_DIR) / "src/vlefluid/helmholtz/generated/fluids" /
+                   ("VLEFluid_" + name + ".json"));
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -375,9 +382,7 @@ TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
   // No fluid has a molar mass, fixed point or reducing parameter of zero or
   // below, two molar masses, a triple point above its critical point or a
   // range whose bounds are swapped (propane: Tc 369.89 K, M 44.0956 g/mol).
-  std::ifstream in(fs::path(KORVELLA_TEST_SOURCE_DIR) /
-                   "src/vlefluid/helmholtz/generated/fluids/VLEFluid_PROPANE.json");
-  const std::string propane((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string propane = generatedFile("PROPANE");
   Record intact(withNumber(propane, "/MolarMass", 44.09562));
   ASSERT_TRUE(intact.ok) << intact.why;
   const struct {
@@ -410,6 +415,39 @@ TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
     EXPECT_FALSE(r.ok) << c.pointer;
     EXPECT_EQ(r.why, c.why);
   }
+}
+
+TEST(CoefficientFile, TransportPartsWithTermsNeedPositiveReducingParameters) {
+  // Propane's viscosity (dilute, initial-density and residual parts) and
+  // conductivity (dilute and background parts) with one scale of a part that
+  // has terms set to 0: no viscosity near 1e-20 Pa s or conductivity of
+  // 1e20 W/(m K) instead of 8.2e-6 Pa s and 0.0185 W/(m K) at 300 K, 1 bar.
+  const std::string propane = generatedFile("PROPANE");
+  const char* keys[] = {
+      "Viscosity/DiluteReducingParameterForTemperature",
+      "Viscosity/DiluteReducingParameterForViscosity",
+      "Viscosity/LJ_epskappa",
+      "Viscosity/InitialDensityReducingParameterForTemperature",
+      "Viscosity/InitialDensityReducingParameterForViscosity",
+      "Viscosity/BackgroundReducingParameterForTemperature",
+      "Viscosity/BackgroundReducingParameterForDensity",
+      "Viscosity/BackgroundReducingParameterForViscosity",
+      "ThermalConductivity/DiluteReducingParameterForTemperature",
+      "ThermalConductivity/DiluteReducingParameterForThermalConductivity",
+      "ThermalConductivity/BackgroundReducingParameterForTemperature",
+      "ThermalConductivity/BackgroundReducingParameterForDensity",
+      "ThermalConductivity/BackgroundReducingParameterForThermalConductivity",
+  };
+  for (const char* key : keys) {
+    const std::string place = "TransportProperties/" + std::string(key);
+    Record r(withNumber(propane, ("/" + place).c_str(), 0));
+    EXPECT_FALSE(r.ok) << key;
+    EXPECT_EQ(r.why, "\"" + place + "\" is not positive, but its part has terms");
+  }
+  // Nitrogen's viscosity has no initial-density terms: their scales are free.
+  Record nitrogen(withNumber(generatedFile("NITROGEN"),
+                             "/TransportProperties/Viscosity/InitialDensityReducingParameterForTemperature", 0));
+  EXPECT_TRUE(nitrogen.ok) << nitrogen.why;
 }
 
 TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {

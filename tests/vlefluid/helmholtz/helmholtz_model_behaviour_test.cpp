@@ -120,17 +120,21 @@ TEST_F(HelmholtzModelBehaviour, AFileThatIsNoCoefficientFileBuildsNoModel) {
 }
 
 TEST_F(HelmholtzModelBehaviour, AUserFileWithAnImpossibleValueBuildsNoModel) {
-  // A surface tension that vanishes at 0 K instead of the critical point
-  // has no meaning: refused by name, not a model that answers one.
+  // A surface tension that vanishes at 0 K instead of the critical point, or
+  // a viscosity reduced by 0 K, has no meaning: refused by name, not a model
+  // that answers 0 N/m or 1e-20 Pa s.
   RecordingContext context;
   writeUserFile("VLEFluid_Damaged.json", context);
   std::ifstream in(folder_.path() / "VLEFluid_Damaged.json");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const char* key = "TransportProperties/SurfaceTension/ReducingParameterForTemperature";
-  const std::string pointer = "/" + std::string(key);
-  folder_.write("VLEFluid_Damaged.json", korvella::test::withNumber(text, pointer.c_str(), 0));
-  EXPECT_EQ(model("Korvella.USER_Damaged", context), nullptr);
-  EXPECT_TRUE(contains(context.take(), "\"" + std::string(key) + "\" is not positive"));
+  int n = 0;
+  for (const char* key : {"TransportProperties/SurfaceTension/ReducingParameterForTemperature",
+                          "TransportProperties/Viscosity/BackgroundReducingParameterForTemperature"}) {
+    const std::string name = "Damaged" + std::to_string(++n), pointer = "/" + std::string(key);
+    folder_.write("VLEFluid_" + name + ".json", korvella::test::withNumber(text, pointer.c_str(), 0));
+    EXPECT_EQ(model(("Korvella.USER_" + name).c_str(), context), nullptr) << key;
+    EXPECT_TRUE(contains(context.take(), "\"" + std::string(key) + "\" is not positive")) << key;
+  }
 }
 
 TEST_F(HelmholtzModelBehaviour, AFlashThatGivesUpLeavesMinusOne) {
