@@ -211,6 +211,15 @@ bool checkScales(FieldReader& rd, const ThermalConductivityCoefficients& r) {
             r.BackgroundReducingParameterForThermalConductivity}});
 }
 
+// The cp0 form scales every term by its reducing heat capacity and its power
+// terms by its reducing temperature; the other form reads neither.
+bool checkScales(FieldReader& rd, const IdealPartCoefficients& r) {
+  const bool cp0Form = r.BaseModel == IDEAL_CPP;
+  return scalesOfUsedParts(
+      rd, {{cp0Form, "CPP_ReducingParameterForCP0", r.CPP_ReducingParameterForCP0},
+           {cp0Form && r.NPOLY > 0, "CPP_ReducingParameterForTemperature", r.CPP_ReducingParameterForTemperature}});
+}
+
 // Relations within one record that no fluid breaks; 0 is a value not given.
 template <class T>
 bool checkRelations(FieldReader& rd, const T& r) {

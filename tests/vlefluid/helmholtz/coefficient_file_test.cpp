@@ -417,32 +417,34 @@ TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
   }
 }
 
-TEST(CoefficientFile, TransportPartsWithTermsNeedPositiveReducingParameters) {
-  // Propane's viscosity (dilute, initial-density and residual parts) and
-  // conductivity (dilute and background parts) with one scale of a part that
-  // has terms set to 0: no viscosity near 1e-20 Pa s or conductivity of
-  // 1e20 W/(m K) instead of 8.2e-6 Pa s and 0.0185 W/(m K) at 300 K, 1 bar.
+TEST(CoefficientFile, PartsWithTermsNeedPositiveReducingParameters) {
+  // Propane's viscosity (dilute, initial-density and residual parts),
+  // conductivity (dilute and background parts) and cp0-form ideal part with
+  // one scale of a part that has terms set to 0: no viscosity near 1e-20 Pa s,
+  // conductivity of 1e20 W/(m K) or cp of 21 J/(kg K) instead of 8.2e-6 Pa s,
+  // 0.0185 W/(m K) and 1.69 kJ/(kg K) at 300 K, 1 bar.
   const std::string propane = generatedFile("PROPANE");
   const char* keys[] = {
-      "Viscosity/DiluteReducingParameterForTemperature",
-      "Viscosity/DiluteReducingParameterForViscosity",
-      "Viscosity/LJ_epskappa",
-      "Viscosity/InitialDensityReducingParameterForTemperature",
-      "Viscosity/InitialDensityReducingParameterForViscosity",
-      "Viscosity/BackgroundReducingParameterForTemperature",
-      "Viscosity/BackgroundReducingParameterForDensity",
-      "Viscosity/BackgroundReducingParameterForViscosity",
-      "ThermalConductivity/DiluteReducingParameterForTemperature",
-      "ThermalConductivity/DiluteReducingParameterForThermalConductivity",
-      "ThermalConductivity/BackgroundReducingParameterForTemperature",
-      "ThermalConductivity/BackgroundReducingParameterForDensity",
-      "ThermalConductivity/BackgroundReducingParameterForThermalConductivity",
+      "TransportProperties/Viscosity/DiluteReducingParameterForTemperature",
+      "TransportProperties/Viscosity/DiluteReducingParameterForViscosity",
+      "TransportProperties/Viscosity/LJ_epskappa",
+      "TransportProperties/Viscosity/InitialDensityReducingParameterForTemperature",
+      "TransportProperties/Viscosity/InitialDensityReducingParameterForViscosity",
+      "TransportProperties/Viscosity/BackgroundReducingParameterForTemperature",
+      "TransportProperties/Viscosity/BackgroundReducingParameterForDensity",
+      "TransportProperties/Viscosity/BackgroundReducingParameterForViscosity",
+      "TransportProperties/ThermalConductivity/DiluteReducingParameterForTemperature",
+      "TransportProperties/ThermalConductivity/DiluteReducingParameterForThermalConductivity",
+      "TransportProperties/ThermalConductivity/BackgroundReducingParameterForTemperature",
+      "TransportProperties/ThermalConductivity/BackgroundReducingParameterForDensity",
+      "TransportProperties/ThermalConductivity/BackgroundReducingParameterForThermalConductivity",
+      "EOS/FEQ/IdealPart/CPP_ReducingParameterForCP0",
+      "EOS/FEQ/IdealPart/CPP_ReducingParameterForTemperature",
   };
   for (const char* key : keys) {
-    const std::string place = "TransportProperties/" + std::string(key);
-    Record r(withNumber(propane, ("/" + place).c_str(), 0));
+    Record r(withNumber(propane, ("/" + std::string(key)).c_str(), 0));
     EXPECT_FALSE(r.ok) << key;
-    EXPECT_EQ(r.why, "\"" + place + "\" is not positive, but its part has terms");
+    EXPECT_EQ(r.why, "\"" + std::string(key) + "\" is not positive, but its part has terms");
   }
   // Nitrogen's viscosity has no initial-density terms: their scales are free.
   Record nitrogen(withNumber(generatedFile("NITROGEN"),
