@@ -423,6 +423,15 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
       slot = new AncillaryCoefficients{};
       Inside inside(rd, ("Ancillaries/" + std::string(kAncillaryNames[k])).c_str());
       if (!readFields(rd, it->value, *slot)) return false;
+      // The first two give densities, the others pressures, each a multiple
+      // of its reducing value; water's melting line has its own constants.
+      const AncillaryCoefficients& a = *slot;
+      const bool terms = positivePart(a.N1) + positivePart(a.N2) + positivePart(a.N3) > 0;
+      const bool fixed = a.BaseModel != nullptr && std::strcmp(a.BaseModel, "MLW") == 0;
+      if (!scalesOfUsedParts(
+              rd, {{terms && k < 2, "ReducingParameterForDensity", a.ReducingParameterForDensity},
+                   {terms && k >= 2 && !fixed, "ReducingParameterForPressure", a.ReducingParameterForPressure}}))
+        return false;
     }
   }
 

@@ -419,9 +419,10 @@ TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
 
 TEST(CoefficientFile, PartsWithTermsNeedPositiveReducingParameters) {
   // Propane's viscosity (dilute, initial-density and residual parts),
-  // conductivity (dilute and background parts) and cp0-form ideal part with
-  // one scale of a part that has terms set to 0: no viscosity near 1e-20 Pa s,
-  // conductivity of 1e20 W/(m K) or cp of 21 J/(kg K) instead of 8.2e-6 Pa s,
+  // conductivity (dilute and background parts), cp0-form ideal part and
+  // ancillaries with one scale of a part that has terms set to 0: no
+  // viscosity near 1e-20 Pa s, conductivity of 1e20 W/(m K), cp of
+  // 21 J/(kg K) or melting pressure of 0 Pa instead of 8.2e-6 Pa s,
   // 0.0185 W/(m K) and 1.69 kJ/(kg K) at 300 K, 1 bar.
   const std::string propane = generatedFile("PROPANE");
   const char* keys[] = {
@@ -440,16 +441,22 @@ TEST(CoefficientFile, PartsWithTermsNeedPositiveReducingParameters) {
       "TransportProperties/ThermalConductivity/BackgroundReducingParameterForThermalConductivity",
       "EOS/FEQ/IdealPart/CPP_ReducingParameterForCP0",
       "EOS/FEQ/IdealPart/CPP_ReducingParameterForTemperature",
+      "Ancillaries/MeltingPressure/ReducingParameterForPressure",
+      "Ancillaries/VaporPressure/ReducingParameterForPressure",
+      "Ancillaries/BubbleDensity/ReducingParameterForDensity",
   };
   for (const char* key : keys) {
     Record r(withNumber(propane, ("/" + std::string(key)).c_str(), 0));
     EXPECT_FALSE(r.ok) << key;
     EXPECT_EQ(r.why, "\"" + std::string(key) + "\" is not positive, but its part has terms");
   }
-  // Nitrogen's viscosity has no initial-density terms: their scales are free.
+  // Nitrogen's viscosity has no initial-density terms, and a vapour pressure
+  // has no reducing density: their scales are free.
   Record nitrogen(withNumber(generatedFile("NITROGEN"),
                              "/TransportProperties/Viscosity/InitialDensityReducingParameterForTemperature", 0));
   EXPECT_TRUE(nitrogen.ok) << nitrogen.why;
+  Record vapourPressure(withNumber(propane, "/Ancillaries/VaporPressure/ReducingParameterForDensity", 0));
+  EXPECT_TRUE(vapourPressure.ok) << vapourPressure.why;
 }
 
 TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {
