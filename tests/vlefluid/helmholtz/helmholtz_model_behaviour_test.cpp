@@ -137,6 +137,20 @@ TEST_F(HelmholtzModelBehaviour, AUserFileWithAnImpossibleValueBuildsNoModel) {
   }
 }
 
+TEST_F(HelmholtzModelBehaviour, AUserFileWithAOnePointTableBuildsNoModel) {
+  // One table point leaves no row between propane's triple point (85.5 K) and
+  // its critical point: a model built on it placed the triple point near
+  // 369 K and answered nothing at 300 K.
+  RecordingContext context;
+  writeUserFile("VLEFluid_OnePoint.json", context);
+  std::ifstream in(folder_.path() / "VLEFluid_OnePoint.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(text.find('{') + 1, "\"numberOfSatTablePoints\": 1,");
+  folder_.write("VLEFluid_OnePoint.json", text);
+  EXPECT_EQ(model("Korvella.USER_OnePoint", context), nullptr);
+  EXPECT_TRUE(contains(context.take(), "A saturation table of 1 points with multiplier 30 cannot"));
+}
+
 TEST_F(HelmholtzModelBehaviour, AFlashThatGivesUpLeavesMinusOne) {
   RecordingContext context;
   HelmholtzModel* water = model("Korvella.Water", context);
