@@ -404,6 +404,13 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
       Inside realPart(rd, "RealPart");
       return rd.fail("MolarMass", "disagrees with the fluid's \"MolarMass\"");
     }
+    // The offset corrects the critical temperature by a fraction of a kelvin;
+    // it cannot move it to absolute zero or below.
+    if (c.CriticalTemperatureCalc > 0 &&
+        !(c.CriticalTemperatureCalc + c.EOSArray[i]->RealPart.CriticalTemperatureCalcBugfixOffset > 0)) {
+      Inside realPart(rd, "RealPart");
+      return rd.fail("CriticalTemperatureCalcBugfixOffset", "leaves no positive critical temperature");
+    }
     const char* code = c.EOSArray[i]->RealPart.BaseModel;
     if (selected != nullptr && code != nullptr && std::strcmp(code, selected) == 0)
       c.selectedEquationOfState = c.EOSArray[i];

@@ -401,6 +401,8 @@ TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
       {"/EOS/FEQ/RealPart/CriticalPressure", 0, "\"EOS/FEQ/RealPart/CriticalPressure\" is not positive"},
       {"/EOS/FEQ/RealPart/GasConstant", 0, "\"EOS/FEQ/RealPart/GasConstant\" is not positive"},
       {"/CriticalTemperatureCalc", -1, "\"CriticalTemperatureCalc\" is not positive"},
+      {"/EOS/FEQ/RealPart/CriticalTemperatureCalcBugfixOffset", -400,
+       "\"EOS/FEQ/RealPart/CriticalTemperatureCalcBugfixOffset\" leaves no positive critical temperature"},
       {"/TripleTemperature", 500, "\"TripleTemperature\" is above CriticalTemperatureCalc"},
       {"/EOS/FEQ/RealPart/TripleTemperature", 500,
        "\"EOS/FEQ/RealPart/TripleTemperature\" is above CriticalTemperature"},
