@@ -211,6 +211,12 @@ bool checkScales(FieldReader& rd, const ThermalConductivityCoefficients& r) {
             r.BackgroundReducingParameterForThermalConductivity}});
 }
 
+// An absent reducing temperature reads as 0, which the positive check lets
+// pass: a surface tension with terms cannot vanish at 0 K.
+bool checkScales(FieldReader& rd, const SurfaceTensionCoefficients& r) {
+  return scalesOfUsedParts(rd, {{r.N1 > 0, "ReducingParameterForTemperature", r.ReducingParameterForTemperature}});
+}
+
 // The cp0 form scales every term by its reducing heat capacity and its power
 // terms by its reducing temperature; the other form reads neither.
 bool checkScales(FieldReader& rd, const IdealPartCoefficients& r) {

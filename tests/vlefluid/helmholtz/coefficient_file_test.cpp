@@ -459,6 +459,15 @@ TEST(CoefficientFile, PartsWithTermsNeedPositiveReducingParameters) {
   EXPECT_TRUE(nitrogen.ok) << nitrogen.why;
   Record vapourPressure(withNumber(propane, "/Ancillaries/VaporPressure/ReducingParameterForDensity", 0));
   EXPECT_TRUE(vapourPressure.ok) << vapourPressure.why;
+  // An absent scale is no better: propane's surface tension at 250 K is
+  // 0.0131 N/m, not the 0 a tension reduced by 0 K gives.
+  std::string text = withNumber(propane, "/TransportProperties/SurfaceTension/ReducingParameterForTemperature", 12345.5);
+  const std::string key = "\"ReducingParameterForTemperature\":12345.5,";
+  ASSERT_NE(text.find(key), std::string::npos);
+  Record absent(text.erase(text.find(key), key.size()));
+  EXPECT_FALSE(absent.ok);
+  const std::string place = "\"TransportProperties/SurfaceTension/ReducingParameterForTemperature\"";
+  EXPECT_EQ(absent.why.find(place + " is not positive"), 0u) << absent.why;
 }
 
 TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {
