@@ -159,6 +159,7 @@ void freeHelmholtzCoefficientsCachedValues(HelmholtzCoefficients& c) {
 #define KORVELLA_FREE_IARR(name) delete[] r.name;
 #define KORVELLA_FREE_NUM(name)
 #define KORVELLA_FREE_NUMO(name)
+#define KORVELLA_FREE_NUMP(name)
 #define KORVELLA_FREE_INT(name)
 #define KORVELLA_FREE_INTD(name)
 #define KORVELLA_FREE_CODE(name)
@@ -262,6 +263,7 @@ bool sameArray(const V* a, const V* b, int n) {
 #define KORVELLA_EQ_TEXTE(name, extra) sameText(x.name, y.name)
 #define KORVELLA_EQ_NUM(name, extra) sameDouble(x.name, y.name)
 #define KORVELLA_EQ_NUMO(name, extra) sameDouble(x.name, y.name)
+#define KORVELLA_EQ_NUMP(name, extra) sameDouble(x.name, y.name)
 #define KORVELLA_EQ_INT(name, extra) (x.name == y.name)
 #define KORVELLA_EQ_INTD(name, extra) (x.name == y.name)
 #define KORVELLA_EQ_CODE(name, extra) (x.name == y.name)

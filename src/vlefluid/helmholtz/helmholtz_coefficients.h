@@ -9,6 +9,7 @@
 //   TEXT     text, left out of a file when null
 //   TEXTE    text written as "" when null; "" reads back as null
 //   NUM      number            NUMO  number, optional (default 0)
+//   NUMP     number that is positive where given (default 0: not given)
 //   INT      32-bit integer    INTD  integer, optional (default: the expression)
 //   DARR     double array      IARR  int array (length expression: entries used)
 //   DARRO    optional double array (null when absent)
@@ -60,20 +61,20 @@ inline int positivePart(int n) { return n > 0 ? n : 0; }
 
 #define KORVELLA_REAL_PART_FIELDS(X)                   \
   KORVELLA_HEADER_FIELDS(X, TEXT, 0)                   \
-  X(NUM, MolarMass, 0)                                 \
-  X(NUM, TripleTemperature, 0)                         \
+  X(NUMP, MolarMass, 0)                                \
+  X(NUMP, TripleTemperature, 0)                        \
   X(NUM, TriplePressure, 0)                            \
   X(NUM, TripleDensity, 0)                             \
   X(NUM, NormalBoilingPoint, 0)                        \
   X(NUM, AcentricFactor, 0)                            \
-  X(NUM, CriticalTemperature, 0)                       \
+  X(NUMP, CriticalTemperature, 0)                      \
   X(NUMO, CriticalTemperatureCalcBugfixOffset, 0)      \
   X(TEXTE, CriticalTemperatureCalcComment, 0)          \
-  X(NUM, CriticalPressure, 0)                          \
-  X(NUM, CriticalDensity, 0)                           \
-  X(NUM, ReducingParameterForTemperature, 0)           \
-  X(NUM, ReducingParameterForDensity, 0)               \
-  X(NUM, GasConstant, 0)                               \
+  X(NUMP, CriticalPressure, 0)                         \
+  X(NUMP, CriticalDensity, 0)                          \
+  X(NUMP, ReducingParameterForTemperature, 0)          \
+  X(NUMP, ReducingParameterForDensity, 0)              \
+  X(NUMP, GasConstant, 0)                              \
   X(INT, N1, 0)                                        \
   X(INT, N2, 0)                                        \
   X(DARR, a, positivePart(r.N2))                       \
@@ -108,7 +109,7 @@ inline int positivePart(int n) { return n > 0 ? n : 0; }
 
 #define KORVELLA_ANCILLARY_FIELDS(X)                                         \
   KORVELLA_HEADER_FIELDS(X, TEXT, 0)                                         \
-  X(NUM, ReducingParameterForTemperature, 0)                                 \
+  X(NUMP, ReducingParameterForTemperature, 0)                                \
   X(NUM, ReducingParameterForPressure, 0)                                    \
   X(NUM, ReducingParameterForDensity, 0)                                     \
   X(INT, N1, 0)                                                              \
@@ -233,7 +234,7 @@ inline int positivePart(int n) { return n > 0 ? n : 0; }
 #define KORVELLA_SURFACE_TENSION_FIELDS(X) \
   KORVELLA_HEADER_FIELDS(X, TEXT, 0)       \
   X(INT, N1, 0)                            \
-  X(NUM, ReducingParameterForTemperature, 0) \
+  X(NUMP, ReducingParameterForTemperature, 0) \
   X(DARR, a, positivePart(r.N1))           \
   X(DARR, p, positivePart(r.N1))
 
@@ -246,12 +247,12 @@ inline int positivePart(int n) { return n > 0 ? n : 0; }
   X(TEXT, Fullname, 0)                  \
   X(TEXT, ChemicalFormula, 0)           \
   X(TEXT, Synonym, 0)                   \
-  X(NUM, MolarMass, 0)                  \
-  X(NUM, TripleTemperature, 0)          \
+  X(NUMP, MolarMass, 0)                 \
+  X(NUMP, TripleTemperature, 0)         \
   X(NUM, NormalBoilingPoint, 0)         \
-  X(NUM, CriticalTemperatureCalc, 0)    \
-  X(NUM, CriticalPressureCalc, 0)       \
-  X(NUM, CriticalDensityCalc, 0)        \
+  X(NUMP, CriticalTemperatureCalc, 0)   \
+  X(NUMP, CriticalPressureCalc, 0)      \
+  X(NUMP, CriticalDensityCalc, 0)       \
   X(NUM, AcentricFactor, 0)             \
   X(NUM, DipoleMoment, 0)               \
   X(REFSTATE, DefaultReferenceState, 0) \
@@ -271,6 +272,7 @@ inline int positivePart(int n) { return n > 0 ? n : 0; }
 #define KORVELLA_FIELD_TYPE_TEXTE const char*
 #define KORVELLA_FIELD_TYPE_NUM double
 #define KORVELLA_FIELD_TYPE_NUMO double
+#define KORVELLA_FIELD_TYPE_NUMP double
 #define KORVELLA_FIELD_TYPE_INT int
 #define KORVELLA_FIELD_TYPE_INTD int
 #define KORVELLA_FIELD_TYPE_CODE int

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -71,6 +72,13 @@ class FieldReader {
     if (v == nullptr) return true;
     if (!v->IsNumber()) return fail(key, "is not a number");
     out = v->GetDouble();
+    return true;
+  }
+  // Molar masses, fixed points and reducing parameters: zero or below is no
+  // fluid's value, and a model built on one answers numbers that mean nothing.
+  bool positive(const Value& obj, const char* key, double& out) {
+    if (!number(obj, key, out)) return false;
+    if (find(obj, key) != nullptr && !(out > 0)) return fail(key, "is not positive");
     return true;
   }
   bool integer(const Value& obj, const char* key, int& out, int absentValue) {
@@ -137,6 +145,7 @@ class FieldReader {
 #define KORVELLA_READ_TEXTE(name, extra) rd.text(obj, #name, r.name, true)
 #define KORVELLA_READ_NUM(name, extra) rd.number(obj, #name, r.name)
 #define KORVELLA_READ_NUMO(name, extra) rd.number(obj, #name, r.name)
+#define KORVELLA_READ_NUMP(name, extra) rd.positive(obj, #name, r.name)
 #define KORVELLA_READ_INT(name, extra) rd.integer(obj, #name, r.name, 0)
 #define KORVELLA_READ_INTD(name, extra) rd.integer(obj, #name, r.name, (extra))
 #define KORVELLA_READ_CODE(name, extra) rd.code(obj, #name, r.name, (extra))
@@ -161,11 +170,88 @@ class Inside {
   size_t size_;
 };
 
+// A transport part with terms divides by its reducing parameters, while a
+// part without terms may leave them 0.
+struct PartScale {
+  bool used;
+  const char* key;
+  double value;
+};
+bool scalesOfUsedParts(FieldReader& rd, std::initializer_list<PartScale> scales) {
+  for (const PartScale& s : scales)
+    if (s.used && !(s.value > 0)) return rd.fail(s.key, "is not positive, but its part has terms");
+  return true;
+}
+
+bool checkScales(FieldReader& rd, const ViscosityCoefficients& r) {
+  const bool dilute = r.N_dilute > 0, initial = r.N_initialDensityDependence > 0;
+  const bool crossSection = r.ECM != nullptr && std::strcmp(r.ECM, "NUL") != 0;
+  // The close-packed density only enters through the other residual terms.
+  const bool residual = r.N_res_simplepoly > 0 || r.N_res_numRationalPoly > 0 || r.N_res_denomRationalPoly > 0;
+  return scalesOfUsedParts(
+      rd, {{dilute, "DiluteReducingParameterForTemperature", r.DiluteReducingParameterForTemperature},
+           {dilute, "DiluteReducingParameterForViscosity", r.DiluteReducingParameterForViscosity},
+           {dilute && crossSection, "LJ_epskappa", r.LJ_epskappa},
+           {initial, "InitialDensityReducingParameterForTemperature",
+            r.InitialDensityReducingParameterForTemperature},
+           {initial, "InitialDensityReducingParameterForViscosity", r.InitialDensityReducingParameterForViscosity},
+           {residual, "BackgroundReducingParameterForTemperature", r.BackgroundReducingParameterForTemperature},
+           {residual, "BackgroundReducingParameterForDensity", r.BackgroundReducingParameterForDensity},
+           {residual, "BackgroundReducingParameterForViscosity", r.BackgroundReducingParameterForViscosity}});
+}
+
+bool checkScales(FieldReader& rd, const ThermalConductivityCoefficients& r) {
+  const bool dilute = r.N_diluteNumerator > 0, background = r.N_backgroundNumerator > 0;
+  return scalesOfUsedParts(
+      rd, {{dilute, "DiluteReducingParameterForTemperature", r.DiluteReducingParameterForTemperature},
+           {dilute, "DiluteReducingParameterForThermalConductivity", r.DiluteReducingParameterForThermalConductivity},
+           {background, "BackgroundReducingParameterForTemperature", r.BackgroundReducingParameterForTemperature},
+           {background, "BackgroundReducingParameterForDensity", r.BackgroundReducingParameterForDensity},
+           {background, "BackgroundReducingParameterForThermalConductivity",
+            r.BackgroundReducingParameterForThermalConductivity}});
+}
+
+// An absent reducing temperature reads as 0, which the positive check lets
+// pass: a surface tension with terms cannot vanish at 0 K.
+bool checkScales(FieldReader& rd, const SurfaceTensionCoefficients& r) {
+  return scalesOfUsedParts(rd, {{r.N1 > 0, "ReducingParameterForTemperature", r.ReducingParameterForTemperature}});
+}
+
+// The cp0 form scales every term by its reducing heat capacity and its power
+// terms by its reducing temperature; the other form reads neither.
+bool checkScales(FieldReader& rd, const IdealPartCoefficients& r) {
+  const bool cp0Form = r.BaseModel == IDEAL_CPP;
+  return scalesOfUsedParts(
+      rd, {{cp0Form, "CPP_ReducingParameterForCP0", r.CPP_ReducingParameterForCP0},
+           {cp0Form && r.NPOLY > 0, "CPP_ReducingParameterForTemperature", r.CPP_ReducingParameterForTemperature}});
+}
+
+// Relations within one record that no fluid breaks; 0 is a value not given.
+template <class T>
+bool checkRelations(FieldReader& rd, const T& r) {
+  if constexpr (requires { checkScales(rd, r); }) {
+    if (!checkScales(rd, r)) return false;
+  }
+  if constexpr (requires { r.TemperatureMin + r.TemperatureMax; }) {
+    if (r.TemperatureMax > 0 && r.TemperatureMin > r.TemperatureMax)
+      return rd.fail("TemperatureMin", "is above TemperatureMax");
+  }
+  if constexpr (requires { r.TripleTemperature + r.CriticalTemperature; }) {
+    if (r.CriticalTemperature > 0 && r.TripleTemperature > r.CriticalTemperature)
+      return rd.fail("TripleTemperature", "is above CriticalTemperature");
+  }
+  if constexpr (requires { r.TripleTemperature + r.CriticalTemperatureCalc; }) {
+    if (r.CriticalTemperatureCalc > 0 && r.TripleTemperature > r.CriticalTemperatureCalc)
+      return rd.fail("TripleTemperature", "is above CriticalTemperatureCalc");
+  }
+  return true;
+}
+
 #define KORVELLA_DEFINE_READ(Type, LIST)                                     \
   template <>                                                                \
   bool readFields<Type>(FieldReader & rd, const Value& obj, Type& r) {       \
     LIST(KORVELLA_READ_FIELD)                                                \
-    return true;                                                             \
+    return checkRelations(rd, r);                                            \
   }
 KORVELLA_DEFINE_READ(IdealPartCoefficients, KORVELLA_IDEAL_PART_FIELDS)
 KORVELLA_DEFINE_READ(RealPartCoefficients, KORVELLA_REAL_PART_FIELDS)
@@ -317,6 +403,20 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
     if (!it->value.IsObject()) return rd.fail(member.c_str(), "is not an object");
     Inside inside(rd, member.c_str());
     if (!readEquation(rd, it->value, *c.EOSArray[i])) return false;
+    // Published equations of one fluid round its molar mass alike; beyond
+    // that one of the two is wrong, and the model would mix them.
+    const double equationM = c.EOSArray[i]->RealPart.MolarMass;
+    if (c.MolarMass > 0 && equationM > 0 && !(std::fabs(equationM / c.MolarMass - 1) <= 1e-3)) {
+      Inside realPart(rd, "RealPart");
+      return rd.fail("MolarMass", "disagrees with the fluid's \"MolarMass\"");
+    }
+    // The offset corrects the critical temperature by a fraction of a kelvin;
+    // it cannot move it to absolute zero or below.
+    if (c.CriticalTemperatureCalc > 0 &&
+        !(c.CriticalTemperatureCalc + c.EOSArray[i]->RealPart.CriticalTemperatureCalcBugfixOffset > 0)) {
+      Inside realPart(rd, "RealPart");
+      return rd.fail("CriticalTemperatureCalcBugfixOffset", "leaves no positive critical temperature");
+    }
     const char* code = c.EOSArray[i]->RealPart.BaseModel;
     if (selected != nullptr && code != nullptr && std::strcmp(code, selected) == 0)
       c.selectedEquationOfState = c.EOSArray[i];
@@ -336,6 +436,15 @@ bool readDocument(FieldReader& rd, const Value& root, HelmholtzCoefficients& c) 
       slot = new AncillaryCoefficients{};
       Inside inside(rd, ("Ancillaries/" + std::string(kAncillaryNames[k])).c_str());
       if (!readFields(rd, it->value, *slot)) return false;
+      // The first two give densities, the others pressures, each a multiple
+      // of its reducing value; water's melting line has its own constants.
+      const AncillaryCoefficients& a = *slot;
+      const bool terms = positivePart(a.N1) + positivePart(a.N2) + positivePart(a.N3) > 0;
+      const bool fixed = a.BaseModel != nullptr && std::strcmp(a.BaseModel, "MLW") == 0;
+      if (!scalesOfUsedParts(
+              rd, {{terms && k < 2, "ReducingParameterForDensity", a.ReducingParameterForDensity},
+                   {terms && k >= 2 && !fixed, "ReducingParameterForPressure", a.ReducingParameterForPressure}}))
+        return false;
     }
   }
 
@@ -478,6 +587,9 @@ class FieldWriter {
 #define KORVELLA_WRITE_TEXTE(name, extra) w.text(obj, #name, r.name != nullptr ? r.name : "");
 #define KORVELLA_WRITE_NUM(name, extra) w.number(obj, #name, r.name);
 #define KORVELLA_WRITE_NUMO(name, extra) w.number(obj, #name, r.name);
+// 0 is the value not given, which the reader takes from an absent key.
+#define KORVELLA_WRITE_NUMP(name, extra) \
+  if (r.name != 0) w.number(obj, #name, r.name);
 #define KORVELLA_WRITE_INT(name, extra) w.integer(obj, #name, r.name);
 #define KORVELLA_WRITE_INTD(name, extra) w.integer(obj, #name, r.name);
 #define KORVELLA_WRITE_CODE(name, extra) w.code(obj, #name, r.name, (extra));

@@ -46,8 +46,9 @@ bool SplineInterpolationForSaturationProperties::TableSaturationProperties(doubl
                                                                            int Np, int Mp,
                                                                            VLEFluidMixtureCache* cache) {
   CallbackFunctions* context = contextOf(cache);
-  // Counts from a coefficient file: bounded before they size anything.
-  if (Np < 1 || Mp < 1 || Np > kMaxTablePoints || Mp > kMaxMultiplier) {
+  // Counts from a coefficient file: bounded before they size anything. One
+  // point has no regular row between the triple and the critical rows.
+  if (Np < 2 || Mp < 1 || Np > kMaxTablePoints || Mp > kMaxMultiplier) {
     KORVELLA_ERROR(context, "SplineInterpolationForSaturationProperties", idOf(cache),
                    "A saturation table of %d points with multiplier %d cannot be computed.\n", Np, Mp);
     return false;

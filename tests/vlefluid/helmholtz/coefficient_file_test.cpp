@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -44,6 +45,13 @@ std::string fixtureWith(const std::string& key, const std::string& value) {
   if (at == std::string::npos) return text.insert(1, quoted + value + ", ");
   size_t end = text.find_first_of(",\n", at + quoted.size());
   return text.replace(at + quoted.size(), end - at - quoted.size(), value);
+}
+
+// The text of one of the project's exported database fluids.
+std::string generatedFile(const std::string& name) {
+  std::ifstream in(fs::path(KORVELLA_TEST_SOURCE_DIR) / "src/vlefluid/helmholtz/generated/fluids" /
+                   ("VLEFluid_" + name + ".json"));
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -368,6 +376,98 @@ TEST(CoefficientFile, RefusalsNameThePlaceOfTheFault) {
     EXPECT_FALSE(r.ok) << c.why;
     EXPECT_EQ(r.why, c.why);
   }
+}
+
+TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
+  // No fluid has a molar mass, fixed point or reducing parameter of zero or
+  // below, two molar masses, a triple point above its critical point or a
+  // range whose bounds are swapped (propane: Tc 369.89 K, M 44.0956 g/mol).
+  const std::string propane = generatedFile("PROPANE");
+  Record intact(withNumber(propane, "/MolarMass", 44.09562));
+  ASSERT_TRUE(intact.ok) << intact.why;
+  const struct {
+    const char* pointer;
+    double value;
+    const char* why;
+  } cases[] = {
+      {"/MolarMass", 0, "\"MolarMass\" is not positive"},
+      {"/MolarMass", 1e300, "\"EOS/FEQ/RealPart/MolarMass\" disagrees with the fluid's \"MolarMass\""},
+      {"/EOS/FEQ/RealPart/MolarMass", 1e300,
+       "\"EOS/FEQ/RealPart/MolarMass\" disagrees with the fluid's \"MolarMass\""},
+      {"/EOS/FEQ/RealPart/ReducingParameterForTemperature", 0,
+       "\"EOS/FEQ/RealPart/ReducingParameterForTemperature\" is not positive"},
+      {"/EOS/FEQ/RealPart/ReducingParameterForDensity", -5,
+       "\"EOS/FEQ/RealPart/ReducingParameterForDensity\" is not positive"},
+      {"/EOS/FEQ/RealPart/CriticalPressure", 0, "\"EOS/FEQ/RealPart/CriticalPressure\" is not positive"},
+      {"/EOS/FEQ/RealPart/GasConstant", 0, "\"EOS/FEQ/RealPart/GasConstant\" is not positive"},
+      {"/CriticalTemperatureCalc", -1, "\"CriticalTemperatureCalc\" is not positive"},
+      {"/EOS/FEQ/RealPart/CriticalTemperatureCalcBugfixOffset", -400,
+       "\"EOS/FEQ/RealPart/CriticalTemperatureCalcBugfixOffset\" leaves no positive critical temperature"},
+      {"/TripleTemperature", 500, "\"TripleTemperature\" is above CriticalTemperatureCalc"},
+      {"/EOS/FEQ/RealPart/TripleTemperature", 500,
+       "\"EOS/FEQ/RealPart/TripleTemperature\" is above CriticalTemperature"},
+      {"/EOS/FEQ/RealPart/TemperatureMax", 50, "\"EOS/FEQ/RealPart/TemperatureMin\" is above TemperatureMax"},
+      {"/Ancillaries/VaporPressure/ReducingParameterForTemperature", 0,
+       "\"Ancillaries/VaporPressure/ReducingParameterForTemperature\" is not positive"},
+      {"/TransportProperties/SurfaceTension/ReducingParameterForTemperature", 0,
+       "\"TransportProperties/SurfaceTension/ReducingParameterForTemperature\" is not positive"},
+  };
+  for (const auto& c : cases) {
+    Record r(withNumber(propane, c.pointer, c.value));
+    EXPECT_FALSE(r.ok) << c.pointer;
+    EXPECT_EQ(r.why, c.why);
+  }
+}
+
+TEST(CoefficientFile, PartsWithTermsNeedPositiveReducingParameters) {
+  // Propane's viscosity (dilute, initial-density and residual parts),
+  // conductivity (dilute and background parts), cp0-form ideal part and
+  // ancillaries with one scale of a part that has terms set to 0: no
+  // viscosity near 1e-20 Pa s, conductivity of 1e20 W/(m K), cp of
+  // 21 J/(kg K) or melting pressure of 0 Pa instead of 8.2e-6 Pa s,
+  // 0.0185 W/(m K) and 1.69 kJ/(kg K) at 300 K, 1 bar.
+  const std::string propane = generatedFile("PROPANE");
+  const char* keys[] = {
+      "TransportProperties/Viscosity/DiluteReducingParameterForTemperature",
+      "TransportProperties/Viscosity/DiluteReducingParameterForViscosity",
+      "TransportProperties/Viscosity/LJ_epskappa",
+      "TransportProperties/Viscosity/InitialDensityReducingParameterForTemperature",
+      "TransportProperties/Viscosity/InitialDensityReducingParameterForViscosity",
+      "TransportProperties/Viscosity/BackgroundReducingParameterForTemperature",
+      "TransportProperties/Viscosity/BackgroundReducingParameterForDensity",
+      "TransportProperties/Viscosity/BackgroundReducingParameterForViscosity",
+      "TransportProperties/ThermalConductivity/DiluteReducingParameterForTemperature",
+      "TransportProperties/ThermalConductivity/DiluteReducingParameterForThermalConductivity",
+      "TransportProperties/ThermalConductivity/BackgroundReducingParameterForTemperature",
+      "TransportProperties/ThermalConductivity/BackgroundReducingParameterForDensity",
+      "TransportProperties/ThermalConductivity/BackgroundReducingParameterForThermalConductivity",
+      "EOS/FEQ/IdealPart/CPP_ReducingParameterForCP0",
+      "EOS/FEQ/IdealPart/CPP_ReducingParameterForTemperature",
+      "Ancillaries/MeltingPressure/ReducingParameterForPressure",
+      "Ancillaries/VaporPressure/ReducingParameterForPressure",
+      "Ancillaries/BubbleDensity/ReducingParameterForDensity",
+  };
+  for (const char* key : keys) {
+    Record r(withNumber(propane, ("/" + std::string(key)).c_str(), 0));
+    EXPECT_FALSE(r.ok) << key;
+    EXPECT_EQ(r.why, "\"" + std::string(key) + "\" is not positive, but its part has terms");
+  }
+  // Nitrogen's viscosity has no initial-density terms, and a vapour pressure
+  // has no reducing density: their scales are free.
+  Record nitrogen(withNumber(generatedFile("NITROGEN"),
+                             "/TransportProperties/Viscosity/InitialDensityReducingParameterForTemperature", 0));
+  EXPECT_TRUE(nitrogen.ok) << nitrogen.why;
+  Record vapourPressure(withNumber(propane, "/Ancillaries/VaporPressure/ReducingParameterForDensity", 0));
+  EXPECT_TRUE(vapourPressure.ok) << vapourPressure.why;
+  // An absent scale is no better: propane's surface tension at 250 K is
+  // 0.0131 N/m, not the 0 a tension reduced by 0 K gives.
+  std::string text = withNumber(propane, "/TransportProperties/SurfaceTension/ReducingParameterForTemperature", 12345.5);
+  const std::string key = "\"ReducingParameterForTemperature\":12345.5,";
+  ASSERT_NE(text.find(key), std::string::npos);
+  Record absent(text.erase(text.find(key), key.size()));
+  EXPECT_FALSE(absent.ok);
+  const std::string place = "\"TransportProperties/SurfaceTension/ReducingParameterForTemperature\"";
+  EXPECT_EQ(absent.why.find(place + " is not positive"), 0u) << absent.why;
 }
 
 TEST(CoefficientFile, DeepNestingIsRefusedWithoutUsingTheStack) {

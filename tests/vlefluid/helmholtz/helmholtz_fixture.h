@@ -3,6 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +82,20 @@ inline const char* kAllTermsFixture = R"json({
     "Ancillaries": {},
     "numberOfSatTablePoints": 700
 })json";
+
+// A coefficient file's text with the number at one JSON pointer
+// ("/EOS/FEQ/RealPart/MolarMass") replaced, as a damaged file would have it.
+inline std::string withNumber(const std::string& text, const char* pointer, double value) {
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.c_str());
+  rapidjson::Value* target = rapidjson::Pointer(pointer).Get(doc);
+  EXPECT_TRUE(target != nullptr && target->IsNumber()) << pointer;
+  if (target != nullptr) target->SetDouble(value);
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  doc.Accept(writer);
+  return buffer.GetString();
+}
 
 // A temporary folder removed with its contents at the end of a test.
 class TempFolder {

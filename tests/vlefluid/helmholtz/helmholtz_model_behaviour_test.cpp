@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -115,6 +117,38 @@ TEST_F(HelmholtzModelBehaviour, AFileThatIsNoCoefficientFileBuildsNoModel) {
   EXPECT_EQ(model(name.c_str(), context), nullptr);
   EXPECT_TRUE(contains(context.take(), "Failed to load property model!"));
   EXPECT_EQ(ModelMap::size(), 0u);
+}
+
+TEST_F(HelmholtzModelBehaviour, AUserFileWithAnImpossibleValueBuildsNoModel) {
+  // A surface tension that vanishes at 0 K instead of the critical point, or
+  // a viscosity reduced by 0 K, has no meaning: refused by name, not a model
+  // that answers 0 N/m or 1e-20 Pa s.
+  RecordingContext context;
+  writeUserFile("VLEFluid_Damaged.json", context);
+  std::ifstream in(folder_.path() / "VLEFluid_Damaged.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int n = 0;
+  for (const char* key : {"TransportProperties/SurfaceTension/ReducingParameterForTemperature",
+                          "TransportProperties/Viscosity/BackgroundReducingParameterForTemperature"}) {
+    const std::string name = "Damaged" + std::to_string(++n), pointer = "/" + std::string(key);
+    folder_.write("VLEFluid_" + name + ".json", korvella::test::withNumber(text, pointer.c_str(), 0));
+    EXPECT_EQ(model(("Korvella.USER_" + name).c_str(), context), nullptr) << key;
+    EXPECT_TRUE(contains(context.take(), "\"" + std::string(key) + "\" is not positive")) << key;
+  }
+}
+
+TEST_F(HelmholtzModelBehaviour, AUserFileWithAOnePointTableBuildsNoModel) {
+  // One table point leaves no row between propane's triple point (85.5 K) and
+  // its critical point: a model built on it placed the triple point near
+  // 369 K and answered nothing at 300 K.
+  RecordingContext context;
+  writeUserFile("VLEFluid_OnePoint.json", context);
+  std::ifstream in(folder_.path() / "VLEFluid_OnePoint.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(text.find('{') + 1, "\"numberOfSatTablePoints\": 1,");
+  folder_.write("VLEFluid_OnePoint.json", text);
+  EXPECT_EQ(model("Korvella.USER_OnePoint", context), nullptr);
+  EXPECT_TRUE(contains(context.take(), "A saturation table of 1 points with multiplier 30 cannot"));
 }
 
 TEST_F(HelmholtzModelBehaviour, AFlashThatGivesUpLeavesMinusOne) {
