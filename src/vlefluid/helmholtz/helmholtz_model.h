@@ -248,6 +248,9 @@ class HelmholtzModel : public VLEFluidModel {
                             DensityPhase phase, CallbackFunctions* messages, bool unchecked = false);
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
                             double* dMin, double* fMin, double* dMax, double* fMax) const;
+  // Bisects the bracket a Brent solve ended in when it ran out of steps:
+  // true with the converged bracket in *last.
+  bool bisectDensity(HelmholtzFlashRecord* w, korvella::numerics::BrentState* last);
   bool polishDensityStart(HelmholtzFlashRecord* w, double* start, double dMin, double dMax, double* fStart,
                           bool finish) const;
   void seedWork(HelmholtzFlashRecord* w, VLEFluidMixtureCache* cache) const;

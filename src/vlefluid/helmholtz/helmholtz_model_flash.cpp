@@ -357,6 +357,32 @@ bool HelmholtzModel::polishDensityStart(HelmholtzFlashRecord* w, double* start, 
   return false;
 }
 
+bool HelmholtzModel::bisectDensity(HelmholtzFlashRecord* w, korvella::numerics::BrentState* last) {
+  korvella::numerics::BrentState& s = *last;
+  double lo = s.b, fLo = s.fb, hi = s.c, fHi = s.fc;
+  if (!(fLo * fHi < 0)) lo = s.a, fLo = s.fa;
+  if (!(fLo * fHi < 0)) return false;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    // The tolerance of the Brent solve.
+    if (std::fabs(hi - lo) <= 2 * (2 * brent_pT->eps * std::fabs(mid) + 0.5 * brent_pT->tol)) {
+      s.b = lo, s.fb = fLo, s.c = hi, s.fc = fHi;
+      return true;
+    }
+    const double f = ResidualPressure_pT(w, mid);
+    if (!std::isfinite(f)) return false;
+    if (f == 0) {
+      s.b = s.c = mid, s.fb = s.fc = 0;
+      return true;
+    }
+    if ((f < 0) == (fLo < 0))
+      lo = mid, fLo = f;
+    else
+      hi = mid, fHi = f;
+  }
+  return false;
+}
+
 HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, double start0,
                                                            VLEFluidMixtureCache* cache,
                                                            DensityPhase phase,
@@ -485,8 +511,18 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   if (!polished) polishDensityStart(w, &start, dMin, dMax, &fStart, false);
   double root = start;
   korvella::numerics::BrentState last{};
-  const int rc =
-      brent_pT->zbrentStart(w, start, fStart, dMin, fMin, dMax, fMax, &root, messages, &last);
+  // The iteration limit is reported only when the bisection below fails too.
+  CallbackFunctions quiet;
+  CallbackFunctions_initialize(&quiet);
+  int rc = brent_pT->zbrentStart(w, start, fStart, dMin, fMin, dMax, fMax, &root, &quiet, &last);
+  // At the critical point the isotherm is flat to the third order in density,
+  // and the interpolation steps crawl past the iteration limit (nitrogen at
+  // its pc and Tc); bisection of the last bracket reaches the tolerance.
+  if (rc == 3 && bisectDensity(w, &last)) rc = 0;
+  if (rc == 3)
+    korvella::numerics::brentReportIterationLimit(messages);
+  else if (rc != 0)
+    korvella::numerics::brentValidate(dMin, fMin, dMax, fMax, messages);
   // The bracket ends are part of the work when they were searched for.
   if (r.extended) w->evaluations += bracketEvaluations;
   if (rc != 0) {

@@ -222,6 +222,24 @@ TEST_F(FlashRoundTrip, DensityFromPressureAndTemperatureIsTheRootToRounding) {
   }
 }
 
+// At its own critical pressure and temperature (what a host reads from the
+// object) an isotherm is flat to the third order in density, and the density
+// solve ran out of steps and answered -1. The density is the published
+// critical one: nitrogen (11.1839 mol/dm3), sulfur hexafluoride
+// (5.082 mol/dm3), ethane (6.856886 mol/dm3), heavy water (356 kg/m3).
+TEST_F(FlashRoundTrip, DensityAtTheCriticalPointIsTheCriticalDensity) {
+  for (const auto& [medium, dc] : {std::pair{"Korvella.Nitrogen", 11.1839 * 28.01348},
+                                   std::pair{"Korvella.SulfurHexafluoride", 5.082 * 146.0554},
+                                   std::pair{"Korvella.Ethane", 6.856886 * 30.06904},
+                                   std::pair{"Korvella.HeavyWater", 356.0}}) {
+    Object o(medium);
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o.handle);
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o.handle);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(pc, Tc, nullptr, o.handle), dc, 1e-3 * dc)
+        << medium;
+  }
+}
+
 // T from (p,d) is the equation's root: its pressure at the answer is p, and
 // on a one-phase state it gives back the T the density came from. Checked on
 // a fresh object and on one whose last state lies at nearly the same density
