@@ -329,4 +329,34 @@ TEST_F(CreationFlags, MassFractionDerivativesLeftOutAreSaidOncePerObject) {
   }
 }
 
+// Media without melting and sublimation lines (a cubic medium, a table)
+// answer -1 for both, each said once per object; water's lines give the
+// check values of IAPWS R14-08(2011), Table 3, without a word.
+TEST_F(CreationFlags, MeltingAndSublimationWithoutLinesAreSaidOncePerObject) {
+  for (const char* medium : {"VDIWA2006.Propane", kSplineR134a, kSplineR134a}) {
+    SCOPED_TRACE(medium);
+    void* object = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "lines");
+    ASSERT_NE(object, nullptr);
+    clearRecordedMessages();
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_meltingPressure_Txi(260 + i, nullptr, object), -1);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi(230, nullptr, object), -1);
+    }
+    const std::vector<std::string> texts = recordedTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("melting"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("sublimation"), std::string::npos) << texts[1];
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+  void* water = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "water");
+  ASSERT_NE(water, nullptr);
+  clearRecordedMessages();
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_meltingPressure_Txi(260, nullptr, water), 138.268e6,
+              0.001e6);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi(230, nullptr, water),
+              8.94735, 1e-5);
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_VLEFluid_destroyExternalObject(water);
+}
+
 }  // namespace

@@ -342,14 +342,26 @@ void VLEFluidModel::computeVLEProperties_Tqxi(double T, double q, const double* 
 void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
                                   const char* function) {
   cache->lacksReported |= kind;
-  const char* why =
-      kind == KORVELLA_LACK_TRANSPORT
-          ? "The medium's model has no transport correlations: its viscosity, conductivity, "
-            "kinematic viscosity and Prandtl number are -1.\n"
-      : kind == KORVELLA_LACK_TWO_PHASE_TRANSPORT
-          ? "Two-phase states have no viscosity, conductivity, kinematic viscosity or Prandtl "
-            "number unless the object mixes them from the phases (flag 2): they are -1.\n"
-          : "The object was made without the density derivatives by the mass fractions "
+  const char* why = "";
+  switch (kind) {
+    case KORVELLA_LACK_TRANSPORT:
+      why = "The medium's model has no transport correlations: its viscosity, conductivity, "
+            "kinematic viscosity and Prandtl number are -1.\n";
+      break;
+    case KORVELLA_LACK_TWO_PHASE_TRANSPORT:
+      why = "Two-phase states have no viscosity, conductivity, kinematic viscosity or Prandtl "
+            "number unless the object mixes them from the phases (flag 2): they are -1.\n";
+      break;
+    case KORVELLA_LACK_DRHODXI:
+      why = "The object was made without the density derivatives by the mass fractions "
             "(flag 16): they are -1.\n";
+      break;
+    case KORVELLA_LACK_MELTING:
+      why = "The medium's model has no melting line: its melting pressure is -1.\n";
+      break;
+    case KORVELLA_LACK_SUBLIMATION:
+      why = "The medium's model has no sublimation line: its sublimation pressure is -1.\n";
+      break;
+  }
   KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, "%s", why);
 }

@@ -317,6 +317,8 @@ enum KorvellaLastingLack : unsigned char {
   KORVELLA_LACK_TRANSPORT = 1,            // no viscosity or conductivity at all
   KORVELLA_LACK_TWO_PHASE_TRANSPORT = 2,  // none for two-phase states (flag 2 off)
   KORVELLA_LACK_DRHODXI = 4,              // made without them (flag 16)
+  KORVELLA_LACK_MELTING = 8,              // no melting line
+  KORVELLA_LACK_SUBLIMATION = 16,         // no sublimation line
 };
 
 void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
