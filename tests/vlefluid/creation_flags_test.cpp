@@ -1,10 +1,12 @@
-// What objects answer for values their creation flags leave without a
-// computation: -1 with a message, never a phase or a quality read from
-// records that were not computed.
+// What objects answer for values their creation flags or their model leave
+// without a computation: -1 with a message, never a phase or a quality read
+// from records that were not computed; a value the object can never give is
+// said once per object, not at every call of a host's loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
@@ -199,6 +201,162 @@ TEST_F(CreationFlags, UnplannedMassFractionDerivativeIsComputed) {
   EXPECT_NEAR(derivative, difference, 1e-4 * std::fabs(difference));
   Korvella_VLEFluid_destroyExternalObject(object);
   Korvella_VLEFluid_destroyExternalObject(probe);
+}
+
+// Objects made with flags 1 (transport, no two-phase mixing) at states that
+// can have no transport value: the cubic and water-ammonia models have no
+// transport correlations, and a two-phase state of a table or an oil
+// solution has none of its own without mixing from the phases.
+struct LackCase {
+  const char* where;
+  const char* medium;
+  int nc;
+  double xi;
+  double p, h;
+};
+const LackCase kNoTransport[] = {
+    {"cubic vapour", "VDIWA2006.Propane", 1, 0, 5e5, 6.5412e5},
+    {"water-ammonia vapour", "Korvella.Water|Korvella.Ammonia", 2, 0.5, 1e6, 2.68979e6},
+    {"spline table two-phase", kSplineR134a, 1, 0, 4e5, 2.88754e5},
+    {"bicubic table two-phase", kBicubicR134a, 1, 0, 4e5, 2.88754e5},
+    {"oil solution two-phase", "KORVELLA.OIL_THOME|KORVELLA.R134A", 2, 0.1, 3e5, 2.85727e5},
+};
+
+// Exactly one message since the last clear, and it names what is lacking.
+void expectSaidOnce(const char* lacking) {
+  const std::vector<std::string> texts = recordedTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(lacking), std::string::npos) << texts[0];
+}
+
+// A host loop: the three getters and the transport block, many times over.
+void askTransport(const LackCase& c, void* object, int calls) {
+  const double* xi = c.nc > 1 ? &c.xi : nullptr;
+  for (int i = 0; i < calls; ++i) {
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(c.p, c.h, xi, object), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(c.p, c.h, xi, object), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_prandtlNumber_phxi(c.p, c.h, xi, object), -1);
+    double Pr = 0, lambda = 0, eta = 0, sigma = 0;
+    Korvella_VLEFluid_transportProperties_phxi(c.p, c.h, xi, object, &Pr, &lambda, &eta, &sigma);
+    EXPECT_EQ(Pr, -1);
+    EXPECT_EQ(lambda, -1);
+    EXPECT_EQ(eta, -1);
+  }
+}
+
+TEST_F(CreationFlags, TransportAnObjectCannotGiveIsMinusOneSaidOncePerObjectOthersSilent) {
+  for (const LackCase& c : kNoTransport) {
+    SCOPED_TRACE(c.where);
+    const double* xi = c.nc > 1 ? &c.xi : nullptr;
+    for (int object_number = 0; object_number < 2; ++object_number) {
+      void* object = Korvella_VLEFluid_createExternalObject(c.medium, 1, xi, c.nc, "flags 1");
+      ASSERT_NE(object, nullptr);
+      // Transport is planned (flag 1): the state of this call already lacks it.
+      clearRecordedMessages();
+      ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, xi, object), 0);
+      askTransport(c, object, 50);
+      // The state moves, as a host's does; the lack stays said.
+      askTransport({c.where, c.medium, c.nc, c.xi, c.p, c.h * (1 + 1e-3)}, object, 50);
+      expectSaidOnce("viscosity");
+      Korvella_VLEFluid_destroyExternalObject(object);
+    }
+  }
+  // Models that have the values answer them without a word: R134a's
+  // Helmholtz fluid, and the tables when they mix a two-phase state's
+  // transport from the phases (flags 3). At 4 bar (8.9 C) its saturated
+  // liquid has a viscosity near 2.4e-4 Pa s, its vapour near 1.1e-5 Pa s
+  // (refrigerant property tables), and a two-phase mix lies between them.
+  const LackCase kWithTransport[] = {
+      {"Helmholtz two-phase", "Korvella.R134a", 1, 0, 4e5, 2.88754e5},
+      {"spline two-phase", kSplineR134a, 1, 0, 4e5, 2.88754e5},
+      {"bicubic two-phase", kBicubicR134a, 1, 0, 4e5, 2.88754e5}};
+  for (const LackCase& c : kWithTransport) {
+    SCOPED_TRACE(c.where);
+    void* object = Korvella_VLEFluid_createExternalObject(c.medium, 3, nullptr, 1, "flags 3");
+    ASSERT_NE(object, nullptr);
+    clearRecordedMessages();
+    for (int i = 0; i < 20; ++i) {
+      const double eta =
+          Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(c.p, c.h, nullptr, object);
+      EXPECT_GT(eta, 1.1e-5);
+      EXPECT_LT(eta, 2.5e-4);
+    }
+    EXPECT_TRUE(recordedTexts().empty());
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+// By name, a medium's calls share the model's cache: a host loop hears of
+// the lack once, not at every call.
+TEST_F(CreationFlags, TransportByNameOfACubicMediumIsSaidOnce) {
+  const char* medium = "VDIWA2006.Propane";
+  const double p = 5e5, h = 6.5412e5;
+  ASSERT_GT(Korvella_VLEFluidFunctions_density_phxi(p, h, nullptr, medium, 1), 0);
+  clearRecordedMessages();
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(Korvella_VLEFluidFunctions_dynamicViscosity_phxi(p, h + i, nullptr, medium, 1), -1);
+    EXPECT_EQ(Korvella_VLEFluidFunctions_prandtlNumber_phxi(p, h + i, nullptr, medium, 1), -1);
+  }
+  expectSaidOnce("viscosity");
+}
+
+// Flag 16 leaves out the density derivatives by the mass fractions; a block
+// call does not switch them on as the getter does, so its row is -1, said
+// once per object. An object made without the flag has the row and says
+// nothing.
+TEST_F(CreationFlags, MassFractionDerivativesLeftOutAreSaidOncePerObject) {
+  const char* medium = "Korvella.Water|Korvella.Ammonia";
+  const double p = 1e6, h = 2.68979e6;
+  const double xi[1] = {0.5};
+  for (int flags : {16, 16, 0}) {
+    SCOPED_TRACE(flags);
+    void* object = Korvella_VLEFluid_createExternalObject(medium, flags, xi, 2, "block");
+    ASSERT_NE(object, nullptr);
+    clearRecordedMessages();
+    for (int i = 0; i < 50; ++i) {
+      double q, cp, cv, beta, kappa, dp, dh, w, gamma, drhodxi[1] = {0};
+      Korvella_VLEFluid_additionalProperties_phxi(p, h + i, xi, object, &q, &cp, &cv, &beta,
+                                                  &kappa, &dp, &dh, drhodxi, &w, &gamma);
+      ASSERT_GT(cp, 0);
+      if (flags == 16) EXPECT_EQ(drhodxi[0], -1);
+      else EXPECT_NE(drhodxi[0], -1);
+    }
+    if (flags == 16)
+      expectSaidOnce("mass fractions");
+    else
+      EXPECT_TRUE(recordedTexts().empty());
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
+// Media without melting and sublimation lines (a cubic medium, a table)
+// answer -1 for both, each said once per object; water's lines give the
+// check values of IAPWS R14-08(2011), Table 3, without a word.
+TEST_F(CreationFlags, MeltingAndSublimationWithoutLinesAreSaidOncePerObject) {
+  for (const char* medium : {"VDIWA2006.Propane", kSplineR134a, kSplineR134a}) {
+    SCOPED_TRACE(medium);
+    void* object = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "lines");
+    ASSERT_NE(object, nullptr);
+    clearRecordedMessages();
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_meltingPressure_Txi(260 + i, nullptr, object), -1);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi(230, nullptr, object), -1);
+    }
+    const std::vector<std::string> texts = recordedTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("melting"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("sublimation"), std::string::npos) << texts[1];
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+  void* water = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "water");
+  ASSERT_NE(water, nullptr);
+  clearRecordedMessages();
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_meltingPressure_Txi(260, nullptr, water), 138.268e6,
+              0.001e6);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi(230, nullptr, water),
+              8.94735, 1e-5);
+  EXPECT_TRUE(recordedTexts().empty());
+  Korvella_VLEFluid_destroyExternalObject(water);
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ KORVELLA_VLE_PAIRS(KORVELLA_X)
 void VLEFluidModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
   cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
+  VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_TRANSPORT,
+                                  "VLEFluidModel::computeTransportProperties");
 }
 
 #define KORVELLA_X(pair)                                                                   \
@@ -336,3 +338,30 @@ void VLEFluidModel::computeVLEProperties_Tqxi(double T, double q, const double* 
 }
 
 }  // namespace Korvella
+
+void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
+                                  const char* function) {
+  cache->lacksReported |= kind;
+  const char* why = "";
+  switch (kind) {
+    case KORVELLA_LACK_TRANSPORT:
+      why = "The medium's model has no transport correlations: its viscosity, conductivity, "
+            "kinematic viscosity and Prandtl number are -1.\n";
+      break;
+    case KORVELLA_LACK_TWO_PHASE_TRANSPORT:
+      why = "Two-phase states have no viscosity, conductivity, kinematic viscosity or Prandtl "
+            "number unless the object mixes them from the phases (flag 2): they are -1.\n";
+      break;
+    case KORVELLA_LACK_DRHODXI:
+      why = "The object was made without the density derivatives by the mass fractions "
+            "(flag 16): they are -1.\n";
+      break;
+    case KORVELLA_LACK_MELTING:
+      why = "The medium's model has no melting line: its melting pressure is -1.\n";
+      break;
+    case KORVELLA_LACK_SUBLIMATION:
+      why = "The medium's model has no sublimation line: its sublimation pressure is -1.\n";
+      break;
+  }
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, "%s", why);
+}

@@ -226,6 +226,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->failedInput1 = cache->failedInput2 = KORVELLA_NOT_COMPUTED;
   cache->inputChoiceReported = 0;
   cache->surfaceTensionReported = 0;
+  cache->lacksReported = 0;
   cache->inversionCache = nullptr;
   return 1;
 }

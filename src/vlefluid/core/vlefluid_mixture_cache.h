@@ -156,6 +156,9 @@ struct _VLEFluidMixtureCache {
   int inputChoiceReported;
   // A surface tension the fluid has no correlation for was reported.
   int surfaceTensionReported;
+  // The kinds of value (KorvellaLastingLack bits) this object's model can
+  // never give and that were reported already.
+  unsigned char lacksReported;
 
   // Work cache of the base inversions, made at the first inversion and reused,
   // so that an object call allocates nothing once it is warm; owned.
@@ -306,6 +309,25 @@ class VLEFluidRecordOnly {
 
 // Requests that need more than the cache has computed switch a step on for
 // good and lower the validity level so that the next set step runs it.
+// Values an object's model can never give: each stays -1 (hosts test for
+// it), and the object says why at the first state that lacks it. Said once
+// per kind, not per call, so a host's loop is not flooded, and per kind, so a
+// host that met one lack still hears of another.
+enum KorvellaLastingLack : unsigned char {
+  KORVELLA_LACK_TRANSPORT = 1,            // no viscosity or conductivity at all
+  KORVELLA_LACK_TWO_PHASE_TRANSPORT = 2,  // none for two-phase states (flag 2 off)
+  KORVELLA_LACK_DRHODXI = 4,              // made without them (flag 16)
+  KORVELLA_LACK_MELTING = 8,              // no melting line
+  KORVELLA_LACK_SUBLIMATION = 16,         // no sublimation line
+};
+
+void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
+                                  const char* function);
+inline void VLEFluidMixtureCache_reportLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
+                                            const char* function) {
+  if (!(cache->lacksReported & kind)) VLEFluidMixtureCache_sayLack(cache, kind, function);
+}
+
 inline void VLEFluidMixtureCache_switchOn(VLEFluidMixtureCache* cache, unsigned char* flag,
                                           int level) {
   if (*flag) return;

@@ -254,10 +254,15 @@ double VLEFluidModel::pT_n(int n, VLEFluidMixtureCache*) {
 double VLEFluidModel::TT_n(int n, VLEFluidMixtureCache*) {
   return TTriple ? TTriple[n] : KORVELLA_INVALID;
 }
-double VLEFluidModel::meltingPressure_Txi(double, const double*, VLEFluidMixtureCache*) {
+double VLEFluidModel::meltingPressure_Txi(double, const double*, VLEFluidMixtureCache* cache) {
+  if (cache)
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_MELTING, "VLEFluidModel::meltingPressure_Txi");
   return KORVELLA_INVALID;
 }
-double VLEFluidModel::sublimationPressure_Txi(double, const double*, VLEFluidMixtureCache*) {
+double VLEFluidModel::sublimationPressure_Txi(double, const double*, VLEFluidMixtureCache* cache) {
+  if (cache)
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_SUBLIMATION,
+                                    "VLEFluidModel::sublimationPressure_Txi");
   return KORVELLA_INVALID;
 }
 

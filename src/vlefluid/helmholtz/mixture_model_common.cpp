@@ -989,8 +989,7 @@ void WaterAmmoniaModel::compute2PProperties_dTxi(double, double, const double*, 
 }
 
 void WaterAmmoniaModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
-  cache->state.eta = cache->state.lambda = KORVELLA_INVALID;
-  cache->nu = cache->Pr = cache->sigma = KORVELLA_INVALID;
+  VLEFluidModel::computeTransportProperties(cache);
 }
 
 // ---- one-phase states -------------------------------------------------------------------

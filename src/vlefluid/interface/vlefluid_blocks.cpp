@@ -164,6 +164,8 @@ KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
                put(drhodp_hxi, st.drhodp_hxi);                                                   \
                put(drhodh_pxi, st.drhodh_pxi);                                                   \
                if (writesRow) putHostRow(drhodxi_ph, st.drhodxi_ph, rowLength(c), c, name);      \
+               if (writesRow && drhodxi_ph && rowLength(c) > 0 && !c->computeDrhodxi)            \
+                 VLEFluidMixtureCache_reportLack(c, KORVELLA_LACK_DRHODXI, name);                \
                put(w, st.w);                                                                     \
                put(gamma, st.gamma);                                                             \
                return true;                                                                      \

@@ -593,6 +593,8 @@ void BicubicSplineInterpolationModel::computeTransportProperties(VLEFluidMixture
     // Not mixed from the phases, a two-phase state has no transport values:
     // those of the state held before must not stand for its own.
     st.eta = st.lambda = cache->nu = -1.0;
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_TWO_PHASE_TRANSPORT,
+                                    "BicubicSplineInterpolationModel::computeTransportProperties");
   }
   // The surface tension of the saturation line at the state's temperature
   // (held to the cricondentherm); a table without it has none.

@@ -646,6 +646,8 @@ void VLEFluid_SplineInterpolation_computeTransportProperties(Korvella_CVLEFluidM
     // Not mixed from the phases, a two-phase state has no transport values:
     // those of the state held before must not stand for its own.
     st.eta = st.lambda = cache->nu = -1.0;
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_TWO_PHASE_TRANSPORT,
+                                    "VLEFluid_SplineInterpolation_computeTransportProperties");
   }
   cache->sigma = SplineInterpolation_surfaceTension(r, st.T, cache->state_cct.T);
   cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0

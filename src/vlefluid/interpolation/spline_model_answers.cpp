@@ -160,6 +160,8 @@ void SplineInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* 
     // Not mixed from the phases, a two-phase state has no transport values:
     // those of the state held before must not stand for its own.
     st.eta = st.lambda = cache->nu = -1.0;
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_TWO_PHASE_TRANSPORT,
+                                    "SplineInterpolationModel::computeTransportProperties");
   }
   cache->sigma = sigma_T(st.T, cache);
   cache->Pr = st.eta > 0.0 && st.lambda > 0.0 && st.cp > 0.0

@@ -516,8 +516,8 @@ void HelmholtzOilModel::computeTransportProperties(VLEFluidMixtureCache* cache) 
   if (cache->twoPhase && !cache->interpolateTransportProperties) {
     // A two-phase solution has no viscosity of its own without a mixing rule.
     m.eta = m.lambda = cache->nu = cache->Pr = -1;
-    KORVELLA_LOG(cache->callbackFunctions, "HelmholtzOilModel::computeTransportProperties", cache->mediumPointerID,
-                 "Two-phase transport properties need INTERPOLATETRANSPORTPROPERTIES.\n");
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_TWO_PHASE_TRANSPORT,
+                                    "HelmholtzOilModel::computeTransportProperties");
   } else {
     if (cache->twoPhase) {
       const KorvellaFullState& l = cache->state_liq;

@@ -872,7 +872,11 @@ TEST_F(OilModel, TwoPhaseStates) {
   EXPECT_EQ(forward.cache->twoPhase, 1);
   EXPECT_NEAR(forward.cache->state.d, d, 1e-8 * d);
   EXPECT_NEAR(forward.cache->state.h, h, 1e-8 * std::fabs(h));
-  EXPECT_TRUE(context.take().empty());
+  // These caches plan transport without two-phase mixing: that lack is said,
+  // once per object; the solves themselves say nothing.
+  const std::vector<std::string> texts = context.take();
+  EXPECT_LE(texts.size(), 2u);
+  for (const std::string& t : texts) EXPECT_NE(t.find("Two-phase states have no viscosity"), std::string::npos) << t;
 }
 
 // Transport: one-phase from R134A's own transport at its partial density
