@@ -307,8 +307,6 @@ class VLEFluidRecordOnly {
   unsigned char recordOnly_;
 };
 
-// Requests that need more than the cache has computed switch a step on for
-// good and lower the validity level so that the next set step runs it.
 // Values an object's model can never give: each stays -1 (hosts test for
 // it), and the object says why at the first state that lacks it. Said once
 // per kind, not per call, so a host's loop is not flooded, and per kind, so a
@@ -328,6 +326,8 @@ inline void VLEFluidMixtureCache_reportLack(VLEFluidMixtureCache* cache, Korvell
   if (!(cache->lacksReported & kind)) VLEFluidMixtureCache_sayLack(cache, kind, function);
 }
 
+// Requests that need more than the cache has computed switch a step on for
+// good and lower the validity level so that the next set step runs it.
 inline void VLEFluidMixtureCache_switchOn(VLEFluidMixtureCache* cache, unsigned char* flag,
                                           int level) {
   if (*flag) return;
