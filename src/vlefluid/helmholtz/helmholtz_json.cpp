@@ -218,9 +218,11 @@ bool checkScales(FieldReader& rd, const SurfaceTensionCoefficients& r) {
 }
 
 // The cp0 form scales every term by its reducing heat capacity and its power
-// terms by its reducing temperature; the other form reads neither.
+// terms by its reducing temperature; the other form reads neither. A part
+// without a known form is written in the cp0 form, so it is checked as one:
+// what the reader takes must read back from what the writer makes of it.
 bool checkScales(FieldReader& rd, const IdealPartCoefficients& r) {
-  const bool cp0Form = r.BaseModel == IDEAL_CPP;
+  const bool cp0Form = r.BaseModel != IDEAL_PH0;
   return scalesOfUsedParts(
       rd, {{cp0Form, "CPP_ReducingParameterForCP0", r.CPP_ReducingParameterForCP0},
            {cp0Form && r.NPOLY > 0, "CPP_ReducingParameterForTemperature", r.CPP_ReducingParameterForTemperature}});

@@ -419,6 +419,24 @@ TEST(CoefficientFile, ImpossibleValuesInAnExportAreRefusedByPlace) {
   }
 }
 
+// An ideal part of unknown form is written in the cp0 form, so the reader
+// checks it as one: a file it takes must read back from its own export.
+TEST(CoefficientFile, AnIdealPartOfUnknownFormIsCheckedAsItIsWritten) {
+  std::string propane = generatedFile("PROPANE");
+  // Propane's only "CPP" is its ideal part's form.
+  const size_t at = propane.find("\"CPP\"");
+  ASSERT_NE(at, std::string::npos);
+  propane.replace(at, 5, "\"XYZ\"");
+  Record unknown(propane);
+  ASSERT_TRUE(unknown.ok) << unknown.why;
+  Record again(textOf(unknown.c));
+  EXPECT_TRUE(again.ok) << again.why;
+  Record noScale(withNumber(propane, "/EOS/FEQ/IdealPart/CPP_ReducingParameterForTemperature", 0));
+  EXPECT_FALSE(noScale.ok);
+  EXPECT_EQ(noScale.why,
+            "\"EOS/FEQ/IdealPart/CPP_ReducingParameterForTemperature\" is not positive, but its part has terms");
+}
+
 TEST(CoefficientFile, PartsWithTermsNeedPositiveReducingParameters) {
   // Propane's viscosity (dilute, initial-density and residual parts),
   // conductivity (dilute and background parts), cp0-form ideal part and
