@@ -24,6 +24,27 @@ std::string operationName(const LiquidConcentrationFamily* family, const char* s
 
 // ---- the frame every family follows --------------------------------------------------
 
+// Once per cache: the slopes a family does not give, whose time derivatives
+// therefore read -1.
+void reportMissingSlopes(LiquidBasePropertyCache* base, const LiquidConcentrationFamily* family,
+                         const char* operation) {
+  if (base->reported & LIQUID_REPORTED_DERIVATIVES) return;
+  base->reported |= LIQUID_REPORTED_DERIVATIVES;
+  std::string missing;
+  auto add = [&missing](bool given, const char* what) {
+    if (given) return;
+    if (!missing.empty()) missing += ", ";
+    missing += what;
+  };
+  add(family->heatCapacitySlope, "dcp/dT");
+  add(family->densityCurvature, "d2rho/dT2");
+  add(family->transportSlopes, "deta/dT, dlambda/dT");
+  KORVELLA_ERROR(LiquidBasePropertyCache_context(base), operation, LiquidBasePropertyCache_instanceId(base),
+                 "This medium gives no temperature derivatives %s; the time derivatives built on them "
+                 "are -1.\n",
+                 missing.c_str());
+}
+
 // The cache's limits and the enthalpies there, for its composition.
 int settleLimits(LiquidConcentrationCache* cache, LiquidConcentrationModel* model) {
   const LiquidConcentrationFamily* family = familyOf(&model->head);
@@ -102,6 +123,8 @@ int stateAt(const double* /*xi*/, LiquidBasePropertyCache* base, LiquidBaseModel
   base->drhodT = r.drhodT;
   base->beta = r.beta;
   if (base->computeDerivatives) {
+    if (!family->heatCapacitySlope || !family->densityCurvature || !family->transportSlopes)
+      reportMissingSlopes(base, family, operation.c_str());
     if (family->heatCapacitySlope) {
       base->dcpdT = inside ? p.dcpdT : 0;
     } else {
@@ -355,6 +378,7 @@ LiquidBaseModel* LM_LiquidConcentrationMixtureModel_construct(Korvella_CMediumMi
   head->p_ref = 101300;
 
   // The default composition from the name when the host gave none.
+  bool massUnknown = false;
   if (!info->xiDefault || (info->isArbitraryXiDefault && info->nameComposition)) {
     double xi[2] = {0.5, 0.5};
     if (info->nameComposition && info->nameCompositionType == TCVT_MassFraction) {
@@ -367,7 +391,9 @@ LiquidBaseModel* LM_LiquidConcentrationMixtureModel_construct(Korvella_CMediumMi
         return refuse();
       }
       const double volume = info->nameComposition[0];
-      family->volumeToMassFraction(model, &xi[0], volume);
+      // Records without a conversion table know their levels by volume
+      // only: the mass fraction is a marker, not a composition to hand out.
+      massUnknown = !family->volumeToMassFraction(model, &xi[0], volume);
       // The volume-to-mass table and the limits' mass-to-volume table are
       // separate fits, not each other's inverse: a volume fraction at a
       // listed bound converted to a mass fraction just outside the mass
@@ -391,6 +417,7 @@ LiquidBaseModel* LM_LiquidConcentrationMixtureModel_construct(Korvella_CMediumMi
   }
   if (!head->information->xiDefault && head->xiDefault)
     head->information->setXiDefault(head->information, head->xiDefault);
+  if (massUnknown) info->isArbitraryXiDefault = head->information->isArbitraryXiDefault = 1;
   // The model's own limits; a composition's limits live in the caches.
   head->T_min = 220;
   head->T_max = 550;

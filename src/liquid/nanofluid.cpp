@@ -2,6 +2,7 @@
 // particles. The base liquid is a liquid model of its own with its own cache;
 // the particles weight cp, h and s by mass and the density by volume, and
 // one of three correlations each gives viscosity and conductivity.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +97,9 @@ double lambdaKooKleinstreuer(NanoCache* c, NanoModel* m) {
   if (!kooKleinstreuerSupported(m)) return 0;  // refused at construction
   const double phi = c->phi;
   if (phi < kSmallPhi) return c->liquid->lambda;
-  const double T = c->base.T;
+  // Beyond the range the liquid is held at the limit; the Brownian term,
+  // growing as T^1.5, would not be.
+  const double T = std::clamp(c->base.T, c->base.T_min, c->base.T_max);
   const double betaP = isType(m, "CUO") ? 9.881 * std::pow(100 * phi, -0.9446)
                                         : 8.4407 * std::pow(100 * phi, -1.07304);
   const double f = (0.028217 * phi + 0.003917) * T / kT0 - 0.030669 * phi - 0.00391123;

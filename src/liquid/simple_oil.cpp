@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kConstruct = "PLM_SimpleOil_construct";
 constexpr double kCelsius = 273.15;
+// The oil's range starts here and ends at the density limit temperature.
+constexpr double kMinimalTemperature = 220;
 // BTU/(lb °F) in J/(kg K).
 constexpr double kBtuPerLbF = 1055.056 * 2.2046 * 1.8;
 constexpr double kEntropyFactor = 4186.7576236800005;
@@ -136,6 +138,7 @@ const char* notFinite(const double* p) {
 const char* refusal(const double* p) {
   if (const char* why = notFinite(p)) return why;
   if (!(p[T_C] > p[T_MAN])) return "the density limit temperature is not above the density reference temperature";
+  if (!(p[T_C] > kMinimalTemperature)) return "the density limit temperature is not above 220 K";
   if (!(p[RHO_MAN] > 0)) return "the reference density is not positive";
   if (!(p[SG] > 0)) return "the specific gravity is not positive";
   if (p[ETA_T0] == p[ETA_T1] || (p[ETA2] != 0 && (p[ETA_T2] == p[ETA_T0] || p[ETA_T2] == p[ETA_T1])))
@@ -203,7 +206,7 @@ PureLiquidModel* PLM_SimpleOil_construct(Korvella_CMediumInformation* component,
     PureLiquidModel_release(model);
     return nullptr;
   }
-  model->T_min = 220;
+  model->T_min = kMinimalTemperature;
   model->T_max = p[T_C];
   return model;
 }

@@ -226,6 +226,7 @@ bool readPolynomials(const DocumentReader& doc, PLM_UserLiquid* r, const Viscosi
   if (!doc.number("T_min", &r->T_min, 1) || !doc.number("T_max", &r->T_max, 800) ||
       !doc.number("T_base", &r->T_base, 0))
     return false;
+  if (!(r->T_min >= 0)) return doc.fail("The value of \"%s\" is below 0 K", "T_min");
   if (!(r->T_min < r->T_max)) return doc.fail("The value of \"T_min\" must lie below the value of \"T_max\"");
   const char* keys[4] = {"rho", "cp", kind.key, "lambda"};
   const int counts[4] = {r->Data_rho_n, r->Data_cp_n, r->Data_eta_n, r->Data_lambda_n};
@@ -365,6 +366,9 @@ bool loadDocument(const rapidjson::Document& document, PLM_UserLiquid* r, Callba
   if (!doc.string("Mode", &mode)) return false;
   if (mode && std::strcmp(mode, "Polynomial") == 0) r->mode = PLM_USERLIQUID_POLYNOMIAL;
   if (!doc.number("T_reference", &r->T_reference, kCelsius)) return false;
+  // Tables put the zero of h and s there, s through ln T.
+  if (r->mode != PLM_USERLIQUID_POLYNOMIAL && !(r->T_reference > 0))
+    return doc.fail("The value of \"%s\" must be above 0 K", "T_reference");
   if (doc.has("FileFormatVersion")) {
     if (!doc.at("FileFormatVersion").IsInt()) return doc.fail("The value of \"%s\" is not an integer", "FileFormatVersion");
     r->file_format = doc.at("FileFormatVersion").GetInt();

@@ -361,17 +361,32 @@ bool evaluatesOverItsRange(PLM_UserLiquid* r, CallbackFunctions* context) {
   const double Tmid = 0.5 * (m->T_min + m->T_max);
   // (no entropy at 0 K: a range that starts there is sampled from its first step)
   const double step = (m->T_max - m->T_min) / kPoints;
+  double previousT = 0, previousH = 0, previousCp = 0;
   for (int k = m->T_min > 0 ? 0 : 1; k <= kPoints + 1; ++k) {
     const double T = k > kPoints ? Tmid : m->T_min + step * k;
     const double rho = m->rho(m, T), drho = m->drhodT(m, T), eta = m->eta(m, T, rho);
+    // T(h) needs h to tell the samples apart where cp is positive: an
+    // expansion point or zero of h far from the range rounds that away.
+    const double h = m->h(m, T), cp = m->cp(m, T);
+    if (k <= kPoints && previousCp > 0 && cp > 0 && std::isfinite(h) && !(h > previousH)) {
+      KORVELLA_FATAL(context, kPrepare, -2,
+                     "The specific enthalpy of the user liquid does not rise from %s K to %s K, inside its "
+                     "range [%s K, %s K].\n",
+                     LiquidNumberText(previousT).c_str(), LiquidNumberText(T).c_str(),
+                     LiquidNumberText(m->T_min).c_str(), LiquidNumberText(m->T_max).c_str());
+      return false;
+    }
+    previousT = T;
+    previousH = h;
+    previousCp = cp;
     const struct {
       const char* what;
       double value;
       bool positive;  // must be above 0 (checked at the middle of the range)
     } values[] = {{"density", rho, true},
                   {"density slope", drho, false},
-                  {"specific heat capacity", m->cp(m, T), true},
-                  {"specific enthalpy", m->h(m, T), false},
+                  {"specific heat capacity", cp, true},
+                  {"specific enthalpy", h, false},
                   {"specific entropy", m->s(m, T), false},
                   {"dynamic viscosity", eta, true},
                   {"viscosity slope", m->detadT(m, T, rho, drho, eta), false},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "korvella/liquid.h"
 #include "support/recording_context.h"
@@ -124,6 +125,29 @@ TEST(Nanofluid, CorrelationsOnTheBaseLiquidsValues) {
               0.983 * std::exp(12.959 * phi) * b.eta, 1e-12);
   Object zinc(nano("C=4, D=6310, CP=540, LAMBDA=33, TYPE=\"ZnO\", LAMBDAMETHOD=KOO-KLEINSTREUER"), 1);
   EXPECT_NE(zinc.handle, nullptr);
+}
+
+// Outside the range every value is the one at the nearer limit, the
+// conductivity's Brownian term included (it grows as T^1.5).
+TEST(Nanofluid, KooKleinstreuerConductivityIsHeldBeyondTheRange) {
+  const double c = 0.05, rhoP = 3970, lambdaP = 40;
+  Object o(nano("C=5, D=3970, CP=765, LAMBDA=40, TYPE=AL2O3, LAMBDAMETHOD=KOO-KLEINSTREUER"), 1);
+  ASSERT_NE(o.handle, nullptr);
+  const double limits[2] = {Korvella_Liquid_minimalTemperature_xi(o.handle, nullptr),
+                            Korvella_Liquid_maximalTemperature_xi(o.handle, nullptr)};
+  for (int side = 0; side < 2; ++side) {
+    const double Tl = limits[side];
+    const Base b = baseAt(Tl);
+    const double phi = c * b.d / ((1 - c) * rhoP + c * b.d);
+    const double hc = b.lambda * (2 * b.lambda + lambdaP - 2 * phi * (b.lambda - lambdaP)) /
+                      (2 * b.lambda + lambdaP + phi * (b.lambda - lambdaP));
+    const double f = (0.028217 * phi + 0.003917) * Tl / 273.15 - 0.030669 * phi - 0.00391123;
+    const double kk = hc + 5e4 * 8.4407 * std::pow(100 * phi, -1.07304) * phi * b.d * b.cp *
+                               std::sqrt(1.381e-23 * Tl / (rhoP * 3e-8)) * f;
+    for (double T : side == 0 ? std::vector<double>{Tl, 0.9 * Tl, 1.0} : std::vector<double>{Tl, 1.1 * Tl, 1e6}) {
+      EXPECT_NEAR(Korvella_LiquidObjectFunctions_thermalConductivity_Txi(T, nullptr, o.handle), kk, 1e-9 * kk) << T;
+    }
+  }
 }
 
 // The particle mass fraction stays fixed as T changes (phi does not): the

@@ -120,6 +120,8 @@ TEST(SimpleOil, OptionsAndPresets) {
 TEST(SimpleOil, RefusesParametersWithoutAnOil) {
   const char* names[] = {
       "KORVELLA.SIMPLEOIL(PLM_SIMPLEOIL_RHO_T_C=10)",
+      // A range that would end below its start, 220 K.
+      "KORVELLA.SIMPLEOIL(PLM_SIMPLEOIL_RHO_T_C=-100, PLM_SIMPLEOIL_RHO_T_MAN=-150)",
       "KORVELLA.SIMPLEOIL(RHO_MAN=0)",
       "KORVELLA.SIMPLEOIL(CP_SG=-1)",
       "KORVELLA.SIMPLEOIL(ETA_T1=40)",

@@ -146,6 +146,17 @@ TEST(ConcentrationLiquids, PotassiumHydroxide) {
   const KorvellaLiquidInformation info = Korvella_getLiquidInformation_pointer(named);
   EXPECT_STREQ(info.name, "PotassiumHydroxide");
   EXPECT_EQ(info.xi_max, 0.5);
+  // drho/dT of the printed density law; cp, eta and lambda have no slopes:
+  // -1, and the host hears why once.
+  EXPECT_TRUE(context.take().empty());
+  const double rhoSlope = (waterXtr(kRho, 300.01) - waterXtr(kRho, 299.99)) / 0.02 * std::exp(0.86 * 0.3);
+  EXPECT_NEAR(Korvella_LiquidObjectFunctions_der_density_Txi(300, nullptr, 2, nullptr, named), 2 * rhoSlope,
+              1e-6 * std::fabs(rhoSlope));
+  const auto derCp = Korvella_LiquidObjectFunctions_der_specificIsobaricHeatCapacity_Txi;
+  EXPECT_EQ(derCp(300, nullptr, 2, nullptr, named), -1);
+  EXPECT_TRUE(textsContain(context.take(), "no temperature derivatives dcp/dT"));
+  EXPECT_EQ(derCp(310, nullptr, 2, nullptr, named), -1);
+  EXPECT_TRUE(context.take().empty());
   Korvella_Liquid_destroyExternalObject(named);
   Korvella_Liquid_destroyExternalObject(object);
 }

@@ -328,6 +328,34 @@ TEST(LiquidInterface, ValidityAndInformation) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The composition a validity query hands out is mass fractions a host can
+// pass on; a medium known only by volume leaves the host's array alone.
+TEST(LiquidInterface, ValidityQueryHandsOutMassFractionsOrNothing) {
+  const struct {
+    const char* name;
+    double first;  // expected first mass fraction; < 0: left unwritten
+  } cases[] = {
+      {"IIR_SWF.EthyleneGlycol-Water_30", 0.30},
+      {"KORVELLA.PROPYLENEGLYCOL_50VOL", 0.520},  // the maker's volume-to-mass table
+      {"KORVELLA.ANTIFROGEN_N_30VOL", -1},
+      {"BAACK2020.ANTIFROGEN_N_30VOL", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int nc = 0;
+    double xi[2] = {-7, -7};
+    ASSERT_EQ(Korvella_Liquid_isValid_getInfo(c.name, &nc, xi, 0), 1);
+    EXPECT_EQ(nc, 1);
+    if (c.first < 0) {
+      EXPECT_EQ(xi[0], -7);
+      EXPECT_EQ(xi[1], -7);
+    } else {
+      EXPECT_NEAR(xi[0], c.first, 1e-3);
+      EXPECT_NEAR(xi[0] + xi[1], 1, 1e-12);
+    }
+  }
+}
+
 TEST(LiquidInterface, GenericObjectsOfKindLiquid) {
   RecordingContext context;
   void* object = Korvella_createExternalObject("Liquid", "KORVELLA.SIMPLEOIL", 1, nullptr, 1, 0, "g");

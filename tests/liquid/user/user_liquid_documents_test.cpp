@@ -129,6 +129,14 @@ TEST(UserLiquidDocuments, RefusedDocumentsNameTheirFault) {
       {polynomialWith(R"("T_min": 250, "T_max": 400, "lambda": [1e308, 1e308, 1e308])"),
        "The thermal conductivity of the user liquid is not finite at 250 K"},
       {polynomialWith(R"("eta": [-0.001])"), "The dynamic viscosity of the user liquid is not above 0 at 400.5 K"},
+      // Temperatures below absolute zero, named by their key.
+      {tableWith(R"("T_reference": 0)"), "The value of \"T_reference\" must be above 0 K"},
+      {tableWith(R"("T_reference": -10)"), "The value of \"T_reference\" must be above 0 K"},
+      {polynomialWith(R"("T_min": -50, "T_max": 400)"), "The value of \"T_min\" is below 0 K"},
+      // A zero of h so far off that h(T) no longer tells temperatures apart.
+      {polynomialWith(R"("T_min": 200, "T_max": 400, "T_base": 1e300, "rho": [1000])"),
+       "The specific enthalpy of the user liquid does not rise from 200 K to 203.125 K"},
+      {tableWith(R"("T_reference": 1e20)"), "The specific enthalpy of the user liquid does not rise from 280 K"},
   };
   for (const Case& c : cases) {
     RecordingContext context;
