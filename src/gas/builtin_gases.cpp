@@ -432,7 +432,6 @@ PureGasModel* newExhaustGas(const char* name, double molarMass, double R, const 
 
 // Family, the medium it answers exactly, identifier, whether it condenses.
 #define KORVELLA_EXACT_NAME_GASES(X)                                        \
-  X(Ash, "ASH", PGM_ID_ASH, false)                                          \
   X(Obsolete_DryAir, "OBSOLETE_DRYAIR", PGM_ID_OBSOLETE_DRYAIR, false)      \
   X(DryAir, "DRYAIR", PGM_ID_DRYAIR, false)                                 \
   X(SimpleDryAir, "SIMPLEDRYAIR", PGM_ID_SIMPLEDRYAIR, false)               \
@@ -447,6 +446,21 @@ PureGasModel* newExhaustGas(const char* name, double molarMass, double R, const 
   }
 KORVELLA_EXACT_NAME_GASES(KORVELLA_EXACT_NAME_TEST)
 #undef KORVELLA_EXACT_NAME_TEST
+
+int PGM_Korvella_Ash_thisModelMightBeApplicable(Korvella_CMediumInformation* c, CallbackFunctions* context) {
+  if (!isKorvella(c, "ASH")) return 0;
+  // Particles with a heat capacity or density that is not positive would
+  // give every state of the carrying gas an enthalpy falling with
+  // temperature or a condensed phase of no volume, answered as success.
+  const double cp = c->getDoubleParameterValue(c, "CP", 1010.0);
+  const double rho = c->getDoubleParameterValue(c, "RHO", 1000.0);
+  if (!(cp > 0.0) || !(rho > 0.0)) {
+    KORVELLA_FATAL(context, "PGM_Korvella_Ash::thisModelMightBeApplicable", -2,
+                   "Ash needs a positive CP and RHO (CP=%g J/(kg K), RHO=%g kg/m3).\n", cp, rho);
+    return 0;
+  }
+  return accept(c, PGM_ID_ASH, false);
+}
 
 int PGM_Korvella_DieselExhaustGas_thisModelMightBeApplicable(Korvella_CMediumInformation* c,
                                                             CallbackFunctions* context) {
@@ -468,6 +482,14 @@ int PGM_Korvella_DieselExhaustGas_thisModelMightBeApplicable(Korvella_CMediumInf
   // coefficient of the blend.
   if (error != std::errc() || end == number || lambda == 0.0 || !std::isfinite(lambda)) {
     KORVELLA_FATAL(context, function, -2, "Could not read lambda.\n");
+    return 0;
+  }
+  // The blend is fitted between its two end sets; outside them it
+  // extrapolates without bound (lambda 1e300 gives cp of -2.5e301 J/(kg K),
+  // and already lambda 4 gives a cp below that of the air it approaches).
+  if (lambda < 1.0 || lambda > 2.0) {
+    KORVELLA_FATAL(context, function, -2, "DieselExhaustGas supports lambda from 1 to 2 only (lambda=%g).\n",
+                   lambda);
     return 0;
   }
   if (!accept(c, PGM_ID_DIESELEXHAUSTGAS, false)) return 0;

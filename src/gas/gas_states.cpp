@@ -30,12 +30,14 @@ void fullComposition(const double* xi, const GasCache* c, const GM_GasMixtureMod
     for (int i = 0; i < N; ++i) out[i] = m->xiDefault[i];
     return;
   }
+  // Fractions the input rule lets through a hair outside [0, 1] are taken at
+  // the bound: a negative trace would give a negative partial pressure.
   double sum = 0.0;
   for (int i = 0; i + 1 < N; ++i) {
-    out[i] = xi[i];
-    sum += xi[i];
+    out[i] = std::clamp(xi[i], 0.0, 1.0);
+    sum += out[i];
   }
-  out[N - 1] = 1.0 - sum;
+  out[N - 1] = std::max(1.0 - sum, 0.0);
 }
 
 // Mass fractions for a limiting message: at most ten, then "...".

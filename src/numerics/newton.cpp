@@ -52,8 +52,10 @@ int Korvella_CNewton_getRoot(Korvella_CNewton* record, void* context, double* ro
 
   if (givenOpen) {
     for (int iteration = 0;; ++iteration) {
-      if (std::fabs(r) <= tol * std::fabs(f) + tol || std::fabs(dx) / std::fabs(x) <= kStallStep ||
-          iteration >= kNewtonSteps)
+      // A point without a value (a state the model cannot give there) offers
+      // no step: going on would feed NaN to every later evaluation.
+      if (!std::isfinite(r) || std::fabs(r) <= tol * std::fabs(f) + tol ||
+          std::fabs(dx) / std::fabs(x) <= kStallStep || iteration >= kNewtonSteps)
         break;
       dx = -r / dfdx;
       x += dx;

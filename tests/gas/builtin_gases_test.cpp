@@ -125,6 +125,19 @@ TEST(BuiltinGases, PrintedValues) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// Particles need a positive heat capacity and density: a negative cp makes
+// the enthalpy of the carrying gas fall with temperature, a density of 0
+// gives the particles no volume.
+TEST(BuiltinGases, AshWithoutPositiveHeatCapacityOrDensityIsRefused) {
+  RecordingContext context;
+  for (const char* name : {"KORVELLA.ASH(CP=-800)", "KORVELLA.ASH(CP=0,RHO=2000)", "KORVELLA.ASH(RHO=0)",
+                           "KORVELLA.ASH(CP=800,RHO=-5)"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(buildOne(name, context));
+    EXPECT_TRUE(contains(context.take(), "Ash needs a positive CP and RHO"));
+  }
+}
+
 // h' = cp, s_T = cp/T for the consistent models, s_p = -R/p, the transport
 // slopes and the saturation-curve derivatives, by central differences.
 TEST(BuiltinGases, DerivativesMatchTheirFunctions) {
@@ -206,15 +219,28 @@ TEST(BuiltinGases, DieselAirRatio) {
   EXPECT_NEAR(half->molarMass, 8.314459848 / 296.83623524203597, 1e-15);
   EXPECT_TRUE(context.take().empty());
 
-  // Names that carry no usable air ratio are refused by the test itself.
-  for (const char* name : {"KORVELLA.DIESELEXHAUSTGAS_0", "KORVELLA.DIESELEXHAUSTGAS_ABC",
-                           "KORVELLA.DIESELEXHAUSTGAS_NAN", "KORVELLA.DIESELEXHAUSTGAS_1E400",
-                           "KORVELLA.DIESELEXHAUSTGAS_INF"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(buildOne(name, context));
+  // Names that carry no usable air ratio are refused by the test itself. So
+  // are air ratios beyond the two end sets of the fit: every lambda of 1 or
+  // more blends the stoichiometric exhaust with air, so cp lies between the
+  // two, and the extrapolation leaves that bound (lambda 4: 990 J/(kg K) at
+  // 300 K, below the 1005 of air; lambda 1e300: -2.5e301); a negative air
+  // ratio has no meaning.
+  const char* const unread = "Could not read lambda.";
+  const char* const beyond = "lambda from 1 to 2";
+  const struct {
+    const char* name;
+    const char* message;
+  } refused[] = {{"KORVELLA.DIESELEXHAUSTGAS_0", unread},     {"KORVELLA.DIESELEXHAUSTGAS_ABC", unread},
+                 {"KORVELLA.DIESELEXHAUSTGAS_NAN", unread},   {"KORVELLA.DIESELEXHAUSTGAS_1E400", unread},
+                 {"KORVELLA.DIESELEXHAUSTGAS_INF", unread},   {"KORVELLA.DIESELEXHAUSTGAS_0.99", beyond},
+                 {"KORVELLA.DIESELEXHAUSTGAS_-2", beyond},    {"KORVELLA.DIESELEXHAUSTGAS_2.01", beyond},
+                 {"KORVELLA.DIESELEXHAUSTGAS_4", beyond},     {"KORVELLA.DIESELEXHAUSTGAS_1E300", beyond}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(buildOne(c.name, context));
     const auto texts = context.take();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("Could not read lambda."), std::string::npos);
+    EXPECT_NE(texts[0].find(c.message), std::string::npos);
   }
 }
 

@@ -513,6 +513,17 @@ TEST(GasStates, CondensateBeyondItsLiquidsDataIsRefusedByEveryStep) {
     EXPECT_LT(relative(byS->T, T), 1e-9);
   }
   EXPECT_TRUE(context.take().empty());
+
+  // An entropy above every state that has one is refused once: the search
+  // stops where the states end instead of stepping on with T = NaN.
+  GM_GasMixtureModel* water = gasModel("KorvellaXTR.Water|KorvellaXTR.DryAir", context, 1);
+  ASSERT_TRUE(water);
+  const double humid[] = {0.02};
+  GasCacheHandle beyond = gasCache(water, context);
+  EXPECT_EQ(water->operations.setState_psxi(humid, beyond.get(), water, 1e9, -1.0), 0);
+  const std::vector<std::string> texts = context.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(contains(texts, "No temperature with s=-1"));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ void probeCallback(void* context, double* f, double* dfdx, double x) {
 // Enthalpy-like: h(T) = 1000 T + 0.5 T^2 (J/kg), strictly increasing for T > 0.
 double enthalpy(double T) { return 1000.0 * T + 0.5 * T * T; }
 double heatCapacity(double T) { return 1000.0 + T; }
+double noValueAbove400(double T) { return T > 400.0 ? std::nan("") : enthalpy(T); }
 
 struct CNewtonCase {
   const char* name;
@@ -65,6 +66,13 @@ TEST(CNewtonRecord, VerdictsAndSafeguards) {
       // alone is not convergence
       {"stalled step", {[](double x) { return x - 2.0; }, [](double) { return 1e30; }, {}}, 0.0, 0.5,
        3.0, 1.0, 1e-13, 0, 1.0, 1e-12, 2, 1.0},
+      // no value above 400 (a state the model cannot give there): the
+      // search stops where the value is missing instead of stepping on NaN
+      {"no value at the start", {noValueAbove400, heatCapacity, {}}, h350, 200, 500, 450, 1e-13, 0,
+       450.0, 0.0, 1, 450},
+      {"a step into the part without value", {noValueAbove400, heatCapacity, {}}, enthalpy(450.0),
+       200, 500, 300, 1e-13, 0, 300.0 + (enthalpy(450.0) - enthalpy(300.0)) / heatCapacity(300.0), 1e-9, 2,
+       300},
   };
   for (const CNewtonCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -152,6 +152,31 @@ TEST(GasBadInput, CompositionsOfThreeComponentsAndAtCreation) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// Fractions a hair outside [0, 1], within the slack the input rule allows,
+// are states of the bound: Dalton's partial pressures are not negative and
+// add up to p.
+TEST(GasBadInput, FractionsWithinTheSlackGiveNoNegativePartialPressure) {
+  RecordingContext context;
+  const char* gas = "NASA.N2|NASA.O2|NASA.CO2";
+  const double start[2] = {0.7, 0.2};
+  void* object = Korvella_Gas_createExternalObject(gas, 0, start, 3, -1, "flue gas");
+  ASSERT_NE(object, nullptr);
+  const double rows[][2] = {{1 + 5e-13, 0}, {0.5, 0.5 + 5e-13}, {1 + 5e-13, -5e-13}, {-5e-13, 1}};
+  const double p = 1e5;
+  for (const auto& xi : rows) {
+    SCOPED_TRACE(testing::Message() << xi[0] << ", " << xi[1]);
+    double sum = 0;
+    for (int n = 0; n < 3; ++n) {
+      const double pn = Korvella_GasObjectFunctions_partialPressure_pTxin(p, 300, xi, n, object);
+      EXPECT_GE(pn, 0.0) << "component " << n;
+      sum += pn;
+    }
+    EXPECT_NEAR(sum, p, 1e-9 * p);
+  }
+  EXPECT_TRUE(context.take().empty());
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 TEST(GasBadInput, HumidityInputs) {
   RecordingContext context;
   const double p = 1e5, T = 300;
