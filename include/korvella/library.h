@@ -148,7 +148,8 @@ KORVELLA_API int Korvella_batch_caller_currentPoint(void* object);
  * name, for which they create and destroy a temporary object.
  * Fluid information: "p_T" (Pa), "T_T" (K), "p_ccb" (Pa), "T_ccb" (K),
  * "h_ccb", "h_triple_bubble", "h_triple_dew" (J/kg) and, when the triple point
- * lies below and the cricondenbar above -40 degC, "p(T=233.15)" (Pa). */
+ * lies below and the cricondenbar above -40 degC, "p(T=233.15)" (Pa); for a
+ * mixture at the composition its object was made with. */
 KORVELLA_API void Korvella_getFluidInformation_pointer(void* object, char** json);
 KORVELLA_API void Korvella_getFluidInformation(const char* mediumName, char** json);
 /* Grid and origin of a spline ("fileType" "Spline") or linear ("Linear")

@@ -58,9 +58,18 @@ void exportJson(void* object, const char* functionName, char** json, Fill fill) 
   if (!*json) *json = heapText("{}", 2);
 }
 
+// The composition the object was made with. A vector of zeros would describe
+// the last component of a mixture alone; a pure fluid reads none of it.
+void compositionOf(const VLEFluidMixtureCache* cache, double (&xi)[20]) {
+  const Korvella::VLEFluidModel* model = cache->vleFluidModel;
+  if (!model || !model->xiDefault) return;
+  for (int k = 0; k + 1 < model->nc && k < 20; ++k) xi[k] = model->xiDefault[k];
+}
+
 void fluidInformation(VLEFluidMixtureCache* cache, rapidjson::Document& d) {
   void* o = cache;
   double xi[20] = {};
+  compositionOf(cache, xi);
   rapidjson::Value& root = d;
   double pT = Korvella_VLEFluid_Cached_triplePressure_n(0, o);
   data2b64JSONObject(root, "p_T", &pT, d);

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr double kMinValueHDot = 1e-8;
+// How far (K) a pinch may fall short of the required one through the
+// tolerance of the heat-flow root search (1e-9 of the heat flow).
+constexpr double kPinchRoundingSlack = 1e-6;
 
 // Two enthalpy-flow changes that differ by no more than the rounding of the
 // enthalpy flows they are made of (or 1e-8 W) are the same change: a side
@@ -562,7 +565,10 @@ double calculateTargetHeatExchanger(double QDotTarget, int iHX, NTU_Cache* c) {
       c->iHX_BeforeSolution = iHX > 0 ? iHX - 1 : 0;
       return -1.0;
     }
-    pinchTooSmall(c, "calculateTargetHeatExchanger", hx.hxCalcType, iHX, hx.dT_pp_HX, NTU_REQUIRED_PINCH);
+    // A heat flow given just below the pinch-limited one lands on that
+    // limit up to the rounding of the root search that found it: no fault.
+    if (hx.dT_pp_HX < required - kPinchRoundingSlack)
+      pinchTooSmall(c, "calculateTargetHeatExchanger", hx.hxCalcType, iHX, hx.dT_pp_HX, NTU_REQUIRED_PINCH);
   }
   caculateNeededLength_HX(iHX, c);
   if (hx.hxCalcType == NTU_hxCalcType_LocalLimit) {

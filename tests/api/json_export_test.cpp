@@ -128,6 +128,30 @@ TEST(FluidInformation, R134aAgainstItsObjectFunctionsAndPublishedValues) {
   EXPECT_NEAR(m[7].number(), 51209.0, 1e-5 * 51209.0);
 }
 
+// A mixture object is described at the composition it was made with, not as
+// its last component. Normal hydrogen (25 % para, 75 % ortho; equal molar
+// masses, so mass and mole fractions agree) has its critical point at
+// 33.145 K, orthohydrogen alone at 33.22 K (Leachman et al. 2009).
+TEST(FluidInformation, AMixtureAtTheCompositionOfItsObject) {
+  const double xi[1] = {0.25};
+  void* o = Korvella_VLEFluid_createExternalObject("Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 0, xi, 2,
+                                                   "normal hydrogen");
+  ASSERT_NE(o, nullptr);
+  JsonText json;
+  Korvella_getFluidInformation_pointer(o, &json.text);
+  ASSERT_NE(json.text, nullptr);
+  const rapidjson::Document d = parse(json.text);
+  ASSERT_FALSE(d.HasParseError()) << json.text;
+  const std::vector<TypedMember> m = typedMembers(d);
+  ASSERT_GE(m.size(), 5u) << json.text;
+  const double pccb = Korvella_VLEFluidObjectFunctions_cricondenbarPressure_xi(xi, o);
+  EXPECT_EQ(m[2].number(), pccb);
+  EXPECT_EQ(m[3].number(), Korvella_VLEFluidObjectFunctions_cricondenbarTemperature_xi(xi, o));
+  EXPECT_EQ(m[4].number(), Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pccb + 1, xi, o));
+  EXPECT_NEAR(m[3].number(), 33.145, 0.02);
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // No value at -40 degC where the liquid does not reach down there: water
 // freezes above it, and the two data-set media have no triple point in their
 // data (they melt at 289 K and 555 K), which the text gives as -1.

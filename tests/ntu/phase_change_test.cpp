@@ -273,6 +273,32 @@ TEST(ExchangerChain, TargetsBeyondTheLimitAreCappedWithAWarning) {
   Korvella_NTU_destroyExternalObject(byPinch);
 }
 
+// A heat flow a rounding below the largest one lies inside the limit: it is
+// met, at the smallest pinch the model allows, and nothing is reported.
+TEST(ExchangerChain, AHeatFlowJustBelowTheLimitIsMetWithoutAnError) {
+  NtuHost host;
+  Media media;
+  for (double mDot1 : {-0.1, 0.1}) {
+    SCOPED_TRACE(mDot1 < 0 ? "counter flow" : "parallel flow");
+    // Subcooled R134a evaporating against water.
+    const NtuInlets in{3e5, media.hR134a(3e5, 250.0), 0.05, 2e5, media.hLiquid(290.0), mDot1};
+    void* byUA = host.create(kR134a, kLiquidWater, KORVELLA_NTU_GIVEN_UA);
+    void* byQDot = host.create(kR134a, kLiquidWater, KORVELLA_NTU_GIVEN_QDOT);
+    const NtuOutputs limit = computeNtu(byUA, in, kUnused, kUnused, 1e9);
+    ASSERT_GT(limit.QDot, 0.0);
+    host.take();
+    const double target = limit.QDot * (1.0 - 1e-12);
+    const NtuOutputs o = computeNtu(byQDot, in, target, kUnused, kUnused);
+    EXPECT_NEAR(o.QDot, target, 1e-9 * target);
+    EXPECT_NEAR(0.05 * o.side[0].dh, o.QDot, 1e-9 * o.QDot);
+    EXPECT_NEAR(o.dT_pp, 0.001, 1e-6);
+    const auto texts = host.take();
+    EXPECT_TRUE(texts.empty()) << texts[0];
+    Korvella_NTU_destroyExternalObject(byUA);
+    Korvella_NTU_destroyExternalObject(byQDot);
+  }
+}
+
 TEST(ExchangerChain, SupersaturatedHotMoistAirLeavesItsExcessWaterAsCondensate) {
   NtuHost host;
   Media media;
