@@ -144,6 +144,7 @@ struct Numbers {
 // gives no names for.
 inline constexpr int kPhaseLiquid = 0;
 inline constexpr int kPhaseSupercriticalLiquid = 3;
+inline constexpr int kPhaseGas = 5;
 inline constexpr int kPhaseTwoPhase = 6;
 
 }  // namespace Korvella::CoolProp

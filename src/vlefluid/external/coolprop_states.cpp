@@ -447,7 +447,13 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
-  if (!cache->twoPhase) cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid ? 0.0 : 1.0;
+  // CoolProp's cubic backends call a liquid below the critical pressure gas;
+  // below the critical temperature a pure fluid's vapour is never denser
+  // than at the critical point.
+  const bool liquidCalledGas = phase == kPhaseGas && !mixture && critical.status == CriticalPoint::found &&
+                               st.T < critical.T && st.d > critical.d;
+  if (!cache->twoPhase)
+    cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid || liquidCalledGas ? 0.0 : 1.0;
   return true;
 }
 

@@ -388,6 +388,33 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
   }
 }
 
+// A one-phase state below the critical point is liquid above the
+// saturation pressure at its temperature and vapour below it, whatever
+// phase the backend names (CoolProp's cubic backends name a liquid gas).
+TEST_F(CoolPropLibrary, AOnePhaseStatesQualityIsItsSideOfTheSaturationLine) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double T;
+  };
+  const Case cases[] = {{"COOLPROP.PR::Nitrogen", "PR::Nitrogen", 100},
+                        {"COOLPROP.SRK::Propane", "SRK::Propane", 250},
+                        {"COOLPROP.Nitrogen", "Nitrogen", 100}};
+  for (const Case& c : cases) {
+    void* o = Korvella_VLEFluid_createExternalObject(c.medium, 0, nullptr, 1, "side");
+    ASSERT_NE(o, nullptr);
+    const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
+    ASSERT_LT(2 * pSat, Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o)) << c.medium;
+    for (const auto& [p, q] : {std::pair{0.5 * pSat, 1.0}, {2 * pSat, 0.0}}) {
+      SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(p));
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, c.T, nullptr, o), q);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, c.T, nullptr, o);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, c.T, nullptr, o), q);
+    }
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 // CoolProp takes the mole fractions of a mixture string as given and
 // computes another mixture when they do not add up to 1: such a name is
 // refused with a message, by object and by name.
