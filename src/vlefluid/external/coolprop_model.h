@@ -178,6 +178,9 @@ class CoolPropModel : public VLEFluidModel {
   void notComputed(CoolProp::ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation);
   // One CoolProp update of the model's state; false with CoolProp's message.
   bool update(long pair, double value1, double value2, long* code, char* message);
+  // A (p, T) state that CoolProp refused for lying on the saturation line,
+  // set with the phase of its side imposed; false where it lies elsewhere.
+  bool updateBesideSaturation(double p, double T);
   // The model's CoolProp state holds the cache's main state again.
   bool restoreState(VLEFluidMixtureCache* cache, const char* operation);
   void findCritical(CallbackFunctions* context, int id);

@@ -47,6 +47,10 @@ using AbstractState_update_and_5_out_t = void (*)(long handle, long pair, const 
                                                   double* out1, double* out2, double* out3,
                                                   double* out4, double* out5, long* errcode,
                                                   char* message, long messageLength);
+using AbstractState_specify_phase_t = void (*)(long handle, const char* phase, long* errcode,
+                                                char* message, long length);
+using AbstractState_unspecify_phase_t = void (*)(long handle, long* errcode, char* message,
+                                                 long length);
 using AbstractState_all_critical_points_t = void (*)(long handle, long maxN, double* T,
                                                      double* p, double* rhomolar, long* stable,
                                                      long* errcode, char* message, long length);
@@ -78,7 +82,9 @@ using AbstractState_all_critical_points_t = void (*)(long handle, long maxN, dou
   X(AbstractState_set_fractions, AbstractState_set_fractions_t)                              \
   X(AbstractState_get_mole_fractions, AbstractState_get_mole_fractions_t)                    \
   X(AbstractState_update_and_5_out, AbstractState_update_and_5_out_t)                        \
-  X(AbstractState_all_critical_points, AbstractState_all_critical_points_t)
+  X(AbstractState_all_critical_points, AbstractState_all_critical_points_t)                  \
+  X(AbstractState_specify_phase, AbstractState_specify_phase_t)                              \
+  X(AbstractState_unspecify_phase, AbstractState_unspecify_phase_t)
 
 struct Routines {
 #define KORVELLA_COOLPROP_MEMBER(name, type) type name = nullptr;
@@ -138,6 +144,7 @@ struct Numbers {
 // gives no names for.
 inline constexpr int kPhaseLiquid = 0;
 inline constexpr int kPhaseSupercriticalLiquid = 3;
+inline constexpr int kPhaseGas = 5;
 inline constexpr int kPhaseTwoPhase = 6;
 
 }  // namespace Korvella::CoolProp

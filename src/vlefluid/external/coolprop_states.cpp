@@ -86,7 +86,32 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     return false;
   }
   routines.AbstractState_update(stateHandle, pair, value1, value2, code, message, kBuffer);
+  if (*code != 0 && pair == cpNumbers.PT && updateBesideSaturation(value1, value2)) *code = 0;
   return *code == 0;
+}
+
+bool CoolPropModel::updateBesideSaturation(double p, double T) {
+  // CoolProp refuses a (p, T) flash within 1e-6 of the saturation pressure,
+  // where a host that sets p from the saturation line (or a T,h or T,s
+  // search reaching the saturated phase) needs the phase on its side.
+  constexpr double kBand = 1e-5;
+  const Numbers& n = cpNumbers;
+  if (mixture || !routines.AbstractState_specify_phase || !routines.AbstractState_unspecify_phase ||
+      n.QT < 0 || n.P < 0)
+    return false;
+  ErrorTriple e;
+  routines.AbstractState_update(stateHandle, n.QT, 0, T, &e.code, e.text, kBuffer);
+  const double pSat =
+      e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
+  if (e.code || !(std::fabs(p - pSat) <= kBand * pSat)) return false;
+  // At the saturation pressure itself the bubble point: the liquid.
+  routines.AbstractState_specify_phase(stateHandle, p >= pSat ? "phase_liquid" : "phase_gas", &e.code,
+                                       e.text, kBuffer);
+  if (e.code) return false;
+  routines.AbstractState_update(stateHandle, n.PT, p, T, &e.code, e.text, kBuffer);
+  ErrorTriple released;
+  routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+  return e.code == 0 && released.code == 0;
 }
 
 bool CoolPropModel::restoreState(VLEFluidMixtureCache* cache, const char* operation) {
@@ -382,6 +407,13 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     routines.AbstractState_update_and_5_out(stateHandle, pair, &v1, &v2, 1, first, &out[0], &out[1], &out[2],
                                             &out[3], &out[4], &e.code, e.text, kBuffer);
     if (!e.code && !std::all_of(out, out + 5, [](double v) { return std::isfinite(v); })) firstFiveRead = false;
+    // A (p, T) state next to the saturation line is taken by the plain
+    // update, which answers it on its side of the line.
+    if (e.code && pair == n.PT) {
+      firstFiveRead = false;
+      e.code = 0;
+      e.text[0] = '\0';
+    }
     for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
   if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
@@ -415,7 +447,13 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
-  if (!cache->twoPhase) cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid ? 0.0 : 1.0;
+  // CoolProp's cubic backends call a liquid below the critical pressure gas;
+  // below the critical temperature a pure fluid's vapour is never denser
+  // than at the critical point.
+  const bool liquidCalledGas = phase == kPhaseGas && !mixture && critical.status == CriticalPoint::found &&
+                               st.T < critical.T && st.d > critical.d;
+  if (!cache->twoPhase)
+    cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid || liquidCalledGas ? 0.0 : 1.0;
   return true;
 }
 

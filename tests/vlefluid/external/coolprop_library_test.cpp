@@ -347,6 +347,74 @@ TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
   }
 }
 
+// CoolProp refuses a (p, T) flash within 1e-6 of the saturation pressure,
+// which a host reaches by setting p from the saturation line and a (T, s)
+// search on its way to the saturated liquid. The state is the saturated
+// phase on its side of the line (the liquid at the saturation pressure
+// itself), as CoolProp gives it from its saturation at T.
+TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double T;
+  };
+  const Case cases[] = {
+      {"COOLPROP.Water", "Water", 350}, {"COOLPROP.R134a", "R134a", 300}, {"COOLPROP.HEOS::CO2", "HEOS::CO2", 280}};
+  for (const Case& c : cases) {
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
+    // The offsets from the saturation pressure and the saturated phase there.
+    const std::pair<double, double> sides[] = {{-3e-7, 1}, {0, 0}, {3e-7, 0}};
+    for (const auto& [offset, q] : sides) {
+      const double p = pSat * (1 + offset);
+      SCOPED_TRACE(std::string(c.medium) + " p/psat-1=" + std::to_string(offset));
+      context.take();
+      const double d = props("D", "T", c.T, "Q", q, c.coolprop);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, c.T, nullptr, o), d, 1e-5 * d);
+      const double h = props("H", "T", c.T, "Q", q, c.coolprop);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, c.T, nullptr, o), h, 1e-5 * std::fabs(h));
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, c.T, nullptr, o), q);
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(p, c.T, nullptr, c.medium, 1), d, 1e-5 * d);
+      EXPECT_TRUE(context.take().empty()) << "a state of the saturation line was refused";
+    }
+    // Along an isotherm s falls with p: the saturated liquid's s has one
+    // state, at the bubble pressure.
+    double d = 0, h = 0, p = 0;
+    Korvella_VLEFluid_properties_Tsxi(c.T, props("S", "T", c.T, "Q", 0, c.coolprop), nullptr, o, &d, &h, &p);
+    EXPECT_NEAR(p, pSat, 1e-6 * pSat) << c.medium;
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// A one-phase state below the critical point is liquid above the
+// saturation pressure at its temperature and vapour below it, whatever
+// phase the backend names (CoolProp's cubic backends name a liquid gas).
+TEST_F(CoolPropLibrary, AOnePhaseStatesQualityIsItsSideOfTheSaturationLine) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double T;
+  };
+  const Case cases[] = {{"COOLPROP.PR::Nitrogen", "PR::Nitrogen", 100},
+                        {"COOLPROP.SRK::Propane", "SRK::Propane", 250},
+                        {"COOLPROP.Nitrogen", "Nitrogen", 100}};
+  for (const Case& c : cases) {
+    void* o = Korvella_VLEFluid_createExternalObject(c.medium, 0, nullptr, 1, "side");
+    ASSERT_NE(o, nullptr);
+    const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
+    ASSERT_LT(2 * pSat, Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o)) << c.medium;
+    for (const auto& [p, q] : {std::pair{0.5 * pSat, 1.0}, {2 * pSat, 0.0}}) {
+      SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(p));
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, c.T, nullptr, o), q);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, c.T, nullptr, o);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, c.T, nullptr, o), q);
+    }
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 // CoolProp takes the mole fractions of a mixture string as given and
 // computes another mixture when they do not add up to 1: such a name is
 // refused with a message, by object and by name.
