@@ -734,7 +734,7 @@ bool VLEFluidModel::refuseSaturationBelowTriplePoint(bool atPressure, double val
 }
 
 int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi,
-                                            VLEFluidMixtureCache* cache) {
+                                            VLEFluidMixtureCache* cache, double* d) {
   // Only a probe: a (p, T) state the model does not reach is the -1 below.
   korvella::MessageHold probe;
   double buffer[kBufferSize];
@@ -745,6 +745,7 @@ int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi
   CounterScope counters(work);
   setState_pTxi(p, T, buffer, work);
   if (VLEFluidMixtureCache_stepFailed(work)) return -1;
+  if (d) *d = work->state.d;
   return work->twoPhase ? 1 : 0;
 }
 

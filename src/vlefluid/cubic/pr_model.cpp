@@ -31,6 +31,9 @@ namespace Korvella {
 namespace {
 
 const char* const kConstruct = "PRModel::PRModel";
+// The equation's roots at one (p, T) lie far apart; the same root found from
+// p agrees with the given density to far better than this.
+constexpr double kEquilibriumDensityTolerance = 1e-6;
 
 bool isVdiwa(const char* library) {
   return std::strcmp(library, "VDIWA") == 0 || std::strcmp(library, "VDIWA2006") == 0;
@@ -700,12 +703,28 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
   // (CO2-nitrogen at 30.46 kg/m3 and 204.85 K: 1.372 MPa, where the
   // equilibrium state of that density lies at 1.207 MPa). The equilibrium at
   // the equation's pressure tells it; such a state is refused.
+  // A one-phase equilibrium of another density means the homogeneous state
+  // is not it either: the density lies between the phases at T (nitrogen
+  // at 1 MPa and half vapour, 79 kg/m3 and 103.69 K, gave 1.48 MPa, where
+  // the equilibrium is a liquid of 728 kg/m3). Where the equilibrium cannot be
+  // placed, nothing tells the state, and it is refused as (p, T) refuses it.
   // Beyond the cricondentherm or the cricondenbar no state is two-phase, and
   // the flash is not run.
   const bool beyondDome = (cache->state_cct.T > 0.0 && T > cache->state_cct.T) ||
                           (cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p);
-  if (nc > 1 && !cache->skipVLE && !cache->inIteration && !beyondDome &&
-      equilibriumIsTwoPhase_pT(st.p, T, xi, cache) == 1) {
+  double dEquilibrium = d;
+  const int split = nc > 1 && !cache->skipVLE && !cache->inIteration && !beyondDome
+                        ? equilibriumIsTwoPhase_pT(st.p, T, xi, cache, &dEquilibrium)
+                        : 0;
+  if (split == -1) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
+                   "The state d=%g kg/m3, T=%g K of the mixture cannot be placed: its equilibrium at the "
+                   "equation's pressure %g Pa is not found.\n",
+                   d, T, st.p);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
+  if (split == 1 || std::fabs(dEquilibrium - d) > kEquilibriumDensityTolerance * d) {
     KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
                    "The state d=%g kg/m3, T=%g K of the mixture lies inside its two-phase region, which "
                    "this model reaches from (p, T), (p, h), (p, s), (p, d), (T, h) and (T, s) only.\n",

@@ -20,6 +20,12 @@ constexpr double kAzeotropeGap = 1e-5;
 // that enter them must be converged far below that change.
 constexpr double kDifferenceFlashTolerance = 1e-13;
 
+// A pure fluid, or a feed whose phase records are the saturated pair, not a
+// flash: no split at the state's temperature gives its quality.
+bool splitsLikeAPureFluid(int nc, const VLEFluidMixtureCache* cache) {
+  return nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) < kAzeotropeGap;
+}
+
 void feedComposition(const VLEFluidMixtureCache* cache, int nc, KorvellaFullState& record) {
   for (int i = 0; i < nc; ++i) {
     record.xi[i] = cache->state.xi[i];
@@ -92,7 +98,7 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   const KorvellaFullState& vd = cache->state_v_dew;
   const KorvellaFullState& ccb = cache->state_ccb;
   const double p = cache->state.p;
-  if (nc == 1 || std::fabs(lb.T - vd.T) < kAzeotropeGap) {
+  if (splitsLikeAPureFluid(nc, cache)) {
     if (nc > 1) {
       feedComposition(cache, nc, l);
       feedComposition(cache, nc, v);
@@ -402,7 +408,7 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
 // records mixed, with the derivatives from differences.
 void PRModel::flashedTwoPhase(int mix, int pair, double in1, double in2, VLEFluidMixtureCache* cache) {
   prCacheOf(cache)->statePair = pair;
-  if (nc == 1 || std::fabs(cache->state_l_bubble.T - cache->state_v_dew.T) <= kAzeotropeGap) {
+  if (splitsLikeAPureFluid(nc, cache)) {
     Korvella_mixTwoPhaseStates(mix, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, cache);
     zeroCounters(cache);
     return;
@@ -418,7 +424,7 @@ void PRModel::compute2PProperties_phxi(double p, double h, const double*, VLEFlu
 #define KORVELLA_X(pair)                                                                                    \
   void PRModel::compute2PProperties_##pair(double in1, double in2, const double*, VLEFluidMixtureCache* cache) { \
     prCacheOf(cache)->statePair = KORVELLA_FAILED_##pair;                                                  \
-    if (nc == 1) {                                                                                          \
+    if (splitsLikeAPureFluid(nc, cache)) {                                                                  \
       Korvella_mixTwoPhaseStates(KORVELLA_MIX_##pair, in1, in2, speedOfSoundModel, useOldTwoPhaseGamma != 0, \
                                  cache);                                                                    \
       zeroCounters(cache);                                                                                  \

@@ -111,6 +111,40 @@ TEST(CubicMixtureSaturation, FractionsWithinTheHostsSlackAreTheirEdge) {
   }
 }
 
+// At and a hair beside either edge the bubble and dew temperatures meet and
+// the phase records are the saturated pair: (p, s) mixes them by the lever
+// rule, as (p, h) and a pure fluid do. It took the quality an earlier state
+// had left (nitrogen at 1 MPa and a quarter vapour came back
+// from its entropy 113,756 J/kg low in h).
+TEST(CubicMixtureSaturation, TwoPhaseStatesAtAnEdgeFollowTheLeverRule) {
+  const double p = 1e6;
+  for (double xi0 : {0.0, 1e-9, 1.0 - 1e-9, 1.0}) {
+    SCOPED_TRACE(xi0);
+    const double xi[1] = {xi0};
+    Object o(kMix, {xi0}, 2, 0);
+    ASSERT_TRUE(o.handle);
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(p, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv, &sv, &Tv);
+    ASSERT_GT(dl, dv);
+    ASSERT_NEAR(Tl, Tv, 1e-5);
+    for (double q : {0.25, 0.5, 0.75, 0.1}) {
+      SCOPED_TRACE(q);
+      const double h = (1 - q) * hl + q * hv, s = (1 - q) * sl + q * sv;
+      const double d = 1.0 / ((1 - q) / dl + q / dv);
+      double d1, h1, T1;
+      Korvella_VLEFluid_properties_psxi(p, s, xi, o.handle, &d1, &h1, &T1);
+      EXPECT_NEAR(h1, h, 1e-9 * std::fabs(h) + 1e-6);
+      EXPECT_NEAR(d1, d, 1e-9 * d);
+      EXPECT_NEAR(T1, Tv, 1e-5);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, xi, o.handle), q, 1e-9);
+      double d2, s2, T2;
+      Korvella_VLEFluid_properties_phxi(p, h, xi, o.handle, &d2, &s2, &T2);
+      EXPECT_NEAR(s2, s, 1e-9 * std::fabs(s) + 1e-9);
+      EXPECT_NEAR(d2, d, 1e-9 * d);
+    }
+  }
+}
+
 // A saturation step that fails (a cubic mixture has no saturation by
 // temperature) answers -1 for the incipient phases too, by object, by name
 // and in the block, not the compositions and densities an earlier step by

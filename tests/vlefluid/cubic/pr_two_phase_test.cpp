@@ -390,6 +390,45 @@ TEST(CubicTwoPhase, TwoObjectsOnTwoThreadsGiveTheSerialResults) {
 
 namespace {
 
+// A mixture's (d, T) is its equation's homogeneous state, which is the
+// equilibrium only where the (p, T) state at that pressure is one-phase and
+// has that density. Two-phase states at 1 MPa were answered at the
+// equation's own pressure without a word: 1.2 to 1.6 MPa for nitrogen at
+// the edge of the pair (whose equilibrium there is a liquid five to
+// thirteen times denser), and for 70 % carbon dioxide, where the (p, T) states at
+// those pressures are refused. Each is refused with a message now, or would
+// be the state's own pressure.
+TEST(CubicTwoPhase, MixtureDensityTemperatureStatesInsideTheDomeAreNotHomogeneous) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const double p = 1e6;
+  for (double xi0 : {0.0, 0.7, 1.0}) {
+    SCOPED_TRACE(xi0);
+    const double xi[1] = {xi0};
+    Object o(kMix, {xi0}, 2, 0), probe(kMix, {xi0}, 2, 0);
+    ASSERT_TRUE(o.handle && probe.handle);
+    const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o.handle);
+    const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o.handle);
+    ASSERT_LT(hb, hd);
+    for (double share : {0.25, 0.5, 0.75}) {
+      SCOPED_TRACE(share);
+      const double h = hd - share * (hd - hb);
+      double d, s, T;
+      Korvella_VLEFluid_properties_phxi(p, h, xi, o.handle, &d, &s, &T);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, xi, o.handle);
+      ASSERT_GT(q, 0.0);
+      ASSERT_LT(q, 1.0);
+      korvella::test::clearRecordedMessages();
+      const double pdT = Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, probe.handle);
+      if (pdT == -1.0)
+        EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      else
+        EXPECT_NEAR(pdT, p, 1e-6 * p);
+    }
+  }
+}
+
 // Outside the envelope there is no split: the flash says so and fails,
 // rather than handing back its last iterate.
 TEST(CubicFlash, NoSplitOutsideTheEnvelopeIsAFailure) {
