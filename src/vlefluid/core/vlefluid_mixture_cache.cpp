@@ -210,6 +210,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->transportPending = 0;
   cache->recordOnly = 0;
   cache->restPending = 0;
+  cache->sampleUnstableStates = 0;
   cache->saturationTransportKept = 0;
   VLEFluidMixtureCache_forgetPhases(cache);
   cache->nSubCaches = 0;

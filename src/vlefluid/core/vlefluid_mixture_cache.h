@@ -203,6 +203,10 @@ struct _VLEFluidMixtureCache {
   double phasesInput1;
   double phasesInput2;
   unsigned char phasesOfState;
+
+  // Set on a table builder's own source object only (see
+  // VLEFluidMixtureCache_sampleUnstableStates).
+  unsigned char sampleUnstableStates;
 };
 
 // Lays out and initialises a cache in caller-provided memory. Returns 1, or 0
@@ -232,6 +236,16 @@ void VLEFluidMixtureCache_invalidateCache_mixtureVLEProperties(VLEFluidMixtureCa
 // message): the running set step then fails as a whole.
 inline void VLEFluidMixtureCache_markFailed(VLEFluidMixtureCache* cache) {
   cache->computeFailed = 1;
+}
+
+// A (p,h) or (p,s) state that an equation holds only with dp/drho < 0 (next
+// to a critical point of its own above its table's) is refused to hosts. A
+// table builder samples it all the same: its T, v and s continue those of
+// the stable nodes around it, the linear and spline builders give such a
+// node its row's derivatives, and a table over the critical region is built
+// as before.
+inline void VLEFluidMixtureCache_sampleUnstableStates(void* object) {
+  if (object) static_cast<VLEFluidMixtureCache*>(object)->sampleUnstableStates = 1;
 }
 
 // Whether the running set step failed (a compute step marked it) or the last

@@ -154,6 +154,8 @@ class HelmholtzModel : public VLEFluidModel {
   // the isobar is no function of T (next to the critical point).
   bool isobarDensitySearch(bool enthalpy, double p, double y, double* T, double* d,
                            VLEFluidMixtureCache* cache, int* evaluations);
+  // Whether (T, d) is the table's critical state to rounding.
+  bool atTableCriticalPoint(double T, double d) const;
   // Whether the stored evaluation of the flash record meets (p, y) to the
   // flash's tolerances or, where the residuals' rounding lies above them, to
   // the rounding of T and d.

@@ -823,6 +823,22 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
       if (!found)
         found = isobarDensitySearch(enthalpy, p, y, &Tf, &df, cache, &evaluations) &&
                 meetsTargets(w, enthalpy, p, y, solver->scale1, pressureScale);
+      // Some equations have a critical point of their own a little above the
+      // one their saturation table ends in (R134a 6.6e-4 pc, methanol 264 kPa),
+      // and next to it the isobar's one state of an h or s can lie where p
+      // falls with density: no stable one-phase state is there, and its cp
+      // and kappa come out negative. The table's critical point itself stays
+      // an answer, as its derivatives there are rounding.
+      const bool unstable = found && !(w->dpdd_T > 0) && !atTableCriticalPoint(Tf, df) &&
+                            !cache->sampleUnstableStates;
+      if (unstable) {
+        KORVELLA_ERROR(ctx, enthalpy ? "HelmholtzModel::Trho(p,h)" : "HelmholtzModel::Trho(p,s)",
+                       cache->mediumPointerID,
+                       "No stable one-phase state at p=%g %s=%g: the equation's only state there "
+                       "(T=%g, rho=%g) has dp/drho < 0 next to its critical point.\n",
+                       p, enthalpy ? "h" : "s", y, Tf, df);
+        found = false;
+      }
       if (found) {
         copyWorkToCache(w, cache);
         addCounters(cache, evaluations, 1);
@@ -832,12 +848,15 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
         return true;
       }
       w->evaluations = evaluations;
-      if (enthalpy)
+      if (unstable) {
+        // Said above, with the state.
+      } else if (enthalpy) {
         KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,h)", cache->mediumPointerID,
                        "Could not find T and rho. p=%g h=%g\n", p, y);
-      else
+      } else {
         KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,s)", cache->mediumPointerID,
                        "Could not find T and rho. p=%g s=%g\n", p, y);
+      }
       invalidateEosState(cache);
       addCounters(cache, w->evaluations, 0);
       cache->performanceCounters[HELMHOLTZ_FAILED_ATTEMPTS] = 5;
@@ -849,6 +868,13 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
   *T = std::fmax(1e-10, x[0]);
   *d = std::fmax(1e-10, x[1]);
   return true;
+}
+
+// Within rounding of the critical state the table ends in: there dp/drho is
+// zero up to the cancellation of the equation's terms, of either sign.
+bool HelmholtzModel::atTableCriticalPoint(double T, double d) const {
+  const double Tc = satTable->CriticalState.T, dc = satTable->CriticalState.d;
+  return std::fabs(T - Tc) <= 1e-9 * Tc && std::fabs(d - dc) <= 1e-3 * dc;
 }
 
 // Along an isobar h and s rise with T in each one-phase region (dh = cp dT,

@@ -154,6 +154,7 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(sourceMediumName.c_str(), flags,
                                                                      xi, 1, context);
   if (!o) return false;
+  VLEFluidMixtureCache_sampleUnstableStates(o);
   struct Closer {
     void* o;
     CallbackFunctions* c;

@@ -21,7 +21,9 @@ class Source {
   Source(const std::string& name, const double* xi, CallbackFunctions* context)
       : context_(context),
         object_(Korvella_VLEFluid_createExternalObject_callbackFunctions(name.c_str(), 1, xi, 1,
-                                                                         context)) {}
+                                                                         context)) {
+    VLEFluidMixtureCache_sampleUnstableStates(object_);
+  }
   ~Source() {
     if (object_) Korvella_VLEFluid_destroyExternalObject_callbackFunctions(object_, context_);
   }

@@ -180,6 +180,7 @@ void SplineInterpolationModel::OptimizeSplines(CallbackFunctions* context) {
     sourceMedium = Korvella_VLEFluid_createExternalObject_callbackFunctions(
         originalMediumName.c_str(), flags, xi, 1, context);
     if (!sourceMedium) return;
+    VLEFluidMixtureCache_sampleUnstableStates(sourceMedium);
   }
   SplineInterpolConfigStructure& c = config;
   // A loaded table keeps no index arrays; the re-tabulation before the fit

@@ -670,6 +670,7 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
       Korvella_VLEFluid_createExternalObject_callbackFunctions(sourceMediumName.c_str(), flags, xi,
                                                                ncName, callbacks);
   if (!sourceMedium) return false;
+  VLEFluidMixtureCache_sampleUnstableStates(sourceMedium);
   auto* sourceCache = static_cast<VLEFluidMixtureCache*>(sourceMedium);
   Korvella_VLEFluid_criticalDataRecord_xi(xi, sourceMedium, &t.dcSource, &hc, &t.pcSource,
                                           &t.scSource, &t.TcSource);
@@ -701,6 +702,7 @@ bool SplineInterpolationModel::tabulateData(const std::string& sourceMediumName,
     sourceMedium = Korvella_VLEFluid_createExternalObject_callbackFunctions(
         sourceMediumName.c_str(), flags, xi, nc, callbacks);
     if (!sourceMedium) return false;
+    VLEFluidMixtureCache_sampleUnstableStates(sourceMedium);
     sourceCache = static_cast<VLEFluidMixtureCache*>(sourceMedium);
     pTripleLowest = 1e300;
     for (int k = 0; k < nc; ++k)

@@ -15,6 +15,7 @@
 #include "foundation/globals.h"
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
+#include "support/recording_context.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
@@ -329,8 +330,9 @@ TEST_F(FlashRoundTrip, ABlendsVapourByDensityLiesAboveItsDewTemperature) {
 // branch and the flashes used to answer states a few kJ/kg off the asked h.
 // Along the isobar h and s fall with density through the loop as well, so
 // each asked value has one state: it must meet p and h (or s), checked with
-// an equation of its own, and the states must follow each other in density
-// without a jump, on a fresh object and on one walking along the isobar.
+// an equation of its own, and the states answered must follow each other in
+// density without a jump, on a fresh object and on one walking along the
+// isobar.
 TEST_F(FlashRoundTrip, StatesNextToTheCriticalPointMeetTheirInputsAndFollowTheIsobar) {
   const std::string medium = "Korvella.R134a";
   Korvella::Helmholtz::HelmholtzEquationOfState eos("R134A", "", false, 150, nullptr);
@@ -366,6 +368,14 @@ TEST_F(FlashRoundTrip, StatesNextToTheCriticalPointMeetTheirInputsAndFollowTheIs
         }
         const std::string where = std::string(enthalpy ? "(p,h)" : "(p,s)") +
                                   " p/pc=" + std::to_string(ratio) + " y-yc=" + std::to_string(dh);
+        // Between the table's critical point and the equation's own the
+        // isobar's state is unstable and refused (the test below), by both
+        // objects; the isobar continues past the gap.
+        if (d == -1) {
+          EXPECT_EQ(dWalk, -1) << where;
+          lastD = -1;
+          continue;
+        }
         ASSERT_GT(d, 0) << where;
         double pOf, hOf, sOf;
         eosState(d, T, &pOf, &hOf, &sOf);
@@ -387,6 +397,73 @@ TEST_F(FlashRoundTrip, StatesNextToTheCriticalPointMeetTheirInputsAndFollowTheIs
       }
     }
   }
+}
+
+// Some equations have a critical point of their own above the one their
+// saturation table ends in (R134a 6.6e-4 pc, methanol 264 kPa, ammonia
+// 19.9 kPa). Between the two an isobar's one state of an h or s lies where p
+// falls with density, and such states came back as successes with negative
+// cp and kappa (R134a at pc(1 + 1e-6), hc: cp = -2.1e6 J/(kg K)). Each state
+// answered must be mechanically stable by the equation itself (p rising with
+// density along the isotherm, from central differences of (d, T) calls, which
+// do not go through the flash); a state not answered says why.
+TEST_F(FlashRoundTrip, StatesNextToACriticalPointAreStableOrRefused) {
+  const struct {
+    const char* medium;
+    double above;  // p / pc - 1
+    double span;   // of h around hc, J/kg
+  } isobars[] = {{"Korvella.R134a", 1e-6, 2000},   {"Korvella.R134a", 1e-4, 2000},
+                 {"Korvella.R134a", -1e-5, 2000},  {"Korvella.Methanol", 1e-3, 40000},
+                 {"Korvella.Methanol", 3e-2, 40000}, {"Korvella.Ammonia", 1e-4, 8000},
+                 {"Korvella.Oxygen", 1e-5, 2000},  {"Korvella.Water", 1e-6, 20000}};
+  int refused = 0, answered = 0;
+  for (const auto& k : isobars) {
+    korvella::test::RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(k.medium, 0, nullptr, 1,
+                                                                       context);
+    ASSERT_NE(o, nullptr) << k.medium;
+    double dc, hc, pc, sc, Tc;
+    Korvella_VLEFluid_criticalDataRecord_xi(nullptr, o, &dc, &hc, &pc, &sc, &Tc);
+    const double p = pc * (1 + k.above);
+    for (bool enthalpy : {true, false}) {
+      for (int i = -20; i <= 20; ++i) {
+        const double y = enthalpy ? hc + i * k.span / 20 : sc + i * k.span / 20 / Tc;
+        context.take();
+        double d, other, T, q, cp, cv, beta, kappa, x1, x2, w, gamma;
+        if (enthalpy) {
+          Korvella_VLEFluid_properties_phxi(p, y, nullptr, o, &d, &other, &T);
+          Korvella_VLEFluid_additionalProperties_phxi(p, y, nullptr, o, &q, &cp, &cv, &beta, &kappa,
+                                                      &x1, &x2, nullptr, &w, &gamma);
+        } else {
+          Korvella_VLEFluid_properties_psxi(p, y, nullptr, o, &d, &other, &T);
+          Korvella_VLEFluid_additionalProperties_psxi(p, y, nullptr, o, &q, &cp, &cv, &beta, &kappa,
+                                                      &x1, &x2, nullptr, &w, &gamma);
+        }
+        const std::string where = std::string(k.medium) + (enthalpy ? " (p,h)" : " (p,s)") +
+                                  " p/pc-1=" + std::to_string(k.above) + " step " +
+                                  std::to_string(i);
+        if (d == -1) {
+          ++refused;
+          EXPECT_EQ(T, -1) << where;
+          EXPECT_EQ(cp, -1) << where;
+          EXPECT_TRUE(korvella::test::textsContain(context.take(), "dp/drho")) << where;
+          continue;
+        }
+        ++answered;
+        if (q > 0 && q < 1) continue;  // the table's two-phase states
+        double h1, p1, s1, h2, p2, s2;
+        Korvella_VLEFluid_properties_dTxi(d * (1 + 1e-6), T, nullptr, o, &h1, &p1, &s1);
+        Korvella_VLEFluid_properties_dTxi(d * (1 - 1e-6), T, nullptr, o, &h2, &p2, &s2);
+        EXPECT_GT(p1 - p2, 0) << where << " T=" << T << " d=" << d;
+        EXPECT_GT(cp, 0) << where;
+        EXPECT_GT(kappa, 0) << where;
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject_callbackFunctions(o, context);
+  }
+  // Both kinds occur on these isobars: water's are all answered.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(answered, 0);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ class FitSetup {
       : model(splineModel(std::string(kFitTable) + extraOptions + ")", host)) {
     source =
         Korvella_VLEFluid_createExternalObject_callbackFunctions("R134a", 16, nullptr, 1, host);
+    // It stands in for the builder's own source and samples as that does.
+    VLEFluidMixtureCache_sampleUnstableStates(source);
     model->sourceMedium = source;
     host.take();
   }

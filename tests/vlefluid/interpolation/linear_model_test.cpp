@@ -176,6 +176,9 @@ class LinearR134a : public ::testing::Test {
 TEST_F(LinearR134a, InnerNodesAreTheSourcesValues) {
   LinearInterpolationModel* m = model();
   ASSERT_NE(m, nullptr);
+  // The nodes are the states the builder samples, also those a host is
+  // refused between the table's critical point and the equation's own.
+  VLEFluidMixtureCache_sampleUnstableStates(source.get());
   int compared = 0;
   double worst = 0;
   for (int i = 1; i < m->p_steps; ++i)

@@ -370,6 +370,8 @@ TEST(SplineFitDriver, AnR134aTableRefitAgainstItsSource) {
   ASSERT_TRUE(model->hasTable());
   model->sourceMedium = Korvella_VLEFluid_createExternalObject("R134a", 21, nullptr, 1, "source");
   ASSERT_NE(model->sourceMedium, nullptr);
+  // Sampled as the builder samples its own source, as the first fit was.
+  VLEFluidMixtureCache_sampleUnstableStates(model->sourceMedium);
   PlacedFit tables(*model);
   model->fitBegin(model->TNodes, tables.dp, tables.dh, tables.dpdh, model->config.TCMatrix,
                   Korvella_VLEFluidObjectFunctions_temperature_phxi, PPP_temperature);

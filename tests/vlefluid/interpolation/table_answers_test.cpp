@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "korvella/korvella.h"
+#include "support/recording_context.h"
 #include "support/temp_folder.h"
 #include "table_model_fixture.h"
 
@@ -989,6 +991,60 @@ TEST_F(Tables, SplineTablesKeepTheirCriticalPointThroughTheirFile) {
     EXPECT_NEAR(read[4], Tc, 0.05);
     EXPECT_NEAR(read[2], pc, 1e-4 * pc);
     EXPECT_NEAR(read[0], made[0], 0.03 * made[0]);
+  }
+}
+
+// Between the critical point a saturation table ends in and the equation's
+// own (above it for R134a, methanol and ammonia) a source refuses its (p,h)
+// states to a host. Tables whose rows and critical sampling lie there are
+// built all the same and silently (their builders once reported each refused
+// sample to the table's host), and keep to the source's (p,T) states clear
+// of the critical region.
+TEST_F(Tables, TablesOverAnEquationsOwnCriticalRegionAreBuilt) {
+  const struct {
+    const char* medium;
+    double above;  // the last row, p / pc - 1, in the band where states are refused
+  } sources[] = {{"R134a", 3e-4}, {"Methanol", 1e-2}, {"Ammonia", 1e-3}};
+  for (const auto& k : sources) {
+    TableObject source(k.medium);
+    ASSERT_NE(source.get(), nullptr) << k.medium;
+    void* o = source.get();
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+    const double pLow = 0.1 * pc, pHigh = pc * (1 + k.above);
+    const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pLow, nullptr, o);
+    const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(pLow, nullptr, o);
+    const double hHigh =
+        Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(pHigh, 1.2 * Tc, nullptr, o);
+    char grid[200];
+    std::snprintf(grid, sizeof grid, "P=[%.17g, %.17g, 20], H=[%.17g, %.17g, 60]", pLow, pHigh,
+                  hl - 0.1 * (hv - hl), hHigh);
+    // States off the lines and away from the critical point: a liquid and
+    // a vapour at half the critical pressure. (A bicubic grid's patches next
+    // to a last row on such source states swing by tens of kelvin, as they
+    // did before those states were refused.)
+    const double p = 0.5 * pc;
+    const double Tsat = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o);
+    const double states[2][2] = {{p, Tsat - 20}, {p, Tsat + 20}};
+    for (const std::string kind : {"CREATESPLINE", "CREATEBICUBICSPLINE", "CREATELINEAR"}) {
+      const std::string name = "INTERPOLATION." + kind + "(" + grid +
+                               (kind == "CREATELINEAR" ? "" : ", NSTEPSAT=200") +
+                               ", MEDIUMNAME=" + k.medium + ")";
+      SCOPED_TRACE(name);
+      RecordingContext host;
+      TableObject table(name, host);
+      ASSERT_NE(table.get(), nullptr);
+      // The builder's sampling of those states is no host's business.
+      EXPECT_FALSE(textsContain(host.take(), "dp/drho"));
+      for (const auto& x : states) {
+        const double h =
+            Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(x[0], x[1], nullptr, o);
+        EXPECT_NEAR(
+            Korvella_VLEFluidObjectFunctions_temperature_phxi(x[0], h, nullptr, table.get()),
+            x[1], 0.5)
+            << x[0] << " Pa, " << x[1] << " K";
+      }
+    }
   }
 }
 
