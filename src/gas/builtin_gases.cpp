@@ -447,13 +447,18 @@ PureGasModel* newExhaustGas(const char* name, double molarMass, double R, const 
 KORVELLA_EXACT_NAME_GASES(KORVELLA_EXACT_NAME_TEST)
 #undef KORVELLA_EXACT_NAME_TEST
 
+namespace {
+// The particles' heat capacity (J/(kg K)) and density (kg/m3) from the name.
+double ashHeatCapacity(Korvella_CMediumInformation* c) { return c->getDoubleParameterValue(c, "CP", 1010.0); }
+double ashDensity(Korvella_CMediumInformation* c) { return c->getDoubleParameterValue(c, "RHO", 1000.0); }
+}  // namespace
+
 int PGM_Korvella_Ash_thisModelMightBeApplicable(Korvella_CMediumInformation* c, CallbackFunctions* context) {
   if (!isKorvella(c, "ASH")) return 0;
   // Particles with a heat capacity or density that is not positive would
   // give every state of the carrying gas an enthalpy falling with
   // temperature or a condensed phase of no volume, answered as success.
-  const double cp = c->getDoubleParameterValue(c, "CP", 1010.0);
-  const double rho = c->getDoubleParameterValue(c, "RHO", 1000.0);
+  const double cp = ashHeatCapacity(c), rho = ashDensity(c);
   if (!(cp > 0.0) || !(rho > 0.0)) {
     KORVELLA_FATAL(context, "PGM_Korvella_Ash::thisModelMightBeApplicable", -2,
                    "Ash needs a positive CP and RHO (CP=%g J/(kg K), RHO=%g kg/m3).\n", cp, rho);
@@ -503,8 +508,8 @@ PureGasModel* PGM_Korvella_Ash_construct(Korvella_CMediumInformation* c, Callbac
   PureGasModel* m = newRecord("ASH", 0.044, 188.96499654545457, 100.0, 10000.0, PGM_KIND_ASH);
   if (!m) return nullptr;
   m->p_reference = PGM_NOT_AVAILABLE;
-  m->modelData[0] = c->getDoubleParameterValue(c, "CP", 1010.0);
-  m->modelData[1] = c->getDoubleParameterValue(c, "RHO", 1000.0);
+  m->modelData[0] = ashHeatCapacity(c);
+  m->modelData[1] = ashDensity(c);
   m->specificEnthalpy = ashH;
   m->isobaricSpecificHeatCapacity = ashCp;
   m->specificEntropy = ashS;

@@ -347,20 +347,22 @@ TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
   }
 }
 
+// A fluid by its medium name and its CoolProp name, at one temperature.
+struct FluidAtT {
+  const char* medium;
+  const char* coolprop;
+  double T;
+};
+
 // CoolProp refuses a (p, T) flash within 1e-6 of the saturation pressure,
 // which a host reaches by setting p from the saturation line and a (T, s)
 // search on its way to the saturated liquid. The state is the saturated
 // phase on its side of the line (the liquid at the saturation pressure
 // itself), as CoolProp gives it from its saturation at T.
 TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
-  struct Case {
-    const char* medium;
-    const char* coolprop;
-    double T;
-  };
-  const Case cases[] = {
+  const FluidAtT cases[] = {
       {"COOLPROP.Water", "Water", 350}, {"COOLPROP.R134a", "R134a", 300}, {"COOLPROP.HEOS::CO2", "HEOS::CO2", 280}};
-  for (const Case& c : cases) {
+  for (const FluidAtT& c : cases) {
     RecordingContext context;
     void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
     ASSERT_NE(o, nullptr);
@@ -392,15 +394,10 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
 // saturation pressure at its temperature and vapour below it, whatever
 // phase the backend names (CoolProp's cubic backends name a liquid gas).
 TEST_F(CoolPropLibrary, AOnePhaseStatesQualityIsItsSideOfTheSaturationLine) {
-  struct Case {
-    const char* medium;
-    const char* coolprop;
-    double T;
-  };
-  const Case cases[] = {{"COOLPROP.PR::Nitrogen", "PR::Nitrogen", 100},
+  const FluidAtT cases[] = {{"COOLPROP.PR::Nitrogen", "PR::Nitrogen", 100},
                         {"COOLPROP.SRK::Propane", "SRK::Propane", 250},
                         {"COOLPROP.Nitrogen", "Nitrogen", 100}};
-  for (const Case& c : cases) {
+  for (const FluidAtT& c : cases) {
     void* o = Korvella_VLEFluid_createExternalObject(c.medium, 0, nullptr, 1, "side");
     ASSERT_NE(o, nullptr);
     const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
