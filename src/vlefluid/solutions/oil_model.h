@@ -214,10 +214,11 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   bool matchDensities(double Ttable, double ptable, double pV, double TV, double pL, double TL, double red,
                       double* d1, double* d2, double* d3, double* d4, VLEFluidMixtureCache* cache,
                       int* evaluations) const;
-  // Density at (p, T) between lo and hi by the pressure residual; -1 when the
-  // search fails.
-  double densityAt(double p, double T, double lo, double hi, double start, VLEFluidMixtureCache* cache,
-                   int* evaluations) const;
+  // Density of the liquid (or vapour) at (p, T) by the pressure residual; lo
+  // and hi bound it where the table has no saturated state at T. -1 when
+  // the search fails.
+  double densityAt(double p, double T, bool liquid, double lo, double hi, double start,
+                   VLEFluidMixtureCache* cache, int* evaluations) const;
 
   // The solution at (T, d) into the work record: its h, s, cp, beta, kappa
   // and density derivatives, the refrigerant's p, cv, muJT, cp0/R and six

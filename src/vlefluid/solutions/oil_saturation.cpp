@@ -238,15 +238,65 @@ void HelmholtzOilModel::refrigerantAt(double d, double T, double* h, double* s, 
 
 // ---- reference densities ---------------------------------------------------------------
 
-double HelmholtzOilModel::densityAt(double p, double T, double lo, double hi, double start,
+double HelmholtzOilModel::densityAt(double p, double T, bool liquid, double lo, double hi, double start,
                                     VLEFluidMixtureCache* cache, int* evaluations) const {
   OilModelUserData u;
   u.p = p;
   u.T = T;
   u.cache = cache;
   auto* self = const_cast<HelmholtzOilModel*>(this);
-  const double flo = self->ResidualPressure_pT(&u, lo);
-  const double fhi = self->ResidualPressure_pT(&u, hi);
+  double flo = 0, fhi = 0;
+  bool bracketed = false;
+  if (T > TTriple[1] && T < highestTemperature()) {
+    // Inside the dome an equation such as CO2's or water's turns wildly, so a
+    // fixed bracket below the saturated liquid (or above the vapour) may hold
+    // no root or one of another branch. The phase's own branch runs through
+    // its saturated density at T: from there the stable side is bracketed
+    // directly; the metastable side is walked in 1 % steps until the
+    // pressure is passed. Where the pressure turns first (past the
+    // spinodal), or a pseudo-pure fluid's other line lies farther, the given
+    // bounds are left.
+    StatePointData l, v;
+    Helmholtz::setStatePointToUnset(l);
+    Helmholtz::setStatePointToUnset(v);
+    saturationTable()->SetSaturationProperties_T(T, &l, &v, cache);
+    const double sat = liquid ? l.d : v.d;
+    const double fsat = self->ResidualPressure_pT(&u, sat);
+    if (liquid && fsat <= 0) {
+      bracketed = true;
+      lo = sat;
+      flo = fsat;
+      fhi = self->ResidualPressure_pT(&u, hi);
+    } else if (!liquid && fsat >= 0) {
+      bracketed = true;
+      // Low enough for any pressure: half the ideal-gas density.
+      lo = std::fmin(lo, 0.5 * p * M_i[1] / (8.314462618 * T));
+      flo = self->ResidualPressure_pT(&u, lo);
+      hi = sat;
+      fhi = fsat;
+    } else {
+      const double step = (liquid ? -0.01 : 0.01) * sat;
+      double previous = sat, fPrevious = fsat;
+      for (int k = 1; k <= 15 && !bracketed; ++k) {
+        const double x = sat + k * step;
+        const double fx = self->ResidualPressure_pT(&u, x);
+        if (!std::isfinite(fx) || (liquid ? fx >= fPrevious : fx <= fPrevious)) break;
+        if (fx * fsat <= 0) {
+          bracketed = true;
+          lo = std::fmin(x, previous);
+          hi = std::fmax(x, previous);
+          flo = liquid ? fx : fPrevious;
+          fhi = liquid ? fPrevious : fx;
+        }
+        previous = x;
+        fPrevious = fx;
+      }
+    }
+  }
+  if (!bracketed) {
+    flo = self->ResidualPressure_pT(&u, lo);
+    fhi = self->ResidualPressure_pT(&u, hi);
+  }
   const double x0 = std::fmin(std::fmax(start, lo), hi);
   const double f0 = self->ResidualPressure_pT(&u, x0);
   double root = -1;
@@ -265,8 +315,8 @@ bool HelmholtzOilModel::matchDensities(double Ttable, double ptable, double pV, 
   *d1 = *d3 = vp.d;
   *d2 = *d4 = lp.d;
   if (!(red > 0)) return true;
-  *d1 = densityAt(pV, TV, 1e-5, 1.2 * vp.d, vp.d, cache, evaluations);
-  *d4 = densityAt(pL, TL, 0.85 * lT.d, densityLimit(), lp.d, cache, evaluations);
+  *d1 = densityAt(pV, TV, false, 1e-5, 1.2 * vp.d, vp.d, cache, evaluations);
+  *d4 = densityAt(pL, TL, true, 0.85 * lT.d, densityLimit(), lp.d, cache, evaluations);
   return *d1 > 0 && *d4 > 0;
 }
 

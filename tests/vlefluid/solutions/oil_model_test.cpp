@@ -383,6 +383,35 @@ TEST_F(OilModel, BubbleAndDewTemperaturesFollowTheRefrigerantCurve) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// CO2's and water's equations turn wildly inside the dome (CO2 at 253.6 K
+// gives 22 MPa at 0.85 of the saturated liquid density), so a bracket below
+// the saturated liquid held no root and the saturation states failed at
+// ordinary pressures, without oil too. Published saturation states.
+TEST_F(OilModel, SaturationOfRefrigerantsWhoseEquationTurnsInsideTheDome) {
+  RecordingContext context;
+  const struct {
+    const char* name;
+    double p, T, dLiquid;
+  } cases[] = {{"KORVELLA.OIL_THOME|KORVELLA.CO2", 1216422.51998, 238.48, 1095.09849974},
+               {"KORVELLA.OIL_THOME|KORVELLA.CO2", 2770595.68513, 264.74, 974.628403843},
+               {"KORVELLA.OIL_THOME|KORVELLA.WATER", 80013.2694657, 366.64, 962.923886221},
+               {"KORVELLA.OIL_THOME|KORVELLA.WATER", 1748038.27244, 478.82, 857.954146598}};
+  for (const auto& c : cases) {
+    const double pure[2] = {0, 1};
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(c.p, pure, c.name, 2), c.T, 1e-4) << c.name;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_dewTemperature_pxi(c.p, pure, c.name, 2), c.T, 1e-4) << c.name;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleDensity_pxi(c.p, pure, c.name, 2), c.dLiquid, 1e-6 * c.dLiquid)
+        << c.name;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubblePressure_Txi(c.T, pure, c.name, 2), c.p, 1e-6 * c.p) << c.name;
+    const double xi[2] = {0.1, 0.9};
+    const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(c.p, xi, c.name, 2);
+    ASSERT_GT(Tb, 0) << c.name;
+    EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(c.p, xi, c.name, 2), Tb + 1) << c.name;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubblePressure_Txi(Tb, xi, c.name, 2), c.p, 1e-6 * c.p) << c.name;
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST_F(OilModel, SaturationByTemperatureInvertsThePressureStep) {
   RecordingContext context;
   HelmholtzOilModel* m = model(kName, context);
