@@ -362,6 +362,9 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
     case KORVELLA_LACK_SUBLIMATION:
       why = "The medium's model has no sublimation line: its sublimation pressure is -1.\n";
       break;
+    case KORVELLA_LACK_SATURATION_T:
+      why = "The medium's model has no saturation states at a given temperature: they are -1.\n";
+      break;
   }
   KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, "%s", why);
 }

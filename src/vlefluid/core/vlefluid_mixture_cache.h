@@ -331,6 +331,7 @@ enum KorvellaLastingLack : unsigned char {
   KORVELLA_LACK_DRHODXI = 4,              // made without them (flag 16)
   KORVELLA_LACK_MELTING = 8,              // no melting line
   KORVELLA_LACK_SUBLIMATION = 16,         // no sublimation line
+  KORVELLA_LACK_SATURATION_T = 32,        // no saturation states at a temperature
 };
 
 void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,

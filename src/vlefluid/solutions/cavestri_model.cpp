@@ -325,9 +325,11 @@ void HelmholtzCavestriModel::computeSaturationProperties_pxi(double p, const dou
 
 void HelmholtzCavestriModel::computeSaturationProperties_Txi(double, const double*, VLEFluidMixtureCache* cache) {
   // Saturation by temperature is not a state of this model: the states read
-  // -1 rather than those of the last pressure.
+  // -1 rather than those of the last pressure, and a host hears why once.
   for (KorvellaFullState* s : {&cache->state_l_bubble, &cache->state_v_dew})
     s->d = s->h = s->p = s->s = s->T = s->cp = s->beta = s->kappa = -1;
+  VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_SATURATION_T,
+                                  "HelmholtzCavestriModel::computeSaturationProperties_Txi");
 }
 
 // The solution has one bound, the cricondenbar's record, which the

@@ -880,3 +880,29 @@ TEST_F(CavestriModel, OnePhaseStatesOfAGivenDensityInsideTheModelsTemperatures) 
 }
 
 }  // namespace
+
+namespace {
+
+// The solution has no saturation states at a temperature: they read -1, and
+// an object says why once (a host read a bare -1 and nothing else), also
+// after states at a pressure; a new object says it again.
+TEST(CavestriSaturation, StatesAtATemperatureAreMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double xi[1] = {0.1};
+  for (int object = 0; object < 2; ++object) {
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "saturation");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(280, xi, o), -1);
+    const std::vector<std::string> first = context.take();
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_TRUE(anyContains(first, "no saturation states at a given temperature"));
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(5e5, xi, o), 0);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(300, xi, o), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(290, xi, o), -1);
+    EXPECT_TRUE(context.take().empty());
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+}  // namespace
