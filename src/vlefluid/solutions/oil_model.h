@@ -209,6 +209,8 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
  private:
   bool readOilOptions(CallbackFunctions* context);
   void saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache);
+  // True, after a message and with the step marked failed, for w = 1.
+  bool withoutRefrigerant(double w, const char* function, VLEFluidMixtureCache* cache) const;
   // Table densities at Ttable and ptable; with red > 0 the vapour at (pV, TV)
   // and the liquid at (pL, TL) from the equation of state.
   bool matchDensities(double Ttable, double ptable, double pV, double TV, double pL, double TL, double red,

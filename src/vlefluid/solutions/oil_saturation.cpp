@@ -334,6 +334,17 @@ bool HelmholtzOilModel::matchOnePhaseDensities_T(double T, double p_bubble, doub
 
 // ---- saturation steps --------------------------------------------------------------------
 
+// Oil alone has nothing to boil: the correlation's polynomials still give a
+// bubble temperature at w = 1 (331 K at 5 bar over R134A), a line the
+// solution does not have.
+bool HelmholtzOilModel::withoutRefrigerant(double w, const char* function, VLEFluidMixtureCache* cache) const {
+  if (w < 1) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "The oil fraction is %g: a solution without refrigerant has no bubble or dew point.\n", w);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 void HelmholtzOilModel::saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache) {
   HelmholtzOilModelCache* oc = oilCacheOf(cache);
   const double pc = criticalPressure();
@@ -363,6 +374,7 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_pxi";
   bubble.p = dew.p = p;
+  if (withoutRefrigerant(w, fn, cache)) return;
   if (!(p > 0)) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID, "Pressure p=%g <= 0\n", p);
     VLEFluidMixtureCache_markFailed(cache);
@@ -478,6 +490,7 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_Txi";
   bubble.T = dew.T = T;
+  if (withoutRefrigerant(w, fn, cache)) return;
   if (T >= highestTemperature()) {
     const StatePointData& top = saturationTable()->CriticalState;
     for (KorvellaFullState* s : {&bubble, &dew}) {

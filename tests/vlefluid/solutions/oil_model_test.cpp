@@ -412,6 +412,29 @@ TEST_F(OilModel, SaturationOfRefrigerantsWhoseEquationTurnsInsideTheDome) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// Oil alone has no bubble or dew point; the correlation's polynomials
+// answered one at w = 1 (331 K at 5 bar) while every state of that
+// composition failed. A hair less oil still has its lines.
+TEST_F(OilModel, OilWithoutRefrigerantHasNoSaturation) {
+  RecordingContext context;
+  using ByPressure = double (*)(double, const double*, const char*, int);
+  const struct {
+    ByPressure f;
+    double v;
+  } lines[] = {{Korvella_VLEFluidFunctions_bubbleTemperature_pxi, 5e5},
+               {Korvella_VLEFluidFunctions_dewTemperature_pxi, 5e5},
+               {Korvella_VLEFluidFunctions_bubbleDensity_pxi, 5e6},
+               {Korvella_VLEFluidFunctions_bubblePressure_Txi, 300},
+               {Korvella_VLEFluidFunctions_dewPressure_Txi, 300}};
+  for (const auto& l : lines) {
+    const double oil[2] = {1, 0}, almost[2] = {1 - 1e-6, 1e-6};
+    EXPECT_EQ(l.f(l.v, oil, kName, 2), -1) << l.v;
+    EXPECT_TRUE(anyContains(context.take(), "without refrigerant")) << l.v;
+    EXPECT_GT(l.f(l.v, almost, kName, 2), 0) << l.v;
+    EXPECT_TRUE(context.take().empty()) << l.v;
+  }
+}
+
 TEST_F(OilModel, SaturationByTemperatureInvertsThePressureStep) {
   RecordingContext context;
   HelmholtzOilModel* m = model(kName, context);
