@@ -55,7 +55,7 @@ double HelmholtzCavestriModel::Residual_dp_dd_T(void* userData, double d) {
 
 // ---- density ---------------------------------------------------------------------------------
 
-void HelmholtzCavestriModel::rho_pT(double T, double p, double* d, VLEFluidMixtureCache* cache) {
+void HelmholtzCavestriModel::rho_pT(double T, double p, double* d, VLEFluidMixtureCache* cache, bool liquid) {
   CallbackFunctions* ctx = cache->callbackFunctions;
   const int id = cache->mediumPointerID;
   const char* fn = "HelmholtzCavestriModel::rho";
@@ -82,7 +82,11 @@ void HelmholtzCavestriModel::rho_pT(double T, double p, double* d, VLEFluidMixtu
     }
     StatePointData l = unsetPoint(), v = unsetPoint();
     table->SetSaturationProperties_T(Tlook, &l, &v, cache);
-    if (p >= l.p) {
+    // On its saturation line (the bubble point without oil) the refrigerant
+    // is a liquid there, and both phases meet p: the table's pressure at T
+    // and the temperature solved at p differ in the last digits, which chose
+    // the vapour and gave the bubble point the vapour's enthalpy.
+    if (p >= (liquid ? (1 - 1e-6) * l.p : l.p)) {
       lo = 0.99 * l.d;
       hi = densityLimit();
       start = 1.1 * l.d;

@@ -307,7 +307,7 @@ void HelmholtzCavestriModel::computeSaturationProperties_pxi(double p, const dou
     }
   } else {
     double d = c->refrigerantLiquid.d;
-    rho_pT(Tb, p, &d, cache);
+    rho_pT(Tb, p, &d, cache, true);
     if (!(d > 0)) {
       VLEFluidMixtureCache_markFailed(cache);
       return;

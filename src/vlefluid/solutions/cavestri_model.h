@@ -112,8 +112,9 @@ class HelmholtzCavestriModel : public HelmholtzSolutionModel {
   double CavestriResidualPressure_xi(void* userData, double x);
 
   // Refrigerant density at (T, p): start value in (not positive: none),
-  // result or -1 out.
-  void rho_pT(double T, double p, double* d, VLEFluidMixtureCache* cache);
+  // result or -1 out. With liquid the liquid is taken also a hair below its
+  // saturation pressure.
+  void rho_pT(double T, double p, double* d, VLEFluidMixtureCache* cache, bool liquid = false);
   double ResidualPressure(void* userData, double d);
   double ResidualPressure_Broyden(void* userData, double d);
   double Residual_dp_dd_T(void* userData, double d);

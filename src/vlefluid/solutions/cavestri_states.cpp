@@ -40,7 +40,7 @@ void setComposition(KorvellaFullState& state, double first, double second) {
 bool HelmholtzCavestriModel::refrigerantLiquidByEquation(double p, double T, VLEFluidMixtureCache* cache) {
   CavestriRefrigerantLiquid& r = cavestriCacheOf(cache)->refrigerantLiquid;
   double d = r.d;
-  rho_pT(T, p, &d, cache);
+  rho_pT(T, p, &d, cache, true);
   if (!(d > 0)) return false;
   r.d = d;
   equationOfState()->getState(d, T, nullptr, &r.h, &r.s, &r.cp, nullptr, nullptr, nullptr, &r.drhodh_pxi,

@@ -906,3 +906,26 @@ TEST(CavestriSaturation, StatesAtATemperatureAreMinusOneSaidOncePerObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without oil the bubble point is the refrigerant's saturated liquid. At its
+// own saturation temperature both of the refrigerant's phases meet p, and
+// the density search took the vapour: the bubble enthalpy at 5 bar read
+// 372.6 kJ/kg (the dew's) and jumped with 1e-12 of oil at 20 bar.
+TEST(CavestriSaturation, WithoutOilTheBubblePointIsTheRefrigerantsSaturatedLiquid) {
+  RecordingContext context;
+  for (const double w : {0.0, 1e-9}) {
+    const double xi[1] = {w};
+    for (const double p : {1e5, 5e5, 2e6}) {
+      const double h = Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, kRefrigerant, 1);
+      const double d = Korvella_VLEFluidFunctions_bubbleDensity_pxi(p, nullptr, kRefrigerant, 1);
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, xi, kName, 2), h, 1e-7 * h) << w << " " << p;
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleDensity_pxi(p, xi, kName, 2), d, 1e-6 * d) << w << " " << p;
+    }
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Error") != std::string::npos) ADD_FAILURE() << m;
+}
+
+}  // namespace
