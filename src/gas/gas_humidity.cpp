@@ -401,6 +401,17 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
   solver->callback(c, &fLow, &slope, m->T_min);
   solver->callback(c, &fHigh, &slope, upper);
   if (std::isfinite(fLow) && std::isfinite(fHigh)) {
+    // Up to the critical temperature the gas is over the relative humidity
+    // at every temperature: no temperature has it, and the critical one is
+    // no answer.
+    if (fHigh > target && upper == Tcrit) {
+      KORVELLA_ERROR(context, function, id,
+                     "At p=%gPa a humidity ratio of %g has a relative humidity above %g%% at every temperature up "
+                     "to the critical temperature %gK of the condensing component: no temperature has it.\n",
+                     p, x, phi, upper);
+      *ok = 0;
+      return done(-1.0);
+    }
     if (fHigh > target) {
       T = upper;
       reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, function,
