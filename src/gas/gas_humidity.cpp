@@ -184,8 +184,9 @@ double GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(const double* xidg, G
   if (c->computeDerivatives) {
     if (p > ps && ps > 0.0) {
       const double D = p / ps - 1.0;
-      c->dhumRatioSat_dT_pxi = c->dpSat_dT * eps * p / (ps * ps * D * D);
-      c->dhumRatioSat_dp_Txi = -eps / (ps * D * D);
+      const double u = p - ps;  // p_s squared can underflow
+      c->dhumRatioSat_dT_pxi = c->dpSat_dT * eps * p / (u * u);
+      c->dhumRatioSat_dp_Txi = -eps * ps / (u * u);
       for (int q = 0; q < dryCount(m); ++q) {
         double dR = 0.0;
         for (int j = 0; j < N; ++j) {

@@ -48,7 +48,7 @@ void wetBulbResiduum(GasCache* c, double* f, double* dfdT, double T, bool solid)
   if (p > ps) {
     const double r = p / ps - 1.0;
     xs = eps / r;
-    dxs = xs / r * p / (ps * ps) * dps;
+    dxs = eps * p * dps / ((p - ps) * (p - ps));
   } else {
     xs = 1e20 * eps;
     dxs = eps * 1e40 / ps * dps;
