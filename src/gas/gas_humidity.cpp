@@ -406,10 +406,11 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
     // at every temperature: no temperature has it, and the critical one is
     // no answer.
     if (fHigh > target && upper == Tcrit) {
-      KORVELLA_ERROR(context, function, id,
-                     "At p=%gPa a humidity ratio of %g has a relative humidity above %g%% at every temperature up "
-                     "to the critical temperature %gK of the condensing component: no temperature has it.\n",
-                     p, x, phi, upper);
+      if (!c->quiet)
+        KORVELLA_ERROR(context, function, id,
+                       "At p=%gPa a humidity ratio of %g has a relative humidity above %g%% at every temperature "
+                       "up to the critical temperature %gK of the condensing component: no temperature has it.\n",
+                       p, x, phi, upper);
       *ok = 0;
       return done(-1.0);
     }

@@ -241,6 +241,13 @@ TEST(Psychrometrics, NoDewTemperatureWhereTheVapourIsSaturatedAtEveryTemperature
     EXPECT_TRUE(contains(recordedTexts(), "no temperature has it")) << at;
   }
   Korvella_Gas_destroyExternalObject(object);
+  // The wet bulb, bounded there by the critical temperature, not the range's
+  // 3000 K, stays below the dry bulb, and its bound search says nothing.
+  void* wide = Korvella_Gas_createExternalObject("VDI4670.MoistAir", 0, kAir, 2, 1, "wide");
+  clearRecordedMessages();
+  EXPECT_LE(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(1e8, 1000.0, kAir, wide), 1000.0);
+  EXPECT_FALSE(contains(recordedTexts(), "no temperature has it"));
+  Korvella_Gas_destroyExternalObject(wide);
 }
 
 TEST(Psychrometrics, WetBulbStatesAndStartValues) {
