@@ -99,21 +99,20 @@ void saturationCurvature(GasCache* c, GM_GasMixtureModel* m) {
   const double K = c->RDry / Rc;
   const double ps = c->pSat;
   const double dps = c->dpSat_dT;
-  const double D = c->p / ps - 1.0;
-  const double DT = -c->p * dps / (ps * ps);
-  const double Dp = 1.0 / ps;
-  const double DTT = c->p * (2.0 * dps * dps - ps * c->d2pSat_dT2) / (ps * ps * ps);
-  const double DTp = -dps / (ps * ps);
-  const double D2 = D * D;
-  const double D3 = D2 * D;
-  c->d2humRatioSat_dT2 = -K * DTT / D2 + 2.0 * K * DT * DT / D3;
-  c->d2humRatioSat_dTdp = -K * DTp / D2 + 2.0 * K * DT * Dp / D3;
-  c->d2humRatioSat_dp2 = 2.0 * K * Dp * Dp / D3;
+  // x_s = K p_s / (p - p_s), differentiated in u = p - p_s: powers of a
+  // vapour pressure far below 1 Pa underflow.
+  const double p = c->p;
+  const double u = p - ps;
+  const double u2 = u * u;
+  const double u3 = u2 * u;
+  c->d2humRatioSat_dT2 = K * p * (c->d2pSat_dT2 / u2 + 2.0 * dps * dps / u3);
+  c->d2humRatioSat_dTdp = -K * dps * (p + ps) / u3;
+  c->d2humRatioSat_dp2 = 2.0 * K * ps / u3;
   for (int j = 0; j < N; ++j) {
     const double Kj = c->dRDry_dxi[j] / Rc;
-    c->d2humRatioSat_dTdxi[j] = -Kj * DT / D2;
-    c->d2humRatioSat_dpdxi[j] = -Kj * Dp / D2;
-    for (int l = 0; l < N; ++l) c->d2humRatioSat_dxi2[j * N + l] = c->d2RDry_dxi2[j * N + l] / Rc / D;
+    c->d2humRatioSat_dTdxi[j] = Kj * p * dps / u2;
+    c->d2humRatioSat_dpdxi[j] = -Kj * ps / u2;
+    for (int l = 0; l < N; ++l) c->d2humRatioSat_dxi2[j * N + l] = c->d2RDry_dxi2[j * N + l] / Rc * ps / u;
   }
 }
 

@@ -184,8 +184,9 @@ double GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(const double* xidg, G
   if (c->computeDerivatives) {
     if (p > ps && ps > 0.0) {
       const double D = p / ps - 1.0;
-      c->dhumRatioSat_dT_pxi = c->dpSat_dT * eps * p / (ps * ps * D * D);
-      c->dhumRatioSat_dp_Txi = -eps / (ps * D * D);
+      const double u = p - ps;  // p_s squared can underflow
+      c->dhumRatioSat_dT_pxi = c->dpSat_dT * eps * p / (u * u);
+      c->dhumRatioSat_dp_Txi = -eps * ps / (u * u);
       for (int q = 0; q < dryCount(m); ++q) {
         double dR = 0.0;
         for (int j = 0; j < N; ++j) {
@@ -401,6 +402,18 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
   solver->callback(c, &fLow, &slope, m->T_min);
   solver->callback(c, &fHigh, &slope, upper);
   if (std::isfinite(fLow) && std::isfinite(fHigh)) {
+    // Up to the critical temperature the gas is over the relative humidity
+    // at every temperature: no temperature has it, and the critical one is
+    // no answer.
+    if (fHigh > target && upper == Tcrit) {
+      if (!c->quiet)
+        KORVELLA_ERROR(context, function, id,
+                       "At p=%gPa a humidity ratio of %g has a relative humidity above %g%% at every temperature "
+                       "up to the critical temperature %gK of the condensing component: no temperature has it.\n",
+                       p, x, phi, upper);
+      *ok = 0;
+      return done(-1.0);
+    }
     if (fHigh > target) {
       T = upper;
       reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, function,

@@ -48,7 +48,7 @@ void wetBulbResiduum(GasCache* c, double* f, double* dfdT, double T, bool solid)
   if (p > ps) {
     const double r = p / ps - 1.0;
     xs = eps / r;
-    dxs = xs / r * p / (ps * ps) * dps;
+    dxs = eps * p * dps / ((p - ps) * (p - ps));
   } else {
     xs = 1e20 * eps;
     dxs = eps * 1e40 / ps * dps;
@@ -107,15 +107,17 @@ double computeWetBulbTemperature(GasCache* c, GM_GasMixtureModel* m, bool solid)
   const double p = c->p;
   double* dry = dryGasOfState(c, m);
   // The saturation temperature at p bounds the wet bulb from above; where the
-  // vapour pressure stays below p the model's range does. The bound itself is
-  // a bracket end: the residual rises without limit towards it, and almost
-  // pure steam has its wet bulb within a hair of it.
+  // vapour pressure stays below p the model's range does, and above the
+  // critical pressure, where no temperature is one, the critical temperature.
+  // The bound itself is a bracket end: the residual rises without limit
+  // towards it, and almost pure steam has its wet bulb within a hair of it.
   double upper = m->T_max;
   {
     QuietSolve quiet(c);
     int ok = 1;
-    const double Tb = GM_GasMixtureModel_computeTemperature_phumRatiophixidg(dry, c, m, p, 1e30, 100.0, &ok);
-    if (ok && Tb > m->T_min && Tb < m->T_max) upper = Tb;
+    double Tb = GM_GasMixtureModel_computeTemperature_phumRatiophixidg(dry, c, m, p, 1e30, 100.0, &ok);
+    if (!ok) Tb = condensingModel(m)->T_crit;
+    if (Tb > m->T_min && Tb < m->T_max) upper = Tb;
   }
   c->p = p;
   c->humRatio = x;

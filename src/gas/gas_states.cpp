@@ -131,7 +131,7 @@ double enthalpyAt(GasCache* c, GM_GasMixtureModel* m, double p, double T, double
       const double excess = x - c->humRatioSat;
       c->h1px -= excess * Dh;
       h = c->h1px / (1.0 + x + a);
-      const double dxsdT = c->RDry / Rc * (p / (c->pSat * c->pSat)) * c->dpSat_dT / (ratio * ratio);
+      const double dxsdT = c->RDry / Rc * p * c->dpSat_dT / ((p - c->pSat) * (p - c->pSat));
       slope = cp - dDh * excess / (1.0 + x + a) + Dh * dxsdT / (1.0 + x + a);
     }
   }
@@ -362,8 +362,11 @@ int GM_GasMixtureModel_computeSimpleCondensingProperties_pTxi(const double*, Gas
       const double xm = std::min(xs, x);
       c->R = (xm * Rc + c->RDry) / (xm + 1.0);
       for (int i = 0; i < N; ++i) c->dhumRatioSat_dxi_pT_all[i] = c->dRDry_dxi[i] / Rc / std::max(1e-20, ratio);
-      c->dhumRatioSat_dT_pxi = c->RDry / Rc * (p / (c->pSat * c->pSat)) * c->dpSat_dT / (ratio * ratio);
-      c->dhumRatioSat_dp_Txi = -c->RDry / Rc / (ratio * ratio) / c->pSat;
+      // Written in p - p_s: the square of a vapour pressure far below 1 Pa
+      // (ice a few kelvin above 0 K) underflows.
+      const double u = p - c->pSat;
+      c->dhumRatioSat_dT_pxi = c->RDry / Rc * p * c->dpSat_dT / (u * u);
+      c->dhumRatioSat_dp_Txi = -c->RDry / Rc * c->pSat / (u * u);
     } else {
       c->xiCondensed = 0.0;
       c->xiSat = 1.0;
@@ -517,7 +520,9 @@ int GM_GasMixtureModel_computeState_pTxi(const double*, GasCache* c, GM_GasMixtu
       c->partialPressure[k] = pv;
       denominator = Sv;
     }
-    c->phi = 100.0 * c->partialPressure[k] / c->pSat;
+    // Saturated or dry as such: the vapour pressure of ice a few kelvin
+    // above 0 K underflows to 0.
+    c->phi = saturated ? 100.0 : pv > 0.0 ? 100.0 * pv / c->pSat : 0.0;
   } else {
     c->phi = c->phiFromComposition = 0.0;
   }

@@ -1,6 +1,7 @@
 // Secondary working fluids (row 2 of LCD): the 2010 handbook's 18-term
 // correlations in the deviations of concentration and temperature from the
 // fluid's mean point; the freezing point is the lower limit.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -133,7 +134,9 @@ int LM_LCMM_IIRSWF_limits(LiquidConcentrationCache* cache, LiquidConcentrationMo
   double freezing = 0;
   for (int k = 0; k < kTerms; ++k)
     if (temperatureExponents()[k] == 0) freezing += r.freezing[k] * p.X[concentrationExponents()[k]];
-  *Tmin = 273.15 + freezing;
+  // Towards the end of a fit's concentration range its freezing line can
+  // fall below the lowest temperature of the data; the fits hold only there.
+  *Tmin = std::max(273.15 + freezing, r.Tlo);
   *Tmax = r.Thi;
   return 1;
 }

@@ -353,22 +353,50 @@ void PLM_UserLiquid_installOperations(PLM_UserLiquid* r) {
 namespace {
 
 // Every operation gives a finite value over the liquid's range, and the
-// values a state cannot do without are positive at its middle: data that
-// would fail every later call are refused now.
+// values a state cannot do without are positive there: data that would fail
+// later calls, or answer them with a negative density or viscosity near an
+// end of the range, are refused now.
 bool evaluatesOverItsRange(PLM_UserLiquid* r, CallbackFunctions* context) {
   PureLiquidModel* m = &r->base;
   constexpr int kPoints = 64;
   const double Tmid = 0.5 * (m->T_min + m->T_max);
+  // Finite values are asked for first over the range, positive ones at the
+  // middle, then everywhere: data wrong everywhere are reported there.
+  auto valuesHold = [&](double T, bool positivity) {
+    const double rho = m->rho(m, T), drho = m->drhodT(m, T), eta = m->eta(m, T, rho);
+    const struct {
+      const char* what;
+      const char* key;  // where a user looks for the fault
+      double value;
+      bool positive;
+    } values[] = {{"density", "\"rho\"", rho, true},
+                  {"density slope", "\"rho\"", drho, false},
+                  {"specific heat capacity", "\"cp\"", m->cp(m, T), true},
+                  {"specific enthalpy", "\"cp\"", m->h(m, T), false},
+                  {"specific entropy", "\"cp\"", m->s(m, T), false},
+                  {"dynamic viscosity", "\"eta\" or \"nu\"", eta, true},
+                  {"viscosity slope", "\"eta\" or \"nu\"", m->detadT(m, T, rho, drho, eta), false},
+                  {"thermal conductivity", "\"lambda\"", m->lambda(m, T), true}};
+    for (const auto& v : values) {
+      if (std::isfinite(v.value) && (!positivity || !v.positive || v.value > 0)) continue;
+      KORVELLA_FATAL(context, kPrepare, -2,
+                     "The %s of the user liquid is %s at %s K, inside its range [%s K, %s K]. Its data are "
+                     "given by the key %s.\n",
+                     v.what, std::isfinite(v.value) ? "not above 0" : "not finite", LiquidNumberText(T).c_str(),
+                     LiquidNumberText(m->T_min).c_str(), LiquidNumberText(m->T_max).c_str(), v.key);
+      return false;
+    }
+    return true;
+  };
   // (no entropy at 0 K: a range that starts there is sampled from its first step)
   const double step = (m->T_max - m->T_min) / kPoints;
   double previousT = 0, previousH = 0, previousCp = 0;
-  for (int k = m->T_min > 0 ? 0 : 1; k <= kPoints + 1; ++k) {
-    const double T = k > kPoints ? Tmid : m->T_min + step * k;
-    const double rho = m->rho(m, T), drho = m->drhodT(m, T), eta = m->eta(m, T, rho);
+  for (int k = m->T_min > 0 ? 0 : 1; k <= kPoints; ++k) {
+    const double T = m->T_min + step * k;
     // T(h) needs h to tell the samples apart where cp is positive: an
     // expansion point or zero of h far from the range rounds that away.
     const double h = m->h(m, T), cp = m->cp(m, T);
-    if (k <= kPoints && previousCp > 0 && cp > 0 && std::isfinite(h) && !(h > previousH)) {
+    if (previousCp > 0 && cp > 0 && std::isfinite(h) && !(h > previousH)) {
       KORVELLA_FATAL(context, kPrepare, -2,
                      "The specific enthalpy of the user liquid does not rise from %s K to %s K, inside its "
                      "range [%s K, %s K].\n",
@@ -379,28 +407,11 @@ bool evaluatesOverItsRange(PLM_UserLiquid* r, CallbackFunctions* context) {
     previousT = T;
     previousH = h;
     previousCp = cp;
-    const struct {
-      const char* what;
-      double value;
-      bool positive;  // must be above 0 (checked at the middle of the range)
-    } values[] = {{"density", rho, true},
-                  {"density slope", drho, false},
-                  {"specific heat capacity", cp, true},
-                  {"specific enthalpy", h, false},
-                  {"specific entropy", m->s(m, T), false},
-                  {"dynamic viscosity", eta, true},
-                  {"viscosity slope", m->detadT(m, T, rho, drho, eta), false},
-                  {"thermal conductivity", m->lambda(m, T), true}};
-    for (const auto& v : values) {
-      const bool middle = k > kPoints;
-      if (std::isfinite(v.value) && (!middle || !v.positive || v.value > 0)) continue;
-      KORVELLA_FATAL(context, kPrepare, -2,
-                     "The %s of the user liquid is %s at %s K, inside its range [%s K, %s K].\n", v.what,
-                     std::isfinite(v.value) ? "not above 0" : "not finite", LiquidNumberText(T).c_str(),
-                     LiquidNumberText(m->T_min).c_str(), LiquidNumberText(m->T_max).c_str());
-      return false;
-    }
+    if (!valuesHold(T, false)) return false;
   }
+  if (!valuesHold(Tmid, true)) return false;
+  for (int k = m->T_min > 0 ? 0 : 1; k <= kPoints; ++k)
+    if (!valuesHold(m->T_min + step * k, true)) return false;
   return true;
 }
 

@@ -309,6 +309,14 @@ TEST(GasDerivatives, GasWithAsh) {
   runChecks({"KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.ASH", 2, 0.9e5, 250.0, {0.8, 0.01}});  // ice fog
 }
 
+// A few kelvin above the range's 1 K the vapour pressure of ice underflows
+// (to 0, or its square does): the derivatives and the relative humidity of
+// the fog were NaN where its state is finite.
+TEST(GasDerivatives, IceFogWhereTheVapourPressureUnderflows) {
+  runChecks({"KORVELLA.SIMPLEMOISTAIR", 1, 1e5, 8.0, {0.005 / 1.005}});
+  runChecks({"KORVELLA.SIMPLEMOISTAIR", 1, 1e5, 5.0, {0.005 / 1.005}});
+}
+
 TEST(GasDerivatives, RequestRecomputesOnce) {
   RecordingContext context;
   GM_GasMixtureModel* model = gasModel("KORVELLA.MOISTAIR", context, 1);

@@ -220,6 +220,36 @@ TEST(Psychrometrics, DewPointsInvertTheVapourPressureCurves) {
   EXPECT_TRUE(recordedTexts().empty());
 }
 
+// Vapour whose partial pressure lies above the critical pressure of water
+// (22.064 MPa) is saturated at every temperature up to the critical one: no
+// temperature is its dew point, and none may be answered as one.
+TEST(Psychrometrics, NoDewTemperatureWhereTheVapourIsSaturatedAtEveryTemperature) {
+  HostMessages host;
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "nodew");
+  const double eps = Ref::Ra / Ref::Rw;
+  for (double p : {2.5e7, 1e8}) {
+    const double pv = 1.05 * 22.064e6;
+    const double x = eps * pv / (p - pv);
+    const double xi[] = {x / (1.0 + x)};
+    const std::string at = std::to_string(p) + " Pa, x=" + std::to_string(x);
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_GasObjectFunctions_dewTemperature_pTxi(p, 400.0, xi, object), -1e30) << at;
+    EXPECT_LT(Korvella_GasFunctions_dewTemperature_pTxi(p, 400.0, xi, kMoistAir, 2, 1), 0.0) << at;
+    double d, h, s, T, Y;
+    Korvella_MoistAir_properties_phumRatiophixidg(p, x, 100.0, nullptr, object, &d, &h, &s, &T, &Y);
+    EXPECT_LT(T, 0.0) << at;
+    EXPECT_TRUE(contains(recordedTexts(), "no temperature has it")) << at;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+  // The wet bulb, bounded there by the critical temperature, not the range's
+  // 3000 K, stays below the dry bulb, and its bound search says nothing.
+  void* wide = Korvella_Gas_createExternalObject("VDI4670.MoistAir", 0, kAir, 2, 1, "wide");
+  clearRecordedMessages();
+  EXPECT_LE(Korvella_GasObjectFunctions_wetBulbTemperature_pTxi(1e8, 1000.0, kAir, wide), 1000.0);
+  EXPECT_FALSE(contains(recordedTexts(), "no temperature has it"));
+  Korvella_Gas_destroyExternalObject(wide);
+}
+
 TEST(Psychrometrics, WetBulbStatesAndStartValues) {
   HostMessages host;
   void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "wet");

@@ -49,6 +49,39 @@ TEST(SecondaryWorkingFluids, EveryFluidAgainstItsPublicFit) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The freezing fits reach down to 173.15 K, the lowest temperature of the
+// handbook's data; magnesium chloride's runs on below it towards its highest
+// concentration (173.11 K at 30 %), where the fits hold no longer.
+TEST(SecondaryWorkingFluids, LowerLimitStaysInsideTheData) {
+  RecordingContext context;
+  const struct {
+    const char* key;
+    double xMax;
+  } fluids[] = {
+      {"AMMONIA-WATER", 0.3},          {"CALCIUMCHLORIDE-WATER", 0.3},    {"ETHYLALCOHOL-WATER", 0.6},
+      {"ETHYLENEGLYCOL-WATER", 0.6},   {"GLYCEROL-WATER", 0.6},           {"POTASSIUMACETATE-WATER", 0.45},
+      {"POTASSIUMCARBONATE-WATER", 0.4}, {"POTASSIUMFORMATE-WATER", 0.48}, {"LITHIUMCHLORIDE-WATER", 0.24},
+      {"METHYLALCOHOL-WATER", 0.6},    {"MAGNESIUMCHLORIDE-WATER", 0.3},  {"SODIUMCHLORIDE-WATER", 0.23},
+      {"PROPYLENEGLYCOL-WATER", 0.6}};
+  const double dataLowest = 173.15;
+  // Magnesium chloride's fit, as published, in K over (x - 0.141327).
+  const double mgFreezing[] = {258.03, -188.5, -545.5, -725.7, -32080.0, -179400.0};
+  double mgAtTop = 0;
+  for (int i = 5; i >= 0; --i) mgAtTop = mgAtTop * (0.3 - 0.141327) + mgFreezing[i];
+  ASSERT_LT(mgAtTop, dataLowest);
+  for (const auto& f : fluids) {
+    const std::string name = std::string("IIR_SWF.") + f.key;
+    for (double x : {0.5 * f.xMax, 0.95 * f.xMax, f.xMax}) {
+      const double xi[1] = {x};
+      void* object = Korvella_Liquid_createExternalObject(name.c_str(), 1, xi, 2, "swf");
+      ASSERT_NE(object, nullptr) << name;
+      EXPECT_GE(Korvella_Liquid_minimalTemperature_xi_(xi, object), dataLowest) << name << " x=" << x;
+      Korvella_Liquid_destroyExternalObject(object);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST(SecondaryWorkingFluids, MeanPointsIntegralsAndRefusals) {
   RecordingContext context;
   struct Mean {

@@ -129,6 +129,14 @@ TEST(UserLiquidDocuments, RefusedDocumentsNameTheirFault) {
       {polynomialWith(R"("T_min": 250, "T_max": 400, "lambda": [1e308, 1e308, 1e308])"),
        "The thermal conductivity of the user liquid is not finite at 250 K"},
       {polynomialWith(R"("eta": [-0.001])"), "The dynamic viscosity of the user liquid is not above 0 at 400.5 K"},
+      // Positive at the middle, not near an end of the range.
+      {polynomialWith(R"("T_min": 250, "T_max": 400, "rho": [1000, -2.6])"),
+       "The density of the user liquid is not above 0 at 385.9375 K, inside its range [250 K, 400 K]. Its data "
+       "are given by the key \"rho\"."},
+      {polynomialWith(R"("T_min": 250, "T_max": 400, "eta": [0.0035, -1e-5])"),
+       "The dynamic viscosity of the user liquid is not above 0 at 350.78125 K"},
+      {polynomialWith(R"("T_min": 250, "T_max": 400, "lambda": [-0.7, 0.0025])"),
+       "The thermal conductivity of the user liquid is not above 0 at 250 K"},
       // Temperatures below absolute zero, named by their key.
       {tableWith(R"("T_reference": 0)"), "The value of \"T_reference\" must be above 0 K"},
       {tableWith(R"("T_reference": -10)"), "The value of \"T_reference\" must be above 0 K"},
@@ -209,7 +217,9 @@ TEST(UserLiquidDocuments, KinematicPolynomialsGiveDensityTimesTheirValue) {
   for (const char* viscosity : {R"("Viscosity": "Kinematic", "eta": [1e-6, -2e-9])",
                                 R"("FileFormatVersion": 2, "nu": [1e-6, -2e-9])"}) {
     UserLiquid r = userLiquidFromJSON(
-        std::string(R"({"Mode": "Polynomial", "rho": [1000, -0.3], "cp": [4180], "lambda": [0.6], )") + viscosity + "}",
+        // (nu turns negative at 500 K)
+        std::string(R"({"Mode": "Polynomial", "T_max": 450, "rho": [1000, -0.3], "cp": [4180], "lambda": [0.6], )") +
+            viscosity + "}",
         context);
     ASSERT_NE(r, nullptr) << joined(context.take());
     PureLiquidModel* m = &r->base;
