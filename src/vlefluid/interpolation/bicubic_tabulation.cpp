@@ -312,6 +312,24 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   config.nStepSat = count;
   knotspSat.front() = lowPressure;
   knotspSat.back() = pc;
+  // Each row's liquid and vapour grids run from its saturation line to the
+  // end of the enthalpy range; a line beyond that end turned a side's grid
+  // round (R134a from its triple point with h from 1.3e5 J/kg answered
+  // 3.9e14 K, and 5 K off in the dome at 20 kPa from 1 kPa).
+  {
+    const auto lowest = std::min_element(bubbleEnthalpy.begin(), bubbleEnthalpy.end());
+    const auto highest = std::max_element(dewEnthalpy.begin(), dewEnthalpy.end());
+    const int l = static_cast<int>(lowest - bubbleEnthalpy.begin());
+    const int v = static_cast<int>(highest - dewEnthalpy.begin());
+    if (!(*lowest > lowEnthalpy + step) || !(*highest < highEnthalpy - step)) {
+      KORVELLA_ERROR(context, kTabulate, id,
+                     "The enthalpy range (%g, %g) J/kg must hold the saturation lines with an "
+                     "enthalpy step to spare: the bubble line reaches %g J/kg at %g Pa, the dew "
+                     "line %g J/kg at %g Pa; no table is made.\n",
+                     lowEnthalpy, highEnthalpy, *lowest, knotspSat[l], *highest, knotspSat[v]);
+      return false;
+    }
+  }
 
   setupPressureCurve();
   KnotshVapour.assign(nStephVapour, 0.0);
@@ -340,7 +358,11 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   std::vector<GridNode> unstable;
   std::vector<double> rowStart[2] = {std::vector<double>(nP), std::vector<double>(nP)};
   for (int i = 0; i < nP; ++i) {
-    const double p = inversePressureCurve(i * logPressureStep + logPressureMin);
+    // The grid's own knots: the first is the lowest pressure itself, which
+    // the curve's round trip put a hair below a triple point the table
+    // starts at, where the source has no saturation (and the row's first
+    // nodes took its -1).
+    const double p = knotsP[i];
     const Saturation s = saturationAt(o, p);
     const double hDew = saturationEnthalpy(1, p);
     const double hBubble = saturationEnthalpy(0, p);
