@@ -3,6 +3,8 @@
 // difference quotients, and the patches built from them.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "foundation/message.h"
 #include "korvella/vlefluid.h"
@@ -73,6 +75,71 @@ Saturation saturationAtT(void* o, double T) {
   Korvella_VLEFluid_saturationProperties_Txi(T, nullptr, o, &s.dl, &s.hl, &s.pl, &s.sl, &s.Tl, &s.dv,
                                              &s.hv, &s.pv, &s.sv, &s.Tv);
   return s;
+}
+
+// A node of one side's grid: nodes[side][q][i][j].
+struct GridNode {
+  int side, i, j;
+};
+
+// The quantities that lose their sign with a state's stability (1/cp,
+// 1/(beta + 0.1) and 1/kappa) of each listed node from the nearest nodes of
+// its row that are neither listed nor missing: the straight line over h
+// between two, the values of one beside it. Where the two sides of a row
+// meet on the critical enthalpy (joined), the row runs from the liquid side's
+// end over that shared node to the vapour side's end, since the unstable
+// states lie around it.
+void repairUnstableNodes(const std::vector<GridNode>& listed, double*** nodes[2], const int n[2],
+                         const std::vector<double> start[2], const std::vector<double> step[2],
+                         int joinedFrom) {
+  auto isListed = [&](int side, int i, int j) {
+    for (const GridNode& m : listed)
+      if (m.side == side && m.i == i && m.j == j) return true;
+    return false;
+  };
+  for (const GridNode& node : listed) {
+    const int i = node.i;
+    const bool joined = i >= joinedFrom;
+    // Positions along the row: t < 0 the liquid side's node -t, t >= 0 the
+    // vapour side's node t; a side of its own where the row is not joined.
+    auto at = [&](int t, int* side, int* j) {
+      *side = joined ? (t < 0 ? 0 : 1) : node.side;
+      *j = joined ? std::abs(t) : t;
+    };
+    const int first = joined ? -(n[0] - 1) : 0, last = joined ? n[1] - 1 : n[node.side] - 1;
+    auto usable = [&](int t) {
+      int side, j;
+      at(t, &side, &j);
+      if (nodes[side][0][i][j] == -1 || isListed(side, i, j)) return false;
+      // The shared node stands for both sides only where both have it.
+      return !(joined && j == 0 && (nodes[0][0][i][0] == -1 || isListed(0, i, 0)));
+    };
+    auto enthalpy = [&](int t) {
+      int side, j;
+      at(t, &side, &j);
+      return start[side][i] + j * step[side][i];
+    };
+    const int self = joined && node.side == 0 ? -node.j : node.j;
+    int lo = self - 1, hi = self + 1;
+    while (lo >= first && !usable(lo)) --lo;
+    while (hi <= last && !usable(hi)) ++hi;
+    if (lo < first && hi > last) continue;
+    int loSide, loJ, hiSide, hiJ;
+    at(lo, &loSide, &loJ);
+    at(hi, &hiSide, &hiJ);
+    for (int q : {3, 4, 5}) {
+      double& x = nodes[node.side][q][i][node.j];
+      if (lo < first) {
+        x = nodes[hiSide][q][i][hiJ];
+      } else if (hi > last) {
+        x = nodes[loSide][q][i][loJ];
+      } else {
+        const double a = nodes[loSide][q][i][loJ], b = nodes[hiSide][q][i][hiJ];
+        const double hLo = enthalpy(lo), hHi = enthalpy(hi);
+        x = a + (b - a) * (enthalpy(self) - hLo) / (hHi - hLo);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -245,6 +312,24 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   config.nStepSat = count;
   knotspSat.front() = lowPressure;
   knotspSat.back() = pc;
+  // Each row's liquid and vapour grids run from its saturation line to the
+  // end of the enthalpy range; a line beyond that end turned a side's grid
+  // round (R134a from its triple point with h from 1.3e5 J/kg answered
+  // 3.9e14 K, and 5 K off in the dome at 20 kPa from 1 kPa).
+  {
+    const auto lowest = std::min_element(bubbleEnthalpy.begin(), bubbleEnthalpy.end());
+    const auto highest = std::max_element(dewEnthalpy.begin(), dewEnthalpy.end());
+    const int l = static_cast<int>(lowest - bubbleEnthalpy.begin());
+    const int v = static_cast<int>(highest - dewEnthalpy.begin());
+    if (!(*lowest > lowEnthalpy + step) || !(*highest < highEnthalpy - step)) {
+      KORVELLA_ERROR(context, kTabulate, id,
+                     "The enthalpy range (%g, %g) J/kg must hold the saturation lines with an "
+                     "enthalpy step to spare: the bubble line reaches %g J/kg at %g Pa, the dew "
+                     "line %g J/kg at %g Pa; no table is made.\n",
+                     lowEnthalpy, highEnthalpy, *lowest, knotspSat[l], *highest, knotspSat[v]);
+      return false;
+    }
+  }
 
   setupPressureCurve();
   KnotshVapour.assign(nStephVapour, 0.0);
@@ -265,8 +350,19 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
   auto store = [](double*** nodes, int i, int j, const SplineDataSet& s) {
     for (int q = 0; q < kBicubicQuantities; ++q) nodes[q][i][j] = fieldOf(s, q);
   };
+  // A node whose state the source gave unstable (cp or kappa not positive:
+  // between the critical point the saturation table ends in and the
+  // equation's own, R134a's cp is -2e6 there) keeps its T, v and s; its
+  // derivatives are its row's, below. The analytic slopes of T, v and s take
+  // them, and a last row in that band put patches 1e4 K off the source.
+  std::vector<GridNode> unstable;
+  std::vector<double> rowStart[2] = {std::vector<double>(nP), std::vector<double>(nP)};
   for (int i = 0; i < nP; ++i) {
-    const double p = inversePressureCurve(i * logPressureStep + logPressureMin);
+    // The grid's own knots: the first is the lowest pressure itself, which
+    // the curve's round trip put a hair below a triple point the table
+    // starts at, where the source has no saturation (and the row's first
+    // nodes took its -1).
+    const double p = knotsP[i];
     const Saturation s = saturationAt(o, p);
     const double hDew = saturationEnthalpy(1, p);
     const double hBubble = saturationEnthalpy(0, p);
@@ -294,6 +390,7 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
       const double start = side ? hDew : hBubble;
       const double stepH = side ? stepVapour[i] : stepLiquid[i];
       double*** nodes = side ? nodesVapour : nodesLiquid;
+      rowStart[side][i] = start;
       for (int j = 0; j < n; ++j) {
         SplineDataSet value;
         if (j == 0 && i < critical_pressure_index) {
@@ -303,10 +400,18 @@ bool BicubicSplineInterpolationModel::tabulateData(const std::string& sourceMedi
           value.s = side ? s.sv : s.sl;
         } else {
           value = getMediumState(p, start + j * stepH, xi, o);
+          if (value.T != -1 && !(value.cpinv > 0 && value.kappainv > 0))
+            unstable.push_back({side, i, j});
         }
         store(nodes, i, j, value);
       }
     }
+  }
+  {
+    double*** nodes[2] = {nodesLiquid, nodesVapour};
+    const int n[2] = {nStephLiquid, nStephVapour};
+    const std::vector<double> step[2] = {stepLiquid, stepVapour};
+    repairUnstableNodes(unstable, nodes, n, rowStart, step, critical_pressure_index);
   }
   if (critical_pressure_index >= nP) {
     critical_pressure_index = nP - 1;

@@ -24,6 +24,9 @@ void LinearTableData::setupPressureCurve() {
   inverseLnpStep = 1 / lnpStep;
   pressureKnots.assign(static_cast<size_t>(p_steps) + 1, 0.0);
   for (int i = 0; i <= p_steps; ++i) pressureKnots[i] = std::exp(lnpMin + i * lnpStep);
+  // The round trip through the logarithm may put the first knot a hair below
+  // the lowest pressure, a triple point where the source has no saturation.
+  pressureKnots[0] = p_min;
   pInnerMax = std::exp(lnpMax - lnpStep);
   pInnerMin = std::exp(lnpMin + lnpStep);
 }

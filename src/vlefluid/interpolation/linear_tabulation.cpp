@@ -219,7 +219,7 @@ bool LinearInterpolationModel::tabulateData(const std::string& sourceMediumName,
 
   KORVELLA_LOG(context, kTabulate, id, "Caching right side\n");
   for (int i = 0; i < nRow; ++i) {
-    const double p = std::exp(i * lnpStep + lnpMin);
+    const double p = pressureKnots[i];
     const Source::Saturation sat = source.saturation(p);
     hStartR[i] = sat.hv;
     dhR[i] = (h_max - sat.hv) / (nRColumn - 1);
@@ -254,7 +254,7 @@ bool LinearInterpolationModel::tabulateData(const std::string& sourceMediumName,
   dhL.assign(nRow, 0.0);
   KORVELLA_LOG(context, kTabulate, id, "Caching left side\n");
   for (int i = 0; i < nRow; ++i) {
-    const double p = std::exp(i * lnpStep + lnpMin);
+    const double p = pressureKnots[i];
     const Source::Saturation sat = source.saturation(p);
     hStartL[i] = sat.hl;
     dhL[i] = (h_min - sat.hl) / (nLColumn - 1);
@@ -285,8 +285,7 @@ bool LinearInterpolationModel::tabulateData(const std::string& sourceMediumName,
                          std::vector<double>& start, std::vector<double>& step) {
     KORVELLA_LOG(context, kTabulate, id, "Caching %s side\n", right ? "right" : "left");
     for (int i = 0; i < nRow; ++i) {
-      const double p = std::exp(i * lnpStep + lnpMin);
-      if (entropy == false && right) pressureKnots[i] = p;
+      const double p = pressureKnots[i];
       const Source::Saturation sat = source.saturation(p);
       const double hSat = right ? sat.hv : sat.hl;
       const double hEnd = right ? h_max : h_min;

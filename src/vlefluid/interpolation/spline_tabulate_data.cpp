@@ -124,7 +124,12 @@ class Tabulation {
     return s;
   }
 
-  double knotPressure(int i) const { return std::pow(1.5, i * m.logpStep + m.logpMin); }
+  // Never below the lowest pressure: the curve's round trip put the first
+  // knot a hair below a triple point the table starts at, where the source
+  // has no saturation.
+  double knotPressure(int i) const {
+    return std::max(std::pow(1.5, i * m.logpStep + m.logpMin), c.Knotsp[0]);
+  }
   double knotEnthalpy(int j) const { return j * c.h_stepsize + c.h_min_actualBounds; }
 
   // The cell of h (bent onto the grid in its outermost cell, the bent value
@@ -250,8 +255,12 @@ void Tabulation::fixRow(int i, double p, const Saturated& sat, std::vector<doubl
 
 void Tabulation::row(int i, std::vector<double> lists[5]) {
   const double p = knotPressure(i);
-  const Saturated below = saturationAtP(p - delta);
+  // The lines' directions from a neighbour below, or above on the first row,
+  // which may lie on the triple point: the source has no saturation below it.
+  const Saturated beside = saturationAtP(i == 0 ? p + delta : p - delta);
   const Saturated sat = saturationAtP(p);
+  const Saturated& below = i == 0 ? sat : beside;
+  const Saturated& above = i == 0 ? beside : sat;
   if (c.twoPhaseRegionFix == 1 && i <= c._pcIndex + 1) fixRow(i, p, sat, lists);
   m.hDewRow[i] = sat.hv;
   m.hBubbleRow[i] = sat.hl;
@@ -259,8 +268,8 @@ void Tabulation::row(int i, std::vector<double> lists[5]) {
     m.hDewRow[i] += eps;
     m.hBubbleRow[i] -= eps;
   }
-  const double sv = sat.hv - below.hv > 0 ? -delta : delta;
-  const double sl = sat.hl - below.hl >= 0 ? delta : -delta;
+  const double sv = above.hv - below.hv > 0 ? -delta : delta;
+  const double sl = above.hl - below.hl >= 0 ? delta : -delta;
   double hl = sat.hl, hv = sat.hv;
   {
     // Only the cell comes from the search: its soft limit would move a

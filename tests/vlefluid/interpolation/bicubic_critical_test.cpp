@@ -258,5 +258,57 @@ TEST(BicubicCritical, GridsEndingJustBelowTheCriticalPressureKeepToTheSource) {
   }
 }
 
+// Between the critical point a saturation table ends in and the equation's
+// own (2.7 kPa above it for R134a, 264 kPa for methanol, 19.9 kPa for
+// ammonia) the source's states have cp < 0 or kappa < 0. A last row there
+// took them as its nodes' slopes, and the patches rang down the grid: 5e6 K
+// at 0.8 pc in R134a, 7e6 K in methanol. The table keeps to the equation's
+// stable states next to that row as the grids ending elsewhere do.
+TEST(BicubicCritical, GridsEndingInTheEquationsOwnCriticalRegionKeepToTheSource) {
+  const struct {
+    const char* medium;
+    double above;  // the last row, p / pc - 1
+  } sources[] = {{"R134a", 3e-4}, {"Methanol", 1e-2}, {"Ammonia", 1e-3}};
+  for (const auto& k : sources) {
+    TableObject source(k.medium);
+    void* o = source.get();
+    ASSERT_NE(o, nullptr) << k.medium;
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+    const double pLow = 0.1 * pc, pHigh = pc * (1 + k.above);
+    const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pLow, nullptr, o);
+    const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(pLow, nullptr, o);
+    const double hLow = hl - 0.1 * (hv - hl);
+    const double hHigh =
+        Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(pHigh, 1.2 * Tc, nullptr, o);
+    std::ostringstream name;
+    name.precision(17);
+    name << "INTERPOLATION.CREATEBICUBICSPLINE(P=[" << pLow << ", " << pHigh << ", 20], H=["
+         << hLow << ", " << hHigh << ", 60], NSTEPSAT=200, MEDIUMNAME=" << k.medium << ")";
+    SCOPED_TRACE(name.str());
+    TableObject table(name.str());
+    ASSERT_NE(table.get(), nullptr);
+    double worst = 0.0, pWorst = 0.0, hWorst = 0.0;
+    int compared = 0;
+    for (double below : {0.0, 1e-4, 1e-3, 1e-2, 3e-2, 0.1, 0.2})
+      for (int j = 1; j < 100; ++j) {
+        const double p = pHigh * (1 - below);
+        const double h = hLow + (hHigh - hLow) * j / 100;
+        // The equation's own states: refused (-1) where unstable, and
+        // left out within 5 K of its critical temperature, where no grid
+        // this coarse follows it.
+        const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o);
+        if (T == -1 || std::fabs(T - Tc) < 5) continue;
+        ++compared;
+        double miss = std::fabs(
+            Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get()) - T);
+        if (!std::isfinite(miss)) miss = INFINITY;
+        if (miss > worst) worst = miss, pWorst = p, hWorst = h;
+      }
+    EXPECT_GT(compared, 500);
+    EXPECT_LT(worst, 5.0) << "at p = " << pWorst << " Pa, h = " << hWorst << " J/kg";
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test

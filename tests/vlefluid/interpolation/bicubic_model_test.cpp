@@ -137,9 +137,10 @@ TEST(BicubicModel, OptionsOfTheTabulation) {
     }
   }
 
-  // A lowest pressure below the triple point starts the table there.
+  // A lowest pressure below the triple point starts the table there (its
+  // bubble line there at 71.5 kJ/kg).
   BicubicSplineInterpolationModel* low =
-      bicubicModel(name("P=[100, 6e6, 10], H=[1.3e5, 4.6e5, 24]", ""), context);
+      bicubicModel(name("P=[100, 6e6, 10], H=[5e4, 4.6e5, 24]", ""), context);
   ASSERT_NE(low, nullptr);
   EXPECT_EQ(low->knotsP.front(), Korvella_VLEFluid_Cached_triplePressure_n(0, source.get()));
 
@@ -1107,6 +1108,43 @@ TEST(BicubicModel, GlideStatesOfTemperatureAreStatesOfTheirPressure) {
     for (double q : {0.1, 0.6, 0.95})
       expectStatesOfTemperatureAreThePressuresState(
           f, p, q, 1e-9, "p = " + std::to_string(p) + " Pa, q = " + std::to_string(q));
+}
+
+// Each row's liquid and vapour grids run from its saturation line to an end
+// of the enthalpy range. A grid whose range did not hold the lines (R134a's
+// bubble line at its triple point lies at 71.5 kJ/kg, its dew line reaches
+// 419 kJ/kg at 2.4 MPa) was built all the same and answered 3.9e14 K
+// (from the triple point) or 1.8 K off in the dome at 0.1 MPa (the range
+// ending at 410 kJ/kg). Such a grid is refused with a message; one whose
+// range holds them, from the triple point too, keeps to the source. The
+// first row lay a rounding below a triple point the table starts at, where
+// the source has no saturation, and its -1 set the table at 1e19 K.
+TEST(BicubicModel, GridsHoldTheSaturationLinesOrAreRefused) {
+  const char* refused[] = {"P=[100, 6e6, 20], H=[1.3e5, 4.6e5, 40]",
+                           "P=[1e3, 6e6, 20], H=[1.3e5, 4.6e5, 40]",
+                           "P=[1e5, 6e6, 20], H=[1.3e5, 4.1e5, 40]"};
+  for (const char* grid : refused) {
+    SCOPED_TRACE(grid);
+    RecordingContext context;
+    EXPECT_EQ(bicubicModel(std::string("INTERPOLATION.CREATEBICUBICSPLINE(") + grid +
+                               ", MEDIUMNAME=R134a)",
+                           context),
+              nullptr);
+    EXPECT_TRUE(mentions(context.take(), "must hold the saturation lines"));
+  }
+  Object source("R134a");
+  Object table("INTERPOLATION.CREATEBICUBICSPLINE(P=[100, 6e6, 40], H=[2e4, 4.6e5, 80], "
+               "MEDIUMNAME=R134a)");
+  ASSERT_NE(table.get(), nullptr);
+  // Liquid, dome and vapour, clear of the first cells, whose pressures the
+  // state limitation bends and whose saturation knots lie far apart.
+  for (double p : {2e4, 1e5, 1e6})
+    for (double h : {1e5, 2.5e5, 3.5e5, 4.3e5}) {
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, source.get());
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get()), T,
+                  0.01)
+          << p << " Pa, " << h << " J/kg";
+    }
 }
 
 }  // namespace

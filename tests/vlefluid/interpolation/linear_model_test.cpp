@@ -293,6 +293,28 @@ TEST_F(LinearR134a, TriplePointIsTheBubblePointOfTheLowestPressure) {
               Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, source.get()), 1e-6);
 }
 
+// A table asked to start below the triple point starts at it. Its first row
+// was sampled a rounding below it, where the source has no saturation: the
+// row's nodes took the source's -1 (the liquid at the triple pressure and
+// 50 kJ/kg answered 61.5 K, where the equation gives 151.8 K), and the
+// source's refusals went to the host.
+TEST(LinearModel, TablesFromTheTriplePointHaveTheirFirstRow) {
+  RecordingContext context;
+  Object source("R134a");
+  Object table("INTERPOLATION.CREATELINEAR(P=[100, 6e6, 40], H=[1e4, 4.6e5, 80], MEDIUMNAME=R134a)",
+               context);
+  ASSERT_NE(table.get(), nullptr);
+  EXPECT_FALSE(mentions(context.take(), "no saturation"));
+  const double pTriple = Korvella_VLEFluid_Cached_triplePressure_n(0, source.get());
+  for (double p : {pTriple, 1.05 * pTriple})
+    for (double h : {5e4, 4e5}) {
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, source.get());
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get()), T,
+                  0.1)
+          << p << " Pa, " << h << " J/kg";
+    }
+}
+
 TEST_F(LinearR134a, DensityTemperatureInputsAreRefusedOncePerObject) {
   RecordingContext context;
   Object o(kR134aTable, context);

@@ -95,6 +95,32 @@ TEST(SplineTabulation, ALowestPressureBelowTheTriplePointStartsTheTableThere) {
   Korvella_freeAllMemory();
 }
 
+// The rows of a table from the triple point were sampled a rounding below
+// it, and the first row's line directions one pascal below it, where the
+// source has no saturation: the first cells (R134a up to 0.51 kPa) answered
+// -1 for every state, and the source's refusals and the failed crossings
+// (69 messages) went to the host.
+TEST(SplineTabulation, ATableFromTheTriplePointAnswersItsFirstCells) {
+  RecordingContext host;
+  TableObject source("R134a");
+  TableObject table(
+      "INTERPOLATION.CREATESPLINE(P=[100, 6e6, 40], H=[1e4, 4.6e5, 80], NSTEPSAT=200, "
+      "MEDIUMNAME=R134a)",
+      host);
+  ASSERT_NE(table.get(), nullptr);
+  const std::vector<std::string> texts = host.take();
+  EXPECT_FALSE(mentions(texts, "no saturation"));
+  EXPECT_FALSE(mentions(texts, "bracketed"));
+  const double pTriple = Korvella_VLEFluid_Cached_triplePressure_n(0, source.get());
+  for (double p : {pTriple, 1.05 * pTriple, 1.3 * pTriple})
+    for (double h : {5e4, 4e5}) {
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, source.get());
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, table.get()), T,
+                  0.1)
+          << p << " Pa, " << h << " J/kg";
+    }
+}
+
 // Where the source fails while a table is sampled, the table is still made:
 // each case injects one failure into a source that otherwise serves the
 // reference table, and checks what the table made of it.
