@@ -508,3 +508,138 @@ TEST(CubicPhaseRecords, AboveTheCriticalPressureTheyAreTheOnePhaseStateThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sweeps (p, h), (p, s) and (p, d) through CO2-nitrogen domes, below carbon
+// dioxide's triple point too. Every answer is the state it claims: the mixed
+// phases of a two-phase answer have the input (lever rule of its own phase
+// records, to 1e-6 of the phases' difference), and any other state is a
+// refusal with a message. The search once settled where the split jumps with
+// T (30 % CO2 at 1 MPa and h = 127472 J/kg: 103.3 K and an h of 140514),
+// and beside a pure fluid it ended off the target by 2e-5 of the phases'
+// difference.
+TEST(CubicTwoPhase, AnsweredSplitsHaveTheirInput) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Sweep {
+    char kind;  // 'h', 's' or 'd'
+    double first, step;
+    int count;
+  };
+  const Sweep sweeps[] = {{'h', -100e3, 10e3, 50}, {'s', -1000.0, 100.0, 40}, {'d', 1.0, 1.15, 50}};
+  int answered = 0;
+  for (double xi0 : {1e-6, 0.05, 0.3, 1.0 - 1e-6}) {
+    const double xi[1] = {xi0};
+    for (double p : {0.2e6, 1e6}) {
+      for (const Sweep& w : sweeps) {
+        Object o(kMix, {xi0}, 2, 0);
+        ASSERT_TRUE(o.handle);
+        for (int k = 0; k < w.count; ++k) {
+          const double v = w.kind == 'd' ? w.first * std::pow(w.step, k) : w.first + w.step * k;
+          SCOPED_TRACE(std::to_string(xi0) + " " + std::to_string(p) + " " + w.kind + "=" + std::to_string(v));
+          korvella::test::clearRecordedMessages();
+          double a = 0, b = 0, T = 0, q = 0;
+          double dl, hl, pl, sl, Tl, xil, dv, hv, pv, sv, Tv, xiv;
+          if (w.kind == 'h') {
+            Korvella_VLEFluid_properties_phxi(p, v, xi, o.handle, &a, &b, &T);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, v, xi, o.handle);
+            Korvella_VLEFluid_VLEProperties_phxi(p, v, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                                 &sv, &Tv, &xiv);
+          } else if (w.kind == 's') {
+            Korvella_VLEFluid_properties_psxi(p, v, xi, o.handle, &a, &b, &T);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, v, xi, o.handle);
+            Korvella_VLEFluid_VLEProperties_psxi(p, v, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                                 &sv, &Tv, &xiv);
+          } else {
+            Korvella_VLEFluid_properties_pdxi(p, v, xi, o.handle, &a, &b, &T);
+            if (T == -1.0) {
+              EXPECT_FALSE(korvella::test::recordedMessages().empty());
+              continue;
+            }
+            // The (p, d) pair has no getters of its own: its split is the
+            // (p, T) state's at the temperature found.
+            Object probe(kMix, {xi0}, 2, 0);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, probe.handle);
+            Korvella_VLEFluid_VLEProperties_pTxi(p, T, xi, probe.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv,
+                                                 &pv, &sv, &Tv, &xiv);
+          }
+          if (T == -1.0) {
+            EXPECT_FALSE(korvella::test::recordedMessages().empty());
+            continue;
+          }
+          ++answered;
+          if (!(q > 0.0 && q < 1.0)) continue;
+          const double vl = 1.0 / dl, vv = 1.0 / dv;
+          const double mixed = w.kind == 'h' ? (1 - q) * hl + q * hv
+                               : w.kind == 's' ? (1 - q) * sl + q * sv
+                                               : (1 - q) * vl + q * vv;
+          const double spread = w.kind == 'h' ? hv - hl : w.kind == 's' ? sv - sl : vv - vl;
+          EXPECT_LE(std::fabs(mixed - (w.kind == 'd' ? 1.0 / v : v)), 1e-6 * std::fabs(spread)) << "T=" << T;
+          // Its mass balance too.
+          EXPECT_NEAR((1 - q) * xil + q * xiv, xi0, 1e-9);
+        }
+      }
+    }
+  }
+  // Not a sweep of refusals.
+  EXPECT_GT(answered, 500);
+}
+
+// A one-phase (p, h) or (p, s) answer is the state of the equation at its
+// temperature: the (d, T) state of the density and temperature answered
+// (on an object without saturation work, which takes any root) has the
+// input. Two were not: with only a dew line at p whose h is negative (95 %
+// CO2 at 0.2 MPa) the vapour's h was tested against the midpoint of that
+// line and the missing one's -1, and the liquid root was answered (the state
+// at 201.37 K has h = -408985 J/kg, not -60000); and an object without
+// saturation work, given an h inside the dome, answered the temperature
+// where the stable root changes sides with either root's density.
+TEST(CubicOnePhase, AnsweredStatesHaveTheirInput) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    const char* name;
+    int nc;
+    double xi0;
+    int flags;
+    double p, h;
+    bool answered;
+  };
+  const Case cases[] = {
+      {kMix, 2, 0.95, 0, 0.2e6, -60000.0, true},    // only a dew line at p
+      {kMix, 2, 0.95, 0, 0.2e6, -40000.0, true},
+      {kMix, 2, 0.7, 0, 1e6, 500000.0, true},        // both lines
+      {kCO2, 1, 0.0, 8, 1e6, 200000.0, false},      // inside the dome, no saturation work
+      {kCO2, 1, 0.0, 8, 1e6, 50000.0, true},
+      {kCO2, 1, 0.0, 8, 1e6, 450000.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.xi0) + " " + std::to_string(c.h));
+    const double xi[1] = {c.xi0};
+    Object o(c.name, {c.xi0}, c.nc, c.flags), probe(c.name, {c.xi0}, c.nc, 8);
+    ASSERT_TRUE(o.handle && probe.handle);
+    korvella::test::clearRecordedMessages();
+    double d = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_phxi(c.p, c.h, xi, o.handle, &d, &s, &T);
+    if (!c.answered) {
+      EXPECT_EQ(T, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    ASSERT_GT(T, 0.0);
+    double h = 0, p = 0, s2 = 0;
+    Korvella_VLEFluid_properties_dTxi(d, T, xi, probe.handle, &h, &p, &s2);
+    EXPECT_NEAR(h, c.h, 1e-6 * std::max(1e4, std::fabs(c.h)));
+    EXPECT_NEAR(p, c.p, 1e-6 * c.p);
+    // And the (p, s) state of the entropy answered is the same state.
+    double d3 = 0, h3 = 0, T3 = 0;
+    Korvella_VLEFluid_properties_psxi(c.p, s, xi, o.handle, &d3, &h3, &T3);
+    EXPECT_NEAR(T3, T, 1e-6 * T);
+    EXPECT_NEAR(d3, d, 1e-6 * d);
+  }
+}
+
+}  // namespace
