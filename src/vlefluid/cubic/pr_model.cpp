@@ -670,7 +670,7 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   cp_h_s_beta_kappa_derivatives(p, T, st.xi, st.x, st.d, &c->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa,
                                 &st.drhodh_pxi, &st.drhodp_hxi, st.drhodxi_ph);
   if (!keepDrhodxi && nc > 1 && st.drhodxi_ph)
-    for (int i = 0; i < nc - 1; ++i) st.drhodxi_ph[i] = -1.0;
+    for (int i = 0; i < nc; ++i) st.drhodxi_ph[i] = -1.0;
   st.cv = st.w = st.gamma = -1.0;
   if (nc == 1 || cache->twoPhase == 0) {
     const double inverseW2 = st.drhodp_hxi + st.drhodh_pxi / st.d;

@@ -267,6 +267,71 @@ TEST(CubicTwoPhase, MixtureDerivativesAgainstDifferences) {
   }
 }
 
+// The density's change with the mass fraction of each component n at
+// constant p and h, against central differences of the (p, h) density: a
+// host gives the first nc - 1 fractions, the last balances them. The block
+// and the indexed getter give one value; the last component's raise, which
+// balances itself, changes nothing (it read -2050 kg/m3 in the liquid of
+// the binary below, the change at a composition summing to more than one).
+TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
+  struct Case {
+    const char* name;
+    std::vector<double> xi;  // the first nc - 1
+    double p, h;
+    bool split;
+    double tolerance;  // relative; differences of flashes in a split
+  };
+  const char* const kTernary = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN|KORVELLAXTR.METHANE";
+  const Case cases[] = {
+      {kMix, {0.3}, 5e6, 400e3, false, 1e-5},  // gas
+      {kMix, {0.3}, 5e6, 100e3, false, 1e-5},  // liquid
+      {kMix, {0.7}, 1e6, 330e3, true, 2e-2},
+      {kTernary, {0.3, 0.5}, 5e6, 400e3, false, 1e-5},
+      {kTernary, {0.6, 0.1}, 1e7, 100e3, false, 1e-5},
+  };
+  for (const Case& c : cases) {
+    const int nc = static_cast<int>(c.xi.size()) + 1;
+    SCOPED_TRACE(std::string(c.name) + " h=" + std::to_string(c.h));
+    std::vector<double> start = c.xi;
+    Object o(c.name, start, nc, 0), other(c.name, start, nc, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    double q, cp, cv, beta, kappa, drhodp, drhodh, w, gamma;
+    std::vector<double> block(nc, -7.0);
+    Korvella_VLEFluid_additionalProperties_phxi(c.p, c.h, c.xi.data(), o.handle, &q, &cp, &cv, &beta, &kappa,
+                                                &drhodp, &drhodh, block.data(), &w, &gamma);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, c.xi.data(), o.handle), 0.0);
+    ASSERT_EQ(q > 0.0 && q < 1.0, c.split);
+    for (int n = 0; n < nc; ++n) {
+      SCOPED_TRACE(n);
+      const double getter =
+          Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, c.xi.data(), n, o.handle);
+      const double byName =
+          Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, c.xi.data(), n, c.name, nc);
+      EXPECT_NEAR(byName, getter, 1e-6 * std::max(1.0, std::fabs(getter)));
+      // The (p, T) pair leaves them all uncomputed alike.
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, c.h, c.xi.data(), o.handle);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), n,
+                                                                                        other.handle),
+                Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), 0,
+                                                                                        other.handle));
+      if (n == nc - 1) {
+        EXPECT_EQ(getter, 0.0);
+        EXPECT_EQ(block[n], -7.0);  // the block writes nc - 1 entries
+        continue;
+      }
+      EXPECT_EQ(block[n], getter);
+      const double dx = 1e-6;
+      std::vector<double> up = c.xi, down = c.xi;
+      up[n] += dx;
+      down[n] -= dx;
+      const double difference = (Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, up.data(), other.handle) -
+                                 Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, down.data(), other.handle)) /
+                                (2 * dx);
+      EXPECT_NEAR(getter, difference, c.tolerance * std::fabs(difference) + 1e-6);
+    }
+  }
+}
+
 // A (p, h) or (p, s) state whose inputs a (p, T) state of the object already
 // has is that pair's own state: the (p, T) record lacks the composition
 // derivative of a vapour and the density derivatives of a split.
