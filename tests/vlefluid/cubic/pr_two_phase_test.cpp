@@ -462,13 +462,24 @@ namespace {
 // the edge of the pair (whose equilibrium there is a liquid five to
 // thirteen times denser), and for 70 % carbon dioxide, where the (p, T) states at
 // those pressures are refused. Each is refused with a message now, or would
-// be the state's own pressure.
+// be the state's own pressure. Above the model's cricondentherm (the mean of
+// the critical temperatures, which the dew line passes: 179.6 K for 30 %
+// CO2, whose dew point at 1 MPa is 195.8 K) none was checked.
 TEST(CubicTwoPhase, MixtureDensityTemperatureStatesInsideTheDomeAreNotHomogeneous) {
   korvella::test::MessageStateGuard restore;
   Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
   Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
   const double p = 1e6;
-  for (double xi0 : {0.0, 0.7, 1.0}) {
+  struct Feed {
+    double xi0;
+    std::vector<double> shares;  // of the way from the dew to the bubble point
+  };
+  // 30 % CO2 near its dew line only: further on, its (p, h) states meet the
+  // jump of its split far below CO2's triple point and are refused.
+  const Feed feeds[] = {
+      {0.0, {0.25, 0.5, 0.75}}, {0.3, {0.1, 0.25}}, {0.7, {0.25, 0.5, 0.75}}, {1.0, {0.25, 0.5, 0.75}}};
+  for (const Feed& feed : feeds) {
+    const double xi0 = feed.xi0;
     SCOPED_TRACE(xi0);
     const double xi[1] = {xi0};
     Object o(kMix, {xi0}, 2, 0), probe(kMix, {xi0}, 2, 0);
@@ -476,7 +487,7 @@ TEST(CubicTwoPhase, MixtureDensityTemperatureStatesInsideTheDomeAreNotHomogeneou
     const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o.handle);
     const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o.handle);
     ASSERT_LT(hb, hd);
-    for (double share : {0.25, 0.5, 0.75}) {
+    for (double share : feed.shares) {
       SCOPED_TRACE(share);
       const double h = hd - share * (hd - hb);
       double d, s, T;
