@@ -667,6 +667,21 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   else
     rhov(T, p, &st.d, true, &c->eos_state);
   st.d = p / (c->eos_state.Z * Rs * T);
+  // The repulsive term diverges where the molar volume reaches the
+  // co-volume b: no state lies at or below it, and within 1e-6 b of it
+  // (above some 1e14 Pa) the root's v - b, which every property depends on,
+  // is lost in the rounding of the cubic's coefficients. A density beyond
+  // M/b gave a pressure of another branch (1e6 kg/m3 at 300 K: 123 MPa), and
+  // 1e38 Pa a root on b itself; both were answered.
+  const double b = c->eos_state.bMix;
+  if (!(M / st.d - b > 1e-6 * b)) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                   "The cubic equation has no state at p=%g, T=%g: the density %g kg/m3 lies at or beyond "
+                   "the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
+                   p, T, st.d, M / b);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   cp_h_s_beta_kappa_derivatives(p, T, st.xi, st.x, st.d, &c->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa,
                                 &st.drhodh_pxi, &st.drhodp_hxi, st.drhodxi_ph);
   if (!keepDrhodxi && nc > 1 && st.drhodxi_ph)
