@@ -372,11 +372,37 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
   const double p = st.p, T = st.T, q = cache->q;
   // Steps towards the middle of the dome, so that no perturbed state leaves it.
   double dT = 1e-7, dp = 1.0, dxi[PR_MAX_COMPONENTS];
-  if (cache->state_v_dew.T - cache->state_l_bubble.T > 0.0) dT = -1e-7, dp = -1.0;
+  if (cache->state_v_dew.T - cache->state_l_bubble.T > 0.0) dT = -1e-7, dp = 1.0;
   for (int j = 0; j < nc; ++j) dxi[j] = v.xi[j] > l.xi[j] ? -1e-6 : 1e-6;
   if (q < 0.5) {
     dT = -dT, dp = -dp;
     for (int j = 0; j < nc; ++j) dxi[j] = -dxi[j];
+  }
+  // Each step must be small beside the way to the line it heads for (a
+  // fall of p lifts the state towards the dew line by the phases' Clapeyron
+  // slope dT/dp) and beside each fraction it moves. Beside a pure fluid they
+  // are not: 1e-6 CO2 in nitrogen at 0.2 MPa splits within 1e-4 K of its
+  // bubble point, which 1 Pa moves by 4e-5 K, and a step of 1e-6 doubles its
+  // CO2; its derivatives came out as drho/dp = -0.61 s2/m2 where differences
+  // of the density give 6e-5, and a speed of sound of 1e-5 m/s. There they
+  // are not had.
+  const double toBubble = T - cache->state_l_bubble.T, toDew = cache->state_v_dew.T - T;
+  const double slope = std::fabs(T * (1.0 / v.d - 1.0 / l.d) / (v.h - l.h));
+  bool resolved = (dT < 0.0 ? toBubble : toDew) >= 100.0 * std::fabs(dT) &&
+                  (dp < 0.0 ? toDew : toBubble) >= 100.0 * slope * std::fabs(dp);
+  for (int j = 0; j < nc - 1; ++j) {
+    const double own = std::min(st.xi[j], st.xi[nc - 1]);
+    if (own > 0.0 && own < 100.0 * std::fabs(dxi[j])) resolved = false;
+  }
+  if (!resolved) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute2PProperties_phxi", cache->mediumPointerID,
+                   "No density derivatives, speed of sound or heat capacity ratio of the split at p=%g Pa, "
+                   "T=%.10g K of xi={%s}: it lies too close to a saturation line or to a pure component for "
+                   "differences.\n",
+                   p, T, text);
+    return true;  // the mixed state itself stands; the derivatives stay -1
   }
   // The last component balances every raise, so its own difference is zero
   // and needs no flash.

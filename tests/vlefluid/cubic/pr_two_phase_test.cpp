@@ -303,8 +303,9 @@ TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
     ASSERT_EQ(q > 0.0 && q < 1.0, c.split);
     for (int n = 0; n < nc; ++n) {
       SCOPED_TRACE(n);
+      const double* xi = c.xi.data();
       const double getter =
-          Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, c.xi.data(), n, o.handle);
+          Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, xi, n, o.handle);
       const double byName =
           Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, c.xi.data(), n, c.name, nc);
       EXPECT_NEAR(byName, getter, 1e-6 * std::max(1.0, std::fabs(getter)));
@@ -324,11 +325,58 @@ TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
       std::vector<double> up = c.xi, down = c.xi;
       up[n] += dx;
       down[n] -= dx;
-      const double difference = (Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, up.data(), other.handle) -
-                                 Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, down.data(), other.handle)) /
-                                (2 * dx);
+      auto density = [&](const std::vector<double>& x) {
+        return Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, x.data(), other.handle);
+      };
+      const double difference = (density(up) - density(down)) / (2 * dx);
       EXPECT_NEAR(getter, difference, c.tolerance * std::fabs(difference) + 1e-6);
     }
+  }
+}
+
+// Splits a hair from a line or from a pure component: the derivatives are
+// differences of flashes, whose steps (1e-7 K, 1 Pa, 1e-6 in a fraction)
+// must stay inside the dome and small beside each fraction. Beside the dew
+// line they head for the middle (the pressure step once headed out of it);
+// for 1e-6 CO2 in nitrogen, which splits within 1e-4 K of its bubble point,
+// they cannot, and drho/dp read -0.61 s2/m2 where differences of the density
+// give 6e-5 (or the state failed). There the state stands, and its
+// derivatives are -1 with a message.
+TEST(CubicTwoPhase, DerivativesBesideALineOrAPureComponent) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    double xi0, p, h;
+    bool derivatives;
+  };
+  const Case cases[] = {{0.7, 1e6, 490e3, true}, {1e-6, 0.2e6, 150e3, false}, {1e-6, 0.2e6, 50e3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xi0 + c.h);
+    const double xi[1] = {c.xi0};
+    Object o(kMix, {c.xi0}, 2, 0), other(kMix, {c.xi0}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    const Derivatives r = derivativesOf(c.p, c.h, xi, o.handle);
+    ASSERT_GT(r.q, 0.0);
+    ASSERT_LT(r.q, 1.0);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, c.h, xi, o.handle), 0.0);
+    if (!c.derivatives) {
+      for (double v : {r.drhodp, r.drhodh, r.drhodxi[0], r.w}) EXPECT_EQ(v, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    auto d = [&](double pp, double hh, double x0) {
+      const double x[1] = {x0};
+      return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, x, other.handle);
+    };
+    const double dp = 0.1, dh = 1.0, dx = 1e-6;
+    const double ddp = (d(c.p + dp, c.h, c.xi0) - d(c.p - dp, c.h, c.xi0)) / (2 * dp);
+    const double ddh = (d(c.p, c.h + dh, c.xi0) - d(c.p, c.h - dh, c.xi0)) / (2 * dh);
+    EXPECT_NEAR(r.drhodp, ddp, 1e-3 * std::fabs(ddp));
+    EXPECT_NEAR(r.drhodh, ddh, 1e-3 * std::fabs(ddh));
+    const double ddx = (d(c.p, c.h, c.xi0 + dx) - d(c.p, c.h, c.xi0 - dx)) / (2 * dx);
+    EXPECT_NEAR(r.drhodxi[0], ddx, 1e-3 * std::fabs(ddx));
   }
 }
 
