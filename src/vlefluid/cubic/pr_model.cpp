@@ -732,12 +732,15 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
   // at 1 MPa and half vapour, 79 kg/m3 and 103.69 K, gave 1.48 MPa, where
   // the equilibrium is a liquid of 728 kg/m3). Where the equilibrium cannot be
   // placed, nothing tells the state, and it is refused as (p, T) refuses it.
-  // Above the cricondenbar every (p, T) state is one-phase, and the flash is
+  // Above the cricondenbar every (p, T) state is one-phase, and so it is
+  // above the temperatures the saturation is searched in; there the flash is
   // not run. The cricondentherm bounds nothing: it is the mean of the
   // components' critical temperatures, and the dew line runs on above it (30 % CO2
   // in nitrogen: 179.6 K, and a dew point of 195.8 K at 1 MPa), where
   // homogeneous states inside the dome were answered.
-  const bool beyondDome = cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p;
+  double Tlow = 0.0, Thigh = 0.0;
+  saturationRange(&Tlow, &Thigh);
+  const bool beyondDome = (cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p) || T > Thigh;
   double dEquilibrium = d;
   const int split = nc > 1 && !cache->skipVLE && !cache->inIteration && !beyondDome
                         ? equilibriumIsTwoPhase_pT(st.p, T, xi, cache, &dEquilibrium)
