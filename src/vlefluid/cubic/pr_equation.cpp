@@ -426,6 +426,12 @@ void PRModel::cp_h_s_beta_kappa_derivatives(double p, double T, const double* xi
   if (nc > 1 && drhodxi_ph) {
     for (int i = 0; i < nc; ++i) drhodxi_ph[i] = r->drhodxi_pT[i] - r->drhodT_p * r->dhdxi_pT[i] / *cp;
     for (int i = 0; i < nc - 1; ++i) drhodxi_ph[i] -= drhodxi_ph[nc - 1];
+    // A host gives the first nc - 1 fractions and the last one balances each
+    // of them; its own raise is balanced by itself and changes nothing, as
+    // the two-phase differences have it. Left as it was, the entry read as
+    // the change with every other fraction held, a composition that does
+    // not sum to one.
+    drhodxi_ph[nc - 1] = 0.0;
   }
 }
 

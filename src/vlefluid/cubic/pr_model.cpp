@@ -29,6 +29,15 @@
 namespace Korvella {
 
 namespace {
+// The side of a one-phase state from its saturation temperatures at p (a
+// missing line's is -1) and the midpoint test between them: a state that a
+// single line bounds lies beyond it, below a bubble line or above a dew line,
+// and the midpoint of a line and -1 is none.
+bool liquidBeside(double T_bubble, double T_dew, bool belowMidpoint) {
+  if (T_bubble < 0.0) return false;
+  if (T_dew < 0.0) return true;
+  return belowMidpoint;
+}
 
 const char* const kConstruct = "PRModel::PRModel";
 // The equation's roots at one (p, T) lie far apart; the same root found from
@@ -658,10 +667,25 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   else
     rhov(T, p, &st.d, true, &c->eos_state);
   st.d = p / (c->eos_state.Z * Rs * T);
+  // The repulsive term diverges where the molar volume reaches the
+  // co-volume b: no state lies at or below it, and within 1e-6 b of it
+  // (above some 1e14 Pa) the root's v - b, which every property depends on,
+  // is lost in the rounding of the cubic's coefficients. A density beyond
+  // M/b gave a pressure of another branch (1e6 kg/m3 at 300 K: 123 MPa), and
+  // 1e38 Pa a root on b itself; both were answered.
+  const double b = c->eos_state.bMix;
+  if (!(M / st.d - b > 1e-6 * b)) {
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                   "The cubic equation has no state at p=%g, T=%g: the density %g kg/m3 lies at or beyond "
+                   "the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
+                   p, T, st.d, M / b);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   cp_h_s_beta_kappa_derivatives(p, T, st.xi, st.x, st.d, &c->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa,
                                 &st.drhodh_pxi, &st.drhodp_hxi, st.drhodxi_ph);
   if (!keepDrhodxi && nc > 1 && st.drhodxi_ph)
-    for (int i = 0; i < nc - 1; ++i) st.drhodxi_ph[i] = -1.0;
+    for (int i = 0; i < nc; ++i) st.drhodxi_ph[i] = -1.0;
   st.cv = st.w = st.gamma = -1.0;
   if (nc == 1 || cache->twoPhase == 0) {
     const double inverseW2 = st.drhodp_hxi + st.drhodh_pxi / st.d;
@@ -708,10 +732,15 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
   // at 1 MPa and half vapour, 79 kg/m3 and 103.69 K, gave 1.48 MPa, where
   // the equilibrium is a liquid of 728 kg/m3). Where the equilibrium cannot be
   // placed, nothing tells the state, and it is refused as (p, T) refuses it.
-  // Beyond the cricondentherm or the cricondenbar no state is two-phase, and
-  // the flash is not run.
-  const bool beyondDome = (cache->state_cct.T > 0.0 && T > cache->state_cct.T) ||
-                          (cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p);
+  // Above the cricondenbar every (p, T) state is one-phase, and so it is
+  // above the temperatures the saturation is searched in; there the flash is
+  // not run. The cricondentherm bounds nothing: it is the mean of the
+  // components' critical temperatures, and the dew line runs on above it (30 % CO2
+  // in nitrogen: 179.6 K, and a dew point of 195.8 K at 1 MPa), where
+  // homogeneous states inside the dome were answered.
+  double Tlow = 0.0, Thigh = 0.0;
+  saturationRange(&Tlow, &Thigh);
+  const bool beyondDome = (cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p) || T > Thigh;
   double dEquilibrium = d;
   const int split = nc > 1 && !cache->skipVLE && !cache->inIteration && !beyondDome
                         ? equilibriumIsTwoPhase_pT(st.p, T, xi, cache, &dEquilibrium)
@@ -757,7 +786,8 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   // Without saturation states (an object that skips that work) the stable
   // root tells the side.
   const bool liquid = cache->skipVLE ? liquidRootStable(T, p, st.x)
-                                     : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0 : T < (b.T + w.T) / 2.0);
+                                     : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
+                                                                  : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;
@@ -932,9 +962,27 @@ void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMix
   // temperature with the liquid.
   const bool vapour = vapourOnly(cache);
   cache->q = vapour ? 1.0 : enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
-  const bool liquid = cache->skipVLE ? liquidRootStable(T, p, st.x)
-                                     : !vapour && (enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
+  const bool liquid =
+      cache->skipVLE ? liquidRootStable(T, p, st.x)
+                     : !vapour && liquidBeside(lb.T, vd.T,
+                                               enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
   finishOnePhase(cache, liquid, false, true);
+  if (cache->computeFailed) return;
+  // The search ends at a jump of the residual as it ends at a root: an
+  // object that skips the saturation work, given an h or s inside the dome,
+  // ends where the stable root changes sides, and neither root has the
+  // target there. The tolerance is that of 1e-7 T in temperature.
+  const double reached = st.*member;
+  if (!(std::fabs(reached - value) <= 1e-7 * st.cp * (enthalpy ? T : 1.0))) {
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   enthalpy ? "PRModel::compute1PProperties_phxi" : "PRModel::compute1PProperties_psxi",
+                   cache->mediumPointerID,
+                   "No one-phase state at p=%g Pa has %s=%g: the state at T=%.10g K, where the search ended, "
+                   "has %g.\n",
+                   p, enthalpy ? "h" : "s", value, T, reached);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   st.p = p;
   st.*member = value;
   KORVELLA_DEBUG(cache->callbackFunctions,
@@ -986,7 +1034,10 @@ bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_d
   if (model.nc > 1 && T_bubble < T && T < T_dew) {
     KorvellaFullState& l = w.state_liq;
     KorvellaFullState& v = w.state_vap;
-    if (!model.flash(T, p, st.xi, &w.q, l.xi, v.xi, &l.d, &v.d, &w)) {
+    // Converged as the state's own flash is: beside a pure fluid the sum's
+    // default tolerance leaves q uncertain in its fifth digit, and a search
+    // on such a residual ends off its target.
+    if (!model.flash(T, p, st.xi, &w.q, l.xi, v.xi, &l.d, &v.d, &w, 1e-13)) {
       l.xi[0] = KORVELLA_NOT_COMPUTED;  // the next flash starts afresh
       return false;
     }
@@ -1004,7 +1055,8 @@ bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_d
   // Without saturation states (an object that skips that work) the stable
   // root tells the side.
   const bool noSaturation = T_bubble == KORVELLA_NOT_COMPUTED && T_dew == KORVELLA_NOT_COMPUTED;
-  if (noSaturation ? model.liquidRootStable(T, p, st.x) : T < (T_bubble + T_dew) / 2.0)
+  const bool below = T < (T_bubble + T_dew) / 2.0;
+  if (noSaturation ? model.liquidRootStable(T, p, st.x) : liquidBeside(T_bubble, T_dew, below))
     model.rhol(T, p, Rs, &st.d, false, &work->eos_state);
   else
     model.rhov(T, p, &st.d, false, &work->eos_state);

@@ -19,6 +19,9 @@ constexpr double kAzeotropeGap = 1e-5;
 // The (p, h) derivatives of a mixture are differences over 1e-7 K: the flashes
 // that enter them must be converged far below that change.
 constexpr double kDifferenceFlashTolerance = 1e-13;
+// The share of the phases' difference in h, s or volume by which a two-phase
+// state may miss its target.
+constexpr double kBalanceShare = 1e-6;
 
 // A pure fluid, or a feed whose phase records are the saturated pair, not a
 // flash: no split at the state's temperature gives its quality.
@@ -243,9 +246,15 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEF
   const double fd = target - (enthalpy ? vd.h : density ? vd.d : vd.s);
   double T = T0;
   int code = 0;
-  if (!data.flashFailed && f0 != 0.0)
+  if (!data.flashFailed && f0 != 0.0) {
+    korvella::numerics::BrentState last{};
     code = (enthalpy ? brentEnthalpyPR : density ? brentDensityPR : brentEntropyPR)
-               ->zbrentStart(&data, T0, f0, Tb, fb, Td, fd, &T, cache->callbackFunctions);
+               ->zbrentStart(&data, T0, f0, Tb, fb, Td, fd, &T, cache->callbackFunctions, &last);
+    // Beside a pure fluid the glide is a hair wide and h(T) so steep that the
+    // solve's tolerance in T leaves q uncertain in its fifth digit; the secant
+    // through the final bracket is exact where the residual is smooth.
+    if (code == 0) T = korvella::numerics::brentSecantRoot(last);
+  }
   if (code != 0 || data.flashFailed) {
     KORVELLA_ERROR(cache->callbackFunctions,
                    enthalpy  ? "PRModel::computeVLEProperties_phxi"
@@ -259,8 +268,7 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEF
   st.T = T;
   KorvellaFullState& l = cache->state_liq;
   KorvellaFullState& v = cache->state_vap;
-  const double tolerance = enthalpy || density ? kDifferenceFlashTolerance : 1e-9;
-  if (!flash(T, p, st.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, tolerance)) {
+  if (!flash(T, p, st.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, kDifferenceFlashTolerance)) {
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
@@ -270,6 +278,30 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEF
                                 &l.drhodh_pxi, &l.drhodp_hxi, nullptr);
   l.T = v.T = T;
   l.p = v.p = p;
+  // A split that jumps with T (a liquid that parts in two where the
+  // equation's liquid lies far below a component's triple point) leaves the
+  // solve converged at the jump, where no split has the target: the mixed
+  // value of the phases found must be the target, to a share of 1e-6 of the
+  // phases' difference.
+  const double q = cache->q;
+  const double vL = Korvella_calculateVolume(l.d), vV = Korvella_calculateVolume(v.d);
+  const double mixed = enthalpy  ? (1.0 - q) * l.h + q * v.h
+                       : density ? (1.0 - q) * vL + q * vV
+                                 : (1.0 - q) * l.s + q * v.s;
+  const double wanted = density ? Korvella_calculateVolume(target) : target;
+  const double spread = enthalpy ? v.h - l.h : density ? vV - vL : v.s - l.s;
+  if (!(std::fabs(mixed - wanted) <= kBalanceShare * std::fabs(spread))) {
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   enthalpy  ? "PRModel::computeVLEProperties_phxi"
+                   : density ? "PRModel::computeVLEProperties_pdxi"
+                             : "PRModel::computeVLEProperties_psxi",
+                   cache->mediumPointerID,
+                   "No two-phase state at p=%g Pa has %s=%g: the split at T=%.10g K, where the search ended, "
+                   "gives %g.\n",
+                   p, enthalpy ? "h" : density ? "d" : "s", target, T, density ? 1.0 / mixed : mixed);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
   return true;
 }
 
@@ -340,11 +372,37 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
   const double p = st.p, T = st.T, q = cache->q;
   // Steps towards the middle of the dome, so that no perturbed state leaves it.
   double dT = 1e-7, dp = 1.0, dxi[PR_MAX_COMPONENTS];
-  if (cache->state_v_dew.T - cache->state_l_bubble.T > 0.0) dT = -1e-7, dp = -1.0;
+  if (cache->state_v_dew.T - cache->state_l_bubble.T > 0.0) dT = -1e-7, dp = 1.0;
   for (int j = 0; j < nc; ++j) dxi[j] = v.xi[j] > l.xi[j] ? -1e-6 : 1e-6;
   if (q < 0.5) {
     dT = -dT, dp = -dp;
     for (int j = 0; j < nc; ++j) dxi[j] = -dxi[j];
+  }
+  // Each step must be small beside the way to the line it heads for (a
+  // fall of p lifts the state towards the dew line by the phases' Clapeyron
+  // slope dT/dp) and beside each fraction it moves. Beside a pure fluid they
+  // are not: 1e-6 CO2 in nitrogen at 0.2 MPa splits within 1e-4 K of its
+  // bubble point, which 1 Pa moves by 4e-5 K, and a step of 1e-6 doubles its
+  // CO2; its derivatives came out as drho/dp = -0.61 s2/m2 where differences
+  // of the density give 6e-5, and a speed of sound of 1e-5 m/s. There they
+  // are not had.
+  const double toBubble = T - cache->state_l_bubble.T, toDew = cache->state_v_dew.T - T;
+  const double slope = std::fabs(T * (1.0 / v.d - 1.0 / l.d) / (v.h - l.h));
+  bool resolved = (dT < 0.0 ? toBubble : toDew) >= 100.0 * std::fabs(dT) &&
+                  (dp < 0.0 ? toDew : toBubble) >= 100.0 * slope * std::fabs(dp);
+  for (int j = 0; j < nc - 1; ++j) {
+    const double own = std::min(st.xi[j], st.xi[nc - 1]);
+    if (own > 0.0 && own < 100.0 * std::fabs(dxi[j])) resolved = false;
+  }
+  if (!resolved) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute2PProperties_phxi", cache->mediumPointerID,
+                   "No density derivatives, speed of sound or heat capacity ratio of the split at p=%g Pa, "
+                   "T=%.10g K of xi={%s}: it lies too close to a saturation line or to a pure component for "
+                   "differences.\n",
+                   p, T, text);
+    return true;  // the mixed state itself stands; the derivatives stay -1
   }
   // The last component balances every raise, so its own difference is zero
   // and needs no flash.

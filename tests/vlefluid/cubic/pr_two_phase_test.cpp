@@ -267,6 +267,119 @@ TEST(CubicTwoPhase, MixtureDerivativesAgainstDifferences) {
   }
 }
 
+// The density's change with the mass fraction of each component n at
+// constant p and h, against central differences of the (p, h) density: a
+// host gives the first nc - 1 fractions, the last balances them. The block
+// and the indexed getter give one value; the last component's raise, which
+// balances itself, changes nothing (it read -2050 kg/m3 in the liquid of
+// the binary below, the change at a composition summing to more than one).
+TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
+  struct Case {
+    const char* name;
+    std::vector<double> xi;  // the first nc - 1
+    double p, h;
+    bool split;
+    double tolerance;  // relative; differences of flashes in a split
+  };
+  const char* const kTernary = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN|KORVELLAXTR.METHANE";
+  const Case cases[] = {
+      {kMix, {0.3}, 5e6, 400e3, false, 1e-5},  // gas
+      {kMix, {0.3}, 5e6, 100e3, false, 1e-5},  // liquid
+      {kMix, {0.7}, 1e6, 330e3, true, 2e-2},
+      {kTernary, {0.3, 0.5}, 5e6, 400e3, false, 1e-5},
+      {kTernary, {0.6, 0.1}, 1e7, 100e3, false, 1e-5},
+  };
+  for (const Case& c : cases) {
+    const int nc = static_cast<int>(c.xi.size()) + 1;
+    SCOPED_TRACE(std::string(c.name) + " h=" + std::to_string(c.h));
+    std::vector<double> start = c.xi;
+    Object o(c.name, start, nc, 0), other(c.name, start, nc, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    double q, cp, cv, beta, kappa, drhodp, drhodh, w, gamma;
+    std::vector<double> block(nc, -7.0);
+    Korvella_VLEFluid_additionalProperties_phxi(c.p, c.h, c.xi.data(), o.handle, &q, &cp, &cv, &beta, &kappa,
+                                                &drhodp, &drhodh, block.data(), &w, &gamma);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, c.xi.data(), o.handle), 0.0);
+    ASSERT_EQ(q > 0.0 && q < 1.0, c.split);
+    for (int n = 0; n < nc; ++n) {
+      SCOPED_TRACE(n);
+      const double* xi = c.xi.data();
+      const double getter =
+          Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, xi, n, o.handle);
+      const double byName =
+          Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, c.xi.data(), n, c.name, nc);
+      EXPECT_NEAR(byName, getter, 1e-6 * std::max(1.0, std::fabs(getter)));
+      // The (p, T) pair leaves them all uncomputed alike.
+      const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, c.h, c.xi.data(), o.handle);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), n,
+                                                                                        other.handle),
+                Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), 0,
+                                                                                        other.handle));
+      if (n == nc - 1) {
+        EXPECT_EQ(getter, 0.0);
+        EXPECT_EQ(block[n], -7.0);  // the block writes nc - 1 entries
+        continue;
+      }
+      EXPECT_EQ(block[n], getter);
+      const double dx = 1e-6;
+      std::vector<double> up = c.xi, down = c.xi;
+      up[n] += dx;
+      down[n] -= dx;
+      auto density = [&](const std::vector<double>& x) {
+        return Korvella_VLEFluidObjectFunctions_density_phxi(c.p, c.h, x.data(), other.handle);
+      };
+      const double difference = (density(up) - density(down)) / (2 * dx);
+      EXPECT_NEAR(getter, difference, c.tolerance * std::fabs(difference) + 1e-6);
+    }
+  }
+}
+
+// Splits a hair from a line or from a pure component: the derivatives are
+// differences of flashes, whose steps (1e-7 K, 1 Pa, 1e-6 in a fraction)
+// must stay inside the dome and small beside each fraction. Beside the dew
+// line they head for the middle (the pressure step once headed out of it);
+// for 1e-6 CO2 in nitrogen, which splits within 1e-4 K of its bubble point,
+// they cannot, and drho/dp read -0.61 s2/m2 where differences of the density
+// give 6e-5 (or the state failed). There the state stands, and its
+// derivatives are -1 with a message.
+TEST(CubicTwoPhase, DerivativesBesideALineOrAPureComponent) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    double xi0, p, h;
+    bool derivatives;
+  };
+  const Case cases[] = {{0.7, 1e6, 490e3, true}, {1e-6, 0.2e6, 150e3, false}, {1e-6, 0.2e6, 50e3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xi0 + c.h);
+    const double xi[1] = {c.xi0};
+    Object o(kMix, {c.xi0}, 2, 0), other(kMix, {c.xi0}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    const Derivatives r = derivativesOf(c.p, c.h, xi, o.handle);
+    ASSERT_GT(r.q, 0.0);
+    ASSERT_LT(r.q, 1.0);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, c.h, xi, o.handle), 0.0);
+    if (!c.derivatives) {
+      for (double v : {r.drhodp, r.drhodh, r.drhodxi[0], r.w}) EXPECT_EQ(v, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    auto d = [&](double pp, double hh, double x0) {
+      const double x[1] = {x0};
+      return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, x, other.handle);
+    };
+    const double dp = 0.1, dh = 1.0, dx = 1e-6;
+    const double ddp = (d(c.p + dp, c.h, c.xi0) - d(c.p - dp, c.h, c.xi0)) / (2 * dp);
+    const double ddh = (d(c.p, c.h + dh, c.xi0) - d(c.p, c.h - dh, c.xi0)) / (2 * dh);
+    EXPECT_NEAR(r.drhodp, ddp, 1e-3 * std::fabs(ddp));
+    EXPECT_NEAR(r.drhodh, ddh, 1e-3 * std::fabs(ddh));
+    const double ddx = (d(c.p, c.h, c.xi0 + dx) - d(c.p, c.h, c.xi0 - dx)) / (2 * dx);
+    EXPECT_NEAR(r.drhodxi[0], ddx, 1e-3 * std::fabs(ddx));
+  }
+}
+
 // A (p, h) or (p, s) state whose inputs a (p, T) state of the object already
 // has is that pair's own state: the (p, T) record lacks the composition
 // derivative of a vapour and the density derivatives of a split.
@@ -397,13 +510,24 @@ namespace {
 // the edge of the pair (whose equilibrium there is a liquid five to
 // thirteen times denser), and for 70 % carbon dioxide, where the (p, T) states at
 // those pressures are refused. Each is refused with a message now, or would
-// be the state's own pressure.
+// be the state's own pressure. Above the model's cricondentherm (the mean of
+// the critical temperatures, which the dew line passes: 179.6 K for 30 %
+// CO2, whose dew point at 1 MPa is 195.8 K) none was checked.
 TEST(CubicTwoPhase, MixtureDensityTemperatureStatesInsideTheDomeAreNotHomogeneous) {
   korvella::test::MessageStateGuard restore;
   Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
   Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
   const double p = 1e6;
-  for (double xi0 : {0.0, 0.7, 1.0}) {
+  struct Feed {
+    double xi0;
+    std::vector<double> shares;  // of the way from the dew to the bubble point
+  };
+  // 30 % CO2 near its dew line only: further on, its (p, h) states meet the
+  // jump of its split far below CO2's triple point and are refused.
+  const Feed feeds[] = {
+      {0.0, {0.25, 0.5, 0.75}}, {0.3, {0.1, 0.25}}, {0.7, {0.25, 0.5, 0.75}}, {1.0, {0.25, 0.5, 0.75}}};
+  for (const Feed& feed : feeds) {
+    const double xi0 = feed.xi0;
     SCOPED_TRACE(xi0);
     const double xi[1] = {xi0};
     Object o(kMix, {xi0}, 2, 0), probe(kMix, {xi0}, 2, 0);
@@ -411,7 +535,7 @@ TEST(CubicTwoPhase, MixtureDensityTemperatureStatesInsideTheDomeAreNotHomogeneou
     const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o.handle);
     const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o.handle);
     ASSERT_LT(hb, hd);
-    for (double share : {0.25, 0.5, 0.75}) {
+    for (double share : feed.shares) {
       SCOPED_TRACE(share);
       const double h = hd - share * (hd - hb);
       double d, s, T;
@@ -504,6 +628,141 @@ TEST(CubicPhaseRecords, AboveTheCriticalPressureTheyAreTheOnePhaseStateThere) {
           EXPECT_NEAR(r[side * 3 + k], expected[k], 1e-6 * expected[k]);
         }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sweeps (p, h), (p, s) and (p, d) through CO2-nitrogen domes, below carbon
+// dioxide's triple point too. Every answer is the state it claims: the mixed
+// phases of a two-phase answer have the input (lever rule of its own phase
+// records, to 1e-6 of the phases' difference), and any other state is a
+// refusal with a message. The search once settled where the split jumps with
+// T (30 % CO2 at 1 MPa and h = 127472 J/kg: 103.3 K and an h of 140514),
+// and beside a pure fluid it ended off the target by 2e-5 of the phases'
+// difference.
+TEST(CubicTwoPhase, AnsweredSplitsHaveTheirInput) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Sweep {
+    char kind;  // 'h', 's' or 'd'
+    double first, step;
+    int count;
+  };
+  const Sweep sweeps[] = {{'h', -100e3, 10e3, 50}, {'s', -1000.0, 100.0, 40}, {'d', 1.0, 1.15, 50}};
+  int answered = 0;
+  for (double xi0 : {1e-6, 0.05, 0.3, 1.0 - 1e-6}) {
+    const double xi[1] = {xi0};
+    for (double p : {0.2e6, 1e6}) {
+      for (const Sweep& w : sweeps) {
+        Object o(kMix, {xi0}, 2, 0);
+        ASSERT_TRUE(o.handle);
+        for (int k = 0; k < w.count; ++k) {
+          const double v = w.kind == 'd' ? w.first * std::pow(w.step, k) : w.first + w.step * k;
+          SCOPED_TRACE(std::to_string(xi0) + " " + std::to_string(p) + " " + w.kind + "=" + std::to_string(v));
+          korvella::test::clearRecordedMessages();
+          double a = 0, b = 0, T = 0, q = 0;
+          double dl, hl, pl, sl, Tl, xil, dv, hv, pv, sv, Tv, xiv;
+          if (w.kind == 'h') {
+            Korvella_VLEFluid_properties_phxi(p, v, xi, o.handle, &a, &b, &T);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, v, xi, o.handle);
+            Korvella_VLEFluid_VLEProperties_phxi(p, v, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                                 &sv, &Tv, &xiv);
+          } else if (w.kind == 's') {
+            Korvella_VLEFluid_properties_psxi(p, v, xi, o.handle, &a, &b, &T);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, v, xi, o.handle);
+            Korvella_VLEFluid_VLEProperties_psxi(p, v, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                                 &sv, &Tv, &xiv);
+          } else {
+            Korvella_VLEFluid_properties_pdxi(p, v, xi, o.handle, &a, &b, &T);
+            if (T == -1.0) {
+              EXPECT_FALSE(korvella::test::recordedMessages().empty());
+              continue;
+            }
+            // The (p, d) pair has no getters of its own: its split is the
+            // (p, T) state's at the temperature found.
+            Object probe(kMix, {xi0}, 2, 0);
+            q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, probe.handle);
+            Korvella_VLEFluid_VLEProperties_pTxi(p, T, xi, probe.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv,
+                                                 &pv, &sv, &Tv, &xiv);
+          }
+          if (T == -1.0) {
+            EXPECT_FALSE(korvella::test::recordedMessages().empty());
+            continue;
+          }
+          ++answered;
+          if (!(q > 0.0 && q < 1.0)) continue;
+          const double vl = 1.0 / dl, vv = 1.0 / dv;
+          const double mixed = w.kind == 'h' ? (1 - q) * hl + q * hv
+                               : w.kind == 's' ? (1 - q) * sl + q * sv
+                                               : (1 - q) * vl + q * vv;
+          const double spread = w.kind == 'h' ? hv - hl : w.kind == 's' ? sv - sl : vv - vl;
+          EXPECT_LE(std::fabs(mixed - (w.kind == 'd' ? 1.0 / v : v)), 1e-6 * std::fabs(spread)) << "T=" << T;
+          // Its mass balance too.
+          EXPECT_NEAR((1 - q) * xil + q * xiv, xi0, 1e-9);
+        }
+      }
+    }
+  }
+  // Not a sweep of refusals.
+  EXPECT_GT(answered, 500);
+}
+
+// A one-phase (p, h) or (p, s) answer is the state of the equation at its
+// temperature: the (d, T) state of the density and temperature answered
+// (on an object without saturation work, which takes any root) has the
+// input. Two were not: with only a dew line at p whose h is negative (95 %
+// CO2 at 0.2 MPa) the vapour's h was tested against the midpoint of that
+// line and the missing one's -1, and the liquid root was answered (the state
+// at 201.37 K has h = -408985 J/kg, not -60000); and an object without
+// saturation work, given an h inside the dome, answered the temperature
+// where the stable root changes sides with either root's density.
+TEST(CubicOnePhase, AnsweredStatesHaveTheirInput) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    const char* name;
+    int nc;
+    double xi0;
+    int flags;
+    double p, h;
+    bool answered;
+  };
+  const Case cases[] = {
+      {kMix, 2, 0.95, 0, 0.2e6, -60000.0, true},    // only a dew line at p
+      {kMix, 2, 0.95, 0, 0.2e6, -40000.0, true},
+      {kMix, 2, 0.7, 0, 1e6, 500000.0, true},        // both lines
+      {kCO2, 1, 0.0, 8, 1e6, 200000.0, false},      // inside the dome, no saturation work
+      {kCO2, 1, 0.0, 8, 1e6, 50000.0, true},
+      {kCO2, 1, 0.0, 8, 1e6, 450000.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.xi0) + " " + std::to_string(c.h));
+    const double xi[1] = {c.xi0};
+    Object o(c.name, {c.xi0}, c.nc, c.flags), probe(c.name, {c.xi0}, c.nc, 8);
+    ASSERT_TRUE(o.handle && probe.handle);
+    korvella::test::clearRecordedMessages();
+    double d = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_phxi(c.p, c.h, xi, o.handle, &d, &s, &T);
+    if (!c.answered) {
+      EXPECT_EQ(T, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    ASSERT_GT(T, 0.0);
+    double h = 0, p = 0, s2 = 0;
+    Korvella_VLEFluid_properties_dTxi(d, T, xi, probe.handle, &h, &p, &s2);
+    EXPECT_NEAR(h, c.h, 1e-6 * std::max(1e4, std::fabs(c.h)));
+    EXPECT_NEAR(p, c.p, 1e-6 * c.p);
+    // And the (p, s) state of the entropy answered is the same state.
+    double d3 = 0, h3 = 0, T3 = 0;
+    Korvella_VLEFluid_properties_psxi(c.p, s, xi, o.handle, &d3, &h3, &T3);
+    EXPECT_NEAR(T3, T, 1e-6 * T);
+    EXPECT_NEAR(d3, d, 1e-6 * d);
   }
 }
 
