@@ -436,6 +436,14 @@ inline RowRoot solveRow(const RowT& row, double target, const RowStretch& stretc
   const double* a = j == jHi && haveHi ? aHi : j == jLo && haveLo ? aLo : built;
   if (a == built && !row.cubic(j, built)) return none;
   double ua = j == jLo ? uLo : 0.0, ub = j == jHi ? uHi : 1.0;
+  // Mostly the bracket is the whole cell: with its ends as constants the
+  // root's tests of them fold away, and the values are the same sums.
+  if (ua == 0.0 && ub == 1.0) {
+    const double f0 = a[0] - target, f1 = (((a[3] + a[2]) + a[1]) + a[0]) - target;
+    if (f0 == 0.0) return {j, ua, true, false};
+    if (f1 == 0.0) return {j, ub, true, false};
+    return {j, rootInCell(a, target, 0.0, 1.0, f0, f1), true, false};
+  }
   double fa = cubicAtEnd(a, ua) - target;
   const double fb = cubicAtEnd(a, ub) - target;
   if (fa == 0.0) return {j, ua, true, false};
