@@ -98,6 +98,12 @@ class CoolPropModel : public VLEFluidModel {
                               VLEFluidMixtureCache* cache) override;
   void computeProperties_Tsxi(double T, double s, const double* xi,
                               VLEFluidMixtureCache* cache) override;
+  // One-phase states at T by the base inversion, except a state on the
+  // saturation line, which is the saturated phase itself.
+  void compute1PProperties_Thxi(double T, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_Tsxi(double T, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   // Viscosity, thermal conductivity and Prandtl number of the main state,
   // and its surface tension when the object asks for it.
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
@@ -172,6 +178,10 @@ class CoolPropModel : public VLEFluidModel {
   // The main state no longer comes from a CoolProp update of the model.
   void forgetSource(VLEFluidMixtureCache* cache);
   void saturation(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  // The saturated phase at T whose h (or s) is y, as the one-phase state
+  // of that side; false where y lies on neither line or no records are held.
+  bool saturatedStateAt(double KorvellaFullState::*member, double T, double y,
+                        VLEFluidMixtureCache* cache);
   // A read of a value the library's backend does not compute (IF97 has no
   // compressibility, no saturation derivatives): the value is -1 and the
   // read no failure, said once for the medium. Other failures stand.

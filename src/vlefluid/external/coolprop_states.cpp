@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <tuple>
 
+#include "foundation/callback_functions.h"
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "numerics/brent.h"
@@ -563,6 +564,42 @@ void CoolPropModel::forgetSource(VLEFluidMixtureCache* cache) {
 KORVELLA_COOLPROP_BASE_STEP(Thxi)
 KORVELLA_COOLPROP_BASE_STEP(Tsxi)
 #undef KORVELLA_COOLPROP_BASE_STEP
+
+bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T, double y,
+                                     VLEFluidMixtureCache* cache) {
+  const KorvellaFullState& bubble = cache->state_l_bubble;
+  const KorvellaFullState& dew = cache->state_v_dew;
+  if (mixture || cache->validityLevel < 2 || !(T < cache->state_cct.T) || !Gb_inputIsEqual(bubble.T, T) ||
+      !Gb_inputIsEqual(dew.T, T) || !(bubble.p > 0) || !(dew.p > 0))
+    return false;
+  // Past the line's own value by no more than its last digits: the
+  // inversion's root would be the saturation pressure itself, where a
+  // (p, T) state is the liquid whichever line y lies on.
+  constexpr double kOnLine = 1e-10;
+  auto on = [&](const KorvellaFullState& r) {
+    return r.*member != KORVELLA_INVALID && std::fabs(y - r.*member) <= kOnLine * std::fabs(r.*member);
+  };
+  const bool atDew = on(dew);
+  if (!atDew && !on(bubble)) return false;
+  {
+    // The vapour's side of the saturation pressure by one digit: the (p, T)
+    // step then takes the phase of that side. A backend that answers the
+    // other phase there leaves the state to the inversion, which says why.
+    korvella::MessageHold quiet;
+    compute1PProperties_pTxi(atDew ? std::nextafter(dew.p, 0.0) : bubble.p, T, nullptr, cache);
+  }
+  if (!cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3) return true;
+  cache->computeFailed = 0;
+  return false;
+}
+
+void CoolPropModel::compute1PProperties_Thxi(double T, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!saturatedStateAt(&KorvellaFullState::h, T, h, cache)) VLEFluidModel::compute1PProperties_Thxi(T, h, xi, cache);
+}
+
+void CoolPropModel::compute1PProperties_Tsxi(double T, double s, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!saturatedStateAt(&KorvellaFullState::s, T, s, cache)) VLEFluidModel::compute1PProperties_Tsxi(T, s, xi, cache);
+}
 
 void CoolPropModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   constexpr const char* name = "CoolPropModel::computeTransportProperties";

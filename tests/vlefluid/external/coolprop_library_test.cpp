@@ -386,6 +386,26 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
     double d = 0, h = 0, p = 0;
     Korvella_VLEFluid_properties_Tsxi(c.T, props("S", "T", c.T, "Q", 0, c.coolprop), nullptr, o, &d, &h, &p);
     EXPECT_NEAR(p, pSat, 1e-6 * pSat) << c.medium;
+    // A (T, h) or (T, s) state on either line is that saturated phase: the
+    // search for its pressure ends on the saturation pressure, where a
+    // (p, T) state is the liquid, also for the vapour's h or s.
+    for (const double q : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(c.medium) + " on the line q=" + std::to_string(q));
+      const double dq = props("D", "T", c.T, "Q", q, c.coolprop), hq = props("H", "T", c.T, "Q", q, c.coolprop);
+      const double sq = props("S", "T", c.T, "Q", q, c.coolprop);
+      double s = 0;
+      d = p = -1;
+      Korvella_VLEFluid_properties_Thxi(c.T, hq, nullptr, o, &d, &p, &s);
+      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
+      EXPECT_NEAR(d, dq, 1e-6 * dq);
+      EXPECT_NEAR(s, sq, 1e-6 * std::fabs(sq));
+      d = p = -1;
+      Korvella_VLEFluid_properties_Tsxi(c.T, sq, nullptr, o, &d, &h, &p);
+      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
+      EXPECT_NEAR(d, dq, 1e-6 * dq);
+      EXPECT_NEAR(h, hq, 1e-6 * std::fabs(hq));
+      EXPECT_TRUE(context.take().empty()) << "a saturated state at T was refused";
+    }
     Korvella_VLEFluid_destroyExternalObject(o);
   }
 }
