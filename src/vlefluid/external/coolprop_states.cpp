@@ -754,8 +754,16 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
         surfaceTensionAvailable = false;
         KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
                        "Surface tension not implemented for %s.\n", fluidString.c_str());
-      } else if (s.code) {
-        KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID, "%s\n", s.message());
+      } else if (!cache->surfaceTensionReported) {
+        // CoolProp's correlation may end short of its equation's critical
+        // point (ammonia's 0.1 % below it): the saturated states stand, and
+        // a host's loop there hears of the missing value once.
+        cache->surfaceTensionReported = 1;
+        KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
+                       "CoolProp gives no surface tension of %s at %s = %g (%s): the surface tension is -1 "
+                       "there.\n",
+                       fluidString.c_str(), atPressure ? "p" : "T", value,
+                       s.code ? s.message() : "not a finite number");
       }
     }
   }

@@ -552,6 +552,31 @@ TEST_F(CoolPropLibrary, AMissingModelIsSaidOnce) {
   }
 }
 
+// CoolProp's surface-tension correlation of ammonia ends 0.1 % below the
+// critical pressure of its equation: the saturated states there are
+// CoolProp's own, the surface tension is -1, said once for the object.
+TEST_F(CoolPropLibrary, SaturationWhereTheSurfaceTensionEndsStands) {
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.Ammonia", 4, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  const double pc = props("pcrit", "", 0, "", 0, "Ammonia");
+  context.take();
+  for (int i = 1; i <= 8; ++i) {
+    const double p = pc * (1 - 1e-4 * i);
+    SCOPED_TRACE("p/pc=" + std::to_string(p / pc));
+    expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o), props("T", "P", p, "Q", 0, "Ammonia"),
+               "bubble temperature");
+    const double h = 0.5 * (props("H", "P", p, "Q", 0, "Ammonia") + props("H", "P", p, "Q", 1, "Ammonia"));
+    expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), props("T", "P", p, "H", h, "Ammonia"),
+               "two-phase temperature");
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(p, h, nullptr, o), -1);
+  }
+  const std::vector<std::string> texts = context.take();
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(textsContain(texts, "surface tension is -1"));
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // A backend that does not compute every value (IF97 has no
 // compressibility, no saturation derivatives and no two-phase cp or cv):
 // what it computes is answered as the library's own, the rest is -1.
