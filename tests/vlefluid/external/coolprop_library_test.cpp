@@ -552,6 +552,28 @@ TEST_F(CoolPropLibrary, AMissingModelIsSaidOnce) {
   }
 }
 
+// An option whose value is not of its kind is refused with a message naming
+// it, by object and by name, not taken as if it were absent.
+TEST_F(CoolPropLibrary, AnOptionWhoseValueCannotBeReadIsRefused) {
+  const std::pair<const char*, const char*> refused[] = {{"COOLPROP.Water(DEBUG=abc)", "DEBUG"},
+                                                         {"COOLPROP.Water(RHO_SMOOTHING_XEND=x)", "RHO_SMOOTHING_XEND"},
+                                                         {"COOLPROP.Water(ENABLE_TTSE=1)", "ENABLE_TTSE"},
+                                                         {"COOLPROP.R134a(ENABLE_EXTTP=yes)", "ENABLE_EXTTP"}};
+  for (const auto& [medium, option] : refused) {
+    SCOPED_TRACE(medium);
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium, 0, nullptr, 1, context);
+    EXPECT_EQ(o, nullptr);
+    if (o) Korvella_VLEFluid_destroyExternalObject(o);
+    EXPECT_TRUE(textsContain(context.take(), std::string("option ") + option));
+    EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, medium, 1), -1);
+  }
+  for (const char* medium : {"COOLPROP.Water(DEBUG=0)", "COOLPROP.Water(ENABLE_TTSE)", "COOLPROP.Water(ENABLE_EXTTP=FALSE)",
+                             "COOLPROP.Water(RHO_SMOOTHING_XEND=0.5)"})
+    expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, medium, 1), props("D", "P", 1e5, "T", 300, "Water"),
+               medium);
+}
+
 // CoolProp's surface-tension correlation of ammonia ends 0.1 % below the
 // critical pressure of its equation: the saturated states there are
 // CoolProp's own, the surface tension is -1, said once for the object.
