@@ -455,7 +455,34 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
                                st.T < critical.T && st.d > critical.d;
   if (!cache->twoPhase)
     cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid || liquidCalledGas ? 0.0 : 1.0;
-  return true;
+  return cache->twoPhase || reachedByEnthalpyFlash(P, cache);
+}
+
+bool CoolPropModel::reachedByEnthalpyFlash(const InputPair& P, VLEFluidMixtureCache* cache) {
+  // CoolProp computes a (p, T) or (d, T) state at any temperature, while its
+  // flashes of p with h or s search the equation's temperatures only (up to
+  // 1.5 times the upper one): R134a at 0.1 MPa and 700 K came by two pairs
+  // and not by the three others, its liquid below 169.85 K by (p, d) too.
+  // Outside the equation's temperatures a state is answered where the (p, h)
+  // flash finds it again.
+  const KorvellaFullState& st = cache->state;
+  const bool below = temperatureMin > 0 && st.T < temperatureMin;
+  const bool above = temperatureMax > 0 && st.T > temperatureMax;
+  if (P.id == KORVELLA_FAILED_phxi || !(below || above) ||
+      cpNumbers.HmassP < 0 || cpNumbers.T < 0)
+    return true;
+  ErrorTriple e;
+  double T = NAN;
+  if (update(cpNumbers.HmassP, st.h, st.p, &e.code, e.text))
+    T = routines.AbstractState_keyed_output(stateHandle, cpNumbers.T, &e.code, e.text, kBuffer);
+  if (!e.code && std::fabs(T - st.T) <= 1e-6 * st.T) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, P.name, cache->mediumPointerID,
+                 "T = %g K lies %s the temperatures of the equation of %s (%g to %g K), where CoolProp finds "
+                 "the state of p = %g Pa by no other pair: it is not answered. %s\n",
+                 st.T, below ? "below" : "above", fluidString.c_str(), temperatureMin, temperatureMax, st.p,
+                 e.code ? e.message() : "");
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
 }
 
 bool CoolPropModel::saturationOfState(VLEFluidMixtureCache* cache, double* kSat) {

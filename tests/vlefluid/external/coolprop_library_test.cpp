@@ -347,6 +347,48 @@ TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
   }
 }
 
+// Every pair answers the same states: where CoolProp's flashes of p with h,
+// s or d find none (R134a above 682.5 K and below its 169.85 K, water above
+// 3000 K), its (p, T) and (d, T) states, which it would compute, are
+// refused too; within them (R134a at 600 K, above its equation's 455 K)
+// every pair answers CoolProp's own state.
+TEST_F(CoolPropLibrary, EveryPairAnswersTheSameStatesAtTheEndsOfTheRange) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double p, T;
+    bool answered;
+  };
+  const Case cases[] = {{"COOLPROP.R134a", "R134a", 1e5, 700, false},  {"COOLPROP.R134a", "R134a", 1e7, 700, false},
+                        {"COOLPROP.R134a", "R134a", 1e6, 165, false},  {"COOLPROP.Water", "Water", 1e5, 3100, false},
+                        {"COOLPROP.R134a", "R134a", 1e5, 600, true},   {"COOLPROP.Water", "Water", 1e5, 2500, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(c.p) + " T=" + std::to_string(c.T));
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    const double d = props("D", "P", c.p, "T", c.T, c.coolprop), h = props("H", "P", c.p, "T", c.T, c.coolprop);
+    const double s = props("S", "P", c.p, "T", c.T, c.coolprop);
+    ASSERT_TRUE(std::isfinite(d) && std::isfinite(h) && std::isfinite(s)) << "CoolProp computes the (p, T) state";
+    double hpd = 0, spd = 0, Tpd = 0;
+    Korvella_VLEFluid_properties_pdxi(c.p, d, nullptr, o, &hpd, &spd, &Tpd);
+    const double answers[] = {Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, nullptr, o),
+                              Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, c.T, nullptr, o),
+                              Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, nullptr, o),
+                              Korvella_VLEFluidObjectFunctions_temperature_psxi(c.p, s, nullptr, o), Tpd,
+                              Korvella_VLEFluidFunctions_density_pTxi(c.p, c.T, nullptr, c.medium, 1)};
+    const double expected[] = {d, c.p, c.T, c.T, c.T, d};
+    for (size_t i = 0; i < std::size(answers); ++i) {
+      if (c.answered)
+        EXPECT_NEAR(answers[i], expected[i], 1e-6 * expected[i]) << "pair " << i;
+      else
+        EXPECT_EQ(answers[i], -1) << "pair " << i;
+    }
+    EXPECT_EQ(context.take().empty(), c.answered);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 // A fluid by its medium name and its CoolProp name, at one temperature.
 struct FluidAtT {
   const char* medium;
