@@ -75,6 +75,9 @@ class CoolPropModel : public VLEFluidModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  // A mixture is one component here, with phases of other compositions than
+  // the whole's: its two-phase states at T are CoolProp's (p, T) states.
+  bool twoPhaseFlash() const override { return mixture; }
 
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;

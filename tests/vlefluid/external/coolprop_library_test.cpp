@@ -566,6 +566,16 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
       Korvella_VLEFluid_properties_pdxi(p, d, nullptr, o, &hpd, &spd, &Tpd);
       EXPECT_NEAR(Tpd, T, 1e-7 * T);
       EXPECT_NEAR(hpd, h, 1e-7 * std::fabs(h));
+      // And by its temperature with h or s: a mix of the saturated states at
+      // T is no state of a mixture, whose phases differ from the whole.
+      const double s = own("Smass");
+      double dT = 0, pT = 0, sT = 0, hT = 0;
+      Korvella_VLEFluid_properties_Thxi(T, h, nullptr, o, &dT, &pT, &sT);
+      EXPECT_NEAR(pT, p, 1e-7 * p);
+      EXPECT_NEAR(dT, d, 1e-7 * d);
+      Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, o, &dT, &hT, &pT);
+      EXPECT_NEAR(pT, p, 1e-7 * p);
+      EXPECT_NEAR(hT, h, 1e-7 * std::fabs(h));
     }
   Korvella_VLEFluid_destroyExternalObject(o);
 }
