@@ -348,10 +348,12 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
   if (pTriple) pTriple[0] = ok ? pt : -1;
   if (TTriple) TTriple[0] = ok ? Tt : -1;
   if (M_i) M_i[0] = e3 == 0 ? M : -1;
-  long e4 = 0, e5 = 0;
+  long e4 = 0, e5 = 0, e6 = 0;
   const double Tmin = constant(cpNumbers.T_min, e4), Tmax = constant(cpNumbers.T_max, e5);
+  const double pmax = constant(cpNumbers.p_max, e6);
   temperatureMin = e4 == 0 && Tmin > 0 ? Tmin : -1;
   temperatureMax = e5 == 0 && Tmax > 0 ? Tmax : -1;
+  pressureMax = e6 == 0 && pmax > 0 ? pmax : -1;
 
   mixtureCache = pureCache = ConstructProperties(0, 1, context, true);
   if (!mixtureCache) {

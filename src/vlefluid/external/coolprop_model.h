@@ -138,10 +138,11 @@ class CoolPropModel : public VLEFluidModel {
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 
-  // The temperatures of the fluid's equation as CoolProp states them; -1
-  // where it states none.
+  // The temperatures and the highest pressure of the fluid's equation as
+  // CoolProp states them; -1 where it states none.
   double temperatureMin = -1;
   double temperatureMax = -1;
+  double pressureMax = -1;
   // The critical point of the medium and the state there, found once.
   struct CriticalPoint {
     enum Status { notYet, found, failed } status = notYet;
@@ -193,8 +194,8 @@ class CoolPropModel : public VLEFluidModel {
   // compressibility, no saturation derivatives): the value is -1 and the
   // read no failure, said once for the medium. Other failures stand.
   void notComputed(CoolProp::ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation);
-  // A state outside the equation's temperatures that CoolProp does not
-  // reach by (p, h) is refused as that pair refuses it (reported).
+  // A state outside the equation's temperatures or pressures that CoolProp
+  // does not reach by (p, h) is refused as that pair refuses it (reported).
   bool reachedByEnthalpyFlash(const InputPair& pair, VLEFluidMixtureCache* cache);
   // One CoolProp update of the model's state; false with CoolProp's message.
   bool update(long pair, double value1, double value2, long* code, char* message);

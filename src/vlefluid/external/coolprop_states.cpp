@@ -463,12 +463,14 @@ bool CoolPropModel::reachedByEnthalpyFlash(const InputPair& P, VLEFluidMixtureCa
   // flashes of p with h or s search the equation's temperatures only (up to
   // 1.5 times the upper one): R134a at 0.1 MPa and 700 K came by two pairs
   // and not by the three others, its liquid below 169.85 K by (p, d) too.
-  // Outside the equation's temperatures a state is answered where the (p, h)
-  // flash finds it again.
+  // Its (d, T) state of any density has a pressure, 1e18 Pa for water at
+  // 1e5 kg/m3. Outside the equation's temperatures and above its pressures
+  // a state is answered where the (p, h) flash finds it again.
   const KorvellaFullState& st = cache->state;
   const bool below = temperatureMin > 0 && st.T < temperatureMin;
   const bool above = temperatureMax > 0 && st.T > temperatureMax;
-  if (P.id == KORVELLA_FAILED_phxi || !(below || above) ||
+  const bool over = pressureMax > 0 && st.p > pressureMax;
+  if (P.id == KORVELLA_FAILED_phxi || !(below || above || over) ||
       cpNumbers.HmassP < 0 || cpNumbers.T < 0)
     return true;
   ErrorTriple e;
@@ -477,9 +479,9 @@ bool CoolPropModel::reachedByEnthalpyFlash(const InputPair& P, VLEFluidMixtureCa
     T = routines.AbstractState_keyed_output(stateHandle, cpNumbers.T, &e.code, e.text, kBuffer);
   if (!e.code && std::fabs(T - st.T) <= 1e-6 * st.T) return true;
   KORVELLA_ERROR(cache->callbackFunctions, P.name, cache->mediumPointerID,
-                 "T = %g K lies %s the temperatures of the equation of %s (%g to %g K), where CoolProp finds "
-                 "the state of p = %g Pa by no other pair: it is not answered. %s\n",
-                 st.T, below ? "below" : "above", fluidString.c_str(), temperatureMin, temperatureMax, st.p,
+                 "The state at p = %g Pa and T = %g K lies outside the range of the equation of %s (%g to %g K, up "
+                 "to %g Pa), where CoolProp finds it by no other pair: it is not answered. %s\n",
+                 st.p, st.T, fluidString.c_str(), temperatureMin, temperatureMax, pressureMax,
                  e.code ? e.message() : "");
   VLEFluidMixtureCache_markFailed(cache);
   return false;

@@ -351,7 +351,8 @@ TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
 // s or d find none (R134a above 682.5 K and below its 169.85 K, water above
 // 3000 K), its (p, T) and (d, T) states, which it would compute, are
 // refused too; within them (R134a at 600 K, above its equation's 455 K)
-// every pair answers CoolProp's own state.
+// every pair answers CoolProp's own state, as above its equation's pressures
+// where they find it (water at 2 GPa, above 1 GPa).
 TEST_F(CoolPropLibrary, EveryPairAnswersTheSameStatesAtTheEndsOfTheRange) {
   struct Case {
     const char* medium;
@@ -361,7 +362,8 @@ TEST_F(CoolPropLibrary, EveryPairAnswersTheSameStatesAtTheEndsOfTheRange) {
   };
   const Case cases[] = {{"COOLPROP.R134a", "R134a", 1e5, 700, false},  {"COOLPROP.R134a", "R134a", 1e7, 700, false},
                         {"COOLPROP.R134a", "R134a", 1e6, 165, false},  {"COOLPROP.Water", "Water", 1e5, 3100, false},
-                        {"COOLPROP.R134a", "R134a", 1e5, 600, true},   {"COOLPROP.Water", "Water", 1e5, 2500, true}};
+                        {"COOLPROP.R134a", "R134a", 1e5, 600, true},   {"COOLPROP.Water", "Water", 1e5, 2500, true},
+                        {"COOLPROP.Water", "Water", 2e9, 400, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(c.p) + " T=" + std::to_string(c.T));
     RecordingContext context;
@@ -387,6 +389,15 @@ TEST_F(CoolPropLibrary, EveryPairAnswersTheSameStatesAtTheEndsOfTheRange) {
     EXPECT_EQ(context.take().empty(), c.answered);
     Korvella_VLEFluid_destroyExternalObject(o);
   }
+  // CoolProp's (d, T) state of any density has a pressure: water at 300 K
+  // and 5000 kg/m3 at 3e12 Pa, far above its equation's 1 GPa, where no
+  // other pair finds a state.
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.Water", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(5000, 300, nullptr, o), -1);
+  EXPECT_FALSE(context.take().empty());
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 // A fluid by its medium name and its CoolProp name, at one temperature.
