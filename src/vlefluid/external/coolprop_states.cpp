@@ -610,15 +610,20 @@ bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T
   };
   const bool atDew = on(dew);
   if (!atDew && !on(bubble)) return false;
-  {
-    // The vapour's side of the saturation pressure by one digit: the (p, T)
-    // step then takes the phase of that side. A backend that answers the
-    // other phase there leaves the state to the inversion, which says why.
-    korvella::MessageHold quiet;
-    compute1PProperties_pTxi(atDew ? std::nextafter(dew.p, 0.0) : bubble.p, T, nullptr, cache);
+  // The (p, T) state on the line's side of the saturation pressure, by one
+  // digit, then by more for a backend that tells the sides by its own
+  // saturation pressure (cubic ones, IF97). Where none holds y the state is
+  // left to the inversion, which says why.
+  const double pSat = atDew ? dew.p : bubble.p, side = atDew ? -1 : 1;
+  for (const double offset : {0.0, 1e-9, 1e-7}) {
+    {
+      korvella::MessageHold quiet;
+      const double p = offset > 0 ? pSat * (1 + side * offset) : std::nextafter(pSat, side * HUGE_VAL);
+      compute1PProperties_pTxi(p, T, nullptr, cache);
+    }
+    if (!cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3) return true;
+    cache->computeFailed = 0;
   }
-  if (!cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3) return true;
-  cache->computeFailed = 0;
   return false;
 }
 

@@ -413,6 +413,29 @@ struct FluidAtT {
 // phase on its side of the line (the liquid at the saturation pressure
 // itself), as CoolProp gives it from its saturation at T.
 TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
+  // A (T, h) or (T, s) state on either line is that saturated phase: the
+  // search for its pressure ends on the saturation pressure, where a (p, T)
+  // state is the liquid, also for the vapour's h or s (IF97 tells the sides
+  // by its own saturation pressure).
+  auto onTheLine = [&](const FluidAtT& c, void* o, RecordingContext& context) {
+    const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
+    for (const double q : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(c.medium) + " on the line q=" + std::to_string(q));
+      const double dq = props("D", "T", c.T, "Q", q, c.coolprop), hq = props("H", "T", c.T, "Q", q, c.coolprop);
+      const double sq = props("S", "T", c.T, "Q", q, c.coolprop);
+      double d = -1, p = -1, s = 0, h = 0;
+      Korvella_VLEFluid_properties_Thxi(c.T, hq, nullptr, o, &d, &p, &s);
+      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
+      EXPECT_NEAR(d, dq, 1e-6 * dq);
+      EXPECT_NEAR(s, sq, 1e-6 * std::fabs(sq));
+      d = p = -1;
+      Korvella_VLEFluid_properties_Tsxi(c.T, sq, nullptr, o, &d, &h, &p);
+      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
+      EXPECT_NEAR(d, dq, 1e-6 * dq);
+      EXPECT_NEAR(h, hq, 1e-6 * std::fabs(hq));
+      EXPECT_TRUE(context.take().empty()) << "a saturated state at T was refused";
+    }
+  };
   const FluidAtT cases[] = {
       {"COOLPROP.Water", "Water", 350}, {"COOLPROP.R134a", "R134a", 300}, {"COOLPROP.HEOS::CO2", "HEOS::CO2", 280}};
   for (const FluidAtT& c : cases) {
@@ -439,28 +462,18 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
     double d = 0, h = 0, p = 0;
     Korvella_VLEFluid_properties_Tsxi(c.T, props("S", "T", c.T, "Q", 0, c.coolprop), nullptr, o, &d, &h, &p);
     EXPECT_NEAR(p, pSat, 1e-6 * pSat) << c.medium;
-    // A (T, h) or (T, s) state on either line is that saturated phase: the
-    // search for its pressure ends on the saturation pressure, where a
-    // (p, T) state is the liquid, also for the vapour's h or s.
-    for (const double q : {0.0, 1.0}) {
-      SCOPED_TRACE(std::string(c.medium) + " on the line q=" + std::to_string(q));
-      const double dq = props("D", "T", c.T, "Q", q, c.coolprop), hq = props("H", "T", c.T, "Q", q, c.coolprop);
-      const double sq = props("S", "T", c.T, "Q", q, c.coolprop);
-      double s = 0;
-      d = p = -1;
-      Korvella_VLEFluid_properties_Thxi(c.T, hq, nullptr, o, &d, &p, &s);
-      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
-      EXPECT_NEAR(d, dq, 1e-6 * dq);
-      EXPECT_NEAR(s, sq, 1e-6 * std::fabs(sq));
-      d = p = -1;
-      Korvella_VLEFluid_properties_Tsxi(c.T, sq, nullptr, o, &d, &h, &p);
-      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
-      EXPECT_NEAR(d, dq, 1e-6 * dq);
-      EXPECT_NEAR(h, hq, 1e-6 * std::fabs(hq));
-      EXPECT_TRUE(context.take().empty()) << "a saturated state at T was refused";
-    }
+    onTheLine(c, o, context);
     Korvella_VLEFluid_destroyExternalObject(o);
   }
+  const FluidAtT if97{"COOLPROP.IF97::Water", "IF97::Water", 400};
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(if97.medium, 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  // IF97 computes no saturation derivatives, said at its first saturation.
+  Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(if97.T, nullptr, o);
+  context.take();
+  onTheLine(if97, o, context);
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 // A one-phase state below the critical point is liquid above the
