@@ -157,6 +157,34 @@ long createState(const Routines& r, const FluidRequest& request, ErrorTriple& e)
   return e.code ? -1 : handle;
 }
 
+// The options of a CoolProp medium and the kind of value each takes. A value
+// of another kind (DEBUG=abc) would be dropped by the typed lookups, and the
+// medium made as if the option were not there.
+struct Option {
+  const char* name;
+  Korvella_CDataType type;
+  const char* takes;
+};
+constexpr Option kOptions[] = {
+    {"ENABLE_TTSE", TCDT_boolean, "no value, TRUE or FALSE"},
+    {"ENABLE_EXTTP", TCDT_boolean, "no value, TRUE or FALSE"},
+    {"TWOPHASE_DERIVSMOOTHING_XEND", TCDT_double, "a number"},
+    {"RHO_SMOOTHING_XEND", TCDT_double, "a number"},
+    {"DEBUG", TCDT_double, "a number"},
+};
+
+// The first option given a value it cannot take, or NULL.
+const Option* unreadableOption(Korvella_CMediumMixtureInformation* info) {
+  for (size_t i = 0; i < Korvella_CMediumMixtureInformation_componentCount(info); ++i) {
+    Korvella_CMap* map = info->get(info, i)->parsedParameters;
+    for (const Option& option : kOptions) {
+      void* value = nullptr;
+      if (map && map->get(map, option.name, option.type, &value) == TCLAME_InvalidDataType) return &option;
+    }
+  }
+  return nullptr;
+}
+
 template <size_t N>
 void copyText(char (&field)[N], const char* text) {
   const size_t n = strnlen(text, N - 1);
@@ -195,6 +223,11 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
   if (Korvella_CMediumMixtureInformation_componentCount(info) != 1) return false;
   Korvella_CMediumInformation* first = info->get(info, 0);
   if (!first->library || std::strcmp(first->library, "COOLPROP") != 0) return false;
+  if (const Option* option = unreadableOption(info)) {
+    KORVELLA_FATAL(context, kTestName, -2, "The option %s in medium name \"%s\" takes %s: its value cannot be read.\n",
+                   option->name, info->completeMediumName, option->takes);
+    return refuse(info);
+  }
   bool noDataPath = false;
   const std::string folder = folderOf(info, context, &noDataPath);
   if (noDataPath) {
@@ -315,6 +348,12 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
   if (pTriple) pTriple[0] = ok ? pt : -1;
   if (TTriple) TTriple[0] = ok ? Tt : -1;
   if (M_i) M_i[0] = e3 == 0 ? M : -1;
+  long e4 = 0, e5 = 0, e6 = 0;
+  const double Tmin = constant(cpNumbers.T_min, e4), Tmax = constant(cpNumbers.T_max, e5);
+  const double pmax = constant(cpNumbers.p_max, e6);
+  temperatureMin = e4 == 0 && Tmin > 0 ? Tmin : -1;
+  temperatureMax = e5 == 0 && Tmax > 0 ? Tmax : -1;
+  pressureMax = e6 == 0 && pmax > 0 ? pmax : -1;
 
   mixtureCache = pureCache = ConstructProperties(0, 1, context, true);
   if (!mixtureCache) {

@@ -75,6 +75,9 @@ class CoolPropModel : public VLEFluidModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   double M_xi(const double* xi, VLEFluidMixtureCache* cache) override;
+  // A mixture is one component here, with phases of other compositions than
+  // the whole's: its two-phase states at T are CoolProp's (p, T) states.
+  bool twoPhaseFlash() const override { return mixture; }
 
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
@@ -98,6 +101,12 @@ class CoolPropModel : public VLEFluidModel {
                               VLEFluidMixtureCache* cache) override;
   void computeProperties_Tsxi(double T, double s, const double* xi,
                               VLEFluidMixtureCache* cache) override;
+  // One-phase states at T by the base inversion, except a state on the
+  // saturation line, which is the saturated phase itself.
+  void compute1PProperties_Thxi(double T, double h, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_Tsxi(double T, double s, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   // Viscosity, thermal conductivity and Prandtl number of the main state,
   // and its surface tension when the object asks for it.
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
@@ -129,6 +138,11 @@ class CoolPropModel : public VLEFluidModel {
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 
+  // The temperatures and the highest pressure of the fluid's equation as
+  // CoolProp states them; -1 where it states none.
+  double temperatureMin = -1;
+  double temperatureMax = -1;
+  double pressureMax = -1;
   // The critical point of the medium and the state there, found once.
   struct CriticalPoint {
     enum Status { notYet, found, failed } status = notYet;
@@ -172,10 +186,17 @@ class CoolPropModel : public VLEFluidModel {
   // The main state no longer comes from a CoolProp update of the model.
   void forgetSource(VLEFluidMixtureCache* cache);
   void saturation(bool atPressure, double value, VLEFluidMixtureCache* cache);
+  // The saturated phase at T whose h (or s) is y, as the one-phase state
+  // of that side; false where y lies on neither line or no records are held.
+  bool saturatedStateAt(double KorvellaFullState::*member, double T, double y,
+                        VLEFluidMixtureCache* cache);
   // A read of a value the library's backend does not compute (IF97 has no
   // compressibility, no saturation derivatives): the value is -1 and the
   // read no failure, said once for the medium. Other failures stand.
   void notComputed(CoolProp::ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation);
+  // A state outside the equation's temperatures or pressures that CoolProp
+  // does not reach by (p, h) is refused as that pair refuses it (reported).
+  bool reachedByEnthalpyFlash(const InputPair& pair, VLEFluidMixtureCache* cache);
   // One CoolProp update of the model's state; false with CoolProp's message.
   bool update(long pair, double value1, double value2, long* code, char* message);
   // A (p, T) state that CoolProp refused for lying on the saturation line,

@@ -116,6 +116,7 @@ struct Routines {
   X(p_triple, "p_triple", "the triple-point pressure")                                           \
   X(T_min, "T_min", "the lower temperature limit")                                               \
   X(T_max, "T_max", "the upper temperature limit")                                               \
+  X(p_max, "P_max", "the upper pressure limit")                                                  \
   X(dipole_moment, "dipole_moment", "the dipole moment")                                         \
   X(T, "T", "the temperature")                                                                   \
   X(P, "P", "the pressure")                                                                      \

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <tuple>
 
+#include "foundation/callback_functions.h"
 #include "foundation/globals.h"
 #include "foundation/message.h"
 #include "numerics/brent.h"
@@ -454,7 +455,36 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
                                st.T < critical.T && st.d > critical.d;
   if (!cache->twoPhase)
     cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid || liquidCalledGas ? 0.0 : 1.0;
-  return true;
+  return cache->twoPhase || reachedByEnthalpyFlash(P, cache);
+}
+
+bool CoolPropModel::reachedByEnthalpyFlash(const InputPair& P, VLEFluidMixtureCache* cache) {
+  // CoolProp computes a (p, T) or (d, T) state at any temperature, while its
+  // flashes of p with h or s search the equation's temperatures only (up to
+  // 1.5 times the upper one): R134a at 0.1 MPa and 700 K came by two pairs
+  // and not by the three others, its liquid below 169.85 K by (p, d) too.
+  // Its (d, T) state of any density has a pressure, 1e18 Pa for water at
+  // 1e5 kg/m3. Outside the equation's temperatures and above its pressures
+  // a state is answered where the (p, h) flash finds it again.
+  const KorvellaFullState& st = cache->state;
+  const bool below = temperatureMin > 0 && st.T < temperatureMin;
+  const bool above = temperatureMax > 0 && st.T > temperatureMax;
+  const bool over = pressureMax > 0 && st.p > pressureMax;
+  if (P.id == KORVELLA_FAILED_phxi || !(below || above || over) ||
+      cpNumbers.HmassP < 0 || cpNumbers.T < 0)
+    return true;
+  ErrorTriple e;
+  double T = NAN;
+  if (update(cpNumbers.HmassP, st.h, st.p, &e.code, e.text))
+    T = routines.AbstractState_keyed_output(stateHandle, cpNumbers.T, &e.code, e.text, kBuffer);
+  if (!e.code && std::fabs(T - st.T) <= 1e-6 * st.T) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, P.name, cache->mediumPointerID,
+                 "The state at p = %g Pa and T = %g K lies outside the range of the equation of %s (%g to %g K, up "
+                 "to %g Pa), where CoolProp finds it by no other pair: it is not answered. %s\n",
+                 st.p, st.T, fluidString.c_str(), temperatureMin, temperatureMax, pressureMax,
+                 e.code ? e.message() : "");
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
 }
 
 bool CoolPropModel::saturationOfState(VLEFluidMixtureCache* cache, double* kSat) {
@@ -563,6 +593,47 @@ void CoolPropModel::forgetSource(VLEFluidMixtureCache* cache) {
 KORVELLA_COOLPROP_BASE_STEP(Thxi)
 KORVELLA_COOLPROP_BASE_STEP(Tsxi)
 #undef KORVELLA_COOLPROP_BASE_STEP
+
+bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T, double y,
+                                     VLEFluidMixtureCache* cache) {
+  const KorvellaFullState& bubble = cache->state_l_bubble;
+  const KorvellaFullState& dew = cache->state_v_dew;
+  if (mixture || cache->validityLevel < 2 || !(T < cache->state_cct.T) || !Gb_inputIsEqual(bubble.T, T) ||
+      !Gb_inputIsEqual(dew.T, T) || !(bubble.p > 0) || !(dew.p > 0))
+    return false;
+  // Past the line's own value by no more than its last digits: the
+  // inversion's root would be the saturation pressure itself, where a
+  // (p, T) state is the liquid whichever line y lies on.
+  constexpr double kOnLine = 1e-10;
+  auto on = [&](const KorvellaFullState& r) {
+    return r.*member != KORVELLA_INVALID && std::fabs(y - r.*member) <= kOnLine * std::fabs(r.*member);
+  };
+  const bool atDew = on(dew);
+  if (!atDew && !on(bubble)) return false;
+  // The (p, T) state on the line's side of the saturation pressure, by one
+  // digit, then by more for a backend that tells the sides by its own
+  // saturation pressure (cubic ones, IF97). Where none holds y the state is
+  // left to the inversion, which says why.
+  const double pSat = atDew ? dew.p : bubble.p, side = atDew ? -1 : 1;
+  for (const double offset : {0.0, 1e-9, 1e-7}) {
+    {
+      korvella::MessageHold quiet;
+      const double p = offset > 0 ? pSat * (1 + side * offset) : std::nextafter(pSat, side * HUGE_VAL);
+      compute1PProperties_pTxi(p, T, nullptr, cache);
+    }
+    if (!cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3) return true;
+    cache->computeFailed = 0;
+  }
+  return false;
+}
+
+void CoolPropModel::compute1PProperties_Thxi(double T, double h, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!saturatedStateAt(&KorvellaFullState::h, T, h, cache)) VLEFluidModel::compute1PProperties_Thxi(T, h, xi, cache);
+}
+
+void CoolPropModel::compute1PProperties_Tsxi(double T, double s, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!saturatedStateAt(&KorvellaFullState::s, T, s, cache)) VLEFluidModel::compute1PProperties_Tsxi(T, s, xi, cache);
+}
 
 void CoolPropModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   constexpr const char* name = "CoolPropModel::computeTransportProperties";
@@ -717,8 +788,16 @@ void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCac
         surfaceTensionAvailable = false;
         KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
                        "Surface tension not implemented for %s.\n", fluidString.c_str());
-      } else if (s.code) {
-        KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID, "%s\n", s.message());
+      } else if (!cache->surfaceTensionReported) {
+        // CoolProp's correlation may end short of its equation's critical
+        // point (ammonia's 0.1 % below it): the saturated states stand, and
+        // a host's loop there hears of the missing value once.
+        cache->surfaceTensionReported = 1;
+        KORVELLA_ERROR(cache->callbackFunctions, name, cache->mediumPointerID,
+                       "CoolProp gives no surface tension of %s at %s = %g (%s): the surface tension is -1 "
+                       "there.\n",
+                       fluidString.c_str(), atPressure ? "p" : "T", value,
+                       s.code ? s.message() : "not a finite number");
       }
     }
   }

@@ -34,7 +34,7 @@ constexpr int kShift = 0, kLate = 0, kPairShift = 0;
 
 enum Param : long {
   molar_mass = 2, acentric = 3, T_critical = 7, rhomass_critical = 9, p_critical = 10,
-  T_triple = 12, p_triple = 13, T_min = 14, T_max = 15, dipole_moment = 18, T = 19, P = 20, Q = 21,
+  T_triple = 12, p_triple = 13, T_min = 14, T_max = 15, P_max = 16, dipole_moment = 18, T = 19, P = 20, Q = 21,
   Dmass = 36 + kShift, Hmass = 37 + kShift, Smass = 38 + kShift, Cpmass = 39 + kShift,
   Cvmass = 41 + kShift, viscosity = 45 + kLate, conductivity = 46 + kLate,
   surface_tension = 47 + kLate, speed_of_sound = 49 + kLate, isothermal_compressibility = 50 + kLate,
@@ -50,7 +50,8 @@ const std::map<std::string, long>& parameterNames() {
   static const std::map<std::string, long> names = {
       {"molar_mass", molar_mass}, {"acentric", acentric}, {"T_critical", T_critical},
       {"rhomass_critical", rhomass_critical}, {"p_critical", p_critical}, {"T_triple", T_triple},
-      {"p_triple", p_triple}, {"T_min", T_min}, {"T_max", T_max}, {"dipole_moment", dipole_moment},
+      {"p_triple", p_triple}, {"T_min", T_min}, {"T_max", T_max}, {"P_max", P_max},
+      {"dipole_moment", dipole_moment},
       {"T", T}, {"P", P}, {"Q", Q}, {"Dmass", Dmass}, {"Hmass", Hmass}, {"Smass", Smass},
       {"Cpmass", Cpmass}, {"Cvmass", Cvmass}, {"viscosity", viscosity}, {"conductivity", conductivity},
       {"surface_tension", surface_tension}, {"speed_of_sound", speed_of_sound},
@@ -305,6 +306,7 @@ EXPORT double AbstractState_keyed_output(long handle, long param, long* code, ch
     case p_triple: return eos->RealPart.TriplePressure * 1000;
     case T_min: return eos->RealPart.TemperatureMin;
     case T_max: return eos->RealPart.TemperatureMax;
+    case P_max: return eos->RealPart.PressureMax_SI;
     case dipole_moment: return r.DipoleMoment;
     default: break;
   }

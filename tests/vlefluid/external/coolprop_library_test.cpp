@@ -347,6 +347,59 @@ TEST_F(CoolPropLibrary, AStateTheLibraryCannotFlashFailsWithItsMessage) {
   }
 }
 
+// Every pair answers the same states: where CoolProp's flashes of p with h,
+// s or d find none (R134a above 682.5 K and below its 169.85 K, water above
+// 3000 K), its (p, T) and (d, T) states, which it would compute, are
+// refused too; within them (R134a at 600 K, above its equation's 455 K)
+// every pair answers CoolProp's own state, as above its equation's pressures
+// where they find it (water at 2 GPa, above 1 GPa).
+TEST_F(CoolPropLibrary, EveryPairAnswersTheSameStatesAtTheEndsOfTheRange) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double p, T;
+    bool answered;
+  };
+  const Case cases[] = {{"COOLPROP.R134a", "R134a", 1e5, 700, false},  {"COOLPROP.R134a", "R134a", 1e7, 700, false},
+                        {"COOLPROP.R134a", "R134a", 1e6, 165, false},  {"COOLPROP.Water", "Water", 1e5, 3100, false},
+                        {"COOLPROP.R134a", "R134a", 1e5, 600, true},   {"COOLPROP.Water", "Water", 1e5, 2500, true},
+                        {"COOLPROP.Water", "Water", 2e9, 400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " p=" + std::to_string(c.p) + " T=" + std::to_string(c.T));
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    const double d = props("D", "P", c.p, "T", c.T, c.coolprop), h = props("H", "P", c.p, "T", c.T, c.coolprop);
+    const double s = props("S", "P", c.p, "T", c.T, c.coolprop);
+    ASSERT_TRUE(std::isfinite(d) && std::isfinite(h) && std::isfinite(s)) << "CoolProp computes the (p, T) state";
+    double hpd = 0, spd = 0, Tpd = 0;
+    Korvella_VLEFluid_properties_pdxi(c.p, d, nullptr, o, &hpd, &spd, &Tpd);
+    const double answers[] = {Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, nullptr, o),
+                              Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, c.T, nullptr, o),
+                              Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, nullptr, o),
+                              Korvella_VLEFluidObjectFunctions_temperature_psxi(c.p, s, nullptr, o), Tpd,
+                              Korvella_VLEFluidFunctions_density_pTxi(c.p, c.T, nullptr, c.medium, 1)};
+    const double expected[] = {d, c.p, c.T, c.T, c.T, d};
+    for (size_t i = 0; i < std::size(answers); ++i) {
+      if (c.answered)
+        EXPECT_NEAR(answers[i], expected[i], 1e-6 * expected[i]) << "pair " << i;
+      else
+        EXPECT_EQ(answers[i], -1) << "pair " << i;
+    }
+    EXPECT_EQ(context.take().empty(), c.answered);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // CoolProp's (d, T) state of any density has a pressure: water at 300 K
+  // and 5000 kg/m3 at 3e12 Pa, far above its equation's 1 GPa, where no
+  // other pair finds a state.
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.Water", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(5000, 300, nullptr, o), -1);
+  EXPECT_FALSE(context.take().empty());
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // A fluid by its medium name and its CoolProp name, at one temperature.
 struct FluidAtT {
   const char* medium;
@@ -360,6 +413,29 @@ struct FluidAtT {
 // phase on its side of the line (the liquid at the saturation pressure
 // itself), as CoolProp gives it from its saturation at T.
 TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
+  // A (T, h) or (T, s) state on either line is that saturated phase: the
+  // search for its pressure ends on the saturation pressure, where a (p, T)
+  // state is the liquid, also for the vapour's h or s (IF97 tells the sides
+  // by its own saturation pressure).
+  auto onTheLine = [&](const FluidAtT& c, void* o, RecordingContext& context) {
+    const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
+    for (const double q : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(c.medium) + " on the line q=" + std::to_string(q));
+      const double dq = props("D", "T", c.T, "Q", q, c.coolprop), hq = props("H", "T", c.T, "Q", q, c.coolprop);
+      const double sq = props("S", "T", c.T, "Q", q, c.coolprop);
+      double d = -1, p = -1, s = 0, h = 0;
+      Korvella_VLEFluid_properties_Thxi(c.T, hq, nullptr, o, &d, &p, &s);
+      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
+      EXPECT_NEAR(d, dq, 1e-6 * dq);
+      EXPECT_NEAR(s, sq, 1e-6 * std::fabs(sq));
+      d = p = -1;
+      Korvella_VLEFluid_properties_Tsxi(c.T, sq, nullptr, o, &d, &h, &p);
+      EXPECT_NEAR(p, pSat, 1e-6 * pSat);
+      EXPECT_NEAR(d, dq, 1e-6 * dq);
+      EXPECT_NEAR(h, hq, 1e-6 * std::fabs(hq));
+      EXPECT_TRUE(context.take().empty()) << "a saturated state at T was refused";
+    }
+  };
   const FluidAtT cases[] = {
       {"COOLPROP.Water", "Water", 350}, {"COOLPROP.R134a", "R134a", 300}, {"COOLPROP.HEOS::CO2", "HEOS::CO2", 280}};
   for (const FluidAtT& c : cases) {
@@ -386,8 +462,18 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
     double d = 0, h = 0, p = 0;
     Korvella_VLEFluid_properties_Tsxi(c.T, props("S", "T", c.T, "Q", 0, c.coolprop), nullptr, o, &d, &h, &p);
     EXPECT_NEAR(p, pSat, 1e-6 * pSat) << c.medium;
+    onTheLine(c, o, context);
     Korvella_VLEFluid_destroyExternalObject(o);
   }
+  const FluidAtT if97{"COOLPROP.IF97::Water", "IF97::Water", 400};
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(if97.medium, 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  // IF97 computes no saturation derivatives, said at its first saturation.
+  Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(if97.T, nullptr, o);
+  context.take();
+  onTheLine(if97, o, context);
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 // A one-phase state below the critical point is liquid above the
@@ -504,6 +590,16 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
       Korvella_VLEFluid_properties_pdxi(p, d, nullptr, o, &hpd, &spd, &Tpd);
       EXPECT_NEAR(Tpd, T, 1e-7 * T);
       EXPECT_NEAR(hpd, h, 1e-7 * std::fabs(h));
+      // And by its temperature with h or s: a mix of the saturated states at
+      // T is no state of a mixture, whose phases differ from the whole.
+      const double s = own("Smass");
+      double dT = 0, pT = 0, sT = 0, hT = 0;
+      Korvella_VLEFluid_properties_Thxi(T, h, nullptr, o, &dT, &pT, &sT);
+      EXPECT_NEAR(pT, p, 1e-7 * p);
+      EXPECT_NEAR(dT, d, 1e-7 * d);
+      Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, o, &dT, &hT, &pT);
+      EXPECT_NEAR(pT, p, 1e-7 * p);
+      EXPECT_NEAR(hT, h, 1e-7 * std::fabs(h));
     }
   Korvella_VLEFluid_destroyExternalObject(o);
 }
@@ -530,6 +626,53 @@ TEST_F(CoolPropLibrary, AMissingModelIsSaidOnce) {
       EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << "said more than once: " << t;
     Korvella_VLEFluid_destroyExternalObject(o);
   }
+}
+
+// An option whose value is not of its kind is refused with a message naming
+// it, by object and by name, not taken as if it were absent.
+TEST_F(CoolPropLibrary, AnOptionWhoseValueCannotBeReadIsRefused) {
+  const std::pair<const char*, const char*> refused[] = {{"COOLPROP.Water(DEBUG=abc)", "DEBUG"},
+                                                         {"COOLPROP.Water(RHO_SMOOTHING_XEND=x)", "RHO_SMOOTHING_XEND"},
+                                                         {"COOLPROP.Water(ENABLE_TTSE=1)", "ENABLE_TTSE"},
+                                                         {"COOLPROP.R134a(ENABLE_EXTTP=yes)", "ENABLE_EXTTP"}};
+  for (const auto& [medium, option] : refused) {
+    SCOPED_TRACE(medium);
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium, 0, nullptr, 1, context);
+    EXPECT_EQ(o, nullptr);
+    if (o) Korvella_VLEFluid_destroyExternalObject(o);
+    EXPECT_TRUE(textsContain(context.take(), std::string("option ") + option));
+    EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, medium, 1), -1);
+  }
+  for (const char* medium : {"COOLPROP.Water(DEBUG=0)", "COOLPROP.Water(ENABLE_TTSE)", "COOLPROP.Water(ENABLE_EXTTP=FALSE)",
+                             "COOLPROP.Water(RHO_SMOOTHING_XEND=0.5)"})
+    expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, medium, 1), props("D", "P", 1e5, "T", 300, "Water"),
+               medium);
+}
+
+// CoolProp's surface-tension correlation of ammonia ends 0.1 % below the
+// critical pressure of its equation: the saturated states there are
+// CoolProp's own, the surface tension is -1, said once for the object.
+TEST_F(CoolPropLibrary, SaturationWhereTheSurfaceTensionEndsStands) {
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.Ammonia", 4, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  const double pc = props("pcrit", "", 0, "", 0, "Ammonia");
+  context.take();
+  for (int i = 1; i <= 8; ++i) {
+    const double p = pc * (1 - 1e-4 * i);
+    SCOPED_TRACE("p/pc=" + std::to_string(p / pc));
+    expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o), props("T", "P", p, "Q", 0, "Ammonia"),
+               "bubble temperature");
+    const double h = 0.5 * (props("H", "P", p, "Q", 0, "Ammonia") + props("H", "P", p, "Q", 1, "Ammonia"));
+    expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), props("T", "P", p, "H", h, "Ammonia"),
+               "two-phase temperature");
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(p, h, nullptr, o), -1);
+  }
+  const std::vector<std::string> texts = context.take();
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(textsContain(texts, "surface tension is -1"));
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 // A backend that does not compute every value (IF97 has no
