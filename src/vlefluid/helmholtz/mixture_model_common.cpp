@@ -247,7 +247,7 @@ bool WaterAmmoniaModel::loadTable(const std::string& file, CallbackFunctions* co
 // ---- composition and critical point ------------------------------------------------
 
 double WaterAmmoniaModel::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
-  const double w0 = cache->nc > 1 && xi ? xi[0] : cache->state.xi[0];
+  const double w0 = componentFraction(cache->nc > 1 && xi ? xi[0] : cache->state.xi[0]);
   const double w[2] = {w0, 1 - w0};
   cache->state.M = mix->MM(w);
   return cache->state.M;
@@ -273,7 +273,7 @@ void WaterAmmoniaModel::stateAt(MixtureEvaluation& e, double d, double T, const 
 // The reducing point of the equation stands for the critical point; both
 // records hold it in full, so that either step serves every later use.
 void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCache* cache) {
-  const double w[2] = {xi[0], 1 - xi[0]};
+  const double w[2] = {componentFraction(xi[0]), 1 - componentFraction(xi[0])};
   MixtureEvaluation& e = evaluationOf(cache);
   if (mix->refpropMode()) {
     // On the outside library the critical line gives the point; the records
@@ -316,7 +316,7 @@ void WaterAmmoniaModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtu
 }
 
 double WaterAmmoniaModel::pc(const double* xi, VLEFluidMixtureCache* cache) {
-  const double w[2] = {xi[0], 1 - xi[0]};
+  const double w[2] = {componentFraction(xi[0]), 1 - componentFraction(xi[0])};
   double p = -1;
   MixtureStateOutputs out;
   out.p = &p;
@@ -685,9 +685,14 @@ void WaterAmmoniaModel::twoPhaseSearch(bool enthalpy, double p, double y, VLEFlu
   else
     st.s = y;
   if (pure(w)) {
-    // One component: the saturated states are the phases, no search.
+    // One component: the saturated states are the phases, no search, and
+    // each phase is that component.
     KorvellaFullState_copyPhaseValues(&l, &lb);
     KorvellaFullState_copyPhaseValues(&v, &vd);
+    for (KorvellaFullState* phase : {&l, &v}) {
+      phase->xi[0] = w[0];
+      phase->xi[1] = w[1];
+    }
     cache->q = enthalpy ? (y - lb.h) / (vd.h - lb.h) : (y - lb.s) / (vd.s - lb.s);
     return;
   }

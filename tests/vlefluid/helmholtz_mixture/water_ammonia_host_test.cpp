@@ -775,4 +775,70 @@ TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkFindsTheLiquid) {
   Korvella_VLEFluid_destroyExternalObject(bare);
 }
 
+// A host may leave a mass fraction a rounding beyond an end (1e-12 is
+// allowed): the state is that of the pure component. Water-ammonia answered
+// -1 ("No state found ... s = -nan") for ammonia given as -1e-13 water and
+// for water given as 1 + 1e-14, whose critical point was not even a number.
+TEST_F(WaterAmmoniaHost, CompositionsARoundingBeyondAnEndAreThatEnd) {
+  struct Case {
+    double water, p, T, rho, tolerance;
+  };
+  // Water: /work/shared/data/checks/WATER.csv (IAPWS-95). Ammonia vapour at
+  // 50 kPa, 400 K: the ideal gas, p M / (R T) with M 17.03026 g/mol; its
+  // second virial coefficient (about -0.15 L/mol) lowers Z by 0.2 %.
+  const double ammoniaGas = 5e4 * 0.01703026 / (8.314462618 * 400);
+  const Case cases[] = {{1 + 1e-14, 126600, 413.38, 0.67150668461644814, 1.5e-5},
+                        {1 + 1e-13, 126600, 275.16000000000003, 999.95600126408044, 1e-8},
+                        {-1e-13, 5e4, 400, ammoniaGas, 5e-3},
+                        {-1e-14, 5e4, 400, ammoniaGas, 5e-3}};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water - 1) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "rounding");
+      ASSERT_NE(o, nullptr);
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, o, &d, &h, &s);
+      EXPECT_NEAR(d, k.rho, k.tolerance * k.rho);
+      EXPECT_TRUE(std::isfinite(h) && h != -1.0) << h;
+      EXPECT_TRUE(std::isfinite(s) && s != -1.0) << s;
+      // The pure component's critical point, and water's boiling point at
+      // 1 MPa (453.0356 K) from the table's lines.
+      const double Tc = k.water > 0.5 ? 647.096 : 405.4;
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(xi, o), Tc, 1e-3);
+      if (k.water > 0.5) {
+        EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(1e6, xi, o), 453.0356, 0.02);
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
+// Both phases of a pure component's two-phase state are that component; the
+// phase mass fractions were -1, as if they could not be had.
+TEST_F(WaterAmmoniaHost, PureTwoPhaseStatesHaveTheComponentInBothPhases) {
+  using Getter = double (*)(double, double, const double*, int, void*);
+  const Getter getters[] = {Korvella_VLEFluidObjectFunctions_liquidMassFraction_phxin,
+                            Korvella_VLEFluidObjectFunctions_vapourMassFraction_phxin};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (double water : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(water));
+      const double xi[1] = {water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "pure two-phase");
+      ASSERT_NE(o, nullptr);
+      for (double p : {1e5, 1e6, 6e6}) {
+        const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o);
+        const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o);
+        const double h = hb + 0.3 * (hd - hb);
+        ASSERT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, xi, o), 0.3, 1e-9) << p;
+        for (const Getter get : getters) {
+          EXPECT_EQ(get(p, h, xi, 0, o), water) << p;
+          EXPECT_EQ(get(p, h, xi, 1, o), 1 - water) << p;
+        }
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
 }  // namespace
