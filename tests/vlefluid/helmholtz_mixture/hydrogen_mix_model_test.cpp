@@ -571,8 +571,9 @@ TEST_F(HydrogenMix, TransportBlockDoesNotDependOnTheStateBefore) {
 }
 
 // d(rho)/d(xi) at constant p and h against central differences of rho(p, h,
-// xi), a backward one at xi = 1; without the flag the density derivatives
-// read -1 while w and gamma are still computed.
+// xi), a backward one at xi = 1; without the flag that derivative reads -1,
+// while those by p and h are still answered (they read -1 as well, where
+// every other medium answers them) against central differences.
 TEST_F(HydrogenMix, CompositionDerivative) {
   RecordingContext context;
   struct Case {
@@ -586,9 +587,9 @@ TEST_F(HydrogenMix, CompositionDerivative) {
     object.model->setState_pTxi(k.p, k.T, xi, object.cache);
     const double h = object.cache->state.h;
     const double step = 1e-5;
-    auto rhoAt = [&](double w) {
+    auto rhoAt = [&](double w, double pk = 0, double hk = 0) {
       const double wk[2] = {w, 1 - w};
-      probe.model->setState_phxi(k.p, h, wk, probe.cache);
+      probe.model->setState_phxi(pk > 0 ? pk : k.p, hk != 0 ? hk : h, wk, probe.cache);
       return probe.cache->state.d;
     };
     const double difference = k.xi0 < 1 ? (rhoAt(k.xi0 + step) - rhoAt(k.xi0 - step)) / (2 * step)
@@ -599,8 +600,11 @@ TEST_F(HydrogenMix, CompositionDerivative) {
     off.model->setState_phxi(k.p, h, xi, off.cache);
     const KorvellaFullState& o = off.cache->state;
     EXPECT_EQ(o.drhodxi_ph[0], -1);
-    EXPECT_EQ(o.drhodp_hxi, -1);
-    EXPECT_EQ(o.drhodh_pxi, -1);
+    const double dp = 1e-5 * k.p, dh = 10;
+    const double byP = (rhoAt(k.xi0, k.p + dp) - rhoAt(k.xi0, k.p - dp)) / (2 * dp);
+    const double byH = (rhoAt(k.xi0, 0, h + dh) - rhoAt(k.xi0, 0, h - dh)) / (2 * dh);
+    EXPECT_NEAR(o.drhodp_hxi, byP, 1e-4 * std::fabs(byP)) << k.xi0 << " " << k.p << " " << k.T;
+    EXPECT_NEAR(o.drhodh_pxi, byH, 1e-4 * std::fabs(byH)) << k.xi0 << " " << k.p << " " << k.T;
     EXPECT_NEAR(o.w, object.cache->state.w, 1e-8 * o.w);
     EXPECT_NEAR(o.gamma, object.cache->state.gamma, 1e-8 * o.gamma);
     EXPECT_GT(o.w, 0);
