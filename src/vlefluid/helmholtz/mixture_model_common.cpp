@@ -21,6 +21,8 @@ constexpr double kCompositionStep = 1e-4;
 // Warm starts of the (p,h) and (p,s) flashes: how far the inputs may move.
 constexpr double kWarmPressureH = 0.03, kWarmEnthalpy = 50000;
 constexpr double kWarmPressureS = 0.05, kWarmEntropy = 100;
+// Rounding of the pressure moves the table's lines by far less than this.
+constexpr double kLineMargin = 1e-9;
 
 void clearMixtureCache(VLEFluidMixtureCache* cache) {
   MixtureModelCache* c = mixtureCacheOf(cache);
@@ -1030,8 +1032,22 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
   st.d = d;
   st.T = T;
   cache->q = qualitySinglePhase_dTxi(cache);
+  // This model gives no phases at (d, T), so the base's test against the
+  // liquid phase took every state below the cricondentherm for a liquid
+  // (a vapour of 2 kg/m3 at 400 K had quality 0): the saturated liquid at T
+  // tells, or the saturated vapour where the bubble line leaves the table.
+  const KorvellaFullState &lb = cache->state_l_bubble, &vd = cache->state_v_dew;
+  const bool phaseByLines = !cache->skipVLE && T < cache->state_cct.T;
+  if (phaseByLines && (lb.d > 0 || vd.d > 0))
+    cache->q = lb.d > 0 ? (d >= lb.d ? 0.0 : 1.0) : (d <= vd.d ? 1.0 : 0.0);
   completeOnePhase(cache, w, true, true, true);
   if (!insideValidRange(st.p, NAN, "compute1PProperties_dTxi", cache)) return;
+  // Beyond the table's pressures nothing tells this state's phase: the
+  // equation answered the vapour of 0.5 water at 300 K and 0.3 kg/m3 (42 kPa,
+  // inside the band whose dew line lies at 333 K there) and the two-phase
+  // state of 507 K and 105 kg/m3 (10.7 MPa by the equation, 9.9 MPa by the
+  // table) as liquids. Those pressures are refused as at (p, T).
+  if (!usablePressure(st.p, cache, false, true)) return;
   // The saturation at T may miss a line (its pressure beyond the table): the
   // density alone then does not tell a two-phase state from one phase, and
   // the equation answers one inside its loop (0.3 water at 433.7 K and
@@ -1042,20 +1058,27 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
     return fail(cache, "compute1PProperties_dTxi",
                 "d=%g kg/m3 and T=%g K lie in the two-phase region, where this model has no (d, T) states.\n", d, T);
   }
+  // Neither line at T within the table: the lines at the state's pressure.
+  double Tb, Td;
+  if (phaseByLines && !(lb.d > 0 || vd.d > 0) && tableLines(st.p, w, &Tb, &Td, cache))
+    cache->q = T >= Td * (1 - kLineMargin) ? 1.0 : 0.0;
   setDrhodxi(cache, KORVELLA_INVALID);
 }
 
-bool WaterAmmoniaModel::insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache) {
-  if (cache->skipVLE || pure(w) || !hasTables() || !(p >= pressureLevels[0]) ||
-      !(p <= pressureLevels[nPressureLevels - 1]) || !(p < cache->state_ccb.p))
+bool WaterAmmoniaModel::tableLines(double p, const double* w, double* Tb, double* Td, VLEFluidMixtureCache* cache) {
+  if (cache->skipVLE || !hasTables() || !(p >= pressureLevels[0]) || !(p <= pressureLevels[nPressureLevels - 1]) ||
+      !(p < cache->state_ccb.p))
     return false;
   double dl = 1000, dv = 0.5, xiOther[2];
-  const double Tb = TernowscherTBubble_pxi(p, w, &dl, &dv, xiOther, cache);
+  *Tb = TernowscherTBubble_pxi(p, w, &dl, &dv, xiOther, cache);
   dl = 1000, dv = 0.5;
-  const double Td = TernowscherTDew_pxi(p, w, &dl, &dv, xiOther, cache);
-  // Rounding of the pressure moves the lines by far less than this.
-  constexpr double kMargin = 1e-9;
-  return Tb > 0 && Td > 0 && T > Tb * (1 + kMargin) && T < Td * (1 - kMargin);
+  *Td = TernowscherTDew_pxi(p, w, &dl, &dv, xiOther, cache);
+  return *Tb > 0 && *Td > 0;
+}
+
+bool WaterAmmoniaModel::insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache) {
+  double Tb, Td;
+  return !pure(w) && tableLines(p, w, &Tb, &Td, cache) && T > Tb * (1 + kLineMargin) && T < Td * (1 - kLineMargin);
 }
 
 // The branch with the lower Gibbs energy at (p, T) among those whose root

@@ -221,6 +221,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void saturationLineDerivatives(VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
+  // The table's bubble and dew temperatures at p; false where it has none.
+  bool tableLines(double p, const double* w, double* Tb, double* Td, VLEFluidMixtureCache* cache);
   // Whether the table puts T strictly between the bubble and dew temperatures
   // at p (false where it has no lines there).
   bool insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache);

@@ -841,4 +841,42 @@ TEST_F(WaterAmmoniaHost, PureTwoPhaseStatesHaveTheComponentInBothPhases) {
   }
 }
 
+// A (d, T) state is placed by the table's lines: a vapour had quality 0 (the
+// liquid's) below the cricondentherm, and beyond the table's pressures,
+// where nothing tells the phase, the equation's value was answered as a
+// liquid also inside the two-phase band. The band's edges here, 0.5 water:
+// dew line 338.6 K at 50 kPa and about 438 K at 1 MPa.
+TEST_F(WaterAmmoniaHost, DensityAndTemperatureStatesArePlacedByTheLines) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  struct Case {
+    double d, T;
+    bool answered;
+    const char* what;
+  };
+  const Case cases[] = {{2, 400, true, "vapour at 0.37 MPa, 400 K"},
+                        {5, 500, true, "vapour at 1.1 MPa, 500 K (no bubble line at 500 K in the table)"},
+                        {0.3, 300, false, "42 kPa, below the table, inside the band"},
+                        {104.85412, 507.05736, false, "10.7 MPa by the equation, above the table"}};
+  const double xi[1] = {0.5};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Medium medium(0.5);
+    ASSERT_NE(medium.handle, nullptr);
+    korvella::test::clearRecordedMessages();
+    double h, p, s;
+    Korvella_VLEFluid_properties_dTxi(k.d, k.T, xi, medium.handle, &h, &p, &s);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(k.d, k.T, xi, medium.handle);
+    if (k.answered) {
+      EXPECT_GT(p, 0.0);
+      EXPECT_EQ(q, 1.0);
+      EXPECT_TRUE(korvella::test::recordedTexts().empty());
+    } else {
+      EXPECT_EQ(p, -1.0);
+      EXPECT_EQ(q, -1.0);
+      EXPECT_FALSE(korvella::test::recordedTexts().empty());
+    }
+  }
+}
+
 }  // namespace
