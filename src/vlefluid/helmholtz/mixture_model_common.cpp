@@ -550,6 +550,11 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
     return;
   }
   mixtureCacheOf(cache)->outsideTable = 0;
+  // A pure component has one saturation pressure; its two table lines differ
+  // by their rounding (1 Pa of ammonia's 1.06 MPa at 300 K), which made its
+  // states at T look like a mixture's, to be searched for at a pressure
+  // between them that has none.
+  if (pure(w)) lb.p = vd.p = 0.5 * (lb.p + vd.p);
   stateAt(e, lb.d, T, w, lb);
   stateAt(e, vd.d, T, w, vd);
 }
@@ -869,7 +874,20 @@ void WaterAmmoniaModel::compute2PProperties_pdxi(double p, double d, const doubl
   if (!VLEFluidMixtureCache_stepFailed(cache)) cache->state.d = d;
 }
 
-void WaterAmmoniaModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+void WaterAmmoniaModel::computeVLEProperties_dTxi(double d, double T, const double* xi,
+                                                  VLEFluidMixtureCache* cache) {
+  double w[2];
+  compositionOf(cache, w);
+  if (pure(w)) {
+    // One component: its saturated states at T are the phases (the states
+    // at T of the other pairs take theirs from here too).
+    VLEFluidModel::computeVLEProperties_dTxi(d, T, xi, cache);
+    for (KorvellaFullState* phase : {&cache->state_liq, &cache->state_vap}) {
+      phase->xi[0] = w[0];
+      phase->xi[1] = w[1];
+    }
+    return;
+  }
   // The tables give no phase split at a density: the phases are unknown, and
   // the host is told so.
   for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})

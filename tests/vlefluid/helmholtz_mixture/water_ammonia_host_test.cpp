@@ -879,4 +879,55 @@ TEST_F(WaterAmmoniaHost, DensityAndTemperatureStatesArePlacedByTheLines) {
   }
 }
 
+// A pure component's two-phase state at T mixes its saturated states there.
+// (T, h) and (T, s) answered -1 ("No state found ... p = -nan"): water's
+// phases at T were never given, and ammonia's two table lines, 1 Pa apart at
+// 300 K, made its states at T look like a mixture's, searched for at a
+// pressure between them. Water: /work/shared/data/checks/WATER.csv
+// (IAPWS-95), at a vapour fraction of 0.3 (h and s from the medium's own
+// saturated liquid, which carries its reference state).
+TEST_F(WaterAmmoniaHost, PureTwoPhaseStatesAtATemperature) {
+  struct Case {
+    double water, T, p, dl, dv, latentH, latentS;
+  };
+  const Case cases[] = {
+      {1, 366.64, 80013.269465721445, 962.92388622098463, 0.4792115734949739, 2665185.4881105125 - 391729.20798675506,
+       7433.8809393782794 - 1233.0946636752885},
+      {1, 478.82, 1748038.2724395539, 857.95414659758694, 8.8060303273372451, 2795177.9238110455 - 877922.38111761026,
+       6388.0793960744559 - 2383.9535393988062},
+      // Ammonia: its own saturated states at 300 K, mixed by the lever rule.
+      {0, 300, 0, 0, 0, 0, 0}};
+  const double q = 0.3;
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "pure at T");
+      ASSERT_NE(o, nullptr);
+      Case ref = k;
+      if (k.p == 0) {
+        ref.p = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(k.T, xi, o);
+        ref.dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(k.T, xi, o);
+        ref.dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(k.T, xi, o);
+        ref.latentH = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(k.T, xi, o) -
+                      Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(k.T, xi, o);
+        ref.latentS = Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_Txi(k.T, xi, o) -
+                      Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi(k.T, xi, o);
+        ASSERT_GT(ref.p, 0.0);
+      }
+      const double h = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(k.T, xi, o) + q * ref.latentH;
+      const double s = Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi(k.T, xi, o) + q * ref.latentS;
+      const double d = 1 / ((1 - q) / ref.dl + q / ref.dv);
+      double dA, pA, sA, dB, hB, pB;
+      Korvella_VLEFluid_properties_Thxi(k.T, h, xi, o, &dA, &pA, &sA);
+      Korvella_VLEFluid_properties_Tsxi(k.T, s, xi, o, &dB, &hB, &pB);
+      for (double p : {pA, pB}) EXPECT_NEAR(p, ref.p, 2e-4 * ref.p);
+      for (double dd : {dA, dB}) EXPECT_NEAR(dd, d, 2e-3 * d);
+      EXPECT_NEAR(sA, s, 1e-3 * ref.latentS);
+      EXPECT_NEAR(hB, h, 1e-3 * ref.latentH);
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
 }  // namespace
