@@ -758,7 +758,10 @@ void HelmholtzHydrogenMixModel::inversionTemperatureRange(const double* xi, VLEF
     compositionOf(cache, w);
   }
   validRange(w, &Tmin, &Tmax, &pMax);
-  if (Tmin > 0 && Tmax > Tmin) *low = Tmin, *high = Tmax;
+  // A (p, T) state at the lowest temperature itself is solved through an
+  // enthalpy whose inversion may end a rounding below it, where it is
+  // refused: the search's cold end lies just inside.
+  if (Tmin > 0 && Tmax > Tmin) *low = Tmin * (1 + 1e-6), *high = Tmax;
 }
 
 bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,

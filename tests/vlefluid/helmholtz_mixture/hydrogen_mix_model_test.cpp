@@ -455,12 +455,14 @@ TEST_F(HydrogenMix, Refusals) {
 // critical temperature: a compressed liquid lies below the first (its Z is
 // far above 1) and a gas above 330 K beyond the second, and both were
 // refused. The answer's T is met to the solve's tolerance, 1e-7 K, where it
-// stopped within 1e-3 K (2.4e-4 K off at 17.85 K).
+// stopped within 1e-3 K (2.4e-4 K off at 17.85 K). Cold liquids below about
+// 15.5 K at 8 MPa were refused: the search began at the lowest temperature
+// itself, where the (p, T) state is refused by a rounding.
 TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
   struct Case {
     double p, T;
   };
-  const Case states[] = {{9052282.91, 17.85}, {1e6, 500}, {1e6, 900}, {5e7, 900}};
+  const Case states[] = {{9052282.91, 17.85}, {1e6, 500}, {1e6, 900}, {5e7, 900}, {8e6, 14.2}, {8e6, 15}};
   const double xi[1] = {0.25};
   for (const Case& k : states) {
     SCOPED_TRACE(std::to_string(k.p) + " Pa, " + std::to_string(k.T) + " K");
