@@ -476,6 +476,11 @@ void WaterAmmoniaModel::computeSaturationProperties_pxi(double p, const double* 
   }
   vd.T = TernowscherTDew_pxi(pt, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
   clampToPure(cache->xi_ldew);
+  // One component has one saturation temperature; the table's two lines
+  // differ by their rounding (ammonia's dew line lies 0.03 mK below its
+  // bubble line at 1 MPa), and a (p, T) state between them was taken for a
+  // two-phase one, which a pure component has none of.
+  if (pure(w)) lb.T = vd.T = 0.5 * (lb.T + vd.T);
   if (p < cache->state_ccb.p) {
     lb.p = vd.p = p;
     MixtureEvaluation& e = evaluationOf(cache);

@@ -930,4 +930,30 @@ TEST_F(WaterAmmoniaHost, PureTwoPhaseStatesAtATemperature) {
   }
 }
 
+// Pure ammonia's bubble and dew lines in the table differ by their rounding,
+// its dew line a little below its bubble line; a (p, T) state between them
+// was taken for two-phase and refused ("No state found ... s = -nan"). It is
+// the saturated liquid or vapour. Ammonia's saturation by its published
+// equation (Tillner-Roth et al. 1993): 1 MPa, 298.045 K, 602.92 and
+// 7.782 kg/m3; 3 MPa, 338.875 K, 534.59 and 23.72 kg/m3.
+TEST_F(WaterAmmoniaHost, PureAmmoniaBetweenItsTableLinesIsOnePhase) {
+  struct Case {
+    double p, T, liquid, vapour;
+  };
+  const Case cases[] = {{1e6, 298.044954, 602.92, 7.782}, {3e6, 338.87507, 534.59, 23.72}};
+  const double xi[1] = {0.0};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.p));
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "pure ammonia");
+      ASSERT_NE(o, nullptr);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, xi, o);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, o);
+      EXPECT_TRUE(q == 0.0 || q == 1.0) << q;
+      EXPECT_NEAR(d, q == 1.0 ? k.vapour : k.liquid, 1e-3 * (q == 1.0 ? k.vapour : k.liquid));
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
 }  // namespace
