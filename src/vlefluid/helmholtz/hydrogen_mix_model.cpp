@@ -758,7 +758,10 @@ void HelmholtzHydrogenMixModel::inversionTemperatureRange(const double* xi, VLEF
     compositionOf(cache, w);
   }
   validRange(w, &Tmin, &Tmax, &pMax);
-  if (Tmin > 0 && Tmax > Tmin) *low = Tmin, *high = Tmax;
+  // A (p, T) state at the lowest temperature itself is solved through an
+  // enthalpy whose inversion may end a rounding below it, where it is
+  // refused: the search's cold end lies just inside.
+  if (Tmin > 0 && Tmax > Tmin) *low = Tmin * (1 + 1e-6), *high = Tmax;
 }
 
 bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,
@@ -1035,7 +1038,6 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));
   st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
   if (cache->nc > 1 && st.drhodxi_ph) st.drhodxi_ph[0] = KORVELLA_INVALID;
-  if (!cache->computeDrhodxi) st.drhodp_hxi = st.drhodh_pxi = KORVELLA_INVALID;
 }
 
 // ---- two-phase states ---------------------------------------------------------------------
@@ -1104,11 +1106,12 @@ void HelmholtzHydrogenMixModel::compute2PProperties_dTxi(double d, double T, con
 }
 
 // d(rho)/d(xi) at constant p and h on the sub-cache; a step past pure
-// para-hydrogen goes backward.
+// para-hydrogen goes backward. An object made without it still answers the
+// derivatives by p and h, which the state has computed anyway (its w and
+// gamma are made of them) and every other medium answers.
 void HelmholtzHydrogenMixModel::compositionDerivative(bool twoPhase, VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   if (!cache->computeDrhodxi) {
-    st.drhodp_hxi = st.drhodh_pxi = KORVELLA_INVALID;
     if (cache->nc > 1 && st.drhodxi_ph) st.drhodxi_ph[0] = KORVELLA_INVALID;
     return;
   }

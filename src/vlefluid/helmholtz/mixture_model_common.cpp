@@ -21,6 +21,8 @@ constexpr double kCompositionStep = 1e-4;
 // Warm starts of the (p,h) and (p,s) flashes: how far the inputs may move.
 constexpr double kWarmPressureH = 0.03, kWarmEnthalpy = 50000;
 constexpr double kWarmPressureS = 0.05, kWarmEntropy = 100;
+// Rounding of the pressure moves the table's lines by far less than this.
+constexpr double kLineMargin = 1e-9;
 
 void clearMixtureCache(VLEFluidMixtureCache* cache) {
   MixtureModelCache* c = mixtureCacheOf(cache);
@@ -247,7 +249,7 @@ bool WaterAmmoniaModel::loadTable(const std::string& file, CallbackFunctions* co
 // ---- composition and critical point ------------------------------------------------
 
 double WaterAmmoniaModel::M_xi(const double* xi, VLEFluidMixtureCache* cache) {
-  const double w0 = cache->nc > 1 && xi ? xi[0] : cache->state.xi[0];
+  const double w0 = componentFraction(cache->nc > 1 && xi ? xi[0] : cache->state.xi[0]);
   const double w[2] = {w0, 1 - w0};
   cache->state.M = mix->MM(w);
   return cache->state.M;
@@ -273,7 +275,7 @@ void WaterAmmoniaModel::stateAt(MixtureEvaluation& e, double d, double T, const 
 // The reducing point of the equation stands for the critical point; both
 // records hold it in full, so that either step serves every later use.
 void WaterAmmoniaModel::criticalPoint(bool, const double* xi, VLEFluidMixtureCache* cache) {
-  const double w[2] = {xi[0], 1 - xi[0]};
+  const double w[2] = {componentFraction(xi[0]), 1 - componentFraction(xi[0])};
   MixtureEvaluation& e = evaluationOf(cache);
   if (mix->refpropMode()) {
     // On the outside library the critical line gives the point; the records
@@ -316,7 +318,7 @@ void WaterAmmoniaModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtu
 }
 
 double WaterAmmoniaModel::pc(const double* xi, VLEFluidMixtureCache* cache) {
-  const double w[2] = {xi[0], 1 - xi[0]};
+  const double w[2] = {componentFraction(xi[0]), 1 - componentFraction(xi[0])};
   double p = -1;
   MixtureStateOutputs out;
   out.p = &p;
@@ -474,6 +476,11 @@ void WaterAmmoniaModel::computeSaturationProperties_pxi(double p, const double* 
   }
   vd.T = TernowscherTDew_pxi(pt, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
   clampToPure(cache->xi_ldew);
+  // One component has one saturation temperature; the table's two lines
+  // differ by their rounding (ammonia's dew line lies 0.03 mK below its
+  // bubble line at 1 MPa), and a (p, T) state between them was taken for a
+  // two-phase one, which a pure component has none of.
+  if (pure(w)) lb.T = vd.T = 0.5 * (lb.T + vd.T);
   if (p < cache->state_ccb.p) {
     lb.p = vd.p = p;
     MixtureEvaluation& e = evaluationOf(cache);
@@ -548,6 +555,11 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
     return;
   }
   mixtureCacheOf(cache)->outsideTable = 0;
+  // A pure component has one saturation pressure; its two table lines differ
+  // by their rounding (1 Pa of ammonia's 1.06 MPa at 300 K), which made its
+  // states at T look like a mixture's, to be searched for at a pressure
+  // between them that has none.
+  if (pure(w)) lb.p = vd.p = 0.5 * (lb.p + vd.p);
   stateAt(e, lb.d, T, w, lb);
   stateAt(e, vd.d, T, w, vd);
 }
@@ -685,9 +697,14 @@ void WaterAmmoniaModel::twoPhaseSearch(bool enthalpy, double p, double y, VLEFlu
   else
     st.s = y;
   if (pure(w)) {
-    // One component: the saturated states are the phases, no search.
+    // One component: the saturated states are the phases, no search, and
+    // each phase is that component.
     KorvellaFullState_copyPhaseValues(&l, &lb);
     KorvellaFullState_copyPhaseValues(&v, &vd);
+    for (KorvellaFullState* phase : {&l, &v}) {
+      phase->xi[0] = w[0];
+      phase->xi[1] = w[1];
+    }
     cache->q = enthalpy ? (y - lb.h) / (vd.h - lb.h) : (y - lb.s) / (vd.s - lb.s);
     return;
   }
@@ -862,7 +879,20 @@ void WaterAmmoniaModel::compute2PProperties_pdxi(double p, double d, const doubl
   if (!VLEFluidMixtureCache_stepFailed(cache)) cache->state.d = d;
 }
 
-void WaterAmmoniaModel::computeVLEProperties_dTxi(double, double, const double*, VLEFluidMixtureCache* cache) {
+void WaterAmmoniaModel::computeVLEProperties_dTxi(double d, double T, const double* xi,
+                                                  VLEFluidMixtureCache* cache) {
+  double w[2];
+  compositionOf(cache, w);
+  if (pure(w)) {
+    // One component: its saturated states at T are the phases (the states
+    // at T of the other pairs take theirs from here too).
+    VLEFluidModel::computeVLEProperties_dTxi(d, T, xi, cache);
+    for (KorvellaFullState* phase : {&cache->state_liq, &cache->state_vap}) {
+      phase->xi[0] = w[0];
+      phase->xi[1] = w[1];
+    }
+    return;
+  }
   // The tables give no phase split at a density: the phases are unknown, and
   // the host is told so.
   for (KorvellaFullState* s : {&cache->state_liq, &cache->state_vap})
@@ -1025,8 +1055,22 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
   st.d = d;
   st.T = T;
   cache->q = qualitySinglePhase_dTxi(cache);
+  // This model gives no phases at (d, T), so the base's test against the
+  // liquid phase took every state below the cricondentherm for a liquid
+  // (a vapour of 2 kg/m3 at 400 K had quality 0): the saturated liquid at T
+  // tells, or the saturated vapour where the bubble line leaves the table.
+  const KorvellaFullState &lb = cache->state_l_bubble, &vd = cache->state_v_dew;
+  const bool phaseByLines = !cache->skipVLE && T < cache->state_cct.T;
+  if (phaseByLines && (lb.d > 0 || vd.d > 0))
+    cache->q = lb.d > 0 ? (d >= lb.d ? 0.0 : 1.0) : (d <= vd.d ? 1.0 : 0.0);
   completeOnePhase(cache, w, true, true, true);
   if (!insideValidRange(st.p, NAN, "compute1PProperties_dTxi", cache)) return;
+  // Beyond the table's pressures nothing tells this state's phase: the
+  // equation answered the vapour of 0.5 water at 300 K and 0.3 kg/m3 (42 kPa,
+  // inside the band whose dew line lies at 333 K there) and the two-phase
+  // state of 507 K and 105 kg/m3 (10.7 MPa by the equation, 9.9 MPa by the
+  // table) as liquids. Those pressures are refused as at (p, T).
+  if (!usablePressure(st.p, cache, false, true)) return;
   // The saturation at T may miss a line (its pressure beyond the table): the
   // density alone then does not tell a two-phase state from one phase, and
   // the equation answers one inside its loop (0.3 water at 433.7 K and
@@ -1037,20 +1081,27 @@ void WaterAmmoniaModel::compute1PProperties_dTxi(double d, double T, const doubl
     return fail(cache, "compute1PProperties_dTxi",
                 "d=%g kg/m3 and T=%g K lie in the two-phase region, where this model has no (d, T) states.\n", d, T);
   }
+  // Neither line at T within the table: the lines at the state's pressure.
+  double Tb, Td;
+  if (phaseByLines && !(lb.d > 0 || vd.d > 0) && tableLines(st.p, w, &Tb, &Td, cache))
+    cache->q = T >= Td * (1 - kLineMargin) ? 1.0 : 0.0;
   setDrhodxi(cache, KORVELLA_INVALID);
 }
 
-bool WaterAmmoniaModel::insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache) {
-  if (cache->skipVLE || pure(w) || !hasTables() || !(p >= pressureLevels[0]) ||
-      !(p <= pressureLevels[nPressureLevels - 1]) || !(p < cache->state_ccb.p))
+bool WaterAmmoniaModel::tableLines(double p, const double* w, double* Tb, double* Td, VLEFluidMixtureCache* cache) {
+  if (cache->skipVLE || !hasTables() || !(p >= pressureLevels[0]) || !(p <= pressureLevels[nPressureLevels - 1]) ||
+      !(p < cache->state_ccb.p))
     return false;
   double dl = 1000, dv = 0.5, xiOther[2];
-  const double Tb = TernowscherTBubble_pxi(p, w, &dl, &dv, xiOther, cache);
+  *Tb = TernowscherTBubble_pxi(p, w, &dl, &dv, xiOther, cache);
   dl = 1000, dv = 0.5;
-  const double Td = TernowscherTDew_pxi(p, w, &dl, &dv, xiOther, cache);
-  // Rounding of the pressure moves the lines by far less than this.
-  constexpr double kMargin = 1e-9;
-  return Tb > 0 && Td > 0 && T > Tb * (1 + kMargin) && T < Td * (1 - kMargin);
+  *Td = TernowscherTDew_pxi(p, w, &dl, &dv, xiOther, cache);
+  return *Tb > 0 && *Td > 0;
+}
+
+bool WaterAmmoniaModel::insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache) {
+  double Tb, Td;
+  return !pure(w) && tableLines(p, w, &Tb, &Td, cache) && T > Tb * (1 + kLineMargin) && T < Td * (1 - kLineMargin);
 }
 
 // The branch with the lower Gibbs energy at (p, T) among those whose root

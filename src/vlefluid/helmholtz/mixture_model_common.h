@@ -12,6 +12,7 @@
 // and solver records only, so two objects of one medium run on two threads.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -220,6 +221,8 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   void saturationLineDerivatives(VLEFluidMixtureCache* cache);
   void onePhaseFromFlash(bool enthalpy, double p, double y, VLEFluidMixtureCache* cache);
   void completeOnePhase(VLEFluidMixtureCache* cache, const double* w, bool pressure, bool enthalpy, bool entropy);
+  // The table's bubble and dew temperatures at p; false where it has none.
+  bool tableLines(double p, const double* w, double* Tb, double* Td, VLEFluidMixtureCache* cache);
   // Whether the table puts T strictly between the bubble and dew temperatures
   // at p (false where it has no lines there).
   bool insideTableBand(double p, double T, const double* w, VLEFluidMixtureCache* cache);
@@ -248,9 +251,14 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   double pCritical_[2] = {0, 0}, TCritical_[2] = {0, 0}, pTriple_[2] = {0, 0}, TTriple_[2] = {0, 0};
 };
 
+// The first mass fraction held inside [0, 1]: a host may leave it (or the
+// implied second) a rounding below 0, where the equation's x ln x and the
+// powers of the ammonia fraction in its reducing functions are NaN.
+inline double componentFraction(double w0) { return std::min(1.0, std::max(0.0, w0)); }
+
 // The composition (water, ammonia) of a cache.
 inline void compositionOf(const VLEFluidMixtureCache* cache, double* w) {
-  w[0] = cache->state.xi[0];
+  w[0] = componentFraction(cache->state.xi[0]);
   w[1] = 1 - w[0];
 }
 

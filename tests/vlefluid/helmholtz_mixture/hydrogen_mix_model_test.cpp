@@ -455,12 +455,14 @@ TEST_F(HydrogenMix, Refusals) {
 // critical temperature: a compressed liquid lies below the first (its Z is
 // far above 1) and a gas above 330 K beyond the second, and both were
 // refused. The answer's T is met to the solve's tolerance, 1e-7 K, where it
-// stopped within 1e-3 K (2.4e-4 K off at 17.85 K).
+// stopped within 1e-3 K (2.4e-4 K off at 17.85 K). Cold liquids below about
+// 15.5 K at 8 MPa were refused: the search began at the lowest temperature
+// itself, where the (p, T) state is refused by a rounding.
 TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
   struct Case {
     double p, T;
   };
-  const Case states[] = {{9052282.91, 17.85}, {1e6, 500}, {1e6, 900}, {5e7, 900}};
+  const Case states[] = {{9052282.91, 17.85}, {1e6, 500}, {1e6, 900}, {5e7, 900}, {8e6, 14.2}, {8e6, 15}};
   const double xi[1] = {0.25};
   for (const Case& k : states) {
     SCOPED_TRACE(std::to_string(k.p) + " Pa, " + std::to_string(k.T) + " K");
@@ -571,8 +573,9 @@ TEST_F(HydrogenMix, TransportBlockDoesNotDependOnTheStateBefore) {
 }
 
 // d(rho)/d(xi) at constant p and h against central differences of rho(p, h,
-// xi), a backward one at xi = 1; without the flag the density derivatives
-// read -1 while w and gamma are still computed.
+// xi), a backward one at xi = 1; without the flag that derivative reads -1,
+// while those by p and h are still answered (they read -1 as well, where
+// every other medium answers them) against central differences.
 TEST_F(HydrogenMix, CompositionDerivative) {
   RecordingContext context;
   struct Case {
@@ -586,9 +589,9 @@ TEST_F(HydrogenMix, CompositionDerivative) {
     object.model->setState_pTxi(k.p, k.T, xi, object.cache);
     const double h = object.cache->state.h;
     const double step = 1e-5;
-    auto rhoAt = [&](double w) {
+    auto rhoAt = [&](double w, double pk = 0, double hk = 0) {
       const double wk[2] = {w, 1 - w};
-      probe.model->setState_phxi(k.p, h, wk, probe.cache);
+      probe.model->setState_phxi(pk > 0 ? pk : k.p, hk != 0 ? hk : h, wk, probe.cache);
       return probe.cache->state.d;
     };
     const double difference = k.xi0 < 1 ? (rhoAt(k.xi0 + step) - rhoAt(k.xi0 - step)) / (2 * step)
@@ -599,8 +602,11 @@ TEST_F(HydrogenMix, CompositionDerivative) {
     off.model->setState_phxi(k.p, h, xi, off.cache);
     const KorvellaFullState& o = off.cache->state;
     EXPECT_EQ(o.drhodxi_ph[0], -1);
-    EXPECT_EQ(o.drhodp_hxi, -1);
-    EXPECT_EQ(o.drhodh_pxi, -1);
+    const double dp = 1e-5 * k.p, dh = 10;
+    const double byP = (rhoAt(k.xi0, k.p + dp) - rhoAt(k.xi0, k.p - dp)) / (2 * dp);
+    const double byH = (rhoAt(k.xi0, 0, h + dh) - rhoAt(k.xi0, 0, h - dh)) / (2 * dh);
+    EXPECT_NEAR(o.drhodp_hxi, byP, 1e-4 * std::fabs(byP)) << k.xi0 << " " << k.p << " " << k.T;
+    EXPECT_NEAR(o.drhodh_pxi, byH, 1e-4 * std::fabs(byH)) << k.xi0 << " " << k.p << " " << k.T;
     EXPECT_NEAR(o.w, object.cache->state.w, 1e-8 * o.w);
     EXPECT_NEAR(o.gamma, object.cache->state.gamma, 1e-8 * o.gamma);
     EXPECT_GT(o.w, 0);

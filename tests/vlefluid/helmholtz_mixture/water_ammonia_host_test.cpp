@@ -775,4 +775,185 @@ TEST_F(WaterAmmoniaHost, ObjectWithoutSaturationWorkFindsTheLiquid) {
   Korvella_VLEFluid_destroyExternalObject(bare);
 }
 
+// A host may leave a mass fraction a rounding beyond an end (1e-12 is
+// allowed): the state is that of the pure component. Water-ammonia answered
+// -1 ("No state found ... s = -nan") for ammonia given as -1e-13 water and
+// for water given as 1 + 1e-14, whose critical point was not even a number.
+TEST_F(WaterAmmoniaHost, CompositionsARoundingBeyondAnEndAreThatEnd) {
+  struct Case {
+    double water, p, T, rho, tolerance;
+  };
+  // Water: /work/shared/data/checks/WATER.csv (IAPWS-95). Ammonia vapour at
+  // 50 kPa, 400 K: the ideal gas, p M / (R T) with M 17.03026 g/mol; its
+  // second virial coefficient (about -0.15 L/mol) lowers Z by 0.2 %.
+  const double ammoniaGas = 5e4 * 0.01703026 / (8.314462618 * 400);
+  const Case cases[] = {{1 + 1e-14, 126600, 413.38, 0.67150668461644814, 1.5e-5},
+                        {1 + 1e-13, 126600, 275.16000000000003, 999.95600126408044, 1e-8},
+                        {-1e-13, 5e4, 400, ammoniaGas, 5e-3},
+                        {-1e-14, 5e4, 400, ammoniaGas, 5e-3}};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water - 1) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "rounding");
+      ASSERT_NE(o, nullptr);
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, o, &d, &h, &s);
+      EXPECT_NEAR(d, k.rho, k.tolerance * k.rho);
+      EXPECT_TRUE(std::isfinite(h) && h != -1.0) << h;
+      EXPECT_TRUE(std::isfinite(s) && s != -1.0) << s;
+      // The pure component's critical point, and water's boiling point at
+      // 1 MPa (453.0356 K) from the table's lines.
+      const double Tc = k.water > 0.5 ? 647.096 : 405.4;
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(xi, o), Tc, 1e-3);
+      if (k.water > 0.5) {
+        EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(1e6, xi, o), 453.0356, 0.02);
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
+// Both phases of a pure component's two-phase state are that component; the
+// phase mass fractions were -1, as if they could not be had.
+TEST_F(WaterAmmoniaHost, PureTwoPhaseStatesHaveTheComponentInBothPhases) {
+  using Getter = double (*)(double, double, const double*, int, void*);
+  const Getter getters[] = {Korvella_VLEFluidObjectFunctions_liquidMassFraction_phxin,
+                            Korvella_VLEFluidObjectFunctions_vapourMassFraction_phxin};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (double water : {0.0, 1.0}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(water));
+      const double xi[1] = {water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "pure two-phase");
+      ASSERT_NE(o, nullptr);
+      for (double p : {1e5, 1e6, 6e6}) {
+        const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o);
+        const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o);
+        const double h = hb + 0.3 * (hd - hb);
+        ASSERT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, xi, o), 0.3, 1e-9) << p;
+        for (const Getter get : getters) {
+          EXPECT_EQ(get(p, h, xi, 0, o), water) << p;
+          EXPECT_EQ(get(p, h, xi, 1, o), 1 - water) << p;
+        }
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
+// A (d, T) state is placed by the table's lines: a vapour had quality 0 (the
+// liquid's) below the cricondentherm, and beyond the table's pressures,
+// where nothing tells the phase, the equation's value was answered as a
+// liquid also inside the two-phase band. The band's edges here, 0.5 water:
+// dew line 338.6 K at 50 kPa and about 438 K at 1 MPa.
+TEST_F(WaterAmmoniaHost, DensityAndTemperatureStatesArePlacedByTheLines) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  struct Case {
+    double d, T;
+    bool answered;
+    const char* what;
+  };
+  const Case cases[] = {{2, 400, true, "vapour at 0.37 MPa, 400 K"},
+                        {5, 500, true, "vapour at 1.1 MPa, 500 K (no bubble line at 500 K in the table)"},
+                        {0.3, 300, false, "42 kPa, below the table, inside the band"},
+                        {104.85412, 507.05736, false, "10.7 MPa by the equation, above the table"}};
+  const double xi[1] = {0.5};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Medium medium(0.5);
+    ASSERT_NE(medium.handle, nullptr);
+    korvella::test::clearRecordedMessages();
+    double h, p, s;
+    Korvella_VLEFluid_properties_dTxi(k.d, k.T, xi, medium.handle, &h, &p, &s);
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(k.d, k.T, xi, medium.handle);
+    if (k.answered) {
+      EXPECT_GT(p, 0.0);
+      EXPECT_EQ(q, 1.0);
+      EXPECT_TRUE(korvella::test::recordedTexts().empty());
+    } else {
+      EXPECT_EQ(p, -1.0);
+      EXPECT_EQ(q, -1.0);
+      EXPECT_FALSE(korvella::test::recordedTexts().empty());
+    }
+  }
+}
+
+// A pure component's two-phase state at T mixes its saturated states there.
+// (T, h) and (T, s) answered -1 ("No state found ... p = -nan"): water's
+// phases at T were never given, and ammonia's two table lines, 1 Pa apart at
+// 300 K, made its states at T look like a mixture's, searched for at a
+// pressure between them. Water: /work/shared/data/checks/WATER.csv
+// (IAPWS-95), at a vapour fraction of 0.3 (h and s from the medium's own
+// saturated liquid, which carries its reference state).
+TEST_F(WaterAmmoniaHost, PureTwoPhaseStatesAtATemperature) {
+  struct Case {
+    double water, T, p, dl, dv, latentH, latentS;
+  };
+  const Case cases[] = {
+      {1, 366.64, 80013.269465721445, 962.92388622098463, 0.4792115734949739, 2665185.4881105125 - 391729.20798675506,
+       7433.8809393782794 - 1233.0946636752885},
+      {1, 478.82, 1748038.2724395539, 857.95414659758694, 8.8060303273372451, 2795177.9238110455 - 877922.38111761026,
+       6388.0793960744559 - 2383.9535393988062},
+      // Ammonia: its own saturated states at 300 K, mixed by the lever rule.
+      {0, 300, 0, 0, 0, 0, 0}};
+  const double q = 0.3;
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.T));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "pure at T");
+      ASSERT_NE(o, nullptr);
+      Case ref = k;
+      if (k.p == 0) {
+        ref.p = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(k.T, xi, o);
+        ref.dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(k.T, xi, o);
+        ref.dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(k.T, xi, o);
+        ref.latentH = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(k.T, xi, o) -
+                      Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(k.T, xi, o);
+        ref.latentS = Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_Txi(k.T, xi, o) -
+                      Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi(k.T, xi, o);
+        ASSERT_GT(ref.p, 0.0);
+      }
+      const double h = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(k.T, xi, o) + q * ref.latentH;
+      const double s = Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi(k.T, xi, o) + q * ref.latentS;
+      const double d = 1 / ((1 - q) / ref.dl + q / ref.dv);
+      double dA, pA, sA, dB, hB, pB;
+      Korvella_VLEFluid_properties_Thxi(k.T, h, xi, o, &dA, &pA, &sA);
+      Korvella_VLEFluid_properties_Tsxi(k.T, s, xi, o, &dB, &hB, &pB);
+      for (double p : {pA, pB}) EXPECT_NEAR(p, ref.p, 2e-4 * ref.p);
+      for (double dd : {dA, dB}) EXPECT_NEAR(dd, d, 2e-3 * d);
+      EXPECT_NEAR(sA, s, 1e-3 * ref.latentS);
+      EXPECT_NEAR(hB, h, 1e-3 * ref.latentH);
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
+// Pure ammonia's bubble and dew lines in the table differ by their rounding,
+// its dew line a little below its bubble line; a (p, T) state between them
+// was taken for two-phase and refused ("No state found ... s = -nan"). It is
+// the saturated liquid or vapour. Ammonia's saturation by its published
+// equation (Tillner-Roth et al. 1993): 1 MPa, 298.045 K, 602.92 and
+// 7.782 kg/m3; 3 MPa, 338.875 K, 534.59 and 23.72 kg/m3.
+TEST_F(WaterAmmoniaHost, PureAmmoniaBetweenItsTableLinesIsOnePhase) {
+  struct Case {
+    double p, T, liquid, vapour;
+  };
+  const Case cases[] = {{1e6, 298.044954, 602.92, 7.782}, {3e6, 338.87507, 534.59, 23.72}};
+  const double xi[1] = {0.0};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.p));
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "pure ammonia");
+      ASSERT_NE(o, nullptr);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, xi, o);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, k.T, xi, o);
+      EXPECT_TRUE(q == 0.0 || q == 1.0) << q;
+      EXPECT_NEAR(d, q == 1.0 ? k.vapour : k.liquid, 1e-3 * (q == 1.0 ? k.vapour : k.liquid));
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
 }  // namespace
