@@ -4,6 +4,7 @@
 #include "ntu/ntu_exchanger.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr double kMinValueHDot = 1e-8;
 // How far (K) a pinch may fall short of the required one through the
-// tolerance of the heat-flow root search (1e-9 of the heat flow).
+// tolerance of the search that found the pinch-limited heat flow.
 constexpr double kPinchRoundingSlack = 1e-6;
 
 // Two enthalpy-flow changes that differ by no more than the rounding of the
@@ -625,10 +626,13 @@ double calculateTargetHeatExchanger(double QDotTarget, int iHX, NTU_Cache* c) {
   return -1e30;
 }
 
-int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, double fB, int iHX, NTU_Cache* c) {
+int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, double fB, double fTolerance, int iHX,
+                                        NTU_Cache* c) {
   NTU_HeatExchangerRecord& hx = c->hx[iHX];
   hx.brentIterations = 0;
-  if ((fA > 0.0 && fB > 0.0) || (fA < 0.0 && fB < 0.0)) return 1;
+  // An end that already meets the tolerance is the answer, bracket or not.
+  const bool endMeetsTarget = std::fabs(fA) <= fTolerance || std::fabs(fB) <= fTolerance;
+  if (((fA > 0.0 && fB > 0.0) || (fA < 0.0 && fB < 0.0)) && !endMeetsTarget) return 1;
   double a = QDotA, b = QDotB, cc = QDotB;
   double fa = fA, fb = fB, fc = fB;
   double d = b - a, e = d;
@@ -638,7 +642,12 @@ int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, do
   auto settle = [&] {
     if (!(lastEvaluated == b)) calculateTargetHeatExchanger(b, iHX, c);
   };
-  for (int iteration = 1; iteration <= 100; ++iteration) {
+  // The search ends on the residual, not on the heat flow: near the pinch the
+  // target grows so steeply with the heat flow that a heat flow known to 1e-9
+  // still leaves the target off by far more. The heat flow is narrowed down to
+  // its last few bits if need be; an interval that cannot shrink further
+  // without meeting the residual tolerance is a failure, not an answer.
+  for (int iteration = 1; iteration <= 300; ++iteration) {
     hx.brentIterations = iteration;
     if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
       cc = a;
@@ -653,11 +662,15 @@ int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, do
       fb = fc;
       fc = fa;
     }
-    const double tol1 = 1e-9 * std::fabs(b) + 5e-16;
+    const double tol1 = 4.0 * DBL_EPSILON * std::fabs(b) + 5e-16;
     const double xm = 0.5 * (cc - b);
-    if (std::fabs(xm) <= tol1 || fb == 0.0) {
+    if (std::fabs(fb) <= fTolerance) {
       settle();
       return 0;
+    }
+    if (std::fabs(xm) <= tol1) {
+      settle();
+      return 3;
     }
     if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
       const double s = fb / fa;

@@ -53,9 +53,12 @@ int getThermodynamicState(NTU_Cache* cache, int side, double p, double h);
 // or -1e30.
 double calculateTargetHeatExchanger(double QDotTarget, int iHX, NTU_Cache* cache);
 
-// Brent's method over the heat flow of record iHX between two known points:
-// 0 converged, 1 root not bracketed, 2 evaluation limit reached.
-int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, double fB, int iHX, NTU_Cache* cache);
+// Brent's method over the heat flow of record iHX between two known points,
+// until the residual is within fTolerance: 0 converged, 1 root not bracketed,
+// 2 evaluation limit reached, 3 the heat flow cannot be narrowed further and
+// the residual is still beyond fTolerance.
+int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, double fB, double fTolerance, int iHX,
+                                       NTU_Cache* cache);
 
 // Profiles along the solved exchanger from the cold-inlet end, positions as
 // fractions of its UA: hot and cold p, h, T, their difference, the heat flow

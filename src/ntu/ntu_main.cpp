@@ -17,6 +17,13 @@ namespace {
 constexpr const char* kCompute = "computeNTUs";
 constexpr double kSnapDistance = 0.001;
 constexpr int kMainLoopLimit = 500;
+// Relative tolerance to which a searched exchanger meets the target it was
+// searched for (UA, or the pinch).
+constexpr double kTargetTolerance = 1e-9;
+// A pinch is the difference of two temperatures that the media's property
+// inversions resolve to about 1e-13 of themselves, so a very small pinch is
+// met to that resolution (with a margin) rather than to 1e-9 of itself.
+constexpr double kTemperatureResolution = 1e-11;
 
 bool usable(double value) { return std::isfinite(value) && value > NTU_NOT_COMPUTED; }
 
@@ -146,11 +153,20 @@ void brentFailed(NTU_Cache* c, int result, const char* what, double value) {
     KORVELLA_ERROR(c->context, "calculateTargetHeatExchanger_Brent", c->instanceId,
                    "\nBrent failed to find QDot for the defined %s(=%e)!!!\nError: root must be bracketed!", what,
                    value);
-  else
+  else if (result == 2)
     KORVELLA_ERROR(c->context, "calculateTargetHeatExchanger_Brent", c->instanceId,
                    "\nBrent failed to find QDot for the defined %s(=%e)!!!\nError: maximum number of iterations "
                    "exceeded!",
                    what, value);
+  else
+    KORVELLA_ERROR(c->context, "calculateTargetHeatExchanger_Brent", c->instanceId,
+                   "\nBrent failed to find QDot for the defined %s(=%e)!!!\nError: the heat flow cannot be narrowed "
+                   "further and the %s still misses its target by more than the tolerance!",
+                   what, value, what);
+}
+
+double pinchTolerance(const NTU_Cache* c) {
+  return std::max(kTargetTolerance * c->dT_pp, kTemperatureResolution * c->TIO[c->iHot][0]);
 }
 
 void findPinchPoint(NTU_Cache* c, int iHX) {
@@ -168,7 +184,8 @@ void findPinchPoint(NTU_Cache* c, int iHX) {
     KORVELLA_ERROR(c->context, kCompute, c->instanceId, "\nNTU-DEBUG: iHX(=%i) has no acceptable value!!!\n", iHX);
   }
   const NTU_HeatExchangerRecord& violated = c->hx[std::max(iHX - 1, 0)];
-  const int result = calculateTargetHeatExchanger_Brent(QA, violated.QDot_HX, fA, violated.dT_pp_HX - required, iHX, c);
+  const int result = calculateTargetHeatExchanger_Brent(QA, violated.QDot_HX, fA, violated.dT_pp_HX - required,
+                                                       pinchTolerance(c), iHX, c);
   brentFailed(c, result, "dT_pp", required);
   caculateNeededLength_HX(iHX, c);
   switch (c->calculationInputType) {
@@ -222,7 +239,8 @@ void findUA(NTU_Cache* c, int iHX) {
     return;
   }
   const int result =
-      calculateTargetHeatExchanger_Brent(QA, c->hx[e].QDot_HX, fA, c->hx[e].UA_HX - c->UA, iHX, c);
+      calculateTargetHeatExchanger_Brent(QA, c->hx[e].QDot_HX, fA, c->hx[e].UA_HX - c->UA, kTargetTolerance * c->UA,
+                                         iHX, c);
   brentFailed(c, result, "UA", c->UA);
   caculateNeededLength_HX(iHX, c);
   c->iHX_Solution = iHX;

@@ -2,6 +2,7 @@
 // effectiveness-NTU solution for every target and both flow arrangements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ntu/ntu_cache.h"
@@ -80,6 +81,42 @@ TEST_F(GasGas, EveryTargetAgreesWithTheEffectivenessNtuSolution) {
     EXPECT_NEAR(pp.dT_pp, pinch, 1e-6);
     expectBalanced(pp);
     for (void* o : {byUA, byQ, byPinch}) Korvella_NTU_destroyExternalObject(o);
+  }
+  EXPECT_TRUE(host.take().empty());
+}
+
+// Near the pinch limit UA grows without bound as the heat flow approaches its
+// maximum, so a search that settles on the heat flow alone leaves UA (or the
+// pinch) well off what was asked for.
+TEST_F(GasGas, TargetsNearThePinchLimitAreMetToTheirTolerance) {
+  const double Ch = kMHot * cp, Cc = kMCold * cp, Cr = Ch / Cc;
+  const double dTmax = kTHot - kTCold;
+  for (bool counter : {true, false}) {
+    SCOPED_TRACE(counter ? "counter flow" : "parallel flow");
+    void* byUA = exchanger(KORVELLA_NTU_GIVEN_UA);
+    void* byPinch = exchanger(KORVELLA_NTU_GIVEN_PINCH_POINT_DELTA_T);
+    ASSERT_TRUE(byUA && byPinch);
+    for (double pinch : {1.0, 0.1, 0.01, 0.002, 0.0011}) {
+      SCOPED_TRACE(pinch);
+      // The hot stream has the smaller capacity rate: in counter flow the
+      // pinch is at its outlet against the cold inlet, in parallel flow at the
+      // common outlet end.
+      const double eps = counter ? 1.0 - pinch / dTmax : (1.0 - pinch / dTmax) / (1.0 + Cr);
+      const double ntu = counter ? std::log((1.0 - eps * Cr) / (1.0 - eps)) / (1.0 - Cr)
+                                 : -std::log(pinch / dTmax) / (1.0 + Cr);
+      const double UA = ntu * Ch, Q = eps * Ch * dTmax;
+      const NtuOutputs u = computeNtu(byUA, inlets(counter), kUnused, kUnused, UA);
+      EXPECT_NEAR(u.UA, UA, 1e-9 * UA);
+      EXPECT_NEAR(u.QDot, Q, 1e-9 * Q);
+      EXPECT_NEAR(u.dT_pp, pinch, 1e-5 * pinch);
+      const NtuOutputs pp = computeNtu(byPinch, inlets(counter), kUnused, pinch, kUnused);
+      // A pinch is met to 1e-9 of itself or to 1e-11 of the temperatures it is
+      // the difference of, whichever is coarser.
+      EXPECT_NEAR(pp.dT_pp, pinch, std::max(1e-9 * pinch, 1e-11 * kTHot));
+      EXPECT_NEAR(pp.QDot, Q, 1e-9 * Q);
+      EXPECT_NEAR(pp.UA, UA, 1e-5 * UA);
+    }
+    for (void* o : {byUA, byPinch}) Korvella_NTU_destroyExternalObject(o);
   }
   EXPECT_TRUE(host.take().empty());
 }
