@@ -644,9 +644,10 @@ int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, do
   };
   // The search ends on the residual, not on the heat flow: near the pinch the
   // target grows so steeply with the heat flow that a heat flow known to 1e-9
-  // still leaves the target off by far more. The heat flow is narrowed down to
-  // its last few bits if need be; an interval that cannot shrink further
-  // without meeting the residual tolerance is a failure, not an answer.
+  // still leaves the target off by far more. Failing that, it ends where the
+  // heat flow is narrowed to what the enthalpy flows it is the difference of
+  // can resolve (a tiny heat flow cannot be known better than that).
+  const double resolution = 8.0 * DBL_EPSILON * std::max(std::fabs(c->HDotIO[0][0]), std::fabs(c->HDotIO[1][0]));
   for (int iteration = 1; iteration <= 300; ++iteration) {
     hx.brentIterations = iteration;
     if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
@@ -662,15 +663,11 @@ int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, do
       fb = fc;
       fc = fa;
     }
-    const double tol1 = 4.0 * DBL_EPSILON * std::fabs(b) + 5e-16;
+    const double tol1 = 4.0 * DBL_EPSILON * std::fabs(b) + resolution + 5e-16;
     const double xm = 0.5 * (cc - b);
-    if (std::fabs(fb) <= fTolerance) {
+    if (std::fabs(fb) <= fTolerance || std::fabs(xm) <= tol1) {
       settle();
       return 0;
-    }
-    if (std::fabs(xm) <= tol1) {
-      settle();
-      return 3;
     }
     if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
       const double s = fb / fa;

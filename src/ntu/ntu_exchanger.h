@@ -54,9 +54,9 @@ int getThermodynamicState(NTU_Cache* cache, int side, double p, double h);
 double calculateTargetHeatExchanger(double QDotTarget, int iHX, NTU_Cache* cache);
 
 // Brent's method over the heat flow of record iHX between two known points,
-// until the residual is within fTolerance: 0 converged, 1 root not bracketed,
-// 2 evaluation limit reached, 3 the heat flow cannot be narrowed further and
-// the residual is still beyond fTolerance.
+// until the residual is within fTolerance or the heat flow is narrowed to the
+// resolution of the inlet enthalpy flows: 0 converged, 1 root not bracketed,
+// 2 evaluation limit reached.
 int calculateTargetHeatExchanger_Brent(double QDotA, double QDotB, double fA, double fB, double fTolerance, int iHX,
                                        NTU_Cache* cache);
 

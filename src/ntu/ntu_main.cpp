@@ -153,16 +153,11 @@ void brentFailed(NTU_Cache* c, int result, const char* what, double value) {
     KORVELLA_ERROR(c->context, "calculateTargetHeatExchanger_Brent", c->instanceId,
                    "\nBrent failed to find QDot for the defined %s(=%e)!!!\nError: root must be bracketed!", what,
                    value);
-  else if (result == 2)
+  else
     KORVELLA_ERROR(c->context, "calculateTargetHeatExchanger_Brent", c->instanceId,
                    "\nBrent failed to find QDot for the defined %s(=%e)!!!\nError: maximum number of iterations "
                    "exceeded!",
                    what, value);
-  else
-    KORVELLA_ERROR(c->context, "calculateTargetHeatExchanger_Brent", c->instanceId,
-                   "\nBrent failed to find QDot for the defined %s(=%e)!!!\nError: the heat flow cannot be narrowed "
-                   "further and the %s still misses its target by more than the tolerance!",
-                   what, value, what);
 }
 
 double pinchTolerance(const NTU_Cache* c) {

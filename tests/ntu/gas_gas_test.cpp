@@ -116,6 +116,13 @@ TEST_F(GasGas, TargetsNearThePinchLimitAreMetToTheirTolerance) {
       EXPECT_NEAR(pp.QDot, Q, 1e-9 * Q);
       EXPECT_NEAR(pp.UA, UA, 1e-5 * UA);
     }
+    // NTU -> 0: the heat flow is a few hundred ulps of the enthalpy flows it is
+    // the difference of, so UA can be met only to their resolution; that is
+    // still an answer, not a failed search.
+    const double tinyUA = 1e-6, tinyQ = effectiveness(counter, tinyUA / Ch, Cr) * Ch * dTmax;
+    const NtuOutputs t = computeNtu(byUA, inlets(counter), kUnused, kUnused, tinyUA);
+    EXPECT_NEAR(t.QDot, tinyQ, 1e-5 * tinyQ);
+    EXPECT_NEAR(t.UA, tinyUA, 1e-5 * tinyUA);
     for (void* o : {byUA, byPinch}) Korvella_NTU_destroyExternalObject(o);
   }
   EXPECT_TRUE(host.take().empty());
