@@ -160,7 +160,7 @@ NTU_Cache* NTU_constructCache(NTU_MediumPairDescription* d, int calculationInput
   cache->iHot = 0;
   cache->iCold = 1;
   cache->geometryPair[0] = cache->geometryPair[1] = NTU_NOT_COMPUTED;
-  cache->dT_pp = cache->QDot = cache->furtherTarget = cache->UA = NTU_NOT_GIVEN;
+  cache->dT_pp = cache->dT_ppGiven = cache->QDot = cache->furtherTarget = cache->UA = NTU_NOT_GIVEN;
   cache->area = -1.0;
   cache->dTmax = NTU_NOT_COMPUTED;
   cache->HeatTransferIsPossible = 1;

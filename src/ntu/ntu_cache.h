@@ -109,6 +109,7 @@ struct NTU_Cache {
   double geometryPair[2];
   int calculationInputType;
   double dT_pp;
+  double dT_ppGiven;  // as the host gave it; dT_pp holds it at least at the smallest pinch the model allows
   double QDot;
   double furtherTarget;
   double UA;

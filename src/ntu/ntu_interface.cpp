@@ -421,6 +421,7 @@ void calculateNTU(const double* xi0, const double* xi1, NTU_Cache* c, double pIn
                        dT_pp);
         return refuse(c);
       }
+      c->dT_ppGiven = dT_pp;
       if (differs(dT_pp, c->dT_pp)) {
         c->dT_pp = std::max(dT_pp, NTU_REQUIRED_PINCH);
         c->recalculationState = 1;

@@ -322,6 +322,7 @@ void copySolution(NTU_Cache* c) {
 void reportCappedTarget(NTU_Cache* c) {
   const NTU_HeatExchangerRecord& S = c->hx[c->iHX_Solution];
   auto beyond = [](double target, double reached) { return target > reached + 1e-9 * std::fabs(reached) + 1e-12; };
+  bool missed = false;
   const char* what = nullptr;
   double target = 0.0, reached = 0.0;
   switch (c->calculationInputType) {
@@ -337,13 +338,16 @@ void reportCappedTarget(NTU_Cache* c) {
       break;
     case NTU_Given_PinchPointDeltaT:
       what = "pinch-point temperature difference";
-      target = c->dT_pp;
-      reached = c->HeatTransferIsPossible ? target : c->dTmax;
+      // Missed either way: larger than the inlet difference, or below the
+      // smallest pinch the model allows.
+      target = c->dT_ppGiven;
+      reached = c->HeatTransferIsPossible ? c->dT_pp : c->dTmax;
+      missed = beyond(reached, target);
       break;
     default:
       return;
   }
-  if (!beyond(target, reached)) {
+  if (!beyond(target, reached) && !missed) {
     c->targetCapped = 0;
     return;
   }

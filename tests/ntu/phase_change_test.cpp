@@ -239,29 +239,39 @@ TEST(ExchangerChain, TargetsBeyondTheLimitAreCappedWithAWarning) {
     return texts.size() == 1 && texts[0].find("Korvella-Warning") != std::string::npos &&
            texts[0].find("cannot be reached") != std::string::npos;
   };
+  // Targets (QDot, dT_pp, UA) beyond the limit, further beyond, and inside.
+  struct Targets {
+    double QDot, dT_pp, UA;
+  };
   struct Case {
     const char* what;
     int type;
-    double QDot, dT_pp, UA;
-  } cases[] = {{"heat flow", KORVELLA_NTU_GIVEN_QDOT, 1e7, kUnused, kUnused},
-               {"UA", KORVELLA_NTU_GIVEN_UA, kUnused, kUnused, 1e6}};
+    Targets beyond, further, inside;
+  } cases[] = {{"heat flow", KORVELLA_NTU_GIVEN_QDOT, {1e7, kUnused, kUnused}, {2e7, kUnused, kUnused},
+                {1000.0, kUnused, kUnused}},
+               {"UA", KORVELLA_NTU_GIVEN_UA, {kUnused, kUnused, 1e6}, {kUnused, kUnused, 2e6},
+                {kUnused, kUnused, 100.0}},
+               // Below the smallest pinch the model allows.
+               {"pinch", KORVELLA_NTU_GIVEN_PINCH_POINT_DELTA_T, {kUnused, 1e-4, kUnused}, {kUnused, 5e-4, kUnused},
+                {kUnused, 1.0, kUnused}}};
+  auto compute = [&](void* object, const NtuInlets& inlets, const Targets& t) {
+    return computeNtu(object, inlets, t.QDot, t.dT_pp, t.UA);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     void* object = host.create(kR134a, kLiquidWater, c.type);
-    const NtuOutputs o = computeNtu(object, in, c.QDot, c.dT_pp, c.UA);
+    const NtuOutputs o = compute(object, in, c.beyond);
     EXPECT_NEAR(o.QDot, limit.QDot, 1e-6 * limit.QDot);
     EXPECT_NEAR(o.UA, limit.UA, 1e-4 * limit.UA);
     EXPECT_NEAR(o.dT_pp, 0.001, 1e-8);
     EXPECT_TRUE(warned());
     // Still beyond (another target, new inlet): no new message.
-    const bool byQDot = c.type == KORVELLA_NTU_GIVEN_QDOT;
-    computeNtu(object, {in.p0, in.h0 + 1.0, in.mDot0, in.p1, in.h1, in.mDot1}, byQDot ? 2 * c.QDot : kUnused,
-               kUnused, byQDot ? kUnused : 2 * c.UA);
+    compute(object, {in.p0, in.h0 + 1.0, in.mDot0, in.p1, in.h1, in.mDot1}, c.further);
     EXPECT_TRUE(host.take().empty());
     // Back inside, then beyond again: a new excursion is reported.
-    computeNtu(object, in, byQDot ? 1000.0 : kUnused, kUnused, byQDot ? kUnused : 100.0);
+    compute(object, in, c.inside);
     EXPECT_TRUE(host.take().empty());
-    computeNtu(object, in, c.QDot, c.dT_pp, c.UA);
+    compute(object, in, c.beyond);
     EXPECT_TRUE(warned());
     Korvella_NTU_destroyExternalObject(object);
   }
