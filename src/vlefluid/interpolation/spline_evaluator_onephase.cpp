@@ -574,6 +574,7 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
       jLoMin = t->iDew[row];
     }
   }
+  const double hLoGrid = hLo, hHiGrid = hHi;
   if (limit) {
     // The grid's ends as the search bends them: no state beyond the grid.
     hLo = std::fmax(hLo, Korvella::spline::bentFirstKnot(t));
@@ -583,8 +584,22 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   Korvella::spline::RowRoot root{0, 0.0, false, false};
   if (table && hLo < hHi)
     root = Korvella::spline::solveRow(along, target, hLo, hHi, jLoMin, jHiMax);
+  // The bend squeezes the outer cells' states between the grid's end and
+  // its knot beside it into a part of the cell, so the bent search misses
+  // the targets of states that lie inside the grid near its ends. The cubic
+  // of the whole cell holds them: such a state is the table's value at the
+  // root unbent.
+  bool unbent = false;
+  if (limit && table && !root.found && hLoGrid < hHiGrid) {
+    const Korvella::spline::RowRoot whole =
+        Korvella::spline::solveRow(along, target, hLoGrid, hHiGrid, jLoMin, jHiMax);
+    if (whole.found) {
+      root = whole;
+      unbent = true;
+    }
+  }
   double h;
-  if (!table || !(hLo < hHi)) {
+  if (!unbent && (!table || !(hLo < hHi))) {
     h = liquidSide ? hHi : hLo;
   } else {
     h = t->Knotsh[root.j] + root.u * along.width(root.j);
@@ -613,6 +628,9 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
     if (!root.found) h = std::fmin(std::fmax(h, t->Knotsh[0]), t->Knotsh[n - 1]);
   }
   record->compute1PProperties_phxi(record, p, h, nullptr, cache);
+  // The h that bends to the root gave the table's value there; the state's
+  // own enthalpy is the root.
+  if (unbent) cache->state.h = t->Knotsh[root.j] + root.u * along.width(root.j);
   cache->state.p = p;
   switch (what) {
     case Inverted::entropy:

@@ -245,6 +245,38 @@ TEST_F(Tables, OnePhasePTStatesInvertTheTablesTemperature) {
   }
 }
 
+// One-phase states inside the grid's outermost liquid cells, below the
+// enthalpy the bend gives the grid's end (R134a's table starts at 131.08
+// kJ/kg, bent to 132.59), by (p,T), (p,s) and (p,d) from the equation of
+// state: the enthalpy of the equation within the table's accuracy, and no
+// failure. They once answered the first knot's enthalpy (at 5.9 MPa and
+// 218.66 K, 131.08 kJ/kg for 132.5) with an inversion error.
+TEST_F(Tables, StatesInTheOuterCellsInvertToTheSourcesEnthalpy) {
+  TableObject source(kR134a.fluid);
+  const double ps[] = {2e5, 1e6, 3e6, 5.9e6};
+  const double hs[] = {1.3115e5, 1.318e5, 1.3245e5};
+  for (int pair = 0; pair < 3; ++pair) {
+    RecordingContext host;
+    TableObject table(spline(kR134a), host);
+    ASSERT_NE(table.get(), nullptr);
+    host.take();
+    for (double p : ps)
+      for (double h : hs) {
+        double d, s, T, out[3];
+        Korvella_VLEFluid_properties_phxi(p, h, nullptr, source.get(), &d, &s, &T);
+        if (pair == 0)
+          Korvella_VLEFluid_properties_pTxi(p, T, nullptr, table.get(), &out[0], &out[1], &out[2]);
+        else if (pair == 1)
+          Korvella_VLEFluid_properties_psxi(p, s, nullptr, table.get(), &out[0], &out[1], &out[2]);
+        else
+          Korvella_VLEFluid_properties_pdxi(p, d, nullptr, table.get(), &out[1], &out[0], &out[2]);
+        EXPECT_NEAR(out[1], h, 100.0) << "pair " << pair << " p=" << p << " h=" << h;
+        EXPECT_FALSE(mentions(host.take(), "could not calculate"))
+            << "pair " << pair << " p=" << p << " h=" << h;
+      }
+  }
+}
+
 // A (p,T) or (p,s) state is the same after a state close by (whose enthalpy
 // a root search could start from) as on a fresh object.
 TEST_F(Tables, PTAndPSStatesDoNotDependOnThePreviousCall) {
