@@ -332,9 +332,9 @@ double CoolPropModel::massQualityAt(double p, double molar) {
 }
 
 void CoolPropModel::setState_pqxi(double p, double q, const double* xi, VLEFluidMixtureCache* cache) {
-  ensureCritical(cache);
-  if (!mixture || !(q > 0 && q < 1) || !(p < cache->state_ccb.p))
-    return VLEFluidModel::setState_pqxi(p, q, xi, cache);
+  const bool inside = mixture && q > 0 && q < 1;
+  if (inside) ensureCritical(cache);
+  if (!inside || !(p < cache->state_ccb.p)) return VLEFluidModel::setState_pqxi(p, q, xi, cache);
   if (VLEFluidMixtureCache_answerStoredFailure(cache, KORVELLA_FAILED_pqxi, p, q, xi)) return;
   double h = 0;
   if (!enthalpyOfMassQuality(p, q, cache, &h))
