@@ -68,6 +68,9 @@ class CoolPropModel : public VLEFluidModel {
   void setState_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void setState_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void setState_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  // A mixture's two-phase state of a vapour mass fraction is its (p, h)
+  // state: a mix of the bubble and the dew point is none of its states.
+  void setState_pqxi(double p, double q, const double* xi, VLEFluidMixtureCache* cache) override;
   // The critical point of a mixture is a search that takes CoolProp a
   // second or more: it is found when a step first needs it, once per model.
   void setCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
@@ -197,10 +200,20 @@ class CoolPropModel : public VLEFluidModel {
   // A state outside the equation's temperatures or pressures that CoolProp
   // does not reach by (p, h) is refused as that pair refuses it (reported).
   bool reachedByEnthalpyFlash(const InputPair& pair, VLEFluidMixtureCache* cache);
+  // The mass fraction of vapour of the current two-phase state of molar
+  // quality molar: CoolProp's quality of a mixture counts moles, and its
+  // phases differ in molar mass. False (e set) where CoolProp has none.
+  bool massQuality(double molar, double* q, CoolProp::ErrorTriple& e);
+  // The enthalpy of a mixture's two-phase state at p whose vapour is the
+  // mass fraction q of it; false (reported) where none is found.
+  bool enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h);
+  // The vapour mass fraction of the two-phase state at p of molar quality
+  // molar; NaN where CoolProp has none.
+  double massQualityAt(double p, double molar);
   // One CoolProp update of the model's state; false with CoolProp's message.
   bool update(long pair, double value1, double value2, long* code, char* message);
   // A (p, T) state that CoolProp refused for lying on the saturation line,
-  // set with the phase of its side imposed; false where it lies elsewhere.
+  // set as the phase of its side; false where it lies elsewhere.
   bool updateBesideSaturation(double p, double T);
   // The model's CoolProp state holds the cache's main state again.
   bool restoreState(VLEFluidMixtureCache* cache, const char* operation);

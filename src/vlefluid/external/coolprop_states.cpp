@@ -87,7 +87,19 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     return false;
   }
   routines.AbstractState_update(stateHandle, pair, value1, value2, code, message, kBuffer);
-  if (*code != 0 && pair == cpNumbers.PT && updateBesideSaturation(value1, value2)) *code = 0;
+  const Numbers& n = cpNumbers;
+  if (*code == 0 && pair == n.PT && n.Dmass >= 0) {
+    // IF97 answers a (p, T) update at its saturation pressure with success
+    // and a state that has no values: no state, as the others say.
+    ErrorTriple r;
+    const double d = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &r.code, r.text, kBuffer);
+    if (r.code || !(std::isfinite(d) && d > 0)) {
+      *code = r.code ? r.code : 1;
+      std::snprintf(message, kBuffer, "CoolProp gives no density at p = %g Pa and T = %g K. %s", value1, value2,
+                    r.code ? r.message() : "");
+    }
+  }
+  if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
   return *code == 0;
 }
 
@@ -97,22 +109,36 @@ bool CoolPropModel::updateBesideSaturation(double p, double T) {
   // search reaching the saturated phase) needs the phase on its side.
   constexpr double kBand = 1e-5;
   const Numbers& n = cpNumbers;
-  if (mixture || !routines.AbstractState_specify_phase || !routines.AbstractState_unspecify_phase ||
-      n.QT < 0 || n.P < 0)
-    return false;
+  if (mixture || n.QT < 0 || n.P < 0 || n.Dmass < 0) return false;
   ErrorTriple e;
   routines.AbstractState_update(stateHandle, n.QT, 0, T, &e.code, e.text, kBuffer);
   const double pSat =
       e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
   if (e.code || !(std::fabs(p - pSat) <= kBand * pSat)) return false;
   // At the saturation pressure itself the bubble point: the liquid.
-  routines.AbstractState_specify_phase(stateHandle, p >= pSat ? "phase_liquid" : "phase_gas", &e.code,
-                                       e.text, kBuffer);
-  if (e.code) return false;
-  routines.AbstractState_update(stateHandle, n.PT, p, T, &e.code, e.text, kBuffer);
-  ErrorTriple released;
-  routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
-  return e.code == 0 && released.code == 0;
+  const bool liquid = p >= pSat;
+  auto answered = [&](double pressure, bool imposed) {
+    ErrorTriple u;
+    if (imposed)
+      routines.AbstractState_specify_phase(stateHandle, liquid ? "phase_liquid" : "phase_gas", &u.code, u.text,
+                                           kBuffer);
+    if (!u.code) routines.AbstractState_update(stateHandle, n.PT, pressure, T, &u.code, u.text, kBuffer);
+    if (imposed) {
+      ErrorTriple released;
+      routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+      if (released.code) return false;
+    }
+    const double d =
+        u.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &u.code, u.text, kBuffer);
+    return !u.code && std::isfinite(d) && d > 0;
+  };
+  // IF97 tells the sides by its own saturation pressure, so the next
+  // pressure on the line's side is that phase; an imposed phase leaves its
+  // state without values (an infinite density, then failed updates). The
+  // other backends refuse the next pressure as they refused p and take the
+  // phase imposed.
+  if (answered(std::nextafter(p, liquid ? HUGE_VAL : 0.0), false)) return true;
+  return routines.AbstractState_specify_phase && routines.AbstractState_unspecify_phase && answered(p, true);
 }
 
 bool CoolPropModel::restoreState(VLEFluidMixtureCache* cache, const char* operation) {
@@ -201,6 +227,7 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
       }
     }
     keyed(n.Q, cache->q);
+    if (mixture && !e.code) massQuality(cache->q, &cache->q, e);
     if (!e.code) {
       // CoolProp gives no speed of sound and no meaningful heat capacity
       // inside the dome: both from the coexisting phases.
@@ -242,6 +269,77 @@ bool CoolPropModel::readState(VLEFluidMixtureCache* cache, const InputPair* inpu
                      s.drhodh_pxi != KORVELLA_INVALID && s.d != KORVELLA_INVALID;
   s.gamma = known ? s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi) : KORVELLA_INVALID;
   return true;
+}
+
+bool CoolPropModel::massQuality(double molar, double* q, ErrorTriple& e) {
+  const long M = cpNumbers.molar_mass;
+  if (M < 0) {
+    e.code = 1;
+    std::snprintf(e.text, kBuffer, "This CoolProp library gives no molar mass of a phase.");
+    return false;
+  }
+  const double Ml = routines.AbstractState_saturated_liquid_keyed_output(stateHandle, M, &e.code, e.text, kBuffer);
+  const double Mv =
+      e.code ? NAN : routines.AbstractState_saturated_vapor_keyed_output(stateHandle, M, &e.code, e.text, kBuffer);
+  const double mass = molar * Mv / ((1 - molar) * Ml + molar * Mv);
+  if (!e.code && !(mass >= 0 && mass <= 1)) {
+    e.code = 1;
+    std::snprintf(e.text, kBuffer, "CoolProp gives no molar masses of the phases at quality %g.", molar);
+  }
+  if (!e.code) *q = mass;
+  return e.code == 0;
+}
+
+namespace {
+
+struct QualityAt {
+  CoolPropModel* model;
+  double p, q;
+};
+
+}  // namespace
+
+bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h) {
+  const Numbers& n = cpNumbers;
+  // The vapour's mass fraction rises with its mole fraction, from 0 at the
+  // bubble point to 1 at the dew point.
+  auto residual = [](void* closure, double molar) {
+    auto& a = *static_cast<QualityAt*>(closure);
+    return a.model->massQualityAt(a.p, molar) - a.q;
+  };
+  QualityAt at{this, p, q};
+  korvella::numerics::BrentState state = korvella::numerics::brentStartState(q, residual(&at, q), 0, -q, 1, 1 - q);
+  double root = q;
+  ErrorTriple e;
+  const bool solved = n.PQ >= 0 && n.Hmass >= 0 &&
+                      korvella::numerics::brentIterate(state, residual, &at, 100, 1e-15, 0.0,
+                                                       korvella::numerics::BrentSignTest::Compare, &root) &&
+                      std::fabs(massQualityAt(p, root) - q) <= 1e-10;
+  if (solved) *h = routines.AbstractState_keyed_output(stateHandle, n.Hmass, &e.code, e.text, kBuffer);
+  if (solved && !e.code && std::isfinite(*h)) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, "CoolPropModel::setState_pqxi", cache->mediumPointerID,
+                 "No two-phase state of %s with a vapour mass fraction of %g was found at p = %g Pa. %s\n",
+                 fluidString.c_str(), q, p, e.code ? e.message() : "");
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
+double CoolPropModel::massQualityAt(double p, double molar) {
+  ErrorTriple e;
+  double q = NAN;
+  if (update(cpNumbers.PQ, p, molar, &e.code, e.text)) massQuality(molar, &q, e);
+  return e.code ? NAN : q;
+}
+
+void CoolPropModel::setState_pqxi(double p, double q, const double* xi, VLEFluidMixtureCache* cache) {
+  const bool inside = mixture && q > 0 && q < 1;
+  if (inside) ensureCritical(cache);
+  if (!inside || !(p < cache->state_ccb.p)) return VLEFluidModel::setState_pqxi(p, q, xi, cache);
+  if (VLEFluidMixtureCache_answerStoredFailure(cache, KORVELLA_FAILED_pqxi, p, q, xi)) return;
+  double h = 0;
+  if (!enthalpyOfMassQuality(p, q, cache, &h))
+    return VLEFluidMixtureCache_storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  setState_phxi(p, h, xi, cache);
 }
 
 void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
@@ -448,13 +546,17 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
-  // CoolProp's cubic backends call a liquid below the critical pressure gas;
+  // CoolProp's cubic backends call a liquid below the critical pressure gas,
+  // its IF97 backend a vapour within 1e-5 of the saturation pressure liquid;
   // below the critical temperature a pure fluid's vapour is never denser
-  // than at the critical point.
-  const bool liquidCalledGas = phase == kPhaseGas && !mixture && critical.status == CriticalPoint::found &&
-                               st.T < critical.T && st.d > critical.d;
+  // than at the critical point, and its liquid never lighter.
+  const bool belowCritical = !mixture && critical.status == CriticalPoint::found && st.T < critical.T;
+  const bool liquidCalledGas = phase == kPhaseGas && belowCritical && st.d > critical.d;
+  const bool gasCalledLiquid = phase == kPhaseLiquid && belowCritical && st.d < critical.d;
   if (!cache->twoPhase)
-    cache->q = phase == kPhaseLiquid || phase == kPhaseSupercriticalLiquid || liquidCalledGas ? 0.0 : 1.0;
+    cache->q = (phase == kPhaseLiquid && !gasCalledLiquid) || phase == kPhaseSupercriticalLiquid || liquidCalledGas
+                   ? 0.0
+                   : 1.0;
   return cache->twoPhase || reachedByEnthalpyFlash(P, cache);
 }
 

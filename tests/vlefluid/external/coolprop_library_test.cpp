@@ -436,12 +436,8 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
       EXPECT_TRUE(context.take().empty()) << "a saturated state at T was refused";
     }
   };
-  const FluidAtT cases[] = {
-      {"COOLPROP.Water", "Water", 350}, {"COOLPROP.R134a", "R134a", 300}, {"COOLPROP.HEOS::CO2", "HEOS::CO2", 280}};
-  for (const FluidAtT& c : cases) {
-    RecordingContext context;
-    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
-    ASSERT_NE(o, nullptr);
+  // A (p, T) state beside the saturation pressure and on it.
+  auto beside = [&](const FluidAtT& c, void* o, RecordingContext& context) {
     const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
     // The offsets from the saturation pressure and the saturated phase there.
     const std::pair<double, double> sides[] = {{-3e-7, 1}, {0, 0}, {3e-7, 0}};
@@ -455,10 +451,20 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, c.T, nullptr, o), h, 1e-5 * std::fabs(h));
       EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, c.T, nullptr, o), q);
       EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(p, c.T, nullptr, c.medium, 1), d, 1e-5 * d);
-      EXPECT_TRUE(context.take().empty()) << "a state of the saturation line was refused";
+      const std::vector<std::string> texts = context.take();
+      EXPECT_TRUE(texts.empty()) << "a state of the saturation line was refused: " << texts.front();
     }
+  };
+  const FluidAtT cases[] = {
+      {"COOLPROP.Water", "Water", 350}, {"COOLPROP.R134a", "R134a", 300}, {"COOLPROP.HEOS::CO2", "HEOS::CO2", 280}};
+  for (const FluidAtT& c : cases) {
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    beside(c, o, context);
     // Along an isotherm s falls with p: the saturated liquid's s has one
     // state, at the bubble pressure.
+    const double pSat = props("P", "T", c.T, "Q", 0, c.coolprop);
     double d = 0, h = 0, p = 0;
     Korvella_VLEFluid_properties_Tsxi(c.T, props("S", "T", c.T, "Q", 0, c.coolprop), nullptr, o, &d, &h, &p);
     EXPECT_NEAR(p, pSat, 1e-6 * pSat) << c.medium;
@@ -472,6 +478,8 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
   // IF97 computes no saturation derivatives, said at its first saturation.
   Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(if97.T, nullptr, o);
   context.take();
+  // IF97 has a state at its saturation pressure only by the phase's side.
+  beside(if97, o, context);
   onTheLine(if97, o, context);
   Korvella_VLEFluid_destroyExternalObject(o);
 }
@@ -545,9 +553,11 @@ TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
 
 // Two-phase states of mixtures: CoolProp derives no two-phase state of a
 // mixture along its saturation line, which is no reason to refuse the
-// state; its temperature, density, entropy and quality are CoolProp's own
-// (from a state of the library's own, since its high-level call sets a
-// mixture up anew for every value).
+// state; its temperature, density and entropy are CoolProp's own (from a
+// state of the library's own, since its high-level call sets a mixture up
+// anew for every value). Its quality is the vapour's mass fraction, where
+// CoolProp's counts moles (R410A at 1 MPa and molar quality 0.5: 0.4945),
+// out of the state and into it from a host's (p, q) and (T, q).
 TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
   using namespace Korvella::CoolProp;
   auto factory = routine<AbstractState_factory_t>("AbstractState_factory");
@@ -564,20 +574,45 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
     EXPECT_EQ(code, 0) << message;
   };
   auto own = [&](const char* output) { return keyed(state, paramIndex(output), &code, message, sizeof message); };
+  // The vapour's mass fraction of CoolProp's state at p and molar quality
+  // q: its phases' compositions weighted with the components' molar masses.
+  using Fractions_t = void (*)(long, const char*, double*, long, long*, long*, char*, long);
+  auto phase = routine<Fractions_t>("AbstractState_get_mole_fractions_satState");
+  ASSERT_NE(phase, nullptr);
+  const double molarMass[] = {props("M", "", 0, "", 0, "R32"), props("M", "", 0, "", 0, "R125")};
+  auto massQuality = [&](double p, double q) {
+    set("PQ_INPUTS", p, q);
+    double M[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      double x[2] = {0, 0};
+      long n = 0;
+      phase(state, i ? "gas" : "liquid", x, 2, &n, &code, message, sizeof message);
+      EXPECT_EQ(n, 2);
+      M[i] = x[0] * molarMass[0] + x[1] * molarMass[1];
+    }
+    return q * M[1] / ((1 - q) * M[0] + q * M[1]);
+  };
+  EXPECT_NEAR(massQuality(1e6, 0.5), 0.4945, 5e-5);
   const std::pair<const char*, ObjectFunction> outputs[] = {
       {"T", Korvella_VLEFluidObjectFunctions_temperature_phxi},
       {"Dmass", Korvella_VLEFluidObjectFunctions_density_phxi},
-      {"Smass", Korvella_VLEFluidObjectFunctions_specificEntropy_phxi},
-      {"Q", Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi}};
+      {"Smass", Korvella_VLEFluidObjectFunctions_specificEntropy_phxi}};
   void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.R410A.mix", 0, nullptr, 1, "two-phase mixture");
   ASSERT_NE(o, nullptr);
   for (const double p : {3e5, 3e6})
     for (const double q : {0.1, 0.9}) {
       SCOPED_TRACE("p=" + std::to_string(p) + " q=" + std::to_string(q));
+      const double x = massQuality(p, q);
       set("PQ_INPUTS", p, q);
       const double h = own("Hmass");
       set("HmassP_INPUTS", h, p);
       for (const auto& [word, fn] : outputs) expectSame(fn(p, h, nullptr, o), own(word), word);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), x, 1e-9);
+      double hq = 0;
+      Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(p, x, nullptr, o, &hq);
+      EXPECT_NEAR(hq, h, 1e-7 * std::fabs(h)) << "(p, q)";
+      Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(own("T"), x, nullptr, o, &hq);
+      EXPECT_NEAR(hq, h, 1e-7 * std::fabs(h)) << "(T, q)";
       // The same state by its density: CoolProp flashes a mixture's (d, T)
       // as one phase (at 30 bar and quality 0.1 it answers 27.4 bar) and has
       // no (p, d) flash of mixtures; the bridge finds the two-phase state
@@ -585,7 +620,7 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
       const double T = own("T"), d = own("Dmass");
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-7 * p);
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(d, T, nullptr, o), h, 1e-7 * std::fabs(h));
-      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, T, nullptr, o), q, 1e-6);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, T, nullptr, o), x, 1e-6);
       double hpd = 0, spd = 0, Tpd = 0;
       Korvella_VLEFluid_properties_pdxi(p, d, nullptr, o, &hpd, &spd, &Tpd);
       EXPECT_NEAR(Tpd, T, 1e-7 * T);
