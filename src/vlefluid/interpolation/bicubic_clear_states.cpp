@@ -37,6 +37,8 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     temperatureEdges[side].clear();
     temperatureStretch[side].clear();
     temperatureGuides[side].clear();
+    temperatureStarts[side].clear();
+    temperatureStartScale[side].clear();
     double**** const* tables = side ? vapour : liquid;
     const int columns = (side ? nStephVapour : nStephLiquid) - 1;
     if (rows < 1 || columns < 1 || !tables[kTemperature]) continue;
@@ -105,6 +107,7 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
           temperatureEdges[side][4 * at + k] =
               cellBlock[side][at * kBicubicQuantities * 16 + 4 * k];
     buildTemperatureStretches(side, rows, columns);
+    buildTemperatureStarts(side, rows, columns);
   }
 }
 
@@ -213,6 +216,56 @@ void BicubicSplineInterpolationModel::buildTemperatureStretches(int side, int ro
     for (size_t k = 0; k < edges.size(); ++k) edges[k] = sign * row[k];
     if (spline::buildRowGuide(edges.data(), 0, columns - 1, &temperatureGuides[side][i]))
       stretch.guide = &temperatureGuides[side][i];
+  }
+}
+
+void BicubicSplineInterpolationModel::buildTemperatureStarts(int side, int rows, int columns) {
+  temperatureStarts[side].clear();
+  temperatureStartScale[side].clear();
+  if (temperatureStretch[side].empty()) return;
+  const size_t perRow = 2 * static_cast<size_t>(kStartBuckets + 1);
+  try {
+    temperatureStarts[side].assign(perRow * rows, 0.0f);
+    temperatureStartScale[side].assign(2 * static_cast<size_t>(rows), 0.0);
+  } catch (const std::bad_alloc&) {
+    temperatureStarts[side].clear();
+    temperatureStartScale[side].clear();
+    return;
+  }
+  const double sign = side ? 1.0 : -1.0;
+  std::vector<double> a(4 * static_cast<size_t>(columns));
+  for (int i = 0; i < rows; ++i) {
+    const spline::RowStretch& stretch = temperatureStretch[side][i];
+    // Only a guided row brackets each target between its bounds in one cell.
+    if (!stretch.guide) continue;
+    const double low = stretch.loMax, perBucket = kStartBuckets / (stretch.hiMin - low);
+    if (!std::isfinite(low) || !(perBucket > 0.0) || !std::isfinite(perBucket)) continue;
+    float* starts = temperatureStarts[side].data() + perRow * i;
+    bool finite = true;
+    for (int end = 0; end < 2; ++end) {
+      for (int j = 0; j < columns; ++j) {
+        const size_t at = static_cast<size_t>(i) * columns + j;
+        const double* c = cellBlock[side].data() + at * kBicubicQuantities * 16;
+        for (int l = 0; l < 4; ++l)
+          a[4 * j + l] = sign * (end ? ((c[l] + c[4 + l]) + c[8 + l]) + c[12 + l] : c[l]);
+      }
+      int j = 0;
+      for (int m = 0; m <= kStartBuckets; ++m) {
+        const double target = low + m / perBucket;
+        while (j < columns - 1 && a[4 * (j + 1)] <= target) ++j;
+        const double* cell = a.data() + 4 * j;
+        const double f0 = cell[0] - target, f1 = ((cell[3] + cell[2]) + cell[1]) + cell[0] - target;
+        // Any point serves: a call checks the bracket of the cell it names.
+        const double u = f0 < 0.0 && f1 > 0.0 ? spline::rootInCell(cell, target, 0.0, 1.0, f0, f1)
+                                              : (f0 < 0.0 ? 1.0 : 0.0);
+        const double x = j + u;
+        finite = finite && std::isfinite(x);
+        starts[2 * m + end] = static_cast<float>(x);
+      }
+    }
+    if (!finite) continue;
+    temperatureStartScale[side][2 * i] = low;
+    temperatureStartScale[side][2 * i + 1] = perBucket;
   }
 }
 
@@ -462,11 +515,14 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     // both neighbours are asked for at once, not after the row's edges have
     // settled the cell. Where the guide missed, the search's own fetch of the
     // settled cell's v and s patches still serves.
-    // The search starts from the same cell: it is looked up once.
+    // The search starts from the same cell: it is looked up once. The start
+    // table's cell, where the row has one, replaces the guide's: it is
+    // found at the state's pressure, and no edge is summed to settle it.
+    const int start = stretch.guide ? temperatureStart(side, row, p, side ? T : -T) : -1;
     int guide = -1;
     if (stretch.guide) {
-      guide = spline::guideCell(*stretch.guide, side ? T : -T, stretch.guide->first);
-      const size_t guess = guide;
+      if (start < 0) guide = spline::guideCell(*stretch.guide, side ? T : -T, stretch.guide->first);
+      const size_t guess = start >= 0 ? start : guide;
       constexpr size_t kCellBytes = kBicubicQuantities * 16 * sizeof(double);
       const char* cell = reinterpret_cast<const char*>(cells) + guess * kCellBytes;
       // Around the critical pressure the search for h reads the cell's 1/cp,
@@ -480,12 +536,12 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
     }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
-      root = bicubic::rowRoot(along, T, stretch, guide);
+      root = bicubic::rowRoot(along, T, stretch, guide, start);
       x = along.at(root.j, root.u);
     } else {
       const bicubic::Negated<TemperatureRow> along(cells, edges, mask, row, knotsP.data(), p,
                                                    knotsRow, n);
-      root = bicubic::rowRoot(along, -T, stretch, guide);
+      root = bicubic::rowRoot(along, -T, stretch, guide, start);
       x = along.at(root.j, root.u);
     }
   } else {

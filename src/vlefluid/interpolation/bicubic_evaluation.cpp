@@ -410,14 +410,16 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
           : nullptr;
   const double rising = side ? target : -target;
   spline::RowRoot root;
-  if (!(guided && guided->guide && rising > guided->loMax && rising < guided->hiMin))
+  const bool between = guided && guided->guide && rising > guided->loMax && rising < guided->hiMin;
+  const int start = between ? temperatureStart(side, row, pl, rising) : -1;
+  if (!between)
     root = spline::solveRow(along, target, 0.0, n - 1, 0, n - 2);
   else if (side)
-    root = bicubic::rowRoot(along, rising, *guided);
+    root = bicubic::rowRoot(along, rising, *guided, -1, start);
   else
     root = bicubic::rowRoot(
         bicubic::Negated<spline::Row>(liquid[q], row, knotsP.data(), pl, knotsRow, n, 1.0), rising,
-        *guided);
+        *guided, -1, start);
   cache->cellColumn = root.j;
   double h;
   // Where p lies inside the row's cell (the rows see it unbent) the state is

@@ -237,6 +237,38 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   std::vector<spline::RowStretch> temperatureStretch[2];
   // The guides the stretches point at, per side and row.
   std::vector<spline::RowGuide> temperatureGuides[2];
+  // Per side and guided row, where the row takes kStartBuckets + 1 evenly
+  // spaced targets between the stretch's bounds, at both ends of the row's
+  // pressure cell (pairs: t = 0, t = 1), and the first target and the
+  // buckets per unit (startScale, two per row; 0 buckets: none). A guide
+  // names a target's cell at the row's middle pressure, and the search then
+  // sums the edges it walks along; the points blended at the state's
+  // pressure name the bracketing cell or its neighbour without them. Few
+  // buckets keep the table in cache: its read comes before the cell's, and
+  // a finer table, a miss, cost more time than its edge sums saved.
+  static constexpr int kStartBuckets = 32;
+  std::vector<float> temperatureStarts[2];
+  std::vector<double> temperatureStartScale[2];
+  void buildTemperatureStarts(int side, int rows, int columns);
+  // The cell where a row mostly takes a target read rising between its
+  // bounds, at p inside the row's cell: the four tabulated points around it
+  // blended; -1 without a table.
+  int temperatureStart(int side, int row, double p, double rising) const {
+    if (temperatureStartScale[side].empty()) return -1;
+    const spline::RowStretch& stretch = temperatureStretch[side][row];
+    const double* scale = temperatureStartScale[side].data() + 2 * static_cast<size_t>(row);
+    if (!(scale[1] > 0.0 && rising > stretch.loMax && rising < stretch.hiMin)) return -1;
+    // Above the first target: s > 0, truncation floors it.
+    const double s = (rising - scale[0]) * scale[1];
+    const int k = s >= kStartBuckets - 1 ? kStartBuckets - 1 : static_cast<int>(s);
+    const float* at =
+        temperatureStarts[side].data() + 2 * ((kStartBuckets + 1) * static_cast<size_t>(row) + k);
+    const double t = (p - knotsP[row]) / (knotsP[row + 1] - knotsP[row]), w = s - k;
+    const double lo = at[0] + t * (at[1] - at[0]), hi = at[2] + t * (at[3] - at[2]);
+    const double x = lo + w * (hi - lo);
+    const int last = (side ? nStephVapour : nStephLiquid) - 2;
+    return !(x > 0.0) ? 0 : (x >= last ? last : static_cast<int>(x));
+  }
 
   void setupPressureCurve();
   double getPressurefromIndex(int i, double* out) const;

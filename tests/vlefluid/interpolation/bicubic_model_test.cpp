@@ -584,7 +584,9 @@ TEST_F(BicubicR134a, TemperatureRowBoundsHoldAlongEveryRow) {
 // is the whole row's: across every guided row, at pressures across its cell
 // and temperatures between its bounds, the cell must be the whole row's
 // search's and the row's temperature at the point the target to a few units
-// in its last place (the rounding of the cubic's sum).
+// in its last place (the rounding of the cubic's sum). So must it be from
+// the start table's cell, and from a start two or more cells astray, which
+// neither the cell nor its neighbour brackets.
 TEST_F(BicubicR134a, GuidedRowRootsAreTheWholeRowsRoots) {
   namespace spline = Korvella::spline;
   BicubicSplineInterpolationModel* m = model();
@@ -606,17 +608,25 @@ TEST_F(BicubicR134a, GuidedRowRootsAreTheWholeRowsRoots) {
                               n, 1.0);
         const Korvella::bicubic::Negated<spline::Row> falling(m->liquid[0], i, m->knotsP.data(), p,
                                                               knotsRow, n, 1.0);
-        const spline::RowRoot root = side ? Korvella::bicubic::rowRoot(row, rising, stretch)
-                                          : Korvella::bicubic::rowRoot(falling, rising, stretch);
         const spline::RowRoot whole =
             spline::solveRow(row, side ? rising : -rising, 0.0, n - 1, 0, n - 2);
         SCOPED_TRACE("side " + std::to_string(side) + " row " + std::to_string(i) +
                      " p=" + std::to_string(p) + " T=" + std::to_string(std::fabs(rising)));
-        ASSERT_TRUE(root.found && whole.found);
-        EXPECT_EQ(root.j, whole.j);
-        double a[4];
-        ASSERT_TRUE(side ? row.cubic(root.j, a) : falling.cubic(root.j, a));
-        EXPECT_LE(std::fabs(spline::cubicAt(a, root.u) - rising), 4e-16 * std::fabs(rising));
+        ASSERT_TRUE(whole.found);
+        const int start = m->temperatureStart(side, i, p, rising);
+        EXPECT_GE(start, 0);
+        const int astray = whole.j >= 2 ? whole.j - 2 : whole.j + 2;
+        for (int from : {-1, start, astray}) {
+          SCOPED_TRACE("start " + std::to_string(from));
+          const spline::RowRoot root =
+              side ? Korvella::bicubic::rowRoot(row, rising, stretch, -1, from)
+                   : Korvella::bicubic::rowRoot(falling, rising, stretch, -1, from);
+          ASSERT_TRUE(root.found);
+          EXPECT_EQ(root.j, whole.j);
+          double a[4];
+          ASSERT_TRUE(side ? row.cubic(root.j, a) : falling.cubic(root.j, a));
+          EXPECT_LE(std::fabs(spline::cubicAt(a, root.u) - rising), 4e-16 * std::fabs(rising));
+        }
       }
     }
   }
