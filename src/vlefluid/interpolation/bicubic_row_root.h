@@ -22,14 +22,14 @@ struct Negated : RowT {
 };
 
 // Where the row takes target in the given stretch (spline::solveRow's
-// answer; guess as there). Where the cell start (-1: none) or a neighbour
-// brackets the target, the root is settled there: a guided row brackets it in
-// one cell alone, so it is solveRow's root to rounding.
+// answer; guess as there). Where the stretch's cell start (-1: none) or a
+// neighbour brackets the target, the root is settled there: a guided row
+// brackets it in one cell alone, so it is solveRow's root to rounding.
 template <class RowT>
 spline::RowRoot rowRoot(const RowT& row, double target, const spline::RowStretch& stretch,
                         int guess = -1, int start = -1) {
   double a[4];
-  if (start >= 0 && row.cubic(start, a)) {
+  if (start >= stretch.jLo && start <= stretch.jHi && row.cubic(start, a)) {
     double f0 = a[0] - target, f1 = (((a[3] + a[2]) + a[1]) + a[0]) - target;
     const int next = f0 >= 0.0 ? start - 1 : start + 1;
     if (!(f0 < 0.0 && f1 > 0.0) && next >= stretch.jLo && next <= stretch.jHi &&
