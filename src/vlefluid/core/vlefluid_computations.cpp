@@ -365,6 +365,15 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
     case KORVELLA_LACK_SATURATION_T:
       why = "The medium's model has no saturation states at a given temperature: they are -1.\n";
       break;
+    case KORVELLA_LACK_DEW_LINE:
+      why = "The medium's model has no dew line below its critical pressure: its dew states "
+            "there are -1.\n";
+      break;
+    case KORVELLA_LACK_SPEED_OF_SOUND:
+      why = "The medium's model takes a liquid part's density and enthalpy as functions of "
+            "temperature alone: at some states its density derivatives give no positive square, "
+            "and there it has no speed of sound (-1) while the rest of the state stands.\n";
+      break;
   }
   KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, "%s", why);
 }

@@ -101,7 +101,8 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
 
 // Dew values live in the saturated vapour, bubble values in the saturated
 // liquid; the indexed rows name a cache array of their own.
-#define KORVELLA_SAT_FIELD_DEW(cache, member) (cache)->state_v_dew.member
+#define KORVELLA_SAT_FIELD_DEW(cache, member) \
+  VLEFluidMixtureCache_dewValue(cache, (cache)->state_v_dew.member, __func__)
 #define KORVELLA_SAT_FIELD_BUBBLE(cache, member) (cache)->state_l_bubble.member
 #define KORVELLA_SAT_STEP_Txi setSaturationProperties_Txi
 #define KORVELLA_SAT_STEP_pxi setSaturationProperties_pxi

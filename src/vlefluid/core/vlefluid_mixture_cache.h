@@ -159,6 +159,9 @@ struct _VLEFluidMixtureCache {
   // The kinds of value (KorvellaLastingLack bits) this object's model can
   // never give and that were reported already.
   unsigned char lacksReported;
+  // The dew record holds no dew state but the bounds a model without a dew
+  // line splits its states by: a host reads -1 there.
+  unsigned char dewStateLacking;
 
   // Work cache of the base inversions, made at the first inversion and reused,
   // so that an object call allocates nothing once it is warm; owned.
@@ -332,6 +335,8 @@ enum KorvellaLastingLack : unsigned char {
   KORVELLA_LACK_MELTING = 8,              // no melting line
   KORVELLA_LACK_SUBLIMATION = 16,         // no sublimation line
   KORVELLA_LACK_SATURATION_T = 32,        // no saturation states at a temperature
+  KORVELLA_LACK_DEW_LINE = 64,            // no dew states below the critical pressure
+  KORVELLA_LACK_SPEED_OF_SOUND = 128,     // none at some states
 };
 
 void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
@@ -339,6 +344,14 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
 inline void VLEFluidMixtureCache_reportLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
                                             const char* function) {
   if (!(cache->lacksReported & kind)) VLEFluidMixtureCache_sayLack(cache, kind, function);
+}
+
+// A value of the dew record as a host may read it.
+inline double VLEFluidMixtureCache_dewValue(VLEFluidMixtureCache* cache, double value,
+                                            const char* function) {
+  if (!cache->dewStateLacking) return value;
+  VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_DEW_LINE, function);
+  return -1;
 }
 
 // Requests that need more than the cache has computed switch a step on for

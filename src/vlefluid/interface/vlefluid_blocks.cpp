@@ -4,6 +4,7 @@
 // output and leaves composition arrays as they were.
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "korvella/vlefluid.h"
 #include "numerics/correlations.h"
@@ -59,6 +60,13 @@ void putRecord(const KorvellaFullState& r, double* d, double* h, double* p, doub
   put(p, r.p);
   put(s, r.s);
   put(T, r.T);
+}
+
+void putDewRecord(VLEFluidMixtureCache* c, const char* name, double* d, double* h, double* p,
+                  double* s, double* T) {
+  const KorvellaFullState& r = c->state_v_dew;
+  for (auto [out, value] : {std::pair{d, r.d}, {h, r.h}, {p, r.p}, {s, r.s}, {T, r.T}})
+    put(out, VLEFluidMixtureCache_dewValue(c, value, name));
 }
 
 // Values of the cricondentherm the model did not compute come from the
@@ -188,7 +196,7 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
         c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
       }                                                                                          \
       putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                          \
-      putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                             \
+      putDewRecord(c, name, dv, hv, pv, sv, Tv);                                             \
       return true;                                                                               \
     });                                                                                          \
   }                                                                                              \
@@ -205,7 +213,7 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                  c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                       \
                }                                                                                 \
                putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                 \
-               putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                    \
+               putDewRecord(c, name, dv, hv, pv, sv, Tv);                                    \
                /* The incipient phases outlive a failed step and one beyond the bound. */        \
                if (!VLEFluidMixtureCache_incipientPhasesHeld(c, KORVELLA_SAT_AT_PRESSURE_##in, v)) { \
                  failIncipient(d_vbubble, xi_vbubble, d_ldew, xi_ldew, rowLength(c));            \
@@ -237,7 +245,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const dou
       c->vleFluidModel->setSaturationProperties_dxi(v, xi, c);
     }
     putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);
-    putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);
+    putDewRecord(c, name, dv, hv, pv, sv, Tv);
     return true;
   });
 }
@@ -263,7 +271,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const dou
       if (!ok) return false;                                                                       \
       putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                            \
       putHostRow(xil, c->state_l_bubble.xi, rowLength(c), c, name);                                \
-      putRecord(c->state_v_dew, dv, hv, pv, sv, Tv);                                               \
+      putDewRecord(c, name, dv, hv, pv, sv, Tv);                                               \
       putHostRow(xiv, c->state_v_dew.xi, rowLength(c), c, name);                                   \
       return true;                                                                                 \
     });                                                                                            \

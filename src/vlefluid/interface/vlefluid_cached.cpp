@@ -334,7 +334,8 @@ KORVELLA_CACHED_QUALITY(Tqxi)
         ModelBracket bracket(c);                                                                 \
         c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
       }                                                                                          \
-      return c->record.field;                                                                    \
+      const double value = c->record.field;                                                      \
+      return &c->record == &c->state_v_dew ? VLEFluidMixtureCache_dewValue(c, value, name) : value; \
     });                                                                                          \
   }
 KORVELLA_VLE_CACHED_SATURATION_VALUES(KORVELLA_CACHED_SATURATION_VALUE)

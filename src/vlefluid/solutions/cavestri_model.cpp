@@ -224,6 +224,7 @@ void HelmholtzCavestriModel::computeSaturationProperties_pxi(double p, const dou
   KorvellaFullState& vap = cache->state_vap;
   const char* fn = "HelmholtzCavestriModel::computeSaturationProperties_pxi";
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
+  cache->dewStateLacking = 0;
   if (!(p > 0)) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID, "Pressure p=%g <= 0\n", p);
     VLEFluidMixtureCache_markFailed(cache);
@@ -321,6 +322,7 @@ void HelmholtzCavestriModel::computeSaturationProperties_pxi(double p, const dou
   bubble.d = mix.d, bubble.h = mix.h, bubble.s = mix.s, bubble.cp = mix.cp;
   // There is no dew line: every state above the bubble point is two-phase.
   dew.d = 1e-300, dew.h = 1e300, dew.s = 1e300, dew.T = 1000;
+  cache->dewStateLacking = 1;
 }
 
 void HelmholtzCavestriModel::computeSaturationProperties_Txi(double, const double*, VLEFluidMixtureCache* cache) {
@@ -328,6 +330,7 @@ void HelmholtzCavestriModel::computeSaturationProperties_Txi(double, const doubl
   // -1 rather than those of the last pressure, and a host hears why once.
   for (KorvellaFullState* s : {&cache->state_l_bubble, &cache->state_v_dew})
     s->d = s->h = s->p = s->s = s->T = s->cp = s->beta = s->kappa = -1;
+  cache->dewStateLacking = 0;
   VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_SATURATION_T,
                                   "HelmholtzCavestriModel::computeSaturationProperties_Txi");
 }

@@ -455,8 +455,10 @@ void HelmholtzOilModel::finishOnePhase(double q, VLEFluidMixtureCache* cache) {
   if (radicand > 0 && std::isfinite(radicand)) {
     s.w = std::sqrt(radicand);
   } else {
-    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzOilModel::compute1PProperties", cache->mediumPointerID,
-                   "No speed of sound at d=%g, T=%g: the density derivatives give no positive square.\n", s.d, s.T);
+    // The oil's density and enthalpy depend on T alone: with much oil the
+    // liquid's derivatives give no sound speed although its state is sound.
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_SPEED_OF_SOUND,
+                                    "HelmholtzOilModel::compute1PProperties");
     s.w = -1;
   }
   s.gamma = s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);

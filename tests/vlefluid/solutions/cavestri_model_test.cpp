@@ -929,3 +929,53 @@ TEST(CavestriSaturation, WithoutOilTheBubblePointIsTheRefrigerantsSaturatedLiqui
 }
 
 }  // namespace
+
+namespace {
+
+// The solution has no dew line: below the critical pressure every state
+// above the bubble point splits, and the dew record holds the bounds of that
+// split. A host read them as a dew state of 1000 K and 1e-300 kg/m3 (and
+// the refrigerant's own dew cp); it reads -1 now, hears why once per object,
+// and at and above the critical pressure reads the critical state, where
+// dew and bubble meet.
+TEST(CavestriSaturation, DewStatesBelowTheCriticalPressureAreMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double xi[1] = {0.1};
+  using Getter = double (*)(double, const double*, void*);
+  const Getter dewGetters[] = {Korvella_VLEFluidObjectFunctions_dewTemperature_pxi,
+                               Korvella_VLEFluidObjectFunctions_dewDensity_pxi,
+                               Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi,
+                               Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_pxi,
+                               Korvella_VLEFluidObjectFunctions_dewSpecificIsobaricHeatCapacity_pxi,
+                               Korvella_VLEFluidObjectFunctions_dewIsobaricThermalExpansionCoefficient_pxi,
+                               Korvella_VLEFluidObjectFunctions_dewIsothermalCompressibility_pxi,
+                               Korvella_VLEFluid_Cached_dewTemperature_pxi};
+  EXPECT_EQ(Korvella_VLEFluidFunctions_dewTemperature_pxi(5e5, xi, kName, 2), -1);
+  EXPECT_EQ(Korvella_VLEFluidFunctions_dewDensity_pxi(5e5, xi, kName, 2), -1);
+  for (int object = 0; object < 2; ++object) {
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "dew");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double p : {5e5, 2e6}) {
+      for (const Getter get : dewGetters) EXPECT_EQ(get(p, xi, o), -1) << p;
+      double l[5], v[5];
+      Korvella_VLEFluid_saturationProperties_pxi(p, xi, o, l, l + 1, l + 2, l + 3, l + 4, v, v + 1, v + 2, v + 3,
+                                                 v + 4);
+      for (int i = 0; i < 5; ++i) {
+        EXPECT_GT(l[i], 0) << p << " " << i;
+        EXPECT_EQ(v[i], -1) << p << " " << i;
+      }
+      EXPECT_NEAR(l[4], Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o), 1e-9 * l[4]);
+    }
+    const std::vector<std::string> said = context.take();
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_TRUE(anyContains(said, "no dew line below its critical pressure"));
+    const double Tc = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(4e6, xi, o);
+    EXPECT_GT(Tc, 300);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(4e6, xi, o), Tc);
+    EXPECT_TRUE(context.take().empty());
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+}  // namespace

@@ -1182,3 +1182,45 @@ TEST_F(OilModel, OnePhaseStatesOfAGivenDensityAreFoundWherePressureAndTemperatur
 }
 
 }  // namespace
+
+namespace {
+
+// The oil's density and enthalpy depend on T alone, so with much oil the
+// liquid's density derivatives, taken here by differences of (p,h) states,
+// give no positive square, and no speed of sound exists in the model. The
+// state stands ((p,h) gives T back) and the speed of sound is -1, said once
+// per object: an error on every call had told a host its state failed.
+TEST_F(OilModel, NoSpeedOfSoundIsMinusOneSaidOncePerObjectWhileTheStateStands) {
+  RecordingContext context;
+  const struct {
+    const char* name;
+    double w, p, T;
+  } cases[] = {{kName, 0.999, 1e5, 280}, {"KORVELLA.OIL_THOME|KORVELLA.CO2", 0.7, 1e6, 226}};
+  for (const auto& c : cases) {
+    const double xi[2] = {c.w, 1 - c.w};
+    for (int object = 0; object < 2; ++object) {
+      void* o = Korvella_VLEFluid_createExternalObject(c.name, 0, xi, 2, "sound");
+      ASSERT_NE(o, nullptr) << c.name;
+      context.take();
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(c.p, c.T, xi, o), -1) << c.name;
+      const std::vector<std::string> said = context.take();
+      EXPECT_EQ(said.size(), 1u) << c.name;
+      EXPECT_TRUE(anyContains(said, "no speed of sound")) << c.name;
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, o);
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, c.T, xi, o);
+      ASSERT_GT(d, 0) << c.name;
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, xi, o), c.T, 1e-8 * c.T) << c.name;
+      const double dh = 1000, dp = 1e-4 * c.p;
+      auto density = [&](double p, double hh) { return Korvella_VLEFluidObjectFunctions_density_phxi(p, hh, xi, o); };
+      const double drhodh = (density(c.p, h + dh) - density(c.p, h - dh)) / (2 * dh);
+      const double drhodp = (density(c.p + dp, h) - density(c.p - dp, h)) / (2 * dp);
+      EXPECT_LT(drhodh / d + drhodp, 0) << c.name;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(c.p, c.T + 1, xi, o), -1) << c.name;
+      for (const std::string& m : context.take())
+        if (m.find("Warning") == std::string::npos) ADD_FAILURE() << c.name << " " << m;
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
+}  // namespace
