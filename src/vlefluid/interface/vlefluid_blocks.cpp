@@ -196,7 +196,7 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
         c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                                \
       }                                                                                          \
       putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                          \
-      putDewRecord(c, name, dv, hv, pv, sv, Tv);                                             \
+      putDewRecord(c, name, dv, hv, pv, sv, Tv);                                                 \
       return true;                                                                               \
     });                                                                                          \
   }                                                                                              \
@@ -213,7 +213,7 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                  c->vleFluidModel->setSaturationProperties_##in(v, xi, c);                       \
                }                                                                                 \
                putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                 \
-               putDewRecord(c, name, dv, hv, pv, sv, Tv);                                    \
+               putDewRecord(c, name, dv, hv, pv, sv, Tv);                                        \
                /* The incipient phases outlive a failed step and one beyond the bound. */        \
                if (!VLEFluidMixtureCache_incipientPhasesHeld(c, KORVELLA_SAT_AT_PRESSURE_##in, v)) { \
                  failIncipient(d_vbubble, xi_vbubble, d_ldew, xi_ldew, rowLength(c));            \
@@ -271,7 +271,7 @@ KORVELLA_API void Korvella_VLEFluid_saturationProperties_dxi(double v, const dou
       if (!ok) return false;                                                                       \
       putRecord(c->state_l_bubble, dl, hl, pl, sl, Tl);                                            \
       putHostRow(xil, c->state_l_bubble.xi, rowLength(c), c, name);                                \
-      putDewRecord(c, name, dv, hv, pv, sv, Tv);                                               \
+      putDewRecord(c, name, dv, hv, pv, sv, Tv);                                                   \
       putHostRow(xiv, c->state_v_dew.xi, rowLength(c), c, name);                                   \
       return true;                                                                                 \
     });                                                                                            \
