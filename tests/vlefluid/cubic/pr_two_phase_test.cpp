@@ -332,6 +332,8 @@ TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
       EXPECT_NEAR(getter, difference, c.tolerance * std::fabs(difference) + 1e-6);
     }
   }
+  // The by-name calls' models are the process's until freed.
+  Korvella_freeAllMemory();
 }
 
 // Splits a hair from a line or from a pure component: the derivatives are

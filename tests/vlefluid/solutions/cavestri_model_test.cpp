@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/medium_mixture_information.h"
+#include "korvella/library.h"
 #include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_context.h"
@@ -926,6 +927,8 @@ TEST(CavestriSaturation, WithoutOilTheBubblePointIsTheRefrigerantsSaturatedLiqui
   }
   for (const std::string& m : context.take())
     if (m.find("Error") != std::string::npos) ADD_FAILURE() << m;
+  // The by-name calls' models are the process's until freed.
+  Korvella_freeAllMemory();
 }
 
 }  // namespace
