@@ -187,6 +187,12 @@ Korvella_CMediumMixtureInformation* Korvella_CMediumMixtureInformation_construct
     }
     appendComponent(info->components, component);
   }
+  // The tokenizer stops at a final bar, so the empty last component it leaves
+  // is refused here, as an empty one anywhere else is.
+  if (ok && completeName[std::strlen(completeName) - 1] == '|') {
+    KORVELLA_DEBUG(context, "Gb_parseCompleteMediumName", -2, "Medium name is empty!\n");
+    ok = false;
+  }
   std::free(work);
   if (!ok) {
     Korvella_CMediumMixtureInformation_destroy(info);

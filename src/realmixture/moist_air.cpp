@@ -126,7 +126,12 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   int airFailed = 0;
   if (X == 0.0) {
     const AirBaseProperties air = Air_airBaseProp_pT(p, T, &airFailed);
-    return finish(air.rho, air.h, 0, airFailed ? kMoistAirDryAirNotConverged : kMoistAirSolved);
+    // The air's own reactions (oxygen splitting, nitric oxide forming) need
+    // no water; without them dry air would sit apart from the mixture's
+    // limit as the water vanishes.
+    double h = air.h;
+    if (T >= kMoistAirDissociationTemperature) h += MoistAir_h_dis_pTxmass(xa, p, T);
+    return finish(air.rho, h, 0, airFailed ? kMoistAirDryAirNotConverged : kMoistAirSolved);
   }
   const Saturation s = saturation(X, p, T);
   int failure = s.noSublimationTemperature ? kMoistAirNoSublimationTemperature : kMoistAirSolved;

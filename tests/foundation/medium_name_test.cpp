@@ -162,7 +162,8 @@ TEST(MediumName, GrammarTable) {
       {"M(A=[[1,2]])", nullptr, "Failed reading the numbers at:\n[1,2]] <--\n"},
       // complete names
       {"Korvella.Water|Korvella.Ammonia(A=1)", "KORVELLA.WATER{}|KORVELLA.AMMONIA{A=d:1}", nullptr},
-      {"Korvella.Water|", "KORVELLA.WATER{}", nullptr},
+      {"Korvella.Water|", nullptr, "Medium name is empty!\n"},
+      {"Korvella.Water|Korvella.Ammonia|", nullptr, "Medium name is empty!\n"},
       {"Korvella.Water||X", nullptr, "Medium name is empty!\n"},
       {"|X", nullptr, "Medium name is empty!\n"},
       // deprecated short names

@@ -22,16 +22,35 @@ using korvella::test::MoistAirObjects;
 
 using MoistAir = MoistAirObjects;
 
+// Heat the reactions of water-free air take up per kg, from the published
+// equilibrium constants and heats of the dissociation term: oxygen splitting
+// and nitric oxide forming, over the amounts of a kilogram of dry air.
+double dryAirReactionHeat(double p, double T) {
+  const double nN2 = 0.7557 / 0.02801348, nO2 = 0.2316 / 0.0319988, nAr = 0.0127 / 0.039948;
+  const double n = nN2 + nO2 + nAr;
+  const double YN2 = nN2 / n, YO2 = nO2 / n;
+  const double A4 = 3235.34 * std::sqrt(YO2) * std::exp(-30807.8 / T) / std::sqrt(p / 101325.0);
+  const double A5 = 4.5542 * std::sqrt(YN2 * YO2) * std::exp(-10973.6 / T);
+  const double B4 = 150000.0 / T - 21.8 + 7.659e9 / (T * T);
+  const double B5 = 16200.0 / T - 5.6 + 9.94e8 / (T * T);
+  return T * T * (A4 * B4 / 30807.8 + A5 * B5 / 10973.6) / (1.0 + A4 + A5) * n;
+}
+
+// Water-free air is the dry-air equation, with its reaction heat from the
+// dissociation temperature on.
 TEST_F(MoistAir, DryAirLimit) {
   for (const auto* point : korvella::test::iapws::pointsOf("dry_air_spec_form")) {
     const double p = point->in1, T = point->in2;
     const auto s = state(object_, p, T, 0.0);
+    const double reaction = T >= 773.15 ? dryAirReactionHeat(p, T) : 0.0;
     EXPECT_EQ(s.rho, Air_rho_pT(p, T));
-    EXPECT_EQ(s.h, Air_h_pT(p, T));
+    if (reaction == 0.0) {
+      EXPECT_EQ(s.h, Air_h_pT(p, T));
+    }
     korvella::test::iapws::expectPoint(*point, {"rho"}, {s.rho}, 1e-10);
     for (int q = 0; q < point->count; ++q)
       if (std::string(point->out[q].name) == "h") {
-        EXPECT_NEAR(s.h, point->out[q].value, 1e-6);
+        EXPECT_NEAR(s.h, point->out[q].value + reaction, 1e-6) << T;
       }
   }
   EXPECT_EQ(messages(), "");
@@ -110,6 +129,27 @@ TEST_F(MoistAir, BranchSwitches) {
   const double below = state(object_, p, std::nextafter(773.15, 0.0), 0.02).h;
   const double at = state(object_, p, 773.15, 0.02).h;
   EXPECT_NEAR(at - below, hDis, 1e-6);
+  EXPECT_EQ(messages(), "");
+}
+
+// The dry air's own reactions (oxygen splitting, nitric oxide forming) take up
+// heat whether or not water is present, so air without water joins the
+// mixture's enthalpy as the water vanishes, above the dissociation
+// temperature as below it (up to 1073.15 K, where water's equations end). A
+// trace of 1e-12 water moves h by its share of the enthalpy difference, far
+// below a millijoule per kilogram.
+TEST_F(MoistAir, DryAirJoinsTheMixtureAsTheWaterVanishes) {
+  struct Case {
+    double p, T;
+  } cases[] = {{101325, 700.0}, {101325, 773.15}, {101325, 900.0}, {101325, 1073.15}, {1e6, 1000.0}};
+  for (const Case& c : cases) {
+    const auto dry = state(object_, c.p, c.T, 0.0);
+    const auto trace = state(object_, c.p, c.T, 1e-12);
+    EXPECT_NEAR(dry.h, trace.h, 1e-3) << c.p << " Pa, " << c.T << " K";
+    EXPECT_NEAR(dry.rho, trace.rho, 1e-9 * trace.rho) << c.p << " Pa, " << c.T << " K";
+    // The reactions only ever add to the frozen air's enthalpy.
+    EXPECT_GE(dry.h, Air_h_pT(c.p, c.T)) << c.p << " Pa, " << c.T << " K";
+  }
   EXPECT_EQ(messages(), "");
 }
 

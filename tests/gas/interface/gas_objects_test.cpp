@@ -159,6 +159,25 @@ TEST(GasObjects, ValidityTests) {
   EXPECT_TRUE(contains(recordedTexts(), "The condensing index of MoistAir must be set to '1'"));
 }
 
+// An empty component, last included, is a name the host got wrong (a
+// dropped component), not the mixture of the components that remain.
+TEST(GasObjects, NamesWithAnEmptyComponentAreRefused) {
+  HostMessages host;
+  const double xi[2] = {0.5, 0.5};
+  for (const char* name : {"NASA.CO2|", "NASA.CO2|NASA.N2|", "NASA.CO2||NASA.N2", "|NASA.CO2"}) {
+    SCOPED_TRACE(name);
+    clearRecordedMessages();
+    int nc = 77;
+    EXPECT_EQ(Korvella_Gas_isValid_noError(name, -1, &nc), 0);
+    EXPECT_EQ(nc, 77);
+    EXPECT_EQ(Korvella_Gas_createExternalObject(name, 0, nullptr, 1, -1, "empty"), nullptr);
+    EXPECT_EQ(Korvella_GasFunctions_density_pTxi(1e5, 300.0, nullptr, name, 1, -1), -1.0);
+    EXPECT_EQ(Korvella_GasFunctions_density_pTxi(1e5, 300.0, xi, name, 2, -1), -1.0);
+    EXPECT_TRUE(contains(recordedTexts(), "is not valid"));
+  }
+  Korvella_freeAllMemory();
+}
+
 TEST(GasObjects, FailedAndLimitedStates) {
   HostMessages host;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
