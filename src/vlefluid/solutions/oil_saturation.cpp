@@ -345,6 +345,27 @@ bool HelmholtzOilModel::withoutRefrigerant(double w, const char* function, VLEFl
   return true;
 }
 
+// A host that asks for a line of the refrigerant alone is told there is
+// none below its triple point, as by the refrigerant's own model; the phase
+// test of a state may still use the metastable pair there. With oil the
+// lines reach below the refrigerant's triple pressure, where the oil lifts
+// them.
+bool HelmholtzOilModel::refrigerantAloneBelowTriplePoint(bool atPressure, double value, double w,
+                                                         VLEFluidMixtureCache* cache) {
+  if (w > 0) return false;
+  const char* medium = mediumInformation ? mediumInformation->completeMediumName : "The solution";
+  return refuseSaturationBelowTriplePoint(atPressure, value, oilCacheOf(cache)->saturationRequested,
+                                          "HelmholtzOilModel", medium, cache);
+}
+
+void HelmholtzOilModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(true, p, xi, cache, &oilCacheOf(cache)->saturationRequested);
+}
+
+void HelmholtzOilModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(false, T, xi, cache, &oilCacheOf(cache)->saturationRequested);
+}
+
 void HelmholtzOilModel::saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache) {
   HelmholtzOilModelCache* oc = oilCacheOf(cache);
   const double pc = criticalPressure();
@@ -374,7 +395,7 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_pxi";
   bubble.p = dew.p = p;
-  if (withoutRefrigerant(w, fn, cache)) return;
+  if (withoutRefrigerant(w, fn, cache) || refrigerantAloneBelowTriplePoint(true, p, w, cache)) return;
   if (!(p > 0)) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID, "Pressure p=%g <= 0\n", p);
     VLEFluidMixtureCache_markFailed(cache);
@@ -490,7 +511,7 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_Txi";
   bubble.T = dew.T = T;
-  if (withoutRefrigerant(w, fn, cache)) return;
+  if (withoutRefrigerant(w, fn, cache) || refrigerantAloneBelowTriplePoint(false, T, w, cache)) return;
   if (T >= highestTemperature()) {
     const StatePointData& top = saturationTable()->CriticalState;
     for (KorvellaFullState* s : {&bubble, &dew}) {

@@ -17,6 +17,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/medium_mixture_information.h"
+#include "korvella/library.h"
 #include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
 #include "liquid/liquid_models.h"
@@ -1221,6 +1222,43 @@ TEST_F(OilModel, NoSpeedOfSoundIsMinusOneSaidOncePerObjectWhileTheStateStands) {
       Korvella_VLEFluid_destroyExternalObject(o);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without oil the solution is the refrigerant alone, and CO2 has no
+// saturation below its triple point (216.592 K, 517950 Pa). The solution's
+// lines went on below it along the refrigerant's extrapolated fit (bubble
+// and dew at 3 bar: 204.7 K), where CO2's own model says there is none. A
+// host asking for them is told so as by CO2's model; the lines above it and
+// the states below it (a gas at 3 bar) stand as CO2's.
+TEST_F(OilModel, WithoutOilNoLinesBelowTheRefrigerantsTriplePoint) {
+  RecordingContext context;
+  const char* const co2 = "KORVELLA.OIL_THOME|KORVELLA.CO2";
+  const double xi[1] = {0};
+  using Line = double (*)(double, const double*, const char*, int);
+  const struct {
+    const char* what;
+    Line line;
+    double below, above;
+  } cases[] = {{"bubble T", Korvella_VLEFluidFunctions_bubbleTemperature_pxi, 3e5, 6e5},
+               {"dew T", Korvella_VLEFluidFunctions_dewTemperature_pxi, 5e5, 6e5},
+               {"bubble p", Korvella_VLEFluidFunctions_bubblePressure_Txi, 210, 220},
+               {"dew p", Korvella_VLEFluidFunctions_dewPressure_Txi, 216.5, 220}};
+  for (const auto& c : cases) {
+    context.take();
+    EXPECT_EQ(c.line(c.below, xi, co2, 2), -1) << c.what;
+    EXPECT_TRUE(anyContains(context.take(), "no saturation below its triple point")) << c.what;
+    const double pure = c.line(c.above, nullptr, "KORVELLA.CO2", 1);
+    EXPECT_NEAR(c.line(c.above, xi, co2, 2), pure, 1e-6 * pure) << c.what;
+  }
+  const double gas = Korvella_VLEFluidFunctions_density_pTxi(3e5, 250, nullptr, "KORVELLA.CO2", 1);
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(3e5, 250, xi, co2, 2), gas, 1e-6 * gas);
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
 }
 
 }  // namespace
