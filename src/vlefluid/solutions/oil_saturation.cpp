@@ -29,6 +29,8 @@ constexpr double kB0 = 21.889110557964273;
 constexpr double kHalfPi = 1.5707963267948966;
 // Pressure the reduced-pressure transfer maps the refrigerant's scale onto.
 constexpr double kReferenceScalePressure = 4990000.0;
+// A reference density search whose phase branch has no density at (p, T).
+constexpr double kNoBranchDensity = -2;
 
 double clamp01(double z) { return std::fmax(0.0, std::fmin(1.0, z)); }
 
@@ -297,6 +299,12 @@ double HelmholtzOilModel::densityAt(double p, double T, bool liquid, double lo, 
     flo = self->ResidualPressure_pT(&u, lo);
     fhi = self->ResidualPressure_pT(&u, hi);
   }
+  // No density of the phase's branch meets p at T: a pseudo-pure fluid's
+  // line temperature at p lies inside its own glide, where near the
+  // critical point the equation's only density at (p, T) is the other
+  // phase's (R407CPPF at 4.4 MPa and 355.9 K: no vapour below 1.2 times its
+  // dew density). The caller takes the saturated density there.
+  if (!(flo * fhi <= 0)) return kNoBranchDensity;
   const double x0 = std::fmin(std::fmax(start, lo), hi);
   const double f0 = self->ResidualPressure_pT(&u, x0);
   double root = -1;
@@ -315,8 +323,12 @@ bool HelmholtzOilModel::matchDensities(double Ttable, double ptable, double pV, 
   *d1 = *d3 = vp.d;
   *d2 = *d4 = lp.d;
   if (!(red > 0)) return true;
-  *d1 = densityAt(pV, TV, false, 1e-5, 1.2 * vp.d, vp.d, cache, evaluations);
-  *d4 = densityAt(pL, TL, true, 0.85 * lT.d, densityLimit(), lp.d, cache, evaluations);
+  // Where the phase's branch has no density at the line's (p, T) the
+  // reference is the saturated one, as where the oil's effect has faded out.
+  const double vapour = densityAt(pV, TV, false, 1e-5, 1.2 * vp.d, vp.d, cache, evaluations);
+  const double liquid = densityAt(pL, TL, true, 0.85 * lT.d, densityLimit(), lp.d, cache, evaluations);
+  if (vapour != kNoBranchDensity) *d1 = vapour;
+  if (liquid != kNoBranchDensity) *d4 = liquid;
   return *d1 > 0 && *d4 > 0;
 }
 

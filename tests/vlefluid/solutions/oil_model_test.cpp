@@ -1262,3 +1262,44 @@ TEST_F(OilModel, WithoutOilNoLinesBelowTheRefrigerantsTriplePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// R407CPPF has a glide: its bubble temperature at p lies below its dew
+// temperature, and the solution's lines follow the bubble curve. Near the
+// critical point the refrigerant's equation has no vapour at the bubble
+// temperature (at 4.4 MPa and 355.9 K none below 1.2 times the dew
+// density), and the saturation failed from 4.0 to 4.54 MPa ("No
+// refrigerant density found"), and with it every state at those pressures.
+// Without oil the bubble line is the refrigerant's own.
+TEST_F(OilModel, PseudoPureRefrigerantNearItsCriticalPointHasLines) {
+  RecordingContext context;
+  const char* const name = "KORVELLA.OIL_THOME|KORVELLA.R407CPPF";
+  const char* const pure = "KORVELLA.R407CPPF";
+  for (const double w : {0.0, 0.05}) {
+    const double xi[1] = {w};
+    for (const double p : {4.0e6, 4.4e6, 4.5e6}) {
+      const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, name, 2);
+      const double Td = Korvella_VLEFluidFunctions_dewTemperature_pxi(p, xi, name, 2);
+      const double db = Korvella_VLEFluidFunctions_bubbleDensity_pxi(p, xi, name, 2);
+      const double dd = Korvella_VLEFluidFunctions_dewDensity_pxi(p, xi, name, 2);
+      ASSERT_GT(Tb, 0) << w << " " << p;
+      EXPECT_GE(Td, Tb) << w << " " << p;
+      EXPECT_GT(dd, 0) << w << " " << p;
+      EXPECT_LT(dd, db) << w << " " << p;
+      if (w == 0) {
+        const double TbPure = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, pure, 1);
+        const double dbPure = Korvella_VLEFluidFunctions_bubbleDensity_pxi(p, nullptr, pure, 1);
+        EXPECT_NEAR(Tb, TbPure, 1e-3) << p;
+        EXPECT_NEAR(db, dbPure, 1e-4 * dbPure) << p;
+      }
+      // A liquid 5 K below the bubble point is a state of its own.
+      EXPECT_GT(Korvella_VLEFluidFunctions_density_pTxi(p, Tb - 5, xi, name, 2), db) << w << " " << p;
+    }
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
+}
+
+}  // namespace
