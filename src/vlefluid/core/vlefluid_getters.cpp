@@ -53,7 +53,8 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
 #define KORVELLA_STATE_ROW_STATE(cache, value) (value)
 #define KORVELLA_STATE_ROW_CACHE(cache, value) (value)
 #define KORVELLA_STATE_ROW_LIQ(cache, value) (value)
-#define KORVELLA_STATE_ROW_VAP(cache, value) VLEFluidMixtureCache_vapourValue(cache, value, __func__)
+#define KORVELLA_STATE_ROW_VAP(cache, value) \
+  VLEFluidMixtureCache_vapourValue(cache, value, __func__)
 #define KORVELLA_STATE_FIELD_VAP(cache, member) \
   VLEFluidMixtureCache_vapourValue(cache, (cache)->state_vap.member, __func__)
 #define KORVELLA_STATE_STEP_STATE setState_
@@ -109,7 +110,8 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
 #define KORVELLA_SAT_FIELD_DEW(cache, member) \
   VLEFluidMixtureCache_dewValue(cache, (cache)->state_v_dew.member, __func__)
 #define KORVELLA_SAT_FIELD_BUBBLE(cache, member) (cache)->state_l_bubble.member
-#define KORVELLA_SAT_ROW_DEW(cache, value) VLEFluidMixtureCache_dewValue(cache, value, __func__)
+#define KORVELLA_SAT_ROW_DEW(cache, value) \
+  VLEFluidMixtureCache_dewValue(cache, value, __func__)
 #define KORVELLA_SAT_ROW_BUBBLE(cache, value) (value)
 #define KORVELLA_SAT_STEP_Txi setSaturationProperties_Txi
 #define KORVELLA_SAT_STEP_pxi setSaturationProperties_pxi
