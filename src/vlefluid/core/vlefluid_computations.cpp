@@ -367,7 +367,7 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
       break;
     case KORVELLA_LACK_DEW_LINE:
       why = "The medium's model has no dew line below its critical pressure: its dew states "
-            "there are -1.\n";
+            "there, and the vapour of a state it does not split, are -1.\n";
       break;
     case KORVELLA_LACK_SPEED_OF_SOUND:
       why = "The medium's model takes a liquid part's density and enthalpy as functions of "

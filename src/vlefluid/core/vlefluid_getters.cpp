@@ -50,7 +50,13 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
 #define KORVELLA_STATE_FIELD_STATE(cache, member) (cache)->state.member
 #define KORVELLA_STATE_FIELD_CACHE(cache, member) (cache)->member
 #define KORVELLA_STATE_FIELD_LIQ(cache, member) (cache)->state_liq.member
-#define KORVELLA_STATE_FIELD_VAP(cache, member) (cache)->state_vap.member
+#define KORVELLA_STATE_ROW_STATE(cache, value) (value)
+#define KORVELLA_STATE_ROW_CACHE(cache, value) (value)
+#define KORVELLA_STATE_ROW_LIQ(cache, value) (value)
+#define KORVELLA_STATE_ROW_VAP(cache, value) \
+  VLEFluidMixtureCache_vapourValue(cache, value, __func__)
+#define KORVELLA_STATE_FIELD_VAP(cache, member) \
+  VLEFluidMixtureCache_vapourValue(cache, (cache)->state_vap.member, __func__)
 #define KORVELLA_STATE_STEP_STATE setState_
 #define KORVELLA_STATE_STEP_CACHE setState_
 #define KORVELLA_STATE_STEP_LIQ setVLE_
@@ -81,7 +87,7 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
       VLEFluidMixtureCache_switchOn(cache, &cache->computeDrhodxi, 2);                  \
     KORVELLA_CONCAT(KORVELLA_STATE_STEP_##src, pair)(a, b, xi, cache);                  \
     if (VLEFluidMixtureCache_stepFailed(cache)) return KORVELLA_INVALID;                \
-    return KORVELLA_STATE_SOURCE_##src(cache).member[n];                                \
+    return KORVELLA_STATE_ROW_##src(cache, KORVELLA_STATE_SOURCE_##src(cache).member[n]); \
   }
 #define KORVELLA_DEFINE_STATE_GETTER(pair, word, stem, src, member, idx) \
   KORVELLA_DEFINE_STATE_GETTER_##idx(pair, stem, src, member)
@@ -104,6 +110,9 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
 #define KORVELLA_SAT_FIELD_DEW(cache, member) \
   VLEFluidMixtureCache_dewValue(cache, (cache)->state_v_dew.member, __func__)
 #define KORVELLA_SAT_FIELD_BUBBLE(cache, member) (cache)->state_l_bubble.member
+#define KORVELLA_SAT_ROW_DEW(cache, value) \
+  VLEFluidMixtureCache_dewValue(cache, value, __func__)
+#define KORVELLA_SAT_ROW_BUBBLE(cache, value) (value)
 #define KORVELLA_SAT_STEP_Txi setSaturationProperties_Txi
 #define KORVELLA_SAT_STEP_pxi setSaturationProperties_pxi
 
@@ -128,7 +137,7 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
     const bool atPressure = KORVELLA_SAT_AT_PRESSURE_##suffix;                              \
     if (!VLEFluidMixtureCache_incipientPhasesHeld(cache, atPressure, v))                   \
       return KORVELLA_INVALID;                                                             \
-    return cache->member[n];                                                               \
+    return KORVELLA_SAT_ROW_##side(cache, cache->member[n]);                               \
   }
 #define KORVELLA_DEFINE_SAT_GETTER(suffix, word, stem, side, member, idx) \
   KORVELLA_DEFINE_SAT_GETTER_##idx(suffix, stem, side, member)

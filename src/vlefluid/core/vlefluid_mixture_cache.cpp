@@ -229,6 +229,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->surfaceTensionReported = 0;
   cache->lacksReported = 0;
   cache->dewStateLacking = 0;
+  cache->vapourStateLacking = 0;
   cache->inversionCache = nullptr;
   return 1;
 }

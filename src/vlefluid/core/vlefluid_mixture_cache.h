@@ -162,6 +162,9 @@ struct _VLEFluidMixtureCache {
   // The dew record holds no dew state but the bounds a model without a dew
   // line splits its states by: a host reads -1 there.
   unsigned char dewStateLacking;
+  // The vapour phase is a copy of such a dew record (a state outside the
+  // split of such a model): a host reads -1 there too.
+  unsigned char vapourStateLacking;
 
   // Work cache of the base inversions, made at the first inversion and reused,
   // so that an object call allocates nothing once it is warm; owned.
@@ -350,6 +353,14 @@ inline void VLEFluidMixtureCache_reportLack(VLEFluidMixtureCache* cache, Korvell
 inline double VLEFluidMixtureCache_dewValue(VLEFluidMixtureCache* cache, double value,
                                             const char* function) {
   if (!cache->dewStateLacking) return value;
+  VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_DEW_LINE, function);
+  return -1;
+}
+
+// A value of the vapour phase as a host may read it.
+inline double VLEFluidMixtureCache_vapourValue(VLEFluidMixtureCache* cache, double value,
+                                               const char* function) {
+  if (!cache->vapourStateLacking) return value;
   VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_DEW_LINE, function);
   return -1;
 }

@@ -69,6 +69,22 @@ void putDewRecord(VLEFluidMixtureCache* c, const char* name, double* d, double* 
     put(out, VLEFluidMixtureCache_dewValue(c, value, name));
 }
 
+void putVapourRecord(VLEFluidMixtureCache* c, const char* name, double* d, double* h, double* p,
+                     double* s, double* T) {
+  const KorvellaFullState& r = c->state_vap;
+  for (auto [out, value] : {std::pair{d, r.d}, {h, r.h}, {p, r.p}, {s, r.s}, {T, r.T}})
+    put(out, VLEFluidMixtureCache_vapourValue(c, value, name));
+}
+
+// A composition row of the vapour phase (or of the incipient liquid at the
+// dew point) as a host may read it.
+void putLackingRow(double* target, const double* source, int n, VLEFluidMixtureCache* c,
+                   const char* name, double (*value)(VLEFluidMixtureCache*, double, const char*)) {
+  if (!target || !source) return;
+  for (int i = 0; i < n; ++i) target[i] = value(c, source[i], name);
+  putHostRow(target, target, n, c, name);
+}
+
 // Values of the cricondentherm the model did not compute come from the
 // cricondenbar: for a pure fluid the two coincide.
 double cricondenthermValue(double cct, double ccb) { return isMarker(cct) ? ccb : cct; }
@@ -221,8 +237,9 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                }                                                                                 \
                put(d_vbubble, c->d_vbubble);                                                     \
                putHostRow(xi_vbubble, c->xi_vbubble, rowLength(c), c, name);                     \
-               put(d_ldew, c->d_ldew);                                                           \
-               putHostRow(xi_ldew, c->xi_ldew, rowLength(c), c, name);                           \
+               put(d_ldew, VLEFluidMixtureCache_dewValue(c, c->d_ldew, name));                   \
+               putLackingRow(xi_ldew, c->xi_ldew, rowLength(c), c, name,                         \
+                             VLEFluidMixtureCache_dewValue);                                     \
                return true;                                                                      \
              });                                                                                 \
   }
@@ -294,7 +311,7 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
         c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
       }                                                                                            \
       putRecord(c->state_liq, dl, hl, pl, sl, Tl);                                                 \
-      putRecord(c->state_vap, dv, hv, pv, sv, Tv);                                                 \
+      putVapourRecord(c, name, dv, hv, pv, sv, Tv);                                               \
       /* The phases' compositions outlive a failure (a model's critical step */                   \
       /* writes them): a failed step's are told from the step. */                                 \
       if (VLEFluidMixtureCache_stepFailed(c)) {                                                    \
@@ -302,7 +319,7 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
         return true;                                                                               \
       }                                                                                            \
       putHostRow(xil, c->state_liq.xi, rowLength(c), c, name);                                     \
-      putHostRow(xiv, c->state_vap.xi, rowLength(c), c, name);                                     \
+      putLackingRow(xiv, c->state_vap.xi, rowLength(c), c, name, VLEFluidMixtureCache_vapourValue); \
       return true;                                                                                 \
     });                                                                                            \
   }                                                                                                \
@@ -320,9 +337,9 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
       put(cpl, c->state_liq.cp);                                                                   \
       put(betal, c->state_liq.beta);                                                               \
       put(kappal, c->state_liq.kappa);                                                             \
-      put(cpv, c->state_vap.cp);                                                                   \
-      put(betav, c->state_vap.beta);                                                               \
-      put(kappav, c->state_vap.kappa);                                                             \
+      put(cpv, VLEFluidMixtureCache_vapourValue(c, c->state_vap.cp, name));                        \
+      put(betav, VLEFluidMixtureCache_vapourValue(c, c->state_vap.beta, name));                    \
+      put(kappav, VLEFluidMixtureCache_vapourValue(c, c->state_vap.kappa, name));                  \
       return true;                                                                                 \
     });                                                                                            \
   }                                                                                                \
@@ -371,11 +388,11 @@ KORVELLA_VLE_BLOCK(pTxi)
       const KorvellaFullState &l = c->state_liq, &v = c->state_vap;                                \
       const double pl = phasePrandtl(l), pv = phasePrandtl(v);                                     \
       put(Prl, bounded ? boundedPrandtl(pl) : pl);                                                 \
-      put(Prv, bounded ? boundedPrandtl(pv) : pv);                                                 \
+      put(Prv, VLEFluidMixtureCache_vapourValue(c, bounded ? boundedPrandtl(pv) : pv, name));      \
       put(lambdal, l.lambda);                                                                      \
-      put(lambdav, v.lambda);                                                                      \
+      put(lambdav, VLEFluidMixtureCache_vapourValue(c, v.lambda, name));                           \
       put(etal, l.eta);                                                                            \
-      put(etav, v.eta);                                                                            \
+      put(etav, VLEFluidMixtureCache_vapourValue(c, v.eta, name));                                 \
       return true;                                                                                 \
     });                                                                                            \
   }

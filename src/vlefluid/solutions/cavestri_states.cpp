@@ -35,6 +35,15 @@ void setComposition(KorvellaFullState& state, double first, double second) {
   state.xi[1] = second;
 }
 
+// The phases of a state the solution does not split are its saturated
+// states; below the critical pressure the dew record holds only the bounds
+// of the split, and a vapour copied from it is no vapour a host may read.
+void copyUnsplitPhases(VLEFluidMixtureCache* cache) {
+  copyPhase(cache->state_liq, cache->state_l_bubble);
+  copyPhase(cache->state_vap, cache->state_v_dew);
+  cache->vapourStateLacking = cache->dewStateLacking;
+}
+
 }  // namespace
 
 bool HelmholtzCavestriModel::refrigerantLiquidByEquation(double p, double T, VLEFluidMixtureCache* cache) {
@@ -138,10 +147,10 @@ void HelmholtzCavestriModel::splitByTemperature(double p, double T, bool force, 
   m.T = T;
   setComposition(liq, w, 1 - w);
   setComposition(vap, w, 1 - w);
+  cache->vapourStateLacking = 0;
   if (p >= cache->state_ccb.p || T <= cache->state_l_bubble.T ||
       (!force && cache->nc < 2 && cache->validityLevel != 3)) {
-    copyPhase(liq, cache->state_l_bubble);
-    copyPhase(vap, cache->state_v_dew);
+    copyUnsplitPhases(cache);
     return;
   }
   const char* fn = "HelmholtzCavestriModel::computeVLEProperties_pTxi";
@@ -385,6 +394,7 @@ void HelmholtzCavestriModel::adoptWorkState(VLEFluidMixtureCache* cache) {
   copyScalars(cache->state, work->state);
   copyScalars(cache->state_liq, work->state_liq);
   copyScalars(cache->state_vap, work->state_vap);
+  cache->vapourStateLacking = work->vapourStateLacking;
   cache->q = work->q;
   HelmholtzCavestriModelCache* c = cavestriCacheOf(cache);
   const HelmholtzCavestriModelCache* wc = cavestriCacheOf(work);
@@ -486,9 +496,9 @@ void HelmholtzCavestriModel::flashByTemperature(Target target, bool vle, bool fo
     setComposition(cache->state_vap, w, 1 - w);
     const bool split = p < cache->state_ccb.p && (!enthalpy || y > cache->state_l_bubble.h) &&
                        (force || cache->nc > 1 || cache->validityLevel == 3);
+    cache->vapourStateLacking = 0;
     if (!split) {
-      copyPhase(cache->state_liq, cache->state_l_bubble);
-      copyPhase(cache->state_vap, cache->state_v_dew);
+      copyUnsplitPhases(cache);
       return;
     }
   }

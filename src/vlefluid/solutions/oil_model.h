@@ -65,6 +65,8 @@ struct _HelmholtzOilModelCache {
   // a solve allocates nothing; xi[0] holds the oil fraction.
   BroydenUserData* work;
   void (*baseClear)(VLEFluidMixtureCache* cache);
+  // The host asks for the saturation itself, not a state for its phase test.
+  bool saturationRequested;
 };
 typedef _HelmholtzOilModelCache HelmholtzOilModelCache;
 
@@ -109,6 +111,8 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   void computeCricondenbar_xi(const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_OIL_OVERRIDE(name, pair) \
   void name##_##pair(double a, double b, const double* xi, VLEFluidMixtureCache* cache) override;
 #define KORVELLA_OIL_PAIRS(X, name) X(name, dTxi) X(name, phxi) X(name, psxi) X(name, pTxi)
@@ -211,6 +215,9 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   void saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache);
   // True, after a message and with the step marked failed, for w = 1.
   bool withoutRefrigerant(double w, const char* function, VLEFluidMixtureCache* cache) const;
+  // Without oil the solution is the refrigerant alone, which has no
+  // saturation below its triple point.
+  bool refrigerantAloneBelowTriplePoint(bool atPressure, double value, double w, VLEFluidMixtureCache* cache);
   // Table densities at Ttable and ptable; with red > 0 the vapour at (pV, TV)
   // and the liquid at (pL, TL) from the equation of state.
   bool matchDensities(double Ttable, double ptable, double pV, double TV, double pL, double TL, double red,

@@ -29,6 +29,8 @@ constexpr double kB0 = 21.889110557964273;
 constexpr double kHalfPi = 1.5707963267948966;
 // Pressure the reduced-pressure transfer maps the refrigerant's scale onto.
 constexpr double kReferenceScalePressure = 4990000.0;
+// A reference density search whose phase branch has no density at (p, T).
+constexpr double kNoBranchDensity = -2;
 
 double clamp01(double z) { return std::fmax(0.0, std::fmin(1.0, z)); }
 
@@ -297,6 +299,12 @@ double HelmholtzOilModel::densityAt(double p, double T, bool liquid, double lo, 
     flo = self->ResidualPressure_pT(&u, lo);
     fhi = self->ResidualPressure_pT(&u, hi);
   }
+  // No density of the phase's branch meets p at T: a pseudo-pure fluid's
+  // line temperature at p lies inside its own glide, where near the
+  // critical point the equation's only density at (p, T) is the other
+  // phase's (R407CPPF at 4.4 MPa and 355.9 K: no vapour below 1.2 times its
+  // dew density). The caller takes the saturated density there.
+  if (!(flo * fhi <= 0)) return kNoBranchDensity;
   const double x0 = std::fmin(std::fmax(start, lo), hi);
   const double f0 = self->ResidualPressure_pT(&u, x0);
   double root = -1;
@@ -315,8 +323,12 @@ bool HelmholtzOilModel::matchDensities(double Ttable, double ptable, double pV, 
   *d1 = *d3 = vp.d;
   *d2 = *d4 = lp.d;
   if (!(red > 0)) return true;
-  *d1 = densityAt(pV, TV, false, 1e-5, 1.2 * vp.d, vp.d, cache, evaluations);
-  *d4 = densityAt(pL, TL, true, 0.85 * lT.d, densityLimit(), lp.d, cache, evaluations);
+  // Where the phase's branch has no density at the line's (p, T) the
+  // reference is the saturated one, as where the oil's effect has faded out.
+  const double vapour = densityAt(pV, TV, false, 1e-5, 1.2 * vp.d, vp.d, cache, evaluations);
+  const double liquid = densityAt(pL, TL, true, 0.85 * lT.d, densityLimit(), lp.d, cache, evaluations);
+  if (vapour != kNoBranchDensity) *d1 = vapour;
+  if (liquid != kNoBranchDensity) *d4 = liquid;
   return *d1 > 0 && *d4 > 0;
 }
 
@@ -343,6 +355,27 @@ bool HelmholtzOilModel::withoutRefrigerant(double w, const char* function, VLEFl
                  "The oil fraction is %g: a solution without refrigerant has no bubble or dew point.\n", w);
   VLEFluidMixtureCache_markFailed(cache);
   return true;
+}
+
+// A host that asks for a line of the refrigerant alone is told there is
+// none below its triple point, as by the refrigerant's own model; the phase
+// test of a state may still use the metastable pair there. With oil the
+// lines reach below the refrigerant's triple pressure, where the oil lifts
+// them.
+bool HelmholtzOilModel::refrigerantAloneBelowTriplePoint(bool atPressure, double value, double w,
+                                                         VLEFluidMixtureCache* cache) {
+  if (w > 0) return false;
+  const char* medium = mediumInformation ? mediumInformation->completeMediumName : "The solution";
+  return refuseSaturationBelowTriplePoint(atPressure, value, oilCacheOf(cache)->saturationRequested,
+                                          "HelmholtzOilModel", medium, cache);
+}
+
+void HelmholtzOilModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(true, p, xi, cache, &oilCacheOf(cache)->saturationRequested);
+}
+
+void HelmholtzOilModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(false, T, xi, cache, &oilCacheOf(cache)->saturationRequested);
 }
 
 void HelmholtzOilModel::saturationAtCriticalPoint(double p, VLEFluidMixtureCache* cache) {
@@ -374,7 +407,7 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_pxi";
   bubble.p = dew.p = p;
-  if (withoutRefrigerant(w, fn, cache)) return;
+  if (withoutRefrigerant(w, fn, cache) || refrigerantAloneBelowTriplePoint(true, p, w, cache)) return;
   if (!(p > 0)) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID, "Pressure p=%g <= 0\n", p);
     VLEFluidMixtureCache_markFailed(cache);
@@ -490,7 +523,7 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
   const double w = cache->state.xi ? cache->state.xi[0] : 0;
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_Txi";
   bubble.T = dew.T = T;
-  if (withoutRefrigerant(w, fn, cache)) return;
+  if (withoutRefrigerant(w, fn, cache) || refrigerantAloneBelowTriplePoint(false, T, w, cache)) return;
   if (T >= highestTemperature()) {
     const StatePointData& top = saturationTable()->CriticalState;
     for (KorvellaFullState* s : {&bubble, &dew}) {

@@ -773,6 +773,9 @@ TEST(CavestriEarlierStates, OnePhaseStatesAnswerTheSaturatedPhases) {
     Before before;
     Getter asked;
     double a, b;
+    // Below the critical pressure the state does not split and has no
+    // vapour: -1 on every object.
+    bool noVapour = false;
   };
   const Case cases[] = {
       {"liquid cp after the state's density",
@@ -786,7 +789,7 @@ TEST(CavestriEarlierStates, OnePhaseStatesAnswerTheSaturatedPhases) {
        Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi, 5e5, 270},
       {"vapour density after the state's density",
        [](void* o, const double* x) { Korvella_VLEFluidObjectFunctions_density_pTxi(5e5, 270, x, o); },
-       Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi, 5e5, 270},
+       Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi, 5e5, 270, true},
       {"liquid density beyond the cricondenbar",
        [](void* o, const double* x) { Korvella_VLEFluidObjectFunctions_density_pTxi(5e6, 400, x, o); },
        Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi, 5e6, 400},
@@ -807,9 +810,12 @@ TEST(CavestriEarlierStates, OnePhaseStatesAnswerTheSaturatedPhases) {
     void* used = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "used");
     ASSERT_TRUE(fresh && used);
     const double expected = k.asked(k.a, k.b, xi, fresh);
-    EXPECT_GT(expected, 0);
+    if (k.noVapour)
+      EXPECT_EQ(expected, -1);
+    else
+      EXPECT_GT(expected, 0);
     k.before(used, xi);
-    EXPECT_NEAR(k.asked(k.a, k.b, xi, used), expected, 1e-9 * expected);
+    EXPECT_NEAR(k.asked(k.a, k.b, xi, used), expected, 1e-9 * std::fabs(expected));
     Korvella_VLEFluid_destroyExternalObject(fresh);
     Korvella_VLEFluid_destroyExternalObject(used);
   }
@@ -979,6 +985,72 @@ TEST(CavestriSaturation, DewStatesBelowTheCriticalPressureAreMinusOneSaidOncePer
     EXPECT_TRUE(context.take().empty());
     Korvella_VLEFluid_destroyExternalObject(o);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Below the critical pressure a state the solution does not split (a
+// liquid below its bubble point) has no vapour: its phases are the
+// saturated states, and the dew record holds only the bounds of the split.
+// The VLE blocks and the vapour getters handed out those bounds as the
+// vapour (1e-300 kg/m3 at 1000 K beside the refrigerant's own dew cp, and
+// the overall oil fraction as the vapour's), and the incipient liquid at
+// the dew point said "not computed" on every call. They are -1 now, said
+// once per object; a split's vapour is pure R1234YF at the state's p and T.
+TEST(CavestriSaturation, VapourOfAStateItDoesNotSplitIsMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double xi[1] = {0.1};
+  const double p = 5e5, T = 270;  // the bubble point at 5 bar is near 288 K
+  for (int object = 0; object < 2; ++object) {
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "vapour");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    const double hLiquid = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, o);
+    ASSERT_GT(hLiquid, 0);
+    std::vector<double> vapour;
+    for (const bool byEnthalpy : {false, true}) {
+      double l[6], v[6];
+      if (byEnthalpy)
+        Korvella_VLEFluid_VLEProperties_phxi(p, hLiquid, xi, o, l, l + 1, l + 2, l + 3, l + 4, l + 5, v, v + 1, v + 2,
+                                             v + 3, v + 4, v + 5);
+      else
+        Korvella_VLEFluid_VLEProperties_pTxi(p, T, xi, o, l, l + 1, l + 2, l + 3, l + 4, l + 5, v, v + 1, v + 2,
+                                             v + 3, v + 4, v + 5);
+      EXPECT_NEAR(l[4], Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o), 1e-9 * l[4]);
+      vapour.insert(vapour.end(), v, v + 6);
+      double a[6];
+      Korvella_VLEFluid_VLEAdditionalProperties_pTxi(p, T, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5);
+      EXPECT_GT(a[0], 0);
+      vapour.insert(vapour.end(), a + 3, a + 6);
+    }
+    double t[6];
+    Korvella_VLEFluid_VLETransportProperties_phxi(p, hLiquid, xi, o, t, t + 1, t + 2, t + 3, t + 4, t + 5);
+    EXPECT_GT(t[4], 0);
+    vapour.insert(vapour.end(), {t[1], t[3], t[5]});
+    vapour.push_back(Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi(p, T, xi, o));
+    vapour.push_back(Korvella_VLEFluidObjectFunctions_vapourTemperature_pTxi(p, T, xi, o));
+    vapour.push_back(Korvella_VLEFluidObjectFunctions_vapourSpecificHeatCapacity_pTxi(p, T, xi, o));
+    vapour.push_back(Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin(p, T, xi, 0, o));
+    for (int call = 0; call < 2; ++call)
+      vapour.push_back(Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin(p, xi, 0, o));
+    double s[12], xiDew = 0;
+    _Korvella_VLEFluid_saturationProperties_pxi(p, xi, o, s, nullptr, nullptr, s + 1, s + 2, s + 3, s + 4, s + 5,
+                                                s + 6, &xiDew, s + 7, s + 8, s + 9, s + 10);
+    vapour.insert(vapour.end(), {s[6], xiDew});
+    for (size_t i = 0; i < vapour.size(); ++i) EXPECT_EQ(vapour[i], -1) << i;
+    const std::vector<std::string> said = context.take();
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_TRUE(anyContains(said, "no dew line below its critical pressure"));
+    // A split's vapour is the refrigerant alone at the state's p and T.
+    const double dv = Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi(p, 300, xi, o);
+    EXPECT_NEAR(dv, Korvella_VLEFluidFunctions_density_pTxi(p, 300, nullptr, kRefrigerant, 1), 1e-6 * dv);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin(p, 300, xi, 0, o), 0);
+    EXPECT_TRUE(context.take().empty());
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
 }
 
 }  // namespace

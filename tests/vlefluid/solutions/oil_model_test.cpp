@@ -17,6 +17,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/medium_mixture_information.h"
+#include "korvella/library.h"
 #include "korvella/liquid.h"
 #include "korvella/vlefluid.h"
 #include "liquid/liquid_models.h"
@@ -1221,6 +1222,84 @@ TEST_F(OilModel, NoSpeedOfSoundIsMinusOneSaidOncePerObjectWhileTheStateStands) {
       Korvella_VLEFluid_destroyExternalObject(o);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without oil the solution is the refrigerant alone, and CO2 has no
+// saturation below its triple point (216.592 K, 517950 Pa). The solution's
+// lines went on below it along the refrigerant's extrapolated fit (bubble
+// and dew at 3 bar: 204.7 K), where CO2's own model says there is none. A
+// host asking for them is told so as by CO2's model; the lines above it and
+// the states below it (a gas at 3 bar) stand as CO2's.
+TEST_F(OilModel, WithoutOilNoLinesBelowTheRefrigerantsTriplePoint) {
+  RecordingContext context;
+  const char* const co2 = "KORVELLA.OIL_THOME|KORVELLA.CO2";
+  const double xi[1] = {0};
+  using Line = double (*)(double, const double*, const char*, int);
+  const struct {
+    const char* what;
+    Line line;
+    double below, above;
+  } cases[] = {{"bubble T", Korvella_VLEFluidFunctions_bubbleTemperature_pxi, 3e5, 6e5},
+               {"dew T", Korvella_VLEFluidFunctions_dewTemperature_pxi, 5e5, 6e5},
+               {"bubble p", Korvella_VLEFluidFunctions_bubblePressure_Txi, 210, 220},
+               {"dew p", Korvella_VLEFluidFunctions_dewPressure_Txi, 216.5, 220}};
+  for (const auto& c : cases) {
+    context.take();
+    EXPECT_EQ(c.line(c.below, xi, co2, 2), -1) << c.what;
+    EXPECT_TRUE(anyContains(context.take(), "no saturation below its triple point")) << c.what;
+    const double pure = c.line(c.above, nullptr, "KORVELLA.CO2", 1);
+    EXPECT_NEAR(c.line(c.above, xi, co2, 2), pure, 1e-6 * pure) << c.what;
+  }
+  const double gas = Korvella_VLEFluidFunctions_density_pTxi(3e5, 250, nullptr, "KORVELLA.CO2", 1);
+  EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(3e5, 250, xi, co2, 2), gas, 1e-6 * gas);
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
+}
+
+}  // namespace
+
+namespace {
+
+// R407CPPF has a glide: its bubble temperature at p lies below its dew
+// temperature, and the solution's lines follow the bubble curve. Near the
+// critical point the refrigerant's equation has no vapour at the bubble
+// temperature (at 4.4 MPa and 355.9 K none below 1.2 times the dew
+// density), and the saturation failed from 4.0 to 4.54 MPa ("No
+// refrigerant density found"), and with it every state at those pressures.
+// Without oil the bubble line is the refrigerant's own.
+TEST_F(OilModel, PseudoPureRefrigerantNearItsCriticalPointHasLines) {
+  RecordingContext context;
+  const char* const name = "KORVELLA.OIL_THOME|KORVELLA.R407CPPF";
+  const char* const pure = "KORVELLA.R407CPPF";
+  for (const double w : {0.0, 0.05}) {
+    const double xi[1] = {w};
+    for (const double p : {4.0e6, 4.4e6, 4.5e6}) {
+      const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, name, 2);
+      const double Td = Korvella_VLEFluidFunctions_dewTemperature_pxi(p, xi, name, 2);
+      const double db = Korvella_VLEFluidFunctions_bubbleDensity_pxi(p, xi, name, 2);
+      const double dd = Korvella_VLEFluidFunctions_dewDensity_pxi(p, xi, name, 2);
+      ASSERT_GT(Tb, 0) << w << " " << p;
+      EXPECT_GE(Td, Tb) << w << " " << p;
+      EXPECT_GT(dd, 0) << w << " " << p;
+      EXPECT_LT(dd, db) << w << " " << p;
+      if (w == 0) {
+        const double TbPure = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, nullptr, pure, 1);
+        const double dbPure = Korvella_VLEFluidFunctions_bubbleDensity_pxi(p, nullptr, pure, 1);
+        EXPECT_NEAR(Tb, TbPure, 1e-3) << p;
+        EXPECT_NEAR(db, dbPure, 1e-4 * dbPure) << p;
+      }
+      // A liquid 5 K below the bubble point is a state of its own.
+      EXPECT_GT(Korvella_VLEFluidFunctions_density_pTxi(p, Tb - 5, xi, name, 2), db) << w << " " << p;
+    }
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
 }
 
 }  // namespace
