@@ -114,7 +114,8 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
        "cubic mixture vapour below a stretch without states"},
       {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.3}, 2.11769e6, 205.217, true, true,
        "cubic mixture two-phase below a stretch without states"},
-      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.9}, 7.64014e6, 200, true, false,
+      // (7.64 MPa lay inside the equation's envelope: that liquid parts.)
+      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.9}, 1.5e7, 200, true, false,
        "cubic mixture liquid just above a stretch without states"},
       // Below the search's low end (0.9 of CO2's triple-point pressure) the
       // decades down met pressures without states and stopped there.
@@ -122,9 +123,9 @@ TEST_F(StateInversions, TemperaturePairsFindEveryStateOfTheEquation) {
        "cubic mixture two-phase below a stretch without states"},
       {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.9}, 805.9114, 138.0496, true, true,
        "cubic mixture vapour three decades below a stretch without states"},
-      // The solve ended where the two-phase states stop short of the liquid.
-      {{"VDIWA2006.CARBON DIOXIDE|VDIWA2006.NITROGEN", 2, 0.3}, 1.413046e7, 104.0873, true, true,
-       "cubic mixture liquid above the end of its two-phase states"},
+      // (A liquid of 30 % CO2 at 14.13 MPa and 104.09 K stood here: the
+      // equation parts it into two liquids at every pressure up to 50 MPa,
+      // and such states are refused now.)
   };
   RecordingContext context;
   for (const Case& c : cases) {

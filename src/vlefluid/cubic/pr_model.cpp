@@ -40,9 +40,6 @@ bool liquidBeside(double T_bubble, double T_dew, bool belowMidpoint) {
 }
 
 const char* const kConstruct = "PRModel::PRModel";
-// The equation's roots at one (p, T) lie far apart; the same root found from
-// p agrees with the given density to far better than this.
-constexpr double kEquilibriumDensityTolerance = 1e-6;
 
 bool isVdiwa(const char* library) {
   return std::strcmp(library, "VDIWA") == 0 || std::strcmp(library, "VDIWA2006") == 0;
@@ -653,6 +650,39 @@ void PRModel::computeCricondentherm_xi(const double* xi, VLEFluidMixtureCache* c
 
 // ---- one-phase states -----------------------------------------------------------------
 
+// A mixture's homogeneous state is answered only where it is the
+// equilibrium. A vapour beyond the dew line it has at p is; a liquid below
+// its bubble line may part into two liquids, above the cricondenbar no line
+// bounds the state, and a (d, T) state has no line at all: those are tested.
+// Above the temperatures the saturation is searched at no split is looked
+// for, and an object that skips the saturation work takes the equation's
+// state as it is.
+bool PRModel::onePhaseIsEquilibrium(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven) {
+  const KorvellaFullState& st = cache->state;
+  double Tlow = 0.0, Thigh = 0.0;
+  saturationRange(&Tlow, &Thigh);
+  if (nc == 1 || cache->skipVLE || !(st.T <= Thigh)) return true;
+  const PRModelCache* c = prCacheOf(cache);
+  const bool bounded = !c->dewMissing && !(st.p >= cache->state_ccb.p);
+  if (!dGiven && !liquidSide && bounded) return true;
+  PR_EOS_cache& r = prCacheOf(cache)->eos_state;
+  double lnRef[PR_MAX_COMPONENTS];
+  lnFugacity(st.p, st.T, false, false, false, lnRef, nullptr, nullptr, nullptr, &r);
+  if (homogeneousIsStable(st.T, st.p, st.x, lnRef)) return true;
+  if (dGiven)
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
+                   "The state d=%g kg/m3, T=%g K of the mixture lies inside its two-phase region, which "
+                   "this model reaches from (p, T), (p, h), (p, s), (p, d), (T, h) and (T, s) only.\n",
+                   st.d, st.T);
+  else
+    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                   "The mixture at p=%g Pa, T=%g K is no homogeneous phase: it parts into phases of other "
+                   "compositions, a split this model does not compute here.\n",
+                   st.p, st.T);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
 void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi) {
   PRModelCache* c = prCacheOf(cache);
   KorvellaFullState& st = cache->state;
@@ -682,6 +712,7 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
+  if (!onePhaseIsEquilibrium(cache, liquidSide, dGiven)) return;
   cp_h_s_beta_kappa_derivatives(p, T, st.xi, st.x, st.d, &c->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa,
                                 &st.drhodh_pxi, &st.drhodp_hxi, st.drhodxi_ph);
   if (!keepDrhodxi && nc > 1 && st.drhodxi_ph)
@@ -705,7 +736,7 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   }
 }
 
-void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) {
+void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
   c->statePair = KORVELLA_FAILED_dTxi;
   KorvellaFullState& st = cache->state;
@@ -725,42 +756,13 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double* xi, VLE
   // A mixture has no saturated states at T here to tell a state inside the
   // dome: the equation's homogeneous state there is not the equilibrium one
   // (CO2-nitrogen at 30.46 kg/m3 and 204.85 K: 1.372 MPa, where the
-  // equilibrium state of that density lies at 1.207 MPa). The equilibrium at
-  // the equation's pressure tells it; such a state is refused.
-  // A one-phase equilibrium of another density means the homogeneous state
-  // is not it either: the density lies between the phases at T (nitrogen
-  // at 1 MPa and half vapour, 79 kg/m3 and 103.69 K, gave 1.48 MPa, where
-  // the equilibrium is a liquid of 728 kg/m3). Where the equilibrium cannot be
-  // placed, nothing tells the state, and it is refused as (p, T) refuses it.
-  // Above the cricondenbar every (p, T) state is one-phase, and so it is
-  // above the temperatures the saturation is searched in; there the flash is
-  // not run. The cricondentherm bounds nothing: it is the mean of the
-  // components' critical temperatures, and the dew line runs on above it (30 % CO2
-  // in nitrogen: 179.6 K, and a dew point of 195.8 K at 1 MPa), where
-  // homogeneous states inside the dome were answered.
-  double Tlow = 0.0, Thigh = 0.0;
-  saturationRange(&Tlow, &Thigh);
-  const bool beyondDome = (cache->state_ccb.p > 0.0 && st.p > cache->state_ccb.p) || T > Thigh;
-  double dEquilibrium = d;
-  const int split = nc > 1 && !cache->skipVLE && !cache->inIteration && !beyondDome
-                        ? equilibriumIsTwoPhase_pT(st.p, T, xi, cache, &dEquilibrium)
-                        : 0;
-  if (split == -1) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
-                   "The state d=%g kg/m3, T=%g K of the mixture cannot be placed: its equilibrium at the "
-                   "equation's pressure %g Pa is not found.\n",
-                   d, T, st.p);
-    VLEFluidMixtureCache_markFailed(cache);
-    return;
-  }
-  if (split == 1 || std::fabs(dEquilibrium - d) > kEquilibriumDensityTolerance * d) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties_dTxi", cache->mediumPointerID,
-                   "The state d=%g kg/m3, T=%g K of the mixture lies inside its two-phase region, which "
-                   "this model reaches from (p, T), (p, h), (p, s), (p, d), (T, h) and (T, s) only.\n",
-                   d, T);
-    VLEFluidMixtureCache_markFailed(cache);
-    return;
-  }
+  // equilibrium state of that density lies at 1.207 MPa), nor where the
+  // density lies between the phases at T (nitrogen at 1 MPa and half vapour,
+  // 79 kg/m3 and 103.69 K, gave 1.48 MPa, where the equilibrium is a liquid
+  // of 728 kg/m3). The tangent plane of the state itself tells it, at any
+  // pressure: the states were once placed by a (p, T) state at the
+  // equation's pressure, which cost its saturation lines (some 14 us a gas
+  // state) and found none above the mean of the critical pressures.
   // The state of the root that has the input density, whatever side it lies on.
   finishOnePhase(cache, false, true, false);
   st.d = d;

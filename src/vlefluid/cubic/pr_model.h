@@ -212,6 +212,7 @@ class PRModel : public SplineMixtureModel {
   // Every component's fugacity equal in the liquid x and the vapour y (mole
   // fractions, each summing to 1) at (T, p), and the two distinct phases.
   bool phasesInEquilibrium(double T, double p, const double* x, const double* y) const;
+  bool homogeneousIsStable(double T, double p, const double* z, const double* lnRef) const;
   // The temperatures a mixture's saturation is searched in: from the lowest
   // triple point of its components to 1.2 times the highest critical one.
   void saturationRange(double* Tlow, double* Thigh) const;
@@ -368,6 +369,7 @@ class PRModel : public SplineMixtureModel {
   // The steps' common finish at the main state's T and p: root by the
   // liquid-side test (or the given Z when dGiven), properties, derivatives.
   void finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi);
+  bool onePhaseIsEquilibrium(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven);
   void prepareOne(VLEFluidMixtureCache* cache);
   // Phase records of the VLE steps: the saturated copy of a pure or
   // azeotrope-like feed, the cricondenbar state, and the saturated feed with

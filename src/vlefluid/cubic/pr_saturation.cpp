@@ -656,6 +656,9 @@ namespace {
 // equal to this, and phases that are two roots, not one.
 constexpr double kFugacityTolerance = 1e-9;
 constexpr double kTrivialDensityGap = 1e-4;
+// A state on a saturation line has tm = 0 at its incipient phase, met to the
+// rounding of the logarithms.
+constexpr double kStabilityTolerance = 1e-9;
 // Steps of the march over the temperature range.
 constexpr int kScanSteps = 240;
 
@@ -806,6 +809,69 @@ bool PRModel::phasesInEquilibrium(double T, double p, const double* x, const dou
     if (!(x[i] > 0.0 && y[i] > 0.0)) return false;
     const double gap = std::log(x[i]) + lnL[i] - std::log(y[i]) - lnV[i];
     if (!(std::fabs(gap) <= kFugacityTolerance)) return false;
+  }
+  return true;
+}
+
+// The tangent-plane test of a homogeneous state of mole fractions z whose
+// ln phi_i are lnRef: a phase of composition W lowers the Gibbs energy where
+// tm(W) = 1 + sum W_i (ln W_i + ln phi_i(W) - ln z_i - lnRef_i - 1) < 0. The
+// bubble and dew lines alone miss such phases: below the "bubble point" of
+// 30 % CO2 in nitrogen at 1 MPa the liquid parts into a nitrogen-rich and a
+// CO2-rich liquid, and above the mean of the critical pressures the lines are
+// not searched at all (70 % CO2 at 8 MPa splits up to some 265 K). Trials: the
+// feed on its other root, Wilson's vapour and liquid, and beyond two
+// components a phase rich in each, iterated by successive substitution.
+bool PRModel::homogeneousIsStable(double T, double p, const double* z, const double* lnRef) const {
+  double dRef[PR_MAX_COMPONENTS];
+  for (int i = 0; i < nc; ++i) dRef[i] = z[i] > 0.0 ? std::log(z[i]) + lnRef[i] : 0.0;
+  // ln phi of W: the feed's on its root of lower Gibbs energy, a trial's on
+  // its own side's root where it has one (Wilson's vapour the vapour's, the
+  // others the liquid's).
+  auto evaluate = [&](int k, const double* w, double* lnphi) {
+    double lnL[PR_MAX_COMPONENTS], lnV[PR_MAX_COMPONENTS];
+    const double dl = k == 1 ? -1.0 : phaseFugacity(T, p, w, true, lnL);
+    const double dv = k == 0 || k == 1 || !(dl > 0.0) ? phaseFugacity(T, p, w, false, lnV) : -1.0;
+    if (!(dl > 0.0) && !(dv > 0.0)) return false;
+    bool liquid = dl > 0.0;
+    if (liquid && dv > 0.0) {
+      double gl = 0.0, gv = 0.0;
+      for (int i = 0; i < nc; ++i) gl += w[i] * lnL[i], gv += w[i] * lnV[i];
+      liquid = gl < gv;
+    }
+    std::copy(liquid ? lnL : lnV, (liquid ? lnL : lnV) + nc, lnphi);
+    return true;
+  };
+  // A binary's Wilson phases are already rich in one component each.
+  const int trials = nc > 2 ? 3 + nc : 3;
+  for (int k = 0; k < trials; ++k) {
+    double W[PR_MAX_COMPONENTS];
+    for (int i = 0; i < nc; ++i) {
+      if (k == 0) W[i] = z[i];
+      else if (k == 1) W[i] = z[i] * wilsonK(*this, i, T, p);
+      else if (k == 2) W[i] = z[i] / wilsonK(*this, i, T, p);
+      else W[i] = z[i] > 0.0 ? (i == k - 3 ? 1.0 : 1e-3 / nc) : 0.0;
+    }
+    if (k >= 3 && !(z[k - 3] > 0.0 && z[k - 3] < 1.0)) continue;
+    for (int it = 0; it < 100; ++it) {
+      double w[PR_MAX_COMPONENTS], lnphi[PR_MAX_COMPONENTS], sum = 0.0;
+      for (int i = 0; i < nc; ++i) sum += W[i];
+      if (!(sum > 0.0) || !std::isfinite(sum)) break;
+      for (int i = 0; i < nc; ++i) w[i] = W[i] / sum;
+      if (!evaluate(k, w, lnphi)) break;
+      double tm = 1.0, change = 0.0, offFeed = 0.0;
+      for (int i = 0; i < nc; ++i) {
+        if (!(W[i] > 0.0)) continue;
+        tm += W[i] * (std::log(W[i]) + lnphi[i] - dRef[i] - 1.0);
+        const double next = std::exp(dRef[i] - lnphi[i]);
+        change = std::max(change, std::fabs(std::log(next / W[i])));
+        offFeed = std::max(offFeed, std::fabs(w[i] - z[i]));
+        W[i] = next;
+      }
+      if (tm < -kStabilityTolerance) return false;
+      // Settled, or on its way into the state itself.
+      if (k == 0 || change < 1e-10 || (it > 0 && offFeed < 1e-7)) break;
+    }
   }
   return true;
 }

@@ -284,9 +284,12 @@ TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
   const char* const kTernary = "KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN|KORVELLAXTR.METHANE";
   const Case cases[] = {
       {kMix, {0.3}, 5e6, 400e3, false, 1e-5},  // gas
-      {kMix, {0.3}, 5e6, 100e3, false, 1e-5},  // liquid
+      // A liquid rich in CO2: with 30 % CO2 the equation parts every liquid
+      // into a nitrogen-rich and a CO2-rich phase, up to 30 MPa.
+      {kMix, {0.98}, 1e7, 100e3, false, 1e-5},  // liquid
       {kMix, {0.7}, 1e6, 330e3, true, 2e-2},
-      {kTernary, {0.3, 0.5}, 5e6, 400e3, false, 1e-5},
+      // 243 K: at 400e3 J/kg (199 K) the gas parts off a liquid of 89 % CO2.
+      {kTernary, {0.3, 0.5}, 5e6, 480e3, false, 1e-5},
       {kTernary, {0.6, 0.1}, 1e7, 100e3, false, 1e-5},
   };
   for (const Case& c : cases) {
@@ -599,7 +602,11 @@ TEST(CubicPhaseRecords, AboveTheCriticalPressureTheyAreTheOnePhaseStateThere) {
     SCOPED_TRACE(std::string(c.name) + " xi " + std::to_string(c.xi));
     const double xi[1] = {c.xi};
     const double* x = c.nc > 1 ? xi : nullptr;
-    Object o(c.name, {c.xi}, c.nc, 0), onePhase(c.name, {c.xi}, c.nc, 0);
+    // The record is the equation's homogeneous state at its (p, T), which for
+    // methane-ethane lies inside the mixture's own envelope, where an object
+    // doing the saturation work refuses it: the object that skips that work
+    // gives the equation's state there.
+    Object o(c.name, {c.xi}, c.nc, 0), onePhase(c.name, {c.xi}, c.nc, 8);
     ASSERT_TRUE(o.handle && onePhase.handle);
     for (int byTemperature = 0; byTemperature < 2; ++byTemperature) {
       SCOPED_TRACE(byTemperature ? "(p, T)" : "(p, h)");
@@ -765,6 +772,159 @@ TEST(CubicOnePhase, AnsweredStatesHaveTheirInput) {
     Korvella_VLEFluid_properties_psxi(c.p, s, xi, o.handle, &d3, &h3, &T3);
     EXPECT_NEAR(T3, T, 1e-6 * T);
     EXPECT_NEAR(d3, d, 1e-6 * d);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The Peng-Robinson equation of CO2 and nitrogen written out here from the
+// published critical data and acentric factors, with the pair's k = -0.012
+// (mole fraction of CO2 first): the lowest tangent-plane distance of any
+// phase against a homogeneous state tells whether that state is the
+// equilibrium.
+struct IndependentPR {
+  double T, p;
+  double a[2][2], b[2];
+  static constexpr double kR = 8.314;
+  IndependentPR(double T_, double p_) : T(T_), p(p_) {
+    const double Tc[2] = {304.1282, 126.192}, pc[2] = {7.3773e6, 3.3958e6}, w[2] = {0.22394, 0.0372};
+    double ai[2];
+    for (int i = 0; i < 2; ++i) {
+      const double m = 0.37464 + 1.54226 * w[i] - 0.26992 * w[i] * w[i];
+      const double alpha = 1.0 + m * (1.0 - std::sqrt(T / Tc[i]));
+      ai[i] = 0.45724 * kR * kR * Tc[i] * Tc[i] / pc[i] * alpha * alpha;
+      b[i] = 0.07780 * kR * Tc[i] / pc[i];
+    }
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) a[i][j] = std::sqrt(ai[i] * ai[j]) * (i == j ? 1.0 : 1.012);
+  }
+  // ln phi of both components at mole fraction x of CO2 and compressibility Z.
+  void lnPhi(double x, double Z, double* lnphi) const {
+    const double xs[2] = {x, 1.0 - x};
+    double am = 0.0, bm = 0.0, sa[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i) {
+      bm += xs[i] * b[i];
+      for (int j = 0; j < 2; ++j) sa[i] += xs[j] * a[i][j], am += xs[i] * xs[j] * a[i][j];
+    }
+    const double A = am * p / (kR * kR * T * T), B = bm * p / (kR * T), s2 = std::sqrt(2.0);
+    for (int i = 0; i < 2; ++i)
+      lnphi[i] = b[i] / bm * (Z - 1.0) - std::log(Z - B) -
+                 A / (2.0 * s2 * B) * (2.0 * sa[i] / am - b[i] / bm) *
+                     std::log((Z + (1.0 + s2) * B) / (Z + (1.0 - s2) * B));
+  }
+  // The real roots Z > B of the cubic at x.
+  std::vector<double> roots(double x) const {
+    const double xs[2] = {x, 1.0 - x};
+    double am = 0.0, bm = 0.0;
+    for (int i = 0; i < 2; ++i) {
+      bm += xs[i] * b[i];
+      for (int j = 0; j < 2; ++j) am += xs[i] * xs[j] * a[i][j];
+    }
+    const double A = am * p / (kR * kR * T * T), B = bm * p / (kR * T);
+    auto f = [&](double Z) {
+      return ((Z - (1.0 - B)) * Z + (A - 3.0 * B * B - 2.0 * B)) * Z - (A * B - B * B - B * B * B);
+    };
+    std::vector<double> found;
+    const int n = 4000;
+    const double top = std::max(2.0, 30.0 * B);
+    for (int k = 1; k <= n; ++k) {
+      double lo = B + (top - B) * (k - 1) / n, hi = B + (top - B) * k / n;
+      if (f(lo) * f(hi) > 0.0) continue;
+      for (int it = 0; it < 100; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (f(lo) * f(mid) <= 0.0 ? hi : lo) = mid;
+      }
+      if (0.5 * (lo + hi) > B) found.push_back(0.5 * (lo + hi));
+    }
+    return found;
+  }
+  // sum x_i (ln x_i + ln phi_i) on the root of lower Gibbs energy.
+  double g(double x, double* lnphi) const {
+    double best = 1e300;
+    for (double Z : roots(x)) {
+      double l[2];
+      lnPhi(x, Z, l);
+      const double value = x * (std::log(x) + l[0]) + (1.0 - x) * (std::log(1.0 - x) + l[1]);
+      if (value < best) best = value, lnphi[0] = l[0], lnphi[1] = l[1];
+    }
+    return best;
+  }
+  // Lowest tangent-plane distance over phases of every composition against
+  // the homogeneous state of CO2 mole fraction z on root Z.
+  double lowestDistance(double z, double Z) const {
+    double ref[2];
+    lnPhi(z, Z, ref);
+    const double d[2] = {std::log(z) + ref[0], std::log(1.0 - z) + ref[1]};
+    double lowest = 1e300;
+    for (int k = 1; k < 2000; ++k) {
+      const double x = k / 2000.0;
+      double l[2];
+      const double gx = g(x, l);
+      lowest = std::min(lowest, gx - x * d[0] - (1.0 - x) * d[1]);
+    }
+    return lowest;
+  }
+};
+
+double moleFractionCO2(double xi) {
+  const double n0 = xi / 0.0440098, n1 = (1.0 - xi) / 0.0280134;
+  return n0 / (n0 + n1);
+}
+
+// Homogeneous states inside the equation's own two-phase region were answered
+// where the bubble and dew lines do not bound them: a liquid below its
+// "bubble point" (30 % CO2 at 1 MPa and 90 K, 1066 kg/m3, which parts into a
+// liquid of 0.5 % and one of 98.6 % CO2 by moles) and any state above the
+// mean of the components' critical pressures, where the lines are not
+// searched (70 % CO2 at 8 MPa and 240 K, 525 kg/m3). (p, T) and (d, T) states
+// are answered exactly where the equation written out here finds no phase
+// that lowers the Gibbs energy, and refused with a message elsewhere.
+TEST(CubicOnePhase, HomogeneousStatesAreAnsweredOnlyWhereStable) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    double xi, p, T;
+  };
+  const Case cases[] = {{0.3, 1e6, 90.0},  {0.05, 1e6, 95.0}, {0.7, 8e6, 240.0}, {0.3, 5e6, 150.0},
+                        {0.98, 1e7, 230.0}, {0.7, 8e6, 290.0}, {0.3, 1e6, 230.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.xi) + " " + std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.xi};
+    const double z = moleFractionCO2(c.xi);
+    const IndependentPR pr(c.T, c.p);
+    double lnphi[2];
+    pr.g(z, lnphi);
+    // The feed's own root of lower Gibbs energy, the one a one-phase answer takes.
+    double Z = 0.0, best = 1e300;
+    for (double root : pr.roots(z)) {
+      double l[2];
+      pr.lnPhi(z, root, l);
+      const double value = z * l[0] + (1.0 - z) * l[1];
+      if (value < best) best = value, Z = root;
+    }
+    const bool stable = pr.lowestDistance(z, Z) > -1e-7;
+    const double M = 1.0 / (c.xi / 0.0440098 + (1.0 - c.xi) / 0.0280134);
+    const double d = c.p * M / (Z * IndependentPR::kR * c.T);
+    Object o(kMix, {c.xi}, 2, 0), other(kMix, {c.xi}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, c.T, xi, o.handle);
+    const double dpT = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, o.handle);
+    // The model's own density where it answers: its liquid carries a volume
+    // shift the plain equation here lacks (some 1e-4 of the density).
+    const double pdT = Korvella_VLEFluidObjectFunctions_pressure_dTxi(stable ? dpT : d, c.T, xi, other.handle);
+    if (stable) {
+      EXPECT_TRUE(q == 0.0 || q == 1.0) << q;
+      EXPECT_NEAR(dpT, d, 1e-3 * d);
+      EXPECT_NEAR(pdT, c.p, 1e-6 * c.p);
+    } else {
+      EXPECT_EQ(dpT, -1.0);
+      EXPECT_EQ(pdT, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+    }
   }
 }
 
