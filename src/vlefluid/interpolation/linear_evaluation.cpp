@@ -604,6 +604,27 @@ bool LinearInterpolationModel::twoSaturationLines() const {
   return TL && TR && pcIndex >= 1 && !pureMedium();
 }
 
+void LinearInterpolationModel::findLowestTemperature() {
+  lowestTemperature = 0.0;
+  double lowest = HUGE_VAL;
+  for (auto [plane, columns] : {std::pair{TL, nLColumn}, std::pair{TR, nRColumn}}) {
+    if (!plane) continue;
+    for (int m = 0; m < nRow; ++m)
+      for (int j = 0; j < columns; ++j)
+        // Nodes beyond a row's enthalpy range hold -1.
+        if (plane[m][j] > 0.0) lowest = std::fmin(lowest, plane[m][j]);
+  }
+  if (std::isfinite(lowest)) lowestTemperature = lowest;
+}
+
+// A (p, d) search in T starts from the table's coldest liquid: the default
+// range begins at 0.9 of the saturation temperature at p_min, which the
+// compressed liquid of the lower rows and of the rows above pc undercuts.
+void LinearInterpolationModel::inversionTemperatureRange(const double*, VLEFluidMixtureCache*,
+                                                         double* low, double*) {
+  if (lowestTemperature > 0.0) *low = std::fmin(*low, lowestTemperature);
+}
+
 namespace {
 
 // The enthalpy of an inverse table at x, from the table's planes, rows and

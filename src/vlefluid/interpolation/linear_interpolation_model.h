@@ -65,6 +65,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void computeSaturationProperties_Txi(double T, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   bool twoSaturationLines() const override;
+  void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
+                                 double* high) override;
   double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double dc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
@@ -191,6 +193,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   std::int8_t directionDh[2] = {}, directionDT[2] = {}, directionDs[2] = {};
   // False, with no blocks, when there is no memory for them.
   bool buildNodeBlocks();
+  // The lowest temperature of the tables' nodes (0 without tables): the
+  // liquid rows run below the saturation temperature at p_min, which stands
+  // for the triple point.
+  double lowestTemperature = 0.0;
+  void findLowestTemperature();
   void fillNodeBlocks();
   void fillInverseSteps();
   // The pressure interval of the lowest pressure of each bucket of leading

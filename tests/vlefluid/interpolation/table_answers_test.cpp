@@ -277,6 +277,26 @@ TEST_F(Tables, StatesInTheOuterCellsInvertToTheSourcesEnthalpy) {
   }
 }
 
+// A linear table's cold liquid runs below the saturation temperature at its
+// lowest pressure; (p,d) finds those states as the source has them.
+TEST_F(Tables, LinearTablesInvertTheDensityOfTheirColdestLiquid) {
+  const struct {
+    const Range& range;
+    double p, h;
+  } cases[] = {{kR134a, 3.0e6, 1.355e5}, {kR134a, 5.2e6, 1.355e5}, {kR134a, 2.0e5, 1.4e5},
+               {kWater, 1.5e7, 6.5e4},   {kWater, 2.5e7, 8.0e4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.range.fluid << " p=" << c.p << " h=" << c.h);
+    TableObject source(c.range.fluid), table(linear(c.range));
+    ASSERT_NE(table.get(), nullptr);
+    double d, s, T, h, sFound, TFound;
+    Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, source.get(), &d, &s, &T);
+    Korvella_VLEFluid_properties_pdxi(c.p, d, nullptr, table.get(), &h, &sFound, &TFound);
+    EXPECT_NEAR(TFound, T, 0.5);
+    EXPECT_NEAR(h, c.h, 1.5e3);
+  }
+}
+
 // A (p,T) or (p,s) state is the same after a state close by (whose enthalpy
 // a root search could start from) as on a fresh object.
 TEST_F(Tables, PTAndPSStatesDoNotDependOnThePreviousCall) {
