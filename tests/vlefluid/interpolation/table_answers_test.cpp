@@ -323,6 +323,28 @@ TEST_F(Tables, LinearTablesInvertTheDensityOfTheirColdestLiquid) {
   }
 }
 
+// A spline table's liquid colder than its lowest saturation temperature (R134a
+// at 1e5 Pa: 246.8 K) is found by (T,h) inside its pressure grid; the search
+// once started from the bubble pressure extrapolated below the grid and gave
+// up on the grid's first knot.
+TEST_F(Tables, SplineTablesInvertTheEnthalpyOfLiquidsBelowTheirSaturationLines) {
+  TableObject source(kR134a.fluid);
+  const double Ts[] = {222.577, 231.161, 243.849};
+  const double ps[] = {1.2e5, 2e5};
+  for (double T : Ts)
+    for (double p : ps) {
+      SCOPED_TRACE(testing::Message() << "T=" << T << " p=" << p);
+      double d, h, s;
+      Korvella_VLEFluid_properties_pTxi(p, T, nullptr, source.get(), &d, &h, &s);
+      TableObject table(spline(kR134a), nullptr, 0);
+      double dFound, pFound, sFound;
+      Korvella_VLEFluid_properties_Thxi(T, h, nullptr, table.get(), &dFound, &pFound, &sFound);
+      // h hardly changes with p along a liquid's isotherm: 3 % of p is about 1 J/kg.
+      EXPECT_NEAR(pFound, p, 0.03 * p);
+      EXPECT_NEAR(dFound, d, 0.05);
+    }
+}
+
 // A (p,T) or (p,s) state is the same after a state close by (whose enthalpy
 // a root search could start from) as on a fresh object.
 TEST_F(Tables, PTAndPSStatesDoNotDependOnThePreviousCall) {
