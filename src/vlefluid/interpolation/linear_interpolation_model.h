@@ -51,6 +51,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
                                 VLEFluidMixtureCache* cache) override;
   void compute1PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pdxi(double p, double d, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   void compute1PProperties_dTxi(double d, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
   void compute2PProperties_phxi(double p, double h, const double* xi,
@@ -161,6 +163,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
                 bool recordOnly = false);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
+  // The enthalpy of the one-phase state of density d on the row of p, on the
+  // side of the saturation line the density lies; false where the row does
+  // not hold it.
+  bool densityEnthalpy(double p, double d, PressureCell cell, VLEFluidMixtureCache* cache,
+                       double* h);
   // The enthalpy at (p, T or s) from the inverse table of one side.
   double sideEnthalpy(bool entropy, bool right, PressureCell cell, double x) const;
   // That at (p,T), for the (p,T) calls.

@@ -303,23 +303,29 @@ TEST_F(Tables, StatesInTheOuterCellsAreTheSourcesAndTheTablesOwnAtTheirEnthalpy)
   }
 }
 
-// A linear table's cold liquid runs below the saturation temperature at its
-// lowest pressure; (p,d) finds those states as the source has them.
-TEST_F(Tables, LinearTablesInvertTheDensityOfTheirColdestLiquid) {
+// A linear table's (p,d) answers every density its rows hold: its cold liquid
+// runs below the saturation temperature at its lowest pressure, and its hot
+// vapour near h_max beyond the last temperature of its inverse tables. The
+// state is the source's within the table's accuracy and the table's own
+// (p,h) state at the enthalpy it answers.
+TEST_F(Tables, LinearTablesInvertEveryDensityTheirRowsHold) {
   const struct {
     const Range& range;
     double p, h;
   } cases[] = {{kR134a, 3.0e6, 1.355e5}, {kR134a, 5.2e6, 1.355e5}, {kR134a, 2.0e5, 1.4e5},
-               {kWater, 1.5e7, 6.5e4},   {kWater, 2.5e7, 8.0e4}};
+               {kR134a, 1.9e6, 4.586e5}, {kR134a, 3.0e6, 4.586e5}, {kWater, 1.5e7, 6.5e4},
+               {kWater, 2.5e7, 8.0e4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.range.fluid << " p=" << c.p << " h=" << c.h);
-    TableObject source(c.range.fluid), table(linear(c.range));
+    TableObject source(c.range.fluid), table(linear(c.range)), again(linear(c.range));
     ASSERT_NE(table.get(), nullptr);
-    double d, s, T, h, sFound, TFound;
+    double d, s, T, h, sFound, TFound, dAgain;
     Korvella_VLEFluid_properties_phxi(c.p, c.h, nullptr, source.get(), &d, &s, &T);
     Korvella_VLEFluid_properties_pdxi(c.p, d, nullptr, table.get(), &h, &sFound, &TFound);
     EXPECT_NEAR(TFound, T, 0.5);
     EXPECT_NEAR(h, c.h, 1.5e3);
+    Korvella_VLEFluid_properties_phxi(c.p, h, nullptr, again.get(), &dAgain, &sFound, &TFound);
+    EXPECT_NEAR(dAgain, d, 1e-6 * d);
   }
 }
 
