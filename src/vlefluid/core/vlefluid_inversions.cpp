@@ -552,6 +552,17 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
       r2 = r(x2);
       x0 = (9.0 * x1 + x2) / 10.0;
     }
+    // A model whose (p, T) states hold in a narrower range (a table's grid)
+    // has no saturated states beyond it to bound the search: a table's
+    // bubble pressure below its grid is extrapolated, and its residual there
+    // need not have the sign of the liquid's. The ends stay inside the range.
+    if (!statesOfTBySearch(cache)) {
+      double low = 0.0, high = HUGE_VAL;
+      inversionPressureRange(cache, &low, &high);
+      if (x1 < low && low < x2) x1 = low, r1 = r(x1);
+      if (x2 > high && high > x1) x2 = high, r2 = r(x2);
+      if (!(x0 > x1 && x0 < x2)) x0 = std::sqrt(x1 * x2);
+    }
   }
   auto residual = [&](double x) {
     switch (kind) {

@@ -604,6 +604,72 @@ bool LinearInterpolationModel::twoSaturationLines() const {
   return TL && TR && pcIndex >= 1 && !pureMedium();
 }
 
+bool LinearInterpolationModel::densityEnthalpy(double p, double d, PressureCell cell,
+                                               VLEFluidMixtureCache* cache, double* h) {
+  if (!(d > 0.0) || !std::isfinite(d)) return false;
+  auto volume = [&](double x) {
+    double T, s, rho;
+    return recordValues(cell, x, &T, &s, &rho, nullptr, nullptr) && rho > 0.0 ? 1.0 / rho : NAN;
+  };
+  double lo = h_min, hi = h_max;
+  if (p < critical_pressure) {
+    const double hb = h_bubble_pxi(p, nullptr, cache), hd = h_dew_pxi(p, nullptr, cache);
+    if (!(hb > lo && hd < hi && hb <= hd)) return false;
+    if (1.0 / d <= volume(hb))
+      hi = hb;
+    else
+      lo = hd;
+  }
+  // The specific volume rises with h along either side of a row.
+  const double target = 1.0 / d;
+  double vLo = volume(lo), vHi = volume(hi);
+  if (!(vLo <= target && target <= vHi)) return false;
+  for (int i = 0; i < 200 && hi - lo > 1e-12 * std::fabs(hi); ++i) {
+    const double mid = 0.5 * (lo + hi), v = volume(mid);
+    if (!std::isfinite(v)) return false;
+    (v < target ? lo : hi) = mid;
+  }
+  *h = 0.5 * (lo + hi);
+  const double v = volume(*h);
+  return std::fabs(1.0 / v - d) <= 1e-9 * d;
+}
+
+// The general step finds a (p, d) state by T, through the (p, T) states of
+// the inverse tables, which reach no vapour beyond their rows' last
+// temperature though the row holds it (R134a near h_max from 1.9 to 3.7 MPa).
+// The row of p itself holds every density of the table at p.
+void LinearInterpolationModel::compute1PProperties_pdxi(double p, double d, const double* xi,
+                                                        VLEFluidMixtureCache* cache) {
+  double h;
+  if (statesOfTBySearch(cache) ||
+      !densityEnthalpy(p, d, pressureCell(p, hintOf(cache)), cache, &h))
+    return VLEFluidModel::compute1PProperties_pdxi(p, d, xi, cache);
+  compute1PProperties_phxi(p, h, xi, cache);
+  cache->state.p = p;
+  cache->state.d = d;
+}
+
+void LinearInterpolationModel::findLowestTemperature() {
+  lowestTemperature = 0.0;
+  double lowest = HUGE_VAL;
+  for (auto [plane, columns] : {std::pair{TL, nLColumn}, std::pair{TR, nRColumn}}) {
+    if (!plane) continue;
+    for (int m = 0; m < nRow; ++m)
+      for (int j = 0; j < columns; ++j)
+        // Nodes beyond a row's enthalpy range hold -1.
+        if (plane[m][j] > 0.0) lowest = std::fmin(lowest, plane[m][j]);
+  }
+  if (std::isfinite(lowest)) lowestTemperature = lowest;
+}
+
+// A (p, d) search in T starts from the table's coldest liquid: the default
+// range begins at 0.9 of the saturation temperature at p_min, which the
+// compressed liquid of the lower rows and of the rows above pc undercuts.
+void LinearInterpolationModel::inversionTemperatureRange(const double*, VLEFluidMixtureCache*,
+                                                         double* low, double*) {
+  if (lowestTemperature > 0.0) *low = std::fmin(*low, lowestTemperature);
+}
+
 namespace {
 
 // The enthalpy of an inverse table at x, from the table's planes, rows and

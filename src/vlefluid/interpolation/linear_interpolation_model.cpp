@@ -124,6 +124,7 @@ LinearInterpolationModel::LinearInterpolationModel(
   }
   prepareProperties(mixtureCache);
   buildClearOfDome();
+  findLowestTemperature();
   pTriple = singleValue(p_min);
   // The bubble node of the first row, which lies at p_min; the saturation
   // line by pressure bends p_min into the first interval and would give the

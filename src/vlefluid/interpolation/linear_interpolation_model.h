@@ -51,6 +51,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
                                 VLEFluidMixtureCache* cache) override;
   void compute1PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  void compute1PProperties_pdxi(double p, double d, const double* xi,
+                                VLEFluidMixtureCache* cache) override;
   void compute1PProperties_dTxi(double d, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
   void compute2PProperties_phxi(double p, double h, const double* xi,
@@ -65,6 +67,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void computeSaturationProperties_Txi(double T, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   bool twoSaturationLines() const override;
+  void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
+                                 double* high) override;
   double h_bubble_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double h_dew_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
   double dc_xi(const double* xi, VLEFluidMixtureCache* cache) override;
@@ -159,6 +163,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
                 bool recordOnly = false);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
+  // The enthalpy of the one-phase state of density d on the row of p, on the
+  // side of the saturation line the density lies; false where the row does
+  // not hold it.
+  bool densityEnthalpy(double p, double d, PressureCell cell, VLEFluidMixtureCache* cache,
+                       double* h);
   // The enthalpy at (p, T or s) from the inverse table of one side.
   double sideEnthalpy(bool entropy, bool right, PressureCell cell, double x) const;
   // That at (p,T), for the (p,T) calls.
@@ -191,6 +200,11 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   std::int8_t directionDh[2] = {}, directionDT[2] = {}, directionDs[2] = {};
   // False, with no blocks, when there is no memory for them.
   bool buildNodeBlocks();
+  // The lowest temperature of the tables' nodes (0 without tables): the
+  // liquid rows run below the saturation temperature at p_min, which stands
+  // for the triple point.
+  double lowestTemperature = 0.0;
+  void findLowestTemperature();
   void fillNodeBlocks();
   void fillInverseSteps();
   // The pressure interval of the lowest pressure of each bucket of leading
