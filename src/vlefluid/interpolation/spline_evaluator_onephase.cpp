@@ -587,8 +587,8 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
   // The bend squeezes the outer cells' states between the grid's end and
   // its knot beside it into a part of the cell, so the bent search misses
   // the targets of states that lie inside the grid near its ends. The cubic
-  // of the whole cell holds them; the (p,h) state that meets such a target
-  // lies beyond the grid's end, where the bend maps it to the root.
+  // of the whole cell holds them: such a state is the table's value at the
+  // root unbent.
   bool unbent = false;
   if (limit && table && !root.found && hLoGrid < hHiGrid) {
     const Korvella::spline::RowRoot whole =
@@ -628,6 +628,9 @@ void invertOnePhase(Korvella_CVLEFluidModel* record, Inverted what, double p, do
     if (!root.found) h = std::fmin(std::fmax(h, t->Knotsh[0]), t->Knotsh[n - 1]);
   }
   record->compute1PProperties_phxi(record, p, h, nullptr, cache);
+  // The h that bends to the root gave the table's value there; the state's
+  // own enthalpy is the root.
+  if (unbent) cache->state.h = t->Knotsh[root.j] + root.u * along.width(root.j);
   cache->state.p = p;
   switch (what) {
     case Inverted::entropy:
