@@ -193,6 +193,9 @@ class CoolPropModel : public VLEFluidModel {
   // of that side; false where y lies on neither line or no records are held.
   bool saturatedStateAt(double KorvellaFullState::*member, double T, double y,
                         VLEFluidMixtureCache* cache);
+  // The saturated liquid or vapour at T as the one-phase state of its
+  // density; false (quietly) where the backend gives none.
+  bool saturatedPhaseByDensity(bool vapour, double T, VLEFluidMixtureCache* cache);
   // A read of a value the library's backend does not compute (IF97 has no
   // compressibility, no saturation derivatives): the value is -1 and the
   // read no failure, said once for the medium. Other failures stand.

@@ -705,13 +705,20 @@ bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T
     return false;
   // Past the line's own value by no more than its last digits: the
   // inversion's root would be the saturation pressure itself, where a
-  // (p, T) state is the liquid whichever line y lies on.
+  // (p, T) state is the liquid whichever line y lies on. The saturated
+  // phase is its density's state, that phase imposed; where the backend has
+  // no such flash, the (p, T) state beside the line.
   constexpr double kOnLine = 1e-10;
   auto on = [&](const KorvellaFullState& r) {
     return r.*member != KORVELLA_INVALID && std::fabs(y - r.*member) <= kOnLine * std::fabs(r.*member);
   };
   const bool atDew = on(dew);
   if (!atDew && !on(bubble)) return false;
+  auto holds = [&] {
+    return !cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3;
+  };
+  if (saturatedPhaseByDensity(atDew, T, cache) && holds()) return true;
+  cache->computeFailed = 0;
   // The (p, T) state on the line's side of the saturation pressure, by one
   // digit, then by more for a backend that tells the sides by its own
   // saturation pressure (cubic ones, IF97). Where none holds y the state is
@@ -723,10 +730,44 @@ bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T
       const double p = offset > 0 ? pSat * (1 + side * offset) : std::nextafter(pSat, side * HUGE_VAL);
       compute1PProperties_pTxi(p, T, nullptr, cache);
     }
-    if (!cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3) return true;
+    if (holds()) return true;
     cache->computeFailed = 0;
   }
   return false;
+}
+
+bool CoolPropModel::saturatedPhaseByDensity(bool vapour, double T, VLEFluidMixtureCache* cache) {
+  const Numbers& n = cpNumbers;
+  const KorvellaFullState& saturated = vapour ? cache->state_v_dew : cache->state_l_bubble;
+  const double pSat = saturated.p;
+  if (n.DmassT < 0 || n.QT < 0 || !routines.AbstractState_specify_phase || !routines.AbstractState_unspecify_phase ||
+      !(saturated.d > 0))
+    return false;
+  ErrorTriple e;
+  routines.AbstractState_specify_phase(stateHandle, vapour ? "phase_gas" : "phase_liquid", &e.code, e.text, kBuffer);
+  if (e.code) return false;
+  {
+    // A backend without this flash (IF97) is left to the (p, T) states.
+    korvella::MessageHold quiet;
+    computeState(kDT, saturated.d, T, cache, false);
+  }
+  routines.AbstractState_unspecify_phase(stateHandle, &e.code, e.text, kBuffer);
+  if (e.code || cache->computeFailed) {
+    handleOwner = nullptr;
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  // The state carries the line's pressure, as the saturation records do:
+  // the cubic backends state it 1e-5 from the pressure of their coexisting
+  // phases (PR propane at 300 K: 997429.8 Pa against 997441.7 Pa).
+  cache->state.p = pSat;
+  // A plain (d, T) update would put that density inside the dome: the
+  // object's state is brought back by the saturation at T.
+  CoolPropCache* c = coolPropCache(cache);
+  c->sourcePair = handlePair = n.QT;
+  c->source1 = handleValue1 = vapour ? 1 : 0;
+  c->source2 = handleValue2 = T;
+  return true;
 }
 
 void CoolPropModel::compute1PProperties_Thxi(double T, double h, const double* xi, VLEFluidMixtureCache* cache) {

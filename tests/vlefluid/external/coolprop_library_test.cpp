@@ -471,17 +471,28 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
     onTheLine(c, o, context);
     Korvella_VLEFluid_destroyExternalObject(o);
   }
-  const FluidAtT if97{"COOLPROP.IF97::Water", "IF97::Water", 400};
-  RecordingContext context;
-  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(if97.medium, 0, nullptr, 1, context);
-  ASSERT_NE(o, nullptr);
-  // IF97 computes no saturation derivatives, said at its first saturation.
-  Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(if97.T, nullptr, o);
-  context.take();
+  // A backend without saturation derivatives (IF97) or transport (cubic)
+  // says so at its first saturation, before the states are asked.
+  auto afterFirstSaturation = [&](const FluidAtT& c, bool besideToo) {
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(c.T, nullptr, o);
+    context.take();
+    if (besideToo) beside(c, o, context);
+    onTheLine(c, o, context);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  };
   // IF97 has a state at its saturation pressure only by the phase's side.
-  beside(if97, o, context);
-  onTheLine(if97, o, context);
-  Korvella_VLEFluid_destroyExternalObject(o);
+  afterFirstSaturation({"COOLPROP.IF97::Water", "IF97::Water", 400}, true);
+  // A cubic backend states its saturation pressure 1e-5 away from the
+  // pressure of its coexisting phases (PR propane at 300 K: 997429.8 Pa,
+  // where both phases of its saturation lie at 997441.7 Pa), so no (p, T)
+  // state holds the saturated phase's h or s to more than four digits.
+  for (const FluidAtT& c : {FluidAtT{"COOLPROP.PR::Propane", "PR::Propane", 300},
+                            FluidAtT{"COOLPROP.PR::Propane", "PR::Propane", 340},
+                            FluidAtT{"COOLPROP.SRK::Propane", "SRK::Propane", 320}})
+    afterFirstSaturation(c, false);
 }
 
 // A one-phase state below the critical point is liquid above the
