@@ -186,6 +186,11 @@ class CoolPropModel : public VLEFluidModel {
   void settleLevel(VLEFluidMixtureCache* cache);
   // The transport step of a quick state step, unless done or deferred.
   void finishTransport(VLEFluidMixtureCache* cache);
+  // CoolProp's (h, p) and (p, s) flashes of a mixture inside the dome take
+  // it a quarter of a second or more, its (p, Q) flash a millisecond: the
+  // current two-phase state is brought back by the latter when the
+  // saturation or another object moved the model's state.
+  void sourceByQuality(VLEFluidMixtureCache* cache);
   // The main state no longer comes from a CoolProp update of the model.
   void forgetSource(VLEFluidMixtureCache* cache);
   void saturation(bool atPressure, double value, VLEFluidMixtureCache* cache);
@@ -208,8 +213,16 @@ class CoolPropModel : public VLEFluidModel {
   // phases differ in molar mass. False (e set) where CoolProp has none.
   bool massQuality(double molar, double* q, CoolProp::ErrorTriple& e);
   // The enthalpy of a mixture's two-phase state at p whose vapour is the
-  // mass fraction q of it; false (reported) where none is found.
-  bool enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h);
+  // mass fraction q of it, and its molar quality; false (reported) where
+  // none is found.
+  bool enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h, double* molar);
+  // The (p, h) state that a (p, q) step of a mixture is setting, with the
+  // molar quality CoolProp gives it.
+  struct KnownQuality {
+    bool set = false;
+    double p = 0, h = 0, molar = 0;
+  };
+  KnownQuality knownQuality;
   // The vapour mass fraction of the two-phase state at p of molar quality
   // molar; NaN where CoolProp has none.
   double massQualityAt(double p, double molar);

@@ -299,7 +299,8 @@ struct QualityAt {
 
 }  // namespace
 
-bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h) {
+bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h,
+                                          double* molar) {
   const Numbers& n = cpNumbers;
   // The vapour's mass fraction rises with its mole fraction, from 0 at the
   // bubble point to 1 at the dew point.
@@ -316,6 +317,7 @@ bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCac
                                                        korvella::numerics::BrentSignTest::Compare, &root) &&
                       std::fabs(massQualityAt(p, root) - q) <= 1e-10;
   if (solved) *h = routines.AbstractState_keyed_output(stateHandle, n.Hmass, &e.code, e.text, kBuffer);
+  *molar = root;
   if (solved && !e.code && std::isfinite(*h)) return true;
   KORVELLA_ERROR(cache->callbackFunctions, "CoolPropModel::setState_pqxi", cache->mediumPointerID,
                  "No two-phase state of %s with a vapour mass fraction of %g was found at p = %g Pa. %s\n",
@@ -336,10 +338,12 @@ void CoolPropModel::setState_pqxi(double p, double q, const double* xi, VLEFluid
   if (inside) ensureCritical(cache);
   if (!inside || !(p < cache->state_ccb.p)) return VLEFluidModel::setState_pqxi(p, q, xi, cache);
   if (VLEFluidMixtureCache_answerStoredFailure(cache, KORVELLA_FAILED_pqxi, p, q, xi)) return;
-  double h = 0;
-  if (!enthalpyOfMassQuality(p, q, cache, &h))
+  double h = 0, molar = 0;
+  if (!enthalpyOfMassQuality(p, q, cache, &h, &molar))
     return VLEFluidMixtureCache_storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  knownQuality = {true, p, h, molar};
   setState_phxi(p, h, xi, cache);
+  knownQuality.set = false;
 }
 
 void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
@@ -494,6 +498,15 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
       v2 = TIn;
     }
   }
+  // The (p, h) state of a mixture's (p, q) is the (p, Q) state the search
+  // for its molar quality ended on: CoolProp's (h, p) flash of it would take
+  // a hundred times longer.
+  if (mixture && P.id == KORVELLA_FAILED_phxi && knownQuality.set && knownQuality.p == a && knownQuality.h == b &&
+      n.PQ >= 0) {
+    pair = n.PQ;
+    v1 = a;
+    v2 = knownQuality.molar;
+  }
   bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
@@ -531,6 +544,7 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     return false;
   }
   cache->twoPhase = phase == kPhaseTwoPhase;
+  if (cache->twoPhase && mixture && (pair == n.HmassP || pair == n.PSmass)) sourceByQuality(cache);
   // A two-phase state mixes its coexisting phases: the saturation at its
   // pressure (temperature), which the step of a one-phase state never needs.
   if (cache->twoPhase && quickStep &&
@@ -558,6 +572,19 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
                    ? 0.0
                    : 1.0;
   return cache->twoPhase || reachedByEnthalpyFlash(P, cache);
+}
+
+void CoolPropModel::sourceByQuality(VLEFluidMixtureCache* cache) {
+  const Numbers& n = cpNumbers;
+  if (n.PQ < 0 || n.P < 0 || n.Q < 0) return;
+  ErrorTriple e;
+  const double p = routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
+  const double q = e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.Q, &e.code, e.text, kBuffer);
+  if (e.code || !(p > 0 && q >= 0 && q <= 1)) return;
+  CoolPropCache* c = coolPropCache(cache);
+  c->sourcePair = handlePair = n.PQ;
+  c->source1 = handleValue1 = p;
+  c->source2 = handleValue2 = q;
 }
 
 bool CoolPropModel::reachedByEnthalpyFlash(const InputPair& P, VLEFluidMixtureCache* cache) {

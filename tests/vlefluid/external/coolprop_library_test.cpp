@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -64,6 +66,16 @@ class CoolPropLibrary : public ::testing::Test {
   template <class F>
   F routine(const char* name) {
     return reinterpret_cast<F>(dlsym(handle_, name));
+  }
+  // What a test needs for a state of its own: the factory, the update, the
+  // keyed output and the numbering of pairs and parameters.
+  auto stateRoutines() {
+    using namespace Korvella::CoolProp;
+    return std::tuple{routine<AbstractState_factory_t>("AbstractState_factory"),
+                      routine<AbstractState_update_t>("AbstractState_update"),
+                      routine<AbstractState_keyed_output_t>("AbstractState_keyed_output"),
+                      routine<get_input_pair_index_t>("get_input_pair_index"),
+                      routine<get_param_index_t>("get_param_index")};
   }
 
   fs::path root_;
@@ -571,11 +583,7 @@ TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
 // out of the state and into it from a host's (p, q) and (T, q).
 TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
   using namespace Korvella::CoolProp;
-  auto factory = routine<AbstractState_factory_t>("AbstractState_factory");
-  auto update = routine<AbstractState_update_t>("AbstractState_update");
-  auto keyed = routine<AbstractState_keyed_output_t>("AbstractState_keyed_output");
-  auto pairIndex = routine<get_input_pair_index_t>("get_input_pair_index");
-  auto paramIndex = routine<get_param_index_t>("get_param_index");
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
   long code = 0;
   char message[1000];
   const long state = factory("HEOS", "R410A.mix", &code, message, sizeof message);
@@ -647,6 +655,50 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
       EXPECT_NEAR(pT, p, 1e-7 * p);
       EXPECT_NEAR(hT, h, 1e-7 * std::fabs(h));
     }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// CoolProp's (h, p) flash of a mixture inside the dome takes it a quarter
+// of a second or more, its (p, Q) and (p, T) flashes a millisecond. A
+// two-phase state of a mixture costs the bridge at most the one slow flash
+// of its own pair: the state is brought back by its pressure and quality
+// (after the saturation moved it, or another object did), and its (p, q)
+// state is the (p, Q) state the search for its quality ends on.
+TEST_F(CoolPropLibrary, AMixturesTwoPhaseStateTakesNoNeedlessSlowFlash) {
+  using namespace Korvella::CoolProp;
+  using Clock = std::chrono::steady_clock;
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
+  long code = 0;
+  char message[1000];
+  auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
+  const char* medium = "COOLPROP.R410A.mix";
+  void* o = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "slow flashes");
+  ASSERT_NE(o, nullptr);
+  const long state = factory("HEOS", "R410A.mix", &code, message, sizeof message);
+  ASSERT_EQ(code, 0) << message;
+  const double p = 3e5;
+  update(state, pairIndex("PQ_INPUTS"), p, 0.1, &code, message, sizeof message);
+  const double h = keyed(state, paramIndex("Hmass"), &code, message, sizeof message);
+  // The library's own (h, p) flash of the state.
+  Clock::time_point start = Clock::now();
+  update(state, pairIndex("HmassP_INPUTS"), h, p, &code, message, sizeof message);
+  const double slow = seconds(start);
+  ASSERT_EQ(code, 0) << message;
+  const double d = keyed(state, paramIndex("Dmass"), &code, message, sizeof message);
+  // By name the transport waits for a word that reads it: the state is
+  // brought back then, here after another object moved the model's state.
+  expectSame(Korvella_VLEFluidFunctions_density_phxi(p, h, nullptr, medium, 1), d, "density");
+  Korvella_VLEFluidObjectFunctions_density_pTxi(1e6, 350, nullptr, o);
+  start = Clock::now();
+  Korvella_VLEFluidFunctions_dynamicViscosity_phxi(p, h, nullptr, medium, 1);
+  EXPECT_LT(seconds(start), 0.2 * slow) << "the state was brought back by its (h, p) flash";
+  const double x = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o);
+  double hq = 0;
+  start = Clock::now();
+  Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(p, x, nullptr, o, &hq);
+  EXPECT_LT(seconds(start), 0.2 * slow) << "the (p, q) state took an (h, p) flash";
+  EXPECT_NEAR(hq, h, 1e-7 * std::fabs(h));
+  expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, hq, nullptr, o), d, "density of the (p, q) state");
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
