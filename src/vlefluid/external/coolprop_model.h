@@ -46,7 +46,9 @@ class CoolPropModel : public VLEFluidModel {
                                          CallbackFunctions* context);
   // The process-wide library handle, loaded from folder when none is loaded
   // yet (NULL when it cannot be), with its routines and numbers resolved.
-  static void* loadLibrary(const std::string& folder);
+  // NULL too when folder holds another library than the loaded one: other
+  // then says which two.
+  static void* loadLibrary(const std::string& folder, std::string* other = nullptr);
   static const CoolProp::Routines& libraryRoutines();
   static const CoolProp::Numbers& numbers();
   // The catalogue's name of a fluid of CoolProp's fluid list: "CoolProp."

@@ -702,6 +702,32 @@ TEST_F(CoolPropLibrary, AMixturesTwoPhaseStateTakesNoNeedlessSlowFlash) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// The process keeps the CoolProp library it loaded first. A medium whose
+// folder holds another library is refused with a message naming both, not
+// answered with the first library's fluids and values; a folder that holds
+// the loaded library under a link of its own is served.
+TEST_F(CoolPropLibrary, AFolderWithAnotherLibraryIsRefused) {
+  expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, "COOLPROP.Water", 1),
+             props("D", "P", 1e5, "T", 300, "Water"), "the library of the data folder");
+  const fs::path other = root_ / "other" / "linux64", same = root_ / "same" / "linux64";
+  fs::create_directories(other);
+  fs::create_directories(same);
+  fs::copy_file(KORVELLA_COOLPROP_DOUBLE, other / "libCoolProp.so");
+  fs::create_symlink(fs::canonical(root_ / "CoolProp" / "linux64" / "libCoolProp.so"), same / "libCoolProp.so");
+  RecordingContext context;
+  const std::string refused = "COOLPROP.Water(PATH=\"" + other.parent_path().string() + "\")";
+  EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions(refused.c_str(), 0, nullptr, 1, context), nullptr);
+  const std::vector<std::string> texts = context.take();
+  EXPECT_TRUE(textsContain(texts, (other / "libCoolProp.so").string() + "\" cannot be loaded")) << texts.size();
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, refused.c_str(), 1), -1);
+  const std::string served = "COOLPROP.Water(PATH=\"" + same.parent_path().string() + "\")";
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(served.c_str(), 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  expectSame(Korvella_VLEFluidObjectFunctions_density_pTxi(1e5, 300, nullptr, o), props("D", "P", 1e5, "T", 300, "Water"),
+             "the library of the folder named by its option");
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // A model CoolProp does not have for a fluid (transport of a cubic
 // backend, surface tension of a mixture) is said once for the medium, not
 // at every call of a host's loop; its value is -1.
