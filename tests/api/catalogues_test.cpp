@@ -2,6 +2,7 @@
 // listed name is accepted by its family, and the build-once / rebuild-after-
 // new-data-path life cycle.
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cctype>
@@ -365,7 +366,25 @@ TEST_F(CatalogueWalk, EveryVLEFluidMakesAnObjectThatAnswers) {
   walk(vleNames(), {}, checkVLEFluid);
 }
 
-// The real CoolProp library, where it is at hand, lists its own fluids.
+// The file of the CoolProp library this process has loaded, "" for none.
+std::string loadedCoolPropLibrary() {
+  std::string found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const std::string file = "/libCoolProp.so";
+        if (name.size() < file.size() || name.compare(name.size() - file.size(), file.size(), file) != 0) return 0;
+        *static_cast<std::string*>(data) = name;
+        return 1;
+      },
+      &found);
+  return found;
+}
+
+// The real CoolProp library, where it is at hand, lists its own fluids. A
+// process keeps the CoolProp library it loaded first: after a test of the
+// same process loaded another one, the real library's folder is refused and
+// lists none of the other's fluids as its own.
 TEST_F(CatalogueWalk, EveryCoolPropFluidOfTheRealLibraryAnswers) {
   const std::filesystem::path real =
       std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / ".." / "shared" / "coolprop" / "linux64" / "libCoolProp.so";
@@ -378,6 +397,14 @@ TEST_F(CatalogueWalk, EveryCoolPropFluidOfTheRealLibraryAnswers) {
   std::vector<std::string> names;
   for (const std::string& name : vleNames())
     if (name.rfind("CoolProp.", 0) == 0) names.push_back(name);
+  const std::string loaded = loadedCoolPropLibrary();
+  std::error_code missing;
+  if (!loaded.empty() && !std::filesystem::equivalent(loaded, real, missing)) {
+    EXPECT_TRUE(names.empty()) << "the fluids of " << loaded << " were listed for " << real;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, "COOLPROP.Water", 1), -1);
+    Korvella_freeAllMemory();
+    return;
+  }
   EXPECT_GT(names.size(), 100u);
   walk(names, {}, checkVLEFluid);
 }

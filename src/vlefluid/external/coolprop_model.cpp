@@ -4,6 +4,7 @@
 #include "vlefluid/external/coolprop_model.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,34 @@ void* g_library = nullptr;
 int g_linuxErrorShown = 0;
 Routines g_routines;
 Numbers g_numbers;
+// The file the library was loaded from, by its path then and its identity
+// (a folder may name the same file through a link).
+std::string g_libraryFile;
+dev_t g_libraryDevice = 0;
+ino_t g_libraryInode = 0;
+bool g_libraryIdentified = false;
+
+void identifyLibrary() {
+  Dl_info info{};
+  struct stat st {};
+  if (!g_routines.AbstractState_factory ||
+      !dladdr(reinterpret_cast<void*>(g_routines.AbstractState_factory), &info) || !info.dli_fname)
+    return;
+  g_libraryFile = info.dli_fname;
+  if (stat(info.dli_fname, &st) != 0) return;
+  g_libraryDevice = st.st_dev;
+  g_libraryInode = st.st_ino;
+  g_libraryIdentified = true;
+}
+
+// The file of a CoolProp library in folder when it is another one than the
+// library the process has loaded, else "".
+std::string otherLibraryIn(const std::string& folder) {
+  const std::string file = folder + "/linux64/libCoolProp.so";
+  struct stat st {};
+  if (!g_library || !g_libraryIdentified || stat(file.c_str(), &st) != 0) return "";
+  return st.st_dev == g_libraryDevice && st.st_ino == g_libraryInode ? "" : file;
+}
 
 void resolve(void* library, Routines& r) {
 #define KORVELLA_COOLPROP_RESOLVE(name, type) r.name = reinterpret_cast<type>(dlsym(library, #name));
@@ -194,7 +223,7 @@ void copyText(char (&field)[N], const char* text) {
 
 }  // namespace
 
-void* CoolPropModel::loadLibrary(const std::string& folder) {
+void* CoolPropModel::loadLibrary(const std::string& folder, std::string* other) {
   std::lock_guard<std::mutex> guard(g_libraryGuard);
   if (!g_library) {
     void* library = LoadDynamicLibrary(folder.c_str(), "libCoolProp.so", &g_linuxErrorShown);
@@ -202,9 +231,18 @@ void* CoolPropModel::loadLibrary(const std::string& folder) {
       resolve(library, g_routines);
       resolveNumbers(g_routines, g_numbers);
       g_library = library;
+      identifyLibrary();
     }
+    return g_library;
   }
-  return g_library;
+  // The process keeps the library it loaded first: a folder holding another
+  // one would be answered by the first library's fluids and values.
+  const std::string file = otherLibraryIn(folder);
+  if (file.empty()) return g_library;
+  if (other)
+    *other = "The CoolProp library \"" + file + "\" cannot be loaded: this process has loaded \"" + g_libraryFile +
+             "\" and keeps it.";
+  return nullptr;
 }
 
 const Routines& CoolPropModel::libraryRoutines() { return g_routines; }
@@ -235,9 +273,13 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
                    "The KorvellaDataPath was not found, so the CoolProp dll was not found.");
     return refuse(info);
   }
-  if (!loadLibrary(folder)) {
-    KORVELLA_FATAL(context, kTestName, -2,
-                   "Failed to load CoolProp binary. The search path is \"%s\".\n", folder.c_str());
+  std::string other;
+  if (!loadLibrary(folder, &other)) {
+    if (!other.empty())
+      KORVELLA_FATAL(context, kTestName, -2, "%s\n", other.c_str());
+    else
+      KORVELLA_FATAL(context, kTestName, -2,
+                     "Failed to load CoolProp binary. The search path is \"%s\".\n", folder.c_str());
     return refuse(info);
   }
   const Routines& r = g_routines;

@@ -46,7 +46,9 @@ class CoolPropModel : public VLEFluidModel {
                                          CallbackFunctions* context);
   // The process-wide library handle, loaded from folder when none is loaded
   // yet (NULL when it cannot be), with its routines and numbers resolved.
-  static void* loadLibrary(const std::string& folder);
+  // NULL too when folder holds another library than the loaded one: other
+  // then says which two.
+  static void* loadLibrary(const std::string& folder, std::string* other = nullptr);
   static const CoolProp::Routines& libraryRoutines();
   static const CoolProp::Numbers& numbers();
   // The catalogue's name of a fluid of CoolProp's fluid list: "CoolProp."
@@ -186,6 +188,11 @@ class CoolPropModel : public VLEFluidModel {
   void settleLevel(VLEFluidMixtureCache* cache);
   // The transport step of a quick state step, unless done or deferred.
   void finishTransport(VLEFluidMixtureCache* cache);
+  // CoolProp's (h, p) and (p, s) flashes of a mixture inside the dome take
+  // it a quarter of a second or more, its (p, Q) flash a millisecond: the
+  // current two-phase state is brought back by the latter when the
+  // saturation or another object moved the model's state.
+  void sourceByQuality(VLEFluidMixtureCache* cache);
   // The main state no longer comes from a CoolProp update of the model.
   void forgetSource(VLEFluidMixtureCache* cache);
   void saturation(bool atPressure, double value, VLEFluidMixtureCache* cache);
@@ -193,6 +200,9 @@ class CoolPropModel : public VLEFluidModel {
   // of that side; false where y lies on neither line or no records are held.
   bool saturatedStateAt(double KorvellaFullState::*member, double T, double y,
                         VLEFluidMixtureCache* cache);
+  // The saturated liquid or vapour at T as the one-phase state of its
+  // density; false (quietly) where the backend gives none.
+  bool saturatedPhaseByDensity(bool vapour, double T, VLEFluidMixtureCache* cache);
   // A read of a value the library's backend does not compute (IF97 has no
   // compressibility, no saturation derivatives): the value is -1 and the
   // read no failure, said once for the medium. Other failures stand.
@@ -205,8 +215,16 @@ class CoolPropModel : public VLEFluidModel {
   // phases differ in molar mass. False (e set) where CoolProp has none.
   bool massQuality(double molar, double* q, CoolProp::ErrorTriple& e);
   // The enthalpy of a mixture's two-phase state at p whose vapour is the
-  // mass fraction q of it; false (reported) where none is found.
-  bool enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h);
+  // mass fraction q of it, and its molar quality; false (reported) where
+  // none is found.
+  bool enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h, double* molar);
+  // The (p, h) state that a (p, q) step of a mixture is setting, with the
+  // molar quality CoolProp gives it.
+  struct KnownQuality {
+    bool set = false;
+    double p = 0, h = 0, molar = 0;
+  };
+  KnownQuality knownQuality;
   // The vapour mass fraction of the two-phase state at p of molar quality
   // molar; NaN where CoolProp has none.
   double massQualityAt(double p, double molar);

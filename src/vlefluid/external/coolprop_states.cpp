@@ -299,7 +299,8 @@ struct QualityAt {
 
 }  // namespace
 
-bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h) {
+bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h,
+                                          double* molar) {
   const Numbers& n = cpNumbers;
   // The vapour's mass fraction rises with its mole fraction, from 0 at the
   // bubble point to 1 at the dew point.
@@ -316,6 +317,7 @@ bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCac
                                                        korvella::numerics::BrentSignTest::Compare, &root) &&
                       std::fabs(massQualityAt(p, root) - q) <= 1e-10;
   if (solved) *h = routines.AbstractState_keyed_output(stateHandle, n.Hmass, &e.code, e.text, kBuffer);
+  *molar = root;
   if (solved && !e.code && std::isfinite(*h)) return true;
   KORVELLA_ERROR(cache->callbackFunctions, "CoolPropModel::setState_pqxi", cache->mediumPointerID,
                  "No two-phase state of %s with a vapour mass fraction of %g was found at p = %g Pa. %s\n",
@@ -336,10 +338,12 @@ void CoolPropModel::setState_pqxi(double p, double q, const double* xi, VLEFluid
   if (inside) ensureCritical(cache);
   if (!inside || !(p < cache->state_ccb.p)) return VLEFluidModel::setState_pqxi(p, q, xi, cache);
   if (VLEFluidMixtureCache_answerStoredFailure(cache, KORVELLA_FAILED_pqxi, p, q, xi)) return;
-  double h = 0;
-  if (!enthalpyOfMassQuality(p, q, cache, &h))
+  double h = 0, molar = 0;
+  if (!enthalpyOfMassQuality(p, q, cache, &h, &molar))
     return VLEFluidMixtureCache_storeFailure(cache, KORVELLA_FAILED_pqxi, p, q);
+  knownQuality = {true, p, h, molar};
   setState_phxi(p, h, xi, cache);
+  knownQuality.set = false;
 }
 
 void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
@@ -494,6 +498,15 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
       v2 = TIn;
     }
   }
+  // The (p, h) state of a mixture's (p, q) is the (p, Q) state the search
+  // for its molar quality ended on: CoolProp's (h, p) flash of it would take
+  // a hundred times longer.
+  if (mixture && P.id == KORVELLA_FAILED_phxi && knownQuality.set && knownQuality.p == a && knownQuality.h == b &&
+      n.PQ >= 0) {
+    pair = n.PQ;
+    v1 = a;
+    v2 = knownQuality.molar;
+  }
   bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
@@ -531,6 +544,7 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     return false;
   }
   cache->twoPhase = phase == kPhaseTwoPhase;
+  if (cache->twoPhase && mixture && (pair == n.HmassP || pair == n.PSmass)) sourceByQuality(cache);
   // A two-phase state mixes its coexisting phases: the saturation at its
   // pressure (temperature), which the step of a one-phase state never needs.
   if (cache->twoPhase && quickStep &&
@@ -558,6 +572,19 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
                    ? 0.0
                    : 1.0;
   return cache->twoPhase || reachedByEnthalpyFlash(P, cache);
+}
+
+void CoolPropModel::sourceByQuality(VLEFluidMixtureCache* cache) {
+  const Numbers& n = cpNumbers;
+  if (n.PQ < 0 || n.P < 0 || n.Q < 0) return;
+  ErrorTriple e;
+  const double p = routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
+  const double q = e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.Q, &e.code, e.text, kBuffer);
+  if (e.code || !(p > 0 && q >= 0 && q <= 1)) return;
+  CoolPropCache* c = coolPropCache(cache);
+  c->sourcePair = handlePair = n.PQ;
+  c->source1 = handleValue1 = p;
+  c->source2 = handleValue2 = q;
 }
 
 bool CoolPropModel::reachedByEnthalpyFlash(const InputPair& P, VLEFluidMixtureCache* cache) {
@@ -705,13 +732,20 @@ bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T
     return false;
   // Past the line's own value by no more than its last digits: the
   // inversion's root would be the saturation pressure itself, where a
-  // (p, T) state is the liquid whichever line y lies on.
+  // (p, T) state is the liquid whichever line y lies on. The saturated
+  // phase is its density's state, that phase imposed; where the backend has
+  // no such flash, the (p, T) state beside the line.
   constexpr double kOnLine = 1e-10;
   auto on = [&](const KorvellaFullState& r) {
     return r.*member != KORVELLA_INVALID && std::fabs(y - r.*member) <= kOnLine * std::fabs(r.*member);
   };
   const bool atDew = on(dew);
   if (!atDew && !on(bubble)) return false;
+  auto holds = [&] {
+    return !cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3;
+  };
+  if (saturatedPhaseByDensity(atDew, T, cache) && holds()) return true;
+  cache->computeFailed = 0;
   // The (p, T) state on the line's side of the saturation pressure, by one
   // digit, then by more for a backend that tells the sides by its own
   // saturation pressure (cubic ones, IF97). Where none holds y the state is
@@ -723,10 +757,44 @@ bool CoolPropModel::saturatedStateAt(double KorvellaFullState::*member, double T
       const double p = offset > 0 ? pSat * (1 + side * offset) : std::nextafter(pSat, side * HUGE_VAL);
       compute1PProperties_pTxi(p, T, nullptr, cache);
     }
-    if (!cache->computeFailed && std::fabs(cache->state.*member - y) <= 1e-6 * std::fabs(y) + 1e-3) return true;
+    if (holds()) return true;
     cache->computeFailed = 0;
   }
   return false;
+}
+
+bool CoolPropModel::saturatedPhaseByDensity(bool vapour, double T, VLEFluidMixtureCache* cache) {
+  const Numbers& n = cpNumbers;
+  const KorvellaFullState& saturated = vapour ? cache->state_v_dew : cache->state_l_bubble;
+  const double pSat = saturated.p;
+  if (n.DmassT < 0 || n.QT < 0 || !routines.AbstractState_specify_phase || !routines.AbstractState_unspecify_phase ||
+      !(saturated.d > 0))
+    return false;
+  ErrorTriple e;
+  routines.AbstractState_specify_phase(stateHandle, vapour ? "phase_gas" : "phase_liquid", &e.code, e.text, kBuffer);
+  if (e.code) return false;
+  {
+    // A backend without this flash (IF97) is left to the (p, T) states.
+    korvella::MessageHold quiet;
+    computeState(kDT, saturated.d, T, cache, false);
+  }
+  routines.AbstractState_unspecify_phase(stateHandle, &e.code, e.text, kBuffer);
+  if (e.code || cache->computeFailed) {
+    handleOwner = nullptr;
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  // The state carries the line's pressure, as the saturation records do:
+  // the cubic backends state it 1e-5 from the pressure of their coexisting
+  // phases (PR propane at 300 K: 997429.8 Pa against 997441.7 Pa).
+  cache->state.p = pSat;
+  // A plain (d, T) update would put that density inside the dome: the
+  // object's state is brought back by the saturation at T.
+  CoolPropCache* c = coolPropCache(cache);
+  c->sourcePair = handlePair = n.QT;
+  c->source1 = handleValue1 = vapour ? 1 : 0;
+  c->source2 = handleValue2 = T;
+  return true;
 }
 
 void CoolPropModel::compute1PProperties_Thxi(double T, double h, const double* xi, VLEFluidMixtureCache* cache) {

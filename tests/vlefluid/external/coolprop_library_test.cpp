@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -64,6 +66,16 @@ class CoolPropLibrary : public ::testing::Test {
   template <class F>
   F routine(const char* name) {
     return reinterpret_cast<F>(dlsym(handle_, name));
+  }
+  // What a test needs for a state of its own: the factory, the update, the
+  // keyed output and the numbering of pairs and parameters.
+  auto stateRoutines() {
+    using namespace Korvella::CoolProp;
+    return std::tuple{routine<AbstractState_factory_t>("AbstractState_factory"),
+                      routine<AbstractState_update_t>("AbstractState_update"),
+                      routine<AbstractState_keyed_output_t>("AbstractState_keyed_output"),
+                      routine<get_input_pair_index_t>("get_input_pair_index"),
+                      routine<get_param_index_t>("get_param_index")};
   }
 
   fs::path root_;
@@ -471,17 +483,28 @@ TEST_F(CoolPropLibrary, AStateOnTheSaturationLineIsThePhaseOnItsSide) {
     onTheLine(c, o, context);
     Korvella_VLEFluid_destroyExternalObject(o);
   }
-  const FluidAtT if97{"COOLPROP.IF97::Water", "IF97::Water", 400};
-  RecordingContext context;
-  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(if97.medium, 0, nullptr, 1, context);
-  ASSERT_NE(o, nullptr);
-  // IF97 computes no saturation derivatives, said at its first saturation.
-  Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(if97.T, nullptr, o);
-  context.take();
+  // A backend without saturation derivatives (IF97) or transport (cubic)
+  // says so at its first saturation, before the states are asked.
+  auto afterFirstSaturation = [&](const FluidAtT& c, bool besideToo) {
+    RecordingContext context;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(c.medium, 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(c.T, nullptr, o);
+    context.take();
+    if (besideToo) beside(c, o, context);
+    onTheLine(c, o, context);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  };
   // IF97 has a state at its saturation pressure only by the phase's side.
-  beside(if97, o, context);
-  onTheLine(if97, o, context);
-  Korvella_VLEFluid_destroyExternalObject(o);
+  afterFirstSaturation({"COOLPROP.IF97::Water", "IF97::Water", 400}, true);
+  // A cubic backend states its saturation pressure 1e-5 away from the
+  // pressure of its coexisting phases (PR propane at 300 K: 997429.8 Pa,
+  // where both phases of its saturation lie at 997441.7 Pa), so no (p, T)
+  // state holds the saturated phase's h or s to more than four digits.
+  for (const FluidAtT& c : {FluidAtT{"COOLPROP.PR::Propane", "PR::Propane", 300},
+                            FluidAtT{"COOLPROP.PR::Propane", "PR::Propane", 340},
+                            FluidAtT{"COOLPROP.SRK::Propane", "SRK::Propane", 320}})
+    afterFirstSaturation(c, false);
 }
 
 // A one-phase state below the critical point is liquid above the
@@ -560,11 +583,7 @@ TEST_F(CoolPropLibrary, AFailureWithoutTextIsStillSaid) {
 // out of the state and into it from a host's (p, q) and (T, q).
 TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
   using namespace Korvella::CoolProp;
-  auto factory = routine<AbstractState_factory_t>("AbstractState_factory");
-  auto update = routine<AbstractState_update_t>("AbstractState_update");
-  auto keyed = routine<AbstractState_keyed_output_t>("AbstractState_keyed_output");
-  auto pairIndex = routine<get_input_pair_index_t>("get_input_pair_index");
-  auto paramIndex = routine<get_param_index_t>("get_param_index");
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
   long code = 0;
   char message[1000];
   const long state = factory("HEOS", "R410A.mix", &code, message, sizeof message);
@@ -636,6 +655,76 @@ TEST_F(CoolPropLibrary, TwoPhaseStatesOfMixtures) {
       EXPECT_NEAR(pT, p, 1e-7 * p);
       EXPECT_NEAR(hT, h, 1e-7 * std::fabs(h));
     }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// CoolProp's (h, p) flash of a mixture inside the dome takes it a quarter
+// of a second or more, its (p, Q) and (p, T) flashes a millisecond. A
+// two-phase state of a mixture costs the bridge at most the one slow flash
+// of its own pair: the state is brought back by its pressure and quality
+// (after the saturation moved it, or another object did), and its (p, q)
+// state is the (p, Q) state the search for its quality ends on.
+TEST_F(CoolPropLibrary, AMixturesTwoPhaseStateTakesNoNeedlessSlowFlash) {
+  using namespace Korvella::CoolProp;
+  using Clock = std::chrono::steady_clock;
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
+  long code = 0;
+  char message[1000];
+  auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
+  const char* medium = "COOLPROP.R410A.mix";
+  void* o = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "slow flashes");
+  ASSERT_NE(o, nullptr);
+  const long state = factory("HEOS", "R410A.mix", &code, message, sizeof message);
+  ASSERT_EQ(code, 0) << message;
+  const double p = 3e5;
+  update(state, pairIndex("PQ_INPUTS"), p, 0.1, &code, message, sizeof message);
+  const double h = keyed(state, paramIndex("Hmass"), &code, message, sizeof message);
+  // The library's own (h, p) flash of the state.
+  Clock::time_point start = Clock::now();
+  update(state, pairIndex("HmassP_INPUTS"), h, p, &code, message, sizeof message);
+  const double slow = seconds(start);
+  ASSERT_EQ(code, 0) << message;
+  const double d = keyed(state, paramIndex("Dmass"), &code, message, sizeof message);
+  // By name the transport waits for a word that reads it: the state is
+  // brought back then, here after another object moved the model's state.
+  expectSame(Korvella_VLEFluidFunctions_density_phxi(p, h, nullptr, medium, 1), d, "density");
+  Korvella_VLEFluidObjectFunctions_density_pTxi(1e6, 350, nullptr, o);
+  start = Clock::now();
+  Korvella_VLEFluidFunctions_dynamicViscosity_phxi(p, h, nullptr, medium, 1);
+  EXPECT_LT(seconds(start), 0.2 * slow) << "the state was brought back by its (h, p) flash";
+  const double x = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o);
+  double hq = 0;
+  start = Clock::now();
+  Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(p, x, nullptr, o, &hq);
+  EXPECT_LT(seconds(start), 0.2 * slow) << "the (p, q) state took an (h, p) flash";
+  EXPECT_NEAR(hq, h, 1e-7 * std::fabs(h));
+  expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, hq, nullptr, o), d, "density of the (p, q) state");
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// The process keeps the CoolProp library it loaded first. A medium whose
+// folder holds another library is refused with a message naming both, not
+// answered with the first library's fluids and values; a folder that holds
+// the loaded library under a link of its own is served.
+TEST_F(CoolPropLibrary, AFolderWithAnotherLibraryIsRefused) {
+  expectSame(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, "COOLPROP.Water", 1),
+             props("D", "P", 1e5, "T", 300, "Water"), "the library of the data folder");
+  const fs::path other = root_ / "other" / "linux64", same = root_ / "same" / "linux64";
+  fs::create_directories(other);
+  fs::create_directories(same);
+  fs::copy_file(KORVELLA_COOLPROP_DOUBLE, other / "libCoolProp.so");
+  fs::create_symlink(fs::canonical(root_ / "CoolProp" / "linux64" / "libCoolProp.so"), same / "libCoolProp.so");
+  RecordingContext context;
+  const std::string refused = "COOLPROP.Water(PATH=\"" + other.parent_path().string() + "\")";
+  EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions(refused.c_str(), 0, nullptr, 1, context), nullptr);
+  const std::vector<std::string> texts = context.take();
+  EXPECT_TRUE(textsContain(texts, (other / "libCoolProp.so").string() + "\" cannot be loaded")) << texts.size();
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, refused.c_str(), 1), -1);
+  const std::string served = "COOLPROP.Water(PATH=\"" + same.parent_path().string() + "\")";
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(served.c_str(), 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  expectSame(Korvella_VLEFluidObjectFunctions_density_pTxi(1e5, 300, nullptr, o), props("D", "P", 1e5, "T", 300, "Water"),
+             "the library of the folder named by its option");
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
