@@ -25,6 +25,7 @@ constexpr int Q_KAPPA = 5;
 
 void BicubicSplineInterpolationModel::buildCellBlocks() {
   const int rows = static_cast<int>(knotsP.size()) - 1;
+  perWidthP.clear();
   for (int side = 0; side < 2; ++side) {
     cellBlock[side].clear();
     cellMask[side].clear();
@@ -66,12 +67,18 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     try {
       cellBlock[side].assign(cells * kBicubicQuantities * 16, 0.0);
       cellMask[side].assign(cells, 0);
+      perWidthH[side].assign(columns, 0.0);
+      perWidthP.assign(rows, 0.0);
     } catch (const std::bad_alloc&) {
       // The tables themselves serve, only slower.
       cellBlock[side].clear();
       cellMask[side].clear();
+      perWidthH[side].clear();
       continue;
     }
+    const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+    for (int j = 0; j < columns; ++j) perWidthH[side][j] = 1.0 / (knotsH[j + 1] - knotsH[j]);
+    for (int i = 0; i < rows; ++i) perWidthP[i] = 1.0 / (knotsP[i + 1] - knotsP[i]);
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < columns; ++j) {
         const size_t at = static_cast<size_t>(i) * columns + j;
@@ -116,17 +123,13 @@ void BicubicSplineInterpolationModel::fillNearCriticalRowEdges(int side, int row
   try {
     nearCriticalRowEdges[side].assign(
         static_cast<size_t>(last - nearCriticalFirst + 1) * columns * 2 * 4 * kEdgeQuantities, 0.0);
-    perWidthH[side].assign(columns, 0.0);
     nearCriticalRowIndex[side].assign(static_cast<size_t>(last - nearCriticalFirst + 1) * 2, {});
   } catch (const std::bad_alloc&) {
     nearCriticalRowEdges[side].clear();
-    perWidthH[side].clear();
     nearCriticalRowIndex[side].clear();
     nearCriticalEdgesExact[side] = false;
     return;
   }
-  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-  for (int j = 0; j < columns; ++j) perWidthH[side][j] = 1.0 / (knotsH[j + 1] - knotsH[j]);
   for (int i = nearCriticalFirst; i <= last; ++i)
     for (int r = 0; r < 2; ++r)
       nearCriticalRowIndex[side][2 * (i - nearCriticalFirst) + r].set(

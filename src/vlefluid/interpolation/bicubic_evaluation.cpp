@@ -44,6 +44,26 @@ SplineInterpolationCache* splineCache(VLEFluidMixtureCache* cache) {
 
 enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
 
+// spline::cellPoint's weights of the value alone from the cell's reciprocal
+// widths: the same products, without the two divisions that would wait for
+// the root's column.
+[[gnu::always_inline]] inline spline::CellPoint valueWeights(const double* knotsP, double perP,
+                                                             const double* knotsH, double perH,
+                                                             int i, int j, double p, double x) {
+  spline::CellPoint c;
+  c.t = (p - knotsP[i]) * perP;
+  c.u = (x - knotsH[j]) * perH;
+  const double t2 = c.t * c.t, u2 = c.u * c.u;
+  const double tp[4] = {1.0, c.t, t2, t2 * c.t};
+  const spline::Lanes u01 = {1.0, c.u}, u23 = {u2, u2 * c.u};
+  spline::Lanes* value = reinterpret_cast<spline::Lanes*>(c.value);
+  for (int k = 0; k < 4; ++k) {
+    value[2 * k] = tp[k] * u01;
+    value[2 * k + 1] = tp[k] * u23;
+  }
+  return c;
+}
+
 }  // namespace
 
 BicubicSplineInterpolationModel::GridPoint BicubicSplineInterpolationModel::gridPoint(
@@ -142,7 +162,8 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
         y[q] = sum + 0.0;
       }
     } else if (flat) {
-      const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
+      const spline::CellPoint cell =
+          valueWeights(knotsP.data(), perWidthP[i], knotsH, perWidthH[side][j], i, j, pl, x2);
       const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
       const unsigned mask = cellMask[side][at];
       for (int k = from; k < count; ++k) {
