@@ -146,9 +146,12 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
     // On the first grid line (u = 0, a saturated state) the cell's value is its
     // lower edge's cubic in t, summed as the full product sums it: with every
     // coefficient and t finite, the terms in u add exact zeros there.
-    const double t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
-    if (x2 == 0.0 && knotsH[0] == 0.0 && std::isfinite(t) && !edgeUsable[side].empty() &&
-        edgeUsable[side][i]) {
+    // t is formed only there: a state off the line would divide for nothing.
+    const bool edge =
+        x2 == 0.0 && knotsH[0] == 0.0 && !edgeUsable[side].empty() && edgeUsable[side][i];
+    double t = 0.0;
+    if (edge) t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
+    if (edge && std::isfinite(t)) {
       const double t2 = t * t, t3 = t2 * t;
       const double* edges = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
       for (int k = from; k < count; ++k) {
