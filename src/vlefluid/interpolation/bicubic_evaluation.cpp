@@ -125,6 +125,21 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
   const double pl = g.p, x2 = g.x;
   const size_t at = static_cast<size_t>(i) * (n - 1) + j;
   const bool flat = !cellBlock[side].empty();
+  // The common record, off the first grid line and away from the critical
+  // pressure: the sums below without the cases they test for.
+  if (need == Need::Record && flat && x2 != 0.0 && !nearCriticalCell(i)) {
+    const spline::CellPoint cell =
+        valueWeights(knotsP.data(), perWidthP[i], knotsH, perWidthH[side][j], i, j, pl, x2);
+    const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
+    const unsigned mask = cellMask[side][at];
+    auto patch = [&](int q) {
+      return mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
+    };
+    st->T = knownT ? *knownT : patch(Q_T);
+    st->s = patch(Q_S);
+    st->d = inverse(patch(Q_V));
+    return;
+  }
   // The record's T, v and s lead the tables, the transport step's eta and
   // lambda end them. The near-critical cells move eta and lambda with the
   // rest.
