@@ -8,6 +8,7 @@
 
 #include "foundation/globals.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_record.h"
 #include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
@@ -574,7 +575,14 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
   const Need what = need(cache);
-  onePhase(p, h, side, hSat, cache, &at, what, &T);
+  // The common record without the one-phase step's frame.
+  if (what == Need::Record && T != bicubic::kNoCell && plainRecord(side, at, &cache->state, &T)) {
+    cache->cellRow = at.row;
+    cache->cellColumn = at.column;
+    cache->nu = bicubic::viscosityOverDensity(cache->state);
+  } else {
+    onePhase(p, h, side, hSat, cache, &at, what, &T);
+  }
   cache->state.T = T;
   // A clear state lies on its grid's side of its own saturated state, which
   // is what the phase test would find. Above the critical pressure the phase

@@ -11,6 +11,7 @@
 #include "numerics/preconditioning.h"
 #include "numerics/splines.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_record.h"
 #include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_cell.h"
@@ -22,14 +23,11 @@ namespace Korvella {
 
 namespace {
 
-constexpr double kLimit = 1e20;
-constexpr double kNoCell = -1e20;
-
-bool limited(double y) {
-  // The per-thread switch is read only for a value the cap would catch.
-  return (!(y <= kLimit) || y < 0.0) && propertyPreconditioningLimited();
-}
-double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }
+using bicubic::inverse;
+using bicubic::kLimit;
+using bicubic::kNoCell;
+using bicubic::limited;
+using bicubic::viscosityOverDensity;
 
 // Tables made without transport hold eta = 1e-20 and 1/lambda = 1e20:
 // such values mean "not available".
@@ -43,26 +41,6 @@ SplineInterpolationCache* splineCache(VLEFluidMixtureCache* cache) {
 }
 
 enum Quantity { Q_T, Q_V, Q_S, Q_CP, Q_BETA, Q_KAPPA, Q_W, Q_ETA, Q_LAMBDA };
-
-// spline::cellPoint's weights of the value alone from the cell's reciprocal
-// widths: the same products, without the two divisions that would wait for
-// the root's column.
-[[gnu::always_inline]] inline spline::CellPoint valueWeights(const double* knotsP, double perP,
-                                                             const double* knotsH, double perH,
-                                                             int i, int j, double p, double x) {
-  spline::CellPoint c;
-  c.t = (p - knotsP[i]) * perP;
-  c.u = (x - knotsH[j]) * perH;
-  const double t2 = c.t * c.t, u2 = c.u * c.u;
-  const double tp[4] = {1.0, c.t, t2, t2 * c.t};
-  const spline::Lanes u01 = {1.0, c.u}, u23 = {u2, u2 * c.u};
-  spline::Lanes* value = reinterpret_cast<spline::Lanes*>(c.value);
-  for (int k = 0; k < 4; ++k) {
-    value[2 * k] = tp[k] * u01;
-    value[2 * k + 1] = tp[k] * u23;
-  }
-  return c;
-}
 
 }  // namespace
 
@@ -125,21 +103,8 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
   const double pl = g.p, x2 = g.x;
   const size_t at = static_cast<size_t>(i) * (n - 1) + j;
   const bool flat = !cellBlock[side].empty();
-  // The common record, off the first grid line and away from the critical
-  // pressure: the sums below without the cases they test for.
-  if (need == Need::Record && flat && x2 != 0.0 && !nearCriticalCell(i)) {
-    const spline::CellPoint cell =
-        valueWeights(knotsP.data(), perWidthP[i], knotsH, perWidthH[side][j], i, j, pl, x2);
-    const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
-    const unsigned mask = cellMask[side][at];
-    auto patch = [&](int q) {
-      return mask >> q & 1u ? spline::dot16(spline::FlatCell{block + 16 * q}, cell.value) : kNoCell;
-    };
-    st->T = knownT ? *knownT : patch(Q_T);
-    st->s = patch(Q_S);
-    st->d = inverse(patch(Q_V));
-    return;
-  }
+  // The common record: the sums below without the cases they test for.
+  if (need == Need::Record && plainRecord(side, g, st, knownT)) return;
   // The record's T, v and s lead the tables, the transport step's eta and
   // lambda end them. The near-critical cells move eta and lambda with the
   // rest.
@@ -181,7 +146,7 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
       }
     } else if (flat) {
       const spline::CellPoint cell =
-          valueWeights(knotsP.data(), perWidthP[i], knotsH, perWidthH[side][j], i, j, pl, x2);
+          bicubic::valueWeights(knotsP.data(), perWidthP[i], knotsH, perWidthH[side][j], i, j, pl, x2);
       const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
       const unsigned mask = cellMask[side][at];
       for (int k = from; k < count; ++k) {
@@ -325,7 +290,6 @@ void BicubicSplineInterpolationModel::h_bubble_dew_pxi(double p, VLEFluidMixture
 // ---- one-phase states ---------------------------------------------------------------
 
 namespace {
-double viscosityOverDensity(const KorvellaFullState& st) { return st.eta > 0 ? st.eta / st.d : -1.0; }
 void derivedQuantities(VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);

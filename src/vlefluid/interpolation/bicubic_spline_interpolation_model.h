@@ -356,6 +356,12 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   [[gnu::always_inline]] inline void valuesAtInline(int side, const GridPoint& g,
                                                     KorvellaFullState* st, Need need,
                                                     const double* knownT = nullptr) const;
+  // The record (d, s, T) of a point off the first grid line and away from the
+  // critical pressure, summed directly from its cell (see bicubic_record.h),
+  // as valuesAt gives it; false, nothing set, at any other point.
+  [[gnu::always_inline]] inline bool plainRecord(int side, const GridPoint& g,
+                                                 KorvellaFullState* st,
+                                                 const double* knownT) const;
   // The records (d, s, T) of the saturated liquid at hb and vapour at hd, at
   // p inside clear row row (which sees p unbent), as valuesAt gives them;
   // false where a side's cell has no patch.
