@@ -8,6 +8,7 @@
 
 #include "foundation/globals.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_record.h"
 #include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_interpolation_cache.h"
@@ -25,6 +26,7 @@ constexpr int Q_KAPPA = 5;
 
 void BicubicSplineInterpolationModel::buildCellBlocks() {
   const int rows = static_cast<int>(knotsP.size()) - 1;
+  perWidthP.clear();
   for (int side = 0; side < 2; ++side) {
     cellBlock[side].clear();
     cellMask[side].clear();
@@ -66,12 +68,18 @@ void BicubicSplineInterpolationModel::buildCellBlocks() {
     try {
       cellBlock[side].assign(cells * kBicubicQuantities * 16, 0.0);
       cellMask[side].assign(cells, 0);
+      perWidthH[side].assign(columns, 0.0);
+      perWidthP.assign(rows, 0.0);
     } catch (const std::bad_alloc&) {
       // The tables themselves serve, only slower.
       cellBlock[side].clear();
       cellMask[side].clear();
+      perWidthH[side].clear();
       continue;
     }
+    const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
+    for (int j = 0; j < columns; ++j) perWidthH[side][j] = 1.0 / (knotsH[j + 1] - knotsH[j]);
+    for (int i = 0; i < rows; ++i) perWidthP[i] = 1.0 / (knotsP[i + 1] - knotsP[i]);
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < columns; ++j) {
         const size_t at = static_cast<size_t>(i) * columns + j;
@@ -116,17 +124,13 @@ void BicubicSplineInterpolationModel::fillNearCriticalRowEdges(int side, int row
   try {
     nearCriticalRowEdges[side].assign(
         static_cast<size_t>(last - nearCriticalFirst + 1) * columns * 2 * 4 * kEdgeQuantities, 0.0);
-    perWidthH[side].assign(columns, 0.0);
     nearCriticalRowIndex[side].assign(static_cast<size_t>(last - nearCriticalFirst + 1) * 2, {});
   } catch (const std::bad_alloc&) {
     nearCriticalRowEdges[side].clear();
-    perWidthH[side].clear();
     nearCriticalRowIndex[side].clear();
     nearCriticalEdgesExact[side] = false;
     return;
   }
-  const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
-  for (int j = 0; j < columns; ++j) perWidthH[side][j] = 1.0 / (knotsH[j + 1] - knotsH[j]);
   for (int i = nearCriticalFirst; i <= last; ++i)
     for (int r = 0; r < 2; ++r)
       nearCriticalRowIndex[side][2 * (i - nearCriticalFirst) + r].set(
@@ -571,7 +575,14 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   cache->state.h = h;
   cache->state_liq.h = hLiquid;
   const Need what = need(cache);
-  onePhase(p, h, side, hSat, cache, &at, what, &T);
+  // The common record without the one-phase step's frame.
+  if (what == Need::Record && T != bicubic::kNoCell && plainRecord(side, at, &cache->state, &T)) {
+    cache->cellRow = at.row;
+    cache->cellColumn = at.column;
+    cache->nu = bicubic::viscosityOverDensity(cache->state);
+  } else {
+    onePhase(p, h, side, hSat, cache, &at, what, &T);
+  }
   cache->state.T = T;
   // A clear state lies on its grid's side of its own saturated state, which
   // is what the phase test would find. Above the critical pressure the phase

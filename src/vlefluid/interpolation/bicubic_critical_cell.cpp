@@ -283,14 +283,14 @@ bool BicubicSplineInterpolationModel::nearCriticalRows(int side, int row, double
   // the terms in t exact zeros, the upper its upper edge.
   double value[2][kEdgeQuantities];
   {
-    const double u = (x1 - knotsH[j1]) * (1.0 / (knotsH[j1 + 1] - knotsH[j1]));
+    const double u = (x1 - knotsH[j1]) * perWidthH[side][j1];
     const double u2 = u * u, u3 = u2 * u;
     const double* e = rowEdge(side, row, j1, 0);
     for (int q = 0; q < kEdgeQuantities; ++q, e += 4)
       value[0][q] = (0.0 + (e[0] + e[2] * u2)) + (0.0 + (e[1] * u + e[3] * u3));
   }
   {
-    const double u = (x2 - knotsH[j2]) * (1.0 / (knotsH[j2 + 1] - knotsH[j2]));
+    const double u = (x2 - knotsH[j2]) * perWidthH[side][j2];
     const double* e = rowEdge(side, row, j2, 1);
     for (int q = 0; q < kEdgeQuantities; ++q) value[1][q] = cubicAt(e + 4 * q, u, u * u);
   }

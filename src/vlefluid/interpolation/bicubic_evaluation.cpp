@@ -11,6 +11,7 @@
 #include "numerics/preconditioning.h"
 #include "numerics/splines.h"
 #include "vlefluid/core/two_phase_models.h"
+#include "vlefluid/interpolation/bicubic_record.h"
 #include "vlefluid/interpolation/bicubic_row_root.h"
 #include "vlefluid/interpolation/bicubic_spline_interpolation_model.h"
 #include "vlefluid/interpolation/spline_cell.h"
@@ -22,14 +23,11 @@ namespace Korvella {
 
 namespace {
 
-constexpr double kLimit = 1e20;
-constexpr double kNoCell = -1e20;
-
-bool limited(double y) {
-  // The per-thread switch is read only for a value the cap would catch.
-  return (!(y <= kLimit) || y < 0.0) && propertyPreconditioningLimited();
-}
-double inverse(double y) { return limited(y) ? kLimit : 1.0 / y; }
+using bicubic::inverse;
+using bicubic::kLimit;
+using bicubic::kNoCell;
+using bicubic::limited;
+using bicubic::viscosityOverDensity;
 
 // Tables made without transport hold eta = 1e-20 and 1/lambda = 1e20:
 // such values mean "not available".
@@ -105,6 +103,8 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
   const double pl = g.p, x2 = g.x;
   const size_t at = static_cast<size_t>(i) * (n - 1) + j;
   const bool flat = !cellBlock[side].empty();
+  // The common record: the sums below without the cases they test for.
+  if (need == Need::Record && plainRecord(side, g, st, knownT)) return;
   // The record's T, v and s lead the tables, the transport step's eta and
   // lambda end them. The near-critical cells move eta and lambda with the
   // rest.
@@ -126,9 +126,12 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
     // On the first grid line (u = 0, a saturated state) the cell's value is its
     // lower edge's cubic in t, summed as the full product sums it: with every
     // coefficient and t finite, the terms in u add exact zeros there.
-    const double t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
-    if (x2 == 0.0 && knotsH[0] == 0.0 && std::isfinite(t) && !edgeUsable[side].empty() &&
-        edgeUsable[side][i]) {
+    // t is formed only there: a state off the line would divide for nothing.
+    const bool edge =
+        x2 == 0.0 && knotsH[0] == 0.0 && !edgeUsable[side].empty() && edgeUsable[side][i];
+    double t = 0.0;
+    if (edge) t = (pl - knotsP[i]) * (1.0 / (knotsP[i + 1] - knotsP[i]));
+    if (edge && std::isfinite(t)) {
       const double t2 = t * t, t3 = t2 * t;
       const double* edges = edgeBlock[side].data() + static_cast<size_t>(i) * kBicubicQuantities * 4;
       for (int k = from; k < count; ++k) {
@@ -142,7 +145,8 @@ inline void BicubicSplineInterpolationModel::valuesAtInline(int side, const Grid
         y[q] = sum + 0.0;
       }
     } else if (flat) {
-      const spline::CellPoint cell = spline::cellPoint(knotsP.data(), knotsH, i, j, pl, x2, false);
+      const spline::CellPoint cell =
+          bicubic::valueWeights(knotsP.data(), perWidthP[i], knotsH, perWidthH[side][j], i, j, pl, x2);
       const double* block = cellBlock[side].data() + at * kBicubicQuantities * 16;
       const unsigned mask = cellMask[side][at];
       for (int k = from; k < count; ++k) {
@@ -286,7 +290,6 @@ void BicubicSplineInterpolationModel::h_bubble_dew_pxi(double p, VLEFluidMixture
 // ---- one-phase states ---------------------------------------------------------------
 
 namespace {
-double viscosityOverDensity(const KorvellaFullState& st) { return st.eta > 0 ? st.eta / st.d : -1.0; }
 void derivedQuantities(VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);

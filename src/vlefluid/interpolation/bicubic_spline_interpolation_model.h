@@ -263,7 +263,10 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
     const int k = s >= kStartBuckets - 1 ? kStartBuckets - 1 : static_cast<int>(s);
     const float* at =
         temperatureStarts[side].data() + 2 * ((kStartBuckets + 1) * static_cast<size_t>(row) + k);
-    const double t = (p - knotsP[row]) / (knotsP[row + 1] - knotsP[row]), w = s - k;
+    // The guided rows have cell blocks, and with them the reciprocal widths:
+    // no division before the cell is fetched.
+    const double t = (p - knotsP[row]) * perWidthP[row];
+    const double w = s - k;
     const double lo = at[0] + t * (at[1] - at[0]), hi = at[2] + t * (at[3] - at[2]);
     const double x = lo + w * (hi - lo);
     const int last = (side ? nStephVapour : nStephLiquid) - 2;
@@ -353,6 +356,12 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   [[gnu::always_inline]] inline void valuesAtInline(int side, const GridPoint& g,
                                                     KorvellaFullState* st, Need need,
                                                     const double* knownT = nullptr) const;
+  // The record (d, s, T) of a point off the first grid line and away from the
+  // critical pressure, summed directly from its cell (see bicubic_record.h),
+  // as valuesAt gives it; false, nothing set, at any other point.
+  [[gnu::always_inline]] inline bool plainRecord(int side, const GridPoint& g,
+                                                 KorvellaFullState* st,
+                                                 const double* knownT) const;
   // The records (d, s, T) of the saturated liquid at hb and vapour at hd, at
   // p inside clear row row (which sees p unbent), as valuesAt gives them;
   // false where a side's cell has no patch.
@@ -401,10 +410,13 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // read at the rows. Filled where the edges are exact.
   static constexpr int kEdgeQuantities = 6;
   std::vector<double> nearCriticalRowEdges[2];
-  // With them, per side the reciprocal widths of the grid's columns and per
-  // near-critical cell its two rows' TemperatureLine::Index.
-  std::vector<double> perWidthH[2];
+  // With them, per near-critical cell its two rows' TemperatureLine::Index.
   std::vector<TemperatureLine::Index> nearCriticalRowIndex[2];
+  // With the cell blocks (present where they are), the reciprocal widths of
+  // the pressure cells and, per side, of the grid's columns, as a cell's
+  // point forms them: a state reads them instead of dividing on its way from
+  // the root to its values.
+  std::vector<double> perWidthP, perWidthH[2];
   const double* rowEdge(int side, int row, int j, int upper) const {
     const int columns = (side ? nStephVapour : nStephLiquid) - 1;
     return nearCriticalRowEdges[side].data() +
