@@ -248,8 +248,11 @@ class HelmholtzModel : public VLEFluidModel {
   // messages); the evaluations are in the work record.
   DensitySolve solveDensity(double p, double T, double start, VLEFluidMixtureCache* cache,
                             DensityPhase phase, CallbackFunctions* messages, bool unchecked = false);
+  // acrossLoop: the last attempt when that branch ends short of the target
+  // pressure, on to the first crossing of p across the equation's loop.
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
-                            double* dMin, double* fMin, double* dMax, double* fMax) const;
+                            double* dMin, double* fMin, double* dMax, double* fMax,
+                            bool acrossLoop = false) const;
   // Bisects the bracket a Brent solve ended in when it ran out of steps:
   // true with the converged bracket in *last.
   bool bisectDensity(HelmholtzFlashRecord* w, korvella::numerics::BrentState* last);

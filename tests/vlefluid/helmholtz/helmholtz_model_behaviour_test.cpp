@@ -250,6 +250,40 @@ TEST_F(HelmholtzModelBehaviour, DensityBracketsReachBeyondTheTable) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// Next to the critical point the table's saturation line and the equation's
+// own coexistence part by a few kPa: a pressure the table puts on the liquid
+// side can have its only stable root on the equation's vapour branch, and the
+// other way round. The answer holds the pressure on a rising isotherm.
+TEST_F(HelmholtzModelBehaviour, DensitiesNextToTheCriticalPointCrossTheEquationsLoop) {
+  const struct {
+    const char* medium;
+    const char* fluid;
+    double p, T, dLow, dHigh;
+  } cases[] = {
+      {"Korvella.SES36", "SES36", 0.997 * 2857130.744, 450.565, 440, 460},
+      {"Korvella.SES36", "SES36", 0.999 * 2857130.744, 450.6, 440, 600},
+      {"Korvella.R407CPPF", "R407CPPF", 4642892.1, 359.25073, 490, 510},
+      {"Korvella.R407CPPF", "R407CPPF", 4642892.1, 359.27073, 490, 520},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.medium) + " T=" + std::to_string(k.T));
+    RecordingContext context;
+    HelmholtzModel* fluid = model(k.medium, context);
+    ASSERT_NE(fluid, nullptr);
+    double d = 0;
+    fluid->rho_pT(k.p, k.T, &d, fluid->mixtureCache);
+    EXPECT_GT(d, k.dLow);
+    EXPECT_LT(d, k.dHigh);
+    if (!(d > 0)) continue;
+    const Korvella::Helmholtz::HelmholtzEquationOfState eos(k.fluid, "", false, 150, nullptr);
+    double p = 0, dpdd = 0;
+    eos.getState(d, k.T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+    EXPECT_NEAR(p, k.p, 1e-9 * k.p);
+    EXPECT_GT(dpdd, 0);
+  }
+}
+
 TEST_F(HelmholtzModelBehaviour, WithoutIterationTheStartValueIsTheAnswer) {
   RecordingContext context;
   HelmholtzModel* water = model("Korvella.Water(DEACTIVATEITERATION)", context);
