@@ -991,7 +991,11 @@ void WaterAmmoniaModel::compute2PProperties_pTxi(double p, double T, const doubl
   const KorvellaFullState& v = cache->state_vap;
   double w[2];
   compositionOf(cache, w);
-  const double q = (w[0] - l.xi[0]) / (v.xi[0] - l.xi[0]);
+  // Next to a pure component the phases' compositions differ by little more
+  // than the table's interpolation error, and the lever rule left [0, 1]
+  // (1.15 at 1 - 1e-7 water, 0.4 MPa, 99 % of the way from the bubble to the
+  // dew temperature). The state lies between those two, so its split does.
+  const double q = std::clamp((w[0] - l.xi[0]) / (v.xi[0] - l.xi[0]), 0.0, 1.0);
   cache->q = q;
   st.p = p;
   st.T = T;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -179,6 +180,40 @@ TEST_F(HelmholtzInterface, ByNameCallsFollowTheNameTextAndItsFlags) {
   Korvella_VLEFluid_destroyExternalObject(plain);
   Korvella_VLEFluid_destroyExternalObject(r134a);
   Korvella_VLEFluid_destroyExternalObject(water);
+}
+
+// Next to pure water the phases of a water-ammonia split differ in
+// composition by little more than the table's interpolation error; a state
+// between the bubble and the dew temperature still splits into fractions
+// inside [0, 1].
+TEST(HelmholtzMixtureInterface, NearPureSplitsStayBetweenTheirPhases) {
+  korvella::test::TempFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "KorvellaDataPath" / "AmWa.dat",
+                             folder.path() / "AmWa.dat");
+  const std::string path = folder.path().string();
+  const char* paths[] = {path.c_str()};
+  Gb_setDataPaths(paths, 1);
+  const struct {
+    double water, p;
+  } cases[] = {{1 - 1e-7, 4e5}, {1 - 1e-7, 8e5}, {1 - 1e-7, 1.6e6}, {1e-7, 3.2e6}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE("water " + std::to_string(k.water) + " p=" + std::to_string(k.p));
+    const double xi[2] = {k.water, 1 - k.water};
+    void* mixture = Korvella_VLEFluid_createExternalObject("Korvella.Water|Korvella.Ammonia", 0, xi, 2, "near pure");
+    ASSERT_NE(mixture, nullptr);
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(k.p, xi, mixture);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(k.p, xi, mixture);
+    ASSERT_LT(Tb, Td);
+    for (double f : {0.01, 0.5, 0.99}) {
+      const double T = Tb + f * (Td - Tb);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, T, xi, mixture);
+      EXPECT_GE(q, 0) << f;
+      EXPECT_LE(q, 1) << f;
+    }
+    Korvella_VLEFluid_destroyExternalObject(mixture);
+  }
+  Korvella_freeAllMemory();
+  Gb_setDataPaths(nullptr, -1);
 }
 
 }  // namespace
