@@ -357,6 +357,27 @@ TEST_F(HelmholtzModelBehaviour, InformationRecordAndPhaseLines) {
   EXPECT_GT(water->meltingPressure_Txi(300, nullptr, c), 1e8);
 }
 
+// A fluid whose record has no melting or sublimation line answers -1 for it,
+// as every model without one does, not a pressure of 0 Pa; lines that exist
+// still answer (carbon dioxide's published melting line at 250 K).
+TEST_F(HelmholtzModelBehaviour, FluidsWithoutAPhaseLineAnswerMinusOne) {
+  for (const char* name : {"Korvella.Ammonia", "Korvella.R134a"}) {
+    SCOPED_TRACE(name);
+    RecordingContext context;
+    HelmholtzModel* fluid = model(name, context);
+    ASSERT_NE(fluid, nullptr);
+    VLEFluidMixtureCache* c = fluid->mixtureCache;
+    EXPECT_EQ(fluid->meltingPressure_Txi(250, nullptr, c), -1);
+    EXPECT_EQ(fluid->sublimationPressure_Txi(150, nullptr, c), -1);
+  }
+  RecordingContext context;
+  HelmholtzModel* co2 = model("Korvella.CO2", context);
+  ASSERT_NE(co2, nullptr);
+  const double x = 250 / 216.592 - 1;
+  EXPECT_NEAR(co2->meltingPressure_Txi(250, nullptr, co2->mixtureCache),
+              517.95e3 * (1 + 1955.5390 * x + 2055.4593 * x * x), 1e-6 * 1.8e8);
+}
+
 TEST_F(HelmholtzModelBehaviour, ReferenceStatesOfTheMediumName) {
   RecordingContext context;
   for (const auto& [name, p, T] : {std::tuple{"Korvella.R134a(REF=STP)", 1e5, 273.15},
