@@ -216,4 +216,29 @@ TEST(HelmholtzMixtureInterface, NearPureSplitsStayBetweenTheirPhases) {
   Gb_setDataPaths(nullptr, -1);
 }
 
+// Next to the pseudo-critical point of ortho/para hydrogen the mixed
+// saturated density can lie inside the mixture equation's unstable loop; the
+// saturated phases and the two-phase states between them stay stable, their
+// compressibility growing towards the critical point.
+TEST(HelmholtzMixtureInterface, HydrogenSaturationNextToTheCriticalPointIsStable) {
+  const double xi[2] = {0.5, 0.5};
+  void* mixture =
+      Korvella_VLEFluid_createExternalObject("Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 0, xi, 2, "hydrogen");
+  ASSERT_NE(mixture, nullptr);
+  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(xi, mixture);
+  const double kappaFar = Korvella_VLEFluidObjectFunctions_bubbleIsothermalCompressibility_pxi(0.99 * pc, xi, mixture);
+  for (double f : {0.999, 0.9999}) {
+    SCOPED_TRACE(f);
+    const double p = f * pc;
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_bubbleIsothermalCompressibility_pxi(p, xi, mixture), kappaFar);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_dewIsothermalCompressibility_pxi(p, xi, mixture), kappaFar);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_bubbleSpecificIsobaricHeatCapacity_pxi(p, xi, mixture), 0);
+    const double h = 0.5 * (Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, mixture) +
+                            Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, mixture));
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi(p, h, xi, mixture), kappaFar);
+  }
+  Korvella_VLEFluid_destroyExternalObject(mixture);
+  Korvella_freeAllMemory();
+}
+
 }  // namespace
