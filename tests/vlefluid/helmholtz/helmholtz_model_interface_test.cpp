@@ -182,10 +182,12 @@ TEST_F(HelmholtzInterface, ByNameCallsFollowTheNameTextAndItsFlags) {
   Korvella_VLEFluid_destroyExternalObject(water);
 }
 
-// Next to pure water the phases of a water-ammonia split differ in
-// composition by little more than the table's interpolation error; a state
-// between the bubble and the dew temperature still splits into fractions
-// inside [0, 1].
+// Next to a pure component the phases of a water-ammonia split differ in
+// composition by little more than the table's interpolation error, and the
+// table's compositions stray past 0 or 1 by as much. A state between the
+// bubble and the dew line still splits into fractions inside [0, 1]; at
+// (p, s) next to pure ammonia the split is nearly the entropy lever of the
+// saturated ends, as for the pure fluid.
 TEST(HelmholtzMixtureInterface, NearPureSplitsStayBetweenTheirPhases) {
   korvella::test::TempFolder folder;
   std::filesystem::copy_file(std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "KorvellaDataPath" / "AmWa.dat",
@@ -195,7 +197,9 @@ TEST(HelmholtzMixtureInterface, NearPureSplitsStayBetweenTheirPhases) {
   Gb_setDataPaths(paths, 1);
   const struct {
     double water, p;
-  } cases[] = {{1 - 1e-7, 4e5}, {1 - 1e-7, 8e5}, {1 - 1e-7, 1.6e6}, {1e-7, 3.2e6}};
+    bool entropy;  // (p, s) states, else (p, T)
+  } cases[] = {{1 - 1e-7, 4e5, false}, {1 - 1e-7, 8e5, false}, {1 - 1e-7, 1.6e6, false},
+               {1e-7, 3.2e6, false},   {1e-9, 491300, true},    {1e-9, 835210, true}};
   for (const auto& k : cases) {
     SCOPED_TRACE("water " + std::to_string(k.water) + " p=" + std::to_string(k.p));
     const double xi[2] = {k.water, 1 - k.water};
@@ -203,12 +207,18 @@ TEST(HelmholtzMixtureInterface, NearPureSplitsStayBetweenTheirPhases) {
     ASSERT_NE(mixture, nullptr);
     const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(k.p, xi, mixture);
     const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(k.p, xi, mixture);
+    const double sb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_pxi(k.p, xi, mixture);
+    const double sd = Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_pxi(k.p, xi, mixture);
     ASSERT_LT(Tb, Td);
     for (double f : {0.01, 0.5, 0.99}) {
-      const double T = Tb + f * (Td - Tb);
-      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, T, xi, mixture);
+      const double q = k.entropy
+                           ? Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(k.p, sb + f * (sd - sb), xi, mixture)
+                           : Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, Tb + f * (Td - Tb), xi, mixture);
       EXPECT_GE(q, 0) << f;
       EXPECT_LE(q, 1) << f;
+      if (k.entropy) {
+        EXPECT_NEAR(q, f, 0.01);
+      }
     }
     Korvella_VLEFluid_destroyExternalObject(mixture);
   }
