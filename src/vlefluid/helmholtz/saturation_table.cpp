@@ -241,7 +241,8 @@ struct Reciprocals {
 // about 0.1 K above the tabulated one, and at 0.9999 pc its cp, beta and
 // kappa there came out negative. They are no properties of a saturated
 // phase; the table's reciprocal splines, which run into the divergence at
-// the critical row, answer instead.
+// the critical row, answer instead. The enthalpy slope along the line is
+// taken before, from the equation's own derivatives, which stay finite.
 void keepStable(const double* reciprocals, StatePointData* r) {
   if (r->cp > 0 && r->kappa > 0 && std::isfinite(r->cp) && std::isfinite(r->kappa) && std::isfinite(r->beta))
     return;
@@ -351,9 +352,9 @@ void SplineInterpolationForSaturationProperties::nearCriticalSide(double x, int 
   r->drhodp_sat = temperature ? law.dd_dx / r->dpdT : law.dd_dx;
   auto* self = const_cast<SplineInterpolationForSaturationProperties*>(this);
   self->getOnePhaseState_dT(r->d, r->T, nullptr, &r->h, &r->s, &r->cp, &r->beta, &r->kappa);
-  keepStable(reciprocals, r);
   const double a = 1 - r->T * r->beta;
   r->dhdp_sat = (r->beta * a / (r->d * r->kappa) + r->cp) / r->dpdT + a / (r->d * r->d * r->kappa) * r->drhodp_sat;
+  keepStable(reciprocals, r);
   if (temperature) {
     r->cp0_R = self->getIdealGasHeatCapacityRatio_dT(r->d, r->T);
     self->getOnePhaseTransportProperties_dT(r->d, r->T, r);
@@ -410,10 +411,10 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
     auto* self = const_cast<SplineInterpolationForSaturationProperties*>(this);
     self->getOnePhaseState_dT(bubble->d, bubble->T, nullptr, &bubble->h, &bubble->s, &bubble->cp, &bubble->beta,
                               &bubble->kappa);
-    keepStable(Reciprocals(B, 0).v, bubble);
     const double a = 1 - bubble->T * bubble->beta;
     bubble->dhdp_sat = (bubble->beta * a / (bubble->d * bubble->kappa) + bubble->cp) / bubble->dpdT +
                        a / (bubble->d * bubble->d * bubble->kappa) * bubble->drhodp_sat;
+    keepStable(Reciprocals(B, 0).v, bubble);
   }
   bubble->lambda = 1 / B.value(17);
   bubble->eta = B.value(19);

@@ -281,6 +281,12 @@ TEST(SaturationTableEvaluation, SaturatedPhasesNextToTheCriticalPointAreStable) 
         EXPECT_GT(phase.beta, ref.beta);
       }
     }
+    // The enthalpy slopes along the line, which two-phase derivatives read,
+    // are the line's own: a central difference of its enthalpies.
+    const double p = pc * (1 - eps), dp = 1e-3 * eps * pc;
+    const Pair at = atP(t, p), up = atP(t, p + dp), down = atP(t, p - dp);
+    EXPECT_NEAR(at.bubble.dhdp_sat, (up.bubble.h - down.bubble.h) / (2 * dp), 1e-2 * std::fabs(at.bubble.dhdp_sat));
+    EXPECT_NEAR(at.dew.dhdp_sat, (up.dew.h - down.dew.h) / (2 * dp), 1e-2 * std::fabs(at.dew.dhdp_sat));
   }
 }
 
