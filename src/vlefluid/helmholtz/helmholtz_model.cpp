@@ -725,12 +725,17 @@ VLEFluidInfoStruct HelmholtzModel::getVLEFluidInfoStruct(CallbackFunctions*) {
 
 // ---- melting and sublimation ------------------------------------------------------
 
-double HelmholtzModel::meltingPressure_Txi(double T, const double*, VLEFluidMixtureCache*) {
-  return hasEquationOfState() ? eos->MeltingPressure(T) : KORVELLA_INVALID;
+// Without the line the equation's 0 Pa would read as a pressure; such a
+// fluid answers as every model without one does.
+double HelmholtzModel::meltingPressure_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (!hasEquationOfState()) return KORVELLA_INVALID;
+  if (!eos->hasMeltingLine()) return VLEFluidModel::meltingPressure_Txi(T, xi, cache);
+  return eos->MeltingPressure(T);
 }
 
-double HelmholtzModel::sublimationPressure_Txi(double T, const double*, VLEFluidMixtureCache*) {
+double HelmholtzModel::sublimationPressure_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
   if (!hasEquationOfState()) return KORVELLA_INVALID;
+  if (!eos->hasSublimationLine()) return VLEFluidModel::sublimationPressure_Txi(T, xi, cache);
   return eos->SublimationPressure(std::fmin(T, TTriple[0]));
 }
 

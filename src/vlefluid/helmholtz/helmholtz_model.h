@@ -156,6 +156,10 @@ class HelmholtzModel : public VLEFluidModel {
                            VLEFluidMixtureCache* cache, int* evaluations);
   // Whether (T, d) is the table's critical state to rounding.
   bool atTableCriticalPoint(double T, double d) const;
+  // True (said, with fn) when the record's evaluation at (d, T) has the
+  // pressure falling with density, as no stable one-phase state has.
+  bool refusedAsUnstable(const HelmholtzFlashRecord* w, double d, double T, const char* fn,
+                         VLEFluidMixtureCache* cache) const;
   // Whether the stored evaluation of the flash record meets (p, y) to the
   // flash's tolerances or, where the residuals' rounding lies above them, to
   // the rounding of T and d.
@@ -248,8 +252,11 @@ class HelmholtzModel : public VLEFluidModel {
   // messages); the evaluations are in the work record.
   DensitySolve solveDensity(double p, double T, double start, VLEFluidMixtureCache* cache,
                             DensityPhase phase, CallbackFunctions* messages, bool unchecked = false);
+  // acrossLoop: the last attempt when that branch ends short of the target
+  // pressure, on to the first crossing of p across the equation's loop.
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,
-                            double* dMin, double* fMin, double* dMax, double* fMax) const;
+                            double* dMin, double* fMin, double* dMax, double* fMax,
+                            bool acrossLoop = false) const;
   // Bisects the bracket a Brent solve ended in when it ran out of steps:
   // true with the converged bracket in *last.
   bool bisectDensity(HelmholtzFlashRecord* w, korvella::numerics::BrentState* last);

@@ -232,6 +232,22 @@ void failOnePhase(VLEFluidMixtureCache* cache, double KorvellaFullState::*first,
 }
 }  // namespace
 
+// Some equations have a critical point of their own a little above the one
+// their table ends in (ammonia's 0.1 K higher): next to it a (d, T) or (p, d)
+// state can lie where p falls with density, with cp and kappa negative
+// (ammonia at 225 kg/m3 and 405.41 K: kappa = -6.2e-5 1/Pa). No stable
+// one-phase state is there; the (p, h) and (p, s) flashes refuse it alike, and
+// table builders, which sample it, still get it.
+bool HelmholtzModel::refusedAsUnstable(const HelmholtzFlashRecord* w, double d, double T,
+                                       const char* fn, VLEFluidMixtureCache* cache) const {
+  if (w->dpdd_T > 0 || atTableCriticalPoint(T, d) || cache->sampleUnstableStates) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                 "No stable one-phase state at d=%g kg/m3, T=%g K: the equation has dp/drho=%g "
+                 "there, next to its critical point.\n",
+                 d, T, w->dpdd_T);
+  return true;
+}
+
 void HelmholtzModel::compute1PProperties_dTxi(double d, double T, const double*,
                                               VLEFluidMixtureCache* cache) {
   const char* fn = "HelmholtzModel::compute1PProperties_dTxi";
@@ -256,6 +272,10 @@ void HelmholtzModel::compute1PProperties_dTxi(double d, double T, const double*,
     failOnePhase(cache, &KorvellaFullState::d, d, &KorvellaFullState::T, T);
     return;
   }
+  if (refusedAsUnstable(w, d, T, fn, cache)) {
+    failOnePhase(cache, &KorvellaFullState::d, d, &KorvellaFullState::T, T);
+    return;
+  }
   copyWorkToCache(w, cache);
   cache->state.d = d;
   cache->state.T = T;
@@ -270,7 +290,8 @@ void HelmholtzModel::compute1PProperties_pdxi(double p, double d, const double*,
     failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::d, d);
     return;
   }
-  if (!insideRange(d, T, "HelmholtzModel::compute1PProperties_pdxi", cache)) {
+  const char* fn = "HelmholtzModel::compute1PProperties_pdxi";
+  if (!insideRange(d, T, fn, cache) || refusedAsUnstable(helmholtzCacheOf(cache)->work, d, T, fn, cache)) {
     failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::d, d);
     return;
   }

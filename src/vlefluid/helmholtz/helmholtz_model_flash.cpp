@@ -275,14 +275,24 @@ struct HelmholtzModel::DensitySolve {
 // pressure is bracketed. The table's bounds can miss the root by the
 // interpolation error of the saturation densities or when a low pressure
 // lies below the first-row vapour; the equation still covers the state.
+//
+// Next to the critical point the table's saturation line and the equation's
+// own coexistence part by a few kPa (SES36 3 kPa at 450.565 K, where the
+// equation's loop spans 0.4 kPa), so a pressure the table puts on one side
+// may have its only stable root on the equation's other branch. The last
+// attempt (acrossLoop) walks on past the spinodal: below the loop's upper
+// spinodal the walk from the liquid side first crosses p on the vapour
+// branch (and the other way round), on a rising isotherm, which the caller
+// checks.
 bool HelmholtzModel::extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps,
                                           double dLimit, double* dMin, double* fMin, double* dMax,
-                                          double* fMax) const {
+                                          double* fMax, bool acrossLoop) const {
   // Next to a two-phase region the branch ends at a spinodal, and small steps
   // see it before they could cross to the other branch; elsewhere the
-  // isotherm is monotonic and coarse steps reach the root sooner.
-  const int steps = fineSteps ? 2000 : upward ? 200 : 1100;
-  const double factor = fineSteps ? (upward ? 1.001 : 0.999) : (upward ? 1.02 : 0.5);
+  // isotherm is monotonic and coarse steps reach the root sooner. Across the
+  // loop fine steps cover a factor of three in density either way.
+  const int steps = acrossLoop ? 1100 : fineSteps ? 2000 : upward ? 200 : 1100;
+  const double factor = fineSteps || acrossLoop ? (upward ? 1.001 : 0.999) : (upward ? 1.02 : 0.5);
   double d = upward ? *dMax : *dMin;
   double f = upward ? *fMax : *fMin;
   for (int i = 0; i < steps; ++i) {
@@ -295,7 +305,7 @@ bool HelmholtzModel::extendDensityBracket(HelmholtzFlashRecord* w, bool upward, 
     eos->pressure_isotherm(next, w->isotherm, &p, &dpdd);
     const double fNext = p - w->p_target;
     // Leaving the branch (a spinodal, or no finite state) ends the search.
-    if (!std::isfinite(fNext) || !(dpdd > 0)) return false;
+    if (!std::isfinite(fNext) || !(acrossLoop || dpdd > 0)) return false;
     if (upward ? fNext >= 0 : fNext <= 0) {
       if (upward) {
         *dMin = d, *fMin = f, *dMax = next, *fMax = fNext;
@@ -471,6 +481,7 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   const bool risingIsotherm = T < 0.98 * Tc || T > 1.05 * Tc;
   double fStart = kNaN;
   bool polished = false;
+  bool crossedLoop = false;
   if (unchecked && !deactivateIteration && risingIsotherm) {
     if (polishDensityStart(w, &start, dMin, dMax, &fStart, true)) {
       w->densityUnchecked = true;
@@ -491,8 +502,14 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     // within three times the liquid bound.
     const double limit = vapourSide ? std::fmax(dMax, satTable->CriticalState.d) : dCeiling;
     const bool nextToDome = T < Tc && (vapourSide ? above : below);
-    if (deactivateIteration ||
-        !extendDensityBracket(w, above, nextToDome, limit, &dMin, &fMin, &dMax, &fMax)) {
+    bool found = !deactivateIteration &&
+                 extendDensityBracket(w, above, nextToDome, limit, &dMin, &fMin, &dMax, &fMax);
+    // A search held to one branch (the flashes on h or s) stays on it. The
+    // bracket is unchanged by the failed walk.
+    if (!found && !deactivateIteration && nextToDome && phase == DensityPhase::Any) {
+      found = crossedLoop = extendDensityBracket(w, above, true, dCeiling, &dMin, &fMin, &dMax, &fMax, true);
+    }
+    if (!found) {
       r.outcome = below ? DensityOutcome::BelowRange : DensityOutcome::AboveRange;
       return r;
     }
@@ -536,6 +553,17 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   // density uncertain in its fifth digit; the secant through the final
   // bracket costs nothing and is exact to rounding.
   r.d = korvella::numerics::brentSecantRoot(last);
+  if (crossedLoop) {
+    // A crossing of p on the loop's falling part is no state of the fluid.
+    double p = kNaN, dpdd = kNaN;
+    ++w->evaluations;
+    eos->pressure_isotherm(r.d, w->isotherm, &p, &dpdd);
+    if (!(dpdd > 0)) {
+      r.outcome = DensityOutcome::NotFound;
+      r.closest = r.d;
+      r.d = -1;
+    }
+  }
   return r;
 }
 

@@ -618,6 +618,23 @@ void HelmholtzHydrogenMixModel::saturationAtPressure(double p, VLEFluidMixtureCa
       for (int i = 0; i < 2; ++i) calcDevsOfProps(dev.component[i], t.component[i], q.component[i]);
       calcDevsOfProps(dev.mixture, t.mixture, q.mixture);
     }
+    // Next to the pseudo-critical point the mixed density can lie inside the
+    // mixture equation's unstable loop (kappa' = -0.089 1/Pa at half para and
+    // 0.9999 pc): a saturated phase has the stable pure phases' values there,
+    // mixed logarithmically as the line itself is.
+    PropertiesStruct_Main& m = t.mixture;
+    if (!compared && !(m.kappa > 0 && m.cp > 0 && std::isfinite(m.kappa) && std::isfinite(m.cp))) {
+      const Helmholtz::StatePointData* pure = side == 0 ? c->bubblePoints : c->dewPoints;
+      double lnCp = 0, lnKappa = 0, beta = 0;
+      for (int i = 0; i < 2; ++i) {
+        lnCp += x[i] * std::log(pure[i].cp);
+        lnKappa += x[i] * std::log(pure[i].kappa);
+        beta += x[i] * pure[i].beta;
+      }
+      m.cp = std::exp(lnCp);
+      m.kappa = std::exp(lnKappa);
+      m.beta = beta;
+    }
     KorvellaFullState& s = side == 0 ? lb : vd;
     s.d = t.mixture.d;
     s.h = t.mixture.h;

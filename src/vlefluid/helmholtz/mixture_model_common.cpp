@@ -41,6 +41,11 @@ void destroyMixtureCache(VLEFluidMixtureCache* cache) {
 
 MixtureEvaluation& evaluationOf(VLEFluidMixtureCache* cache) { return *mixtureCacheOf(cache)->eos; }
 
+// Next to a pure component the table's phase compositions stray past 0 or 1
+// by its interpolation error (a water fraction of -1e-9 in the vapour of
+// nearly pure ammonia), where the equation's mixing entropy x ln x has no
+// value: a (p, s) or (p, T) state there came out as NaN. Every composition
+// the table hands to the equation goes through here.
 void clampToPure(double* xi) {
   if (xi[0] > 1) {
     xi[0] = 1;
@@ -524,6 +529,8 @@ void WaterAmmoniaModel::computeSaturationProperties_Txi(double T, const double* 
   }
   lb.p = TernowscherpBubble_Txi(T, w, &lb.d, &cache->d_vbubble, cache->xi_vbubble, cache);
   vd.p = TernowscherpDew_Txi(T, w, &cache->d_ldew, &vd.d, cache->xi_ldew, cache);
+  clampToPure(cache->xi_vbubble);
+  clampToPure(cache->xi_ldew);
   MixtureEvaluation& e = evaluationOf(cache);
   const bool bubbleFound = lb.p > 0, dewFound = vd.p > 0;
   if (bubbleFound != dewFound && mixtureCacheOf(cache)->saturationRequested) {
@@ -597,6 +604,8 @@ void WaterAmmoniaModel::computeSaturationProperties_pT(double p, double T, VLEFl
   // incipient liquid.
   TernowscherFlash(p, T, w, &cache->q, cache->xi_vbubble, cache->xi_ldew, &lb.d, &vd.d, &lb.h, &vd.h, &lb.s,
                    &vd.s, &derivatives[0], &derivatives[1], &derivatives[2]);
+  clampToPure(cache->xi_vbubble);
+  clampToPure(cache->xi_ldew);
   lb.T = vd.T = T;
   lb.p = vd.p = p;
 }
@@ -652,6 +661,8 @@ double flashOnWork(WaterAmmoniaModel& model, const TwoPhaseSearch& search, doubl
   KorvellaFullState& v = work->state_vap;
   model.TernowscherFlash(search.p, T, w, &work->q, l.xi, v.xi, &l.d, &v.d, &l.h, &v.h, &l.s, &v.s, &st.drhodp_hxi,
                          &st.drhodh_pxi, st.drhodxi_ph);
+  clampToPure(l.xi);
+  clampToPure(v.xi);
   l.T = v.T = T;
   const double q = work->q;
   return enthalpy ? search.target - ((1 - q) * l.h + q * v.h) : search.target - ((1 - q) * l.s + q * v.s);
@@ -746,7 +757,15 @@ void WaterAmmoniaModel::twoPhaseSearch(bool enthalpy, double p, double y, VLEFlu
     }
     target.eta = target.lambda = KORVELLA_INVALID;
   }
-  cache->q = enthalpy ? (y - l.h) / (v.h - l.h) : work->q;
+  // Next to a pure component the table flash's composition lever is
+  // ill-conditioned (a water fraction of 1e-9 at 0.49 MPa gave 1.07 for every
+  // entropy between the bubble and the dew line), and the phases' h or s
+  // need not bracket the state's to the last digit: the entropy lever of the
+  // phases takes over, and the state, inside the two-phase region, splits
+  // inside [0, 1].
+  double q = enthalpy ? (y - l.h) / (v.h - l.h) : work->q;
+  if (!enthalpy && !(q >= 0 && q <= 1)) q = (y - l.s) / (v.s - l.s);
+  cache->q = std::clamp(q, 0.0, 1.0);
 }
 
 int WaterAmmoniaModel::dhs2p_phxi(double p, double h, const double* xi, double Tb, double Td, double hb, double hd,
@@ -780,6 +799,8 @@ void WaterAmmoniaModel::computeVLEhs_pTxi(double p, double T, const double* xi, 
   TernowscherFlash(p, T, w, &cache->q, cache->state_liq.xi, cache->state_vap.xi, &cache->state_liq.d,
                    &cache->state_vap.d, &cache->state_liq.h, &cache->state_vap.h, &cache->state_liq.s,
                    &cache->state_vap.s, &st.drhodp_hxi, &st.drhodh_pxi, st.drhodxi_ph);
+  clampToPure(cache->state_liq.xi);
+  clampToPure(cache->state_vap.xi);
   cache->state_liq.T = cache->state_vap.T = T;
 }
 
@@ -953,7 +974,9 @@ void WaterAmmoniaModel::twoPhaseState(bool enthalpy, double p, double y, VLEFlui
     st.s = y;
     st.h = (1 - q) * l.h + q * v.h;
   }
-  st.T = (1 - q) * l.T + q * v.T;
+  // Phases of one temperature give it to the bit (their search's flash is
+  // then reused below).
+  st.T = l.T == v.T ? l.T : (1 - q) * l.T + q * v.T;
   mixPhases(cache);
   saturationLineDerivatives(cache);
   double w[2];
@@ -991,7 +1014,11 @@ void WaterAmmoniaModel::compute2PProperties_pTxi(double p, double T, const doubl
   const KorvellaFullState& v = cache->state_vap;
   double w[2];
   compositionOf(cache, w);
-  const double q = (w[0] - l.xi[0]) / (v.xi[0] - l.xi[0]);
+  // Next to a pure component the phases' compositions differ by little more
+  // than the table's interpolation error, and the lever rule left [0, 1]
+  // (1.15 at 1 - 1e-7 water, 0.4 MPa, 99 % of the way from the bubble to the
+  // dew temperature). The state lies between those two, so its split does.
+  const double q = std::clamp((w[0] - l.xi[0]) / (v.xi[0] - l.xi[0]), 0.0, 1.0);
   cache->q = q;
   st.p = p;
   st.T = T;

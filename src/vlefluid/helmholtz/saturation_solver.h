@@ -25,6 +25,10 @@ class HelmholtzEquationOfStateVLE : public virtual HelmholtzEquationOfState {
   // The record has saturated-density ancillaries (not their fallbacks).
   bool hasDensityAncillaries() const;
   double SublimationPressure(double T) const;
+  // The record has the line (a record a coefficient file leaves without code
+  // and terms has none); the two functions above give 0 without it.
+  bool hasMeltingLine() const;
+  bool hasSublimationLine() const;
 
   // Saturated liquid (bubble) and vapour (dew) at T. The records' densities
   // are start values on entry (0: from the ancillaries). Fills T, d, p, h, s,

@@ -227,6 +227,30 @@ PowerLaw powerLaw(double x, double x0, double xk, double d0, double dk, double s
   return {dk - dd * std::pow(u, e), e * dd * std::pow(u, e - 1) / dx};
 }
 
+// The side's 1/cp, 1/kappa and 1/(beta + 0.01) from the splines; the
+// critical row holds the divergence as a tiny reciprocal.
+struct Reciprocals {
+  double v[3];
+  Reciprocals(const SplineAt& S, int side) {
+    for (int i = 0; i < 3; ++i) v[i] = std::max(1e-20, S.value(11 + 2 * i + side));
+  }
+};
+
+// Next to the critical end the equation at the power law's density can lie
+// inside its own unstable loop: ammonia's equation has its critical point
+// about 0.1 K above the tabulated one, and at 0.9999 pc its cp, beta and
+// kappa there came out negative. They are no properties of a saturated
+// phase; the table's reciprocal splines, which run into the divergence at
+// the critical row, answer instead. The enthalpy slope along the line is
+// taken before, from the equation's own derivatives, which stay finite.
+void keepStable(const double* reciprocals, StatePointData* r) {
+  if (r->cp > 0 && r->kappa > 0 && std::isfinite(r->cp) && std::isfinite(r->kappa) && std::isfinite(r->beta))
+    return;
+  r->cp = 1 / reciprocals[0];
+  r->kappa = 1 / reciprocals[1];
+  r->beta = 1 / reciprocals[2] - 0.01;
+}
+
 }  // namespace
 
 void SplineInterpolationForSaturationProperties::SetSaturationProperties_T(double T, StatePointData* bubble,
@@ -311,8 +335,8 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
   }
   const int i0 = k - m;
   const SplineAt start{x, ArraySaturation, SplineSecondDerivatives_T, n, i0, x[i0]};
-  nearCriticalSide(Ts, k, i0, 5, -1, x, std::fabs(start.slope(5)), bubble, true);
-  nearCriticalSide(Ts, k, i0, 6, +1, x, std::fabs(start.slope(6)), dew, true);
+  nearCriticalSide(Ts, k, i0, 5, -1, x, std::fabs(start.slope(5)), Reciprocals(S, 0).v, bubble, true);
+  nearCriticalSide(Ts, k, i0, 6, +1, x, std::fabs(start.slope(6)), Reciprocals(S, 1).v, dew, true);
 }
 
 // One side near the critical end: density by the power law from row i0 to row
@@ -320,7 +344,8 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
 // equation at that density; the record's T and dpdT are set already.
 void SplineInterpolationForSaturationProperties::nearCriticalSide(double x, int k, int i0, int densityColumn,
                                                                   double sign, const double* abscissa, double s0,
-                                                                  StatePointData* r, bool temperature) const {
+                                                                  const double* reciprocals, StatePointData* r,
+                                                                  bool temperature) const {
   const PowerLaw law =
       powerLaw(x, abscissa[i0], abscissa[k], column(densityColumn, i0), column(densityColumn, k), s0, sign);
   r->d = law.d;
@@ -329,6 +354,7 @@ void SplineInterpolationForSaturationProperties::nearCriticalSide(double x, int 
   self->getOnePhaseState_dT(r->d, r->T, nullptr, &r->h, &r->s, &r->cp, &r->beta, &r->kappa);
   const double a = 1 - r->T * r->beta;
   r->dhdp_sat = (r->beta * a / (r->d * r->kappa) + r->cp) / r->dpdT + a / (r->d * r->d * r->kappa) * r->drhodp_sat;
+  keepStable(reciprocals, r);
   if (temperature) {
     r->cp0_R = self->getIdealGasHeatCapacityRatio_dT(r->d, r->T);
     self->getOnePhaseTransportProperties_dT(r->d, r->T, r);
@@ -388,6 +414,7 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
     const double a = 1 - bubble->T * bubble->beta;
     bubble->dhdp_sat = (bubble->beta * a / (bubble->d * bubble->kappa) + bubble->cp) / bubble->dpdT +
                        a / (bubble->d * bubble->d * bubble->kappa) * bubble->drhodp_sat;
+    keepStable(Reciprocals(B, 0).v, bubble);
   }
   bubble->lambda = 1 / B.value(17);
   bubble->eta = B.value(19);
@@ -415,7 +442,7 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
     dew->dpdT = 1 / D.slope(0);
     const int i0 = kd - m;
     const SplineAt start{pd, ArraySaturation, SplineSecondDerivatives_pDew, n, i0, pd[i0]};
-    nearCriticalSide(ps, kd, i0, 6, +1, pd, std::fabs(start.slope(6)), dew, false);
+    nearCriticalSide(ps, kd, i0, 6, +1, pd, std::fabs(start.slope(6)), Reciprocals(D, 1).v, dew, false);
   }
   dew->lambda = 1 / D.value(18);
   dew->eta = D.value(20);

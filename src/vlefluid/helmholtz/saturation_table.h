@@ -131,8 +131,9 @@ class SplineInterpolationForSaturationProperties {
   void saturationAt_T(double T, StatePointData* bubble, StatePointData* dew, VLEFluidMixtureCache* cache,
                       Columns columns) const;
   void decodeBubble(int row, StatePointData* record) const;
+  // reciprocals: the splines' 1/cp, 1/kappa and 1/(beta + 0.01) of the side.
   void nearCriticalSide(double x, int k, int i0, int densityColumn, double sign, const double* abscissa,
-                        double s0, StatePointData* record, bool temperature) const;
+                        double s0, const double* reciprocals, StatePointData* record, bool temperature) const;
 };
 
 }  // namespace Korvella::Helmholtz

@@ -466,4 +466,42 @@ TEST_F(FlashRoundTrip, StatesNextToACriticalPointAreStableOrRefused) {
   EXPECT_GT(answered, 0);
 }
 
+// Ammonia's equation has its critical point about 0.1 K above the one its
+// table ends in: just above the table's T_c a (d, T) or (p, d) state there can
+// lie where the equation's pressure falls with density, and is refused as the
+// (p, h) and (p, s) flashes refuse it; a stable neighbour is answered.
+TEST_F(FlashRoundTrip, DensityStatesNextToACriticalPointAreStableOrRefused) {
+  const Korvella::Helmholtz::HelmholtzEquationOfState eos("AMMONIA", "", false, 150, nullptr);
+  const struct {
+    double d, T;
+    bool stable;
+  } states[] = {{225, 405.41, false}, {230, 405.45, false}, {250, 405.41, true}, {200, 405.45, true}};
+  korvella::test::RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("Korvella.Ammonia", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  for (const auto& k : states) {
+    SCOPED_TRACE("d=" + std::to_string(k.d) + " T=" + std::to_string(k.T));
+    double pEquation = 0, dpdd = 0;
+    eos.getState(k.d, k.T, &pEquation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+    ASSERT_EQ(dpdd > 0, k.stable);
+    context.take();
+    double h, p, s, T;
+    Korvella_VLEFluid_properties_dTxi(k.d, k.T, nullptr, o, &h, &p, &s);
+    Korvella_VLEFluid_properties_pdxi(pEquation, k.d, nullptr, o, &h, &s, &T);
+    const double kappa = Korvella_VLEFluidObjectFunctions_isothermalCompressibility_dTxi(k.d, k.T, nullptr, o);
+    if (k.stable) {
+      EXPECT_NEAR(p, pEquation, 1e-9 * pEquation);
+      EXPECT_NEAR(T, k.T, 1e-6);
+      EXPECT_GT(kappa, 0);
+    } else {
+      EXPECT_EQ(p, -1);
+      EXPECT_EQ(T, -1);
+      EXPECT_EQ(kappa, -1);
+      EXPECT_TRUE(korvella::test::textsContain(context.take(), "dp/drho"));
+    }
+  }
+  Korvella_VLEFluid_destroyExternalObject_callbackFunctions(o, context);
+}
+
 }  // namespace

@@ -250,6 +250,40 @@ TEST_F(HelmholtzModelBehaviour, DensityBracketsReachBeyondTheTable) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// Next to the critical point the table's saturation line and the equation's
+// own coexistence part by a few kPa: a pressure the table puts on the liquid
+// side can have its only stable root on the equation's vapour branch, and the
+// other way round. The answer holds the pressure on a rising isotherm.
+TEST_F(HelmholtzModelBehaviour, DensitiesNextToTheCriticalPointCrossTheEquationsLoop) {
+  const struct {
+    const char* medium;
+    const char* fluid;
+    double p, T, dLow, dHigh;
+  } cases[] = {
+      {"Korvella.SES36", "SES36", 0.997 * 2857130.744, 450.565, 440, 460},
+      {"Korvella.SES36", "SES36", 0.999 * 2857130.744, 450.6, 440, 600},
+      {"Korvella.R407CPPF", "R407CPPF", 4642892.1, 359.25073, 490, 510},
+      {"Korvella.R407CPPF", "R407CPPF", 4642892.1, 359.27073, 490, 520},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.medium) + " T=" + std::to_string(k.T));
+    RecordingContext context;
+    HelmholtzModel* fluid = model(k.medium, context);
+    ASSERT_NE(fluid, nullptr);
+    double d = 0;
+    fluid->rho_pT(k.p, k.T, &d, fluid->mixtureCache);
+    EXPECT_GT(d, k.dLow);
+    EXPECT_LT(d, k.dHigh);
+    if (!(d > 0)) continue;
+    const Korvella::Helmholtz::HelmholtzEquationOfState eos(k.fluid, "", false, 150, nullptr);
+    double p = 0, dpdd = 0;
+    eos.getState(d, k.T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+    EXPECT_NEAR(p, k.p, 1e-9 * k.p);
+    EXPECT_GT(dpdd, 0);
+  }
+}
+
 TEST_F(HelmholtzModelBehaviour, WithoutIterationTheStartValueIsTheAnswer) {
   RecordingContext context;
   HelmholtzModel* water = model("Korvella.Water(DEACTIVATEITERATION)", context);
@@ -321,6 +355,27 @@ TEST_F(HelmholtzModelBehaviour, InformationRecordAndPhaseLines) {
                    water->sublimationPressure_Txi(273.16, nullptr, c));
   EXPECT_NEAR(water->sublimationPressure_Txi(273.16, nullptr, c), 611.657, 0.1);
   EXPECT_GT(water->meltingPressure_Txi(300, nullptr, c), 1e8);
+}
+
+// A fluid whose record has no melting or sublimation line answers -1 for it,
+// as every model without one does, not a pressure of 0 Pa; lines that exist
+// still answer (carbon dioxide's published melting line at 250 K).
+TEST_F(HelmholtzModelBehaviour, FluidsWithoutAPhaseLineAnswerMinusOne) {
+  for (const char* name : {"Korvella.Ammonia", "Korvella.R134a"}) {
+    SCOPED_TRACE(name);
+    RecordingContext context;
+    HelmholtzModel* fluid = model(name, context);
+    ASSERT_NE(fluid, nullptr);
+    VLEFluidMixtureCache* c = fluid->mixtureCache;
+    EXPECT_EQ(fluid->meltingPressure_Txi(250, nullptr, c), -1);
+    EXPECT_EQ(fluid->sublimationPressure_Txi(150, nullptr, c), -1);
+  }
+  RecordingContext context;
+  HelmholtzModel* co2 = model("Korvella.CO2", context);
+  ASSERT_NE(co2, nullptr);
+  const double x = 250 / 216.592 - 1;
+  EXPECT_NEAR(co2->meltingPressure_Txi(250, nullptr, co2->mixtureCache),
+              517.95e3 * (1 + 1955.5390 * x + 2055.4593 * x * x), 1e-6 * 1.8e8);
 }
 
 TEST_F(HelmholtzModelBehaviour, ReferenceStatesOfTheMediumName) {

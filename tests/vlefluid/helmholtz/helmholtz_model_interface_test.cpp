@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -179,6 +180,75 @@ TEST_F(HelmholtzInterface, ByNameCallsFollowTheNameTextAndItsFlags) {
   Korvella_VLEFluid_destroyExternalObject(plain);
   Korvella_VLEFluid_destroyExternalObject(r134a);
   Korvella_VLEFluid_destroyExternalObject(water);
+}
+
+// Next to a pure component the phases of a water-ammonia split differ in
+// composition by little more than the table's interpolation error, and the
+// table's compositions stray past 0 or 1 by as much. A state between the
+// bubble and the dew line still splits into fractions inside [0, 1]; at
+// (p, s) next to pure ammonia the split is nearly the entropy lever of the
+// saturated ends, as for the pure fluid.
+TEST(HelmholtzMixtureInterface, NearPureSplitsStayBetweenTheirPhases) {
+  korvella::test::TempFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "KorvellaDataPath" / "AmWa.dat",
+                             folder.path() / "AmWa.dat");
+  const std::string path = folder.path().string();
+  const char* paths[] = {path.c_str()};
+  Gb_setDataPaths(paths, 1);
+  const struct {
+    double water, p;
+    bool entropy;  // (p, s) states, else (p, T)
+  } cases[] = {{1 - 1e-7, 4e5, false}, {1 - 1e-7, 8e5, false}, {1 - 1e-7, 1.6e6, false},
+               {1e-7, 3.2e6, false},   {1e-9, 491300, true},    {1e-9, 835210, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE("water " + std::to_string(k.water) + " p=" + std::to_string(k.p));
+    const double xi[2] = {k.water, 1 - k.water};
+    void* mixture = Korvella_VLEFluid_createExternalObject("Korvella.Water|Korvella.Ammonia", 0, xi, 2, "near pure");
+    ASSERT_NE(mixture, nullptr);
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(k.p, xi, mixture);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(k.p, xi, mixture);
+    const double sb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_pxi(k.p, xi, mixture);
+    const double sd = Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_pxi(k.p, xi, mixture);
+    ASSERT_LT(Tb, Td);
+    for (double f : {0.01, 0.5, 0.99}) {
+      const double q = k.entropy
+                           ? Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(k.p, sb + f * (sd - sb), xi, mixture)
+                           : Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, Tb + f * (Td - Tb), xi, mixture);
+      EXPECT_GE(q, 0) << f;
+      EXPECT_LE(q, 1) << f;
+      if (k.entropy) {
+        EXPECT_NEAR(q, f, 0.01);
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(mixture);
+  }
+  Korvella_freeAllMemory();
+  Gb_setDataPaths(nullptr, -1);
+}
+
+// Next to the pseudo-critical point of ortho/para hydrogen the mixed
+// saturated density can lie inside the mixture equation's unstable loop; the
+// saturated phases and the two-phase states between them stay stable, their
+// compressibility growing towards the critical point.
+TEST(HelmholtzMixtureInterface, HydrogenSaturationNextToTheCriticalPointIsStable) {
+  const double xi[2] = {0.5, 0.5};
+  void* mixture =
+      Korvella_VLEFluid_createExternalObject("Korvella.ParaHydrogen|Korvella.OrthoHydrogen", 0, xi, 2, "hydrogen");
+  ASSERT_NE(mixture, nullptr);
+  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(xi, mixture);
+  const double kappaFar = Korvella_VLEFluidObjectFunctions_bubbleIsothermalCompressibility_pxi(0.99 * pc, xi, mixture);
+  for (double f : {0.999, 0.9999}) {
+    SCOPED_TRACE(f);
+    const double p = f * pc;
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_bubbleIsothermalCompressibility_pxi(p, xi, mixture), kappaFar);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_dewIsothermalCompressibility_pxi(p, xi, mixture), kappaFar);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_bubbleSpecificIsobaricHeatCapacity_pxi(p, xi, mixture), 0);
+    const double h = 0.5 * (Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, mixture) +
+                            Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, mixture));
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi(p, h, xi, mixture), kappaFar);
+  }
+  Korvella_VLEFluid_destroyExternalObject(mixture);
+  Korvella_freeAllMemory();
 }
 
 }  // namespace

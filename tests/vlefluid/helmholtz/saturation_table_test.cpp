@@ -255,6 +255,41 @@ TEST(SaturationTableEvaluation, EndsOfTheRange) {
   EXPECT_GT(near.dew.drhodp_sat, 0);
 }
 
+// Ammonia's equation has its own critical point about 0.1 K above the
+// tabulated one, so next to the table's end the equation at the table's
+// densities lies inside its unstable loop. A saturated phase is stable, and
+// its compressibility and heat capacity grow towards the critical point.
+TEST(SaturationTableEvaluation, SaturatedPhasesNextToTheCriticalPointAreStable) {
+  RecordingContext context;
+  CacheFor cache(context);
+  Fluid f("AMMONIA", true);
+  ASSERT_TRUE(f.compute(f.eos->coefficients.numberOfSatTablePoints, 30, cache));
+  const auto& t = *f.table;
+  const double Tc = t.CriticalState.T, pc = t.CricondenbarState.p;
+  const Pair refT = atT(t, 0.99 * Tc), refP = atP(t, 0.99 * pc);
+  for (double eps : {1e-3, 1e-4, 3e-5, 1e-5, 1e-6}) {
+    const struct {
+      const char* at;
+      Pair state, ref;
+    } sides[] = {{"T", atT(t, Tc * (1 - eps)), refT}, {"p", atP(t, pc * (1 - eps)), refP}};
+    for (const auto& s : sides) {
+      SCOPED_TRACE(std::string("at ") + s.at + " eps=" + std::to_string(eps));
+      for (const auto& [phase, ref] :
+           {std::pair{s.state.bubble, s.ref.bubble}, std::pair{s.state.dew, s.ref.dew}}) {
+        EXPECT_GT(phase.kappa, ref.kappa);
+        EXPECT_GT(phase.cp, ref.cp);
+        EXPECT_GT(phase.beta, ref.beta);
+      }
+    }
+    // The enthalpy slopes along the line, which two-phase derivatives read,
+    // are the line's own: a central difference of its enthalpies.
+    const double p = pc * (1 - eps), dp = 1e-3 * eps * pc;
+    const Pair at = atP(t, p), up = atP(t, p + dp), down = atP(t, p - dp);
+    EXPECT_NEAR(at.bubble.dhdp_sat, (up.bubble.h - down.bubble.h) / (2 * dp), 1e-2 * std::fabs(at.bubble.dhdp_sat));
+    EXPECT_NEAR(at.dew.dhdp_sat, (up.dew.h - down.dew.h) / (2 * dp), 1e-2 * std::fabs(at.dew.dhdp_sat));
+  }
+}
+
 TEST(SaturationTableComputation, PureFluidTableIsTheCompiledOneAndEndsAtTheCriticalPoint) {
   Fluid computed("CO2", true, true);
   RecordingContext context;
