@@ -161,12 +161,12 @@ inline void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, do
 // Whether the cache holds, complete, the state of these inputs that a clear
 // state left (the general steps, which look at the saturated states first,
 // would compute it again). A two-phase state of the same p and T is no (p,T)
-// answer.
+// answer. The inputs are compared first: a host's next state mostly differs.
 inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache, double p,
                                                double y, double KorvellaFullState::*member) {
-  return cache->validityLevel == 4 && cache->failedStep == KORVELLA_FAILED_NONE &&
-         !cache->transportPending && !VLEFluidMixtureCache_restNeeded(cache) &&
-         cache->nc <= 1 && cache->state.p == p && cache->state.*member == y &&
+  return cache->state.p == p && cache->state.*member == y && cache->validityLevel == 4 &&
+         cache->failedStep == KORVELLA_FAILED_NONE && !cache->transportPending &&
+         !VLEFluidMixtureCache_restNeeded(cache) && cache->nc <= 1 &&
          cache->state_l_bubble.p != cache->state_l_bubble.p &&
          !(cache->twoPhase && member == &KorvellaFullState::T);
 }
@@ -181,8 +181,8 @@ void SplineInterpolation_setStateClearFirst(VLEFluidMixtureCache* cache, double 
                                             General general, Transport transport) {
   if (SplineInterpolation_sameClearState(cache, p, y, member)) return;
   // The object's own state of these inputs is the general steps' answer.
-  const bool same = cache->validityLevel == 4 && cache->state.p == p &&
-                    cache->state.*member == y && !VLEFluidMixtureCache_restNeeded(cache);
+  const bool same = cache->state.p == p && cache->state.*member == y &&
+                    cache->validityLevel == 4 && !VLEFluidMixtureCache_restNeeded(cache);
   if (!same && clear()) {
     if (cache->computeTransportProperties) transport();
     return;
