@@ -29,6 +29,20 @@ void runBlock(void* object, const char* name, std::initializer_list<double*> out
     if (out) *out = hostValue(*out, cache->callbackFunctions, name, cache->mediumPointerID);
 }
 
+// As runBlock for a body that hands out each value through putHost: the
+// outputs are written once, not written and read back.
+template <class Body>
+void runHostBlock(void* object, const char* name, std::initializer_list<double*> outputs,
+                  Body body) {
+  VLEFluidMixtureCache* cache = liveObject(object, name);
+  if (!cache || !runOnObject(cache, name, [&] { return body(cache); })) fail(outputs);
+}
+
+inline void putHost(double* target, double value, const VLEFluidMixtureCache* c,
+                    const char* name) {
+  if (target) *target = hostValue(value, c->callbackFunctions, name, c->mediumPointerID);
+}
+
 inline int rowLength(const VLEFluidMixtureCache* cache) { return cache->nc - 1; }
 
 // n entries of a composition or of its derivatives, each handed out as a
@@ -150,16 +164,16 @@ KORVELLA_API void Korvella_VLEFluid_cricondentherm_xi(const double* xi, void* ob
                                                         void* object, double* o1, double* o2,  \
                                                         double* o3) {                          \
     const char* name = "Korvella_VLEFluid_properties_" #pair;                                  \
-    runBlock(object, name, {o1, o2, o3}, [&](VLEFluidMixtureCache* c) {                        \
+    runHostBlock(object, name, {o1, o2, o3}, [&](VLEFluidMixtureCache* c) {                    \
       if (!usable(c, name, #pair, {a, b}, xi)) return false;                                          \
       {                                                                                        \
         ModelBracket bracket(c);                                                               \
         VLEFluidRecordOnly recordOnly(c, true);                                                \
         c->vleFluidModel->setState_##pair(a, b, xi, c);                                        \
       }                                                                                        \
-      put(o1, c->state.o1);                                                                    \
-      put(o2, c->state.o2);                                                                    \
-      put(o3, c->state.o3);                                                                    \
+      putHost(o1, c->state.o1, c, name);                                                       \
+      putHost(o2, c->state.o2, c, name);                                                       \
+      putHost(o3, c->state.o3, c, name);                                                       \
       return true;                                                                             \
     });                                                                                        \
   }

@@ -124,8 +124,12 @@ inline bool SplineInterpolation_twoPhaseState_pTxi(const CSplineInterpolationMod
 
 // Whether an object may have a one-phase state computed without the
 // saturation step: one pure medium, no derivatives nor VLE work asked for, no
-// transport held back and no stored failure.
-bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache);
+// transport held back and no stored failure. Inline: every clear state asks.
+inline bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache) {
+  return !cache->derivativesRequested && !cache->computeVLEAdditionalProperties &&
+         !cache->computeVLETransportProperties && !cache->deferTransport &&
+         !cache->transportPending && cache->failedStep == KORVELLA_FAILED_NONE && cache->nc <= 1;
+}
 // Whether a state may be computed as far as its record (d, h, p, s, T, q),
 // the rest left pending: the call reads nothing more, and no transport step
 // follows (its Prandtl number reads cp).
@@ -136,19 +140,33 @@ inline bool SplineInterpolation_recordOnly(const VLEFluidMixtureCache* cache) {
 // states unset (their pressures and temperatures not a number, so that any
 // later step computes them), the liquid and vapour enthalpies where the
 // phase tests look for them, and the state complete but for the transport
-// step, which the caller runs.
-void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
-                                          double hVapour);
+// step, which the caller runs. Inline: every clear state ends here.
+inline void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
+                                                 double hVapour) {
+  const double unset = std::nan("");
+  // Steps at a given temperature look the saturated states up by theirs: a
+  // temperature left from an earlier state would pass these off as its own.
+  cache->state_l_bubble.p = cache->state_v_dew.p = unset;
+  cache->state_l_bubble.T = cache->state_v_dew.T = unset;
+  cache->state_liq.p = cache->state_vap.p = unset;
+  cache->state_liq.T = cache->state_vap.T = unset;
+  cache->state_liq.h = cache->state_l_bubble.h = hLiquid;
+  cache->state_vap.h = cache->state_v_dew.h = hVapour;
+  cache->twoPhase = 0;
+  cache->computeFailed = 0;
+  cache->restPending = 0;
+  cache->validityLevel = 4;
+}
 
 // Whether the cache holds, complete, the state of these inputs that a clear
 // state left (the general steps, which look at the saturated states first,
 // would compute it again). A two-phase state of the same p and T is no (p,T)
-// answer.
+// answer. The inputs are compared first: a host's next state mostly differs.
 inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache, double p,
                                                double y, double KorvellaFullState::*member) {
-  return cache->validityLevel == 4 && cache->failedStep == KORVELLA_FAILED_NONE &&
-         !cache->transportPending && !VLEFluidMixtureCache_restNeeded(cache) &&
-         cache->nc <= 1 && cache->state.p == p && cache->state.*member == y &&
+  return cache->state.p == p && cache->state.*member == y && cache->validityLevel == 4 &&
+         cache->failedStep == KORVELLA_FAILED_NONE && !cache->transportPending &&
+         !VLEFluidMixtureCache_restNeeded(cache) && cache->nc <= 1 &&
          cache->state_l_bubble.p != cache->state_l_bubble.p &&
          !(cache->twoPhase && member == &KorvellaFullState::T);
 }
@@ -163,8 +181,8 @@ void SplineInterpolation_setStateClearFirst(VLEFluidMixtureCache* cache, double 
                                             General general, Transport transport) {
   if (SplineInterpolation_sameClearState(cache, p, y, member)) return;
   // The object's own state of these inputs is the general steps' answer.
-  const bool same = cache->validityLevel == 4 && cache->state.p == p &&
-                    cache->state.*member == y && !VLEFluidMixtureCache_restNeeded(cache);
+  const bool same = cache->state.p == p && cache->state.*member == y &&
+                    cache->validityLevel == 4 && !VLEFluidMixtureCache_restNeeded(cache);
   if (!same && clear()) {
     if (cache->computeTransportProperties) transport();
     return;

@@ -882,26 +882,3 @@ void VLEFluid_SplineInterpolation_preareProperties(Korvella_CVLEFluidModel* reco
   cct.lambda = ccb.lambda;
   cache->state.M = t->molar_mass;
 }
-
-bool SplineInterpolation_plainObject(const VLEFluidMixtureCache* cache) {
-  return !cache->derivativesRequested && !cache->computeVLEAdditionalProperties &&
-         !cache->computeVLETransportProperties && !cache->deferTransport &&
-         !cache->transportPending && cache->failedStep == KORVELLA_FAILED_NONE && cache->nc <= 1;
-}
-
-void SplineInterpolation_finishClearState(VLEFluidMixtureCache* cache, double hLiquid,
-                                          double hVapour) {
-  const double unset = std::nan("");
-  // Steps at a given temperature look the saturated states up by theirs: a
-  // temperature left from an earlier state would pass these off as its own.
-  cache->state_l_bubble.p = cache->state_v_dew.p = unset;
-  cache->state_l_bubble.T = cache->state_v_dew.T = unset;
-  cache->state_liq.p = cache->state_vap.p = unset;
-  cache->state_liq.T = cache->state_vap.T = unset;
-  cache->state_liq.h = cache->state_l_bubble.h = hLiquid;
-  cache->state_vap.h = cache->state_v_dew.h = hVapour;
-  cache->twoPhase = 0;
-  cache->computeFailed = 0;
-  cache->restPending = 0;
-  cache->validityLevel = 4;
-}
