@@ -90,6 +90,11 @@ double meltingPressure(const AncillaryCoefficients* melting, double T) {
   return S;
 }
 
+bool hasPhaseLine(const AncillaryCoefficients* line) {
+  if (line == nullptr) return false;
+  return codeIs(line, "MLW") || line->N1 > 0 || line->N2 > 0 || line->N3 > 0;
+}
+
 double sublimationPressure(const AncillaryCoefficients* sublimation, double T) {
   if (sublimation == nullptr || !hasArrays(sublimation)) return 0;
   const double v = T / sublimation->ReducingParameterForTemperature;

@@ -16,6 +16,11 @@ double meltingPressure(const AncillaryCoefficients* melting, double T);
 // 200 or more (an exponential beyond any real pressure), give 0.
 double sublimationPressure(const AncillaryCoefficients* sublimation, double T);
 
+// Whether the record holds a line at all: terms, or water's ice phases,
+// which are equations of their own. Without one the two functions above
+// give 0, which is no pressure of the fluid.
+bool hasPhaseLine(const AncillaryCoefficients* line);
+
 // The melting-pressure equations of the individual ice phases of water, in
 // Pa, each evaluated outside any range test.
 double waterMeltingPressureIceIh(double T);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "vlefluid/helmholtz/ancillary.h"
 #include "vlefluid/helmholtz/melting_sublimation.h"
@@ -78,19 +77,11 @@ bool HelmholtzEquationOfStateVLE::hasDensityAncillaries() const {
   return hasAncillaryTerms(slot(coefficients, &AncillaryCoefficientsSet::BubbleDensity)) &&
          hasAncillaryTerms(slot(coefficients, &AncillaryCoefficientsSet::DewDensity));
 }
-namespace {
-bool hasLine(const AncillaryCoefficients* line) {
-  if (line == nullptr) return false;
-  // Water's ice phases are equations of their own, without terms.
-  if (line->BaseModel != nullptr && std::strcmp(line->BaseModel, "MLW") == 0) return true;
-  return line->N1 > 0 || line->N2 > 0 || line->N3 > 0;
-}
-}  // namespace
 bool HelmholtzEquationOfStateVLE::hasMeltingLine() const {
-  return hasLine(slot(coefficients, &AncillaryCoefficientsSet::MeltingPressure));
+  return hasPhaseLine(slot(coefficients, &AncillaryCoefficientsSet::MeltingPressure));
 }
 bool HelmholtzEquationOfStateVLE::hasSublimationLine() const {
-  return hasLine(slot(coefficients, &AncillaryCoefficientsSet::SublimationPressure));
+  return hasPhaseLine(slot(coefficients, &AncillaryCoefficientsSet::SublimationPressure));
 }
 double HelmholtzEquationOfStateVLE::MeltingPressure(double T) const {
   return meltingPressure(slot(coefficients, &AncillaryCoefficientsSet::MeltingPressure), T);
