@@ -744,22 +744,6 @@ bool VLEFluidModel::refuseSaturationBelowTriplePoint(bool atPressure, double val
   return true;
 }
 
-int VLEFluidModel::equilibriumIsTwoPhase_pT(double p, double T, const double* xi,
-                                            VLEFluidMixtureCache* cache, double* d) {
-  // Only a probe: a (p, T) state the model does not reach is the -1 below.
-  korvella::MessageHold probe;
-  double buffer[kBufferSize];
-  VLEFluidMixtureCache* work = fillComposition(cache, xi, buffer) ? inversionCacheOf(cache) : nullptr;
-  if (!work) return -1;
-  if (work->validityLevel > 3) work->validityLevel = 3;
-  IterationScope iteration(work);
-  CounterScope counters(work);
-  setState_pTxi(p, T, buffer, work);
-  if (VLEFluidMixtureCache_stepFailed(work)) return -1;
-  if (d) *d = work->state.d;
-  return work->twoPhase ? 1 : 0;
-}
-
 int VLEFluidModel::T(double d, double p, const double* xi, VLEFluidMixtureCache* cache,
                      double* result) {
   return solveInversion(INVERT_T_OF_DP, p, d, xi, cache, result);

@@ -214,13 +214,6 @@ class VLEFluidModel {
   // model's own range of the composition xi.
   virtual void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
                                          double* high);
-  // Whether the equilibrium state at (p, T), as the set step computes it on a
-  // cache of its own, is two-phase: 1 two-phase, 0 one-phase, -1 no state.
-  // For a model that computes (d, T) from its equation alone, to tell a
-  // homogeneous state inside the dome from an equilibrium one. A one-phase
-  // state's density goes to *d, where given.
-  int equilibriumIsTwoPhase_pT(double p, double T, const double* xi, VLEFluidMixtureCache* cache,
-                               double* d = nullptr);
   // A host's saturation request, for a model whose saturation lines end at
   // the triple point: requested is set while the base's set step runs (a
   // state's phase test, which runs without it, may still read the lines
