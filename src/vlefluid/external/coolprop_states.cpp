@@ -347,7 +347,7 @@ void CoolPropModel::setState_pqxi(double p, double q, const double* xi, VLEFluid
 }
 
 void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
-  if (!e.code || !std::strstr(e.message(), "is not implemented for this backend")) return;
+  if (!e.code || !saysNotComputed(e.message())) return;
   if (!notComputedSaid.exchange(true)) {
     KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
                    "%s: values of %s that need it are not available (-1).\n", e.message(), fluidString.c_str());
@@ -537,7 +537,14 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   c->source1 = handleValue1 = v1;
   c->source2 = handleValue2 = v2;
   handleOwner = cache;
-  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  // A backend that tells no phase is one of liquids: CoolProp's
+  // incompressible fluids.
+  if (e.code && saysNotComputed(e.message())) {
+    phase = kPhaseLiquid;
+    e.code = 0;
+    e.text[0] = '\0';
+  }
   if (e.code) {
     KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
     VLEFluidMixtureCache_markFailed(cache);

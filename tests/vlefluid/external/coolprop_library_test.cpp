@@ -827,4 +827,45 @@ TEST_F(CoolPropLibrary, ABackendWithoutSomeValuesAnswersTheOthers) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// CoolProp knows its incompressible fluids only by their names' own case
+// ("INCOMP::DowQ", not "INCOMP::DOWQ") and a solution by its solute's
+// fraction, in brackets or as a percentage; its other fluids in any case,
+// some only upper-cased ("R134A", not "r134a"). A medium name opens as its
+// host wrote it where CoolProp knows it so, else upper-cased; its values are
+// CoolProp's own.
+TEST_F(CoolPropLibrary, FluidsOpenByTheirNamesAsWritten) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double p, T;
+  };
+  const Case cases[] = {{"CoolProp.INCOMP::DowQ", "INCOMP::DowQ", 1e5, 300},
+                        {"CoolProp.INCOMP::MEG[0.2]", "INCOMP::MEG-20%", 2e5, 270},
+                        {"CoolProp.INCOMP::MEG-20%", "INCOMP::MEG[0.2]", 2e5, 320},
+                        {"CoolProp.r134a", "R134a", 1e5, 300},
+                        {"CoolProp.water", "Water", 1e5, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    void* o = Korvella_VLEFluid_createExternalObject(c.medium, 1, nullptr, 1, "as written");
+    ASSERT_NE(o, nullptr);
+    for (const char* out : {"D", "H", "C", "V"}) {
+      const Output& fn = *std::find_if(std::begin(kOutputs), std::end(kOutputs),
+                                       [&](const Output& k) { return std::strcmp(k.coolprop, out) == 0; });
+      expectSame(fn.pT(c.p, c.T, nullptr, o), props(out, "P", c.p, "T", c.T, c.coolprop), out);
+    }
+    const double h = props("H", "P", c.p, "T", c.T, c.coolprop);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, nullptr, o), c.T, 1e-6 * c.T);
+    expectSame(Korvella_VLEFluidFunctions_density_pTxi(c.p, c.T, nullptr, c.medium, 1),
+               props("D", "P", c.p, "T", c.T, c.coolprop), "density by name");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // A solution's fraction outside [0, 1] is refused, not passed on.
+  for (const char* medium : {"CoolProp.INCOMP::MEG[1.2]", "CoolProp.INCOMP::MEG-120%", "CoolProp.INCOMP::MEG-x%"}) {
+    SCOPED_TRACE(medium);
+    RecordingContext context;
+    EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions(medium, 0, nullptr, 1, context), nullptr);
+    EXPECT_TRUE(textsContain(context.take(), "needs one fraction of its solute inside [0, 1]"));
+  }
+}
+
 }  // namespace
