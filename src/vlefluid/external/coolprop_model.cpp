@@ -430,6 +430,24 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
     routines.AbstractState_get_mole_fractions(stateHandle, x, 64, &n, &ignored.code, ignored.text, kBuffer);
     mixture = ignored.code == 0 && n > 1;
   }
+  if (routines.AbstractState_backend_name) {
+    // CoolProp's tabular backends answer the surface tension of the first
+    // state they give one for at every later state (water: 0.0633 N/m, its
+    // value at 350 K, also at 300 and 400 K).
+    std::vector<char> backend(kBuffer, '\0');
+    ErrorTriple ignored;
+    routines.AbstractState_backend_name(stateHandle, backend.data(), &ignored.code, ignored.text, kBuffer);
+    backend.back() = '\0';
+    const std::string name = backend.data();
+    if (!ignored.code && (name == "BicubicBackend" || name == "TTSEBackend")) {
+      surfaceTensionAvailable = false;
+      KORVELLA_ERROR(context, kConstructorName, -2,
+                     "CoolProp's tabular backend %s keeps the surface tension of its first state: the surface "
+                     "tension of %s is not available.\n",
+                     name.c_str(), fluidString.c_str());
+    }
+  }
+
   long e1 = 0, e2 = 0, e3 = 0;
   auto constant = [&](long param, long& code) {
     return param < 0 ? (code = 1, -1.0)

@@ -868,4 +868,48 @@ TEST_F(CoolPropLibrary, FluidsOpenByTheirNamesAsWritten) {
   }
 }
 
+// CoolProp's tabular backends interpolate its equations' states, the
+// saturated ones included, but give no one-phase derivatives of a saturated
+// phase: the saturation stands without them (-1, said once), as CoolProp's
+// own. Their surface tension is that of the first state they gave one for
+// (water: its value at 350 K at every temperature): it is not answered.
+TEST_F(CoolPropLibrary, TabularBackendsAnswerTheirSaturation) {
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
+  for (const char* backend : {"BICUBIC&HEOS", "TTSE&HEOS"}) {
+    SCOPED_TRACE(backend);
+    // The library's own state of the backend: PropsSI takes no tabular one.
+    long code = 0;
+    char message[1000];
+    const long state = factory(backend, "Water", &code, message, sizeof message);
+    ASSERT_EQ(code, 0) << message;
+    auto own = [&](const char* pair, double v1, double v2, const char* output) {
+      update(state, pairIndex(pair), v1, v2, &code, message, sizeof message);
+      EXPECT_EQ(code, 0) << message;
+      return keyed(state, paramIndex(output), &code, message, sizeof message);
+    };
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + backend + "::Water";
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 4, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double T : {350.0, 300.0, 400.0}) {
+      SCOPED_TRACE("T=" + std::to_string(T));
+      const double p = own("QT_INPUTS", 0, T, "P");
+      expectSame(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o), p, "bubble pressure");
+      expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o), own("PQ_INPUTS", p, 0, "T"),
+                 "bubble temperature");
+      expectSame(Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, o), own("PQ_INPUTS", p, 1, "Dmass"),
+                 "dew density");
+      const double h = own("PQ_INPUTS", p, 0.3, "Hmass");
+      expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), own("HmassP_INPUTS", h, p, "T"),
+                 "two-phase temperature");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), 0.3, 1e-6);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(p, h, nullptr, o), -1);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(p, T + 20, nullptr, o), -1);
+    }
+    EXPECT_LE(context.take().size(), 1u) << "a missing value was said more than once";
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 }  // namespace
