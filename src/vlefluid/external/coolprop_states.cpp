@@ -567,6 +567,16 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
+  // A cubic equation's state denser than its covolume allows has a negative
+  // pressure (PR propane at 300 K and 1000 kg/m3: -5.1e8 Pa).
+  if (!(st.p > 0 && std::isfinite(st.p) && st.d > 0 && st.T > 0)) {
+    KORVELLA_ERROR(ctx, P.name, id,
+                   "CoolProp's state at %s = [%g, %g] has p = %g Pa, d = %g kg/m3 and T = %g K: it is no physical "
+                   "state.\n",
+                   P.letters, a, b, st.p, st.d, st.T);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
   // CoolProp's cubic backends call a liquid below the critical pressure gas,
   // its IF97 backend a vapour within 1e-5 of the saturation pressure liquid;
   // below the critical temperature a pure fluid's vapour is never denser

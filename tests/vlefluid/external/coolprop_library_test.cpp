@@ -868,6 +868,32 @@ TEST_F(CoolPropLibrary, FluidsOpenByTheirNamesAsWritten) {
   }
 }
 
+// A cubic equation's (d, T) state denser than its covolume allows has a
+// negative pressure, which CoolProp answers as a state (PR propane at 300 K
+// and 1000 kg/m3: -5.1e8 Pa): it is refused with a message, while the
+// equation's states of lower density are CoolProp's own.
+TEST_F(CoolPropLibrary, AStateOfNegativePressureIsRefused) {
+  for (const char* fluid : {"PR::Propane", "SRK::Propane", "PR::Water"}) {
+    SCOPED_TRACE(fluid);
+    ASSERT_LT(props("P", "D", 1000, "T", 300, fluid), 0) << "the library answers a positive pressure";
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + fluid;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(1000, 300, nullptr, o), -1);
+    double h = 0, p = 0, s = 0;
+    Korvella_VLEFluid_properties_dTxi(1000, 300, nullptr, o, &h, &p, &s);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(s, -1);
+    EXPECT_TRUE(textsContain(context.take(), "no physical state"));
+    expectSame(Korvella_VLEFluidObjectFunctions_pressure_dTxi(1.8, 300, nullptr, o), props("P", "D", 1.8, "T", 300, fluid),
+               "a gas");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 // CoolProp's tabular backends interpolate its equations' states, the
 // saturated ones included, but give no one-phase derivatives of a saturated
 // phase: the saturation stands without them (-1, said once), as CoolProp's
