@@ -217,8 +217,11 @@ long createState(const Routines& r, const FluidRequest& request, ErrorTriple& e)
 // CoolProp knows its pure and predefined fluids in any case, but its
 // incompressible ones only in their own ("INCOMP::DowQ"): the text as the
 // host wrote it where CoolProp makes a state of it, else the upper-cased one
-// (hosts write "CoolProp.r134a", which CoolProp knows as R134A only).
-std::string fluidTextOf(const Routines& r, Korvella_CMediumInformation* component, CallbackFunctions* context) {
+// (hosts write "CoolProp.r134a", which CoolProp knows as R134A only). The
+// state made of the written text is handed to the caller in *made (else -1).
+std::string fluidTextOf(const Routines& r, Korvella_CMediumInformation* component, CallbackFunctions* context,
+                        long* made) {
+  *made = -1;
   const std::string upper = component && component->medium ? component->medium : "";
   if (!component || !component->rawName || !r.AbstractState_factory || !r.AbstractState_free) return upper;
   char *medium = nullptr, *library = nullptr, *parameters = nullptr;
@@ -232,10 +235,8 @@ std::string fluidTextOf(const Routines& r, Korvella_CMediumInformation* componen
   const FluidRequest request = fluidRequestOf(r, written.c_str());
   if (!request.error.empty()) return upper;
   ErrorTriple e;
-  const long probe = createState(r, request, e);
-  if (probe == -1) return upper;
-  r.AbstractState_free(probe, &e.code, e.text, kBuffer);
-  return written;
+  *made = createState(r, request, e);
+  return *made == -1 ? upper : written;
 }
 
 // The options of a CoolProp medium and the kind of value each takes. A value
@@ -346,13 +347,14 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
                    "which number its parameters and input pairs.\n");
     return refuse(info);
   }
-  const FluidRequest request = fluidRequestOf(r, fluidTextOf(r, first, context).c_str());
+  long made = -1;
+  const FluidRequest request = fluidRequestOf(r, fluidTextOf(r, first, context, &made).c_str());
   if (!request.error.empty()) {
     KORVELLA_FATAL(context, kTestName, -2, "%s\n", request.error.c_str());
     return refuse(info);
   }
   ErrorTriple e;
-  const long probe = createState(r, request, e);
+  const long probe = made != -1 ? made : createState(r, request, e);
   if (probe != -1) r.AbstractState_free(probe, &e.code, e.text, kBuffer);
   if (e.code != 0) {
     KORVELLA_FATAL(context, kTestName, -2, "%s\n", e.message());
@@ -412,11 +414,12 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
 
   // Messages and the information record name the medium text; CoolProp is
   // given the fluid as it knows it.
-  const std::string fluid = fluidTextOf(routines, first, context);
+  long made = -1;
+  const std::string fluid = fluidTextOf(routines, first, context, &made);
   fluidType = routines.C_is_valid_fluid_string && routines.C_is_valid_fluid_string(fluid.c_str()) ? 0 : 5;
   const FluidRequest request = fluidRequestOf(routines, fluid.c_str());
   ErrorTriple e;
-  stateHandle = request.error.empty() ? createState(routines, request, e) : -1;
+  stateHandle = made != -1 ? made : request.error.empty() ? createState(routines, request, e) : -1;
   // No model without a state: by-name calls would reach a cache that is not there.
   if (stateHandle == -1 || fluidType != 0) {
     markConstructionFailed();
