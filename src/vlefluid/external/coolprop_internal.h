@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace Korvella::CoolProp {
 
@@ -30,6 +31,17 @@ inline bool messageIs(const char* message, const char* text) {
   constexpr char prefix[] = "Error: ";
   if (std::strncmp(message, prefix, sizeof prefix - 1) == 0) message += sizeof prefix - 1;
   return std::strcmp(message, text) == 0;
+}
+
+// The library's message says the backend does not compute the value asked:
+// IF97 and the incompressible fluids lack some outputs, derivatives and the
+// phase, the tabular backends the one-phase derivatives of a saturated phase.
+inline bool saysNotComputed(const char* message) {
+  for (const char* text : {"is not implemented for this backend", "does not implement",
+                           "only support a limited subset of partial derivatives",
+                           "cannot use single-phase derivatives", "Output variable for evaluate is invalid"})
+    if (std::strstr(message, text)) return true;
+  return false;
 }
 
 // The library's message says the fluid has no surface-tension model.

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <strings.h>
 
 #include <cmath>
 #include <cstdio>
@@ -121,6 +122,27 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
   backend.back() = fluid.back() = '\0';
   request.backend = backend.data();
   const std::string text = fluid.data();
+  // An incompressible solution carries one fraction, its solute's, the
+  // water's implied: "INCOMP::MEG[0.2]", or as CoolProp also writes it
+  // "INCOMP::MEG-20%".
+  const bool solution = request.backend == "INCOMP";
+  const auto solutionRefused = [&] {
+    request.error.append("The solution \"").append(text).append(
+        "\" needs one fraction of its solute inside [0, 1], as NAME[0.2] or NAME-20%.");
+    return request;
+  };
+  if (solution && !text.empty() && text.back() == '%') {
+    const size_t dash = text.rfind('-');
+    char* stop = nullptr;
+    const double percent = dash == std::string::npos ? NAN : std::strtod(text.c_str() + dash + 1, &stop);
+    const double x = percent / 100;
+    if (dash == 0 || dash == std::string::npos || stop != text.c_str() + text.size() - 1 ||
+        !korvella::input::leadingFractionsAccepted(&x, 1))
+      return solutionRefused();
+    request.fluids = text.substr(0, dash);
+    request.fractions.push_back(x);
+    return request;
+  }
   if (text.find('[') == std::string::npos) {
     request.fluids = text;
     // Fluids joined without fractions: CoolProp makes the state but computes
@@ -148,6 +170,11 @@ FluidRequest fluidRequestOf(const Routines& r, const char* medium) {
     request.fluids.append(part, 0, open);
     request.fractions.push_back(x);
     start = end + 1;
+  }
+  if (solution) {
+    if (request.fractions.size() != 1 || !korvella::input::leadingFractionsAccepted(request.fractions.data(), 1))
+      return solutionRefused();
+    return request;
   }
   // CoolProp takes fractions as given, without scaling them to 1: a
   // composition that does not add up would be answered for another mixture.
@@ -184,6 +211,32 @@ long createState(const Routines& r, const FluidRequest& request, ErrorTriple& e)
     r.AbstractState_free(handle, &ignored.code, ignored.text, kBuffer);
   }
   return e.code ? -1 : handle;
+}
+
+// The fluid text of a medium name. The name parser upper-cases it, and
+// CoolProp knows its pure and predefined fluids in any case, but its
+// incompressible ones only in their own ("INCOMP::DowQ"): the text as the
+// host wrote it where CoolProp makes a state of it, else the upper-cased one
+// (hosts write "CoolProp.r134a", which CoolProp knows as R134A only). The
+// state made of the written text is handed to the caller in *made (else -1).
+std::string fluidTextOf(const Routines& r, Korvella_CMediumInformation* component, CallbackFunctions* context,
+                        long* made) {
+  *made = -1;
+  const std::string upper = component && component->medium ? component->medium : "";
+  if (!component || !component->rawName || !r.AbstractState_factory || !r.AbstractState_free) return upper;
+  char *medium = nullptr, *library = nullptr, *parameters = nullptr;
+  std::string written;
+  if (Gb_parseCompleteMediumName(component->rawName, &medium, &library, &parameters, 0, context) && medium)
+    written = medium;
+  std::free(medium);
+  std::free(library);
+  std::free(parameters);
+  if (written.empty() || written == upper || strcasecmp(written.c_str(), upper.c_str()) != 0) return upper;
+  const FluidRequest request = fluidRequestOf(r, written.c_str());
+  if (!request.error.empty()) return upper;
+  ErrorTriple e;
+  *made = createState(r, request, e);
+  return *made == -1 ? upper : written;
 }
 
 // The options of a CoolProp medium and the kind of value each takes. A value
@@ -294,13 +347,14 @@ bool CoolPropModel::ThisModelMightBeApplicable(Korvella_CMediumMixtureInformatio
                    "which number its parameters and input pairs.\n");
     return refuse(info);
   }
-  const FluidRequest request = fluidRequestOf(r, first->medium ? first->medium : "");
+  long made = -1;
+  const FluidRequest request = fluidRequestOf(r, fluidTextOf(r, first, context, &made).c_str());
   if (!request.error.empty()) {
     KORVELLA_FATAL(context, kTestName, -2, "%s\n", request.error.c_str());
     return refuse(info);
   }
   ErrorTriple e;
-  const long probe = createState(r, request, e);
+  const long probe = made != -1 ? made : createState(r, request, e);
   if (probe != -1) r.AbstractState_free(probe, &e.code, e.text, kBuffer);
   if (e.code != 0) {
     KORVELLA_FATAL(context, kTestName, -2, "%s\n", e.message());
@@ -358,10 +412,14 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
   KORVELLA_COOLPROP_PARAMETERS(KORVELLA_COOLPROP_UNKNOWN)
 #undef KORVELLA_COOLPROP_UNKNOWN
 
-  fluidType = routines.C_is_valid_fluid_string && routines.C_is_valid_fluid_string(fluidString.c_str()) ? 0 : 5;
-  const FluidRequest request = fluidRequestOf(routines, fluidString.c_str());
+  // Messages and the information record name the medium text; CoolProp is
+  // given the fluid as it knows it.
+  long made = -1;
+  const std::string fluid = fluidTextOf(routines, first, context, &made);
+  fluidType = routines.C_is_valid_fluid_string && routines.C_is_valid_fluid_string(fluid.c_str()) ? 0 : 5;
+  const FluidRequest request = fluidRequestOf(routines, fluid.c_str());
   ErrorTriple e;
-  stateHandle = request.error.empty() ? createState(routines, request, e) : -1;
+  stateHandle = made != -1 ? made : request.error.empty() ? createState(routines, request, e) : -1;
   // No model without a state: by-name calls would reach a cache that is not there.
   if (stateHandle == -1 || fluidType != 0) {
     markConstructionFailed();
@@ -374,6 +432,23 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
     ErrorTriple ignored;
     routines.AbstractState_get_mole_fractions(stateHandle, x, 64, &n, &ignored.code, ignored.text, kBuffer);
     mixture = ignored.code == 0 && n > 1;
+  }
+  if (routines.AbstractState_backend_name) {
+    // CoolProp's tabular backends answer the surface tension of the first
+    // state they give one for at every later state (water: 0.0633 N/m, its
+    // value at 350 K, also at 300 and 400 K).
+    std::vector<char> backend(kBuffer, '\0');
+    ErrorTriple ignored;
+    routines.AbstractState_backend_name(stateHandle, backend.data(), &ignored.code, ignored.text, kBuffer);
+    backend.back() = '\0';
+    const std::string name = backend.data();
+    if (!ignored.code && (name == "BicubicBackend" || name == "TTSEBackend")) {
+      surfaceTensionAvailable = false;
+      KORVELLA_ERROR(context, kConstructorName, -2,
+                     "CoolProp's tabular backend %s keeps the surface tension of its first state: the surface "
+                     "tension of %s is not available.\n",
+                     name.c_str(), fluidString.c_str());
+    }
   }
 
   long e1 = 0, e2 = 0, e3 = 0;

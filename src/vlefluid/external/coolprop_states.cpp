@@ -347,7 +347,7 @@ void CoolPropModel::setState_pqxi(double p, double q, const double* xi, VLEFluid
 }
 
 void CoolPropModel::notComputed(ErrorTriple& e, double& target, VLEFluidMixtureCache* cache, const char* operation) {
-  if (!e.code || !std::strstr(e.message(), "is not implemented for this backend")) return;
+  if (!e.code || !saysNotComputed(e.message())) return;
   if (!notComputedSaid.exchange(true)) {
     KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
                    "%s: values of %s that need it are not available (-1).\n", e.message(), fluidString.c_str());
@@ -537,7 +537,14 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   c->source1 = handleValue1 = v1;
   c->source2 = handleValue2 = v2;
   handleOwner = cache;
-  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  // A backend that tells no phase is one of liquids: CoolProp's
+  // incompressible fluids.
+  if (e.code && saysNotComputed(e.message())) {
+    phase = kPhaseLiquid;
+    e.code = 0;
+    e.text[0] = '\0';
+  }
   if (e.code) {
     KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
     VLEFluidMixtureCache_markFailed(cache);
@@ -557,6 +564,16 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   if (!readState(cache, &P, firstFiveRead)) return false;
   if (!std::isfinite(st.d) || !std::isfinite(st.T)) {
     KORVELLA_ERROR(ctx, P.name, id, "%s [%g, %g] failed for update\n", P.letters, a, b);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  // A cubic equation's state denser than its covolume allows has a negative
+  // pressure (PR propane at 300 K and 1000 kg/m3: -5.1e8 Pa).
+  if (!(st.p > 0 && std::isfinite(st.p) && st.d > 0 && st.T > 0)) {
+    KORVELLA_ERROR(ctx, P.name, id,
+                   "CoolProp's state at %s = [%g, %g] has p = %g Pa, d = %g kg/m3 and T = %g K: it is no physical "
+                   "state.\n",
+                   P.letters, a, b, st.p, st.d, st.T);
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }

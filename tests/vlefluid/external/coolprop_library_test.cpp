@@ -827,4 +827,115 @@ TEST_F(CoolPropLibrary, ABackendWithoutSomeValuesAnswersTheOthers) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// CoolProp knows its incompressible fluids only by their names' own case
+// ("INCOMP::DowQ", not "INCOMP::DOWQ") and a solution by its solute's
+// fraction, in brackets or as a percentage; its other fluids in any case,
+// some only upper-cased ("R134A", not "r134a"). A medium name opens as its
+// host wrote it where CoolProp knows it so, else upper-cased; its values are
+// CoolProp's own.
+TEST_F(CoolPropLibrary, FluidsOpenByTheirNamesAsWritten) {
+  struct Case {
+    const char* medium;
+    const char* coolprop;
+    double p, T;
+  };
+  const Case cases[] = {{"CoolProp.INCOMP::DowQ", "INCOMP::DowQ", 1e5, 300},
+                        {"CoolProp.INCOMP::MEG[0.2]", "INCOMP::MEG-20%", 2e5, 270},
+                        {"CoolProp.INCOMP::MEG-20%", "INCOMP::MEG[0.2]", 2e5, 320},
+                        {"CoolProp.r134a", "R134a", 1e5, 300},
+                        {"CoolProp.water", "Water", 1e5, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    void* o = Korvella_VLEFluid_createExternalObject(c.medium, 1, nullptr, 1, "as written");
+    ASSERT_NE(o, nullptr);
+    for (const char* out : {"D", "H", "C", "V"}) {
+      const Output& fn = *std::find_if(std::begin(kOutputs), std::end(kOutputs),
+                                       [&](const Output& k) { return std::strcmp(k.coolprop, out) == 0; });
+      expectSame(fn.pT(c.p, c.T, nullptr, o), props(out, "P", c.p, "T", c.T, c.coolprop), out);
+    }
+    const double h = props("H", "P", c.p, "T", c.T, c.coolprop);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, nullptr, o), c.T, 1e-6 * c.T);
+    expectSame(Korvella_VLEFluidFunctions_density_pTxi(c.p, c.T, nullptr, c.medium, 1),
+               props("D", "P", c.p, "T", c.T, c.coolprop), "density by name");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // A solution's fraction outside [0, 1] is refused, not passed on.
+  for (const char* medium : {"CoolProp.INCOMP::MEG[1.2]", "CoolProp.INCOMP::MEG-120%", "CoolProp.INCOMP::MEG-x%"}) {
+    SCOPED_TRACE(medium);
+    RecordingContext context;
+    EXPECT_EQ(Korvella_VLEFluid_createExternalObject_callbackFunctions(medium, 0, nullptr, 1, context), nullptr);
+    EXPECT_TRUE(textsContain(context.take(), "needs one fraction of its solute inside [0, 1]"));
+  }
+}
+
+// A cubic equation's (d, T) state denser than its covolume allows has a
+// negative pressure, which CoolProp answers as a state (PR propane at 300 K
+// and 1000 kg/m3: -5.1e8 Pa): it is refused with a message, while the
+// equation's states of lower density are CoolProp's own.
+TEST_F(CoolPropLibrary, AStateOfNegativePressureIsRefused) {
+  for (const char* fluid : {"PR::Propane", "SRK::Propane", "PR::Water"}) {
+    SCOPED_TRACE(fluid);
+    ASSERT_LT(props("P", "D", 1000, "T", 300, fluid), 0) << "the library answers a positive pressure";
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + fluid;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(1000, 300, nullptr, o), -1);
+    double h = 0, p = 0, s = 0;
+    Korvella_VLEFluid_properties_dTxi(1000, 300, nullptr, o, &h, &p, &s);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(s, -1);
+    EXPECT_TRUE(textsContain(context.take(), "no physical state"));
+    expectSame(Korvella_VLEFluidObjectFunctions_pressure_dTxi(1.8, 300, nullptr, o), props("P", "D", 1.8, "T", 300, fluid),
+               "a gas");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// CoolProp's tabular backends interpolate its equations' states, the
+// saturated ones included, but give no one-phase derivatives of a saturated
+// phase: the saturation stands without them (-1, said once), as CoolProp's
+// own. Their surface tension is that of the first state they gave one for
+// (water: its value at 350 K at every temperature): it is not answered.
+TEST_F(CoolPropLibrary, TabularBackendsAnswerTheirSaturation) {
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
+  for (const char* backend : {"BICUBIC&HEOS", "TTSE&HEOS"}) {
+    SCOPED_TRACE(backend);
+    // The library's own state of the backend: PropsSI takes no tabular one.
+    long code = 0;
+    char message[1000];
+    const long state = factory(backend, "Water", &code, message, sizeof message);
+    ASSERT_EQ(code, 0) << message;
+    auto own = [&](const char* pair, double v1, double v2, const char* output) {
+      update(state, pairIndex(pair), v1, v2, &code, message, sizeof message);
+      EXPECT_EQ(code, 0) << message;
+      return keyed(state, paramIndex(output), &code, message, sizeof message);
+    };
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + backend + "::Water";
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 4, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double T : {350.0, 300.0, 400.0}) {
+      SCOPED_TRACE("T=" + std::to_string(T));
+      const double p = own("QT_INPUTS", 0, T, "P");
+      expectSame(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o), p, "bubble pressure");
+      expectSame(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, nullptr, o), own("PQ_INPUTS", p, 0, "T"),
+                 "bubble temperature");
+      expectSame(Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, o), own("PQ_INPUTS", p, 1, "Dmass"),
+                 "dew density");
+      const double h = own("PQ_INPUTS", p, 0.3, "Hmass");
+      expectSame(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), own("HmassP_INPUTS", h, p, "T"),
+                 "two-phase temperature");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), 0.3, 1e-6);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(p, h, nullptr, o), -1);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(p, T + 20, nullptr, o), -1);
+    }
+    EXPECT_LE(context.take().size(), 1u) << "a missing value was said more than once";
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 }  // namespace
