@@ -647,6 +647,52 @@ TEST_F(LinearR134a, SaturationFarBelowTheTableIsRefused) {
   }
 }
 
+// Below the bubble temperature of its lowest pressure (R134a from 1e5 Pa:
+// 246.79 K) the table has no saturated states: its lines only extrapolate the
+// first interval. Two-phase states there came out at pressures below the
+// grid (15.0 kPa at 220 K for a table from 5e4 Pa; R134a boils at 25.85 kPa
+// already at 220.94 K), which the table's own (p,h) state at that p and h
+// contradicts; the saturation a host asked for there was the extrapolation.
+// Both are refused; from the lowest saturation temperature up they stand.
+TEST_F(LinearR134a, NoSaturationAndNoTwoPhaseStatesBelowTheLowestPressure) {
+  RecordingContext context;
+  Object o(kR134aTable, context);
+  void* f = o.get();
+  const double Tmin = Korvella_VLEFluid_Cached_tripleTemperature_n(0, f);
+  ASSERT_NEAR(Tmin, 246.79, 0.01);
+  // Inside the dome between 230 K and 247 K (saturated liquid 133 kJ/kg and
+  // 729 J/(kg K) at 220.94 K, vapour 404 kJ/kg and 1723 J/(kg K) at 282.25 K).
+  const double h = 2.5e5, s = 1.3e3, d = 50;
+  for (double T : {Tmin - 15, Tmin - 5, Tmin - 0.5}) {
+    SCOPED_TRACE(T);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, f), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f), -1);
+    EXPECT_TRUE(mentions(context.take(), "below the saturation temperatures of the table"));
+    double dOut, hOut, p, sOut;
+    Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &dOut, &p, &sOut);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(dOut, -1);
+    EXPECT_TRUE(mentions(context.take(), "below the table's lowest pressure"));
+    Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, f, &dOut, &hOut, &p);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(hOut, -1);
+    EXPECT_TRUE(mentions(context.take(), "below the table's lowest pressure"));
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, f), -1);
+    EXPECT_TRUE(mentions(context.take(), "below the table's lowest pressure"));
+  }
+  for (double T : {Tmin, Tmin + 2}) {
+    SCOPED_TRACE(T);
+    const double pb = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, f);
+    EXPECT_GE(pb, 1e5 * (1 - 1e-12));
+    double dOut, p, sOut;
+    Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &dOut, &p, &sOut);
+    EXPECT_NEAR(p, pb, 1e-9 * pb);
+    EXPECT_GT(dOut, 0);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, f), 0);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
 // ---- near-critical rule and tables above p_c ---------------------------------------------
 
 TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {
