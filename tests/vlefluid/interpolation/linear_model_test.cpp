@@ -874,6 +874,11 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
       {"bubble surface tension", {made->sigmaL[3]}, nan},
       {"inverse-table enthalpy", {made->hTR[4][6]}, -inf},
       {"critical temperature", {made->TcSource, made->TPcHmin, made->TPcHmax}, nan},
+      // Numbers, but not of this grid: the critical pressure off its knot,
+      // a row without a step, a row that does not end where the table does.
+      {"critical pressure", {made->critical_pressure}, 0.9 * made->critical_pressure},
+      {"vapour row step", {made->dhR[3], made->dhR[4]}, 0.0},
+      {"liquid row start", {made->hStartL[5], made->hStartL[6]}, made->hStartL[5] - 1e4},
   };
   int file = 0;
   for (const auto& v : values) {
