@@ -785,6 +785,22 @@ class LinearFile : public ::testing::Test {
  protected:
   TempFolder folder;
   std::string path(const char* file) const { return folder.path().string() + "/" + file; }
+  // The bytes of a table of kSmall saved as layout 9 (made is that table).
+  std::vector<char> savedBytes(LinearInterpolationModel* made, const std::string& file,
+                               CallbackFunctions* context) const {
+    std::vector<char> bytes;
+    if (!made->saveData(file, context)) return bytes;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return bytes;
+  }
+  static void write(const std::string& file, const std::vector<char>& content) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
   static constexpr const char* kSmall =
       "INTERPOLATION.CREATELINEAR(P=[1e5, 6e6, 12], H=[1.3e5, 4.6e5, 40], MEDIUMNAME=R134a)";
 };
@@ -835,20 +851,11 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
   RecordingContext context;
   LinearInterpolationModel* made = linearModel(kSmall, context);
   ASSERT_NE(made, nullptr);
-  const std::string good = path("good.lin");
-  ASSERT_TRUE(made->saveData(good, context));
-  std::vector<char> bytes;
-  {
-    FILE* f = std::fopen(good.c_str(), "rb");
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
-    std::fclose(f);
-  }
+  const std::vector<char> bytes = savedBytes(made, path("good.lin"), context);
+  ASSERT_FALSE(bytes.empty());
   auto refused = [&](const std::vector<char>& content, const char* file) {
     const std::string p = path(file);
-    FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
+    write(p, content);
     context.take();
     LinearInterpolationModel* m =
         linearModel("INTERPOLATION.LOADLINEAR(FILENAME=\"" + p + "\")", context);
@@ -921,6 +928,38 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
   EXPECT_TRUE(mentions(texts, "It is a spline interpolation data file!"));
   EXPECT_TRUE(mentions(texts, "Pressure Interval: [100000.000000:6000000.000000:40]"));
   EXPECT_TRUE(mentions(texts, "Stopping loading procedure!"));
+}
+
+// A node without a density (the source could not compute it, or a file was
+// damaged to -1 there) made the states in its triangles answer a negative
+// density as a success (-1.43 kg/m3 in the liquid of R134a at 1.0 MPa).
+TEST_F(LinearFile, StatesOfANodeWithoutADensityAreRefused) {
+  RecordingContext context;
+  LinearInterpolationModel* made = linearModel(kSmall, context);
+  ASSERT_NE(made, nullptr);
+  const std::string file = path("no_density.lin");
+  std::vector<char> bytes = savedBytes(made, file, context);
+  const int i = 4, j = 7;
+  const double stored[2] = {made->rhoL[i][j], made->rhoL[i][j + 1]}, missing = -1;
+  auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(stored),
+                        reinterpret_cast<const char*>(stored) + sizeof stored);
+  ASSERT_NE(at, bytes.end());
+  std::memcpy(&*at, &missing, sizeof missing);
+  write(file, bytes);
+  Object loaded("INTERPOLATION.LOADLINEAR(FILENAME=\"" + file + "\")", context);
+  ASSERT_NE(loaded.get(), nullptr);
+  context.take();
+  const double p = made->pressureKnots[i];
+  for (double k : {j - 0.5, j + 0.0, j + 0.3}) {
+    SCOPED_TRACE(k);
+    const double h = made->hStartL[i] + k * made->dhL[i];
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, loaded.get()), -1);
+    EXPECT_TRUE(mentions(context.take(), "No state found for the inputs"));
+  }
+  // The nodes beside the triangles are answered as before.
+  const double h = made->hStartL[i] + 2 * made->dhL[i];
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, loaded.get()),
+              1 / made->rhoL[i][2], 1e-9 / made->rhoL[i][2]);
 }
 
 // ---- concurrency ------------------------------------------------------------------------------
