@@ -198,11 +198,15 @@ bool LinearInterpolationModel::saturatedRecord(double p, PressureCell cell, bool
 // state's phase test still reads the extrapolation.
 void LinearInterpolationModel::setSaturationProperties_Txi(double T, const double* xi,
                                                            VLEFluidMixtureCache* cache) {
-  bool& requested = reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested;
+  // Set for this call alone, whichever way it ends.
+  struct Request {
+    bool& flag;
+    explicit Request(bool& f) : flag(f) { flag = true; }
+    ~Request() { flag = false; }
+  };
   if (TTriple && T < TTriple[0] && cache->validityLevel > 1) cache->validityLevel = 1;
-  requested = true;
+  Request request(reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested);
   VLEFluidModel::setSaturationProperties_Txi(T, xi, cache);
-  requested = false;
 }
 
 void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const double*,
