@@ -67,6 +67,15 @@ void finishState(VLEFluidMixtureCache* cache, double hLiquid, double hVapour, bo
   if (recordOnly) VLEFluidMixtureCache_leaveRestPending(cache);
 }
 
+// A state the table gives without a positive temperature and density is
+// left to the general steps, which refuse it with a message: a node the
+// source could not compute holds -1, and a damaged file may hold any number.
+bool unphysical(const VLEFluidMixtureCache* cache) {
+  const KorvellaFullState& st = cache->state;
+  return cache->computeFailed || !(st.T > 0 && st.d > 0 && std::isfinite(st.T) &&
+                                   std::isfinite(st.d) && std::isfinite(st.s));
+}
+
 }  // namespace
 
 bool LinearInterpolationModel::supercriticalState(double p, double y, bool byT,
@@ -90,7 +99,7 @@ bool LinearInterpolationModel::supercriticalState(double p, double y, bool byT,
   const bool recordOnly = cache->recordOnly;
   cache->state_liq.h = hc;
   onePhase(p, cell, h, cache, recordOnly);
-  if (cache->computeFailed) return false;
+  if (unphysical(cache)) return false;
   if (byT) {
     cache->state.p = p;
     cache->state.T = y;
@@ -109,7 +118,7 @@ bool LinearInterpolationModel::clearState_phxi(double p, double h, VLEFluidMixtu
   // enthalpy of the interval, as the bubble line's own is below a vapour's.
   cache->state_liq.h = b[0];
   onePhase(p, cell, h, cache, recordOnly);
-  if (cache->computeFailed) return false;
+  if (unphysical(cache)) return false;
   finishState(cache, b[0], b[1], false, recordOnly);
   return true;
 }
@@ -130,7 +139,7 @@ bool LinearInterpolationModel::nearDomeRecord_phxi(double p, double h, PressureC
   } else {
     cache->state_liq.h = hb;
     onePhase(p, cell, h, cache, true);
-    if (cache->computeFailed) return false;
+    if (unphysical(cache)) return false;
   }
   finishState(cache, hb, hd, twoPhase, true);
   return true;
@@ -157,7 +166,7 @@ bool LinearInterpolationModel::clearState_pTxi(double p, double T, VLEFluidMixtu
   }
   cache->state_liq.h = hLiquid;
   onePhase(p, cell, h, cache, recordOnly);
-  if (cache->computeFailed) return false;
+  if (unphysical(cache)) return false;
   cache->state.p = p;
   cache->state.T = T;
   finishState(cache, hLiquid, hVapour, false, recordOnly);

@@ -809,6 +809,32 @@ void LinearInterpolationModel::compute2PProperties_pTxi(double p, double T, cons
   afterTwoPhase(cache);
 }
 
+void LinearInterpolationModel::refuseTwoPhaseBelowGrid(const char* function, double T,
+                                                       VLEFluidMixtureCache* cache) const {
+  // The saturated states there are the lines' extrapolation, and the table's
+  // own (p,h) state at the answer's p and h would not have this T.
+  const double p = cache->state.p;
+  if (VLEFluidMixtureCache_stepFailed(cache) || !(p < p_min * (1 - 1e-9))) return;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "No two-phase state at T=%g K: it would lie at p=%g Pa, below the table's lowest "
+                 "pressure %g Pa (saturated at %g K).\n",
+                 T, p, p_min, TTriple ? TTriple[0] : -1.0);
+  VLEFluidMixtureCache_invalidateCache_properties(cache);
+  VLEFluidMixtureCache_markFailed(cache);
+}
+
+#define KORVELLA_X(pair)                                                                        \
+  void LinearInterpolationModel::compute2PProperties_##pair(double in1, double in2, const double* xi, \
+                                                            VLEFluidMixtureCache* cache) {        \
+    VLEFluidModel::compute2PProperties_##pair(in1, in2, xi, cache);                               \
+    refuseTwoPhaseBelowGrid("LinearInterpolationModel::compute2PProperties_" #pair,               \
+                            cache->state.T, cache);                                               \
+  }
+KORVELLA_X(Thxi)
+KORVELLA_X(Tsxi)
+KORVELLA_X(dTxi)
+#undef KORVELLA_X
+
 void LinearInterpolationModel::computeTransportProperties(VLEFluidMixtureCache* cache) {
   KorvellaFullState& st = cache->state;
   const double q = cache->q;

@@ -236,6 +236,7 @@ VLEFluidMixtureCache* LinearInterpolationModel::ConstructProperties(int instance
     return nullptr;
   }
   c->lastInterval = 1;
+  c->saturationRequested = false;
   c->base.destroy = destroyLinearCache;
   c->base.clear = clearLinearCache;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);

@@ -21,6 +21,8 @@ namespace Korvella {
 struct LinearInterpolationCache {
   VLEFluidMixtureCache base;
   int lastInterval;
+  // The host asks for the saturation at T itself, not a state for its phase.
+  bool saturationRequested;
 };
 
 class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
@@ -61,6 +63,16 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
                                 VLEFluidMixtureCache* cache) override;
   void compute2PProperties_pTxi(double p, double T, const double* xi,
                                 VLEFluidMixtureCache* cache) override;
+  // Two-phase states of a temperature lie at its saturation pressure, which
+  // below the table's lowest one holds no data.
+#define KORVELLA_X(pair) \
+  void compute2PProperties_##pair(double, double, const double*, VLEFluidMixtureCache*) override;
+  KORVELLA_X(Thxi)
+  KORVELLA_X(Tsxi)
+  KORVELLA_X(dTxi)
+#undef KORVELLA_X
+  void setSaturationProperties_Txi(double T, const double* xi,
+                                   VLEFluidMixtureCache* cache) override;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
@@ -162,6 +174,9 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
   void onePhase(double p, PressureCell cell, double h, VLEFluidMixtureCache* cache,
                 bool recordOnly = false);
   void afterTwoPhase(VLEFluidMixtureCache* cache);
+  // A two-phase state of T just computed whose pressure lies below the grid
+  // fails with a message.
+  void refuseTwoPhaseBelowGrid(const char* function, double T, VLEFluidMixtureCache* cache) const;
   void invert(bool entropy, double p, double x, VLEFluidMixtureCache* cache);
   // The enthalpy of the one-phase state of density d on the row of p, on the
   // side of the saturation line the density lies; false where the row does

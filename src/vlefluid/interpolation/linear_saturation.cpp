@@ -191,11 +191,39 @@ bool LinearInterpolationModel::saturatedRecord(double p, PressureCell cell, bool
   return true;
 }
 
+// Below the bubble temperature of the lowest pressure the lines only
+// extrapolate the first interval (R134a from 5e4 Pa: 15.0 kPa at 220 K, where
+// it boils at 24.4 kPa): a host asking for the saturation there is told the
+// table has none, as the curves and equations it may stand for tell it. A
+// state's phase test still reads the extrapolation.
+void LinearInterpolationModel::setSaturationProperties_Txi(double T, const double* xi,
+                                                           VLEFluidMixtureCache* cache) {
+  // Set for this call alone, whichever way it ends.
+  struct Request {
+    bool& flag;
+    explicit Request(bool& f) : flag(f) { flag = true; }
+    ~Request() { flag = false; }
+  };
+  if (TTriple && T < TTriple[0] && cache->validityLevel > 1) cache->validityLevel = 1;
+  Request request(reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested);
+  VLEFluidModel::setSaturationProperties_Txi(T, xi, cache);
+}
+
 void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const double*,
                                                                VLEFluidMixtureCache* cache) {
   KorvellaFullState& b = cache->state_l_bubble;
   KorvellaFullState& d = cache->state_v_dew;
   int* hint = hintOf(cache);
+  if (reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested && TTriple &&
+      T < TTriple[0]) {
+    KORVELLA_ERROR(cache->callbackFunctions, "LinearInterpolationModel::computeSaturationProperties_Txi",
+                   cache->mediumPointerID,
+                   "LinearInterpolationModel::computeSaturationProperties_Txi: T=%g lies below the "
+                   "saturation temperatures of the table (%g K at its lowest pressure, %g Pa).\n",
+                   T, TTriple[0], p_min);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   if (T >= cache->state_cct.T) {
     const int k = cctIndex;
     for (KorvellaFullState* s : {&b, &d}) {

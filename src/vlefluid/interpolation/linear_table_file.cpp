@@ -197,6 +197,22 @@ bool readLinearTableFile(FILE* f, const std::string& path, LinearTableData& t,
     t.deriveGrid();
     ok = std::isfinite(t.lnpStep) && t.lnpStep > 0;
   }
+  // The states are read against the critical pressure and along the rows,
+  // which the writer places on the grid: the critical pressure is that of
+  // the critical knot, and every row runs from its start to the table's end
+  // of its side. A file that says otherwise answers states of another table.
+  if (ok) {
+    const double pc = t.pressureKnots[t.pcIndex];
+    ok = std::fabs(t.critical_pressure - pc) <= 1e-9 * pc;
+  }
+  for (int i = 0; ok && i < t.nRow; ++i) {
+    auto reachesEnd = [&](double start, double step, int n, double end) {
+      const double last = start + (n - 1) * step;
+      return step != 0 && std::fabs(last - end) <= 1e-9 * (std::fabs(start) + std::fabs(end) + 1.0);
+    };
+    ok = reachesEnd(t.hStartR[i], t.dhR[i], t.nRColumn, t.h_max) &&
+         reachesEnd(t.hStartL[i], t.dhL[i], t.nLColumn, t.h_min);
+  }
   if (ok) {
     t.deriveSaturationPaths();
     ok = t.cctIndex >= 0 && t.cctIndex <= t.pcIndex;

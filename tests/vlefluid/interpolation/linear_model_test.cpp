@@ -647,6 +647,52 @@ TEST_F(LinearR134a, SaturationFarBelowTheTableIsRefused) {
   }
 }
 
+// Below the bubble temperature of its lowest pressure (R134a from 1e5 Pa:
+// 246.79 K) the table has no saturated states: its lines only extrapolate the
+// first interval. Two-phase states there came out at pressures below the
+// grid (15.0 kPa at 220 K for a table from 5e4 Pa; R134a boils at 25.85 kPa
+// already at 220.94 K), which the table's own (p,h) state at that p and h
+// contradicts; the saturation a host asked for there was the extrapolation.
+// Both are refused; from the lowest saturation temperature up they stand.
+TEST_F(LinearR134a, NoSaturationAndNoTwoPhaseStatesBelowTheLowestPressure) {
+  RecordingContext context;
+  Object o(kR134aTable, context);
+  void* f = o.get();
+  const double Tmin = Korvella_VLEFluid_Cached_tripleTemperature_n(0, f);
+  ASSERT_NEAR(Tmin, 246.79, 0.01);
+  // Inside the dome between 230 K and 247 K (saturated liquid 133 kJ/kg and
+  // 729 J/(kg K) at 220.94 K, vapour 404 kJ/kg and 1723 J/(kg K) at 282.25 K).
+  const double h = 2.5e5, s = 1.3e3, d = 50;
+  for (double T : {Tmin - 15, Tmin - 5, Tmin - 0.5}) {
+    SCOPED_TRACE(T);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, f), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, nullptr, f), -1);
+    EXPECT_TRUE(mentions(context.take(), "below the saturation temperatures of the table"));
+    double dOut, hOut, p, sOut;
+    Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &dOut, &p, &sOut);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(dOut, -1);
+    EXPECT_TRUE(mentions(context.take(), "below the table's lowest pressure"));
+    Korvella_VLEFluid_properties_Tsxi(T, s, nullptr, f, &dOut, &hOut, &p);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(hOut, -1);
+    EXPECT_TRUE(mentions(context.take(), "below the table's lowest pressure"));
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, f), -1);
+    EXPECT_TRUE(mentions(context.take(), "below the table's lowest pressure"));
+  }
+  for (double T : {Tmin, Tmin + 2}) {
+    SCOPED_TRACE(T);
+    const double pb = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, f);
+    EXPECT_GE(pb, 1e5 * (1 - 1e-12));
+    double dOut, p, sOut;
+    Korvella_VLEFluid_properties_Thxi(T, h, nullptr, f, &dOut, &p, &sOut);
+    EXPECT_NEAR(p, pb, 1e-9 * pb);
+    EXPECT_GT(dOut, 0);
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, f), 0);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
 // ---- near-critical rule and tables above p_c ---------------------------------------------
 
 TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {
@@ -739,6 +785,22 @@ class LinearFile : public ::testing::Test {
  protected:
   TempFolder folder;
   std::string path(const char* file) const { return folder.path().string() + "/" + file; }
+  // The bytes of a table of kSmall saved as layout 9 (made is that table).
+  std::vector<char> savedBytes(LinearInterpolationModel* made, const std::string& file,
+                               CallbackFunctions* context) const {
+    std::vector<char> bytes;
+    if (!made->saveData(file, context)) return bytes;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return bytes;
+  }
+  static void write(const std::string& file, const std::vector<char>& content) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
   static constexpr const char* kSmall =
       "INTERPOLATION.CREATELINEAR(P=[1e5, 6e6, 12], H=[1.3e5, 4.6e5, 40], MEDIUMNAME=R134a)";
 };
@@ -789,20 +851,11 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
   RecordingContext context;
   LinearInterpolationModel* made = linearModel(kSmall, context);
   ASSERT_NE(made, nullptr);
-  const std::string good = path("good.lin");
-  ASSERT_TRUE(made->saveData(good, context));
-  std::vector<char> bytes;
-  {
-    FILE* f = std::fopen(good.c_str(), "rb");
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
-    std::fclose(f);
-  }
+  const std::vector<char> bytes = savedBytes(made, path("good.lin"), context);
+  ASSERT_FALSE(bytes.empty());
   auto refused = [&](const std::vector<char>& content, const char* file) {
     const std::string p = path(file);
-    FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
+    write(p, content);
     context.take();
     LinearInterpolationModel* m =
         linearModel("INTERPOLATION.LOADLINEAR(FILENAME=\"" + p + "\")", context);
@@ -828,6 +881,11 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
       {"bubble surface tension", {made->sigmaL[3]}, nan},
       {"inverse-table enthalpy", {made->hTR[4][6]}, -inf},
       {"critical temperature", {made->TcSource, made->TPcHmin, made->TPcHmax}, nan},
+      // Numbers, but not of this grid: the critical pressure off its knot,
+      // a row without a step, a row that does not end where the table does.
+      {"critical pressure", {made->critical_pressure}, 0.9 * made->critical_pressure},
+      {"vapour row step", {made->dhR[3], made->dhR[4]}, 0.0},
+      {"liquid row start", {made->hStartL[5], made->hStartL[6]}, made->hStartL[5] - 1e4},
   };
   int file = 0;
   for (const auto& v : values) {
@@ -870,6 +928,38 @@ TEST_F(LinearFile, DamagedAndForeignFilesAreRefused) {
   EXPECT_TRUE(mentions(texts, "It is a spline interpolation data file!"));
   EXPECT_TRUE(mentions(texts, "Pressure Interval: [100000.000000:6000000.000000:40]"));
   EXPECT_TRUE(mentions(texts, "Stopping loading procedure!"));
+}
+
+// A node without a density (the source could not compute it, or a file was
+// damaged to -1 there) made the states in its triangles answer a negative
+// density as a success (-1.43 kg/m3 in the liquid of R134a at 1.0 MPa).
+TEST_F(LinearFile, StatesOfANodeWithoutADensityAreRefused) {
+  RecordingContext context;
+  LinearInterpolationModel* made = linearModel(kSmall, context);
+  ASSERT_NE(made, nullptr);
+  const std::string file = path("no_density.lin");
+  std::vector<char> bytes = savedBytes(made, file, context);
+  const int i = 4, j = 7;
+  const double stored[2] = {made->rhoL[i][j], made->rhoL[i][j + 1]}, missing = -1;
+  auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(stored),
+                        reinterpret_cast<const char*>(stored) + sizeof stored);
+  ASSERT_NE(at, bytes.end());
+  std::memcpy(&*at, &missing, sizeof missing);
+  write(file, bytes);
+  Object loaded("INTERPOLATION.LOADLINEAR(FILENAME=\"" + file + "\")", context);
+  ASSERT_NE(loaded.get(), nullptr);
+  context.take();
+  const double p = made->pressureKnots[i];
+  for (double k : {j - 0.5, j + 0.0, j + 0.3}) {
+    SCOPED_TRACE(k);
+    const double h = made->hStartL[i] + k * made->dhL[i];
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, loaded.get()), -1);
+    EXPECT_TRUE(mentions(context.take(), "No state found for the inputs"));
+  }
+  // The nodes beside the triangles are answered as before.
+  const double h = made->hStartL[i] + 2 * made->dhL[i];
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, loaded.get()),
+              1 / made->rhoL[i][2], 1e-9 / made->rhoL[i][2]);
 }
 
 // ---- concurrency ------------------------------------------------------------------------------
