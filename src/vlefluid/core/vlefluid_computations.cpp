@@ -374,6 +374,14 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
             "temperature alone: at some states its density derivatives give no positive square, "
             "and there it has no speed of sound (-1) while the rest of the state stands.\n";
       break;
+    case KORVELLA_LACK_INCIPIENT_VAPOUR:
+      why = "The medium's model gives no vapour formed at its bubble point: that vapour's "
+            "density and composition are -1.\n";
+      break;
+    case KORVELLA_LACK_LIQUID_EXPANSION:
+      why = "The liquid of the medium's two-phase split has no expansion coefficient or "
+            "compressibility of its own: they are -1.\n";
+      break;
   }
   KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, "%s", why);
 }

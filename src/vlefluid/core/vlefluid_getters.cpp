@@ -49,7 +49,12 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
 #define KORVELLA_STATE_SOURCE_VAP(cache) (cache)->state_vap
 #define KORVELLA_STATE_FIELD_STATE(cache, member) (cache)->state.member
 #define KORVELLA_STATE_FIELD_CACHE(cache, member) (cache)->member
-#define KORVELLA_STATE_FIELD_LIQ(cache, member) (cache)->state_liq.member
+// A split's liquid may lack an expansion and compressibility for good.
+#define KORVELLA_STATE_FIELD_LIQ(cache, member)                                  \
+  (std::string_view(#member) == "beta" || std::string_view(#member) == "kappa"   \
+       ? VLEFluidMixtureCache_markedValue(cache, KORVELLA_LACK_LIQUID_EXPANSION, \
+                                          (cache)->state_liq.member, __func__)   \
+       : (cache)->state_liq.member)
 #define KORVELLA_STATE_ROW_STATE(cache, value) (value)
 #define KORVELLA_STATE_ROW_CACHE(cache, value) (value)
 #define KORVELLA_STATE_ROW_LIQ(cache, value) (value)
@@ -112,7 +117,8 @@ KORVELLA_VLE_STATE_PROPERTIES(KORVELLA_X)
 #define KORVELLA_SAT_FIELD_BUBBLE(cache, member) (cache)->state_l_bubble.member
 #define KORVELLA_SAT_ROW_DEW(cache, value) \
   VLEFluidMixtureCache_dewValue(cache, value, __func__)
-#define KORVELLA_SAT_ROW_BUBBLE(cache, value) (value)
+#define KORVELLA_SAT_ROW_BUBBLE(cache, value) \
+  VLEFluidMixtureCache_markedValue(cache, KORVELLA_LACK_INCIPIENT_VAPOUR, value, __func__)
 #define KORVELLA_SAT_STEP_Txi setSaturationProperties_Txi
 #define KORVELLA_SAT_STEP_pxi setSaturationProperties_pxi
 

@@ -228,6 +228,7 @@ int VLEFluidMixtureCache_initialize(VLEFluidMixtureCache* cache, void* cModel, i
   cache->inputChoiceReported = 0;
   cache->surfaceTensionReported = 0;
   cache->lacksReported = 0;
+  cache->markedLacks = 0;
   cache->dewStateLacking = 0;
   cache->vapourStateLacking = 0;
   cache->inversionCache = nullptr;

@@ -3,6 +3,7 @@
 // decide which steps a state computation runs.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "foundation/callback_functions.h"
@@ -158,7 +159,10 @@ struct _VLEFluidMixtureCache {
   int surfaceTensionReported;
   // The kinds of value (KorvellaLastingLack bits) this object's model can
   // never give and that were reported already.
-  unsigned char lacksReported;
+  unsigned lacksReported;
+  // The kinds whose values this object's model leaves at the never-computed
+  // marker for good: a marker read there is that lack, not a failed step.
+  unsigned markedLacks;
   // The dew record holds no dew state but the bounds a model without a dew
   // line splits its states by: a host reads -1 there.
   unsigned char dewStateLacking;
@@ -331,7 +335,7 @@ class VLEFluidRecordOnly {
 // it), and the object says why at the first state that lacks it. Said once
 // per kind, not per call, so a host's loop is not flooded, and per kind, so a
 // host that met one lack still hears of another.
-enum KorvellaLastingLack : unsigned char {
+enum KorvellaLastingLack : unsigned {
   KORVELLA_LACK_TRANSPORT = 1,            // no viscosity or conductivity at all
   KORVELLA_LACK_TWO_PHASE_TRANSPORT = 2,  // none for two-phase states (flag 2 off)
   KORVELLA_LACK_DRHODXI = 4,              // made without them (flag 16)
@@ -340,6 +344,8 @@ enum KorvellaLastingLack : unsigned char {
   KORVELLA_LACK_SATURATION_T = 32,        // no saturation states at a temperature
   KORVELLA_LACK_DEW_LINE = 64,            // no dew states below the critical pressure
   KORVELLA_LACK_SPEED_OF_SOUND = 128,     // none at some states
+  KORVELLA_LACK_INCIPIENT_VAPOUR = 256,   // no vapour formed at the bubble point
+  KORVELLA_LACK_LIQUID_EXPANSION = 512,   // a split's liquid has no beta or kappa
 };
 
 void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
@@ -347,6 +353,16 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
 inline void VLEFluidMixtureCache_reportLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,
                                             const char* function) {
   if (!(cache->lacksReported & kind)) VLEFluidMixtureCache_sayLack(cache, kind, function);
+}
+
+// A value the object's model leaves at the marker for good (markedLacks) as a
+// host may read it.
+inline double VLEFluidMixtureCache_markedValue(VLEFluidMixtureCache* cache,
+                                               KorvellaLastingLack kind, double value,
+                                               const char* function) {
+  if (!(cache->markedLacks & kind) || !(std::fabs(value) >= 1e290)) return value;
+  VLEFluidMixtureCache_reportLack(cache, kind, function);
+  return -1;
 }
 
 // A value of the dew record as a host may read it.

@@ -90,6 +90,14 @@ void putVapourRecord(VLEFluidMixtureCache* c, const char* name, double* d, doubl
     put(out, VLEFluidMixtureCache_vapourValue(c, value, name));
 }
 
+double incipientVapourValue(VLEFluidMixtureCache* c, double value, const char* name) {
+  return VLEFluidMixtureCache_markedValue(c, KORVELLA_LACK_INCIPIENT_VAPOUR, value, name);
+}
+
+double liquidExpansionValue(VLEFluidMixtureCache* c, double value, const char* name) {
+  return VLEFluidMixtureCache_markedValue(c, KORVELLA_LACK_LIQUID_EXPANSION, value, name);
+}
+
 // A composition row of the vapour phase (or of the incipient liquid at the
 // dew point) as a host may read it.
 void putLackingRow(double* target, const double* source, int n, VLEFluidMixtureCache* c,
@@ -249,8 +257,9 @@ KORVELLA_VLE_ADDITIONAL_BLOCKS(KORVELLA_ADDITIONAL_BLOCK)
                  failIncipient(d_vbubble, xi_vbubble, d_ldew, xi_ldew, rowLength(c));            \
                  return true;                                                                    \
                }                                                                                 \
-               put(d_vbubble, c->d_vbubble);                                                     \
-               putHostRow(xi_vbubble, c->xi_vbubble, rowLength(c), c, name);                     \
+               if (d_vbubble) put(d_vbubble, incipientVapourValue(c, c->d_vbubble, name));       \
+               putLackingRow(xi_vbubble, c->xi_vbubble, rowLength(c), c, name,                   \
+                             incipientVapourValue);                                              \
                put(d_ldew, VLEFluidMixtureCache_dewValue(c, c->d_ldew, name));                   \
                putLackingRow(xi_ldew, c->xi_ldew, rowLength(c), c, name,                         \
                              VLEFluidMixtureCache_dewValue);                                     \
@@ -349,8 +358,8 @@ KORVELLA_SATURATION_SEARCH_BLOCK(sTxi, computeSaturationValues_sT, T)
         c->vleFluidModel->setVLE_##pair(a, b, xi, c);                                              \
       }                                                                                            \
       put(cpl, c->state_liq.cp);                                                                   \
-      put(betal, c->state_liq.beta);                                                               \
-      put(kappal, c->state_liq.kappa);                                                             \
+      put(betal, liquidExpansionValue(c, c->state_liq.beta, name));                                \
+      put(kappal, liquidExpansionValue(c, c->state_liq.kappa, name));                              \
       put(cpv, VLEFluidMixtureCache_vapourValue(c, c->state_vap.cp, name));                        \
       put(betav, VLEFluidMixtureCache_vapourValue(c, c->state_vap.beta, name));                    \
       put(kappav, VLEFluidMixtureCache_vapourValue(c, c->state_vap.kappa, name));                  \

@@ -145,6 +145,10 @@ VLEFluidMixtureCache* HelmholtzCavestriModel::newCache(int instanceId, int ncCac
   c->spinodalPoint = {unset, unset, unset, unset};
   c->muJT = c->cp0_R = unset;
   c->base.state_liq.eta = c->base.state_liq.lambda = c->base.state_vap.eta = c->base.state_vap.lambda = unset;
+  // No step forms the first vapour at the bubble point (the pure refrigerant
+  // is not solved there), and a split's liquid, mixed from the refrigerant
+  // and the oil, has no expansion or compressibility of its own.
+  c->base.markedLacks = KORVELLA_LACK_INCIPIENT_VAPOUR | KORVELLA_LACK_LIQUID_EXPANSION;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
   return &c->base;
 }

@@ -361,10 +361,12 @@ bool HelmholtzOilModel::withoutRefrigerant(double w, const char* function, VLEFl
 // none below its triple point, as by the refrigerant's own model; the phase
 // test of a state may still use the metastable pair there. With oil the
 // lines reach below the refrigerant's triple pressure, where the oil lifts
-// them.
+// them, but not below its triple temperature, where the refrigerant's own
+// lines and fit, which the oil's lines are made of, end; the bubble
+// temperature at a pressure is told after it is found.
 bool HelmholtzOilModel::refrigerantAloneBelowTriplePoint(bool atPressure, double value, double w,
                                                          VLEFluidMixtureCache* cache) {
-  if (w > 0) return false;
+  if (w > 0 && atPressure) return false;
   const char* medium = mediumInformation ? mediumInformation->completeMediumName : "The solution";
   return refuseSaturationBelowTriplePoint(atPressure, value, oilCacheOf(cache)->saturationRequested,
                                           "HelmholtzOilModel", medium, cache);
@@ -442,6 +444,18 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
                                          aFactors, bFactors);
   bubble.T = Tb;
   dew.T = Td;
+  // Little oil lifts the lines by little: below the refrigerant's triple
+  // pressure they stay below its triple temperature, as without oil. Much
+  // oil lifts the dew line far above the bubble line; the dew point stands
+  // as the saturation at its temperature gives it.
+  if (oc->saturationRequested && Td < TTriple[0]) {
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "%s has no saturation below its refrigerant's triple point: the dew temperature at p=%g Pa "
+                   "is %g K < %g K.\n",
+                   mediumInformation ? mediumInformation->completeMediumName : "The solution", p, Td, TTriple[0]);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   int evaluations = 0;
   if (!matchOnePhaseDensities(p, Tb, Td, w, red, &oc->d_v_dew_ref, &oc->d_l_sat_ref, &oc->d_v_sat_ref,
                               &oc->d_l_bubble_ref, cache, &evaluations)) {
@@ -524,6 +538,18 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
   const char* fn = "HelmholtzOilModel::computeSaturationProperties_Txi";
   bubble.T = dew.T = T;
   if (withoutRefrigerant(w, fn, cache) || refrigerantAloneBelowTriplePoint(false, T, w, cache)) return;
+  // The lines end where the pressure step's do, at the refrigerant's
+  // highest-pressure point: a pseudo-pure blend's bubble curve, which they
+  // follow, ends there, below its dew curve's highest temperature. Searched
+  // only up to that temperature's pressure, no bubble pressure was found
+  // for the last third of a kelvin below the end (R407CPPF from 358.93 K),
+  // and between the two temperatures the state is the end, as by pressure.
+  const StatePointData& end = saturationTable()->CricondenbarState;
+  if (T >= end.T && T < highestTemperature()) {
+    saturationAtCriticalPoint(end.p, cache);
+    bubble.T = dew.T = T;
+    return;
+  }
   if (T >= highestTemperature()) {
     const StatePointData& top = saturationTable()->CriticalState;
     for (KorvellaFullState* s : {&bubble, &dew}) {
@@ -538,7 +564,7 @@ void HelmholtzOilModel::computeSaturationProperties_Txi(double T, const double*,
                    T);
     return;
   }
-  const double ptr = triplePressure(), pMax = highestTemperaturePressure();
+  const double ptr = triplePressure(), pMax = end.p;
   auto pressureAt = [&](double x, double cached, double* reduction) {
     OilModelUserData u;
     u.xi[0] = w;

@@ -1054,3 +1054,51 @@ TEST(CavestriSaturation, VapourOfAStateItDoesNotSplitIsMinusOneSaidOncePerObject
 }
 
 }  // namespace
+
+namespace {
+
+// No step forms the first vapour at the bubble point, and a split's liquid,
+// mixed from the refrigerant and the oil, has no expansion or compressibility
+// of its own. Those values are -1 for good; they said "does not compute" on
+// every call, as a failed computation does, because the object's set of
+// lacks said once had no room for them. Now each is said once per object,
+// and the rest of the state stands (the split's vapour is R1234YF's own).
+TEST(CavestriSaturation, IncipientVapourAndSplitLiquidExpansionAreMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double xi[1] = {0.1};
+  const double p = 5e5, T = 300;  // the bubble point at 5 bar is near 288 K
+  for (int object = 0; object < 2; ++object) {
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "lacks");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    std::vector<double> lacking;
+    for (int call = 0; call < 3; ++call) {
+      double s[12], dVapour = 0, xiVapour = 0;
+      _Korvella_VLEFluid_saturationProperties_pxi(p, xi, o, s, &dVapour, &xiVapour, s + 1, s + 2, s + 3, s + 4,
+                                                  s + 5, nullptr, nullptr, s + 7, s + 8, s + 9, s + 10);
+      EXPECT_GT(s[0], 0);
+      lacking.insert(lacking.end(), {dVapour, xiVapour});
+      lacking.push_back(Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin(p, xi, 0, o));
+      double a[6];
+      Korvella_VLEFluid_VLEAdditionalProperties_pTxi(p, T, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5);
+      EXPECT_GT(a[0], 0);
+      const double vapourBeta = Korvella_VLEFluidFunctions_isobaricThermalExpansionCoefficient_pTxi(
+          p, T, nullptr, kRefrigerant, 1);
+      EXPECT_NEAR(a[4], vapourBeta, 1e-6 * vapourBeta);
+      lacking.insert(lacking.end(), {a[1], a[2]});
+      lacking.push_back(Korvella_VLEFluidObjectFunctions_liquidIsobaricThermalExpansionCoefficient_pTxi(p, T, xi, o));
+      lacking.push_back(Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_pTxi(p, T, xi, o));
+    }
+    for (size_t i = 0; i < lacking.size(); ++i) EXPECT_EQ(lacking[i], -1) << i;
+    const std::vector<std::string> said = context.take();
+    // The saturation block tells the dew line's lack too.
+    EXPECT_EQ(said.size(), 3u);
+    EXPECT_TRUE(anyContains(said, "no dew line below its critical pressure"));
+    EXPECT_TRUE(anyContains(said, "no vapour formed at its bubble point"));
+    EXPECT_TRUE(anyContains(said, "no expansion coefficient or compressibility of its own"));
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
+}  // namespace

@@ -1303,3 +1303,79 @@ TEST_F(OilModel, PseudoPureRefrigerantNearItsCriticalPointHasLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// R134A's triple point is 389.56 Pa and 169.85 K. Without oil a host asking
+// for a line below it is refused; with a trace of oil the lines went on
+// below it along the refrigerant's extrapolated fit (a bubble point at 300 Pa
+// and about 167 K for 1e-9 of oil), a jump at w = 0. A trace of oil lifts
+// the lines by little: below the triple temperature they end as without oil,
+// while a dew point below the triple pressure at a temperature above it,
+// where much oil lifts the dew line (0.05 of oil at 300 Pa: 181.5 K; 0.5 of
+// oil at 179.7 K), stands.
+TEST_F(OilModel, WithATraceOfOilNoLinesBelowTheRefrigerantsTripleTemperature) {
+  RecordingContext context;
+  const double tripleT = 169.85, tripleP = 389.56;
+  for (const double w : {0.0, 1e-9, 1e-4}) {
+    const double xi[1] = {w};
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(300, xi, kName, 2), -1) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_dewTemperature_pxi(300, xi, kName, 2), -1) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_bubblePressure_Txi(165, xi, kName, 2), -1) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_dewPressure_Txi(165, xi, kName, 2), -1) << w;
+    EXPECT_TRUE(anyContains(context.take(), "no saturation below its")) << w;
+    // Above the triple point the lines with a trace of oil are the
+    // refrigerant's own.
+    if (w < 1e-6) {
+      const double pure = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1e4, nullptr, "KORVELLA.R134A", 1);
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1e4, xi, kName, 2), pure, 1e-3) << w;
+    }
+  }
+  const double muchOil[1] = {0.05};
+  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(300, muchOil, kName, 2), tripleT);
+  const double xi[1] = {0.5};
+  const double pd = Korvella_VLEFluidFunctions_dewPressure_Txi(179.69581, xi, kName, 2);
+  EXPECT_GT(pd, 0);
+  EXPECT_LT(pd, tripleP);
+  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(pd, xi, kName, 2), tripleT);
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
+}
+
+}  // namespace
+
+namespace {
+
+// The solution's lines follow R407CPPF's bubble curve, which ends at its
+// highest pressure (4.6429 MPa, 359.2407 K), below its dew curve's highest
+// temperature (359.345 K). The saturation by temperature searched only up to
+// the pressure of that highest temperature (4.6318 MPa) and failed ("No
+// saturation pressure of the solution found") from 358.93 K on. It meets the
+// pressure step at each T now, and between the two temperatures it is the
+// end of the lines, as the pressure step gives above their end.
+TEST_F(OilModel, PseudoPureRefrigerantSaturationByTemperatureUpToTheEndOfItsLines) {
+  RecordingContext context;
+  const char* const name = "KORVELLA.OIL_THOME|KORVELLA.R407CPPF";
+  const double pEnd = 4642892.1, TEnd = 359.2407;
+  for (const double w : {0.0, 0.05}) {
+    const double xi[1] = {w};
+    for (const double T : {358.95, 359.1, 359.2}) {
+      const double pb = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, xi, name, 2);
+      const double pure = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, "KORVELLA.R407CPPF", 1);
+      ASSERT_GT(pb, 0) << w << " " << T;
+      EXPECT_NEAR(pb, pure, 1e-3 * pure) << w << " " << T;
+      EXPECT_LT(pb, pEnd) << w << " " << T;
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(pb, xi, name, 2), T, 1e-6) << w << " " << T;
+      EXPECT_GT(Korvella_VLEFluidFunctions_dewPressure_Txi(T, xi, name, 2), 0) << w << " " << T;
+    }
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubblePressure_Txi(359.3, xi, name, 2), pEnd, 1) << w;
+    EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1.001 * pEnd, xi, name, 2), TEnd, 1e-3) << w;
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
+}
+
+}  // namespace
