@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/callback_functions.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "vlefluid/core/two_phase_models.h"
@@ -1169,9 +1170,21 @@ void HelmholtzHydrogenMixModel::compositionDerivative(bool twoPhase, VLEFluidMix
     c->prepared = 1;
   }
   const double xi0 = cache->state.xi[0];
-  const double step = xi0 + 1e-4 <= 1 ? 1e-4 : -1e-4;
-  const double perturbed[2] = {xi0 + step, 1 - xi0 - step};
-  setState_phxi(st.p, st.h, perturbed, sub);
+  double step = xi0 + 1e-4 <= 1 ? 1e-4 : -1e-4;
+  {
+    // The perturbed state is the derivative's trial, not the call's: at the
+    // range's edge (1000 K) one side of it lies outside, and its refusal was
+    // reported on a call that succeeded. The other side serves then.
+    korvella::MessageHold trial;
+    double perturbed[2] = {xi0 + step, 1 - xi0 - step};
+    setState_phxi(st.p, st.h, perturbed, sub);
+    if (sub->failedStep != KORVELLA_FAILED_NONE && xi0 - step >= 0 && xi0 - step <= 1) {
+      step = -step;
+      perturbed[0] = xi0 + step;
+      perturbed[1] = 1 - xi0 - step;
+      setState_phxi(st.p, st.h, perturbed, sub);
+    }
+  }
   if (sub->failedStep != KORVELLA_FAILED_NONE) {
     st.drhodxi_ph[0] = KORVELLA_INVALID;
     return;

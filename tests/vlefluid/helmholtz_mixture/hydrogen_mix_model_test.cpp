@@ -618,6 +618,20 @@ TEST_F(HydrogenMix, CompositionDerivative) {
     EXPECT_NEAR(o.gamma, object.cache->state.gamma, 1e-8 * o.gamma);
     EXPECT_GT(o.w, 0);
   }
+  // At the highest temperature the step towards more para-hydrogen leaves
+  // the range at constant h: its refusal was reported on the call, which
+  // succeeded, and the derivative read -1. The backward step serves.
+  {
+    MixtureObject object(kName, 0.5, context), probe(kName, 0.5, context);
+    const double xi[2] = {0.5, 0.5}, p = 1e5;
+    object.model->setState_pTxi(p, 1000, xi, object.cache);
+    ASSERT_GT(object.cache->state.d, 0);
+    const double before[2] = {0.5 - 1e-5, 0.5 + 1e-5};
+    probe.model->setState_phxi(p, object.cache->state.h, before, probe.cache);
+    ASSERT_GT(probe.cache->state.d, 0);
+    const double difference = (object.cache->state.d - probe.cache->state.d) / 1e-5;
+    EXPECT_NEAR(object.cache->state.drhodxi_ph[0], difference, 2e-2 * std::fabs(difference));
+  }
   EXPECT_TRUE(context.take().empty());
 }
 
