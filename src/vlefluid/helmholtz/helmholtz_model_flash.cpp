@@ -210,8 +210,14 @@ void HelmholtzModel_ResidualPressure_pd_newton(void* context, double* f, double*
       isochorePressure(*m->equationOfState(), r, T, &p, &slope);
     }
   }
-  *f = std::log(std::fmax(1.0, p));
-  *dfdT = slope / p;
+  // The logarithm needs a floor where a liquid's isochore passes through zero
+  // pressure. Held at 1 Pa it made every pressure below that one value, and a
+  // target of 1 Pa was met by any such state (methanol's liquid at 1 Pa
+  // answered 169.55 K, a two-phase state of 0.12 Pa); the floor lies far
+  // below the target.
+  const double floor = std::fmin(1.0, 1e-3 * r->p_target);
+  *f = std::log(std::fmax(floor, p));
+  *dfdT = slope / std::fmax(floor, p);
 }
 
 void HelmholtzModel::OAE_ph(void* userData, double* x, double* f) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/callback_functions.h"
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "vlefluid/core/two_phase_models.h"
@@ -894,7 +895,17 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
     }
   }
   double fMin = ResidualPressure_d(&u, rhoMin);
-  const double fMax = ResidualPressure_d(&u, rhoMax);
+  double fMax = ResidualPressure_d(&u, rhoMax);
+  // The equations hold to 2000 MPa, far denser than those bounds (1 GPa at
+  // 300 K, or 100 MPa at 30 K, lies above 92 kg/m3): a state the bound leaves
+  // out is searched for up to the ceiling the pure fluids' models use, three
+  // times it.
+  if (!vapourSide || T >= cache->state_ccb.T) {
+    if (fMax < 0.0 && std::isfinite(fMin) && fMin < 0.0) {
+      rhoMax *= 3;
+      fMax = ResidualPressure_d(&u, rhoMax);
+    }
+  }
   // A dilute gas lies below that bound (1 Pa at 50 K: 4.8e-6 kg/m3), where
   // its pressure is all but proportional to its density: the bound moves
   // down to half the density that proportion gives.
@@ -931,10 +942,10 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
   double root = start;
   korvella::numerics::BrentState last;
   int code = brentDensity->zbrentStart(&u, start, fStart, rhoMin, fMin, rhoMax, fMax, &root, ctx, &last);
-  // The solve's absolute tolerance (1e-8 kg/m3) is over 1e-7 of a dilute
-  // gas's density (below about 600 Pa at 300 K): such a root goes on to
-  // 1e-9 of itself.
-  if (code == 0 && root > 0.0 && root < 0.05) code = brentDensity->refine(last, 1e-9 * root, &u, &root, ctx);
+  // The solve's absolute tolerance (1e-8 kg/m3) is 1e-7 of a gas's density
+  // at 10 kPa and 25 K, and the state is the equation's at the root: a root
+  // below a kilogram per cubic metre goes on to 1e-9 of itself.
+  if (code == 0 && root > 0.0 && root < 1.0) code = brentDensity->refine(last, 1e-9 * root, &u, &root, ctx);
   if (code != 0) {
     KORVELLA_ERROR(ctx, fn, id,
                    "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the closest result is "
@@ -943,19 +954,32 @@ void HelmholtzHydrogenMixModel::rho_pT(double p, double T, double* rho, VLEFluid
     *rho = -1;
     return;
   }
-  // The enthalpy of the root's own evaluation.
-  ResidualPressure_d(&u, root);
   *rho = root;
-  // The root is the start of the (p, h) step, which then converges at once.
-  cache->state.d = root;
-  cache->state.T = T;
-  cache->state.p = p;
-  cache->state.h = u.h;
-  hydrogenCacheOf(cache)->xiLast[0] = xi[0];
-  hydrogenCacheOf(cache)->xiLast[1] = xi[1];
-  // The stored values belong to another state now: no inversion may reuse them.
-  hydrogenCacheOf(cache)->dpdT_d = KORVELLA_NOT_COMPUTED;
-  compute1PProperties_phxi(p, u.h, xi, cache);
+  // The state is the equation's at the root. Inverting its enthalpy once more
+  // gave a dilute gas (1 Pa at 18 K) no state, and one at the highest
+  // temperature a rounding above it, where it was refused.
+  _HelmholtzHydrogenMixModelCache* c = hydrogenCacheOf(cache);
+  KorvellaFullState& st = cache->state;
+  getState(root, T, xi, &st.p, &st.h, &st.s, &st.cp, &st.beta, &st.kappa, &c->muJT, &st.drhodh_pxi,
+           &st.drhodp_hxi, &st.cv, &c->cp0_R, &c->dhdT_d, &c->dhdd_T, &c->dsdT_d, &c->dsdd_T, &c->dpdT_d, &c->dpdd_T);
+  // Far beyond the melting line (1 GPa below about 40 K) the equations'
+  // extrapolation has cp < 0: no stable fluid state is there.
+  if (!(st.cp > 0) || !(c->dpdd_T > 0)) {
+    KORVELLA_ERROR(ctx, fn, id, "No stable one-phase state at p=%g Pa, T=%g K: the equations give cp=%g there.\n",
+                   p, T, st.cp);
+    *rho = -1;
+    return;
+  }
+  st.d = root;
+  st.T = T;
+  st.p = p;
+  c->xiLast[0] = xi[0];
+  c->xiLast[1] = xi[1];
+  KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);
+  KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
+  st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));
+  st.gamma = st.kappa * st.d * st.d / (st.d * st.drhodp_hxi + st.drhodh_pxi);
+  compositionDerivative(false, cache);
 }
 
 // ---- one-phase states ---------------------------------------------------------------------
@@ -974,8 +998,14 @@ void HelmholtzHydrogenMixModel::onePhaseFromInversion(bool enthalpy, double p, d
                         cache))
     return;
   bool ok = enthalpy ? Trho_ph(p, y, &st.T, &st.d, cache) : Trho_ps(p, y, &st.T, &st.d, cache);
-  // An inversion can end outside the equations' range (a target far off).
-  ok = ok && insideValidRange(NAN, st.T,
+  // An inversion can end outside the equations' range (a target far off),
+  // or, at the highest temperature itself, a rounding above it: that one is
+  // the state at the limit.
+  double Tmin, Tmax, pMax, xiRange[2];
+  compositionOf(cache, xiRange);
+  validRange(xiRange, &Tmin, &Tmax, &pMax);
+  const double Tchecked = st.T > Tmax && st.T <= Tmax * (1 + 1e-9) ? Tmax : st.T;
+  ok = ok && insideValidRange(NAN, Tchecked,
                               enthalpy ? "HelmholtzHydrogenMixModel::compute1PProperties_phxi"
                                        : "HelmholtzHydrogenMixModel::compute1PProperties_psxi",
                               cache);
@@ -1140,9 +1170,21 @@ void HelmholtzHydrogenMixModel::compositionDerivative(bool twoPhase, VLEFluidMix
     c->prepared = 1;
   }
   const double xi0 = cache->state.xi[0];
-  const double step = xi0 + 1e-4 <= 1 ? 1e-4 : -1e-4;
-  const double perturbed[2] = {xi0 + step, 1 - xi0 - step};
-  setState_phxi(st.p, st.h, perturbed, sub);
+  double step = xi0 + 1e-4 <= 1 ? 1e-4 : -1e-4;
+  {
+    // The perturbed state is the derivative's trial, not the call's: at the
+    // range's edge (1000 K) one side of it lies outside, and its refusal was
+    // reported on a call that succeeded. The other side serves then.
+    korvella::MessageHold trial;
+    double perturbed[2] = {xi0 + step, 1 - xi0 - step};
+    setState_phxi(st.p, st.h, perturbed, sub);
+    if (sub->failedStep != KORVELLA_FAILED_NONE && xi0 - step >= 0 && xi0 - step <= 1) {
+      step = -step;
+      perturbed[0] = xi0 + step;
+      perturbed[1] = 1 - xi0 - step;
+      setState_phxi(st.p, st.h, perturbed, sub);
+    }
+  }
   if (sub->failedStep != KORVELLA_FAILED_NONE) {
     st.drhodxi_ph[0] = KORVELLA_INVALID;
     return;

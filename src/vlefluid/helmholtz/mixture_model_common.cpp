@@ -850,6 +850,8 @@ void WaterAmmoniaModel::computeVLEProperties_pTxi(double p, double T, const doub
   mixtureCacheOf(cache)->lastFlashCache = cache;
   TernowscherFlash(p, T, w, &cache->q, l.xi, v.xi, &l.d, &v.d, &l.h, &v.h, &l.s, &v.s, &st.drhodp_hxi,
                    &st.drhodh_pxi, st.drhodxi_ph);
+  clampToPure(l.xi);
+  clampToPure(v.xi);
   MixtureEvaluation& e = evaluationOf(cache);
   stateAt(e, l.d, T, l.xi, l);
   stateAt(e, v.d, T, v.xi, v);

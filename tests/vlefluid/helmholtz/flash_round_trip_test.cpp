@@ -280,6 +280,35 @@ TEST_F(FlashRoundTrip, TemperatureFromPressureAndDensityIsTheRoot) {
   }
 }
 
+// The (p, d) search steps on ln p, whose floor for the negative pressures of
+// a liquid's isochore was 1 Pa: every state below 1 Pa then looked like one of
+// 1 Pa, and a liquid asked at 1 Pa after its own (d, T) state (methanol at
+// 175.628 K, 904.45 kg/m3) came back at 169.55 K, a state of 0.12 Pa below the
+// triple point. The answer meets p by the equation and is the liquid's T.
+TEST_F(FlashRoundTrip, LiquidsAtAFewPascalByDensityMeetTheirPressure) {
+  const struct {
+    const char* fluid;
+    double T, p;
+  } states[] = {{"METHANOL", 175.628, 1}, {"METHANOL", 185, 1}, {"WATER", 280, 1}, {"R134A", 180, 1}};
+  for (const auto& k : states) {
+    SCOPED_TRACE(std::string(k.fluid) + " " + std::to_string(k.T));
+    const std::string medium = std::string("Korvella.") + k.fluid;
+    Korvella::Helmholtz::HelmholtzEquationOfState eos(k.fluid, "", false, 150, nullptr);
+    Object asked(medium);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(k.p, k.T, nullptr, asked.handle);
+    ASSERT_GT(d, 0);
+    Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, k.T, nullptr, asked.handle);
+    double h, s, T = 0;
+    Korvella_VLEFluid_properties_pdxi(k.p, d, nullptr, asked.handle, &h, &s, &T);
+    EXPECT_NEAR(T, k.T, 1e-6 * k.T);
+    double pOf = 0;
+    eos.getState(d, T, &pOf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The liquid's p is a small difference of terms of size rho R T.
+    EXPECT_LE(std::fabs(pOf - k.p), 1e-12 * d * eos.coefficients.specificGasConstant * T) << T;
+  }
+}
+
 // Near water's density maximum (277.13 K at 0.1 MPa, published) one density
 // is held by two liquids at 0.1 MPa, one on each side of it. The (p, d)
 // search's start was the state the object held before, so the answer was the

@@ -95,7 +95,10 @@ TEST_F(HydrogenMix, PureLimits) {
   struct State {
     double p, T;
   };
-  const State states[] = {{1e4, 15}, {5e6, 15}, {2e5, 20}, {1e5, 25}, {1e6, 50}, {1e4, 300}, {5e6, 300}};
+  // Up to 2000 MPa: the mixture's density search once stopped at 92.4 kg/m3,
+  // below the liquid at 100 MPa and 30 K and the fluid at 1 GPa and 300 K.
+  const State states[] = {{1e4, 15}, {5e6, 15}, {2e5, 20}, {1e5, 25},  {1e6, 50},
+                          {1e4, 300}, {5e6, 300}, {1e8, 30}, {1e9, 300}, {2e9, 1000}};
   for (int i = 0; i < 2; ++i) {
     const double xi[1] = {i == 0 ? 1.0 : 0.0};
     double h0[2] = {0, 0}, s0[2] = {0, 0};
@@ -413,7 +416,9 @@ TEST_F(HydrogenMix, Refusals) {
                  {1e5, 13, "below minimum Tmin"},
                  {1e5, 1200, "above Tmax=1000"},
                  {1e5, 5000, "above Tmax=1000"},
-                 {3e9, 300, "above pmax=2e+09"}};
+                 {3e9, 300, "above pmax=2e+09"},
+                 // Far beyond the melting line the equations' cp is negative.
+                 {1e9, 14.5, "No stable one-phase state"}};
   for (const Outside& o : outside) {
     object.model->setState_pTxi(o.p, o.T, xi, c);
     EXPECT_EQ(c->state.d, -1) << o.T;
@@ -480,11 +485,13 @@ TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
 // (6.5e-6 kg/m3), and a gas below it was refused: 1 Pa at 50 K and 0.1 Pa at
 // 300 K. A gas that dilute is ideal to parts in 10^8 (H2: 2.01588 g/mol),
 // and the search's absolute tolerance, 1e-8 kg/m3, was a percent of it.
+// The (p, T) state was then found once more from its enthalpy, which failed
+// at 1 Pa and 18 K and ended a rounding above the highest temperature.
 TEST_F(HydrogenMix, DiluteGasStates) {
   struct Case {
     double p, T;
   };
-  const Case states[] = {{1.0, 50.0}, {0.1, 300.0}, {5.39, 63.3}};
+  const Case states[] = {{1.0, 50.0}, {0.1, 300.0}, {5.39, 63.3}, {1.0, 18.0}, {1.0, 1000.0}};
   const double xi[1] = {0.25};
   for (const Case& k : states) {
     SCOPED_TRACE(std::to_string(k.p) + " Pa, " + std::to_string(k.T) + " K");
@@ -610,6 +617,20 @@ TEST_F(HydrogenMix, CompositionDerivative) {
     EXPECT_NEAR(o.w, object.cache->state.w, 1e-8 * o.w);
     EXPECT_NEAR(o.gamma, object.cache->state.gamma, 1e-8 * o.gamma);
     EXPECT_GT(o.w, 0);
+  }
+  // At the highest temperature the step towards more para-hydrogen leaves
+  // the range at constant h: its refusal was reported on the call, which
+  // succeeded, and the derivative read -1. The backward step serves.
+  {
+    MixtureObject object(kName, 0.5, context), probe(kName, 0.5, context);
+    const double xi[2] = {0.5, 0.5}, p = 1e5;
+    object.model->setState_pTxi(p, 1000, xi, object.cache);
+    ASSERT_GT(object.cache->state.d, 0);
+    const double before[2] = {0.5 - 1e-5, 0.5 + 1e-5};
+    probe.model->setState_phxi(p, object.cache->state.h, before, probe.cache);
+    ASSERT_GT(probe.cache->state.d, 0);
+    const double difference = (object.cache->state.d - probe.cache->state.d) / 1e-5;
+    EXPECT_NEAR(object.cache->state.drhodxi_ph[0], difference, 2e-2 * std::fabs(difference));
   }
   EXPECT_TRUE(context.take().empty());
 }

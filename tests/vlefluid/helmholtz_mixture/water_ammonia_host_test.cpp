@@ -956,4 +956,42 @@ TEST_F(WaterAmmoniaHost, PureAmmoniaBetweenItsTableLinesIsOnePhase) {
   }
 }
 
+// Next to a pure component the table's phase compositions at T stray past
+// 0 or 1 by their interpolation error (a water fraction of -1e-12 in the
+// liquid of nearly pure ammonia); the equation's mixing entropy x ln x has no
+// value there, and a (p, T) state between the bubble and dew temperatures
+// was refused ("No state found ... s = -nan"). Such a state lies between the
+// saturated liquid and vapour: its enthalpy is between theirs, its quality in
+// [0, 1], and (p, h) gives its temperature back.
+TEST_F(WaterAmmoniaHost, NearlyPureStatesInsideTheGlideAreAnswered) {
+  struct Case {
+    double water, p;
+  };
+  const Case cases[] = {{1e-12, 1e5}, {1e-10, 2e5}, {1e-9, 5e6}, {1 - 1e-9, 1e6}, {1 - 1e-10, 2e5}};
+  for (const char* name : {kName, "KORVELLAOLD.WATER|KORVELLAOLD.AMMONIA"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(k.water) + " " + std::to_string(k.p));
+      const double xi[1] = {k.water};
+      void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "nearly pure");
+      ASSERT_NE(o, nullptr);
+      const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(k.p, xi, o);
+      const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(k.p, xi, o);
+      const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(k.p, xi, o);
+      const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(k.p, xi, o);
+      ASSERT_LT(std::abs(Td - Tb), 1e-3);
+      for (double f : {0.25, 0.5, 0.75}) {
+        const double T = Tb + f * (Td - Tb);
+        const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(k.p, T, xi, o);
+        const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(k.p, T, xi, o);
+        EXPECT_GE(h, hb - 1e-6 * hb) << f;
+        EXPECT_LE(h, hd + 1e-6 * hd) << f;
+        EXPECT_GE(q, 0) << f;
+        EXPECT_LE(q, 1) << f;
+        EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, o), T, 1e-6) << f;
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+}
+
 }  // namespace
