@@ -127,10 +127,11 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   if (cache->twoPhase) return false;
   // Outside the dome: the saturated feed and the first drop or bubble of the
   // other phase at its temperature. A saturated feed that is no phase of its
-  // own has no such records.
+  // own has no such records: they read -1, and the state's own step decides
+  // (a state beyond such a point is mostly no phase of its own either, and
+  // that step says why).
   if (liquidSide ? c->bubbleUnstable : c->dewUnstable) {
-    reportMissingSide(!liquidSide, p, cache);
-    VLEFluidMixtureCache_markFailed(cache);
+    for (KorvellaFullState* r : {&l, &v}) markSideMissing(*r, r->d, r->xi, nc);
     return true;
   }
   KorvellaFullState& feed = liquidSide ? l : v;
