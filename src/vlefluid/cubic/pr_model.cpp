@@ -663,7 +663,7 @@ bool PRModel::onePhaseIsEquilibrium(VLEFluidMixtureCache* cache, bool liquidSide
   saturationRange(&Tlow, &Thigh);
   if (nc == 1 || cache->skipVLE || !(st.T <= Thigh)) return true;
   const PRModelCache* c = prCacheOf(cache);
-  const bool bounded = !c->dewMissing && !(st.p >= cache->state_ccb.p);
+  const bool bounded = !c->dewMissing && !c->dewUnstable && !(st.p >= cache->state_ccb.p);
   if (!dGiven && !liquidSide && bounded) return true;
   PR_EOS_cache& r = prCacheOf(cache)->eos_state;
   double lnRef[PR_MAX_COMPONENTS];

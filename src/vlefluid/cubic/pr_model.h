@@ -84,11 +84,18 @@ struct PRModelCache {
   // The saturation step at the current pressure found no bubble (dew) point
   // of the composition; its values read -1.
   bool bubbleMissing, dewMissing;
+  // The point was found, but its feed phase is not stable (a liquid that
+  // parts into two liquids): it is no saturation state a host may be given,
+  // and it stays in the records only as the bound of the split's searches.
+  bool bubbleUnstable, dewUnstable;
 };
 
 inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
 // The cache's mass fractions as "%g, " items, for messages (200 characters).
 void compositionText(const VLEFluidMixtureCache* cache, char* text);
+// A saturation point that does not exist at the state's pressure: its values
+// read -1 (the pressure stays, so the step is not run again for it).
+void markSideMissing(KorvellaFullState& s, double& incipientDensity, double* incipientXi, int nc);
 
 // Performance counter of a cubic object: evaluations of the last inversion.
 enum PRCounter : int { PR_EVALUATIONS = 0, PR_COUNTER_SLOT_1 = 1 };
@@ -213,6 +220,9 @@ class PRModel : public SplineMixtureModel {
   // fractions, each summing to 1) at (T, p), and the two distinct phases.
   bool phasesInEquilibrium(double T, double p, const double* x, const double* y) const;
   bool homogeneousIsStable(double T, double p, const double* z, const double* lnRef) const;
+  // The same test of the phase of mole fractions z on its liquid (or vapour)
+  // root at (T, p); false where the root does not exist.
+  bool phaseIsStable(double T, double p, const double* z, bool liquid) const;
   // The temperatures a mixture's saturation is searched in: from the lowest
   // triple point of its components to 1.2 times the highest critical one.
   void saturationRange(double* Tlow, double* Thigh) const;
@@ -393,7 +403,12 @@ class PRModel : public SplineMixtureModel {
   // state failed otherwise.
   bool placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
                             VLEFluidMixtureCache* cache);
-  // The saturation step at v found no dew (bubble) point: reported.
+  // Whether the split of the main state (liquid phase record at its T and p)
+  // is the equilibrium; false, reported and the state failed, where another
+  // phase would lower the Gibbs energy.
+  bool splitIsStable(const char* function, VLEFluidMixtureCache* cache) const;
+  // The saturation step at v found no dew (bubble) point, or one whose feed
+  // phase is unstable: reported.
   bool reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const;
   int k_ij_for(int i, int j, double* k) const;
   // The bubble (dew) temperature from every start in turn, each answer checked.

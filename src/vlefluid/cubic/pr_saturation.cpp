@@ -842,8 +842,11 @@ bool PRModel::homogeneousIsStable(double T, double p, const double* z, const dou
     std::copy(liquid ? lnL : lnV, (liquid ? lnL : lnV) + nc, lnphi);
     return true;
   };
-  // A binary's Wilson phases are already rich in one component each.
-  const int trials = nc > 2 ? 3 + nc : 3;
+  // A binary needs the liquids rich in each component as well: Wilson's
+  // nitrogen-rich trial is taken on the vapour's root, and at 74 K the liquid
+  // of 97 % CO2 parts into a nitrogen-rich liquid that only a liquid trial
+  // finds.
+  const int trials = 3 + nc;
   for (int k = 0; k < trials; ++k) {
     double W[PR_MAX_COMPONENTS];
     for (int i = 0; i < nc; ++i) {
@@ -874,6 +877,12 @@ bool PRModel::homogeneousIsStable(double T, double p, const double* z, const dou
     }
   }
   return true;
+}
+
+bool PRModel::phaseIsStable(double T, double p, const double* z, bool liquid) const {
+  double lnphi[PR_MAX_COMPONENTS];
+  if (phaseFugacity(T, p, z, liquid, lnphi) < 0.0) return false;
+  return homogeneousIsStable(T, p, z, lnphi);
 }
 
 bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, bool aboveCritSteps,
@@ -1301,14 +1310,13 @@ void copyState(KorvellaFullState& to, const KorvellaFullState& from) {
   to.kappa = from.kappa;
 }
 void setCv(KorvellaFullState& s) { s.cv = s.cp - s.T * s.beta * s.beta / (s.d * s.kappa); }
-// A saturation point that does not exist at the state's pressure: its values
-// read -1 (the pressure stays, so the step is not run again for it).
+}  // namespace
+
 void markSideMissing(KorvellaFullState& s, double& incipientDensity, double* incipientXi, int nc) {
   s.T = s.d = s.h = s.s = s.cp = s.cv = s.beta = s.kappa = -1.0;
   incipientDensity = -1.0;
   for (int i = 0; i < nc; ++i) incipientXi[i] = -1.0;
 }
-}  // namespace
 
 void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
   PRModelCache* c = prCacheOf(cache);
@@ -1316,6 +1324,7 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
   KorvellaFullState& vd = cache->state_v_dew;
   lb.p = vd.p = p;
   c->bubbleMissing = c->dewMissing = false;
+  c->bubbleUnstable = c->dewUnstable = false;
   if (p >= cache->state_ccb.p) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_ccb);
@@ -1366,6 +1375,12 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
       VLEFluidMixtureCache_markFailed(cache);
       return;
     }
+    // The saturated feed must be a phase of its own: a bubble point whose
+    // liquid parts into two liquids (30 % CO2 in nitrogen at 1 MPa, 103.3 K)
+    // lies below the three-phase temperature where the split really ends.
+    const double* z = cache->state.x;
+    c->bubbleUnstable = !c->bubbleMissing && !phaseIsStable(lb.T, p, z, true);
+    c->dewUnstable = !c->dewMissing && !phaseIsStable(vd.T, p, z, false);
   }
   cache->state_liq.eta = cache->state_liq.lambda = cache->state_vap.eta = cache->state_vap.lambda = -1.0;
   if (c->dewMissing) {
@@ -1402,6 +1417,7 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
   }
   // A pressure's missing lines are not this temperature's.
   c->bubbleMissing = c->dewMissing = false;
+  c->bubbleUnstable = c->dewUnstable = false;
   if (T >= cache->state_cct.T) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_cct);

@@ -126,7 +126,14 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   }
   if (cache->twoPhase) return false;
   // Outside the dome: the saturated feed and the first drop or bubble of the
-  // other phase at its temperature.
+  // other phase at its temperature. A saturated feed that is no phase of its
+  // own has no such records: they read -1, and the state's own step decides
+  // (a state beyond such a point is mostly no phase of its own either, and
+  // that step says why).
+  if (liquidSide ? c->bubbleUnstable : c->dewUnstable) {
+    for (KorvellaFullState* r : {&l, &v}) markSideMissing(*r, r->d, r->xi, nc);
+    return true;
+  }
   KorvellaFullState& feed = liquidSide ? l : v;
   KorvellaFullState& incipient = liquidSide ? v : l;
   const KorvellaFullState& saturated = liquidSide ? lb : vd;
@@ -163,16 +170,45 @@ bool PRModel::placeableWithOneSide(double y, double KorvellaFullState::*member, 
   return false;
 }
 
+bool PRModel::splitIsStable(const char* function, VLEFluidMixtureCache* cache) const {
+  const KorvellaFullState& st = cache->state;
+  // Both phases share the tangent plane, but each gives the trials of its
+  // own side: the nitrogen-rich liquid that 30 % CO2 at 1 MPa forms below
+  // 103.85 K is found from the vapour's composition, not from the CO2-rich
+  // liquid's.
+  double x[PR_MAX_COMPONENTS], y[PR_MAX_COMPONENTS];
+  Mole(cache->state_liq.xi, x);
+  Mole(cache->state_vap.xi, y);
+  if (phaseIsStable(st.T, st.p, x, true) && phaseIsStable(st.T, st.p, y, false)) return true;
+  char text[200];
+  compositionText(cache, text);
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "xi={%s} at p=%g Pa, T=%.10g K: its vapour-liquid split is not stable (a third phase of "
+                 "another composition lowers the Gibbs energy), and the split into three phases or two "
+                 "liquids is not computed.\n",
+                 text, st.p, st.T);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
   const PRModelCache* c = prCacheOf(cache);
-  if (!cache || !(dew ? c->dewMissing : c->bubbleMissing) || cache->failedStep != KORVELLA_FAILED_NONE ||
-      !Gb_inputIsEqual(v, cache->state_l_bubble.p))
+  const bool unstable = dew ? c->dewUnstable : c->bubbleUnstable;
+  if (!cache || !(unstable || (dew ? c->dewMissing : c->bubbleMissing)) ||
+      cache->failedStep != KORVELLA_FAILED_NONE || !Gb_inputIsEqual(v, cache->state_l_bubble.p))
     return false;
   // A pure fluid's step said why.
   if (vapourOnly(cache)) return true;
   if (nc < 2) return false;
   char text[200];
   compositionText(cache, text);
+  if (unstable) {
+    KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
+                   "xi={%s} has no %s point at p=%g Pa: at the point the equation gives the %s parts into "
+                   "phases of other compositions.\n",
+                   text, dew ? "dew" : "bubble", v, dew ? "vapour" : "liquid");
+    return true;
+  }
   KORVELLA_ERROR(cache->callbackFunctions, dew ? "PRModel::TDew" : "PRModel::TBubble", cache->mediumPointerID,
                  "xi={%s} has no %s point at p=%g Pa.\n", text, dew ? "dew" : "bubble", v);
   return true;
@@ -180,6 +216,17 @@ bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache)
 
 void PRModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
   VLEFluidModel::setSaturationProperties_pxi(p, xi, cache);
+  // A saturated state that is no phase of its own reads -1 wherever a host
+  // reads it (getters and blocks alike). The states of the pressure still
+  // need it as the bound of their split, so the saturation is found again
+  // for them.
+  PRModelCache* c = prCacheOf(cache);
+  if (cache->failedStep == KORVELLA_FAILED_NONE && (c->bubbleUnstable || c->dewUnstable)) {
+    if (c->bubbleUnstable) markSideMissing(cache->state_l_bubble, cache->d_vbubble, cache->xi_vbubble, nc);
+    if (c->dewUnstable) markSideMissing(cache->state_v_dew, cache->d_ldew, cache->xi_ldew, nc);
+    if (cache->validityLevel > 1) cache->validityLevel = 1;
+    return;
+  }
   if (!vapourOnly(cache) || cache->failedStep != KORVELLA_FAILED_NONE) return;
   double Tlow, Thigh;
   temperatureRange(&Tlow, &Thigh);
@@ -219,6 +266,7 @@ void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFl
     VLEFluidMixtureCache_markFailed(cache);  // the flash said why
     return;
   }
+  if (!splitIsStable("PRModel::computeVLEProperties_pTxi", cache)) return;
   cp_h_s_beta_kappa(p, T, l.xi, l.x, l.d, &c->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa);
   cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
   l.T = v.T = T;
@@ -302,7 +350,10 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEF
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
-  return true;
+  return splitIsStable(enthalpy  ? "PRModel::computeVLEProperties_phxi"
+                       : density ? "PRModel::computeVLEProperties_pdxi"
+                                 : "PRModel::computeVLEProperties_psxi",
+                       cache);
 }
 
 void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
@@ -312,7 +363,8 @@ void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VL
   if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
       !twoPhaseTemperatureSearch(p, h, 'h', cache))
     return;
-  if (cache->computeVLETransportProperties && !cache->skipVLE) computeVLETransportProperties_phxi(p, h, xi, cache);
+  if (cache->computeVLETransportProperties && !cache->skipVLE && !cache->computeFailed)
+    computeVLETransportProperties_phxi(p, h, xi, cache);
 }
 
 void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {

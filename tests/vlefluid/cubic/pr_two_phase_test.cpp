@@ -130,9 +130,9 @@ TEST(CubicTwoPhase, BubbleAndDewLinesAreContinuous) {
 struct Records {
   double dl, hl, pl, sl, Tl, xil[2], dv, hv, pv, sv, Tv, xiv[2];
 };
-Records recordsOf(double p, double h, void* object) {
+Records recordsOf(double p, double h, void* object, const double* xi = kXi) {
   Records r{};
-  Korvella_VLEFluid_VLEProperties_phxi(p, h, kXi, object, &r.dl, &r.hl, &r.pl, &r.sl, &r.Tl, r.xil, &r.dv, &r.hv,
+  Korvella_VLEFluid_VLEProperties_phxi(p, h, xi, object, &r.dl, &r.hl, &r.pl, &r.sl, &r.Tl, r.xil, &r.dv, &r.hv,
                                        &r.pv, &r.sv, &r.Tv, r.xiv);
   return r;
 }
@@ -141,9 +141,8 @@ TEST(CubicTwoPhase, PhaseRecordsOutsideTheDomeAndAboveTheCricondenbar) {
   Object o(kMix, {0.7}, 2, 0);
   ASSERT_TRUE(o.handle);
   const double p = 1e6;
-  const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, kXi, o.handle);
   const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, kXi, o.handle);
-  ASSERT_LT(Tb, Td);
+  ASSERT_GT(Td, 0.0);
   // Superheated vapour: the dew-point vapour of the feed and the first drop,
   // richer in carbon dioxide, both at the dew temperature.
   const double hVapour = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, 300.0, kXi, o.handle);
@@ -154,13 +153,21 @@ TEST(CubicTwoPhase, PhaseRecordsOutsideTheDomeAndAboveTheCricondenbar) {
   EXPECT_GT(r.xil[0], kXi[0]);
   EXPECT_DOUBLE_EQ(r.hv, Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, kXi, o.handle));
   EXPECT_GT(r.dl, 10 * r.dv);
-  // Subcooled liquid: the bubble-point liquid and the first bubble, richer in nitrogen.
-  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, kXi, o.handle);
-  r = recordsOf(p, hb - 1000.0, o.handle);
+  // Subcooled liquid: the bubble-point liquid and the first bubble, richer in
+  // nitrogen. This feed's liquid at 1 MPa parts into two liquids where the
+  // equation's bubble point lies, and it has none there; 97 % CO2 at 3 MPa
+  // has one (163.857 K by the independent solution).
+  const double pLiquid = 3e6, xiLiquid[1] = {0.97};
+  Object liquid(kMix, {xiLiquid[0]}, 2, 0);
+  ASSERT_TRUE(liquid.handle);
+  const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(pLiquid, xiLiquid, liquid.handle);
+  EXPECT_NEAR(Tb, 163.856759368, 1e-6);
+  const double hb = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(pLiquid, xiLiquid, liquid.handle);
+  r = recordsOf(pLiquid, hb - 1000.0, liquid.handle, xiLiquid);
   EXPECT_DOUBLE_EQ(r.Tl, Tb);
   EXPECT_DOUBLE_EQ(r.Tv, Tb);
-  EXPECT_NEAR(r.xil[0], kXi[0], 1e-12);
-  EXPECT_LT(r.xiv[0], kXi[0]);
+  EXPECT_NEAR(r.xil[0], xiLiquid[0], 1e-12);
+  EXPECT_LT(r.xiv[0], xiLiquid[0]);
   EXPECT_DOUBLE_EQ(r.hl, hb);
   // Above the pseudo-critical pressure (the mass-weighted critical pressures)
   // both records are the cricondenbar state.
@@ -925,6 +932,112 @@ TEST(CubicOnePhase, HomogeneousStatesAreAnsweredOnlyWhereStable) {
       EXPECT_EQ(pdT, -1.0);
       EXPECT_FALSE(korvella::test::recordedMessages().empty());
     }
+  }
+}
+
+// The independent equation's lowest tangent-plane distance of a phase of CO2
+// mass fraction xi and density d (its root nearest that density) at (T, p).
+double phaseDistance(double T, double p, double xi, double d) {
+  const IndependentPR pr(T, p);
+  const double z = moleFractionCO2(xi);
+  const double M = 1.0 / (xi / 0.0440098 + (1.0 - xi) / 0.0280134);
+  const double Zd = p * M / (d * IndependentPR::kR * T);
+  double Z = 0.0, gap = 1e300;
+  for (double root : pr.roots(z))
+    if (std::fabs(root - Zd) < gap) gap = std::fabs(root - Zd), Z = root;
+  return pr.lowestDistance(z, Z);
+}
+
+// A bubble point is a liquid on the verge of boiling: where the equation's
+// bubble liquid itself parts into two liquids (30 % CO2 at 1 MPa, whose
+// "bubble point" of 103.3 K was answered, by getter and block alike, and 97 %
+// CO2 at 0.5 MPa, whose 74.3 K the tangent-plane test's trials missed) the
+// composition has no bubble point at p, and the dew side stands. Where one
+// is answered the equation written out here finds its liquid stable.
+TEST(CubicSaturation, BubblePointsWhoseLiquidIsUnstableAreRefused) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    double xi, p;
+    bool answered;
+  };
+  const Case cases[] = {{0.3, 1e6, false},   {0.05, 2e6, false}, {0.01, 0.2e6, false}, {0.97, 0.5e6, false},
+                        {0.001, 1e6, true}, {0.99, 1e6, true},  {0.97, 3e6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.xi) + " " + std::to_string(c.p));
+    const double xi[1] = {c.xi};
+    Object o(kMix, {c.xi}, 2, 0), block(kMix, {c.xi}, 2, 0);
+    ASSERT_TRUE(o.handle && block.handle);
+    korvella::test::clearRecordedMessages();
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(c.p, xi, o.handle);
+    const double db = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(c.p, xi, o.handle);
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(c.p, xi, block.handle, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv, &sv,
+                                               &Tv);
+    EXPECT_GT(Tv, 0.0);
+    EXPECT_EQ(Tv, Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(c.p, xi, o.handle));
+    if (Tb > 0.0) {
+      EXPECT_GT(phaseDistance(Tb, c.p, c.xi, db), -1e-7) << "T=" << Tb;
+    }
+    if (Tl > 0.0) {
+      EXPECT_GT(phaseDistance(Tl, c.p, c.xi, dl), -1e-7) << "T=" << Tl;
+    }
+    EXPECT_EQ(Tb > 0.0, c.answered);
+    EXPECT_EQ(Tl, Tb);
+    if (c.answered) continue;
+    EXPECT_EQ(hl, -1.0);
+    EXPECT_EQ(dl, -1.0);
+    EXPECT_FALSE(korvella::test::recordedMessages().empty());
+  }
+}
+
+// Between that bubble point and the three-phase temperature (some 103.85 K)
+// the equation's vapour-liquid split is no equilibrium: a nitrogen-rich
+// liquid forms beside the CO2-rich one and the vapour. Such splits were
+// answered from (p, T) and (p, h); each answered split now has both phases
+// stable by the equation written out here, and the splits above the
+// three-phase temperature are still found. A liquid below the bubble point
+// that is none (90 K) had the records of that point.
+TEST(CubicTwoPhase, AnsweredSplitsAreStable) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    char kind;  // 'T' or 'h'
+    double value;
+    bool answered;
+  };
+  const Case cases[] = {{'T', 90.0, false},    {'T', 103.4, false},   {'T', 103.6, false},   {'T', 103.8, false},
+                        {'T', 104.5, true},    {'T', 120.0, true},    {'h', 140800.0, false},
+                        {'h', 141200.0, false}, {'h', 142000.0, true}, {'h', 150000.0, true}};
+  const double p = 1e6, xi[1] = {0.3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + "=" + std::to_string(c.value));
+    Object o(kMix, {0.3}, 2, 0);
+    ASSERT_TRUE(o.handle);
+    korvella::test::clearRecordedMessages();
+    double dl, hl, pl, sl, Tl, xil, dv, hv, pv, sv, Tv, xiv, q;
+    if (c.kind == 'T') {
+      q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, c.value, xi, o.handle);
+      Korvella_VLEFluid_VLEProperties_pTxi(p, c.value, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                           &sv, &Tv, &xiv);
+    } else {
+      q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, c.value, xi, o.handle);
+      Korvella_VLEFluid_VLEProperties_phxi(p, c.value, xi, o.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                           &sv, &Tv, &xiv);
+    }
+    EXPECT_EQ(q > 0.0 && q < 1.0, c.answered) << q;
+    if (q == -1.0) {
+      // Nor are the phases of a split that is not had, or the bubble-point
+      // records of a liquid below a bubble point that is none.
+      EXPECT_EQ(Tl, -1.0);
+      EXPECT_EQ(Tv, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    EXPECT_GT(phaseDistance(Tl, p, xil, dl), -1e-7) << "T=" << Tl;
+    EXPECT_GT(phaseDistance(Tv, p, xiv, dv), -1e-7) << "T=" << Tv;
   }
 }
 
