@@ -280,36 +280,36 @@ bool BicubicSplineInterpolationModel::nearCriticalRows(int side, int row, double
     return false;
   // T, v, s, 1/cp, 1/(beta + 0.1) and 1/kappa at the two rows: the lower
   // the lower edge of the cell's row, summed as the patch sums sum it with
-  // the terms in t exact zeros, the upper its upper edge.
-  double value[2][kEdgeQuantities];
+  // the terms in t exact zeros, the upper its upper edge. From there on both
+  // rows run side by side, one in each lane of a vector.
+  using spline::Lanes;
+  Lanes value[kEdgeQuantities];
   {
     const double u = (x1 - knotsH[j1]) * perWidthH[side][j1];
     const double u2 = u * u, u3 = u2 * u;
     const double* e = rowEdge(side, row, j1, 0);
     for (int q = 0; q < kEdgeQuantities; ++q, e += 4)
-      value[0][q] = (0.0 + (e[0] + e[2] * u2)) + (0.0 + (e[1] * u + e[3] * u3));
+      value[q][0] = (0.0 + (e[0] + e[2] * u2)) + (0.0 + (e[1] * u + e[3] * u3));
   }
   {
     const double u = (x2 - knotsH[j2]) * perWidthH[side][j2];
     const double* e = rowEdge(side, row, j2, 1);
-    for (int q = 0; q < kEdgeQuantities; ++q) value[1][q] = cubicAt(e + 4 * q, u, u * u);
+    for (int q = 0; q < kEdgeQuantities; ++q) value[q][1] = cubicAt(e + 4 * q, u, u * u);
   }
-  double slope[2][3];
-  for (int r = 0; r < 2; ++r) {
-    const double T = value[r][Q_T], v = value[r][Q_V];
-    const double cp = 1.0 / value[r][Q_CP], beta = 1.0 / value[r][Q_BETA] - 0.1;
-    const double kappa = 1.0 / value[r][Q_KAPPA];
-    if (!(T > 0 && v > 0 && cp > 0 && std::isfinite(beta) && kappa > 0)) return false;
-    slope[r][Q_T] = v * (beta * T - 1.0) / cp;
-    slope[r][Q_V] = v * v * beta * (beta * T - 1.0) / cp - kappa * v;
-    slope[r][Q_S] = -v / T;
-  }
+  const Lanes T = value[Q_T], v = value[Q_V];
+  const Lanes cp = 1.0 / value[Q_CP], beta = 1.0 / value[Q_BETA] - 0.1;
+  const Lanes kappa = 1.0 / value[Q_KAPPA];
+  // beta - beta is 0 where beta is finite.
+  const auto fit = (T > 0.0) & (v > 0.0) & (cp > 0.0) & (beta - beta == 0.0) & (kappa > 0.0);
+  if (!(fit[0] && fit[1])) return false;
+  const Lanes excess = beta * T - 1.0;
+  const Lanes slope[3] = {v * excess / cp, v * v * beta * excess / cp - kappa * v, -v / T};
   const double width = knotsP[row + 1] - knotsP[row];
   const double t = (p - knotsP[row]) / width, t2 = t * t, t3 = t2 * t;
   const double h00 = 2 * t3 - 3 * t2 + 1, h10 = (t3 - 2 * t2 + t) * width;
   const double h01 = -2 * t3 + 3 * t2, h11 = (t3 - t2) * width;
   for (int q = 0; q <= Q_S; ++q)
-    along[q] = h00 * value[0][q] + h10 * slope[0][q] + h01 * value[1][q] + h11 * slope[1][q];
+    along[q] = h00 * value[q][0] + h10 * slope[q][0] + h01 * value[q][1] + h11 * slope[q][1];
   return true;
 }
 
