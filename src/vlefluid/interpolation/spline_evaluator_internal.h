@@ -35,7 +35,9 @@ void recordPairInto(const CSplineInterpolationModel* r, double p, double h1, dou
 // record leaves T as it was (for a caller that sets it and a quality that
 // does not read it). With rowKnown p lies within the grid's unbent pressures
 // and the cache's cell row holds it, so that no search places it again.
-void clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache, double p,
+// False, with nothing said, where the table gives no physical state there:
+// the general steps then say why.
+bool clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache, double p,
                    double h, double hLiquid, double hVapour, bool temperature = true,
                    bool rowKnown = false);
 

@@ -400,9 +400,10 @@ namespace {
 // The one-phase state at (p, h); without rest only its record (T, s, d and
 // the quality, as the whole state has them), the rest left as it was. With
 // rowKnown p lies within the grid's unbent pressures and the cache's cell row
-// holds it.
-void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluidMixtureCache* c,
-                   bool rest, bool temperature = true, bool rowKnown = false) {
+// holds it. False where the table gives no physical state there; with report
+// that is said and the state failed, else the caller's general steps say it.
+bool onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluidMixtureCache* c,
+                   bool rest, bool temperature = true, bool rowKnown = false, bool report = true) {
   const CSplineInterpolationModel* r = splineRecord(record);
   const SplineInterpolConfigStructure* t = SplineInterpolation_table(record);
   auto* cache = static_cast<SplineInterpolationCache*>(c);
@@ -428,19 +429,23 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
                      h);
   cache->cellRow = row;
   cache->cellColumn = column;
-  if (t->sphFundamental && st.d == -1.0) {
+  // A node the source could not compute, or a damaged file whose values
+  // pass the reader, can give a state without a positive density or
+  // temperature (T = -750 K): no answer.
+  if (!(st.d > 0.0) || ((rest || temperature) && !(st.T > 0.0))) {
+    if (!report) return false;
     KORVELLA_ERROR(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_phxi",
                    cache->mediumPointerID,
-                   "The s(p,h) table gives no physical state at {p=%g Pa, h=%g J/kg}.\n", st.p,
-                   st.h);
+                   "The %stable gives no physical state at {p=%g Pa, h=%g J/kg}.\n",
+                   t->sphFundamental ? "s(p,h) " : "", st.p, st.h);
     VLEFluidMixtureCache_markFailed(cache);
-    return;
+    return false;
   }
 
   cache->nu = st.eta > 0.0 && st.d > 0.0 ? st.eta / st.d : -1.0;
   if (!rest) {
     cache->q = record->qualitySinglePhase_phxi(cache);
-    return;
+    return true;
   }
   if (t->sphFundamental && st.cp == -1.0) {
     KORVELLA_ERROR(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_phxi",
@@ -450,7 +455,7 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
                    st.p, st.h);
     st.cv = st.gamma = -1.0;
     cache->q = record->qualitySinglePhase_phxi(cache);
-    return;
+    return true;
   }
   st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
   const double pc = cache->state_ccb.p;
@@ -461,7 +466,7 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
   st.gamma = w1 * g1 + (1.0 - w1) * g2;
   cache->q = record->qualitySinglePhase_phxi(cache);
 
-  if (!derivatives) return;
+  if (!derivatives) return true;
   if (t->sphFundamental)
     KORVELLA_FATAL(cache->callbackFunctions, "SplineInterpolationModel::compute1PProperties_phxi",
                    cache->mediumPointerID,
@@ -484,6 +489,7 @@ void onePhase_phxi(Korvella_CVLEFluidModel* record, double p, double h, VLEFluid
   const double c10 = !record->useOldOnePhaseGamma && ratio > 0.8 && ratio < 0.9 ? 10.0 / pc : 0.0;
   dh->gamma = w1 * g1h + (1.0 - w1) * g2h;
   dp->gamma = w1 * g1p + (1.0 - w1) * g2p + c10 * (g2 - g1);
+  return true;
 }
 
 }  // namespace
@@ -705,17 +711,19 @@ Korvella::spline::RowStretch Korvella::spline::clearStretch(const CSplineInterpo
   return Korvella::spline::stretchAlong(t->Knotsh, n, t->h_stepsize, hLo, hHi, jLoMin, jHiMax);
 }
 
-void Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
+bool Korvella::spline::clearOnePhase(const CSplineInterpolationModel* r, VLEFluidMixtureCache* cache,
                                      double p, double h, double hLiquid, double hVapour,
                                      bool temperature, bool rowKnown) {
   cache->state_liq.h = hLiquid;
   cache->state_vap.h = hVapour;
   const bool record = SplineInterpolation_recordOnly(cache);
-  onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record, temperature,
-                rowKnown);
+  if (!onePhase_phxi(const_cast<CSplineInterpolationModel*>(r), p, h, cache, !record, temperature,
+                     rowKnown, false))
+    return false;
   static_cast<SplineInterpolationCache*>(cache)->saturationPending = 0;
   SplineInterpolation_finishClearState(cache, hLiquid, hVapour);
   if (record) VLEFluidMixtureCache_leaveRestPending(cache);
+  return true;
 }
 
 bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
@@ -736,8 +744,7 @@ bool SplineInterpolation_clearState_phxi(const CSplineInterpolationModel* r,
     hVapour = bounds[1];
   }
   cache->cellRow = row;
-  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour, true, true);
-  return true;
+  return Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour, true, true);
 }
 
 bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
@@ -805,8 +812,9 @@ bool SplineInterpolation_clearState_pTxi(const CSplineInterpolationModel* r,
   cache->cellColumn = root.j;
   // Its T is the input; the table's is read only by the quality at or above
   // the critical pressure.
-  Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour,
-                                  !(p < cache->state_ccb.p), true);
+  if (!Korvella::spline::clearOnePhase(r, cache, p, h, hLiquid, hVapour,
+                                       !(p < cache->state_ccb.p), true))
+    return false;
   cache->state.p = p;
   cache->state.T = T;
   return true;

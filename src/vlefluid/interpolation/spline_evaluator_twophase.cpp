@@ -402,8 +402,7 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
     // general steps compute it, without its saturated states.
     if (!record) return false;
     cache->cellRow = row;
-    Korvella::spline::clearOnePhase(r, cache, p, h, hb, hd);
-    return true;
+    return Korvella::spline::clearOnePhase(r, cache, p, h, hb, hd);
   }
   if (record) {
     recordTwoPhase(r, cache, p, h, hb, hd, row);
@@ -526,7 +525,7 @@ bool Korvella::spline::recordBesideLines_pTxi(const CSplineInterpolationModel* r
   cache->cellRow = row;
   cache->cellColumn = root.j;
   // Below pc the quality reads no T; clearPressure placed p in row.
-  clearOnePhase(r, cache, p, h, hb, hd, false, true);
+  if (!clearOnePhase(r, cache, p, h, hb, hd, false, true)) return false;
   cache->state.p = p;
   cache->state.T = T;
   return true;

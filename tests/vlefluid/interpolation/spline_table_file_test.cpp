@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/medium_mixture_information.h"
+#include "korvella/vlefluid.h"
 #include "foundation/table_file.h"
 #include "numerics/arrays.h"
 #include "numerics/bicubic.h"
@@ -472,6 +473,46 @@ TEST(SplineTableFileSeeds, DISABLED_WriteFuzzSeeds) {
       for (int code : {3, 4, 6})
         writeOldLayout(model, (corpus / ("layout" + std::to_string(code) + ".dat")).string(), code);
   }
+}
+
+}  // namespace
+}  // namespace korvella::test
+
+namespace korvella::test {
+namespace {
+
+// A source whose liquid below a pressure gives no temperature (-1, as a
+// node the source could not compute holds, or a damaged file may): the
+// table's states there have none either.
+class LiquidWithoutTemperature : public TwoPhaseFluid {
+ public:
+  SyntheticState inPhase(double p, double h, int phase) const override {
+    SyntheticState s = TwoPhaseFluid::inPhase(p, h, phase);
+    if (phase == LIQUID && p < 2e5) s.T = -1.0;
+    return s;
+  }
+};
+
+TEST_F(Files, StatesWithoutAPositiveTemperatureAreNoAnswer) {
+  SyntheticTable broken{LiquidWithoutTemperature(), twoPhaseGrid()};
+  TableModel m(broken, host);
+  ASSERT_TRUE(m.saveData(folder.file("broken.dat"), host));
+  const std::string name = "INTERPOLATION.LOADSPLINE(FILENAME=\"" + folder.file("broken.dat") + "\")";
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(name.c_str(), 0, nullptr, 1, host);
+  ASSERT_NE(o, nullptr);
+  const double p = 1e5;
+  double hl, hv, Ts;
+  ASSERT_TRUE(TwoPhaseFluid().saturation(p, &hl, &hv, &Ts));
+  host.take();
+  // The object's call skips the saturation step for a state clear of the
+  // dome; it answered the table's T there.
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hl - 3e4, nullptr, o), -1);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, hl - 3e4, nullptr, o), -1);
+  EXPECT_FALSE(host.take().empty());
+  // The vapour at that pressure is whole.
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hv + 1e5, nullptr, o),
+              TwoPhaseFluid::vapour(p, hv + 1e5).T, 1e-2);
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 }  // namespace
