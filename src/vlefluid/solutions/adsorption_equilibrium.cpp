@@ -379,8 +379,28 @@ double AdsorptionModel::T_pxi(double p, double xi, VLEFluidMixtureCache* cache) 
   ud.xi[1] = 1 - xi;
   ud.p = p;
   ud.cache = cache;
-  double T = -1;
-  brentP->zbrent(&ud, TLo, THi, &T, contextOf(cache));
+  // Sodium hydroxide's pressure steps at 333.15 K, where its dilute fit starts
+  // to blend into the next one: up above about 0.07, so a pressure within the
+  // step has no temperature, and down below it, so a pressure next to the step
+  // has one on either side; the lower is answered.
+  const double step = kNaOHRichSolutionTmin;
+  if (sorbentIndex == SORBENT_NAOH && TLo < step && step < THi) {
+    const double T = branchTemperature(&ud, TLo, step);
+    return T >= 0 ? T : branchTemperature(&ud, std::nextafter(step, THi), THi);
+  }
+  return branchTemperature(&ud, TLo, THi);
+}
+
+double AdsorptionModel::branchTemperature(AdsorptionModelUserData* ud, double a, double b) {
+  const double p = ud->p;
+  const double fa = residualp(ud, a), fb = residualp(ud, b);
+  if (std::fabs(fa) <= 1e-9 * p) return a;
+  if (std::fabs(fb) <= 1e-9 * p) return b;
+  if (!(fa * fb < 0)) return KORVELLA_INVALID;
+  double T = KORVELLA_INVALID;
+  if (brentP->zbrentStart(ud, a, fa, a, fa, b, fb, &T, contextOf(ud->cache)) != 0) return KORVELLA_INVALID;
+  // Closed on a step of the correlation instead of on a root.
+  if (!(std::fabs(residualp(ud, T)) <= 1e-7 * p)) return KORVELLA_INVALID;
   return T;
 }
 

@@ -186,6 +186,9 @@ class AdsorptionModel : public SplineMixtureModel {
   // The root of residualxi in [a, b], over which it is monotonic, checked;
   // the richer end first where both ends are roots; -1 without one.
   double branchComposition(AdsorptionModelUserData* ud, double a, double b);
+  // The root of residualp in [a, b], checked, the lower end first where both
+  // ends are roots; -1 without one.
+  double branchTemperature(AdsorptionModelUserData* ud, double a, double b);
   // T lies in the pair's temperature range for composition xi.
   bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
   bool insidePressureRange(double p) const;

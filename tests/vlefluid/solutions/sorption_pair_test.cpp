@@ -957,4 +957,33 @@ TEST_F(SorptionPair, TwoCompositionsAtOnePressureGiveTheRichest) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// Sodium hydroxide's pressure steps at 333.15 K, where its dilute fit starts
+// to blend into the next: up at 0.3, so a pressure within the step has no
+// temperature (it was answered 333.15 K, whose pressure is 0.4 % off), and
+// down at 0.025, so a pressure next to it has a temperature on either side:
+// the lower one is answered.
+TEST_F(SorptionPair, TemperatureAcrossSodiumHydroxidesStep) {
+  RecordingContext context;
+  const double step = 333.15;
+  for (double w : {0.3, 0.025}) {
+    SCOPED_TRACE(w);
+    const double below = sodiumHydroxidePressure(step, w), above = sodiumHydroxidePressure(step + 1e-9, w);
+    ASSERT_GT(std::fabs(above - below), 0.004 * below);
+    const double p = 0.5 * (below + above), xi[2] = {w, 1 - w};
+    PairObject o("NAOH", w, context);
+    const double T = Korvella_VLEFluid_Cached_bubbleTemperature_pxi(p, xi, o);
+    if (above > below) {
+      EXPECT_EQ(T, -1);
+      EXPECT_TRUE(textsContain(context.take(), "no equilibrium temperature"));
+      continue;
+    }
+    double a = 300, b = step;
+    ASSERT_LT(sodiumHydroxidePressure(a, w), p);
+    for (int i = 0; i < 60; ++i) (sodiumHydroxidePressure(0.5 * (a + b), w) < p ? a : b) = 0.5 * (a + b);
+    EXPECT_NEAR(T, 0.5 * (a + b), 2e-3);
+    EXPECT_NEAR(sodiumHydroxidePressure(T, w), p, 5e-5 * p);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
 }  // namespace
