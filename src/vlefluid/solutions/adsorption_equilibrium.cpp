@@ -384,24 +384,14 @@ double AdsorptionModel::T_pxi(double p, double xi, VLEFluidMixtureCache* cache) 
   // step has no temperature, and down below it, so a pressure next to the step
   // has one on either side; the lower is answered.
   const double step = kNaOHRichSolutionTmin;
+  auto temperatureBetween = [&](double a, double b) {
+    return branchRoot(brentP.get(), &AdsorptionModel::residualp, &ud, a, b, false);
+  };
   if (sorbentIndex == SORBENT_NAOH && TLo < step && step < THi) {
-    const double T = branchTemperature(&ud, TLo, step);
-    return T >= 0 ? T : branchTemperature(&ud, std::nextafter(step, THi), THi);
+    const double T = temperatureBetween(TLo, step);
+    return T >= 0 ? T : temperatureBetween(std::nextafter(step, THi), THi);
   }
-  return branchTemperature(&ud, TLo, THi);
-}
-
-double AdsorptionModel::branchTemperature(AdsorptionModelUserData* ud, double a, double b) {
-  const double p = ud->p;
-  const double fa = residualp(ud, a), fb = residualp(ud, b);
-  if (std::fabs(fa) <= 1e-9 * p) return a;
-  if (std::fabs(fb) <= 1e-9 * p) return b;
-  if (!(fa * fb < 0)) return KORVELLA_INVALID;
-  double T = KORVELLA_INVALID;
-  if (brentP->zbrentStart(ud, a, fa, a, fa, b, fb, &T, contextOf(ud->cache)) != 0) return KORVELLA_INVALID;
-  // Closed on a step of the correlation instead of on a root.
-  if (!(std::fabs(residualp(ud, T)) <= 1e-7 * p)) return KORVELLA_INVALID;
-  return T;
+  return temperatureBetween(TLo, THi);
 }
 
 double AdsorptionModel::lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
@@ -585,8 +575,9 @@ double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtu
   for (const Piece& piece : pieces) {
     if (!(piece.a <= piece.b)) continue;
     const double peak = pressurePeak(&ud, piece.a, piece.b);
-    for (const double xi : {branchComposition(&ud, peak, piece.b), branchComposition(&ud, piece.a, peak)})
-      if (xi >= 0) return xi;
+    for (const auto& [a, b] : {std::pair{peak, piece.b}, std::pair{piece.a, peak}})
+      if (const double xi = branchRoot(brentXi.get(), &AdsorptionModel::residualxi, &ud, a, b, true); xi >= 0)
+        return xi;
   }
   return KORVELLA_INVALID;
 }
@@ -610,23 +601,26 @@ double AdsorptionModel::pressurePeak(AdsorptionModelUserData* ud, double a, doub
   return pc > pd ? c : d;
 }
 
-double AdsorptionModel::branchComposition(AdsorptionModelUserData* ud, double a, double b) {
+double AdsorptionModel::branchRoot(CBrent<AdsorptionModel>* solver, Residual residual, AdsorptionModelUserData* ud,
+                                   double a, double b, bool upperFirst) {
   const double p = ud->p;
-  // At an end of the temperature range at p the state lies on an end of the
-  // compositions, where the residual comes back rounded to either side of 0:
-  // that end is the root, not a bracket without a sign change.
-  const double fa = residualxi(ud, a), fb = residualxi(ud, b);
-  if (std::fabs(fb) <= 1e-9 * p) return b;
-  if (std::fabs(fa) <= 1e-9 * p) return a;
+  // A state on an end of a range (a composition at an end of the temperature
+  // range at p, or the reverse) has its residual there rounded to either side
+  // of 0: that end is the root, not a bracket without a sign change.
+  const double fa = (this->*residual)(ud, a), fb = (this->*residual)(ud, b);
+  const bool aRoot = std::fabs(fa) <= 1e-9 * p, bRoot = std::fabs(fb) <= 1e-9 * p;
+  if (bRoot && (upperFirst || !aRoot)) return b;
+  if (aRoot) return a;
   // Without a sign change the branch has no root; the solver is not asked,
   // so that it says nothing of a branch the search only tried.
   if (!(fa * fb < 0)) return KORVELLA_INVALID;
-  double xi = KORVELLA_INVALID;
-  if (brentXi->zbrentStart(ud, a, fa, a, fa, b, fb, &xi, contextOf(ud->cache)) != 0) return KORVELLA_INVALID;
-  // A correlation with a step in composition (sodium hydroxide in its blend
-  // window) can close the bracket on the step instead of on a root.
-  if (!(std::fabs(residualxi(ud, xi)) <= 1e-7 * p)) return KORVELLA_INVALID;
-  return xi;
+  double x = KORVELLA_INVALID;
+  if (solver->zbrentStart(ud, a, fa, a, fa, b, fb, &x, contextOf(ud->cache)) != 0) return KORVELLA_INVALID;
+  // A correlation with a step (sodium hydroxide's fits, in composition at 0.5
+  // and in temperature at 333.15 K) can close the bracket on the step instead
+  // of on a root.
+  if (!(std::fabs((this->*residual)(ud, x)) <= 1e-7 * p)) return KORVELLA_INVALID;
+  return x;
 }
 
 void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {

@@ -183,12 +183,12 @@ class AdsorptionModel : public SplineMixtureModel {
   // The composition of greatest pressure in [a, b] at ud->T, on a piece where
   // the pressure rises and then falls (or does only one of them).
   double pressurePeak(AdsorptionModelUserData* ud, double a, double b);
-  // The root of residualxi in [a, b], over which it is monotonic, checked;
-  // the richer end first where both ends are roots; -1 without one.
-  double branchComposition(AdsorptionModelUserData* ud, double a, double b);
-  // The root of residualp in [a, b], checked, the lower end first where both
-  // ends are roots; -1 without one.
-  double branchTemperature(AdsorptionModelUserData* ud, double a, double b);
+  // The root in [a, b] of residual, which is monotonic there and reads ud->p
+  // less a pressure, checked; of two ends that are roots the upper one if
+  // upperFirst; -1 without one.
+  using Residual = double (AdsorptionModel::*)(void*, double);
+  double branchRoot(CBrent<AdsorptionModel>* solver, Residual residual, AdsorptionModelUserData* ud,
+                    double a, double b, bool upperFirst);
   // T lies in the pair's temperature range for composition xi.
   bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
   bool insidePressureRange(double p) const;
