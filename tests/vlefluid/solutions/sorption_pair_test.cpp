@@ -986,4 +986,34 @@ TEST_F(SorptionPair, TemperatureAcrossSodiumHydroxidesStep) {
   }
 }
 
+// Phosphoric acid's pressure at T peaks near 0.61 below about 450 K, above
+// that of 0.58, so its lowest temperature at p is where that peak reaches p:
+// the bounds gave the temperature of 0.58 (350.48 K at 4 kPa), below which
+// (p, T) was still answered a composition.
+TEST_F(SorptionPair, AcidsLowestTemperatureAtPressureIsWhereItsPeakReachesIt) {
+  RecordingContext context;
+  const double p = 4000;
+  auto peak = [](double T) {
+    double highest = 0;
+    for (int i = 0; i <= 24000; ++i) highest = std::max(highest, phosphoricAcidPressure(T, 0.58 + 1e-5 * i));
+    return highest;
+  };
+  double a = 330, b = 360;
+  ASSERT_LT(peak(a), p);
+  ASSERT_GT(peak(b), p);
+  for (int i = 0; i < 40; ++i) (peak(0.5 * (a + b)) < p ? a : b) = 0.5 * (a + b);
+  const double lowest = 0.5 * (a + b);
+  PairObject o("P2O5", 0.7, context);
+  double TMin, TMax;
+  Korvella_VLEFluid_saturationPropertyBounds_p(p, o, &TMin, &TMax);
+  EXPECT_NEAR(TMin, lowest, 1e-4);
+  EXPECT_GT(TMax, TMin);
+  const SaturationAt at(o, p, TMin);
+  ASSERT_GT(at.xiV, 0);
+  EXPECT_NEAR(phosphoricAcidPressure(TMin, at.xiV), p, 1e-6 * p);
+  EXPECT_TRUE(context.take().empty());
+  EXPECT_EQ(SaturationAt(o, p, TMin - 0.01).xiV, -1);
+  EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition"));
+}
+
 }  // namespace
