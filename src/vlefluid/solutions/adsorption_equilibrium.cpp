@@ -302,7 +302,7 @@ double AdsorptionModel::NaOH_p_Txi(double T, double w, VLEFluidMixtureCache* cac
                    "Temperature T=%g < 278.15 K, below polynimial definition range\n", T);
   int g;
   double G;
-  if (T <= 338.15 && w <= 0.5) {
+  if (T <= kNaOHDiluteFitTmax && w <= 0.5) {
     g = 0;
     G = 328.15;
   } else if (T <= 388.15) {
@@ -379,9 +379,19 @@ double AdsorptionModel::T_pxi(double p, double xi, VLEFluidMixtureCache* cache) 
   ud.xi[1] = 1 - xi;
   ud.p = p;
   ud.cache = cache;
-  double T = -1;
-  brentP->zbrent(&ud, TLo, THi, &T, contextOf(cache));
-  return T;
+  // Sodium hydroxide's pressure steps at 333.15 K, where its dilute fit starts
+  // to blend into the next one: up above about 0.07, so a pressure within the
+  // step has no temperature, and down below it, so a pressure next to the step
+  // has one on either side; the lower is answered.
+  const double step = kNaOHRichSolutionTmin;
+  auto temperatureBetween = [&](double a, double b) {
+    return branchRoot(brentP.get(), &AdsorptionModel::residualp, &ud, a, b, false);
+  };
+  if (sorbentIndex == SORBENT_NAOH && TLo < step && step < THi) {
+    const double T = temperatureBetween(TLo, step);
+    return T >= 0 ? T : temperatureBetween(std::nextafter(step, THi), THi);
+  }
+  return temperatureBetween(TLo, THi);
 }
 
 double AdsorptionModel::lineTemperature(CBrent<AdsorptionModel>* solver, double p, VLEFluidMixtureCache* cache,
@@ -540,25 +550,77 @@ void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi
   setEquilibriumComposition(xi[0], cache);
 }
 
+// Where the correlation gives one pressure to two compositions at T (near
+// pure water sodium hydroxide's pressure first rises above water's, phosphoric
+// acid's rises up to about 0.61 below 450 K, and sodium hydroxide's two fits
+// meet with a step at 0.5 up to 338.15 K), the pair's composition is the
+// highest one: the richest solution. Where the pressure rises as the solution
+// gets richer, taking water out would raise the water's activity, which no
+// stable solution does. Each piece of the range (the step splits it) rises and
+// then falls, or does only one of them, so its peak splits it into two
+// monotonic branches, searched from the richest down.
 double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtureCache* cache) {
   const double lo = xi_Amaxline_Tmin;
-  const double hi = sorbentIndex == SORBENT_NAOH && T >= kNaOHRichSolutionTmin ? xi_Aminline_Tmax : xi_Aminline_Tmin;
+  const bool rich = sorbentIndex == SORBENT_NAOH && T >= kNaOHRichSolutionTmin;
+  const double hi = rich ? xi_Aminline_Tmax : xi_Aminline_Tmin;
   AdsorptionModelUserData ud;
   ud.p = p;
   ud.T = T;
   ud.cache = cache;
-  // At an end of the temperature range at p the state lies on an end of the
-  // compositions, where the residual comes back rounded to either side of 0:
-  // that end is the root, not a bracket without a sign change.
-  const double fLo = residualxi(&ud, lo), fHi = residualxi(&ud, hi);
-  if (std::fabs(fLo) <= 1e-9 * p) return lo;
-  if (std::fabs(fHi) <= 1e-9 * p) return hi;
-  double xi = KORVELLA_INVALID;
-  if (brentXi->zbrentStart(&ud, lo, fLo, lo, fLo, hi, fHi, &xi, contextOf(cache)) != 0) return KORVELLA_INVALID;
-  // A correlation with a step in composition (sodium hydroxide in its blend
-  // window) can close the bracket on the step instead of on a root.
-  if (!(std::fabs(residualxi(&ud, xi)) <= 1e-7 * p)) return KORVELLA_INVALID;
-  return xi;
+  struct Piece {
+    double a, b;
+  } pieces[2] = {{lo, hi}, {0, -1}};
+  if (rich && T <= kNaOHDiluteFitTmax)
+    pieces[0] = {std::nextafter(xi_Aminline_Tmin, 1.0), hi}, pieces[1] = {lo, xi_Aminline_Tmin};
+  for (const Piece& piece : pieces) {
+    if (!(piece.a <= piece.b)) continue;
+    const double peak = pressurePeak(&ud, piece.a, piece.b);
+    for (const auto& [a, b] : {std::pair{peak, piece.b}, std::pair{piece.a, peak}})
+      if (const double xi = branchRoot(brentXi.get(), &AdsorptionModel::residualxi, &ud, a, b, true); xi >= 0)
+        return xi;
+  }
+  return KORVELLA_INVALID;
+}
+
+double AdsorptionModel::pressurePeak(AdsorptionModelUserData* ud, double a, double b) {
+  auto pressure = [&](double xi) { return correlation_p_Txi(sorbentIndex, ud->T, xi, ud->cache); };
+  const double h = 1e-9 * (b - a);
+  if (pressure(a + h) < pressure(a)) return a;
+  if (pressure(b - h) < pressure(b)) return b;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  double c = b - g * (b - a), d = a + g * (b - a), pc = pressure(c), pd = pressure(d);
+  while (b - a > 1e-12) {
+    if (pc > pd) {
+      b = d, d = c, pd = pc;
+      c = b - g * (b - a), pc = pressure(c);
+    } else {
+      a = c, c = d, pc = pd;
+      d = a + g * (b - a), pd = pressure(d);
+    }
+  }
+  return pc > pd ? c : d;
+}
+
+double AdsorptionModel::branchRoot(CBrent<AdsorptionModel>* solver, Residual residual, AdsorptionModelUserData* ud,
+                                   double a, double b, bool upperFirst) {
+  const double p = ud->p;
+  // A state on an end of a range (a composition at an end of the temperature
+  // range at p, or the reverse) has its residual there rounded to either side
+  // of 0: that end is the root, not a bracket without a sign change.
+  const double fa = (this->*residual)(ud, a), fb = (this->*residual)(ud, b);
+  const bool aRoot = std::fabs(fa) <= 1e-9 * p, bRoot = std::fabs(fb) <= 1e-9 * p;
+  if (bRoot && (upperFirst || !aRoot)) return b;
+  if (aRoot) return a;
+  // Without a sign change the branch has no root; the solver is not asked,
+  // so that it says nothing of a branch the search only tried.
+  if (!(fa * fb < 0)) return KORVELLA_INVALID;
+  double x = KORVELLA_INVALID;
+  if (solver->zbrentStart(ud, a, fa, a, fa, b, fb, &x, contextOf(ud->cache)) != 0) return KORVELLA_INVALID;
+  // A correlation with a step (sodium hydroxide's fits, in composition at 0.5
+  // and in temperature at 333.15 K) can close the bracket on the step instead
+  // of on a root.
+  if (!(std::fabs((this->*residual)(ud, x)) <= 1e-7 * p)) return KORVELLA_INVALID;
+  return x;
 }
 
 void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFluidMixtureCache* cache) {

@@ -350,7 +350,25 @@ void AdsorptionModel::TminTmax_pxi(double p, VLEFluidMixtureCache* cache, double
       // The composition is the absorbent's fraction, so the richest
       // solution bounds the temperature from above, as for lithium bromide.
       *TMax = p > P2O5_p_Txi(T_max, xi_Aminline_Tmin, cache) ? T_max : T_pxi(p, xi_Aminline_Tmin, cache);
-      *TMin = p < P2O5_p_Txi(T_min, xi_Amaxline_Tmin, cache) ? T_min : T_pxi(p, xi_Amaxline_Tmin, cache);
+      // Below about 450 K the pressure rises with the acid from 0.58 to a
+      // peak near 0.61, so the lowest temperature at p is the one at which
+      // that peak reaches p, below the one of 0.58.
+      AdsorptionModelUserData ud;
+      ud.cache = cache;
+      auto peakPressure = [&](double T) {
+        ud.T = T;
+        return P2O5_p_Txi(T, pressurePeak(&ud, xi_Amaxline_Tmin, xi_Aminline_Tmin), cache);
+      };
+      if (p < peakPressure(T_min)) {
+        *TMin = T_min;
+        return;
+      }
+      double lo = T_min, hi = T_pxi(p, xi_Amaxline_Tmin, cache);
+      if (hi < 0) return;
+      // The upper end of the last bracket, whose peak pressure is p or above,
+      // so that the composition at (p, TMin) is there.
+      while (hi - lo > 1e-9 * hi) (peakPressure(0.5 * (lo + hi)) < p ? lo : hi) = 0.5 * (lo + hi);
+      *TMin = hi;
       return;
     }
     case SORBENT_ZEOLITH4A:

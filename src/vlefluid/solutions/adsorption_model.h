@@ -28,6 +28,8 @@ inline constexpr int kFirstCorrelationSorbent = 18;
 // Sodium hydroxide solutions richer than its Amin-line composition at T_min
 // (0.5) exist only from here on, past the correlation's lowest blend window.
 inline constexpr double kNaOHRichSolutionTmin = 333.15;
+// Up to here the dilute fit (up to 0.5) and the rich one meet with a step.
+inline constexpr double kNaOHDiluteFitTmax = 338.15;
 enum SorbentIndex : int {
   SORBENT_SILIKAGELGRACE125 = 1,
   SORBENT_ZEOLITH13X = 3,
@@ -175,8 +177,18 @@ class AdsorptionModel : public SplineMixtureModel {
   void setSaturationEnthalpies(double p, double T, VLEFluidMixtureCache* cache) const;
   void setEquilibriumComposition(double xi, VLEFluidMixtureCache* cache) const;
   // The equilibrium composition at (p, T) of a correlation sorbent, searched
-  // over the compositions the pair has at T; -1 without one.
+  // over the compositions the pair has at T: the highest one whose pressure
+  // is p; -1 without one.
   double correlationComposition(double p, double T, VLEFluidMixtureCache* cache);
+  // The composition of greatest pressure in [a, b] at ud->T, on a piece where
+  // the pressure rises and then falls (or does only one of them).
+  double pressurePeak(AdsorptionModelUserData* ud, double a, double b);
+  // The root in [a, b] of residual, which is monotonic there and reads ud->p
+  // less a pressure, checked; of two ends that are roots the upper one if
+  // upperFirst; -1 without one.
+  using Residual = double (AdsorptionModel::*)(void*, double);
+  double branchRoot(CBrent<AdsorptionModel>* solver, Residual residual, AdsorptionModelUserData* ud,
+                    double a, double b, bool upperFirst);
   // T lies in the pair's temperature range for composition xi.
   bool insideRegion_Txi(double T, double xi, VLEFluidMixtureCache* cache);
   bool insidePressureRange(double p) const;

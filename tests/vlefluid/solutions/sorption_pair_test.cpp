@@ -866,3 +866,154 @@ TEST_F(SorptionPair, CompositionAtPressureAndTemperatureAfterAFailedSaturation) 
 }
 
 }  // namespace
+
+namespace {
+
+// Sodium hydroxide: p = 1000 exp(A(w)/T + B(w)) in four temperature ranges
+// with sixth-order polynomials in the mass fraction, blended over 10 K
+// windows, and joined to water's vapour pressure below w = 0.2.
+double sodiumHydroxidePressure(double T, double w) {
+  // Per temperature range: the coefficients of A(w) and of B(w), by power of w.
+  const double A[4][7] = {
+      {-5061.4018, -3269.2402, 27051.6821, -99733.4795, 97148.1485, 0, 0},
+      {-5608.1224, 14906.1512, -136499.5584, 606677.0573, -1482084.6722, 1792332.8208, -831606.4905},
+      {-5084.9593, 6339.3593, -56454.701, 227989.9627, -537973.6115, 638423.975, -290543.8187},
+      {-4892.6006, 4733.6954, -34852.2845, 124922.1959, -296693.6959, 368415.221, -176101.2733}};
+  const double B[4][7] = {
+      {18.2267, 7.9925, -72.8412, 250.4581, -246.4682, 0, 0},
+      {19.6651, -41.0859, 366.4877, -1631.018, 3909.9505, -4654.5684, 2134.7606},
+      {18.2612, -17.6805, 149.1979, -611.5151, 1388.4817, -1591.5001, 704.6893},
+      {17.7323, -11.744, 81.6499, -299.4512, 665.3126, -780.4725, 356.856}};
+  auto range = [&](int g) {
+    double a = 0, b = 0;
+    for (int k = 6; k >= 0; --k) a = a * w + A[g][k], b = b * w + B[g][k];
+    return 1000 * std::exp(a / T + b);
+  };
+  const int g = T <= 338.15 && w <= 0.5 ? 0 : T <= 388.15 ? 1 : T <= 458.15 ? 2 : 3;
+  double p = range(g);
+  const double c = g == 0 ? (T - 328.15) / 10 : g == 1 ? (T - 378.15) / 10 : (T - 448.15) / 10;
+  if (g < 3 && c >= 0 && c <= 1 && (g > 0 || T > 333.15)) p += c * (range(g + 1) - p);
+  if (w < 0.2) {
+    const double psat = waterVapourPressure(T), r = 1 - w / 0.2;
+    p = psat + (p - psat) * (1 - r * r);
+  }
+  return p;
+}
+
+// Where the published fits give one pressure at T to two compositions (near
+// pure water sodium hydroxide's pressure rises above water's first, at 0.5
+// its two fits meet with a step up to 338.15 K; phosphoric acid's pressure
+// rises with the acid up to about 0.61 below 450 K), the composition at
+// (p, T) is the richest of them: the same from call to call and from a new
+// object, reproducing p, and its bubble pressure and temperature lead back
+// to the same (p, T). These (p, T) were refused, with a solver message.
+TEST_F(SorptionPair, TwoCompositionsAtOnePressureGiveTheRichest) {
+  RecordingContext context;
+  const struct {
+    const char* sorbent;
+    double T, w, hi;
+    double (*pressure)(double T, double w);
+  } cases[] = {{"NAOH", 300, 0.01, 0.5, sodiumHydroxidePressure},
+               {"NAOH", 480, 0.005, 0.75, sodiumHydroxidePressure},
+               {"NAOH", 335, 0.5, 0.75, sodiumHydroxidePressure},
+               {"P2O5", 350, 0.59, 0.82, phosphoricAcidPressure},
+               {"P2O5", 390, 0.585, 0.82, phosphoricAcidPressure}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.sorbent) + " " + std::to_string(k.T) + " K, " + std::to_string(k.w));
+    const double p = k.pressure(k.T, k.w);
+    // The richest composition with that pressure, from the rich end down.
+    double a = k.hi, b = k.hi;
+    const int n = 20000;
+    for (int i = 1; i <= n && (k.pressure(k.T, a) - p) * (k.pressure(k.T, b) - p) > 0; ++i)
+      b = a, a = k.hi - (k.hi - k.w) * i / n;
+    ASSERT_LE((k.pressure(k.T, a) - p) * (k.pressure(k.T, b) - p), 0);
+    for (int i = 0; i < 60; ++i) {
+      const double m = 0.5 * (a + b);
+      ((k.pressure(k.T, m) - p) * (k.pressure(k.T, b) - p) <= 0 ? a : b) = m;
+    }
+    const double richest = 0.5 * (a + b);
+    ASSERT_GT(richest, k.w + 1e-4);
+    // The fits below w = 0.2 lean on water's vapour pressure, which the
+    // published auxiliary equation gives to 2.5e-5; where the pressure is
+    // nearly flat in w that moves the root by up to 1e-4.
+    for (int object = 0; object < 2; ++object) {
+      PairObject o(k.sorbent, 0.3, context);
+      double first = -1;
+      for (int ask = 0; ask < 2; ++ask) {
+        const SaturationAt sat(o, p, k.T);
+        EXPECT_NEAR(sat.xiV, richest, 3e-4) << ask;
+        EXPECT_EQ(sat.xiL, sat.xiV) << ask;
+        EXPECT_NEAR(k.pressure(k.T, sat.xiV), p, 5e-5 * p);
+        if (ask == 0) first = sat.xiV;
+        EXPECT_EQ(sat.xiV, first);
+      }
+      const double xi[2] = {first, 1 - first};
+      PairObject back(k.sorbent, 0.3, context);
+      EXPECT_NEAR(Korvella_VLEFluid_Cached_bubblePressure_Txi(k.T, xi, back), p, 2e-7 * p);
+      PairObject backT(k.sorbent, 0.3, context);
+      EXPECT_NEAR(Korvella_VLEFluid_Cached_bubbleTemperature_pxi(p, xi, backT), k.T, 1e-6);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// Sodium hydroxide's pressure steps at 333.15 K, where its dilute fit starts
+// to blend into the next: up at 0.3, so a pressure within the step has no
+// temperature (it was answered 333.15 K, whose pressure is 0.4 % off), and
+// down at 0.025, so a pressure next to it has a temperature on either side:
+// the lower one is answered.
+TEST_F(SorptionPair, TemperatureAcrossSodiumHydroxidesStep) {
+  RecordingContext context;
+  const double step = 333.15;
+  for (double w : {0.3, 0.025}) {
+    SCOPED_TRACE(w);
+    const double below = sodiumHydroxidePressure(step, w), above = sodiumHydroxidePressure(step + 1e-9, w);
+    ASSERT_GT(std::fabs(above - below), 0.004 * below);
+    const double p = 0.5 * (below + above), xi[2] = {w, 1 - w};
+    PairObject o("NAOH", w, context);
+    const double T = Korvella_VLEFluid_Cached_bubbleTemperature_pxi(p, xi, o);
+    if (above > below) {
+      EXPECT_EQ(T, -1);
+      EXPECT_TRUE(textsContain(context.take(), "no equilibrium temperature"));
+      continue;
+    }
+    double a = 300, b = step;
+    ASSERT_LT(sodiumHydroxidePressure(a, w), p);
+    for (int i = 0; i < 60; ++i) (sodiumHydroxidePressure(0.5 * (a + b), w) < p ? a : b) = 0.5 * (a + b);
+    EXPECT_NEAR(T, 0.5 * (a + b), 2e-3);
+    EXPECT_NEAR(sodiumHydroxidePressure(T, w), p, 5e-5 * p);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
+// Phosphoric acid's pressure at T peaks near 0.61 below about 450 K, above
+// that of 0.58, so its lowest temperature at p is where that peak reaches p:
+// the bounds gave the temperature of 0.58 (350.48 K at 4 kPa), below which
+// (p, T) was still answered a composition.
+TEST_F(SorptionPair, AcidsLowestTemperatureAtPressureIsWhereItsPeakReachesIt) {
+  RecordingContext context;
+  const double p = 4000;
+  auto peak = [](double T) {
+    double highest = 0;
+    for (int i = 0; i <= 24000; ++i) highest = std::max(highest, phosphoricAcidPressure(T, 0.58 + 1e-5 * i));
+    return highest;
+  };
+  double a = 330, b = 360;
+  ASSERT_LT(peak(a), p);
+  ASSERT_GT(peak(b), p);
+  for (int i = 0; i < 40; ++i) (peak(0.5 * (a + b)) < p ? a : b) = 0.5 * (a + b);
+  const double lowest = 0.5 * (a + b);
+  PairObject o("P2O5", 0.7, context);
+  double TMin, TMax;
+  Korvella_VLEFluid_saturationPropertyBounds_p(p, o, &TMin, &TMax);
+  EXPECT_NEAR(TMin, lowest, 1e-4);
+  EXPECT_GT(TMax, TMin);
+  const SaturationAt at(o, p, TMin);
+  ASSERT_GT(at.xiV, 0);
+  EXPECT_NEAR(phosphoricAcidPressure(TMin, at.xiV), p, 1e-6 * p);
+  EXPECT_TRUE(context.take().empty());
+  EXPECT_EQ(SaturationAt(o, p, TMin - 0.01).xiV, -1);
+  EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition"));
+}
+
+}  // namespace
