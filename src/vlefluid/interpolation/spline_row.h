@@ -258,11 +258,20 @@ inline double rootInCell(const double* a, double target, double ua, double ub, d
   // slopeA, curve and a3 times 3 as coefficients, keeps the sign of the rise
   // at both ends and has no vertex inside of the other sign.
   const double curve = 2.0 * a[2] + 6.0 * a[3] * ua, square = 3.0 * a[3];
-  // Each test is cheap and their outcomes follow the state, not a pattern a
-  // branch would learn: all are taken, and combined without a jump.
-  const bool turns = (curve * square < 0.0) & (std::fabs(curve) < 2.0 * std::fabs(square) * width) &
-                     ((4.0 * slopeA * square - curve * curve) * (slopeA * square) <= 0.0);
-  const bool monotone = (slopeA * rise > 0.0) & (slopeB * rise > 0.0) & !turns;
+  // The quadratic's middle Bernstein coefficient over the bracket: with it
+  // and both ends' slopes on the rise's side, the slope (everywhere a mean
+  // of the three with weights >= 0) keeps that side, and the vertex need not
+  // be asked about. That holds in nearly every cell of a smooth row, so the
+  // branch is learnt.
+  const double middle = slopeA + 0.5 * curve * width;
+  bool monotone = (slopeA * rise > 0.0) & (slopeB * rise > 0.0);
+  if (monotone && !(middle * rise > 0.0)) {
+    // Each test is cheap: all are taken, and combined without a jump.
+    const bool turns = (curve * square < 0.0) &
+                       (std::fabs(curve) < 2.0 * std::fabs(square) * width) &
+                       ((4.0 * slopeA * square - curve * curve) * (slopeA * square) <= 0.0);
+    monotone = !turns;
+  }
   if (monotone && guess > ua && guess < ub) {
     // The value summed in two halves: a shorter chain than Horner's.
     const double a0 = a[0] - target;
