@@ -559,20 +559,37 @@ void AdsorptionModel::computeSaturationProperties_Txi(double T, const double* xi
 // stable solution does. Each piece of the range (the step splits it) rises and
 // then falls, or does only one of them, so its peak splits it into two
 // monotonic branches, searched from the richest down.
-double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtureCache* cache) {
+void AdsorptionModel::correlationPieces(double T, CompositionPiece pieces[2]) const {
   const double lo = xi_Amaxline_Tmin;
   const bool rich = sorbentIndex == SORBENT_NAOH && T >= kNaOHRichSolutionTmin;
   const double hi = rich ? xi_Aminline_Tmax : xi_Aminline_Tmin;
+  pieces[0] = {lo, hi};
+  pieces[1] = {0, -1};
+  if (rich && T <= kNaOHDiluteFitTmax)
+    pieces[0] = {std::nextafter(xi_Aminline_Tmin, 1.0), hi}, pieces[1] = {lo, xi_Aminline_Tmin};
+}
+
+double AdsorptionModel::peakPressure_T(double T, VLEFluidMixtureCache* cache) {
+  AdsorptionModelUserData ud;
+  ud.T = T;
+  ud.cache = cache;
+  CompositionPiece pieces[2];
+  correlationPieces(T, pieces);
+  double highest = KORVELLA_INVALID;
+  for (const CompositionPiece& piece : pieces)
+    if (piece.a <= piece.b)
+      highest = std::max(highest, correlation_p_Txi(sorbentIndex, T, pressurePeak(&ud, piece.a, piece.b), cache));
+  return highest;
+}
+
+double AdsorptionModel::correlationComposition(double p, double T, VLEFluidMixtureCache* cache) {
   AdsorptionModelUserData ud;
   ud.p = p;
   ud.T = T;
   ud.cache = cache;
-  struct Piece {
-    double a, b;
-  } pieces[2] = {{lo, hi}, {0, -1}};
-  if (rich && T <= kNaOHDiluteFitTmax)
-    pieces[0] = {std::nextafter(xi_Aminline_Tmin, 1.0), hi}, pieces[1] = {lo, xi_Aminline_Tmin};
-  for (const Piece& piece : pieces) {
+  CompositionPiece pieces[2];
+  correlationPieces(T, pieces);
+  for (const CompositionPiece& piece : pieces) {
     if (!(piece.a <= piece.b)) continue;
     const double peak = pressurePeak(&ud, piece.a, piece.b);
     for (const auto& [a, b] : {std::pair{peak, piece.b}, std::pair{piece.a, peak}})

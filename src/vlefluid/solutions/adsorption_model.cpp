@@ -344,33 +344,20 @@ void AdsorptionModel::TminTmax_pxi(double p, VLEFluidMixtureCache* cache, double
         *TMax = T_pxi(p, 0.75, cache);
         if (*TMax < 0) *TMax = T_pxi(p, 0.5, cache);
       }
-      *TMin = p < p_Aminline_Tmin ? T_min : T_pxi(p, 0, cache);
+      // Near pure water the pressure rises above water's own (by up to 2 %
+      // at 278 K), so the lowest temperature at p is where that peak reaches
+      // p, below water's saturation temperature.
+      *TMin = lowestTemperatureAtPeak(p, 0, cache);
       return;
-    case SORBENT_P2O5: {
+    case SORBENT_P2O5:
       // The composition is the absorbent's fraction, so the richest
       // solution bounds the temperature from above, as for lithium bromide.
       *TMax = p > P2O5_p_Txi(T_max, xi_Aminline_Tmin, cache) ? T_max : T_pxi(p, xi_Aminline_Tmin, cache);
       // Below about 450 K the pressure rises with the acid from 0.58 to a
       // peak near 0.61, so the lowest temperature at p is the one at which
       // that peak reaches p, below the one of 0.58.
-      AdsorptionModelUserData ud;
-      ud.cache = cache;
-      auto peakPressure = [&](double T) {
-        ud.T = T;
-        return P2O5_p_Txi(T, pressurePeak(&ud, xi_Amaxline_Tmin, xi_Aminline_Tmin), cache);
-      };
-      if (p < peakPressure(T_min)) {
-        *TMin = T_min;
-        return;
-      }
-      double lo = T_min, hi = T_pxi(p, xi_Amaxline_Tmin, cache);
-      if (hi < 0) return;
-      // The upper end of the last bracket, whose peak pressure is p or above,
-      // so that the composition at (p, TMin) is there.
-      while (hi - lo > 1e-9 * hi) (peakPressure(0.5 * (lo + hi)) < p ? lo : hi) = 0.5 * (lo + hi);
-      *TMin = hi;
+      *TMin = lowestTemperatureAtPeak(p, xi_Amaxline_Tmin, cache);
       return;
-    }
     case SORBENT_ZEOLITH4A:
     case SORBENT_PAPER:
       *TMax = p > p_Amaxline_Tmax ? T_max : T_pxi(p, xi_Amaxline_Tmin, cache);
@@ -388,6 +375,21 @@ void AdsorptionModel::TminTmax_pxi(double p, VLEFluidMixtureCache* cache, double
       *TMax = std::max(Ta, Tb);
     }
   }
+}
+
+double AdsorptionModel::lowestTemperatureAtPeak(double p, double xiEnd, VLEFluidMixtureCache* cache) {
+  if (p < peakPressure_T(T_min, cache)) return T_min;
+  double hi = T_pxi(p, xiEnd, cache);
+  if (hi < 0) return KORVELLA_INVALID;
+  double lo = T_min;
+  // Sodium hydroxide's peak falls at 333.15 K, where its dilute fit starts
+  // to blend into the next, back to water's own pressure: a pressure up to
+  // the peak there is reached first below it, and on either side the peak
+  // rises with the temperature.
+  if (sorbentIndex == SORBENT_NAOH && lo < kNaOHRichSolutionTmin && kNaOHRichSolutionTmin < hi)
+    (peakPressure_T(kNaOHRichSolutionTmin, cache) < p ? lo : hi) = kNaOHRichSolutionTmin;
+  while (hi - lo > 1e-9 * hi) (peakPressure_T(0.5 * (lo + hi), cache) < p ? lo : hi) = 0.5 * (lo + hi);
+  return hi;
 }
 
 void AdsorptionModel::pT_minmax_xi(double xi, double* pMin, double* pMax, double* TMin, double* TMax,

@@ -180,6 +180,20 @@ class AdsorptionModel : public SplineMixtureModel {
   // over the compositions the pair has at T: the highest one whose pressure
   // is p; -1 without one.
   double correlationComposition(double p, double T, VLEFluidMixtureCache* cache);
+  // The compositions a correlation sorbent has at T, in up to two pieces
+  // (sodium hydroxide's fits meet with a step at 0.5 up to 338.15 K), each
+  // continuous; an unused piece has a > b.
+  struct CompositionPiece {
+    double a, b;
+  };
+  void correlationPieces(double T, CompositionPiece pieces[2]) const;
+  // The highest pressure of a correlation sorbent at T over its compositions.
+  double peakPressure_T(double T, VLEFluidMixtureCache* cache);
+  // The lowest temperature whose peak pressure is p or above, below that of
+  // the composition xiEnd at p (whose pressure the peak reaches there): the
+  // upper end of the last bracket, so that (p, T) has a composition; -1
+  // without one.
+  double lowestTemperatureAtPeak(double p, double xiEnd, VLEFluidMixtureCache* cache);
   // The composition of greatest pressure in [a, b] at ud->T, on a piece where
   // the pressure rises and then falls (or does only one of them).
   double pressurePeak(AdsorptionModelUserData* ud, double a, double b);

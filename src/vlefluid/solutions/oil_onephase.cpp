@@ -68,6 +68,7 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   const double densityMax =
       real.DensityMax_SI > 0 ? real.DensityMax_SI : ideal.DensityMax_SI > 0 ? ideal.DensityMax_SI : densityLimit();
   double lo, hi, start;
+  bool vapourBracket = false;
   if (T >= highestTemperature()) {
     if (T > 10 * real.TemperatureMax)
       KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, 10 * real.TemperatureMax);
@@ -96,6 +97,7 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
       lo = 0.05 * firstDew;
       hi = 1.1 * v.d;
       start = v.d / 1.1;
+      vapourBracket = true;
     }
   }
   if (!(*rho > 0)) *rho = start;
@@ -103,8 +105,26 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   u.p = p;
   u.T = T;
   u.cache = cache;
-  const double fLo = ResidualPressure_pT(&u, lo);
-  const double fHi = ResidualPressure_pT(&u, hi);
+  double fLo = ResidualPressure_pT(&u, lo);
+  double fHi = ResidualPressure_pT(&u, hi);
+  // A pseudo-pure blend's bubble line, which the solution's follows, lies
+  // below its dew line: between the two the refrigerant's own (p, T) state
+  // is denser than its dew vapour, next to the critical point well beyond
+  // the vapour bracket. Small steps follow the rising isotherm up to p; one
+  // that meets the vapour's spinodal first has no state there (the liquid
+  // branch beyond the loop is no vapour).
+  if (vapourBracket && fLo < 0 && fHi < 0 && fHi > fLo) {
+    double d = hi, f = fHi;
+    for (int i = 0; i < 1100 && d < densityMax; ++i) {
+      const double next = std::fmin(1.001 * d, densityMax), fNext = ResidualPressure_pT(&u, next);
+      if (!(std::isfinite(fNext) && fNext > f)) break;
+      if (fNext >= 0) {
+        lo = d, fLo = f, hi = next, fHi = fNext;
+        break;
+      }
+      d = next, f = fNext;
+    }
+  }
   const double slope = (fHi - fLo) / (hi - lo);
   const bool outer = cache->inIteration == 1 || cache->inIteration == 2;
   if (fLo * slope > 0 && fHi * slope > 0) {

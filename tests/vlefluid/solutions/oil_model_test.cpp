@@ -1379,3 +1379,48 @@ TEST_F(OilModel, PseudoPureRefrigerantSaturationByTemperatureUpToTheEndOfItsLine
 }
 
 }  // namespace
+namespace {
+
+// R407CPPF's bubble line, which the solution's follows, lies below its dew
+// line. Between the two next to the critical point, and above the bubble
+// line's end up to 4.75 MPa, the solution's vapour (p, T) state was refused
+// ("Result is above rho_max"): the refrigerant's density there lies beyond
+// 1.1 times its dew density, where the search had stopped. It is the
+// refrigerant equation's own state on the rising isotherm (the blend alone
+// calls the states inside its glide two-phase), mixed with the oil; (p, h)
+// leads back to it. Past the vapour's spinodal, lower down the glide, there
+// is none: refused as before.
+TEST_F(OilModel, PseudoPureRefrigerantVapourInsideItsGlideNextToTheCriticalPoint) {
+  RecordingContext context;
+  const char* const name = "KORVELLA.OIL_THOME|KORVELLA.R407CPPF";
+  const Korvella::Helmholtz::HelmholtzEquationOfState eos("R407CPPF", "", false, 150, nullptr);
+  const struct {
+    double p, T;
+  } states[] = {{4.63e6, 359.1}, {4.64e6, 359.3}, {4.75e6, 359.3}};
+  for (const double w : {0.0, 0.05}) {
+    const double xi[1] = {w};
+    for (const auto& k : states) {
+      SCOPED_TRACE(std::to_string(w) + " " + std::to_string(k.p) + " " + std::to_string(k.T));
+      ASSERT_LT(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(k.p, xi, name, 2), k.T);
+      const double d = Korvella_VLEFluidFunctions_density_pTxi(k.p, k.T, xi, name, 2);
+      ASSERT_GT(d, 0);
+      const double rhoOil = Korvella_LiquidFunctions_density_Txi(k.T, nullptr, "KORVELLA.SIMPLEOIL", 1);
+      const double rhoR = (1 - w) / (1 / d - w / rhoOil);
+      double p = 0, dpdd = 0;
+      eos.getState(rhoR, k.T, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+      EXPECT_NEAR(p, k.p, 1e-8 * k.p);
+      EXPECT_GT(dpdd, 0);
+      const double h = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(k.p, k.T, xi, name, 2);
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_temperature_phxi(k.p, h, xi, name, 2), k.T, 1e-6);
+      EXPECT_NEAR(Korvella_VLEFluidFunctions_density_phxi(k.p, h, xi, name, 2), d, 1e-8 * d);
+    }
+  }
+  EXPECT_TRUE(context.take().empty());
+  const double xi[1] = {0.0};
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(4.4e6, 356.3, xi, name, 2), -1);
+  EXPECT_TRUE(anyContains(context.take(), "Result is above rho_max"));
+  Korvella_freeAllMemory();
+}
+
+}  // namespace

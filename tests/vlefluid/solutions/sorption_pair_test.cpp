@@ -1017,3 +1017,51 @@ TEST_F(SorptionPair, AcidsLowestTemperatureAtPressureIsWhereItsPeakReachesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Near pure water sodium hydroxide's pressure rises above water's own (by
+// 2 % at 278 K), so its lowest temperature at p is where that peak over the
+// compositions reaches p, below water's saturation temperature, which the
+// bounds gave: colder states were still answered a composition. At 333.15 K
+// the peak falls back to water's pressure, where the dilute fit starts to
+// blend into the next, so a pressure between the two is reached first below
+// the step; and above about 370 K the peak again lies above water's.
+TEST_F(SorptionPair, SodiumHydroxidesLowestTemperatureAtPressureIsWhereItsPeakReachesIt) {
+  RecordingContext context;
+  auto peak = [](double T) {
+    double highest = 0;
+    for (int i = 0; i <= 10000; ++i) highest = std::max(highest, sodiumHydroxidePressure(T, 2e-5 * i));
+    return highest;
+  };
+  const double step = 333.15;
+  ASSERT_GT(peak(step), 1.002 * waterVapourPressure(step));
+  ASSERT_NEAR(peak(step + 1e-9), waterVapourPressure(step + 1e-9), 1e-9 * waterVapourPressure(step));
+  const struct {
+    double p, a, b;  // a bracket of the lowest temperature
+  } cases[] = {{1000, 278.15, 290}, {0.5 * (waterVapourPressure(step) + peak(step)), 320, step}, {5e5, 400, 430}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.p);
+    double a = k.a, b = k.b;
+    ASSERT_LT(peak(a), k.p);
+    ASSERT_GE(peak(b), k.p);
+    for (int i = 0; i < 40; ++i) (peak(0.5 * (a + b)) < k.p ? a : b) = 0.5 * (a + b);
+    const double lowest = 0.5 * (a + b);
+    PairObject o("NAOH", 0.3, context);
+    double TMin, TMax;
+    Korvella_VLEFluid_saturationPropertyBounds_p(k.p, o, &TMin, &TMax);
+    // The library's water table and the published auxiliary equation differ
+    // by up to 5e-5 in pressure; water's own temperature lies 0.05 K or more
+    // above the lowest.
+    EXPECT_NEAR(TMin, lowest, 5e-3);
+    EXPECT_GT(TMax, TMin);
+    const SaturationAt at(o, k.p, TMin);
+    ASSERT_GE(at.xiV, 0);
+    EXPECT_NEAR(sodiumHydroxidePressure(TMin, at.xiV), k.p, 1e-4 * k.p);
+    EXPECT_TRUE(context.take().empty());
+    EXPECT_EQ(SaturationAt(o, k.p, TMin - 0.01).xiV, -1);
+    EXPECT_TRUE(textsContain(context.take(), "no equilibrium composition"));
+  }
+}
+
+}  // namespace
