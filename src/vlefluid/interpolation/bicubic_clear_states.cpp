@@ -422,6 +422,9 @@ bool BicubicSplineInterpolationModel::onePhaseClear_phxi(double p, double h, int
   st.h = std::fmin(std::fmax(h, lowEnthalpy), highEnthalpy);
   cache->state_liq.h = hLiquid;
   onePhase(p, h, side, hSat, cache, &at, what);
+  // A damaged node value that passed the reader can give a state without a
+  // positive temperature or density: the general steps refuse it and say why.
+  if (!(st.T > 0.0 && st.d > 0.0)) return false;
   // Above the critical pressure the phase test reads the state's T: after
   // the state is computed, not the previous state's.
   cache->q = qualitySinglePhase_phxi(cache);
@@ -583,6 +586,7 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   } else {
     onePhase(p, h, side, hSat, cache, &at, what, &T);
   }
+  if (!(cache->state.d > 0.0)) return false;
   cache->state.T = T;
   // A clear state lies on its grid's side of its own saturated state, which
   // is what the phase test would find. Above the critical pressure the phase

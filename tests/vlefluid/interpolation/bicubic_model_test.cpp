@@ -1068,6 +1068,32 @@ TEST_F(BicubicR134a, NodeWithoutDataLeavesItsCellsMissing) {
   EXPECT_EQ(missingCells(again), 4);
 }
 
+// A damaged node value that passes the reader (a finite temperature far
+// below zero) gives the cells around it states without a positive
+// temperature: the host gets -1 there, never such a state.
+TEST_F(BicubicR134a, StatesWithoutAPositiveTemperatureAreNoAnswer) {
+  TempFolder folder;
+  RecordingContext context;
+  BicubicSplineInterpolationModel* m = model();
+  const std::string file = saved(folder, context);
+  ASSERT_FALSE(file.empty());
+  std::vector<char> bytes = readBytes(file);
+  const FileLayout at(static_cast<long long>(bytes.size()), m);
+  const int nV = m->nStephVapour, r = 10, j = nV / 2;
+  put<double>(bytes, at.vapourBlock + 8 * (static_cast<long long>(r) * nV + j), -1e4);
+  const std::string damaged = folder.path().string() + "/cold.bic";
+  writeBytes(damaged, bytes);
+  Object o(loadName(damaged), context);
+  ASSERT_NE(o.get(), nullptr);
+  const double p = std::sqrt(m->knotsP[r] * m->knotsP[r + 1]);
+  const double hDew = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o.get());
+  const double h = hDew + j * (m->highEnthalpy - hDew) / (nV - 1);
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o.get()), -1);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o.get()), -1);
+  EXPECT_FALSE(context.take().empty());
+}
+
 // A source that fails at some states: the failed nodes are counted and
 // reported, and their cells answer -1 instead of a value. A source without
 // a saturation line stops the tabulation.
