@@ -157,7 +157,8 @@ class HelmholtzModel : public VLEFluidModel {
   // Whether (T, d) is the table's critical state to rounding.
   bool atTableCriticalPoint(double T, double d) const;
   // True (said, with fn) when the record's evaluation at (d, T) has the
-  // pressure falling with density, as no stable one-phase state has.
+  // pressure falling with density, or cv or cp not above zero, as no stable
+  // one-phase state has.
   bool refusedAsUnstable(const HelmholtzFlashRecord* w, double d, double T, const char* fn,
                          VLEFluidMixtureCache* cache) const;
   // Whether the stored evaluation of the flash record meets (p, y) to the

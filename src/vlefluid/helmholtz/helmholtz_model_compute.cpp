@@ -235,16 +235,28 @@ void failOnePhase(VLEFluidMixtureCache* cache, double KorvellaFullState::*first,
 // Some equations have a critical point of their own a little above the one
 // their table ends in (ammonia's 0.1 K higher): next to it a (d, T) or (p, d)
 // state can lie where p falls with density, with cp and kappa negative
-// (ammonia at 225 kg/m3 and 405.41 K: kappa = -6.2e-5 1/Pa). No stable
-// one-phase state is there; the (p, h) and (p, s) flashes refuse it alike, and
-// table builders, which sample it, still get it.
+// (ammonia at 225 kg/m3 and 405.41 K: kappa = -6.2e-5 1/Pa). Far beyond the
+// melting line the extrapolated equations give cv and cp of zero or below
+// with p still rising with density (nitrogen at 2.2 GPa and 63.5 K: cp = -256
+// J/(kg K); helium at 500 MPa and 4.2 K: cv < 0, cp > 0). No stable one-phase
+// state is at either; every one-phase pair refuses it, and table builders,
+// which sample it, still get it. The test compares values the evaluation has
+// made anyway.
 bool HelmholtzModel::refusedAsUnstable(const HelmholtzFlashRecord* w, double d, double T,
                                        const char* fn, VLEFluidMixtureCache* cache) const {
-  if (w->dpdd_T > 0 || atTableCriticalPoint(T, d) || cache->sampleUnstableStates) return false;
-  KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
-                 "No stable one-phase state at d=%g kg/m3, T=%g K: the equation has dp/drho=%g "
-                 "there, next to its critical point.\n",
-                 d, T, w->dpdd_T);
+  if ((w->dpdd_T > 0 && w->cv > 0 && w->cp > 0) || atTableCriticalPoint(T, d) ||
+      cache->sampleUnstableStates)
+    return false;
+  if (!(w->dpdd_T > 0))
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No stable one-phase state at d=%g kg/m3, T=%g K: the equation has dp/drho=%g "
+                   "there, next to its critical point.\n",
+                   d, T, w->dpdd_T);
+  else
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No stable one-phase state at d=%g kg/m3, T=%g K: the equation gives cp=%g and "
+                   "cv=%g J/(kg K) there.\n",
+                   d, T, w->cp, w->cv);
   return true;
 }
 
@@ -313,11 +325,10 @@ void HelmholtzModel::onePhaseFromFlash(bool enthalpy, double p, double y,
     st.T = st.d = 0;
   double T = st.T, d = st.d;
   const bool solved = enthalpy ? Trho_ph(p, y, &T, &d, cache) : Trho_ps(p, y, &T, &d, cache);
-  if (!solved || d < 0 ||
-      !insideRange(d, T,
-                   enthalpy ? "HelmholtzModel::compute1PProperties_phxi"
-                            : "HelmholtzModel::compute1PProperties_psxi",
-                   cache)) {
+  const char* fn = enthalpy ? "HelmholtzModel::compute1PProperties_phxi"
+                            : "HelmholtzModel::compute1PProperties_psxi";
+  if (!solved || d < 0 || !insideRange(d, T, fn, cache) ||
+      refusedAsUnstable(helmholtzCacheOf(cache)->work, d, T, fn, cache)) {
     failOnePhase(cache, &KorvellaFullState::p, p, member, y);
     return;
   }
@@ -372,6 +383,10 @@ void HelmholtzModel::compute1PProperties_pTxi(double p, double T, const double*,
     }
     if (cache->performanceCounters) cache->performanceCounters[HELMHOLTZ_EVALUATIONS] += first + 1;
     evaluate(w, d, T, &w->isotherm);
+  }
+  if (refusedAsUnstable(w, d, T, "HelmholtzModel::compute1PProperties_pTxi", cache)) {
+    failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::T, T);
+    return;
   }
   copyWorkToCache(w, cache);
   st.p = p;

@@ -303,6 +303,9 @@ void HelmholtzHydrogenMixModel::reset_dTforps(double p, double s, double Tb, dou
 
 // 55 for each test a result fails: a density inside the two-phase range
 // below the pseudo-critical point, and thermodynamically implausible values.
+// A density falling with enthalpy (a negative expansion) is no such value:
+// the equations give it to compressed liquids (a quarter para at 100 MPa and
+// 14.5 K), and with cp > 0 the state is the isobar's only one of its h or s.
 int HelmholtzHydrogenMixModel::plausibilityFaults(const BroydenUserData* r, double Tin, double rho,
                                                   VLEFluidMixtureCache* cache) const {
   int faults = 0;
@@ -312,7 +315,7 @@ int HelmholtzHydrogenMixModel::plausibilityFaults(const BroydenUserData* r, doub
     if (q > 0 && q < 1) faults += kFault;
   }
   const bool implausible = r->cp < r->cv || r->kappa < 0 || (r->mu_JT > 0 && (r->beta < 0 || r->dpdT_d < 0)) ||
-                           (resetModel == 1 && (r->drhodp_h < 0 || r->drhodh_p > 0));
+                           (resetModel == 1 && r->drhodp_h < 0);
   if (implausible) faults += kFault;
   return faults;
 }

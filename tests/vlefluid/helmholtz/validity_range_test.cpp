@@ -221,3 +221,63 @@ TEST_F(ValidityRange, ColdLiquidsAreFoundByEveryPressurePair) {
     }
   }
 }
+
+// Far beyond the melting line the extrapolated equations give states whose
+// cp or cv is negative while p still rises with density (nitrogen at its
+// equation's 2.2 GPa limit and 63.5 K: cp = -256 J/(kg K); helium at 500 MPa
+// and 4.2 K: cv < 0 < cp). They were answered as fluid states by (p, T),
+// (d, T) and (p, d); every pair now refuses them with -1 and says why. The
+// melting pressures at T come from the published melting lines (nitrogen's
+// of its equation; the Simon forms for hydrogen, para-hydrogen and helium).
+TEST_F(ValidityRange, StatesWithoutPositiveHeatCapacityAreRefused) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  auto nitrogen = [](double T) { return 12523 * (1 + 12798.61 * (std::pow(T / 63.151, 1.78963) - 1)); };
+  auto hydrogen = [](double T) { return -236200 + 231000 * std::pow(T, 1.7627); };
+  auto para = [](double T) { return -26280332.904 + 248578.596 * std::pow(T, 1.764739); };
+  auto helium = [](double T) { return -1606700 + 1606700 * std::pow(T, 1.565); };
+  const struct {
+    const char* medium;
+    double p, T, d;
+    std::function<double(double)> meltingPressure;
+  } states[] = {{"Korvella.Nitrogen", 2.2e9, 63.5, 1431, nitrogen},
+                {"Korvella.Hydrogen", 2e9, 30, 182.3, hydrogen},
+                {"Korvella.ParaHydrogen", 2e9, 30, 186.3, para},
+                {"Korvella.OrthoHydrogen", 2e9, 30, 181.6, hydrogen},
+                {"Korvella.Helium", 5e8, 2.5, 506.2, helium},
+                {"Korvella.Helium", 5e8, 4.2, 493.3, helium}};
+  for (const auto& s : states) {
+    SCOPED_TRACE(std::string(s.medium) + " at " + std::to_string(s.T) + " K");
+    ASSERT_GT(s.p, 5 * s.meltingPressure(s.T));
+    void* o = Korvella_VLEFluid_createExternalObject(s.medium, 0, nullptr, 1, "solid");
+    ASSERT_NE(o, nullptr);
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(s.p, s.T, nullptr, o), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_dTxi(s.d, s.T, nullptr, o), -1);
+    EXPECT_EQ(Korvella_VLEFluidFunctions_pressure_dTxi(s.d, s.T, nullptr, s.medium, 1), -1);
+    const std::vector<std::string> texts = recordedTexts();
+    EXPECT_EQ(texts.size(), 3u);
+    for (const std::string& t : texts) EXPECT_NE(t.find("No stable one-phase state"), std::string::npos) << t;
+    // (p, d) may meet the isochore again at a stable temperature; a state
+    // it answers has positive heat capacities.
+    double h = 0, entropy = 0, T = 0;
+    Korvella_VLEFluid_properties_pdxi(s.p, s.d, nullptr, o, &h, &entropy, &T);
+    if (T != -1) {
+      EXPECT_GT(Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_dTxi(s.d, T, nullptr, o), 0);
+      EXPECT_GT(T, s.T);
+    }
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // Hydrogen's isobar at 2 GPa has its lowest enthalpy and entropy at 55 K,
+  // where cp passes zero: the (p, h) and (p, s) states there have cv < 0.
+  void* o = Korvella_VLEFluid_createExternalObject("Korvella.Hydrogen", 0, nullptr, 1, "turn");
+  clearRecordedMessages();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(2e9, 13295956.401507949, nullptr, o), -1);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_psxi(2e9, -5755.4754095504741, nullptr, o), -1);
+  const std::vector<std::string> texts = recordedTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("No stable one-phase state"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("No stable one-phase state"), std::string::npos) << texts[1];
+  Korvella_VLEFluid_destroyExternalObject(o);
+}

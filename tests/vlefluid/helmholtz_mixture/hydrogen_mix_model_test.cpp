@@ -550,6 +550,34 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   EXPECT_TRUE(anyContains(context.take(), "Root finding (for saturation temperature of mixture) was unsuccessful"));
 }
 
+// Compressed liquids where the equations give a negative expansion (beta
+// about -9e-5 1/K at a quarter para, 100 MPa and 14.5 K) are stable states
+// (cp > 0 along the isobar makes h and s rise with T): the (p, h) and (p, s)
+// flashes took their falling density with enthalpy for a wrong root and failed
+// ("Could not find T and rho") where (p, T) answers 104.9 kg/m3.
+TEST_F(HydrogenMix, LiquidsThatShrinkWhenHeatedAreFoundByEnthalpyAndEntropy) {
+  const struct {
+    double para, T;
+  } liquids[] = {{0.25, 14.5}, {0.25, 14.8}, {0.001, 15}};
+  for (const auto& k : liquids) {
+    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.T));
+    const double xi[1] = {k.para};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "shrinking");
+    ASSERT_NE(o, nullptr);
+    ASSERT_LT(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(1e8, k.T, xi, o), 0);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(1e8, k.T, xi, o);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(1e8, k.T, xi, o);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    for (int pair = 0; pair < 2; ++pair) {
+      void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "shrinking back");
+      const double T = pair == 0 ? Korvella_VLEFluidObjectFunctions_temperature_phxi(1e8, h, xi, back)
+                                 : Korvella_VLEFluidObjectFunctions_temperature_psxi(1e8, s, xi, back);
+      EXPECT_NEAR(T, k.T, 1e-7 * k.T) << (pair == 0 ? "(p, h)" : "(p, s)");
+      Korvella_VLEFluid_destroyExternalObject(back);
+    }
+  }
+}
+
 // The transport block of a fresh object and of one whose last state failed
 // answer alike: all four values -1 (the model has none), and no value the
 // model left unwritten (the Prandtl number once was) reaches the interface.
