@@ -197,13 +197,16 @@ void saturatedStates(const CSplineInterpolationModel* r, SplineInterpolationCach
 // saturated liquid's and vapour's T, s and d at p evaluated into locals and
 // mixed as the whole state mixes them (the same sums, so the same bits); the
 // saturated states are left unset as after a clear state, the rest pending.
-void recordTwoPhase(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
+// False, with nothing written, where a saturated state has no positive
+// temperature or density (a damaged table): the general steps say why.
+bool recordTwoPhase(const CSplineInterpolationModel* r, SplineInterpolationCache* cache, double p,
                     double h, double hb, double hd, int row) {
   KorvellaFullState l, v, unused;
   l.h = hb;
   v.h = hd;
   Korvella::spline::recordPairInto(r, p, hb, hd, &l, &v, &unused, &row, &cache->bubbleCellColumn,
                                    &cache->dewCellColumn);
+  if (!(l.T > 0.0 && v.T > 0.0 && l.d > 0.0 && v.d > 0.0)) return false;
   cache->bubbleCellRow = cache->dewCellRow = row;
   const double q = (h - l.h) / (v.h - l.h);
   KorvellaFullState& st = cache->state;
@@ -219,6 +222,7 @@ void recordTwoPhase(const CSplineInterpolationModel* r, SplineInterpolationCache
   SplineInterpolation_finishClearState(cache, hb, hd);
   cache->twoPhase = 1;
   VLEFluidMixtureCache_leaveRestPending(cache);
+  return true;
 }
 
 void zeroRecords(SplineInterpolationCache* cache) {
@@ -404,10 +408,7 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
     cache->cellRow = row;
     return Korvella::spline::clearOnePhase(r, cache, p, h, hb, hd);
   }
-  if (record) {
-    recordTwoPhase(r, cache, p, h, hb, hd, row);
-    return true;
-  }
+  if (record) return recordTwoPhase(r, cache, p, h, hb, hd, row);
   double* slopes = cache->saturationDerivatives;
   slopes[KORVELLA_SATDER_dhdp_liq_sat] = sb[0];
   slopes[KORVELLA_SATDER_dhdp_liq_sat + 1] = sb[1];
@@ -431,6 +432,10 @@ bool SplineInterpolation_twoPhaseState_phxi(const CSplineInterpolationModel* r,
   cache->computeFailed = 0;
   VLEFluid_SplineInterpolation_compute2PProperties_phxi(const_cast<CSplineInterpolationModel*>(r),
                                                         p, h, nullptr, cache);
+  // A damaged table's saturated states can lack a positive temperature or
+  // density: the general steps then say why.
+  if (!(bubble.T > 0.0 && dew.T > 0.0 && bubble.d > 0.0 && dew.d > 0.0 && cache->state.T > 0.0))
+    return false;
   if (!transport) cache->saturationPending = 3;
   cache->transportPending = 0;
   cache->restPending = 0;

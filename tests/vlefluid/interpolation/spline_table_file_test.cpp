@@ -515,5 +515,38 @@ TEST_F(Files, StatesWithoutAPositiveTemperatureAreNoAnswer) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// A damaged file whose values pass the reader (four bytes of one value
+// changed, found by mutating saved R134a tables at random): its two-phase
+// state at (651605 Pa, 248 kJ/kg) mixed to T = -1967 K, answered by the
+// object's call, which computes the whole two-phase state without the
+// general steps.
+TEST_F(Files, TwoPhaseStatesWithoutAPositiveTemperatureAreNoAnswer) {
+  const std::string made = folder.file("r134a.dat");
+  const std::string create =
+      "INTERPOLATION.CREATESPLINE(P=[1e5, 6e6, 12], H=[1.3e5, 4.6e5, 24], NSTEPSAT=30, MEDIUMNAME=R134a, "
+      "FILENAME=\"" + made + "\")";
+  void* source = Korvella_VLEFluid_createExternalObject_callbackFunctions(create.c_str(), 7, nullptr, 1, host);
+  ASSERT_NE(source, nullptr);
+  Korvella_VLEFluid_destroyExternalObject(source);
+  std::vector<unsigned char> bytes = bytesOf(made);
+  // The four bytes lie behind the head's texts, whose lengths follow the
+  // folder's name: found by their value, which the table holds once.
+  const int32_t stored = 633058111, damage = 1000000;
+  std::vector<size_t> places;
+  for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+    if (std::memcmp(&bytes[at], &stored, 4) == 0) places.push_back(at);
+  ASSERT_EQ(places.size(), 1u) << "the table changed: the damage would land elsewhere";
+  std::memcpy(&bytes[places[0]], &damage, 4);
+  writeBytes(folder.file("damaged.dat"), bytes);
+  const std::string name = "INTERPOLATION.LOADSPLINE(FILENAME=\"" + folder.file("damaged.dat") + "\")";
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(name.c_str(), 7, nullptr, 1, host);
+  ASSERT_NE(o, nullptr);
+  host.take();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(651605, 248000, nullptr, o), -1);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(651605, 248000, nullptr, o), -1);
+  EXPECT_FALSE(host.take().empty());
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
 }  // namespace korvella::test
