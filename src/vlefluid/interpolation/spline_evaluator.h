@@ -171,6 +171,19 @@ inline bool SplineInterpolation_sameClearState(const VLEFluidMixtureCache* cache
          !(cache->twoPhase && member == &KorvellaFullState::T);
 }
 
+// A clear step that gave up (a state it does not serve, or one without a
+// positive temperature) may have left these inputs in the held state over an
+// earlier state's: the general steps, which answer a held state of their
+// inputs as it is, compute it instead. heldBefore: the held state carried
+// these inputs before the clear step ran (then it is the general steps' own).
+inline void SplineInterpolation_clearStepGaveUp(VLEFluidMixtureCache* cache, double p, double y,
+                                                double KorvellaFullState::*member,
+                                                bool heldBefore) {
+  if (!heldBefore && cache->state.p == p && cache->state.*member == y &&
+      cache->validityLevel > 3)
+    cache->validityLevel = 3;
+}
+
 // A state from (p, y) of a table model: answered from the object when it
 // holds it, else computed by clear() when that finds it clear of the
 // saturation lines (the transport step then follows when asked for), else by
@@ -183,9 +196,12 @@ void SplineInterpolation_setStateClearFirst(VLEFluidMixtureCache* cache, double 
   // The object's own state of these inputs is the general steps' answer.
   const bool same = cache->state.p == p && cache->state.*member == y &&
                     cache->validityLevel == 4 && !VLEFluidMixtureCache_restNeeded(cache);
-  if (!same && clear()) {
-    if (cache->computeTransportProperties) transport();
-    return;
+  if (!same) {
+    if (clear()) {
+      if (cache->computeTransportProperties) transport();
+      return;
+    }
+    SplineInterpolation_clearStepGaveUp(cache, p, y, member, false);
   }
   general();
 }

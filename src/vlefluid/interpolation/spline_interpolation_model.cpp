@@ -441,11 +441,13 @@ KORVELLA_X(Tqxi)
                                                  VLEFluidMixtureCache* cache) {                \
     if (!hasTable() || !cache) return VLEFluidModel::setState_##pair(a, b, xi, cache);        \
     if (SplineInterpolation_sameClearState(cache, a, b, &KorvellaFullState::member)) return;                       \
+    const bool held = cache->state.p == a && cache->state.member == b;                         \
     if (SplineInterpolation_clearState_##pair(&evaluator, cache, a, b) ||                      \
         SplineInterpolation_twoPhaseState_##pair(&evaluator, cache, a, b)) {                  \
       if (cache->computeTransportProperties) computeTransportProperties(cache);                \
       return;                                                                                  \
     }                                                                                          \
+    SplineInterpolation_clearStepGaveUp(cache, a, b, &KorvellaFullState::member, held);        \
     SplineLazySaturation lazy(&evaluator, cache, temperatures);                                \
     VLEFluidModel::setState_##pair(a, b, xi, cache);                                           \
   }

@@ -398,11 +398,13 @@ void SplineInterpolationModel_RT::transportOfObjectState(VLEFluidMixtureCache* c
       if (!cache->recordOnly) catchUp(cache);                                                 \
       return;                                                                                 \
     }                                                                                         \
+    const bool held = core->state.p == a && core->state.member == b;                          \
     if (SplineInterpolation_clearState_##pair(evaluator, core, a, b)) {                       \
       /* A one-phase state: its transport step reads and writes the state alone. */          \
       if (core->computeTransportProperties)                                                   \
         evaluator->computeTransportProperties(recordOf(evaluator), core);                     \
     } else if (!SplineInterpolation_twoPhaseState_##pair(evaluator, core, a, b)) {            \
+      SplineInterpolation_clearStepGaveUp(core, a, b, &KorvellaFullState::member, held);      \
       return generalState_##pair(a, b, xi, cache, core);                                      \
     } else if (!SplineInterpolation_recordOnly(core)) {                                       \
       /* A whole two-phase state: its saturated states are set. */                           \

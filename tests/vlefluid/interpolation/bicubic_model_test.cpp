@@ -1092,6 +1092,14 @@ TEST_F(BicubicR134a, StatesWithoutAPositiveTemperatureAreNoAnswer) {
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o.get()), -1);
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o.get()), -1);
   EXPECT_FALSE(context.take().empty());
+  // After a whole state at the same pressure, which the object holds, the
+  // shortcut's attempt must not pass for the general steps' answer.
+  Object after(loadName(damaged), context);
+  const double hLiquid = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, after.get());
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, 0.5 * (hLiquid + hDew), nullptr, after.get()), 0);
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, after.get()), -1);
+  EXPECT_FALSE(context.take().empty());
 }
 
 // A source that fails at some states: the failed nodes are counted and
