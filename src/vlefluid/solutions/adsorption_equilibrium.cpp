@@ -10,6 +10,7 @@
 
 #include "foundation/message.h"
 #include "numerics/correlations.h"
+#include "numerics/golden_section.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 #include "vlefluid/solutions/adsorption_model.h"
@@ -604,18 +605,7 @@ double AdsorptionModel::pressurePeak(AdsorptionModelUserData* ud, double a, doub
   const double h = 1e-9 * (b - a);
   if (pressure(a + h) < pressure(a)) return a;
   if (pressure(b - h) < pressure(b)) return b;
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  double c = b - g * (b - a), d = a + g * (b - a), pc = pressure(c), pd = pressure(d);
-  while (b - a > 1e-12) {
-    if (pc > pd) {
-      b = d, d = c, pd = pc;
-      c = b - g * (b - a), pc = pressure(c);
-    } else {
-      a = c, c = d, pc = pd;
-      d = a + g * (b - a), pd = pressure(d);
-    }
-  }
-  return pc > pd ? c : d;
+  return korvella::numerics::goldenSectionMaximum(pressure, a, b, 1e-12);
 }
 
 double AdsorptionModel::branchRoot(CBrent<AdsorptionModel>* solver, Residual residual, AdsorptionModelUserData* ud,

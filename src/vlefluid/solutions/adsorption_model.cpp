@@ -14,6 +14,7 @@
 #include "foundation/message.h"
 #include "gas/pure_gas_model.h"
 #include "gas/xtr_gas.h"
+#include "numerics/golden_section.h"
 #include "vlefluid/helmholtz/helmholtz_saturation_tables.h"
 #include "vlefluid/helmholtz/mixture_equation_of_state.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
@@ -214,16 +215,8 @@ void AdsorptionModel::fillBounds() {
     xi_Amaxline_Tmin = DubininModel__xi_Amaxline_T(T_min, cache);
     xi_Amaxline_Tmax = DubininModel__xi_Amaxline_T(T_max, cache);
     // Water is densest near 277 K; a golden-section search on the table.
-    double a = T_min, b = 320;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    while (b - a > 1e-6) {
-      const double c = b - g * (b - a), d = a + g * (b - a);
-      if (water(c, cache).dL > water(d, cache).dL)
-        b = d;
-      else
-        a = c;
-    }
-    T_linePeak = 0.5 * (a + b);
+    T_linePeak = korvella::numerics::goldenSectionMaximum([&](double T) { return water(T, cache).dL; },
+                                                          T_min, 320, 1e-6);
     xi_Aminline_peak = DubininModel__xi_Aminline_T(T_linePeak, cache);
     xi_Amaxline_peak = DubininModel__xi_Amaxline_T(T_linePeak, cache);
     return;
