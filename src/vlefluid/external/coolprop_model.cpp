@@ -426,6 +426,7 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
     return;
   }
   fractions = request.fractions;
+  incompressible = request.backend == "INCOMP";
   if (routines.AbstractState_get_mole_fractions) {
     double x[64];
     long n = 0;

@@ -135,6 +135,8 @@ class CoolPropModel : public VLEFluidModel {
   bool surfaceTensionAvailable = true;
   // The fluid string names a mixture (more than one mole fraction).
   bool mixture = false;
+  // One of CoolProp's incompressible fluids, which tell no phase: a liquid.
+  bool incompressible = false;
   // The missing two-phase derivatives of a mixture were reported; objects on
   // several threads share the model.
   std::atomic<bool> twoPhaseDerivativesSaid{false};

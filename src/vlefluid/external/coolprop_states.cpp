@@ -538,9 +538,9 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   c->source2 = handleValue2 = v2;
   handleOwner = cache;
   int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
-  // A backend that tells no phase is one of liquids: CoolProp's
-  // incompressible fluids.
-  if (e.code && saysNotComputed(e.message())) {
+  // CoolProp's incompressible fluids tell no phase: they are liquids. Any
+  // other backend that tells none fails the state, not guessed.
+  if (e.code && incompressible && saysNotComputed(e.message())) {
     phase = kPhaseLiquid;
     e.code = 0;
     e.text[0] = '\0';
