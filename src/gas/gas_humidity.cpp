@@ -416,7 +416,7 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
     }
     if (fHigh > target) {
       T = upper;
-      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, function,
+      reportRangeLimit(c, kRangeAbove, KORVELLA_WARNING_MESSAGE, function,
                        "The temperature at p=%gPa, humRatio=%g, and phi=%g%% lies above %gK.\n", p, x, phi, upper);
       c->T = T;
       return done(T);

@@ -65,10 +65,14 @@ inline void reduceFractions(const double* all, double* reduced, int N) {
   for (int i = 0; i + 1 < N; ++i) reduced[i] = all[i] - all[N - 1];
 }
 
+// The end of the range a state is held at.
+enum RangeEnd : char { kRangeInside = 0, kRangeBelow = 1, kRangeAbove = 2 };
+
 // Reports a range limit once per excursion; the caller's state stays at the
-// limit. Quiet solves (inner iterations) report nothing.
-void reportRangeLimit(GasCache* c, unsigned level, const char* function, const char* format, ...)
-    KORVELLA_PRINTF_LIKE(4, 5);
+// limit. A jump from one end to the other is a new excursion. Quiet solves
+// (inner iterations) report nothing.
+void reportRangeLimit(GasCache* c, RangeEnd end, unsigned level, const char* function, const char* format, ...)
+    KORVELLA_PRINTF_LIKE(5, 6);
 
 // The solve of a temperature on [lo, hi] towards target with the model's
 // Newton solver, then, should it not converge, a bracketed Brent solve on the

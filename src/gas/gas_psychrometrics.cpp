@@ -87,12 +87,12 @@ bool solveWithLimits(GasCache* c, Korvella_CNewton* solver, double target, doubl
   }
   if (std::isfinite(fLow) && fLow > target) {
     *T = lo;
-    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, function, "The temperature lies below %gK; %gK is used.\n", lo, lo);
+    reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, function, "The temperature lies below %gK; %gK is used.\n", lo, lo);
     return true;
   }
   if (std::isfinite(fHigh) && fHigh < target) {
     *T = hi;
-    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, function, "The temperature lies above %gK; %gK is used.\n", hi, hi);
+    reportRangeLimit(c, kRangeAbove, KORVELLA_WARNING_MESSAGE, function, "The temperature lies above %gK; %gK is used.\n", hi, hi);
     return true;
   }
   return false;
@@ -162,9 +162,9 @@ double wetBulb(StateInputs pair, const double* xi, GasCache* c, GM_GasMixtureMod
 // library's own state: lying inside the range, it would re-arm the range
 // warning of a host input outside it (inputLimited), and a host looping over
 // that input would be warned on every call.
-double dewState(const double* dry, GasCache* c, GM_GasMixtureModel* m, double p, double x, bool inputLimited) {
+double dewState(const double* dry, GasCache* c, GM_GasMixtureModel* m, double p, double x, char inputLimited) {
   const int ok = GM_GasMixtureModel_setState_phumRatiophixidg(dry, c, m, p, x, 100.0);
-  if (inputLimited) c->rangeWarned = 1;
+  if (inputLimited) c->rangeWarned = inputLimited;
   return ok ? c->T : kChartFailure;
 }
 

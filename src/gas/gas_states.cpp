@@ -144,10 +144,10 @@ double enthalpyAt(GasCache* c, GM_GasMixtureModel* m, double p, double T, double
 
 namespace korvella::gas {
 
-void reportRangeLimit(GasCache* c, unsigned level, const char* function, const char* format, ...) {
-  c->rangeLimited = 1;
-  if (c->rangeWarned || c->quiet) return;
-  c->rangeWarned = 1;
+void reportRangeLimit(GasCache* c, RangeEnd end, unsigned level, const char* function, const char* format, ...) {
+  c->rangeLimited = end;
+  if (c->rangeWarned == end || c->quiet) return;
+  c->rangeWarned = end;
   if (!Korvella_get_debug_level(level)) return;
   va_list args;
   va_start(args, format);
@@ -263,10 +263,10 @@ int GM_GasMixtureModel_setMixtureProperties_xi(const double* xi, GasCache* c, GM
 
 int GM_GasMixtureModel_computePureComponentProperties_T(GasCache* c, GM_GasMixtureModel* m, double T) {
   if (T > m->T_max) {
-    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePT, "T(=%g) > Tmax(=%g)\n", T, m->T_max);
+    reportRangeLimit(c, kRangeAbove, KORVELLA_WARNING_MESSAGE, kStatePT, "T(=%g) > Tmax(=%g)\n", T, m->T_max);
     T = m->T_max;
   } else if (T < m->T_min) {
-    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePT, "T(=%g) < TMin(=%g)\n", T, m->T_min);
+    reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, kStatePT, "T(=%g) < TMin(=%g)\n", T, m->T_min);
     T = m->T_min;
   }
   c->T = T;
@@ -441,14 +441,14 @@ int GM_GasMixtureModel_computeSimpleCondensingProperties_phxi(const double* xi, 
     char fractions[256];
     if (h < hMin) {
       T = m->T_min;
-      if (!c->rangeWarned) formatFractions(c, m, fractions, sizeof fractions);
-      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePH,
+      if (c->rangeWarned != kRangeBelow) formatFractions(c, m, fractions, sizeof fractions);
+      reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, kStatePH,
                        "h (=%g J/kg) < h_min (%g J/kg at T=%g K), T limited to %g K, p=%g Pa, xi={%s}\n", h, hMin,
                        m->T_min, m->T_min, p, fractions);
     } else if (h > hMax) {
       T = m->T_max;
-      if (!c->rangeWarned) formatFractions(c, m, fractions, sizeof fractions);
-      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePH,
+      if (c->rangeWarned != kRangeAbove) formatFractions(c, m, fractions, sizeof fractions);
+      reportRangeLimit(c, kRangeAbove, KORVELLA_WARNING_MESSAGE, kStatePH,
                        "h (=%g J/kg) > h_max (%g J/kg at T=%g K), T limited to %g K, p=%g Pa, xi={%s}\n", h, hMax,
                        m->T_max, m->T_max, p, fractions);
     } else {
@@ -737,13 +737,13 @@ int GM_GasMixtureModel_computeState_psxi(const double* xi, GasCache* c, GM_GasMi
   double T = 0.0;
   double fractionSolid = 0.0;
   if (s > sMax) {
-    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePS, "s(=%g) > sMax(=%g)\n", s, sMax);
+    reportRangeLimit(c, kRangeAbove, KORVELLA_WARNING_MESSAGE, kStatePS, "s(=%g) > sMax(=%g)\n", s, sMax);
     T = m->T_max;
   } else if (band && s > sSolid && s < sLiquid) {
     T = m->T_freeze;
     fractionSolid = (s - sLiquid) / (sSolid - sLiquid);
   } else if (s < sMin) {
-    reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePS, "s(=%g) < sMin(=%g)\n", s, sMin);
+    reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, kStatePS, "s(=%g) < sMin(=%g)\n", s, sMin);
     T = m->T_min;
   } else if (!solveTemperature(c, &m->solvers[GM_SOLVER_ENTROPY], s, m->T_min, m->T_max, start, &T)) {
     KORVELLA_ERROR(context, kStatePS, id, "No temperature with s=%g J/(kg K) was found at p=%g Pa.\n", s, p);
@@ -777,10 +777,10 @@ int GM_GasMixtureModel_computeState_pdxi(const double* xi, GasCache* c, GM_GasMi
     if (!completeStateAt(c, m, m->T_max, solidShare(m, m->T_max))) return 0;
     vMax = 1.0 / c->d;
     if (v < vMin) {
-      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePD, "d(=%g) > dMax(=%g)\n", d, 1.0 / vMin);
+      reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, kStatePD, "d(=%g) > dMax(=%g)\n", d, 1.0 / vMin);
       T = m->T_min;
     } else if (v > vMax) {
-      reportRangeLimit(c, KORVELLA_WARNING_MESSAGE, kStatePD, "d(=%g) < dMin(=%g)\n", d, 1.0 / vMax);
+      reportRangeLimit(c, kRangeAbove, KORVELLA_WARNING_MESSAGE, kStatePD, "d(=%g) < dMin(=%g)\n", d, 1.0 / vMax);
       T = m->T_max;
     } else if (!solveTemperature(c, &solver, v, m->T_min, m->T_max, start, &T)) {
       KORVELLA_ERROR(context, kStatePD, id, "No temperature with d=%g kg/m3 was found at p=%g Pa.\n", d, p);

@@ -302,6 +302,11 @@ TEST_F(MoistAir, RangeLimitsWarnOncePerExcursion) {
       {0.0, 1e7, false, nullptr},
       {300.0, 0, false, nullptr},
       {0.0, -1e7, true, "h (=-1e+07 J/kg) < h_min"},
+      // A jump straight to the other end holds the state at another limit.
+      {500.0, 0, true, "T(=500) > Tmax(=473.15)"},
+      {100.0, 0, true, "T(=100) < TMin(=213.15)"},
+      {100.0, 0, false, nullptr},
+      {0.0, 1e7, true, "h (=1e+07 J/kg) > h_max"},
   };
   GasCacheHandle reference = gasCache(model, context);
   ASSERT_TRUE(op().setState_pTxi(xi, reference.get(), model, 1e5, 473.15));
