@@ -132,6 +132,16 @@ bool intakeAir(const Parameters& q, const double* M, double* y, CallbackFunction
   dryGasFractions(kDryAir, M, xidg);
   if (!m->operations.setState_pTphixidg(xidg, c, m, q.p, q.T, q.phi))
     return refuse(context, "The humid intake air could not be computed.\n");
+  // Vapour at or above the intake pressure leaves no room for air: the
+  // humidity ratio would be held at its bound and the "air" would be water.
+  const double vapourPressure = q.phi / 100.0 * c->pSat;
+  if (!(vapourPressure < q.p)) {
+    KORVELLA_ERROR(context, kFunction, -2,
+                   "phi_intake=%g%% at T_intake=%g K is a vapour pressure of %g Pa, not below p_intake=%g Pa: "
+                   "no humid air has it!\n",
+                   q.phi, c->T, vapourPressure, q.p);
+    return false;
+  }
   for (int i = 0; i < SPECIES; ++i) y[i] = c->y[i];
   return true;
 }

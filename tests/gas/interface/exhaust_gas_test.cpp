@@ -127,6 +127,10 @@ TEST(ExhaustGas, RefusedParameters) {
       {"X_O2=-1", 0, "X_O2 is below 0!"},
       {"X_O2=30", 0, "The fuel needs no oxygen"},
       {"P_INTAKE=0,PHI_INTAKE=50", 0, "p_intake must be above 0 Pa for humid intake air!"},
+      // Water's vapour pressure (2.46 bar at 400 K, 32 mbar at 298 K) at or
+      // above the intake pressure: there is no air to burn the fuel with.
+      {"T_INTAKE=400,PHI_INTAKE=100", 0, "no humid air has it!"},
+      {"P_INTAKE=2000,PHI_INTAKE=70", 0, "no humid air has it!"},
       {"LAMBDA=fast", 0, "LAMBDA must be a finite number!"},
       {"", -1, "Condensation is not supported by this exhaust gas model."},
       {"", 1, "Condensation is not supported by this exhaust gas model."},
