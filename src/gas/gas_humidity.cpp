@@ -5,6 +5,7 @@
 // set-states whose inputs are humidity quantities.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/globals.h"
 #include "numerics/correlations.h"
@@ -339,9 +340,14 @@ void GM_GasMixtureModel_phihumRatioxidgResiduum(void* cache, double* f, double* 
   }
   const double eps = m->molarMass[m->condensingIndex] * c->RDry / Ru;
   const double x = c->humRatio;
-  const double phi = 100.0 * c->p * x / ((eps + x) * std::max(c->pSat, 1e-10));
-  *f = std::log(phi);
-  *dfdx = -std::max(c->dpSat_dT, 1e-10) / std::max(c->pSat, 1e-10);
+  // In logarithms and floored only where the vapour pressure underflows: a
+  // floor of a fixed size would flatten the residual at every temperature
+  // whose vapour pressure lies below it, and a dew point there would land at
+  // the range's lower end.
+  constexpr double kFloor = std::numeric_limits<double>::min();
+  const double pSat = std::max(c->pSat, kFloor);
+  *f = std::log(100.0 * c->p * x / (eps + x)) - std::log(pSat);
+  *dfdx = -std::max(c->dpSat_dT, kFloor) / pSat;
 }
 
 double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m,

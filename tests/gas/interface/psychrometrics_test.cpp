@@ -220,6 +220,33 @@ TEST(Psychrometrics, DewPointsInvertTheVapourPressureCurves) {
   EXPECT_TRUE(recordedTexts().empty());
 }
 
+// Simple moist air reaches down to 1 K, where its vapour lies far below any
+// fixed pressure floor: at 100 K and 50 % it is at 2.5e-15 Pa. The dew point
+// of (T, phi) over its ice curve exp(A - B / (T - C)) is
+// C + B / (B / (T - C) - ln(phi / 100)), not the range's lower end.
+TEST(Psychrometrics, DewPointsWhereTheVapourPressureIsFarBelowOnePascal) {
+  HostMessages host;
+  const char* name = "KORVELLA.SIMPLEMOISTAIR";
+  const double B = 6077.06258, C = 1.50735;
+  const double p = 1e5;
+  void* object = Korvella_Gas_createExternalObject(name, 0, kAir, 2, 1, "cold dew");
+  ASSERT_TRUE(object);
+  for (double T : {150.0, 100.0, 50.0, 20.0}) {
+    for (double phi : {50.0, 1.0}) {
+      SCOPED_TRACE(std::to_string(T) + " K, " + std::to_string(phi) + " %");
+      const double dew = C + B / (B / (T - C) - std::log(phi / 100.0));
+      EXPECT_NEAR(Korvella_MoistAirFunctions_dewTemperature_pTphi(p, T, phi, name, 2, 1), dew, 1e-4);
+      const double x = Korvella_MoistAirFunctions_humidityRatio_pTphi(p, T, phi, name, 2, 1);
+      ASSERT_GT(x, 0.0);
+      double d, h, s, Tdew, Y;
+      Korvella_MoistAir_properties_phumRatiophixidg(p, x, 100.0, nullptr, object, &d, &h, &s, &Tdew, &Y);
+      EXPECT_NEAR(Tdew, dew, 1e-4);
+    }
+  }
+  EXPECT_TRUE(recordedTexts().empty()) << recordedTexts()[0];
+  Korvella_Gas_destroyExternalObject(object);
+}
+
 // Vapour whose partial pressure lies above the critical pressure of water
 // (22.064 MPa) is saturated at every temperature up to the critical one: no
 // temperature is its dew point, and none may be answered as one.
