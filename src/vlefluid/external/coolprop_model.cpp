@@ -444,6 +444,7 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
     backend.back() = '\0';
     const std::string name = backend.data();
     if (!ignored.code && (name == "BicubicBackend" || name == "TTSEBackend")) {
+      tabular = true;
       surfaceTensionAvailable = false;
       KORVELLA_ERROR(context, kConstructorName, -2,
                      "CoolProp's tabular backend %s keeps the surface tension of its first state: the surface "

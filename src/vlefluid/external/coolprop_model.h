@@ -137,6 +137,9 @@ class CoolPropModel : public VLEFluidModel {
   bool mixture = false;
   // One of CoolProp's incompressible fluids, which tell no phase: a liquid.
   bool incompressible = false;
+  // A tabular backend (BICUBIC, TTSE), whose (p, T) states next to the
+  // saturation line may be the other side's.
+  bool tabular = false;
   // The missing two-phase derivatives of a mixture were reported; objects on
   // several threads share the model.
   std::atomic<bool> twoPhaseDerivativesSaid{false};
@@ -235,6 +238,11 @@ class CoolPropModel : public VLEFluidModel {
   // A (p, T) state that CoolProp refused for lying on the saturation line,
   // set as the phase of its side; false where it lies elsewhere.
   bool updateBesideSaturation(double p, double T);
+  // A tabular backend's (p, T) update of a pure fluid: the table's own state
+  // where it lies on the side of the saturation line that p is on, else the
+  // state of the table's (p, h) flash at T on that side; false with a
+  // message where neither is had.
+  bool tabularUpdate(double p, double T, long* code, char* message);
   // The model's CoolProp state holds the cache's main state again.
   bool restoreState(VLEFluidMixtureCache* cache, const char* operation);
   void findCritical(CallbackFunctions* context, int id);

@@ -938,4 +938,56 @@ TEST_F(CoolPropLibrary, TabularBackendsAnswerTheirSaturation) {
   }
 }
 
+// CoolProp's tables answer (p, T) states within some per cent of the
+// saturation pressure with the other side's phase (TTSE water at 300 K just
+// above it: the vapour's 0.0256 kg/m3) or a density of neither side
+// (BICUBIC water at 300 K just below it: 348 kg/m3). The bridge answers the
+// phase of the side p lies on, as the equation the table was made from has
+// it, and the state's enthalpy leads back to T by (p, h).
+TEST_F(CoolPropLibrary, ATablesStateNextToTheSaturationLineIsThePhaseOfItsSide) {
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
+  struct Case {
+    const char* backend;
+    const char* fluid;
+    double T;
+    double factor;  // of the table's saturation pressure at T
+  };
+  const Case cases[] = {{"TTSE&HEOS", "Water", 300, 1.001},        {"TTSE&HEOS", "Water", 350, 1.01},
+                        {"TTSE&HEOS", "Water", 285, 1.05},         {"BICUBIC&HEOS", "Water", 300, 0.99},
+                        {"BICUBIC&HEOS", "Water", 300, 1 - 1e-9}, {"BICUBIC&HEOS", "R134a", 317.6551724, 0.99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.backend) + "::" + c.fluid + " T=" + std::to_string(c.T) +
+                 " factor=" + std::to_string(c.factor));
+    long code = 0;
+    char message[1000];
+    const long state = factory(c.backend, c.fluid, &code, message, sizeof message);
+    ASSERT_EQ(code, 0) << message;
+    update(state, pairIndex("QT_INPUTS"), 0, c.T, &code, message, sizeof message);
+    const double p = c.factor * keyed(state, paramIndex("P"), &code, message, sizeof message);
+    update(state, pairIndex("PT_INPUTS"), p, c.T, &code, message, sizeof message);
+    const double own = keyed(state, paramIndex("Dmass"), &code, message, sizeof message);
+    const double equation = props("D", "P", p, "T", c.T, c.fluid);
+    ASSERT_GT(std::fabs(own - equation), 0.1 * equation) << "the table answers this state";
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + c.backend + "::" + c.fluid;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, c.T, nullptr, o), equation, 2e-3 * equation);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, c.T, nullptr, o);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), c.T, 1e-6 * c.T);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // Where the table has neither state (its lowest cells), the state is
+  // refused with a message.
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.BICUBIC&HEOS::Water", 0, nullptr, 1,
+                                                                     context);
+  ASSERT_NE(o, nullptr);
+  const double p = 1.01 * Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(275, nullptr, o);
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 275, nullptr, o), -1);
+  EXPECT_FALSE(context.take().empty());
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
