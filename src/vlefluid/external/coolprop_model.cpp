@@ -511,7 +511,7 @@ VLEFluidMixtureCache* CoolPropModel::ConstructProperties(int instanceId, int ncC
     return nullptr;
   }
   c->sourcePair = -1;
-  c->stepValid = c->transportDone = c->sigmaDone = false;
+  c->stepValid = c->transportDone = c->sigmaDone = c->saturationRequested = false;
   c->stepId = KORVELLA_FAILED_NONE;
   VLEFluidMixtureCache_setMessageFunctions_Class(c, context, copy);
   return c;

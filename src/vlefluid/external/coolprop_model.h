@@ -35,6 +35,8 @@ struct CoolPropCache : VLEFluidMixtureCache {
   // Transport values and the surface tension of the main state are read.
   bool transportDone;
   bool sigmaDone;
+  // The host asks for the saturation itself, not a state for its phase.
+  bool saturationRequested;
 };
 
 class CoolPropModel : public VLEFluidModel {
@@ -84,6 +86,10 @@ class CoolPropModel : public VLEFluidModel {
   // the whole's: its two-phase states at T are CoolProp's (p, T) states.
   bool twoPhaseFlash() const override { return mixture; }
 
+  // CoolProp extrapolates the saturation below the triple point (CO2 at
+  // 100 K: 2.9e8 Pa): a host asking for the line there is told there is none.
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,

@@ -964,6 +964,14 @@ void CoolPropModel::surfaceTensionForState(VLEFluidMixtureCache* cache) {
   cache->sigma = KORVELLA_INVALID;
 }
 
+void CoolPropModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(true, p, xi, cache, &coolPropCache(cache)->saturationRequested);
+}
+
+void CoolPropModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(false, T, xi, cache, &coolPropCache(cache)->saturationRequested);
+}
+
 void CoolPropModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
   KORVELLA_DEBUG(cache->callbackFunctions, "CoolPropModel::computeSaturationProperties_pxi",
                  cache->mediumPointerID, "was called with p=%g\n", p);
@@ -979,6 +987,9 @@ void CoolPropModel::computeSaturationProperties_Txi(double T, const double*, VLE
 void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCache* cache) {
   const char* name = atPressure ? "CoolPropModel::computeSaturationProperties_pxi"
                                 : "CoolPropModel::computeSaturationProperties_Txi";
+  if (refuseSaturationBelowTriplePoint(atPressure, value, coolPropCache(cache)->saturationRequested, "CoolPropModel",
+                                       fluidString.c_str(), cache))
+    return;
   ensureCritical(cache);
   const Numbers& n = cpNumbers;
   KorvellaFullState& bubble = cache->state_l_bubble;

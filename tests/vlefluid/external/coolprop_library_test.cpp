@@ -990,4 +990,36 @@ TEST_F(CoolPropLibrary, ATablesStateNextToTheSaturationLineIsThePhaseOfItsSide) 
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// CoolProp extrapolates a fluid's saturation below its triple point, to
+// numbers of no sense far below it (CO2 at 100 K: 2.9e8 Pa and 2e5 kg/m3;
+// R134a's vapour pressure rising again below 169.85 K). A host asking for
+// the saturation there is refused with a message, at a temperature and at
+// a pressure, while the line just above the triple point is CoolProp's own.
+TEST_F(CoolPropLibrary, NoSaturationBelowTheTriplePoint) {
+  struct Case {
+    const char* fluid;
+    double Tt, pt;  // the triple point: CO2 216.592 K and 517.95 kPa, water 273.16 K and 611.655 Pa
+  };
+  const Case cases[] = {{"CO2", 216.592, 517950}, {"Water", 273.16, 611.655}, {"R134a", 169.85, 389.56}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fluid);
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + c.fluid;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double T : {100.0, 0.99 * c.Tt}) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o), -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, o), -1) << T;
+      EXPECT_TRUE(textsContain(context.take(), "has no saturation below its triple point")) << T;
+    }
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(0.9 * c.pt, nullptr, o), -1);
+    EXPECT_TRUE(textsContain(context.take(), "has no saturation below its triple point"));
+    const double T = 1.01 * c.Tt;
+    expectSame(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o), props("P", "T", T, "Q", 0, c.fluid),
+               "above the triple point");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 }  // namespace
