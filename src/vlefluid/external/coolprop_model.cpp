@@ -712,10 +712,14 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       if (!e.code) copyText(field, text.data());
       return !e.code;
     };
-    param("CAS", info.casNumber);
-    param("REFPROPName", info.fullName);
-    param("formula", info.chemicalFormula);
-    param("aliases", info.synonyms);
+    // CoolProp answers a mixture's texts with those of its first component
+    // (R410A.mix: R32's CAS number, name, formula and literature).
+    if (!mixture) {
+      param("CAS", info.casNumber);
+      param("REFPROPName", info.fullName);
+      param("formula", info.chemicalFormula);
+      param("aliases", info.synonyms);
+    }
     if (routines.AbstractState_backend_name) {
       e.code = 0;
       text[0] = '\0';
@@ -723,11 +727,13 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       text.back() = '\0';
       if (!e.code) copyText(info.modelType, text.data());
     }
-    auto number = [&](long p, double& field) {
+    // A temperature of 0 is CoolProp's "none" (the cubic backends' triple
+    // point), not a value.
+    auto number = [&](long p, double& field, bool temperature = false) {
       if (p < 0) return;
       e.code = 0;
       const double v = routines.AbstractState_keyed_output(stateHandle, p, &e.code, e.text, kBuffer);
-      if (!e.code && std::isfinite(v)) field = v;
+      if (!e.code && std::isfinite(v) && (!temperature || v > 0)) field = v;
     };
     const Numbers& n = cpNumbers;
     if (critical.status == CriticalPoint::notYet) findCritical(context, -2);
@@ -736,18 +742,20 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       info.fluidConstants[4] = critical.p;
       info.fluidConstants[5] = critical.d;
     }
-    number(n.T_triple, info.fluidConstants[1]);
+    number(n.T_triple, info.fluidConstants[1], true);
     // CoolProp computes no acentric factor of a mixture.
     if (!mixture) number(n.acentric, info.fluidConstants[6]);
     number(n.dipole_moment, info.fluidConstants[7]);
-    number(n.T_min, info.eosRange[0]);
-    number(n.T_max, info.eosRange[1]);
-    if (param("BibTeX-CP0", info.idealGasHeatCapacityLiterature))
-      copyText(info.idealGasHeatCapacityModel, "Ideal gas heat capacity");
-    if (param("BibTeX-EOS", info.eosLiterature)) copyText(info.eosModel, "Equation of State");
-    if (param("BibTeX-CONDUCTIVITY", info.thermalConductivityLiterature))
-      copyText(info.thermalConductivityModel, "CONDUCTIVITY");
-    if (param("BibTeX-VISCOSITY", info.viscosityLiterature)) copyText(info.viscosityModel, "VISCOSITY");
+    number(n.T_min, info.eosRange[0], true);
+    number(n.T_max, info.eosRange[1], true);
+    if (!mixture) {
+      if (param("BibTeX-CP0", info.idealGasHeatCapacityLiterature))
+        copyText(info.idealGasHeatCapacityModel, "Ideal gas heat capacity");
+      if (param("BibTeX-EOS", info.eosLiterature)) copyText(info.eosModel, "Equation of State");
+      if (param("BibTeX-CONDUCTIVITY", info.thermalConductivityLiterature))
+        copyText(info.thermalConductivityModel, "CONDUCTIVITY");
+      if (param("BibTeX-VISCOSITY", info.viscosityLiterature)) copyText(info.viscosityModel, "VISCOSITY");
+    }
   }
   leaveModel(context);
   return info;

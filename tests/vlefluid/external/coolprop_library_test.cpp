@@ -1022,4 +1022,24 @@ TEST_F(CoolPropLibrary, NoSaturationBelowTheTriplePoint) {
   }
 }
 
+// The information record holds what is known of the medium itself: a
+// mixture is none of its components (CoolProp answers R410A.mix's texts
+// with R32's: CAS 75-10-5, its name, formula and literature), and a
+// temperature CoolProp gives as 0 (a cubic backend's triple point) is not
+// known (-1), while a pure fluid's are its own (water: 7732-18-5, 273.16 K).
+TEST_F(CoolPropLibrary, TheInformationRecordHoldsOnlyTheMediumsOwnData) {
+  const KorvellaVLEFluidInformation mix = Korvella_getVLEFluidInformation_name("COOLPROP.R410A.mix");
+  EXPECT_STREQ(mix.mediumName, "R410A.MIX");
+  for (const char* text : {mix.casNumber, mix.fullName, mix.chemicalFormula, mix.synonyms, mix.eosLiterature,
+                           mix.viscosityLiterature})
+    EXPECT_STREQ(text, "");
+  const KorvellaVLEFluidInformation cubic = Korvella_getVLEFluidInformation_name("COOLPROP.PR::Propane");
+  EXPECT_EQ(cubic.fluidConstants[1], -1);
+  EXPECT_NEAR(cubic.fluidConstants[3], 369.89, 0.01);  // propane's critical temperature
+  const KorvellaVLEFluidInformation water = Korvella_getVLEFluidInformation_name("COOLPROP.Water");
+  EXPECT_STREQ(water.casNumber, "7732-18-5");
+  EXPECT_DOUBLE_EQ(water.fluidConstants[1], 273.16);
+  EXPECT_NEAR(water.fluidConstants[3], 647.096, 1e-6);
+}
+
 }  // namespace
