@@ -151,6 +151,9 @@ class CoolPropModel : public VLEFluidModel {
   std::atomic<bool> twoPhaseDerivativesSaid{false};
   // A value the backend does not compute was reported.
   std::atomic<bool> notComputedSaid{false};
+  // The input pairs (bits of their failed-step ids) whose missing flash was
+  // reported.
+  std::atomic<unsigned> missingFlashSaid{0};
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 

@@ -639,7 +639,16 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
   if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
-    KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
+    // CoolProp's cubic backends have no (p, h) and (p, s) flash: every such
+    // state fails alike ("type not set"), which a host's solver, asking a new
+    // state at every step, hears of once for the medium.
+    const unsigned bit = 1u << (P.id % 32);
+    if (!messageIs(e.message(), "type not set") || !(missingFlashSaid.fetch_or(bit) & bit))
+      KORVELLA_ERROR(ctx, P.name, id, "%s%s\n", e.message(),
+                     messageIs(e.message(), "type not set")
+                         ? " (CoolProp's backend has no flash of this pair here: its later such failures for "
+                           "the medium are -1 without a message)"
+                         : "");
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }

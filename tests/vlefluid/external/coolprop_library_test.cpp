@@ -1042,4 +1042,36 @@ TEST_F(CoolPropLibrary, TheInformationRecordHoldsOnlyTheMediumsOwnData) {
   EXPECT_NEAR(water.fluidConstants[3], 647.096, 1e-6);
 }
 
+// CoolProp's cubic backends flash no (p, h) and no (p, s) state ("type not
+// set"), wherever it lies: a host's solver, which asks a new state at every
+// step, hears of it once per pair for the medium, while every such state is
+// -1 and the states CoolProp computes are its own.
+TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
+  const std::string fluid = "PR::Propane";
+  ASSERT_FALSE(std::isfinite(props("T", "P", 1e5, "H", props("H", "P", 1e5, "T", 300, fluid), fluid)))
+      << "the library flashes (p, h) of this backend";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.PR::Propane", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  context.take();
+  for (const double T : {250.0, 300.0, 350.0, 400.0}) {
+    SCOPED_TRACE("T=" + std::to_string(T));
+    const double p = 1e5;
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, T, nullptr, o);
+    expectSame(h, props("H", "P", p, "T", T, fluid), "h");
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_psxi(p, s, nullptr, o), -1);
+  }
+  EXPECT_EQ(Korvella_VLEFluidFunctions_temperature_phxi(2e5, 7e5, nullptr, "COOLPROP.PR::Propane", 1), -1);
+  int said[2] = {0, 0};
+  for (const std::string& m : context.take()) {
+    said[0] += m.find("computeProperties_phxi") != std::string::npos && m.find("type not set") != std::string::npos;
+    said[1] += m.find("computeProperties_psxi") != std::string::npos && m.find("type not set") != std::string::npos;
+  }
+  EXPECT_EQ(said[0], 1);
+  EXPECT_EQ(said[1], 1);
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
