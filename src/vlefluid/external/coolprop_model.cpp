@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <tuple>
 
 #include "foundation/globals.h"
 #include "foundation/input_rule.h"
@@ -614,12 +615,20 @@ void CoolPropModel::findCritical(CallbackFunctions* context, int id) {
     KORVELLA_ERROR(context, kPrepareName, id, "Failed to compute critical point! %s\n", e.message());
     return;
   }
-  for (auto [param, target] : {std::pair{n.Hmass, &c.h}, {n.Smass, &c.s}, {n.Cpmass, &c.cp}}) {
+  // IF97 states no value at its critical point itself and gives no text
+  // why: the message names the value.
+  for (auto [param, target, what] : {std::tuple{n.Hmass, &c.h, "specific enthalpy"},
+                                     {n.Smass, &c.s, "specific entropy"},
+                                     {n.Cpmass, &c.cp, "specific isobaric heat capacity"}}) {
     e.code = 0;
     const double v = param < 0 ? KORVELLA_INVALID : keyed(param);
     // A failed value is not a critical value: the record says so.
     *target = e.code || !std::isfinite(v) ? KORVELLA_INVALID : v;
-    if (e.code) KORVELLA_ERROR(context, kPrepareName, id, "%s\n", e.message());
+    if (e.code) {
+      e.text[kBuffer - 1] = '\0';
+      KORVELLA_ERROR(context, kPrepareName, id, "CoolProp gives no %s at the critical point of %s (error %ld%s%s).\n",
+                     what, fluidString.c_str(), e.code, e.text[0] ? ": " : "", e.text);
+    }
   }
   // A missing transport model shows here first, for the whole medium; at
   // the critical point itself a model may have no value, which is no fault.

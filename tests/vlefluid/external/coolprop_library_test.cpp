@@ -804,8 +804,13 @@ TEST_F(CoolPropLibrary, SaturationWhereTheSurfaceTensionEndsStands) {
 // what it computes is answered as the library's own, the rest is -1.
 TEST_F(CoolPropLibrary, ABackendWithoutSomeValuesAnswersTheOthers) {
   const std::string fluid = "IF97::Water";
-  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.IF97::Water", 1, nullptr, 1, "IF97");
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.IF97::Water", 1, nullptr, 1, context);
   ASSERT_NE(o, nullptr);
+  // IF97 has no values at its critical point itself and gives no text why:
+  // the message names what is missing.
+  for (const std::string& m : context.take())
+    EXPECT_EQ(m.find("gave no message"), std::string::npos) << m;
   for (const auto& [p, T] : {std::pair{1e6, 350.0}, {1e5, 450.0}, {3e7, 700.0}}) {
     SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
     for (const Output& out : kOutputs)
