@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <tuple>
 
 #include "foundation/globals.h"
 #include "foundation/input_rule.h"
@@ -444,6 +445,7 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
     backend.back() = '\0';
     const std::string name = backend.data();
     if (!ignored.code && (name == "BicubicBackend" || name == "TTSEBackend")) {
+      tabular = true;
       surfaceTensionAvailable = false;
       KORVELLA_ERROR(context, kConstructorName, -2,
                      "CoolProp's tabular backend %s keeps the surface tension of its first state: the surface "
@@ -510,7 +512,7 @@ VLEFluidMixtureCache* CoolPropModel::ConstructProperties(int instanceId, int ncC
     return nullptr;
   }
   c->sourcePair = -1;
-  c->stepValid = c->transportDone = c->sigmaDone = false;
+  c->stepValid = c->transportDone = c->sigmaDone = c->saturationRequested = false;
   c->stepId = KORVELLA_FAILED_NONE;
   VLEFluidMixtureCache_setMessageFunctions_Class(c, context, copy);
   return c;
@@ -613,12 +615,20 @@ void CoolPropModel::findCritical(CallbackFunctions* context, int id) {
     KORVELLA_ERROR(context, kPrepareName, id, "Failed to compute critical point! %s\n", e.message());
     return;
   }
-  for (auto [param, target] : {std::pair{n.Hmass, &c.h}, {n.Smass, &c.s}, {n.Cpmass, &c.cp}}) {
+  // IF97 states no value at its critical point itself and gives no text
+  // why: the message names the value.
+  for (auto [param, target, what] : {std::tuple{n.Hmass, &c.h, "specific enthalpy"},
+                                     {n.Smass, &c.s, "specific entropy"},
+                                     {n.Cpmass, &c.cp, "specific isobaric heat capacity"}}) {
     e.code = 0;
     const double v = param < 0 ? KORVELLA_INVALID : keyed(param);
     // A failed value is not a critical value: the record says so.
     *target = e.code || !std::isfinite(v) ? KORVELLA_INVALID : v;
-    if (e.code) KORVELLA_ERROR(context, kPrepareName, id, "%s\n", e.message());
+    if (e.code) {
+      e.text[kBuffer - 1] = '\0';
+      KORVELLA_ERROR(context, kPrepareName, id, "CoolProp gives no %s at the critical point of %s (error %ld%s%s).\n",
+                     what, fluidString.c_str(), e.code, e.text[0] ? ": " : "", e.text);
+    }
   }
   // A missing transport model shows here first, for the whole medium; at
   // the critical point itself a model may have no value, which is no fault.
@@ -711,10 +721,14 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       if (!e.code) copyText(field, text.data());
       return !e.code;
     };
-    param("CAS", info.casNumber);
-    param("REFPROPName", info.fullName);
-    param("formula", info.chemicalFormula);
-    param("aliases", info.synonyms);
+    // CoolProp answers a mixture's texts with those of its first component
+    // (R410A.mix: R32's CAS number, name, formula and literature).
+    if (!mixture) {
+      param("CAS", info.casNumber);
+      param("REFPROPName", info.fullName);
+      param("formula", info.chemicalFormula);
+      param("aliases", info.synonyms);
+    }
     if (routines.AbstractState_backend_name) {
       e.code = 0;
       text[0] = '\0';
@@ -722,11 +736,13 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       text.back() = '\0';
       if (!e.code) copyText(info.modelType, text.data());
     }
-    auto number = [&](long p, double& field) {
+    // A temperature of 0 is CoolProp's "none" (the cubic backends' triple
+    // point), not a value.
+    auto number = [&](long p, double& field, bool temperature = false) {
       if (p < 0) return;
       e.code = 0;
       const double v = routines.AbstractState_keyed_output(stateHandle, p, &e.code, e.text, kBuffer);
-      if (!e.code && std::isfinite(v)) field = v;
+      if (!e.code && std::isfinite(v) && (!temperature || v > 0)) field = v;
     };
     const Numbers& n = cpNumbers;
     if (critical.status == CriticalPoint::notYet) findCritical(context, -2);
@@ -735,18 +751,20 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       info.fluidConstants[4] = critical.p;
       info.fluidConstants[5] = critical.d;
     }
-    number(n.T_triple, info.fluidConstants[1]);
+    number(n.T_triple, info.fluidConstants[1], true);
     // CoolProp computes no acentric factor of a mixture.
     if (!mixture) number(n.acentric, info.fluidConstants[6]);
     number(n.dipole_moment, info.fluidConstants[7]);
-    number(n.T_min, info.eosRange[0]);
-    number(n.T_max, info.eosRange[1]);
-    if (param("BibTeX-CP0", info.idealGasHeatCapacityLiterature))
-      copyText(info.idealGasHeatCapacityModel, "Ideal gas heat capacity");
-    if (param("BibTeX-EOS", info.eosLiterature)) copyText(info.eosModel, "Equation of State");
-    if (param("BibTeX-CONDUCTIVITY", info.thermalConductivityLiterature))
-      copyText(info.thermalConductivityModel, "CONDUCTIVITY");
-    if (param("BibTeX-VISCOSITY", info.viscosityLiterature)) copyText(info.viscosityModel, "VISCOSITY");
+    number(n.T_min, info.eosRange[0], true);
+    number(n.T_max, info.eosRange[1], true);
+    if (!mixture) {
+      if (param("BibTeX-CP0", info.idealGasHeatCapacityLiterature))
+        copyText(info.idealGasHeatCapacityModel, "Ideal gas heat capacity");
+      if (param("BibTeX-EOS", info.eosLiterature)) copyText(info.eosModel, "Equation of State");
+      if (param("BibTeX-CONDUCTIVITY", info.thermalConductivityLiterature))
+        copyText(info.thermalConductivityModel, "CONDUCTIVITY");
+      if (param("BibTeX-VISCOSITY", info.viscosityLiterature)) copyText(info.viscosityModel, "VISCOSITY");
+    }
   }
   leaveModel(context);
   return info;

@@ -35,6 +35,8 @@ struct CoolPropCache : VLEFluidMixtureCache {
   // Transport values and the surface tension of the main state are read.
   bool transportDone;
   bool sigmaDone;
+  // The host asks for the saturation itself, not a state for its phase.
+  bool saturationRequested;
 };
 
 class CoolPropModel : public VLEFluidModel {
@@ -84,6 +86,10 @@ class CoolPropModel : public VLEFluidModel {
   // the whole's: its two-phase states at T are CoolProp's (p, T) states.
   bool twoPhaseFlash() const override { return mixture; }
 
+  // CoolProp extrapolates the saturation below the triple point (CO2 at
+  // 100 K: 2.9e8 Pa): a host asking for the line there is told there is none.
+  void setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) override;
+  void setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_Txi(double T, const double* xi,
@@ -137,11 +143,17 @@ class CoolPropModel : public VLEFluidModel {
   bool mixture = false;
   // One of CoolProp's incompressible fluids, which tell no phase: a liquid.
   bool incompressible = false;
+  // A tabular backend (BICUBIC, TTSE), whose (p, T) states next to the
+  // saturation line may be the other side's.
+  bool tabular = false;
   // The missing two-phase derivatives of a mixture were reported; objects on
   // several threads share the model.
   std::atomic<bool> twoPhaseDerivativesSaid{false};
   // A value the backend does not compute was reported.
   std::atomic<bool> notComputedSaid{false};
+  // The input pairs (bits of their failed-step ids) whose missing flash was
+  // reported.
+  std::atomic<unsigned> missingFlashSaid{0};
   CoolProp::Routines routines;
   CoolProp::Numbers cpNumbers;
 
@@ -235,6 +247,11 @@ class CoolPropModel : public VLEFluidModel {
   // A (p, T) state that CoolProp refused for lying on the saturation line,
   // set as the phase of its side; false where it lies elsewhere.
   bool updateBesideSaturation(double p, double T);
+  // A tabular backend's (p, T) update of a pure fluid: the table's own state
+  // where it lies on the side of the saturation line that p is on, else the
+  // state of the table's (p, h) flash at T on that side; false with a
+  // message where neither is had.
+  bool tabularUpdate(double p, double T, long* code, char* message);
   // The model's CoolProp state holds the cache's main state again.
   bool restoreState(VLEFluidMixtureCache* cache, const char* operation);
   void findCritical(CallbackFunctions* context, int id);

@@ -86,8 +86,9 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     std::snprintf(message, kBuffer, "This CoolProp library does not know the input pair.");
     return false;
   }
-  routines.AbstractState_update(stateHandle, pair, value1, value2, code, message, kBuffer);
   const Numbers& n = cpNumbers;
+  if (pair == n.PT && tabular && !mixture) return tabularUpdate(value1, value2, code, message);
+  routines.AbstractState_update(stateHandle, pair, value1, value2, code, message, kBuffer);
   if (*code == 0 && pair == n.PT && n.Dmass >= 0) {
     // IF97 answers a (p, T) update at its saturation pressure with success
     // and a state that has no values: no state, as the others say.
@@ -101,6 +102,113 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
   }
   if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
   return *code == 0;
+}
+
+bool CoolPropModel::tabularUpdate(double p, double T, long* code, char* message) {
+  // CoolProp's tables answer (p, T) states up to 5 % from the saturation
+  // pressure with the other side's phase (TTSE water at 300 K and 1.001
+  // times its saturation pressure: 0.0256 kg/m3, the vapour; BICUBIC at 0.99
+  // times it: 168 kg/m3), or refuse them ("cannot move the cell to the
+  // left"). Their (p, h) flash, the tables' own axes, has no such fault.
+  const Numbers& n = cpNumbers;
+  auto plain = [&] {
+    routines.AbstractState_update(stateHandle, n.PT, p, T, code, message, kBuffer);
+    return *code == 0;
+  };
+  if (n.QT < 0 || n.PQ < 0 || n.HmassP < 0 || n.P < 0 || n.T < 0 || n.Dmass < 0 || n.Hmass < 0 || n.Cpmass < 0)
+    return plain();
+  ErrorTriple e;
+  auto keyed = [&](long param) {
+    return e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+  };
+  // The saturated liquid and vapour at T (none above the critical
+  // temperature or outside the table, where the table's state stands).
+  double pSat[2], dSat[2], hSat[2];
+  for (int q = 0; q < 2; ++q) {
+    if (!e.code) routines.AbstractState_update(stateHandle, n.QT, q, T, &e.code, e.text, kBuffer);
+    pSat[q] = keyed(n.P);
+    dSat[q] = keyed(n.Dmass);
+    hSat[q] = keyed(n.Hmass);
+  }
+  if (e.code || !(std::isfinite(pSat[0]) && pSat[0] > 0 && dSat[0] > dSat[1] && dSat[1] > 0 &&
+                  std::isfinite(hSat[0]) && std::isfinite(hSat[1])))
+    return plain();
+  // At fixed T the density rises with p: a liquid above the saturation
+  // pressure is denser than the saturated one, a vapour below it lighter,
+  // within the table's own error.
+  constexpr double kTableError = 1e-2;
+  const bool liquid = p >= pSat[0];
+  const int side = liquid ? 0 : 1;
+  auto onSide = [&](double d) {
+    return std::isfinite(d) && d > 0 && (liquid ? d >= dSat[0] * (1 - kTableError) : d <= dSat[1] * (1 + kTableError));
+  };
+  ErrorTriple first;
+  routines.AbstractState_update(stateHandle, n.PT, p, T, &first.code, first.text, kBuffer);
+  const double d = first.code ? NAN
+                              : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &first.code, first.text,
+                                                                    kBuffer);
+  // A state on its side is the table's own where its (p, h) flash finds it
+  // again (BICUBIC R134a at 317.7 K and 0.99 times its saturation pressure
+  // gives 23.8 kg/m3 by (p, T), where the (p, h) state of its enthalpy lies
+  // 4 K higher; the equation's vapour has 56.1 kg/m3).
+  if (!first.code && onSide(d)) {
+    ErrorTriple back;
+    const double h = routines.AbstractState_keyed_output(stateHandle, n.Hmass, &back.code, back.text, kBuffer);
+    if (!back.code) routines.AbstractState_update(stateHandle, n.HmassP, h, p, &back.code, back.text, kBuffer);
+    const double Tback =
+        back.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.T, &back.code, back.text, kBuffer);
+    if (!back.code && std::fabs(Tback - T) <= 1e-3 * T) {
+      routines.AbstractState_update(stateHandle, n.PT, p, T, code, message, kBuffer);
+      return *code == 0;
+    }
+  }
+  // Newton steps in h at p from the saturated phase of that side, taken a
+  // little outside the dome at p as at T: each step moves away from it.
+  e.code = 0;
+  e.text[0] = '\0';
+  routines.AbstractState_update(stateHandle, n.PQ, p, side, &e.code, e.text, kBuffer);
+  const double hLine = keyed(n.Hmass);
+  double h = liquid ? std::fmin(hSat[0], hLine) : std::fmax(hSat[1], hLine);
+  h += (liquid ? -1 : 1) * (1e-9 * std::fabs(h) + 1e-6);
+  // The table's T of (p, h) moves in steps of some 1e-7 of itself next to
+  // the line: the closest state within 1e-6 of T is the answer, far inside
+  // the table's own error.
+  double best = HUGE_VAL, hBest = h, dBest = NAN, hHeld = NAN;
+  for (int i = 0; i < 50 && !e.code && std::isfinite(h) && best > 1e-9 * T; ++i) {
+    routines.AbstractState_update(stateHandle, n.HmassP, h, p, &e.code, e.text, kBuffer);
+    hHeld = h;
+    const double Ti = keyed(n.T);
+    const double cp = keyed(n.Cpmass);
+    const double di = keyed(n.Dmass);
+    if (e.code || !std::isfinite(Ti)) break;
+    if (std::fabs(Ti - T) < best) {
+      best = std::fabs(Ti - T);
+      hBest = h;
+      dBest = di;
+    }
+    if (!(cp > 0 && std::isfinite(cp))) break;
+    h += cp * (T - Ti);
+  }
+  bool found = best <= 1e-6 * T && onSide(dBest);
+  if (found && hHeld != hBest) {
+    e.code = 0;
+    routines.AbstractState_update(stateHandle, n.HmassP, hBest, p, &e.code, e.text, kBuffer);
+    found = e.code == 0;
+  }
+  if (found) {
+    *code = 0;
+    return true;
+  }
+  // Next to the critical point the two flashes part by more: the (p, T)
+  // state on its side stands where no (p, h) state was found.
+  if (!first.code && onSide(d)) return plain();
+  *code = first.code ? first.code : 1;
+  std::snprintf(message, kBuffer,
+                "CoolProp's table gives no %s state of %s at p = %g Pa and T = %g K, %s its saturation pressure "
+                "%g Pa. %s",
+                liquid ? "liquid" : "vapour", fluidString.c_str(), p, T, liquid ? "above" : "below", pSat[0],
+                first.code ? first.message() : "");
+  return false;
 }
 
 bool CoolPropModel::updateBesideSaturation(double p, double T) {
@@ -507,7 +615,9 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     v1 = a;
     v2 = knownQuality.molar;
   }
+  // A table's (p, T) state is checked against the saturation line first.
   bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
+                       !(tabular && !mixture && pair == n.PT) &&
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
     handleOwner = nullptr;
@@ -529,7 +639,16 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
   if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
-    KORVELLA_ERROR(ctx, P.name, id, "%s\n", e.message());
+    // CoolProp's cubic backends have no (p, h) and (p, s) flash: every such
+    // state fails alike ("type not set"), which a host's solver, asking a new
+    // state at every step, hears of once for the medium.
+    const unsigned bit = 1u << (P.id % 32);
+    if (!messageIs(e.message(), "type not set") || !(missingFlashSaid.fetch_or(bit) & bit))
+      KORVELLA_ERROR(ctx, P.name, id, "%s%s\n", e.message(),
+                     messageIs(e.message(), "type not set")
+                         ? " (CoolProp's backend has no flash of this pair here: its later such failures for "
+                           "the medium are -1 without a message)"
+                         : "");
     VLEFluidMixtureCache_markFailed(cache);
     return false;
   }
@@ -854,6 +973,14 @@ void CoolPropModel::surfaceTensionForState(VLEFluidMixtureCache* cache) {
   cache->sigma = KORVELLA_INVALID;
 }
 
+void CoolPropModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(true, p, xi, cache, &coolPropCache(cache)->saturationRequested);
+}
+
+void CoolPropModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  requestSaturationAboveTriplePoint(false, T, xi, cache, &coolPropCache(cache)->saturationRequested);
+}
+
 void CoolPropModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidMixtureCache* cache) {
   KORVELLA_DEBUG(cache->callbackFunctions, "CoolPropModel::computeSaturationProperties_pxi",
                  cache->mediumPointerID, "was called with p=%g\n", p);
@@ -869,6 +996,9 @@ void CoolPropModel::computeSaturationProperties_Txi(double T, const double*, VLE
 void CoolPropModel::saturation(bool atPressure, double value, VLEFluidMixtureCache* cache) {
   const char* name = atPressure ? "CoolPropModel::computeSaturationProperties_pxi"
                                 : "CoolPropModel::computeSaturationProperties_Txi";
+  if (refuseSaturationBelowTriplePoint(atPressure, value, coolPropCache(cache)->saturationRequested, "CoolPropModel",
+                                       fluidString.c_str(), cache))
+    return;
   ensureCritical(cache);
   const Numbers& n = cpNumbers;
   KorvellaFullState& bubble = cache->state_l_bubble;

@@ -804,8 +804,13 @@ TEST_F(CoolPropLibrary, SaturationWhereTheSurfaceTensionEndsStands) {
 // what it computes is answered as the library's own, the rest is -1.
 TEST_F(CoolPropLibrary, ABackendWithoutSomeValuesAnswersTheOthers) {
   const std::string fluid = "IF97::Water";
-  void* o = Korvella_VLEFluid_createExternalObject("COOLPROP.IF97::Water", 1, nullptr, 1, "IF97");
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.IF97::Water", 1, nullptr, 1, context);
   ASSERT_NE(o, nullptr);
+  // IF97 has no values at its critical point itself and gives no text why:
+  // the message names what is missing.
+  for (const std::string& m : context.take())
+    EXPECT_EQ(m.find("gave no message"), std::string::npos) << m;
   for (const auto& [p, T] : {std::pair{1e6, 350.0}, {1e5, 450.0}, {3e7, 700.0}}) {
     SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
     for (const Output& out : kOutputs)
@@ -936,6 +941,142 @@ TEST_F(CoolPropLibrary, TabularBackendsAnswerTheirSaturation) {
     EXPECT_LE(context.take().size(), 1u) << "a missing value was said more than once";
     Korvella_VLEFluid_destroyExternalObject(o);
   }
+}
+
+// CoolProp's tables answer (p, T) states within some per cent of the
+// saturation pressure with the other side's phase (TTSE water at 300 K just
+// above it: the vapour's 0.0256 kg/m3) or a density of neither side
+// (BICUBIC water at 300 K just below it: 348 kg/m3). The bridge answers the
+// phase of the side p lies on, as the equation the table was made from has
+// it, and the state's enthalpy leads back to T by (p, h).
+TEST_F(CoolPropLibrary, ATablesStateNextToTheSaturationLineIsThePhaseOfItsSide) {
+  const auto [factory, update, keyed, pairIndex, paramIndex] = stateRoutines();
+  struct Case {
+    const char* backend;
+    const char* fluid;
+    double T;
+    double factor;  // of the table's saturation pressure at T
+  };
+  const Case cases[] = {{"TTSE&HEOS", "Water", 300, 1.001},        {"TTSE&HEOS", "Water", 350, 1.01},
+                        {"TTSE&HEOS", "Water", 285, 1.05},         {"BICUBIC&HEOS", "Water", 300, 0.99},
+                        {"BICUBIC&HEOS", "Water", 300, 1 - 1e-9}, {"BICUBIC&HEOS", "R134a", 317.6551724, 0.99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.backend) + "::" + c.fluid + " T=" + std::to_string(c.T) +
+                 " factor=" + std::to_string(c.factor));
+    long code = 0;
+    char message[1000];
+    const long state = factory(c.backend, c.fluid, &code, message, sizeof message);
+    ASSERT_EQ(code, 0) << message;
+    update(state, pairIndex("QT_INPUTS"), 0, c.T, &code, message, sizeof message);
+    const double p = c.factor * keyed(state, paramIndex("P"), &code, message, sizeof message);
+    update(state, pairIndex("PT_INPUTS"), p, c.T, &code, message, sizeof message);
+    const double own = keyed(state, paramIndex("Dmass"), &code, message, sizeof message);
+    const double equation = props("D", "P", p, "T", c.T, c.fluid);
+    ASSERT_GT(std::fabs(own - equation), 0.1 * equation) << "the table answers this state";
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + c.backend + "::" + c.fluid;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, c.T, nullptr, o), equation, 2e-3 * equation);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, c.T, nullptr, o);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), c.T, 1e-6 * c.T);
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  // Where the table has neither state (its lowest cells), the state is
+  // refused with a message.
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.BICUBIC&HEOS::Water", 0, nullptr, 1,
+                                                                     context);
+  ASSERT_NE(o, nullptr);
+  const double p = 1.01 * Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(275, nullptr, o);
+  context.take();
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(p, 275, nullptr, o), -1);
+  EXPECT_FALSE(context.take().empty());
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// CoolProp extrapolates a fluid's saturation below its triple point, to
+// numbers of no sense far below it (CO2 at 100 K: 2.9e8 Pa and 2e5 kg/m3;
+// R134a's vapour pressure rising again below 169.85 K). A host asking for
+// the saturation there is refused with a message, at a temperature and at
+// a pressure, while the line just above the triple point is CoolProp's own.
+TEST_F(CoolPropLibrary, NoSaturationBelowTheTriplePoint) {
+  struct Case {
+    const char* fluid;
+    double Tt, pt;  // the triple point: CO2 216.592 K and 517.95 kPa, water 273.16 K and 611.655 Pa
+  };
+  const Case cases[] = {{"CO2", 216.592, 517950}, {"Water", 273.16, 611.655}, {"R134a", 169.85, 389.56}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fluid);
+    RecordingContext context;
+    const std::string medium = std::string("COOLPROP.") + c.fluid;
+    void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions(medium.c_str(), 0, nullptr, 1, context);
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double T : {100.0, 0.99 * c.Tt}) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o), -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, o), -1) << T;
+      EXPECT_TRUE(textsContain(context.take(), "has no saturation below its triple point")) << T;
+    }
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(0.9 * c.pt, nullptr, o), -1);
+    EXPECT_TRUE(textsContain(context.take(), "has no saturation below its triple point"));
+    const double T = 1.01 * c.Tt;
+    expectSame(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o), props("P", "T", T, "Q", 0, c.fluid),
+               "above the triple point");
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// The information record holds what is known of the medium itself: a
+// mixture is none of its components (CoolProp answers R410A.mix's texts
+// with R32's: CAS 75-10-5, its name, formula and literature), and a
+// temperature CoolProp gives as 0 (a cubic backend's triple point) is not
+// known (-1), while a pure fluid's are its own (water: 7732-18-5, 273.16 K).
+TEST_F(CoolPropLibrary, TheInformationRecordHoldsOnlyTheMediumsOwnData) {
+  const KorvellaVLEFluidInformation mix = Korvella_getVLEFluidInformation_name("COOLPROP.R410A.mix");
+  EXPECT_STREQ(mix.mediumName, "R410A.MIX");
+  for (const char* text : {mix.casNumber, mix.fullName, mix.chemicalFormula, mix.synonyms, mix.eosLiterature,
+                           mix.viscosityLiterature})
+    EXPECT_STREQ(text, "");
+  const KorvellaVLEFluidInformation cubic = Korvella_getVLEFluidInformation_name("COOLPROP.PR::Propane");
+  EXPECT_EQ(cubic.fluidConstants[1], -1);
+  EXPECT_NEAR(cubic.fluidConstants[3], 369.89, 0.01);  // propane's critical temperature
+  const KorvellaVLEFluidInformation water = Korvella_getVLEFluidInformation_name("COOLPROP.Water");
+  EXPECT_STREQ(water.casNumber, "7732-18-5");
+  EXPECT_DOUBLE_EQ(water.fluidConstants[1], 273.16);
+  EXPECT_NEAR(water.fluidConstants[3], 647.096, 1e-6);
+}
+
+// CoolProp's cubic backends flash no (p, h) and no (p, s) state ("type not
+// set"), wherever it lies: a host's solver, which asks a new state at every
+// step, hears of it once per pair for the medium, while every such state is
+// -1 and the states CoolProp computes are its own.
+TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
+  const std::string fluid = "PR::Propane";
+  ASSERT_FALSE(std::isfinite(props("T", "P", 1e5, "H", props("H", "P", 1e5, "T", 300, fluid), fluid)))
+      << "the library flashes (p, h) of this backend";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.PR::Propane", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  context.take();
+  for (const double T : {250.0, 300.0, 350.0, 400.0}) {
+    SCOPED_TRACE("T=" + std::to_string(T));
+    const double p = 1e5;
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(p, T, nullptr, o);
+    expectSame(h, props("H", "P", p, "T", T, fluid), "h");
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_psxi(p, s, nullptr, o), -1);
+  }
+  EXPECT_EQ(Korvella_VLEFluidFunctions_temperature_phxi(2e5, 7e5, nullptr, "COOLPROP.PR::Propane", 1), -1);
+  int said[2] = {0, 0};
+  for (const std::string& m : context.take()) {
+    said[0] += m.find("computeProperties_phxi") != std::string::npos && m.find("type not set") != std::string::npos;
+    said[1] += m.find("computeProperties_psxi") != std::string::npos && m.find("type not set") != std::string::npos;
+  }
+  EXPECT_EQ(said[0], 1);
+  EXPECT_EQ(said[1], 1);
+  Korvella_VLEFluid_destroyExternalObject(o);
 }
 
 }  // namespace
