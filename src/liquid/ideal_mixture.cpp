@@ -52,6 +52,35 @@ void copyXiVector(IdealCache* cache, const double* xi, int nc) {
 // the temperature must not make the state fail.
 bool present(const double* w, int i) { return w[i] > 0; }
 
+bool usable(double x) { return x > 0 && std::isfinite(x); }
+
+// Whether a component gives what a state of the mixture needs from it at T:
+// its density and slope, and its heat capacity where its data set has one.
+bool answersAt(PureLiquidModel* c, double T, bool heatCapacity) {
+  const double rho = c->rho(c, T);
+  const double drho = c->drhodT ? c->drhodT(c, T) : NAN;
+  if (!usable(rho) || !std::isfinite(drho)) return false;
+  return !heatCapacity || usable(c->cp(c, T));
+}
+
+// The mixture's limits are mass-weighted means of its components' limits, so
+// a component is taken beyond its own range, where some correlations end (a
+// Heat Atlas density at the critical temperature). The mixture's range then
+// ends where that component's values do: every state inside the range can be
+// computed, and states beyond it are held at the limit like any other. From
+// the component's own limit (inside) towards the mixture's (limit): the last
+// temperature at which it answers.
+double lastAnswered(PureLiquidModel* c, double inside, double limit) {
+  const bool heatCapacity = usable(c->cp(c, inside));
+  if (answersAt(c, limit, heatCapacity) || !answersAt(c, inside, heatCapacity)) return limit;
+  double good = inside, bad = limit;
+  for (int i = 0; i < 200 && std::fabs(bad - good) > 1e-13 * std::fabs(good); ++i) {
+    const double middle = 0.5 * (good + bad);
+    (answersAt(c, middle, heatCapacity) ? good : bad) = middle;
+  }
+  return good;
+}
+
 // h and cp of the mixture at T (mass-weighted).
 void mixedEnthalpy(LiquidBaseModel* model, const double* xi, double T, double* h, double* cp) {
   PureLiquidModel** components = componentsOf(model);
@@ -105,6 +134,12 @@ int computeComposition(const double* xi, LiquidBasePropertyCache* base, LiquidBa
     Tmin += w[i] * components[i]->T_min;
     Tmax += w[i] * components[i]->T_max;
   }
+  for (int i = 0; i < nc; ++i) {
+    PureLiquidModel* c = components[i];
+    if (!present(w, i)) continue;
+    if (Tmax > c->T_max) Tmax = std::min(Tmax, lastAnswered(c, c->T_max, Tmax));
+    if (Tmin < c->T_min) Tmin = std::max(Tmin, lastAnswered(c, c->T_min, Tmin));
+  }
   base->M = molarMassKnown ? 1 / inverseM : -1;
   base->T_min = Tmin;
   base->T_max = Tmax;
@@ -130,8 +165,6 @@ void reportOnce(IdealCache* cache, unsigned bit, const char* text, const char* n
 }
 
 const char* nameOf(const PureLiquidModel* c) { return c->name ? c->name : "a component"; }
-
-bool usable(double x) { return x > 0 && std::isfinite(x); }
 
 // The component present in w whose heat capacity is missing at T (its data
 // set has no heat capacity), or NULL.
