@@ -54,29 +54,54 @@ bool present(const double* w, int i) { return w[i] > 0; }
 
 bool usable(double x) { return x > 0 && std::isfinite(x); }
 
-// Whether a component gives what a state of the mixture needs from it at T:
-// its density and slope, and its heat capacity where its data set has one.
-bool answersAt(PureLiquidModel* c, double T, bool heatCapacity) {
+// What a component gives at a temperature: its density and slope, and each of
+// heat capacity, viscosity and conductivity where its data set has them.
+struct Answers {
+  bool density, heatCapacity, viscosity, conductivity;
+};
+
+Answers answersAt(PureLiquidModel* c, double T) {
   const double rho = c->rho(c, T);
   const double drho = c->drhodT ? c->drhodT(c, T) : NAN;
-  if (!usable(rho) || !std::isfinite(drho)) return false;
-  return !heatCapacity || usable(c->cp(c, T));
+  Answers a{usable(rho) && std::isfinite(drho), usable(c->cp(c, T)), false, false};
+  a.viscosity = a.density && c->eta && usable(c->eta(c, T, rho));
+  a.conductivity = c->lambda && usable(c->lambda(c, T));
+  return a;
+}
+
+// Whether the component gives at T everything it gives at its own limit.
+bool answersAsAt(PureLiquidModel* c, double T, const Answers& inside) {
+  const Answers a = answersAt(c, T);
+  return a.density && (a.heatCapacity || !inside.heatCapacity) && (a.viscosity || !inside.viscosity) &&
+         (a.conductivity || !inside.conductivity);
 }
 
 // The mixture's limits are mass-weighted means of its components' limits, so
 // a component is taken beyond its own range, where some correlations end (a
-// Heat Atlas density at the critical temperature). The mixture's range then
-// ends where that component's values do: every state inside the range can be
-// computed, and states beyond it are held at the limit like any other. From
-// the component's own limit (inside) towards the mixture's (limit): the last
-// temperature at which it answers.
+// Heat Atlas density at the critical temperature, a conductivity fit that
+// falls through zero). The mixture's range then ends where that component's
+// values do: every state inside the range can be computed, and states beyond
+// it are held at the limit like any other. From the component's own limit
+// (inside) towards the mixture's (limit): the last temperature before the
+// first one at which it no longer answers, found in steps (a fit can fail in
+// a band and answer again beyond it) and then by halving.
 double lastAnswered(PureLiquidModel* c, double inside, double limit) {
-  const bool heatCapacity = usable(c->cp(c, inside));
-  if (answersAt(c, limit, heatCapacity) || !answersAt(c, inside, heatCapacity)) return limit;
+  constexpr int kSteps = 32;
+  const Answers atInside = answersAt(c, inside);
+  if (!atInside.density) return limit;
   double good = inside, bad = limit;
+  for (int k = 1; k <= kSteps; ++k) {
+    const double T = k == kSteps ? limit : inside + (limit - inside) * k / kSteps;
+    if (!answersAsAt(c, T, atInside)) {
+      bad = T;
+      break;
+    }
+    good = T;
+  }
+  if (good == limit) return limit;
   for (int i = 0; i < 200 && std::fabs(bad - good) > 1e-13 * std::fabs(good); ++i) {
     const double middle = 0.5 * (good + bad);
-    (answersAt(c, middle, heatCapacity) ? good : bad) = middle;
+    (answersAsAt(c, middle, atInside) ? good : bad) = middle;
   }
   return good;
 }
