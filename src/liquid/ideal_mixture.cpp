@@ -52,6 +52,60 @@ void copyXiVector(IdealCache* cache, const double* xi, int nc) {
 // the temperature must not make the state fail.
 bool present(const double* w, int i) { return w[i] > 0; }
 
+bool usable(double x) { return x > 0 && std::isfinite(x); }
+
+// What a component gives at a temperature: its density and slope, and each of
+// heat capacity, viscosity and conductivity where its data set has them.
+struct Answers {
+  bool density, heatCapacity, viscosity, conductivity;
+};
+
+Answers answersAt(PureLiquidModel* c, double T) {
+  const double rho = c->rho(c, T);
+  const double drho = c->drhodT ? c->drhodT(c, T) : NAN;
+  Answers a{usable(rho) && std::isfinite(drho), usable(c->cp(c, T)), false, false};
+  a.viscosity = a.density && c->eta && usable(c->eta(c, T, rho));
+  a.conductivity = c->lambda && usable(c->lambda(c, T));
+  return a;
+}
+
+// Whether the component gives at T everything it gives at its own limit.
+bool answersAsAt(PureLiquidModel* c, double T, const Answers& inside) {
+  const Answers a = answersAt(c, T);
+  return a.density && (a.heatCapacity || !inside.heatCapacity) && (a.viscosity || !inside.viscosity) &&
+         (a.conductivity || !inside.conductivity);
+}
+
+// The mixture's limits are mass-weighted means of its components' limits, so
+// a component is taken beyond its own range, where some correlations end (a
+// Heat Atlas density at the critical temperature, a conductivity fit that
+// falls through zero). The mixture's range then ends where that component's
+// values do: every state inside the range can be computed, and states beyond
+// it are held at the limit like any other. From the component's own limit
+// (inside) towards the mixture's (limit): the last temperature before the
+// first one at which it no longer answers, found in steps (a fit can fail in
+// a band and answer again beyond it) and then by halving.
+double lastAnswered(PureLiquidModel* c, double inside, double limit) {
+  constexpr int kSteps = 32;
+  const Answers atInside = answersAt(c, inside);
+  if (!atInside.density) return limit;
+  double good = inside, bad = limit;
+  for (int k = 1; k <= kSteps; ++k) {
+    const double T = k == kSteps ? limit : inside + (limit - inside) * k / kSteps;
+    if (!answersAsAt(c, T, atInside)) {
+      bad = T;
+      break;
+    }
+    good = T;
+  }
+  if (good == limit) return limit;
+  for (int i = 0; i < 200 && std::fabs(bad - good) > 1e-13 * std::fabs(good); ++i) {
+    const double middle = 0.5 * (good + bad);
+    (answersAsAt(c, middle, atInside) ? good : bad) = middle;
+  }
+  return good;
+}
+
 // h and cp of the mixture at T (mass-weighted).
 void mixedEnthalpy(LiquidBaseModel* model, const double* xi, double T, double* h, double* cp) {
   PureLiquidModel** components = componentsOf(model);
@@ -105,6 +159,12 @@ int computeComposition(const double* xi, LiquidBasePropertyCache* base, LiquidBa
     Tmin += w[i] * components[i]->T_min;
     Tmax += w[i] * components[i]->T_max;
   }
+  for (int i = 0; i < nc; ++i) {
+    PureLiquidModel* c = components[i];
+    if (!present(w, i)) continue;
+    if (Tmax > c->T_max) Tmax = std::min(Tmax, lastAnswered(c, c->T_max, Tmax));
+    if (Tmin < c->T_min) Tmin = std::max(Tmin, lastAnswered(c, c->T_min, Tmin));
+  }
   base->M = molarMassKnown ? 1 / inverseM : -1;
   base->T_min = Tmin;
   base->T_max = Tmax;
@@ -130,8 +190,6 @@ void reportOnce(IdealCache* cache, unsigned bit, const char* text, const char* n
 }
 
 const char* nameOf(const PureLiquidModel* c) { return c->name ? c->name : "a component"; }
-
-bool usable(double x) { return x > 0 && std::isfinite(x); }
 
 // The component present in w whose heat capacity is missing at T (its data
 // set has no heat capacity), or NULL.

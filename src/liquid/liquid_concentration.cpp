@@ -153,6 +153,29 @@ void residual(void* context, double* f, double* dfdT, double T) {
   familyOf(head)->enthalpy(concentrationCache(base), concentrationModel(head), T, f, dfdT);
 }
 
+// A correlation can leave its physical sense near the edge of its fit (a
+// negative conductivity at the lowest temperatures of a concentrated brine).
+// Such a value is -1, said once per excursion: a host loop that stays there
+// is not flooded, and the next one is told again.
+bool usableTransport(LiquidBasePropertyCache* base, const LiquidConcentrationFamily* family, double* value,
+                     double T, unsigned bit, const char* what, const char* unit) {
+  if (*value > 0 && std::isfinite(*value)) {
+    base->reported &= ~bit;
+    return true;
+  }
+  if (!(base->reported & bit)) {
+    base->reported |= bit;
+    KORVELLA_ERROR(LiquidBasePropertyCache_context(base),
+                   operationName(family, "_computeTransportProperties").c_str(),
+                   LiquidBasePropertyCache_instanceId(base),
+                   "The %s correlation of this mixture gives %g %s at %s K; the %s is not available "
+                   "there.\n",
+                   what, *value, unit, LiquidNumberText(T).c_str(), what);
+  }
+  *value = -1;
+  return false;
+}
+
 // Transport at the temperature limited to the range, constant beyond it.
 int transport(LiquidBasePropertyCache* base, LiquidBaseModel* head) {
   const LiquidConcentrationFamily* family = familyOf(head);
@@ -164,14 +187,11 @@ int transport(LiquidBasePropertyCache* base, LiquidBaseModel* head) {
     base->detadT = base->dlambdadT = -1;
     base->unavailable |= LIQUID_NO_DETADT | LIQUID_NO_DLAMBDADT;
   }
-  if (!(base->eta > 0)) {
-    base->eta = -1;
+  if (!usableTransport(base, family, &base->eta, Tc, LIQUID_REPORTED_NO_VISCOSITY, "dynamic viscosity", "Pa s"))
     base->unavailable |= LIQUID_NO_DETADT;
-  }
-  if (!(base->lambda > 0)) {
-    base->lambda = -1;
+  if (!usableTransport(base, family, &base->lambda, Tc, LIQUID_REPORTED_NO_CONDUCTIVITY, "thermal conductivity",
+                       "W/(m K)"))
     base->unavailable |= LIQUID_NO_DLAMBDADT;
-  }
   if (base->eta > 0) base->nu = base->eta / base->d;
   if (base->eta > 0 && base->lambda > 0) base->Pr = base->eta * base->cp / base->lambda;
   return LIQUID_OK;

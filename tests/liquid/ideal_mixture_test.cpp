@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/medium_mixture_information.h"
+#include "korvella/liquid.h"
 #include "liquid/liquid_kinds.h"
 #include "liquid/liquid_models.h"
 #include "liquid/liquid_registration.h"
@@ -174,6 +176,79 @@ TEST(IdealLiquidMixture, HeldAtTheLimitBeyondTheRange) {
     }
   }
   context.take();
+}
+
+// The mixture's limits are mass-weighted means of its components' limits, so
+// a component is taken beyond its own range; where its values end there (a
+// density or a conductivity that reaches zero), the mixture's range ends
+// too, and every state inside the range is answered.
+TEST(IdealLiquidMixture, RangeEndsWhereAComponentsValuesEnd) {
+  RecordingContext context;
+  AnalyticLiquidParameters density = liquid(250, 400);  // rho = 0 at about 1054 K
+  const double t0 = (-density.r1 - std::sqrt(density.r1 * density.r1 - 4 * density.r2 * density.r0)) /
+                    (2 * density.r2);
+  ASSERT_NEAR(analyticDensity(density, 273.15 + t0), 0, 1e-9);
+  AnalyticLiquidParameters conductivity = liquid(250, 400);
+  conductivity.l1 = -1e-3;  // lambda = 0 at 873.15 K
+  const struct {
+    AnalyticLiquidParameters p;
+    double end;
+  } cases[] = {{density, 273.15 + t0}, {conductivity, 273.15 + 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    Mixture m({c.p, liquid(250, 2000)}, context);
+    const double xi[1] = {0.5};
+    m.T(300, xi);
+    EXPECT_NEAR(m.cache->T_max, c.end, 1e-9);
+    EXPECT_DOUBLE_EQ(m.cache->T_min, 250);
+    const double Tmax = m.cache->T_max;
+    for (double T : {400.0, 600.0, 0.5 * (400 + Tmax), Tmax}) {
+      m.T(T, xi);
+      EXPECT_NE(m.cache->validityLevel, LIQUID_LEVEL_FAILED) << T;
+      EXPECT_GT(m.cache->d, 0) << T;
+      EXPECT_GT(m.cache->lambda, 0) << T;
+    }
+    EXPECT_TRUE(context.take().empty());
+    // Beyond it the state of the limit is held, with the warning of any range.
+    const double dAtLimit = m.cache->d;
+    m.T(0.5 * (250 + 2000), xi);
+    EXPECT_EQ(m.cache->d, dAtLimit);
+    const auto texts = context.take();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Korvella-Warning("), std::string::npos) << texts[0];
+  }
+}
+
+// The same as a host meets it: the Heat Atlas density of ethanol ends at its
+// critical temperature (514.7 K), below the mean limit of most water-ethanol
+// mixtures; Therminol 66's viscosity fit fails in a band below its range
+// and answers again further down.
+TEST(IdealLiquidMixture, MixturesAnswerOverTheirWholeRange) {
+  RecordingContext context;
+  Korvella_Liquid_registerSubsystem();
+  const std::vector<std::pair<const char*, double>> cases = {{"VDIWA2006.ETHANOL|KORVELLA.WATER", 0.1},
+                                                             {"VDIWA2006.ETHANOL|KORVELLA.WATER", 0.2},
+                                                             {"VDIWA2006.ETHANOL|KORVELLA.WATER", 0.5},
+                                                             {"KORVELLA.THERMINOL_66|VDIWA2006.ETHANOL", 0.3}};
+  for (const auto& [name, fraction] : cases) {
+    SCOPED_TRACE(std::string(name) + " " + std::to_string(fraction));
+    const double xi[1] = {fraction};
+    void* object = Korvella_Liquid_createExternalObject(name, 1, xi, 2, "mix");
+    ASSERT_NE(object, nullptr);
+    const double Tmin = Korvella_Liquid_minimalTemperature_xi_(xi, object);
+    const double Tmax = Korvella_Liquid_maximalTemperature_xi_(xi, object);
+    EXPECT_LT(Tmax, 514.71);
+    for (int i = 0; i <= 50; ++i) {
+      const double T = Tmin + (Tmax - Tmin) * i / 50;
+      EXPECT_GT(Korvella_LiquidObjectFunctions_density_Txi(T, xi, object), 0) << T;
+      EXPECT_GT(Korvella_LiquidObjectFunctions_dynamicViscosity_Txi(T, xi, object), 0) << T;
+      EXPECT_GT(Korvella_LiquidObjectFunctions_thermalConductivity_Txi(T, xi, object), 0) << T;
+      const double h = Korvella_LiquidObjectFunctions_specificEnthalpy_Txi(T, xi, object);
+      EXPECT_NEAR(Korvella_LiquidObjectFunctions_temperature_hxi(h, xi, object), T, 1e-7 * T);
+    }
+    Korvella_Liquid_destroyExternalObject(object);
+  }
+  EXPECT_TRUE(context.take().empty());
 }
 
 TEST(IdealLiquidMixture, TemperatureFromEnthalpyRoundTrips) {

@@ -82,6 +82,32 @@ TEST(SecondaryWorkingFluids, LowerLimitStaysInsideTheData) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// At 30 % magnesium chloride the handbook's conductivity fit turns negative
+// near its lowest temperature (-0.10 W/(m K) at 173.16 K). Such a value is
+// no answer: -1, and a host learns why once per excursion.
+TEST(SecondaryWorkingFluids, NonPhysicalTransportIsSaidOncePerExcursion) {
+  RecordingContext context;
+  const double xi[1] = {0.3};
+  void* object = Korvella_Liquid_createExternalObject("IIR_SWF.MAGNESIUMCHLORIDE-WATER", 1, xi, 2, "swf");
+  ASSERT_NE(object, nullptr);
+  auto errors = [&context] {
+    size_t n = 0;
+    for (const std::string& t : context.take()) n += t.find("thermal conductivity correlation") != std::string::npos;
+    return n;
+  };
+  for (int excursion = 0; excursion < 2; ++excursion) {
+    SCOPED_TRACE(excursion);
+    for (double T : {173.16, 175.0, 180.0}) {
+      EXPECT_EQ(Korvella_LiquidObjectFunctions_thermalConductivity_Txi(T, xi, object), -1) << T;
+      EXPECT_EQ(Korvella_LiquidObjectFunctions_prandtlNumber_Txi(T, xi, object), -1) << T;
+    }
+    EXPECT_EQ(errors(), 1u);
+    EXPECT_GT(Korvella_LiquidObjectFunctions_thermalConductivity_Txi(250, xi, object), 0);
+    EXPECT_EQ(errors(), 0u);
+  }
+  Korvella_Liquid_destroyExternalObject(object);
+}
+
 TEST(SecondaryWorkingFluids, MeanPointsIntegralsAndRefusals) {
   RecordingContext context;
   struct Mean {
