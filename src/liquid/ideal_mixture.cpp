@@ -34,8 +34,19 @@ struct IdealCache {
 };
 constexpr int kArrays = 9;
 
+// The model's own data: its components and, per component, how far below
+// and above its own range it still answers (lower and upper reach side by
+// side; its own limits where no other component's range reaches past them).
+struct IdealData {
+  PureLiquidModel** components;
+  double* reach;  // 2 nc, owned
+};
+
+IdealData* dataOf(LiquidBaseModel* model) { return static_cast<IdealData*>(model->kindData); }
+
 PureLiquidModel** componentsOf(LiquidBaseModel* model) {
-  return static_cast<PureLiquidModel**>(model->kindData);
+  IdealData* data = dataOf(model);
+  return data ? data->components : nullptr;
 }
 
 IdealCache* idealCache(LiquidBasePropertyCache* cache) { return reinterpret_cast<IdealCache*>(cache); }
@@ -82,11 +93,12 @@ bool answersAsAt(PureLiquidModel* c, double T, const Answers& inside) {
 // falls through zero). The mixture's range then ends where that component's
 // values do: every state inside the range can be computed, and states beyond
 // it are held at the limit like any other. From the component's own limit
-// (inside) towards the mixture's (limit): the last temperature before the
-// first one at which it no longer answers, found in steps (a fit can fail in
-// a band and answer again beyond it) and then by halving.
+// (inside) towards the farthest limit a mixture of it can have (limit): the
+// last temperature before the first one at which it no longer answers, found
+// in steps (a fit can fail in a band and answer again beyond it) and then by
+// halving; once per model, not at every composition.
 double lastAnswered(PureLiquidModel* c, double inside, double limit) {
-  constexpr int kSteps = 32;
+  constexpr int kSteps = 512;
   const Answers atInside = answersAt(c, inside);
   if (!atInside.density) return limit;
   double good = inside, bad = limit;
@@ -159,11 +171,11 @@ int computeComposition(const double* xi, LiquidBasePropertyCache* base, LiquidBa
     Tmin += w[i] * components[i]->T_min;
     Tmax += w[i] * components[i]->T_max;
   }
+  const double* reach = dataOf(model)->reach;
   for (int i = 0; i < nc; ++i) {
-    PureLiquidModel* c = components[i];
     if (!present(w, i)) continue;
-    if (Tmax > c->T_max) Tmax = std::min(Tmax, lastAnswered(c, c->T_max, Tmax));
-    if (Tmin < c->T_min) Tmin = std::max(Tmin, lastAnswered(c, c->T_min, Tmin));
+    Tmin = std::max(Tmin, reach[2 * i]);
+    Tmax = std::min(Tmax, reach[2 * i + 1]);
   }
   base->M = molarMassKnown ? 1 / inverseM : -1;
   base->T_min = Tmin;
@@ -461,9 +473,11 @@ LiquidInfoStruct* getInfo(LiquidInfoStruct* destination, LiquidBaseModel* model)
 
 void destroyModel(LiquidBaseModel* model) {
   if (!model) return;
-  if (PureLiquidModel** components = componentsOf(model)) {
-    for (int i = 0; i < model->nc; ++i) PureLiquidModel_release(components[i]);
-    std::free(components);
+  if (IdealData* data = dataOf(model)) {
+    for (int i = 0; i < model->nc; ++i) PureLiquidModel_release(data->components[i]);
+    std::free(data->components);
+    std::free(data->reach);
+    std::free(data);
   }
   model->kindData = nullptr;
   LiquidBaseModel_destroy(model);
@@ -494,15 +508,18 @@ LiquidBaseModel* LM_LiquidIdealModel_constructWithComponents(
     Korvella_CMediumMixtureInformation* information, PureLiquidModel** components,
     CallbackFunctions* context) {
   auto* model = static_cast<LiquidBaseModel*>(std::calloc(1, sizeof(LiquidBaseModel)));
+  auto* data = static_cast<IdealData*>(std::calloc(1, sizeof(IdealData)));
   const bool headReady = model && LiquidBaseModel_initialize(model, information);
-  if (!model || !components) {
+  if (!model || !components || !data) {
     std::free(model);
+    std::free(data);
     for (size_t i = 0; components && information && i < information->ncAutodetect; ++i)
       PureLiquidModel_release(components[i]);
     std::free(components);
     return nullptr;
   }
-  model->kindData = components;
+  data->components = components;
+  model->kindData = data;
   model->destroy = destroyModel;
   if (!headReady || model->nc == 0) {
     destroyModel(model);
@@ -511,9 +528,25 @@ LiquidBaseModel* LM_LiquidIdealModel_constructWithComponents(
   model->Cache_construct = constructCache;
   model->T_min = 1e-20;
   model->T_max = 1e30;
+  double lowest = 1e30, highest = 1e-20;
   for (int i = 0; i < model->nc; ++i) {
     model->T_min = std::max(model->T_min, components[i]->T_min);
     model->T_max = std::min(model->T_max, components[i]->T_max);
+    lowest = std::min(lowest, components[i]->T_min);
+    highest = std::max(highest, components[i]->T_max);
+  }
+  // A mixture's limits are means of its components', never beyond the
+  // lowest and the highest of them: how far each component answers past its
+  // own range is found once here, not at every new composition.
+  data->reach = static_cast<double*>(std::calloc(2 * static_cast<size_t>(model->nc), sizeof(double)));
+  if (!data->reach) {
+    destroyModel(model);
+    return nullptr;
+  }
+  for (int i = 0; i < model->nc; ++i) {
+    PureLiquidModel* c = components[i];
+    data->reach[2 * i] = lowest < c->T_min ? lastAnswered(c, c->T_min, lowest) : c->T_min;
+    data->reach[2 * i + 1] = highest > c->T_max ? lastAnswered(c, c->T_max, highest) : c->T_max;
   }
   model->computeState_Txi = computeTemperatureState;
   model->computeState_hxi = computeEnthalpyState;
