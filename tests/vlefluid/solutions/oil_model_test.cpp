@@ -1310,10 +1310,13 @@ namespace {
 // for a line below it is refused; with a trace of oil the lines went on
 // below it along the refrigerant's extrapolated fit (a bubble point at 300 Pa
 // and about 167 K for 1e-9 of oil), a jump at w = 0. A trace of oil lifts
-// the lines by little: below the triple temperature they end as without oil,
-// while a dew point below the triple pressure at a temperature above it,
-// where much oil lifts the dew line (0.05 of oil at 300 Pa: 181.5 K; 0.5 of
-// oil at 179.7 K), stands.
+// the lines by little: below the triple temperature they end as without oil.
+// Much oil lifts the dew line far above the bubble line (0.05 of oil at
+// 300 Pa: bubble 167.2 K, dew 181.5 K): such a pressure's bubble point lay
+// below the triple temperature and was answered, while the same temperature
+// was refused. The pair at that pressure is refused now too; a dew point
+// below the triple pressure is still found by its temperature above the
+// triple point (0.5 of oil at 179.7 K).
 TEST_F(OilModel, WithATraceOfOilNoLinesBelowTheRefrigerantsTripleTemperature) {
   RecordingContext context;
   const double tripleT = 169.85, tripleP = 389.56;
@@ -1332,13 +1335,26 @@ TEST_F(OilModel, WithATraceOfOilNoLinesBelowTheRefrigerantsTripleTemperature) {
       EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1e4, xi, kName, 2), pure, 1e-3) << w;
     }
   }
+  for (const double w : {0.05, 0.2, 0.5}) {
+    const double xi[1] = {w};
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(300, xi, kName, 2), -1) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_dewTemperature_pxi(300, xi, kName, 2), -1) << w;
+    EXPECT_TRUE(anyContains(context.take(), "the bubble temperature at p=300 Pa")) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_bubblePressure_Txi(167, xi, kName, 2), -1) << w;
+    EXPECT_TRUE(anyContains(context.take(), "no saturation below its")) << w;
+    // A state at that pressure is not a saturation request: its phase test
+    // still reads the lines.
+    EXPECT_GT(Korvella_VLEFluidFunctions_density_pTxi(300, 250, xi, kName, 2), 0) << w;
+  }
   const double muchOil[1] = {0.05};
-  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(300, muchOil, kName, 2), tripleT);
+  const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(600, muchOil, kName, 2);
+  EXPECT_GT(Tb, tripleT);
+  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(600, muchOil, kName, 2), Tb);
   const double xi[1] = {0.5};
   const double pd = Korvella_VLEFluidFunctions_dewPressure_Txi(179.69581, xi, kName, 2);
   EXPECT_GT(pd, 0);
   EXPECT_LT(pd, tripleP);
-  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(pd, xi, kName, 2), tripleT);
   for (const std::string& m : context.take())
     if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
   Korvella_freeAllMemory();
