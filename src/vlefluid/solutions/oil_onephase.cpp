@@ -112,12 +112,19 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   // is denser than its dew vapour, next to the critical point well beyond
   // the vapour bracket. Small steps follow the rising isotherm up to p; one
   // that meets the vapour's spinodal first has no state there (the liquid
-  // branch beyond the loop is no vapour).
+  // branch beyond the loop is no vapour); its offset there is the highest
+  // pressure the vapour reaches, less p.
+  bool pastSpinodal = false;
+  double spinodalOffset = 0;
   if (vapourBracket && fLo < 0 && fHi < 0 && fHi > fLo) {
     double d = hi, f = fHi;
     for (int i = 0; i < 1100 && d < densityMax; ++i) {
       const double next = std::fmin(1.001 * d, densityMax), fNext = ResidualPressure_pT(&u, next);
-      if (!(std::isfinite(fNext) && fNext > f)) break;
+      if (!(std::isfinite(fNext) && fNext > f)) {
+        pastSpinodal = true;
+        spinodalOffset = f;
+        break;
+      }
       if (fNext >= 0) {
         lo = d, fLo = f, hi = next, fHi = fNext;
         break;
@@ -133,7 +140,13 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
     return;
   }
   if (fLo * slope < 0 && fHi * slope < 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
+    if (pastSpinodal)
+      KORVELLA_ERROR(ctx, fn, id,
+                     "No stable one-phase state at p=%g Pa, T=%g K: the refrigerant's vapour ends at its spinodal "
+                     "near %.4g Pa, and its only state at p is liquid.\n",
+                     p, T, p + spinodalOffset);
+    else
+      KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
     *rho = outer ? hi : -1;
     return;
   }

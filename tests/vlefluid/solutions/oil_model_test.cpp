@@ -1433,9 +1433,31 @@ TEST_F(OilModel, PseudoPureRefrigerantVapourInsideItsGlideNextToTheCriticalPoint
     }
   }
   EXPECT_TRUE(context.take().empty());
-  const double xi[1] = {0.0};
-  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(4.4e6, 356.3, xi, name, 2), -1);
-  EXPECT_TRUE(anyContains(context.take(), "Result is above rho_max"));
+  // Past the spinodal: the equation's vapour branch at 356.3 K turns below
+  // 4.4 MPa. The refusal was put as a density limit ("Result is above
+  // rho_max=328.4"), a bound the solution does not have; it is said as a
+  // state without a stable one-phase state, once for the state, however
+  // often and by whichever getter it is asked.
+  double pSpinodal = 0;
+  for (double d = 50; d < 700; d *= 1.001) {
+    double p = 0, dpdd = 0;
+    eos.getState(d, 356.3, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+    if (!(dpdd > 0)) break;
+    pSpinodal = p;
+  }
+  EXPECT_GT(pSpinodal, 4.0e6);
+  EXPECT_LT(pSpinodal, 4.4e6);
+  for (const double w : {0.0, 0.05}) {
+    const double xi[1] = {w};
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(4.4e6, 356.3, xi, name, 2), -1) << w;
+      EXPECT_EQ(Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(4.4e6, 356.3, xi, name, 2), -1) << w;
+    }
+    const std::vector<std::string> said = context.take();
+    EXPECT_EQ(said.size(), 1u) << w;
+    EXPECT_TRUE(anyContains(said, "No stable one-phase state at p=4.4e+06 Pa, T=356.3 K")) << w;
+  }
   Korvella_freeAllMemory();
 }
 
