@@ -240,11 +240,15 @@ void HelmholtzOilModel::JacobiMatrix_ps(void* userData, double* x, double*, doub
   jacobian(false, userData, x, fjac);
 }
 
-int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, double p,
+int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, double p, bool bracketed,
                                           VLEFluidMixtureCache* cache) const {
   int faults = 0;
   const double db = cache->state_l_bubble.d, dd = cache->state_v_dew.d;
-  if (cache->state_cct.T > Tin && cache->state_cct.p > p && db != dd) {
+  // A density between the lines' marks a start that ran into the dome. A
+  // blend's vapour inside its own glide next to the critical point is denser
+  // than its dew vapour (R407CPPF at 4.4 MPa and 357.43 K), and the (p, T)
+  // search, which places a state against the lines itself, answers it.
+  if (!bracketed && cache->state_cct.T > Tin && cache->state_cct.p > p && db != dd) {
     const double q = 1.01 * (r->d - dd) / (db - dd) - 0.005;
     if (q > 0 && q < 1) faults += 55;
   }
@@ -348,6 +352,20 @@ bool HelmholtzOilModel::bracketedOnePhase(bool enthalpy, double p, double y, dou
     for (int i = 1; i <= n; ++i) {
       const double Ti = a + (b - a) * i / n;
       const double fi = onePhaseOffset_T(&u, Ti);
+      if (!std::isfinite(fprev) && std::isfinite(fi)) {
+        // The isobar's states begin inside this step (a blend's vapour past
+        // its spinodal right above the dew temperature has none): a
+        // crossing between their first one and Ti was stepped over, and
+        // (p, h) failed on vapours that (p, T) answers (R407CPPF at 4.4 MPa
+        // and 357.43 K). The first state is found by bisection.
+        double lo = Tprev, hi = Ti;
+        for (int k = 0; k < 60 && hi - lo > 1e-10 * hi; ++k) {
+          const double m = 0.5 * (lo + hi);
+          (std::isfinite(onePhaseOffset_T(&u, m)) ? hi : lo) = m;
+        }
+        Tprev = hi;
+        fprev = onePhaseOffset_T(&u, hi);
+      }
       if (std::isfinite(fprev) && std::isfinite(fi) && fprev <= 0 && fi > 0) {
         double root = Tprev;
         if (fprev == 0 || brentOnePhaseTemperature->zbrent(&u, Tprev, Ti, &root, cache->callbackFunctions) == 0) {
@@ -439,7 +457,7 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
       faults = check;
     }
     settle();
-    faults += plausibilityFaults(r, Tin, p, cache);
+    faults += plausibilityFaults(r, Tin, p, attempt == 3, cache);
     // Towards the oil's end h and s turn and fall with T along the isobar
     // (the oil's entropy with its vanishing density at high pressure), and
     // states there share h or s with a physical one of the rising branch:

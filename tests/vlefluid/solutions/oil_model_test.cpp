@@ -1461,4 +1461,49 @@ TEST_F(OilModel, PseudoPureRefrigerantVapourInsideItsGlideNextToTheCriticalPoint
   Korvella_freeAllMemory();
 }
 
+// Right above the solution's dew temperature at 4.4 MPa R407CPPF's vapour
+// branch ends at its spinodal below p; its first vapour lies some tenths of
+// a kelvin higher. The one-phase search over the isobar stepped over it, and
+// the vapour it then found was denser than the dew vapour and refused as
+// two-phase: (p, h) and (p, s) failed on a new object ("Could not find T
+// and rho") for states (p, T) answers. Each comes back on its own object,
+// and is the equation's own state at the refrigerant's partial density.
+TEST_F(OilModel, PseudoPureRefrigerantVapourRightAboveItsSpinodalComesBackByEnthalpyAndEntropy) {
+  RecordingContext context;
+  const char* const name = "KORVELLA.OIL_THOME|KORVELLA.R407CPPF";
+  const Korvella::Helmholtz::HelmholtzEquationOfState eos("R407CPPF", "", false, 150, nullptr);
+  const double p = 4.4e6;
+  auto onNew = [&](double w, int pair, double a, double b) {
+    const double xi[1] = {w};
+    void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "blend");
+    std::array<double, 3> r = {-1, -1, -1};
+    if (pair == 0) Korvella_VLEFluid_properties_pTxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+    if (pair == 1) Korvella_VLEFluid_properties_phxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+    if (pair == 2) Korvella_VLEFluid_properties_psxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    return r;
+  };
+  for (const double w : {0.0, 0.05, 0.3}) {
+    for (const double T : {357.45, 357.6, 358.0}) {
+      SCOPED_TRACE(std::to_string(w) + " " + std::to_string(T));
+      const std::array<double, 3> dhs = onNew(w, 0, p, T);
+      ASSERT_GT(dhs[0], 0);
+      const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, "KORVELLA.SIMPLEOIL", 1);
+      const double rhoR = (1 - w) / (1 / dhs[0] - w / rhoOil);
+      double pR = 0;
+      eos.getState(rhoR, T, &pR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_NEAR(pR, p, 1e-8 * p);
+      const std::array<double, 3> byH = onNew(w, 1, p, dhs[1]);
+      const std::array<double, 3> byS = onNew(w, 2, p, dhs[2]);
+      EXPECT_NEAR(byH[2], T, 1e-6);
+      EXPECT_NEAR(byH[0], dhs[0], 1e-7 * dhs[0]);
+      EXPECT_NEAR(byS[2], T, 1e-6);
+    }
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+  Korvella_freeAllMemory();
+}
+
 }  // namespace
