@@ -481,8 +481,11 @@ void AdsorptionModel::setSaturationEnthalpies(double p, double T, VLEFluidMixtur
   double W, dWdA;
   DubininModel__W_A(A, &W, &dWdA, cache);
   // T (dA/dT) at constant loading from the isostere; where the curve does
-  // not fall with A the loading does not fix A, and there is no value.
-  if (dWdA < 0) bubble.h = w.hL - A + T * w.betaL * W / dWdA;
+  // not fall with A the loading does not fix A, and there is no value. Nor
+  // is there from water's critical temperature on (the range ends at
+  // 647.3 K): no liquid is there whose expansion the adsorbate takes, and
+  // the table's critical record gave -1.3e19 J/kg.
+  if (dWdA < 0 && T < waterSaturationTable->CriticalState.T) bubble.h = w.hL - A + T * w.betaL * W / dWdA;
 }
 
 // The bubble and the dew point of a pair are one state: the sorbent at the

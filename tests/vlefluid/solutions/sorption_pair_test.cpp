@@ -445,6 +445,29 @@ TEST_F(SorptionPair, BubbleEnthalpyFollowsTheIsostere) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The characteristic curves run to 647.3 K, past water's critical
+// temperature (647.096 K). From there on water has no liquid whose expansion
+// the isostere takes: the bubble enthalpy came from the table's critical
+// record at -1.3e19 J/kg. It has no value there; the pressure and the dew
+// enthalpy, water's vapour at T, stand.
+TEST_F(SorptionPair, NoBubbleEnthalpyAboveWatersCriticalTemperature) {
+  RecordingContext context;
+  const double waterXi[1] = {1};
+  for (const char* sorbent : {"SILIKAGELGRACE125", "ZEOLITH13X"}) {
+    const std::string name = pairName(sorbent);
+    const double xi[2] = {0.05, 0.95};
+    for (double T : {647.1, 647.2, 647.3}) {
+      EXPECT_GT(Korvella_VLEFluidFunctions_bubblePressure_Txi(T, xi, name.c_str(), 2), 0) << sorbent << " " << T;
+      EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_Txi(T, xi, name.c_str(), 2), -1)
+          << sorbent << " " << T;
+      EXPECT_EQ(Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(T, xi, name.c_str(), 2),
+                Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(T, waterXi, "KORVELLA.WATER", 1))
+          << sorbent << " " << T;
+    }
+  }
+  context.take();
+}
+
 TEST_F(SorptionPair, LinesModelRecordsAndCaches) {
   RecordingContext context;
   AdsorptionModel* m = model("SILIKAGELGRACE125", context);
