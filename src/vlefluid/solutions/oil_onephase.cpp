@@ -65,8 +65,13 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   const auto& ideal = equationOfState()->coefficients.selectedEquationOfState->IdealPart;
   const auto* table = saturationTable();
   const double firstDew = table->column(6, 0);
-  const double densityMax =
-      real.DensityMax_SI > 0 ? real.DensityMax_SI : ideal.DensityMax_SI > 0 ? ideal.DensityMax_SI : densityLimit();
+  // The equation's published density limit is its densest liquid at the
+  // triple point and lowest pressure; its liquids at higher pressures inside
+  // its range lie beyond it (R134A at 30 MPa and 180 K: 1599.5 kg/m3 against
+  // 1591.1), and the refrigerant alone answers them.
+  const double published =
+      real.DensityMax_SI > 0 ? real.DensityMax_SI : ideal.DensityMax_SI > 0 ? ideal.DensityMax_SI : 0;
+  const double densityMax = std::fmax(published, densityLimit());
   double lo, hi, start;
   bool vapourBracket = false;
   if (T >= highestTemperature()) {

@@ -1123,6 +1123,32 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
   context.take();
 }
 
+// Cold liquids at high pressure, inside R134A's published range (to 70 MPa),
+// lie beyond the equation's listed density limit (1591.1 kg/m3, its liquid
+// at the triple point): the refrigerant answers them, the solution refused
+// them ("Result is above rho_max=1591.11"). Reference densities of the
+// refrigerant: ../shared/data/checks/R134A.csv.
+TEST_F(OilModel, ColdLiquidsDenserThanTheEquationsListedLimit) {
+  RecordingContext context;
+  const struct {
+    double p, T, rho;
+  } refs[] = {{10160000, 171.85, 1597.7140462548168}, {20300000, 171.85, 1608.7742884252534}};
+  for (const double w : {0.0, 0.1}) {
+    for (const auto& r : refs) {
+      SCOPED_TRACE(std::to_string(w) + " " + std::to_string(r.p));
+      const std::array<double, 3> dhs = onNewObject("pT", w, r.p, r.T);
+      ASSERT_GT(dhs[0], 0);
+      if (w == 0) {
+        EXPECT_NEAR(dhs[0], r.rho, 1e-6 * r.rho);
+      }
+      EXPECT_NEAR(onNewObject("ph", w, r.p, dhs[1])[2], r.T, 1e-6);
+      EXPECT_NEAR(onNewObject("ps", w, r.p, dhs[2])[2], r.T, 1e-6);
+    }
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
 }  // namespace
 
 namespace {
