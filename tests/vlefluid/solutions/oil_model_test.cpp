@@ -1123,6 +1123,33 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
   context.take();
 }
 
+// Two-phase states of the solution inside its glide: (p, T) gives s, and
+// (p, s) must come back to T as (p, h) does. The entropy split stopped at a
+// vapour share 1e-5 off, which put T up to 2.5 mK off (0.1 of oil at 1 bar
+// and 280 K) and the density 1e-4 off.
+TEST_F(OilModel, TwoPhaseStatesComeBackByEntropyAsByEnthalpy) {
+  RecordingContext context;
+  const struct {
+    double w, p, T;
+  } cases[] = {{0.1, 1000, 180}, {0.1, 1000, 200}, {0.1, 1e5, 280}, {0.9, 1000, 240}, {0.9, 1e5, 280}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.w};
+    ASSERT_LT(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(c.p, xi, kName, 2), c.T);
+    ASSERT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(c.p, xi, kName, 2), c.T);
+    const std::array<double, 3> dhs = onNewObject("pT", c.w, c.p, c.T);
+    ASSERT_GT(dhs[0], 0);
+    const std::array<double, 3> byH = onNewObject("ph", c.w, c.p, dhs[1]);
+    const std::array<double, 3> byS = onNewObject("ps", c.w, c.p, dhs[2]);
+    EXPECT_NEAR(byH[2], c.T, 1e-6);
+    EXPECT_NEAR(byS[2], c.T, 1e-6);
+    EXPECT_NEAR(byS[0], dhs[0], 1e-8 * dhs[0]);
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+  Korvella_freeAllMemory();
+}
+
 // Cold liquids at high pressure, inside R134A's published range (to 70 MPa),
 // lie beyond the equation's listed density limit (1591.1 kg/m3, its liquid
 // at the triple point): the refrigerant answers them, the solution refused
