@@ -243,6 +243,10 @@ void AdsorptionModel::DubininModel__W_A(double A, double* W, double* dWdA, VLEFl
 
 namespace {
 double compositionOf(double X) { return X / (1 + X); }
+
+// The curve holds between its two potentials only. The slack keeps a state on
+// either line, whose A comes back rounded from its pressure.
+bool onCurve(const SorbentEntry& s, double A) { return s.Amin * (1 - 1e-9) <= A && A <= s.Amax * (1 + 1e-9); }
 }  // namespace
 
 double AdsorptionModel::DubininModel__xi_Aminline_T(double T, VLEFluidMixtureCache* cache) const {
@@ -476,13 +480,16 @@ void AdsorptionModel::setSaturationEnthalpies(double p, double T, VLEFluidMixtur
   const SaturatedWater w = water(T, cache);
   const double A = R * T * std::log(w.pL / p);
   const SorbentEntry& s = sorbentTable[sorbentIndex];
-  if (!(s.Amin <= A && A <= s.Amax)) return;
+  if (!onCurve(s, A)) return;
   dew.h = w.hV;
   double W, dWdA;
   DubininModel__W_A(A, &W, &dWdA, cache);
   // T (dA/dT) at constant loading from the isostere; where the curve does
-  // not fall with A the loading does not fix A, and there is no value.
-  if (dWdA < 0) bubble.h = w.hL - A + T * w.betaL * W / dWdA;
+  // not fall with A the loading does not fix A, and there is no value. Nor
+  // is there from water's critical temperature on (the range ends at
+  // 647.3 K): no liquid is there whose expansion the adsorbate takes, and
+  // the table's critical record gave -1.3e19 J/kg.
+  if (dWdA < 0 && T < waterSaturationTable->CriticalState.T) bubble.h = w.hL - A + T * w.betaL * W / dWdA;
 }
 
 // The bubble and the dew point of a pair are one state: the sorbent at the
@@ -640,11 +647,9 @@ void AdsorptionModel::computeSaturationProperties_pT(double p, double T, VLEFlui
   } else if (isCharacteristicCurve()) {
     const SaturatedWater w = water(T, cache);
     const double A = R * T * std::log(w.pL / p);
-    // The curve holds between its two potentials only: beyond them the pair
-    // has no equilibrium at (p, T), as it has no pressure at (T, xi). The
-    // slack keeps a state on either line, whose A comes back rounded.
-    const SorbentEntry& s = sorbentTable[sorbentIndex];
-    if (s.Amin * (1 - 1e-9) <= A && A <= s.Amax * (1 + 1e-9)) {
+    // Beyond the curve's potentials the pair has no equilibrium at (p, T), as
+    // it has no pressure at (T, xi).
+    if (onCurve(sorbentTable[sorbentIndex], A)) {
       double W, dW;
       DubininModel__W_A(A, &W, &dW, cache);
       xi = compositionOf(W * w.dL);

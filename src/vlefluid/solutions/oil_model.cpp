@@ -84,10 +84,12 @@ HelmholtzOilModel::HelmholtzOilModel(Korvella_CMediumMixtureInformation* informa
   // and the (p, d) and (d, T) states solve through these splits.
   brentTemperatureOffset.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::temperatureOffset, 100, 1e-14, 1e-14});
+  // The two-phase (p,h) and (p,s) splits alike: a vapour share 1e-5 off put
+  // the (p,s) state's temperature 2.5 mK off the (p,T) state it came from.
   brentEnthalpyOffset.reset(
       new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEnthalpyOffset, 50, 1e-12, 1e-10});
   brentEntropyOffset.reset(
-      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEntropyOffset, 50, 1e-12, 1e-5});
+      new CBrent<HelmholtzOilModel>{this, &HelmholtzOilModel::specificEntropyOffset, 50, 1e-12, 1e-10});
   // The finite differences of the two-phase (p,h) state step by 0.05 Pa and
   // 0.05 J/kg: their splits are solved far below that effect.
   brentTightEnthalpy.reset(

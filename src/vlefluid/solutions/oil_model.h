@@ -237,7 +237,10 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   // holds another point.
   void jacobian(bool enthalpy, void* userData, double* x, double** fjac, bool refresh = true) const;
   bool flash2D(bool enthalpy, double p, double y, double* T, double* d, VLEFluidMixtureCache* cache);
-  int plausibilityFaults(const BroydenUserData* r, double Tin, double p, VLEFluidMixtureCache* cache) const;
+  // With bracketed the start came from the (p, T) search of the isobar's
+  // one-phase states, whose density needs no test against the lines'.
+  int plausibilityFaults(const BroydenUserData* r, double Tin, double p, bool bracketed,
+                         VLEFluidMixtureCache* cache) const;
   // Whether h (or s) of the solution rises with T along the isobar at the
   // point x = (T, d) the record holds.
   bool risingAlongIsobar(bool enthalpy, BroydenUserData* r, const double* x) const;

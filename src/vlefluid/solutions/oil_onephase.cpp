@@ -65,8 +65,13 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   const auto& ideal = equationOfState()->coefficients.selectedEquationOfState->IdealPart;
   const auto* table = saturationTable();
   const double firstDew = table->column(6, 0);
-  const double densityMax =
-      real.DensityMax_SI > 0 ? real.DensityMax_SI : ideal.DensityMax_SI > 0 ? ideal.DensityMax_SI : densityLimit();
+  // The equation's published density limit is its densest liquid at the
+  // triple point and lowest pressure; its liquids at higher pressures inside
+  // its range lie beyond it (R134A at 30 MPa and 180 K: 1599.5 kg/m3 against
+  // 1591.1), and the refrigerant alone answers them.
+  const double published =
+      real.DensityMax_SI > 0 ? real.DensityMax_SI : ideal.DensityMax_SI > 0 ? ideal.DensityMax_SI : 0;
+  const double densityMax = std::fmax(published, densityLimit());
   double lo, hi, start;
   bool vapourBracket = false;
   if (T >= highestTemperature()) {
@@ -112,12 +117,19 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
   // is denser than its dew vapour, next to the critical point well beyond
   // the vapour bracket. Small steps follow the rising isotherm up to p; one
   // that meets the vapour's spinodal first has no state there (the liquid
-  // branch beyond the loop is no vapour).
+  // branch beyond the loop is no vapour); its offset there is the highest
+  // pressure the vapour reaches, less p.
+  bool pastSpinodal = false;
+  double spinodalOffset = 0;
   if (vapourBracket && fLo < 0 && fHi < 0 && fHi > fLo) {
     double d = hi, f = fHi;
     for (int i = 0; i < 1100 && d < densityMax; ++i) {
       const double next = std::fmin(1.001 * d, densityMax), fNext = ResidualPressure_pT(&u, next);
-      if (!(std::isfinite(fNext) && fNext > f)) break;
+      if (!(std::isfinite(fNext) && fNext > f)) {
+        pastSpinodal = true;
+        spinodalOffset = f;
+        break;
+      }
       if (fNext >= 0) {
         lo = d, fLo = f, hi = next, fHi = fNext;
         break;
@@ -133,7 +145,13 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
     return;
   }
   if (fLo * slope < 0 && fHi * slope < 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
+    if (pastSpinodal)
+      KORVELLA_ERROR(ctx, fn, id,
+                     "No stable one-phase state at p=%g Pa, T=%g K: the refrigerant's vapour ends at its spinodal "
+                     "near %.4g Pa, and its only state at p is liquid.\n",
+                     p, T, p + spinodalOffset);
+    else
+      KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
     *rho = outer ? hi : -1;
     return;
   }
@@ -227,11 +245,15 @@ void HelmholtzOilModel::JacobiMatrix_ps(void* userData, double* x, double*, doub
   jacobian(false, userData, x, fjac);
 }
 
-int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, double p,
+int HelmholtzOilModel::plausibilityFaults(const BroydenUserData* r, double Tin, double p, bool bracketed,
                                           VLEFluidMixtureCache* cache) const {
   int faults = 0;
   const double db = cache->state_l_bubble.d, dd = cache->state_v_dew.d;
-  if (cache->state_cct.T > Tin && cache->state_cct.p > p && db != dd) {
+  // A density between the lines' marks a start that ran into the dome. A
+  // blend's vapour inside its own glide next to the critical point is denser
+  // than its dew vapour (R407CPPF at 4.4 MPa and 357.43 K), and the (p, T)
+  // search, which places a state against the lines itself, answers it.
+  if (!bracketed && cache->state_cct.T > Tin && cache->state_cct.p > p && db != dd) {
     const double q = 1.01 * (r->d - dd) / (db - dd) - 0.005;
     if (q > 0 && q < 1) faults += 55;
   }
@@ -335,6 +357,20 @@ bool HelmholtzOilModel::bracketedOnePhase(bool enthalpy, double p, double y, dou
     for (int i = 1; i <= n; ++i) {
       const double Ti = a + (b - a) * i / n;
       const double fi = onePhaseOffset_T(&u, Ti);
+      if (!std::isfinite(fprev) && std::isfinite(fi)) {
+        // The isobar's states begin inside this step (a blend's vapour past
+        // its spinodal right above the dew temperature has none): a
+        // crossing between their first one and Ti was stepped over, and
+        // (p, h) failed on vapours that (p, T) answers (R407CPPF at 4.4 MPa
+        // and 357.43 K). The first state is found by bisection.
+        double lo = Tprev, hi = Ti;
+        for (int k = 0; k < 60 && hi - lo > 1e-10 * hi; ++k) {
+          const double m = 0.5 * (lo + hi);
+          (std::isfinite(onePhaseOffset_T(&u, m)) ? hi : lo) = m;
+        }
+        Tprev = hi;
+        fprev = onePhaseOffset_T(&u, hi);
+      }
       if (std::isfinite(fprev) && std::isfinite(fi) && fprev <= 0 && fi > 0) {
         double root = Tprev;
         if (fprev == 0 || brentOnePhaseTemperature->zbrent(&u, Tprev, Ti, &root, cache->callbackFunctions) == 0) {
@@ -426,7 +462,7 @@ bool HelmholtzOilModel::flash2D(bool enthalpy, double p, double y, double* T, do
       faults = check;
     }
     settle();
-    faults += plausibilityFaults(r, Tin, p, cache);
+    faults += plausibilityFaults(r, Tin, p, attempt == 3, cache);
     // Towards the oil's end h and s turn and fall with T along the isobar
     // (the oil's entropy with its vanishing density at high pressure), and
     // states there share h or s with a physical one of the rising branch:

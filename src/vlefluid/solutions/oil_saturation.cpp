@@ -444,15 +444,20 @@ void HelmholtzOilModel::computeSaturationProperties_pxi(double p, const double*,
                                          aFactors, bFactors);
   bubble.T = Tb;
   dew.T = Td;
-  // Little oil lifts the lines by little: below the refrigerant's triple
-  // pressure they stay below its triple temperature, as without oil. Much
-  // oil lifts the dew line far above the bubble line; the dew point stands
-  // as the saturation at its temperature gives it.
-  if (oc->saturationRequested && Td < TTriple[0]) {
+  // The lines end at the refrigerant's triple temperature, whichever
+  // variable names the point: a pressure whose lower line lies below it has
+  // no saturation, as that temperature has none. Much oil lifts the dew line
+  // far above the bubble line, but the pair is one record, and its bubble
+  // point is not there; a trace of oil lowers the dew line a little below
+  // the bubble line, so the lower of the two is the one to test.
+  const bool bubbleLower = Tb <= Td;
+  const double Tlow = bubbleLower ? Tb : Td;
+  if (oc->saturationRequested && Tlow < TTriple[0]) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
-                   "%s has no saturation below its refrigerant's triple point: the dew temperature at p=%g Pa "
+                   "%s has no saturation below its refrigerant's triple point: the %s temperature at p=%g Pa "
                    "is %g K < %g K.\n",
-                   mediumInformation ? mediumInformation->completeMediumName : "The solution", p, Td, TTriple[0]);
+                   mediumInformation ? mediumInformation->completeMediumName : "The solution",
+                   bubbleLower ? "bubble" : "dew", p, Tlow, TTriple[0]);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }

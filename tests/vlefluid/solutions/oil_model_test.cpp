@@ -1123,6 +1123,59 @@ TEST_F(OilModel, OnePhaseStatesTheStartRulesMissAreFound) {
   context.take();
 }
 
+// Two-phase states of the solution inside its glide: (p, T) gives s, and
+// (p, s) must come back to T as (p, h) does. The entropy split stopped at a
+// vapour share 1e-5 off, which put T up to 2.5 mK off (0.1 of oil at 1 bar
+// and 280 K) and the density 1e-4 off.
+TEST_F(OilModel, TwoPhaseStatesComeBackByEntropyAsByEnthalpy) {
+  RecordingContext context;
+  const struct {
+    double w, p, T;
+  } cases[] = {{0.1, 1000, 180}, {0.1, 1000, 200}, {0.1, 1e5, 280}, {0.9, 1000, 240}, {0.9, 1e5, 280}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.w};
+    ASSERT_LT(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(c.p, xi, kName, 2), c.T);
+    ASSERT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(c.p, xi, kName, 2), c.T);
+    const std::array<double, 3> dhs = onNewObject("pT", c.w, c.p, c.T);
+    ASSERT_GT(dhs[0], 0);
+    const std::array<double, 3> byH = onNewObject("ph", c.w, c.p, dhs[1]);
+    const std::array<double, 3> byS = onNewObject("ps", c.w, c.p, dhs[2]);
+    EXPECT_NEAR(byH[2], c.T, 1e-6);
+    EXPECT_NEAR(byS[2], c.T, 1e-6);
+    EXPECT_NEAR(byS[0], dhs[0], 1e-8 * dhs[0]);
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+  Korvella_freeAllMemory();
+}
+
+// Cold liquids at high pressure, inside R134A's published range (to 70 MPa),
+// lie beyond the equation's listed density limit (1591.1 kg/m3, its liquid
+// at the triple point): the refrigerant answers them, the solution refused
+// them ("Result is above rho_max=1591.11"). Reference densities of the
+// refrigerant: ../shared/data/checks/R134A.csv.
+TEST_F(OilModel, ColdLiquidsDenserThanTheEquationsListedLimit) {
+  RecordingContext context;
+  const struct {
+    double p, T, rho;
+  } refs[] = {{10160000, 171.85, 1597.7140462548168}, {20300000, 171.85, 1608.7742884252534}};
+  for (const double w : {0.0, 0.1}) {
+    for (const auto& r : refs) {
+      SCOPED_TRACE(std::to_string(w) + " " + std::to_string(r.p));
+      const std::array<double, 3> dhs = onNewObject("pT", w, r.p, r.T);
+      ASSERT_GT(dhs[0], 0);
+      if (w == 0) {
+        EXPECT_NEAR(dhs[0], r.rho, 1e-6 * r.rho);
+      }
+      EXPECT_NEAR(onNewObject("ph", w, r.p, dhs[1])[2], r.T, 1e-6);
+      EXPECT_NEAR(onNewObject("ps", w, r.p, dhs[2])[2], r.T, 1e-6);
+    }
+  }
+  for (auto& t : context.take())
+    if (t.find("Warning") == std::string::npos) ADD_FAILURE() << t;
+}
+
 }  // namespace
 
 namespace {
@@ -1310,10 +1363,13 @@ namespace {
 // for a line below it is refused; with a trace of oil the lines went on
 // below it along the refrigerant's extrapolated fit (a bubble point at 300 Pa
 // and about 167 K for 1e-9 of oil), a jump at w = 0. A trace of oil lifts
-// the lines by little: below the triple temperature they end as without oil,
-// while a dew point below the triple pressure at a temperature above it,
-// where much oil lifts the dew line (0.05 of oil at 300 Pa: 181.5 K; 0.5 of
-// oil at 179.7 K), stands.
+// the lines by little: below the triple temperature they end as without oil.
+// Much oil lifts the dew line far above the bubble line (0.05 of oil at
+// 300 Pa: bubble 167.2 K, dew 181.5 K): such a pressure's bubble point lay
+// below the triple temperature and was answered, while the same temperature
+// was refused. The pair at that pressure is refused now too; a dew point
+// below the triple pressure is still found by its temperature above the
+// triple point (0.5 of oil at 179.7 K).
 TEST_F(OilModel, WithATraceOfOilNoLinesBelowTheRefrigerantsTripleTemperature) {
   RecordingContext context;
   const double tripleT = 169.85, tripleP = 389.56;
@@ -1332,13 +1388,26 @@ TEST_F(OilModel, WithATraceOfOilNoLinesBelowTheRefrigerantsTripleTemperature) {
       EXPECT_NEAR(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(1e4, xi, kName, 2), pure, 1e-3) << w;
     }
   }
+  for (const double w : {0.05, 0.2, 0.5}) {
+    const double xi[1] = {w};
+    context.take();
+    EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleTemperature_pxi(300, xi, kName, 2), -1) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_dewTemperature_pxi(300, xi, kName, 2), -1) << w;
+    EXPECT_TRUE(anyContains(context.take(), "the bubble temperature at p=300 Pa")) << w;
+    EXPECT_EQ(Korvella_VLEFluidFunctions_bubblePressure_Txi(167, xi, kName, 2), -1) << w;
+    EXPECT_TRUE(anyContains(context.take(), "no saturation below its")) << w;
+    // A state at that pressure is not a saturation request: its phase test
+    // still reads the lines.
+    EXPECT_GT(Korvella_VLEFluidFunctions_density_pTxi(300, 250, xi, kName, 2), 0) << w;
+  }
   const double muchOil[1] = {0.05};
-  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(300, muchOil, kName, 2), tripleT);
+  const double Tb = Korvella_VLEFluidFunctions_bubbleTemperature_pxi(600, muchOil, kName, 2);
+  EXPECT_GT(Tb, tripleT);
+  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(600, muchOil, kName, 2), Tb);
   const double xi[1] = {0.5};
   const double pd = Korvella_VLEFluidFunctions_dewPressure_Txi(179.69581, xi, kName, 2);
   EXPECT_GT(pd, 0);
   EXPECT_LT(pd, tripleP);
-  EXPECT_GT(Korvella_VLEFluidFunctions_dewTemperature_pxi(pd, xi, kName, 2), tripleT);
   for (const std::string& m : context.take())
     if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
   Korvella_freeAllMemory();
@@ -1417,9 +1486,76 @@ TEST_F(OilModel, PseudoPureRefrigerantVapourInsideItsGlideNextToTheCriticalPoint
     }
   }
   EXPECT_TRUE(context.take().empty());
-  const double xi[1] = {0.0};
-  EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(4.4e6, 356.3, xi, name, 2), -1);
-  EXPECT_TRUE(anyContains(context.take(), "Result is above rho_max"));
+  // Past the spinodal: the equation's vapour branch at 356.3 K turns below
+  // 4.4 MPa. The refusal was put as a density limit ("Result is above
+  // rho_max=328.4"), a bound the solution does not have; it is said as a
+  // state without a stable one-phase state, once for the state, however
+  // often and by whichever getter it is asked.
+  double pSpinodal = 0;
+  for (double d = 50; d < 700; d *= 1.001) {
+    double p = 0, dpdd = 0;
+    eos.getState(d, 356.3, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+    if (!(dpdd > 0)) break;
+    pSpinodal = p;
+  }
+  EXPECT_GT(pSpinodal, 4.0e6);
+  EXPECT_LT(pSpinodal, 4.4e6);
+  for (const double w : {0.0, 0.05}) {
+    const double xi[1] = {w};
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(4.4e6, 356.3, xi, name, 2), -1) << w;
+      EXPECT_EQ(Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(4.4e6, 356.3, xi, name, 2), -1) << w;
+    }
+    const std::vector<std::string> said = context.take();
+    EXPECT_EQ(said.size(), 1u) << w;
+    EXPECT_TRUE(anyContains(said, "No stable one-phase state at p=4.4e+06 Pa, T=356.3 K")) << w;
+  }
+  Korvella_freeAllMemory();
+}
+
+// Right above the solution's dew temperature at 4.4 MPa R407CPPF's vapour
+// branch ends at its spinodal below p; its first vapour lies some tenths of
+// a kelvin higher. The one-phase search over the isobar stepped over it, and
+// the vapour it then found was denser than the dew vapour and refused as
+// two-phase: (p, h) and (p, s) failed on a new object ("Could not find T
+// and rho") for states (p, T) answers. Each comes back on its own object,
+// and is the equation's own state at the refrigerant's partial density.
+TEST_F(OilModel, PseudoPureRefrigerantVapourRightAboveItsSpinodalComesBackByEnthalpyAndEntropy) {
+  RecordingContext context;
+  const char* const name = "KORVELLA.OIL_THOME|KORVELLA.R407CPPF";
+  const Korvella::Helmholtz::HelmholtzEquationOfState eos("R407CPPF", "", false, 150, nullptr);
+  const double p = 4.4e6;
+  auto onNew = [&](double w, int pair, double a, double b) {
+    const double xi[1] = {w};
+    void* o = Korvella_VLEFluid_createExternalObject(name, 0, xi, 2, "blend");
+    std::array<double, 3> r = {-1, -1, -1};
+    if (pair == 0) Korvella_VLEFluid_properties_pTxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+    if (pair == 1) Korvella_VLEFluid_properties_phxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+    if (pair == 2) Korvella_VLEFluid_properties_psxi(a, b, xi, o, &r[0], &r[1], &r[2]);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    return r;
+  };
+  for (const double w : {0.0, 0.05, 0.3}) {
+    for (const double T : {357.45, 357.6, 358.0}) {
+      SCOPED_TRACE(std::to_string(w) + " " + std::to_string(T));
+      const std::array<double, 3> dhs = onNew(w, 0, p, T);
+      ASSERT_GT(dhs[0], 0);
+      const double rhoOil = Korvella_LiquidFunctions_density_Txi(T, nullptr, "KORVELLA.SIMPLEOIL", 1);
+      const double rhoR = (1 - w) / (1 / dhs[0] - w / rhoOil);
+      double pR = 0;
+      eos.getState(rhoR, T, &pR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_NEAR(pR, p, 1e-8 * p);
+      const std::array<double, 3> byH = onNew(w, 1, p, dhs[1]);
+      const std::array<double, 3> byS = onNew(w, 2, p, dhs[2]);
+      EXPECT_NEAR(byH[2], T, 1e-6);
+      EXPECT_NEAR(byH[0], dhs[0], 1e-7 * dhs[0]);
+      EXPECT_NEAR(byS[2], T, 1e-6);
+    }
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
   Korvella_freeAllMemory();
 }
 

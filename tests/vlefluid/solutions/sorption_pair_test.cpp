@@ -445,6 +445,60 @@ TEST_F(SorptionPair, BubbleEnthalpyFollowsTheIsostere) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// The characteristic curves run to 647.3 K, past water's critical
+// temperature (647.096 K). From there on water has no liquid whose expansion
+// the isostere takes: the bubble enthalpy came from the table's critical
+// record at -1.3e19 J/kg. It has no value there; the pressure and the dew
+// enthalpy, water's vapour at T, stand.
+TEST_F(SorptionPair, NoBubbleEnthalpyAboveWatersCriticalTemperature) {
+  RecordingContext context;
+  const double waterXi[1] = {1};
+  for (const char* sorbent : {"SILIKAGELGRACE125", "ZEOLITH13X"}) {
+    const std::string name = pairName(sorbent);
+    const double xi[2] = {0.05, 0.95};
+    for (double T : {647.1, 647.2, 647.3}) {
+      EXPECT_GT(Korvella_VLEFluidFunctions_bubblePressure_Txi(T, xi, name.c_str(), 2), 0) << sorbent << " " << T;
+      EXPECT_EQ(Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_Txi(T, xi, name.c_str(), 2), -1)
+          << sorbent << " " << T;
+      EXPECT_EQ(Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(T, xi, name.c_str(), 2),
+                Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(T, waterXi, "KORVELLA.WATER", 1))
+          << sorbent << " " << T;
+    }
+  }
+  context.take();
+}
+
+// At a curve's highest loading (its outer bound, on its Amin line) the
+// potential found from the pressure comes back a rounding below Amin: the
+// pressure was answered, but both enthalpies read -1 (zeolite 13X at 277.15
+// K), while (p, T) there gave the composition. They are answered, the dew
+// enthalpy water's saturated vapour at T and the bubble enthalpy that of the
+// states just inside.
+TEST_F(SorptionPair, EnthalpiesAtTheHighestLoading) {
+  RecordingContext context;
+  const double waterXi[1] = {1};
+  for (const char* sorbent : {"SILIKAGELGRACE125", "ZEOLITH13X", "SILIKAGELGRACE127B"}) {
+    PairObject pair(sorbent, 0.1, context);
+    double xiMin, xiMax, pMin, pMax, TMin, TMax;
+    Korvella_VLEFluid_outerSaturationPropertyBounds(pair, &xiMin, &xiMax, &pMin, &pMax, &TMin, &TMax);
+    const double xi[2] = {xiMax, 1 - xiMax};
+    Korvella_VLEFluid_saturationPropertyBounds_xi(xi, pair, &pMin, &pMax, &TMin, &TMax);
+    ASSERT_GT(TMin, 0) << sorbent;
+    const double T = TMin;
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, pair), 0) << sorbent;
+    const double hDew = Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(T, waterXi, "KORVELLA.WATER", 1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(T, xi, pair), hDew) << sorbent;
+    const double h = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, xi, pair);
+    const double inside[2] = {xiMax * (1 - 1e-6), 1 - xiMax * (1 - 1e-6)};
+    const double hInside = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(T, inside, pair);
+    ASSERT_NE(hInside, -1) << sorbent;
+    // Against the heat of sorption, the scale of the bubble enthalpy.
+    EXPECT_NEAR(h, hInside, 1e-4 * (hDew - hInside)) << sorbent;
+  }
+  for (const std::string& m : context.take())
+    if (m.find("Warning") == std::string::npos) ADD_FAILURE() << m;
+}
+
 TEST_F(SorptionPair, LinesModelRecordsAndCaches) {
   RecordingContext context;
   AdsorptionModel* m = model("SILIKAGELGRACE125", context);
