@@ -785,11 +785,14 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   const KorvellaFullState& b = cache->state_l_bubble;
   const KorvellaFullState& w = cache->state_v_dew;
   const bool atT = b.T == T && w.T == T && b.p > 0.0 && w.p > 0.0;
-  // Without saturation states (an object that skips that work) the stable
-  // root tells the side.
-  const bool liquid = cache->skipVLE ? liquidRootStable(T, p, st.x)
-                                     : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
-                                                                  : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
+  // Without saturation states (an object that skips that work), or beyond
+  // the line a composition lacks at p, the stable root tells the side.
+  const bool unbounded = !atT && beyondMissingLine(T, &KorvellaFullState::T, cache);
+  const bool liquid = cache->skipVLE || unbounded
+                          ? liquidRootStable(T, p, st.x)
+                          : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
+                                                       : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
+  if (unbounded) cache->q = liquid ? 0.0 : 1.0;
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;

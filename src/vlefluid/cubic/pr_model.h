@@ -88,7 +88,12 @@ struct PRModelCache {
   // parts into two liquids): it is no saturation state a host may be given,
   // and it stays in the records only as the bound of the split's searches.
   bool bubbleUnstable, dewUnstable;
+  // Beyond the line the composition lacks at p (below its dew point without
+  // a bubble point) nothing bounds the split: what the VLE step found at the
+  // state itself (kBeyondLineSplit or kBeyondLineHomogeneous; 0 elsewhere).
+  int beyondLine;
 };
+inline constexpr int kBeyondLineSplit = 1, kBeyondLineHomogeneous = 2;
 
 inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
 // The cache's mass fractions as "%g, " items, for messages (200 characters).
@@ -178,6 +183,9 @@ class PRModel : public SplineMixtureModel {
   void computeVLEProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  // Beyond the line a composition lacks at p, the VLE step's finding tells
+  // one phase from two.
+  void computeProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -407,6 +415,22 @@ class PRModel : public SplineMixtureModel {
   // is the equilibrium; false, reported and the state failed, where another
   // phase would lower the Gibbs energy.
   bool splitIsStable(const char* function, VLEFluidMixtureCache* cache) const;
+  // Whether a state of value y (T, h, s or d) lies beyond the one line the
+  // composition lacks at p, where no line bounds its split.
+  bool beyondMissingLine(double y, double KorvellaFullState::*member, const VLEFluidMixtureCache* cache) const;
+  // The phases of the cache's feed at (T, p) where no line bounds them: the
+  // split flashed from the incipient phase of the line it has (fromDew: the
+  // dew point's), into the phase records, where both its phases are stable;
+  // else the homogeneous feed where it is stable. kBeyondLineSplit,
+  // kBeyondLineHomogeneous, or 0 where neither holds (two liquids, three
+  // phases). Quiet.
+  int phasesWithoutBound(double T, double p, bool fromDew, VLEFluidMixtureCache* cache, double tolerance);
+  // The VLE step of a state beyond the missing line at its temperature:
+  // the records of its split, or -1 for a homogeneous state; false,
+  // reported and the state failed, where it has neither.
+  bool phasesBeyondMissingLine(double T, const char* function, VLEFluidMixtureCache* cache);
+  // The set steps' phase decision, by what the VLE step found there.
+  void decideBeyondMissingLine(double y, double KorvellaFullState::*member, VLEFluidMixtureCache* cache) const;
   // The saturation step at v found no dew (bubble) point, or one whose feed
   // phase is unstable: reported.
   bool reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const;

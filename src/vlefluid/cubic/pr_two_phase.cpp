@@ -64,6 +64,19 @@ void copyFlashStartData(const VLEFluidMixtureCache* from, int nc, VLEFluidMixtur
   }
 }
 
+// The phase identification parameter of the equation at (T, v) with mixture
+// parameters a, da/dT and b: v (p_Tv / p_T - p_vv / p_v), above 1 for a
+// liquid-like phase and below it for a gas-like one, in the one-phase
+// region as well as beside a saturation line.
+double phaseIdentification(double R, double u, double w, double T, double v, double a, double dadT, double b) {
+  const double vb = v - b, D = v * v + u * b * v + w * b * b, E = 2.0 * v + u * b;
+  const double pT = R / vb - dadT / D;
+  const double pTv = -R / (vb * vb) + dadT * E / (D * D);
+  const double pv = -R * T / (vb * vb) + a * E / (D * D);
+  const double pvv = 2.0 * R * T / (vb * vb * vb) + a * (2.0 / (D * D) - 2.0 * E * E / (D * D * D));
+  return v * (pTv / pT - pvv / pv);
+}
+
 }  // namespace
 
 bool PRModel::rho_h_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache, double tolerance) {
@@ -191,6 +204,88 @@ bool PRModel::splitIsStable(const char* function, VLEFluidMixtureCache* cache) c
   return false;
 }
 
+bool PRModel::beyondMissingLine(double y, double KorvellaFullState::*member,
+                                const VLEFluidMixtureCache* cache) const {
+  const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
+  if (nc < 2 || cache->skipVLE || c->bubbleMissing == c->dewMissing) return false;
+  // The density falls where T, h and s rise.
+  const double sense = member == &KorvellaFullState::d ? -1.0 : 1.0;
+  return c->bubbleMissing ? sense * (y - cache->state_v_dew.*member) < 0.0
+                          : sense * (y - cache->state_l_bubble.*member) > 0.0;
+}
+
+int PRModel::phasesWithoutBound(double T, double p, bool fromDew, VLEFluidMixtureCache* cache, double tolerance) {
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const double* xi = cache->state.xi;
+  // Always from the line's incipient pair: no answer depends on the split an
+  // earlier state left.
+  for (int i = 0; i < nc; ++i) {
+    l.xi[i] = fromDew ? cache->xi_ldew[i] : xi[i];
+    v.xi[i] = fromDew ? xi[i] : cache->xi_vbubble[i];
+  }
+  cache->q = 0.5;
+  l.d = 1000.0;
+  v.d = 1.0;
+  bool split = false;
+  {
+    // A flash that finds no split is an answer here, not a failure.
+    korvella::MessageHold quiet;
+    split = flash(T, p, xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, tolerance) && cache->q > 0.0 &&
+            cache->q < 1.0;
+  }
+  if (split) {
+    // Both phases share the tangent plane, but each gives the trials of its
+    // own side (as for a split between the lines).
+    double x[PR_MAX_COMPONENTS], y[PR_MAX_COMPONENTS];
+    Mole(l.xi, x);
+    Mole(v.xi, y);
+    if (!phaseIsStable(T, p, x, true) || !phaseIsStable(T, p, y, false)) return 0;
+    // Far below the dew point the lighter phase can be a second liquid
+    // (97 % CO2 at 2 MPa and 90 K parts into a CO2-rich liquid and one of
+    // nitrogen at 850 kg/m3): two liquids are no vapour-liquid split.
+    const PR_EOS_cache& r = prCacheOf(cache)->eos_vap;
+    const double vMolar = r.Z * R * T / p;
+    return phaseIdentification(R, u, w, T, vMolar, r.aMix, r.dadT, r.bMix) < 1.0 ? kBeyondLineSplit : 0;
+  }
+  const double* z = cache->state.x;
+  return phaseIsStable(T, p, z, liquidRootStable(T, p, z)) ? kBeyondLineHomogeneous : 0;
+}
+
+bool PRModel::phasesBeyondMissingLine(double T, const char* function, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const double p = cache->state.p;
+  c->beyondLine = phasesWithoutBound(T, p, !c->dewMissing, cache, kDifferenceFlashTolerance);
+  if (c->beyondLine == kBeyondLineHomogeneous) {
+    // A homogeneous state has no saturated feed here to pair its records with.
+    for (KorvellaFullState* r : {&l, &v}) markSideMissing(*r, r->d, r->xi, nc);
+    return true;
+  }
+  if (c->beyondLine == 0) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                   "xi={%s} at p=%g Pa, T=%.10g K, %s its %s point: neither a stable vapour-liquid split nor the "
+                   "homogeneous mixture is had there (it parts into two liquids or three phases, which are not "
+                   "computed).\n",
+                   text, p, T, c->bubbleMissing ? "below" : "above", c->bubbleMissing ? "dew" : "bubble");
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  cp_h_s_beta_kappa(p, T, l.xi, l.x, l.d, &c->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa);
+  cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
+  l.T = v.T = T;
+  l.p = v.p = p;
+  return true;
+}
+
+void PRModel::decideBeyondMissingLine(double y, double KorvellaFullState::*member,
+                                      VLEFluidMixtureCache* cache) const {
+  if (beyondMissingLine(y, member, cache)) cache->twoPhase = prCacheOf(cache)->beyondLine == kBeyondLineSplit;
+}
+
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
   const PRModelCache* c = prCacheOf(cache);
   const bool unstable = dew ? c->dewUnstable : c->bubbleUnstable;
@@ -257,9 +352,13 @@ KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
 void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.T = T;
-  if (!placeableWithOneSide(T, &KorvellaFullState::T, "T", cache)) return;
-  if (phaseRecordsWithoutFlash(T <= cache->state_l_bubble.T, cache)) return;
   PRModelCache* c = prCacheOf(cache);
+  c->beyondLine = 0;
+  if (beyondMissingLine(T, &KorvellaFullState::T, cache)) {
+    phasesBeyondMissingLine(T, "PRModel::computeVLEProperties_pTxi", cache);
+    return;
+  }
+  if (phaseRecordsWithoutFlash(T <= cache->state_l_bubble.T, cache)) return;
   KorvellaFullState& l = cache->state_liq;
   KorvellaFullState& v = cache->state_vap;
   if (!flash(T, p, cache->state.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache)) {
@@ -271,6 +370,11 @@ void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFl
   cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
   l.T = v.T = T;
   l.p = v.p = p;
+}
+
+void PRModel::computeProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
+  decideBeyondMissingLine(T, &KorvellaFullState::T, cache);
+  VLEFluidModel::computeProperties_pTxi(p, T, xi, cache);
 }
 
 bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache) {
