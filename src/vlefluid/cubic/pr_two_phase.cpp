@@ -168,21 +168,6 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   return true;
 }
 
-bool PRModel::placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
-                                   VLEFluidMixtureCache* cache) {
-  const PRModelCache* c = prCacheOf(cache);
-  if ((!c->bubbleMissing && !c->dewMissing) || vapourOnly(cache)) return true;
-  if (c->bubbleMissing ? y > cache->state_v_dew.*member : y < cache->state_l_bubble.*member) return true;
-  char text[200];
-  compositionText(cache, text);
-  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeVLEProperties", cache->mediumPointerID,
-                 "xi={%s} has no %s point at p=%g Pa: a state with %s=%g %s its %s point cannot be placed.\n", text,
-                 c->bubbleMissing ? "bubble" : "dew", cache->state.p, what, y,
-                 c->bubbleMissing ? "at or below" : "at or above", c->bubbleMissing ? "dew" : "bubble");
-  VLEFluidMixtureCache_markFailed(cache);
-  return false;
-}
-
 bool PRModel::splitIsStable(const char* function, VLEFluidMixtureCache* cache) const {
   const KorvellaFullState& st = cache->state;
   // Both phases share the tangent plane, but each gives the trials of its
@@ -281,6 +266,115 @@ bool PRModel::phasesBeyondMissingLine(double T, const char* function, VLEFluidMi
   return true;
 }
 
+bool PRModel::temperatureBeyondMissingLine(double p, double target, char kind, VLEFluidMixtureCache* cache,
+                                           double* Tout) {
+  PRModelCache* c = prCacheOf(cache);
+  const bool enthalpy = kind == 'h', density = kind == 'd';
+  PRModelCache* work = enthalpy || density ? c->enthalpyWork : c->entropyWork;
+  const KorvellaFullState& line = c->bubbleMissing ? cache->state_v_dew : cache->state_l_bubble;
+  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, enthalpy ? target : -1e300,
+                     kind == 's' ? target : -1e300, 0, work, false, density ? target : -1e300};
+  loadComposition(cache, work);
+  copyFlashStartData(cache, nc, &work->base);
+  auto residual = [&](double T) {
+    data.flashFailed = false;
+    return enthalpy  ? specificEnthalpyResiduum(&data, T)
+           : density ? densityResiduum(&data, T)
+                     : specificEntropyResiduum(&data, T);
+  };
+  double Tlow = 0.0, Thigh = 0.0;
+  temperatureRange(&Tlow, &Thigh);
+  const bool down = c->bubbleMissing;
+  const double end = down ? Tlow : Thigh;
+  // Away from the line in doubling steps until the residual changes sign.
+  // Where the states stop being computed (two liquids, three phases) the
+  // edge is bisected: the target may lie just before it.
+  const double fLine = target - (enthalpy ? line.h : density ? line.d : line.s);
+  auto crossed = [fLine](double f) { return f == 0.0 || (f > 0.0) != (fLine > 0.0); };
+  double Tgood = line.T, fGood = fLine, Tbad = NAN, Tfar = NAN, fFar = NAN;
+  for (double step = 0.25;; step *= 2.0) {
+    const double T = down ? std::max(end, Tgood - step) : std::min(end, Tgood + step);
+    const double f = residual(T);
+    if (std::isnan(f)) {
+      Tbad = T;
+      break;
+    }
+    if (crossed(f)) {
+      Tfar = T, fFar = f;
+      break;
+    }
+    Tgood = T, fGood = f;
+    if (T == end) break;
+  }
+  for (int k = 0; std::isnan(Tfar) && !std::isnan(Tbad) && k < 60; ++k) {
+    const double T = 0.5 * (Tgood + Tbad);
+    const double f = residual(T);
+    if (std::isnan(f))
+      Tbad = T;
+    else if (crossed(f))
+      Tfar = T, fFar = f;
+    else
+      Tgood = T, fGood = f;
+  }
+  double T = Tfar;
+  int code = 0;
+  if (!std::isnan(Tfar) && fFar != 0.0) {
+    korvella::MessageHold quiet;
+    T = Tgood;
+    code = (enthalpy ? brentEnthalpyPR : density ? brentDensityPR : brentEntropyPR)
+               ->zbrentStart(&data, Tgood, fGood, std::min(Tfar, Tgood), down ? fFar : fGood,
+                             std::max(Tfar, Tgood), down ? fGood : fFar, &T, cache->callbackFunctions);
+  }
+  if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
+  if (std::isnan(Tfar) || code != 0 || data.flashFailed) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   enthalpy  ? "PRModel::computeVLEProperties_phxi"
+                   : density ? "PRModel::computeVLEProperties_pdxi"
+                             : "PRModel::computeVLEProperties_psxi",
+                   cache->mediumPointerID,
+                   "xi={%s} has no %s point at p=%g Pa, and no state %s its %s point that is computed (a "
+                   "vapour-liquid split or a homogeneous phase, not two liquids or three phases) has %s=%g.\n",
+                   text, down ? "bubble" : "dew", p, down ? "below" : "above", down ? "dew" : "bubble",
+                   enthalpy ? "h" : density ? "d" : "s", target);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  *Tout = T;
+  return true;
+}
+
+bool PRModel::stateBeyondMissingLine(double p, double target, char kind, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  const char* function = kind == 'h'   ? "PRModel::computeVLEProperties_phxi"
+                         : kind == 'd' ? "PRModel::computeVLEProperties_pdxi"
+                                       : "PRModel::computeVLEProperties_psxi";
+  double T = 0.0;
+  if (!temperatureBeyondMissingLine(p, target, kind, cache, &T)) return false;
+  c->beyondLineT = T;
+  cache->state.T = T;
+  if (!phasesBeyondMissingLine(T, function, cache)) return false;
+  if (c->beyondLine != kBeyondLineSplit) return true;
+  // The split found must have the target, as between the lines.
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double q = cache->q;
+  const double vL = Korvella_calculateVolume(l.d), vV = Korvella_calculateVolume(v.d);
+  const double mixed = kind == 'h' ? (1.0 - q) * l.h + q * v.h
+                       : kind == 'd' ? (1.0 - q) * vL + q * vV
+                                     : (1.0 - q) * l.s + q * v.s;
+  const double wanted = kind == 'd' ? Korvella_calculateVolume(target) : target;
+  const double spread = kind == 'h' ? v.h - l.h : kind == 'd' ? vV - vL : v.s - l.s;
+  if (std::fabs(mixed - wanted) <= kBalanceShare * std::fabs(spread)) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "No two-phase state at p=%g Pa has %s=%g: the split at T=%.10g K, where the search ended, "
+                 "gives %g.\n",
+                 p, kind == 'h' ? "h" : kind == 'd' ? "d" : "s", target, T, kind == 'd' ? 1.0 / mixed : mixed);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
 void PRModel::decideBeyondMissingLine(double y, double KorvellaFullState::*member,
                                       VLEFluidMixtureCache* cache) const {
   if (beyondMissingLine(y, member, cache)) cache->twoPhase = prCacheOf(cache)->beyondLine == kBeyondLineSplit;
@@ -372,10 +466,16 @@ void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFl
   l.p = v.p = p;
 }
 
-void PRModel::computeProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) {
-  decideBeyondMissingLine(T, &KorvellaFullState::T, cache);
-  VLEFluidModel::computeProperties_pTxi(p, T, xi, cache);
-}
+#define KORVELLA_X(pair, member)                                                                           \
+  void PRModel::computeProperties_##pair(double p, double y, const double* xi, VLEFluidMixtureCache* cache) { \
+    decideBeyondMissingLine(y, &KorvellaFullState::member, cache);                                          \
+    VLEFluidModel::computeProperties_##pair(p, y, xi, cache);                                               \
+  }
+KORVELLA_X(pTxi, T)
+KORVELLA_X(phxi, h)
+KORVELLA_X(psxi, s)
+KORVELLA_X(pdxi, d)
+#undef KORVELLA_X
 
 bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache) {
   const bool enthalpy = kind == 'h', density = kind == 'd';
@@ -463,10 +563,13 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEF
 void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.h = h;
-  if (!placeableWithOneSide(h, &KorvellaFullState::h, "h", cache)) return;
-  if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
-      !twoPhaseTemperatureSearch(p, h, 'h', cache))
+  prCacheOf(cache)->beyondLine = 0;
+  if (beyondMissingLine(h, &KorvellaFullState::h, cache)) {
+    if (!stateBeyondMissingLine(p, h, 'h', cache)) return;
+  } else if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
+             !twoPhaseTemperatureSearch(p, h, 'h', cache)) {
     return;
+  }
   if (cache->computeVLETransportProperties && !cache->skipVLE && !cache->computeFailed)
     computeVLETransportProperties_phxi(p, h, xi, cache);
 }
@@ -474,8 +577,11 @@ void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VL
 void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.s = s;
-  if (!placeableWithOneSide(s, &KorvellaFullState::s, "s", cache)) return;
-  if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache)) twoPhaseTemperatureSearch(p, s, 's', cache);
+  prCacheOf(cache)->beyondLine = 0;
+  if (beyondMissingLine(s, &KorvellaFullState::s, cache))
+    stateBeyondMissingLine(p, s, 's', cache);
+  else if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache))
+    twoPhaseTemperatureSearch(p, s, 's', cache);
 }
 
 // A mixture's bubble liquid and dew vapour at p lie at different
@@ -484,7 +590,14 @@ void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFl
 // and s).
 void PRModel::computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
   // Where one of the lines is missing the records stay the lines' states.
-  const PRModelCache* c = prCacheOf(cache);
+  PRModelCache* c = prCacheOf(cache);
+  c->beyondLine = 0;
+  if (beyondMissingLine(d, &KorvellaFullState::d, cache)) {
+    cache->state.p = p;
+    cache->state.d = d;
+    stateBeyondMissingLine(p, d, 'd', cache);
+    return;
+  }
   if (nc == 1 || c->bubbleMissing || c->dewMissing) return VLEFluidModel::computeVLEProperties_pdxi(p, d, xi, cache);
   cache->state.p = p;
   cache->state.d = d;

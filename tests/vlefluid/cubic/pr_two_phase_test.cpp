@@ -1087,7 +1087,8 @@ bool independentSplit(double T, double p, double xi, IndependentSplit* out) {
     if (change < 1e-13) break;
   }
   if (!(V > 0.0 && V < 1.0)) return false;
-  if (pr.lowestDistance(x[0], pr.roots(x[0]).front()) < -1e-9 || pr.lowestDistance(y[0], pr.roots(y[0]).back()) < -1e-9)
+  if (pr.lowestDistance(x[0], pr.roots(x[0]).front()) < -1e-9 ||
+      pr.lowestDistance(y[0], pr.roots(y[0]).back()) < -1e-9)
     return false;
   const double Ml = x[0] * M[0] + x[1] * M[1], Mv = y[0] * M[0] + y[1] * M[1];
   out->q = V * Mv / (V * Mv + (1.0 - V) * Ml);
@@ -1099,7 +1100,7 @@ bool independentSplit(double T, double p, double xi, IndependentSplit* out) {
 // Without a bubble point at p nothing bounds a composition's split below its
 // dew point: 97 % CO2 at 2 MPa boils nowhere in the equation's range, and 90 %
 // at 4 MPa neither, yet below their dew points (251.97 K, 269.62 K) they part
-// into vapour and liquid, 97 % CO2 at 2 MPa down to some 120 K; further down
+// into vapour and liquid, 97 % CO2 at 2 MPa down to some 116 K; further down
 // its lighter phase is a second liquid (at 90 K nearly pure nitrogen of 850
 // kg/m3). Such states were refused ("cannot be placed"); the splits answered
 // are those of the equation written out here, and where that equation has no
@@ -1147,6 +1148,47 @@ TEST(CubicTwoPhase, SplitsBelowTheDewPointWithoutABubblePoint) {
     Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, o.handle, &d, &h, &s);
     EXPECT_NEAR(h, (1 - q) * hl + q * hv, 1e-9 * std::fabs(hv - hl));
     EXPECT_NEAR(1.0 / d, (1 - q) / dl + q / dv, 1e-9 / dv);
+  }
+}
+
+// The same states from (p, h), (p, s) and (p, d): beyond 97 % CO2's dew point
+// at 2 MPa they were refused. Each answered temperature is where the
+// equation written out here splits the feed as answered, each input pair
+// reaches the state the others answer, and an enthalpy that only two
+// liquids have there is refused with a message.
+TEST(CubicTwoPhase, InversePairsBelowTheDewPointWithoutABubblePoint) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const double xi[1] = {0.97}, p = 2e6;
+  Object o(kMix, {0.97}, 2, 0), other(kMix, {0.97}, 2, 0);
+  ASSERT_TRUE(o.handle && other.handle);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o.handle);
+  ASSERT_GT(hd, 0.0);
+  for (double below : {1e3, 200e3, 400e3, 490e3, 600e3}) {
+    const double h = hd - below;
+    SCOPED_TRACE(h);
+    korvella::test::clearRecordedMessages();
+    double d = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_phxi(p, h, xi, o.handle, &d, &s, &T);
+    if (below > 500e3) {
+      EXPECT_EQ(T, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, xi, o.handle);
+    IndependentSplit split{};
+    ASSERT_TRUE(independentSplit(T, p, 0.97, &split)) << T;
+    EXPECT_NEAR(q, split.q, 1e-7);
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    double d2 = 0, h2 = 0, T2 = 0;
+    Korvella_VLEFluid_properties_psxi(p, s, xi, other.handle, &d2, &h2, &T2);
+    EXPECT_NEAR(T2, T, 1e-8 * T);
+    EXPECT_NEAR(h2, h, 1e-6 * std::fabs(hd));
+    double h3 = 0, s3 = 0, T3 = 0;
+    Korvella_VLEFluid_properties_pdxi(p, d, xi, other.handle, &h3, &s3, &T3);
+    EXPECT_NEAR(T3, T, 1e-8 * T);
+    EXPECT_NEAR(h3, h, 1e-6 * std::fabs(hd));
   }
 }
 
