@@ -39,6 +39,15 @@ bool liquidBeside(double T_bubble, double T_dew, bool belowMidpoint) {
   return belowMidpoint;
 }
 
+// The quality of a homogeneous state that no line at p bounds: beyond a
+// missing bubble line it lies below the split (its liquid side); without
+// either line the side is that of the cricondenbar state, as above it.
+double unboundedQuality(double T, VLEFluidMixtureCache* cache) {
+  const PRModelCache* c = prCacheOf(cache);
+  if (c->bubbleMissing != c->dewMissing) return c->bubbleMissing ? 0.0 : 1.0;
+  return T >= cache->state_ccb.T - 1e-6 ? 1.0 : 0.0;
+}
+
 const char* const kConstruct = "PRModel::PRModel";
 
 bool isVdiwa(const char* library) {
@@ -787,12 +796,12 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   const bool atT = b.T == T && w.T == T && b.p > 0.0 && w.p > 0.0;
   // Without saturation states (an object that skips that work), or beyond
   // the line a composition lacks at p, the stable root tells the side.
-  const bool unbounded = !atT && beyondMissingLine(T, &KorvellaFullState::T, cache);
+  const bool unbounded = !atT && (beyondMissingLine(T, &KorvellaFullState::T, cache) || withoutLines(cache));
   const bool liquid = cache->skipVLE || unbounded
                           ? liquidRootStable(T, p, st.x)
                           : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
                                                        : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
-  if (unbounded) cache->q = liquid ? 0.0 : 1.0;
+  if (unbounded) cache->q = unboundedQuality(T, cache);
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;
@@ -977,12 +986,12 @@ void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMix
   const bool vapour = vapourOnly(cache);
   cache->q = vapour ? 1.0 : enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
   // Beyond the line a composition lacks at p the stable root tells the side.
-  const bool unbounded = beyondMissingLine(value, member, cache);
+  const bool unbounded = beyondMissingLine(value, member, cache) || withoutLines(cache);
   const bool liquid =
       cache->skipVLE || unbounded
           ? liquidRootStable(T, p, st.x)
           : !vapour && liquidBeside(lb.T, vd.T, enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
-  if (unbounded) cache->q = liquid ? 0.0 : 1.0;
+  if (unbounded) cache->q = unboundedQuality(T, cache);
   finishOnePhase(cache, liquid, false, true);
   if (cache->computeFailed) return;
   // The search ends at a jump of the residual as it ends at a root: an
@@ -1081,7 +1090,9 @@ bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_d
   const double Rs = model.R / st.M;
   // Without saturation states (an object that skips that work) the stable
   // root tells the side.
-  const bool noSaturation = T_bubble == KORVELLA_NOT_COMPUTED && T_dew == KORVELLA_NOT_COMPUTED;
+  // Nor with neither line at p (a mixture's -1 for both).
+  const bool noSaturation = (T_bubble == KORVELLA_NOT_COMPUTED && T_dew == KORVELLA_NOT_COMPUTED) ||
+                            (model.nc > 1 && T_bubble == KORVELLA_INVALID && T_dew == KORVELLA_INVALID);
   const bool below = T < (T_bubble + T_dew) / 2.0;
   if (noSaturation || unbounded ? model.liquidRootStable(T, p, st.x) : liquidBeside(T_bubble, T_dew, below))
     model.rhol(T, p, Rs, &st.d, false, &work->eos_state);

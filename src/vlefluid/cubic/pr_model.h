@@ -465,6 +465,13 @@ class PRModel : public SplineMixtureModel {
     const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
     return nc == 1 && c->bubbleMissing && c->dewMissing;
   }
+  // A mixture with neither line at p (above its own cricondenbar, below the
+  // mean of the critical pressures the lines are searched up to): its
+  // states there are homogeneous, each tested for stability.
+  bool withoutLines(const VLEFluidMixtureCache* cache) const {
+    const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
+    return nc > 1 && !cache->skipVLE && c->bubbleMissing && c->dewMissing;
+  }
   bool spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* T, bool quiet,
                           VLEFluidMixtureCache* cache);
 

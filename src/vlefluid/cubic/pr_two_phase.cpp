@@ -114,6 +114,10 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   const KorvellaFullState& vd = cache->state_v_dew;
   const KorvellaFullState& ccb = cache->state_ccb;
   const double p = cache->state.p;
+  if (withoutLines(cache)) {
+    for (KorvellaFullState* r : {&l, &v}) markSideMissing(*r, r->d, r->xi, nc);
+    return true;
+  }
   if (splitsLikeAPureFluid(nc, cache)) {
     if (nc > 1) {
       feedComposition(cache, nc, l);
@@ -137,7 +141,9 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
     }
     return true;
   }
-  if (cache->twoPhase) return false;
+  // With one line at p the callers have taken the states beyond it: the
+  // rest lie on its own side, whatever the -1 of the other made of them.
+  if (cache->twoPhase && !(c->bubbleMissing || c->dewMissing)) return false;
   // Outside the dome: the saturated feed and the first drop or bubble of the
   // other phase at its temperature. A saturated feed that is no phase of its
   // own has no such records: they read -1, and the state's own step decides
@@ -377,7 +383,13 @@ bool PRModel::stateBeyondMissingLine(double p, double target, char kind, VLEFlui
 
 void PRModel::decideBeyondMissingLine(double y, double KorvellaFullState::*member,
                                       VLEFluidMixtureCache* cache) const {
-  if (beyondMissingLine(y, member, cache)) cache->twoPhase = prCacheOf(cache)->beyondLine == kBeyondLineSplit;
+  const PRModelCache* c = prCacheOf(cache);
+  if (nc < 2 || cache->skipVLE || !(c->bubbleMissing || c->dewMissing)) return;
+  // A missing line's -1 bounds nothing: on the side of the line the
+  // composition has a state is that line's one phase (a liquid below the
+  // bubble point was flashed between it and the -1 of a missing dew point),
+  // and without either line every state is homogeneous.
+  cache->twoPhase = beyondMissingLine(y, member, cache) && c->beyondLine == kBeyondLineSplit;
 }
 
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {

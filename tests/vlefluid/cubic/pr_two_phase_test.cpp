@@ -1192,4 +1192,54 @@ TEST(CubicTwoPhase, InversePairsBelowTheDewPointWithoutABubblePoint) {
   }
 }
 
+// Where a line is missing its -1 bounds nothing. Nitrogen with 0.1 % CO2
+// has a bubble point at 3.3658 MPa (126.07 K) and no dew point: its liquid
+// below the bubble point was taken as lying between the two, flashed, and
+// refused ("pT-flash calculation failed"). Just above, at 3.3964 MPa, it has
+// neither point, and every state at that pressure was refused ("Neither a
+// bubble nor a dew point"), the compressed liquid of 100 K too. Each is the
+// homogeneous state of the equation written out here, stable by its
+// tangent plane, and (p, h) finds it again.
+TEST(CubicOnePhase, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    double xi, p, T;
+  };
+  const Case cases[] = {{0.001, 3365783.685, 100.0}, {0.001, 3365783.685, 120.0}, {0.001, 3396381.7, 100.0},
+                        {0.001, 3396381.7, 120.0},   {0.001, 3396381.7, 150.0}};
+  const double M[2] = {0.0440098, 0.02801348};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.xi};
+    const double z = c.xi / M[0] / (c.xi / M[0] + (1.0 - c.xi) / M[1]);
+    const IndependentPR pr(c.T, c.p, kOmegaA, kOmegaB);
+    double Z = 0.0, best = 1e300;
+    for (double root : pr.roots(z)) {
+      double l[2];
+      pr.lnPhi(z, root, l);
+      const double value = z * l[0] + (1.0 - z) * l[1];
+      if (value < best) best = value, Z = root;
+    }
+    ASSERT_GT(pr.lowestDistance(z, Z), -1e-9) << "the equation here splits the feed";
+    const double Mz = z * M[0] + (1.0 - z) * M[1];
+    const double d = c.p * Mz / (Z * IndependentPR::kR * c.T);
+    Object o(kMix, {c.xi}, 2, 0), other(kMix, {c.xi}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    double dpT = 0, h = 0, s = 0;
+    Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, o.handle, &dpT, &h, &s);
+    EXPECT_NEAR(dpT, d, 1e-6 * d);
+    // One phase; below the bubble point the liquid.
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, c.T, xi, o.handle);
+    EXPECT_TRUE(q == 0.0 || q == 1.0) << q;
+    if (c.p < 3.37e6) {
+      EXPECT_EQ(q, 0.0);
+    }
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, xi, other.handle), c.T, 1e-7 * c.T);
+  }
+}
+
 }  // namespace
