@@ -847,6 +847,17 @@ struct IndependentPR {
     }
     return found;
   }
+  // The root of lower Gibbs energy at x.
+  double stableRoot(double x) const {
+    double Z = 0.0, best = 1e300;
+    for (double root : roots(x)) {
+      double l[2];
+      lnPhi(x, root, l);
+      const double value = x * l[0] + (1.0 - x) * l[1];
+      if (value < best) best = value, Z = root;
+    }
+    return Z;
+  }
   // sum x_i (ln x_i + ln phi_i) on the root of lower Gibbs energy.
   double g(double x, double* lnphi) const {
     double best = 1e300;
@@ -905,13 +916,7 @@ TEST(CubicOnePhase, HomogeneousStatesAreAnsweredOnlyWhereStable) {
     double lnphi[2];
     pr.g(z, lnphi);
     // The feed's own root of lower Gibbs energy, the one a one-phase answer takes.
-    double Z = 0.0, best = 1e300;
-    for (double root : pr.roots(z)) {
-      double l[2];
-      pr.lnPhi(z, root, l);
-      const double value = z * l[0] + (1.0 - z) * l[1];
-      if (value < best) best = value, Z = root;
-    }
+    const double Z = pr.stableRoot(z);
     const bool stable = pr.lowestDistance(z, Z) > -1e-7;
     const double M = 1.0 / (c.xi / 0.0440098 + (1.0 - c.xi) / 0.0280134);
     const double d = c.p * M / (Z * IndependentPR::kR * c.T);
@@ -1041,6 +1046,17 @@ TEST(CubicTwoPhase, AnsweredSplitsAreStable) {
   }
 }
 
+// Tests of a composition that lacks a line at p, with their messages
+// recorded.
+class CubicMissingLine : public ::testing::Test {
+ protected:
+  CubicMissingLine() {
+    Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+    Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  }
+  korvella::test::MessageStateGuard restore;
+};
+
 // The equilibrium at (T, p) of CO2 mass fraction xi by the equation written
 // out here, with the unrounded constants of its a and b (the split beside a
 // dew point moves with their fifth digit): successive substitution on the
@@ -1105,10 +1121,7 @@ bool independentSplit(double T, double p, double xi, IndependentSplit* out) {
 // kg/m3). Such states were refused ("cannot be placed"); the splits answered
 // are those of the equation written out here, and where that equation has no
 // vapour-liquid split the state is still refused with a message.
-TEST(CubicTwoPhase, SplitsBelowTheDewPointWithoutABubblePoint) {
-  korvella::test::MessageStateGuard restore;
-  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
-  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+TEST_F(CubicMissingLine, SplitsBelowTheDewPointWithoutABubblePoint) {
   struct Case {
     double xi, p, T;
     bool answered = true;
@@ -1156,10 +1169,7 @@ TEST(CubicTwoPhase, SplitsBelowTheDewPointWithoutABubblePoint) {
 // equation written out here splits the feed as answered, each input pair
 // reaches the state the others answer, and an enthalpy that only two
 // liquids have there is refused with a message.
-TEST(CubicTwoPhase, InversePairsBelowTheDewPointWithoutABubblePoint) {
-  korvella::test::MessageStateGuard restore;
-  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
-  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+TEST_F(CubicMissingLine, InversePairsBelowTheDewPointWithoutABubblePoint) {
   const double xi[1] = {0.97}, p = 2e6;
   Object o(kMix, {0.97}, 2, 0), other(kMix, {0.97}, 2, 0);
   ASSERT_TRUE(o.handle && other.handle);
@@ -1200,10 +1210,7 @@ TEST(CubicTwoPhase, InversePairsBelowTheDewPointWithoutABubblePoint) {
 // bubble nor a dew point"), the compressed liquid of 100 K too. Each is the
 // homogeneous state of the equation written out here, stable by its
 // tangent plane, and (p, h) finds it again.
-TEST(CubicOnePhase, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
-  korvella::test::MessageStateGuard restore;
-  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
-  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
   struct Case {
     double xi, p, T;
   };
@@ -1215,13 +1222,7 @@ TEST(CubicOnePhase, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
     const double xi[1] = {c.xi};
     const double z = c.xi / M[0] / (c.xi / M[0] + (1.0 - c.xi) / M[1]);
     const IndependentPR pr(c.T, c.p, kOmegaA, kOmegaB);
-    double Z = 0.0, best = 1e300;
-    for (double root : pr.roots(z)) {
-      double l[2];
-      pr.lnPhi(z, root, l);
-      const double value = z * l[0] + (1.0 - z) * l[1];
-      if (value < best) best = value, Z = root;
-    }
+    const double Z = pr.stableRoot(z);
     ASSERT_GT(pr.lowestDistance(z, Z), -1e-9) << "the equation here splits the feed";
     const double Mz = z * M[0] + (1.0 - z) * M[1];
     const double d = c.p * Mz / (Z * IndependentPR::kR * c.T);
