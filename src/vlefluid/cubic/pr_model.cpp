@@ -39,6 +39,15 @@ bool liquidBeside(double T_bubble, double T_dew, bool belowMidpoint) {
   return belowMidpoint;
 }
 
+// The quality of a homogeneous state that no line at p bounds: beyond a
+// missing bubble line it lies below the split (its liquid side); without
+// either line the side is that of the cricondenbar state, as above it.
+double unboundedQuality(double T, VLEFluidMixtureCache* cache) {
+  const PRModelCache* c = prCacheOf(cache);
+  if (c->bubbleMissing != c->dewMissing) return c->bubbleMissing ? 0.0 : 1.0;
+  return T >= cache->state_ccb.T - 1e-6 ? 1.0 : 0.0;
+}
+
 const char* const kConstruct = "PRModel::PRModel";
 
 bool isVdiwa(const char* library) {
@@ -785,11 +794,14 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
   const KorvellaFullState& b = cache->state_l_bubble;
   const KorvellaFullState& w = cache->state_v_dew;
   const bool atT = b.T == T && w.T == T && b.p > 0.0 && w.p > 0.0;
-  // Without saturation states (an object that skips that work) the stable
-  // root tells the side.
-  const bool liquid = cache->skipVLE ? liquidRootStable(T, p, st.x)
-                                     : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
-                                                                  : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
+  // Without saturation states (an object that skips that work), or beyond
+  // the line a composition lacks at p, the stable root tells the side.
+  const bool unbounded = !atT && (beyondMissingLine(T, &KorvellaFullState::T, cache) || withoutLines(cache));
+  const bool liquid = cache->skipVLE || unbounded
+                          ? liquidRootStable(T, p, st.x)
+                          : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
+                                                       : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
+  if (unbounded) cache->q = unboundedQuality(T, cache);
   finishOnePhase(cache, liquid, false, false);
   st.p = p;
   st.T = T;
@@ -898,6 +910,15 @@ bool PRModel::oneTemperatureSearch(double p, double target, char kind, VLEFluidM
   const KorvellaFullState& vd = cache->state_v_dew;
   InversionData data{p, lb.T, vd.T, enthalpy ? target : -1e300, kind == 's' ? target : -1e300, 0, work, false,
                      density ? target : -1e300};
+  // Beyond the line a composition lacks at p the VLE step found the
+  // homogeneous state's temperature.
+  double KorvellaFullState::*member = enthalpy ? &KorvellaFullState::h
+                                      : density ? &KorvellaFullState::d
+                                                : &KorvellaFullState::s;
+  if (c->beyondLine == kBeyondLineHomogeneous && beyondMissingLine(target, member, cache)) {
+    *Tout = c->beyondLineT;
+    return true;
+  }
   double Tlow = 0.0, Thigh = 0.0;
   temperatureRange(&Tlow, &Thigh);
   if (!cache->skipVLE && p < cache->state_ccb.p) {
@@ -964,10 +985,13 @@ void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMix
   // temperature with the liquid.
   const bool vapour = vapourOnly(cache);
   cache->q = vapour ? 1.0 : enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
+  // Beyond the line a composition lacks at p the stable root tells the side.
+  const bool unbounded = beyondMissingLine(value, member, cache) || withoutLines(cache);
   const bool liquid =
-      cache->skipVLE ? liquidRootStable(T, p, st.x)
-                     : !vapour && liquidBeside(lb.T, vd.T,
-                                               enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
+      cache->skipVLE || unbounded
+          ? liquidRootStable(T, p, st.x)
+          : !vapour && liquidBeside(lb.T, vd.T, enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
+  if (unbounded) cache->q = unboundedQuality(T, cache);
   finishOnePhase(cache, liquid, false, true);
   if (cache->computeFailed) return;
   // The search ends at a jump of the residual as it ends at a root: an
@@ -1033,13 +1057,23 @@ bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_d
   st.p = p;
   w.state_l_bubble.T = T_bubble;
   w.state_v_dew.T = T_dew;
-  if (model.nc > 1 && T_bubble < T && T < T_dew) {
+  // Beyond a line the composition lacks at p (its -1) nothing bounds the
+  // split: the equilibrium at T itself, a split or the homogeneous feed;
+  // neither (two liquids, three phases) is no value.
+  const bool unbounded = model.nc > 1 && ((T_bubble == KORVELLA_INVALID && T_dew > 0.0 && T < T_dew) ||
+                                          (T_dew == KORVELLA_INVALID && T_bubble > 0.0 && T > T_bubble));
+  int phases = 0;
+  if (unbounded) {
+    phases = model.phasesWithoutBound(T, p, T_dew > 0.0, &w, 1e-13);
+    if (phases == 0) return false;
+  }
+  if (unbounded ? phases == kBeyondLineSplit : model.nc > 1 && T_bubble < T && T < T_dew) {
     KorvellaFullState& l = w.state_liq;
     KorvellaFullState& v = w.state_vap;
     // Converged as the state's own flash is: beside a pure fluid the sum's
     // default tolerance leaves q uncertain in its fifth digit, and a search
     // on such a residual ends off its target.
-    if (!model.flash(T, p, st.xi, &w.q, l.xi, v.xi, &l.d, &v.d, &w, 1e-13)) {
+    if (!unbounded && !model.flash(T, p, st.xi, &w.q, l.xi, v.xi, &l.d, &v.d, &w, 1e-13)) {
       l.xi[0] = KORVELLA_NOT_COMPUTED;  // the next flash starts afresh
       return false;
     }
@@ -1056,9 +1090,11 @@ bool stateInWork(PRModel& model, double p, double T, double T_bubble, double T_d
   const double Rs = model.R / st.M;
   // Without saturation states (an object that skips that work) the stable
   // root tells the side.
-  const bool noSaturation = T_bubble == KORVELLA_NOT_COMPUTED && T_dew == KORVELLA_NOT_COMPUTED;
+  // Nor with neither line at p (a mixture's -1 for both).
+  const bool noSaturation = (T_bubble == KORVELLA_NOT_COMPUTED && T_dew == KORVELLA_NOT_COMPUTED) ||
+                            (model.nc > 1 && T_bubble == KORVELLA_INVALID && T_dew == KORVELLA_INVALID);
   const bool below = T < (T_bubble + T_dew) / 2.0;
-  if (noSaturation ? model.liquidRootStable(T, p, st.x) : liquidBeside(T_bubble, T_dew, below))
+  if (noSaturation || unbounded ? model.liquidRootStable(T, p, st.x) : liquidBeside(T_bubble, T_dew, below))
     model.rhol(T, p, Rs, &st.d, false, &work->eos_state);
   else
     model.rhov(T, p, &st.d, false, &work->eos_state);

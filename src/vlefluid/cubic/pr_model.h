@@ -88,7 +88,14 @@ struct PRModelCache {
   // parts into two liquids): it is no saturation state a host may be given,
   // and it stays in the records only as the bound of the split's searches.
   bool bubbleUnstable, dewUnstable;
+  // Beyond the line the composition lacks at p (below its dew point without
+  // a bubble point) nothing bounds the split: what the VLE step found at the
+  // state itself (kBeyondLineSplit or kBeyondLineHomogeneous; 0 elsewhere).
+  int beyondLine;
+  // The temperature of a (p, h), (p, s) or (p, d) state there.
+  double beyondLineT;
 };
+inline constexpr int kBeyondLineSplit = 1, kBeyondLineHomogeneous = 2;
 
 inline PRModelCache* prCacheOf(VLEFluidMixtureCache* cache) { return reinterpret_cast<PRModelCache*>(cache); }
 // The cache's mass fractions as "%g, " items, for messages (200 characters).
@@ -178,6 +185,12 @@ class PRModel : public SplineMixtureModel {
   void computeVLEProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
+  // Beyond the line a composition lacks at p, the VLE step's finding tells
+  // one phase from two.
+  void computeProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) override;
+  void computeProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_dTxi(double d, double T, const double* xi, VLEFluidMixtureCache* cache) override;
   void compute2PProperties_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache) override;
@@ -232,6 +245,13 @@ class PRModel : public SplineMixtureModel {
   // result. False, with a message, after 100 iterations without |S| <= tolerance.
   bool flash(double T, double p, const double* xi, double* q, double* xi_liq, double* xi_vap, double* d_liq,
              double* d_vap, VLEFluidMixtureCache* cache, double tolerance = 1e-9);
+  // The phases of the cache's feed at (T, p) where no line bounds them: the
+  // split flashed from the incipient phase of the line it has (fromDew: the
+  // dew point's), into the phase records, where both its phases are stable;
+  // else the homogeneous feed where it is stable. kBeyondLineSplit,
+  // kBeyondLineHomogeneous, or 0 where neither holds (two liquids, three
+  // phases). Quiet: the searches ask it at every trial.
+  int phasesWithoutBound(double T, double p, bool fromDew, VLEFluidMixtureCache* cache, double tolerance);
   // Start values of one component: saturation temperature at p and vapour
   // pressure at T, from its gas record where it condenses, else from the
   // curve through its triple point, acentric-factor point and critical point.
@@ -397,16 +417,26 @@ class PRModel : public SplineMixtureModel {
   // Density derivatives of a two-phase mixture state in (p, h) from flashes
   // in the derivative sub-caches.
   bool twoPhaseDifferences(VLEFluidMixtureCache* cache);
-  // Whether a state of value y (T, h or s) can be placed at a pressure where
-  // the composition has only one of its saturation points: only beyond it
-  // (above the dew point, below the bubble point). False, reported and the
-  // state failed otherwise.
-  bool placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
-                            VLEFluidMixtureCache* cache);
   // Whether the split of the main state (liquid phase record at its T and p)
   // is the equilibrium; false, reported and the state failed, where another
   // phase would lower the Gibbs energy.
   bool splitIsStable(const char* function, VLEFluidMixtureCache* cache) const;
+  // Whether a state of value y (T, h, s or d) lies beyond the one line the
+  // composition lacks at p, where no line bounds its split.
+  bool beyondMissingLine(double y, double KorvellaFullState::*member, const VLEFluidMixtureCache* cache) const;
+  // The VLE step of a state beyond the missing line at its temperature:
+  // the records of its split, or -1 for a homogeneous state; false,
+  // reported and the state failed, where it has neither.
+  bool phasesBeyondMissingLine(double T, const char* function, VLEFluidMixtureCache* cache);
+  // The temperature at p beyond the missing line whose equilibrium state
+  // has h, s or the density target (kind 'h', 's', 'd'); false, reported
+  // and the state failed, where none of the states computed there has it.
+  bool temperatureBeyondMissingLine(double p, double target, char kind, VLEFluidMixtureCache* cache, double* T);
+  // The (p, h), (p, s) or (p, d) VLE step beyond the missing line: the
+  // temperature, then the phases there. False where it failed.
+  bool stateBeyondMissingLine(double p, double target, char kind, VLEFluidMixtureCache* cache);
+  // The set steps' phase decision, by what the VLE step found there.
+  void decideBeyondMissingLine(double y, double KorvellaFullState::*member, VLEFluidMixtureCache* cache) const;
   // The saturation step at v found no dew (bubble) point, or one whose feed
   // phase is unstable: reported.
   bool reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const;
@@ -434,6 +464,13 @@ class PRModel : public SplineMixtureModel {
   bool vapourOnly(const VLEFluidMixtureCache* cache) const {
     const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
     return nc == 1 && c->bubbleMissing && c->dewMissing;
+  }
+  // A mixture with neither line at p (above its own cricondenbar, below the
+  // mean of the critical pressures the lines are searched up to): its
+  // states there are homogeneous, each tested for stability.
+  bool withoutLines(const VLEFluidMixtureCache* cache) const {
+    const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
+    return nc > 1 && !cache->skipVLE && c->bubbleMissing && c->dewMissing;
   }
   bool spinodalSaturation(bool liquid, double p, double* d_liq, double* d_vap, double* T, bool quiet,
                           VLEFluidMixtureCache* cache);

@@ -1364,17 +1364,9 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
     // way round): each is found on its own, and a missing one reads -1.
     c->dewMissing = !TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, true, cache);
     c->bubbleMissing = !TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, true, cache);
-    if (c->dewMissing && c->bubbleMissing) {
-      double Tlow, Thigh;
-      saturationRange(&Tlow, &Thigh);
-      char text[200];
-      compositionText(cache, text);
-      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_pxi", cache->mediumPointerID,
-                     "Neither a bubble nor a dew point of xi={%s} at p=%g Pa between %g K and %g K.\n", text, p, Tlow,
-                     Thigh);
-      VLEFluidMixtureCache_markFailed(cache);
-      return;
-    }
+    // With neither (above the composition's own cricondenbar, below the mean
+    // of the critical pressures) its states are homogeneous ones, each
+    // tested: the getters of the points say that they are missing.
     // The saturated feed must be a phase of its own: a bubble point whose
     // liquid parts into two liquids (30 % CO2 in nitrogen at 1 MPa, 103.3 K)
     // lies below the three-phase temperature where the split really ends.

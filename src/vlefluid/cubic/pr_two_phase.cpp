@@ -64,6 +64,19 @@ void copyFlashStartData(const VLEFluidMixtureCache* from, int nc, VLEFluidMixtur
   }
 }
 
+// The phase identification parameter of the equation at (T, v) with mixture
+// parameters a, da/dT and b: v (p_Tv / p_T - p_vv / p_v), above 1 for a
+// liquid-like phase and below it for a gas-like one, in the one-phase
+// region as well as beside a saturation line.
+double phaseIdentification(double R, double u, double w, double T, double v, double a, double dadT, double b) {
+  const double vb = v - b, D = v * v + u * b * v + w * b * b, E = 2.0 * v + u * b;
+  const double pT = R / vb - dadT / D;
+  const double pTv = -R / (vb * vb) + dadT * E / (D * D);
+  const double pv = -R * T / (vb * vb) + a * E / (D * D);
+  const double pvv = 2.0 * R * T / (vb * vb * vb) + a * (2.0 / (D * D) - 2.0 * E * E / (D * D * D));
+  return v * (pTv / pT - pvv / pv);
+}
+
 }  // namespace
 
 bool PRModel::rho_h_pTxi(double p, double T, const double* xi, VLEFluidMixtureCache* cache, double tolerance) {
@@ -101,6 +114,10 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   const KorvellaFullState& vd = cache->state_v_dew;
   const KorvellaFullState& ccb = cache->state_ccb;
   const double p = cache->state.p;
+  if (withoutLines(cache)) {
+    for (KorvellaFullState* r : {&l, &v}) markSideMissing(*r, r->d, r->xi, nc);
+    return true;
+  }
   if (splitsLikeAPureFluid(nc, cache)) {
     if (nc > 1) {
       feedComposition(cache, nc, l);
@@ -124,7 +141,9 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
     }
     return true;
   }
-  if (cache->twoPhase) return false;
+  // With one line at p the callers have taken the states beyond it: the
+  // rest lie on its own side, whatever the -1 of the other made of them.
+  if (cache->twoPhase && !(c->bubbleMissing || c->dewMissing)) return false;
   // Outside the dome: the saturated feed and the first drop or bubble of the
   // other phase at its temperature. A saturated feed that is no phase of its
   // own has no such records: they read -1, and the state's own step decides
@@ -155,21 +174,6 @@ bool PRModel::phaseRecordsWithoutFlash(bool liquidSide, VLEFluidMixtureCache* ca
   return true;
 }
 
-bool PRModel::placeableWithOneSide(double y, double KorvellaFullState::*member, const char* what,
-                                   VLEFluidMixtureCache* cache) {
-  const PRModelCache* c = prCacheOf(cache);
-  if ((!c->bubbleMissing && !c->dewMissing) || vapourOnly(cache)) return true;
-  if (c->bubbleMissing ? y > cache->state_v_dew.*member : y < cache->state_l_bubble.*member) return true;
-  char text[200];
-  compositionText(cache, text);
-  KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeVLEProperties", cache->mediumPointerID,
-                 "xi={%s} has no %s point at p=%g Pa: a state with %s=%g %s its %s point cannot be placed.\n", text,
-                 c->bubbleMissing ? "bubble" : "dew", cache->state.p, what, y,
-                 c->bubbleMissing ? "at or below" : "at or above", c->bubbleMissing ? "dew" : "bubble");
-  VLEFluidMixtureCache_markFailed(cache);
-  return false;
-}
-
 bool PRModel::splitIsStable(const char* function, VLEFluidMixtureCache* cache) const {
   const KorvellaFullState& st = cache->state;
   // Both phases share the tangent plane, but each gives the trials of its
@@ -189,6 +193,203 @@ bool PRModel::splitIsStable(const char* function, VLEFluidMixtureCache* cache) c
                  text, st.p, st.T);
   VLEFluidMixtureCache_markFailed(cache);
   return false;
+}
+
+bool PRModel::beyondMissingLine(double y, double KorvellaFullState::*member,
+                                const VLEFluidMixtureCache* cache) const {
+  const PRModelCache* c = reinterpret_cast<const PRModelCache*>(cache);
+  if (nc < 2 || cache->skipVLE || c->bubbleMissing == c->dewMissing) return false;
+  // The density falls where T, h and s rise.
+  const double sense = member == &KorvellaFullState::d ? -1.0 : 1.0;
+  return c->bubbleMissing ? sense * (y - cache->state_v_dew.*member) < 0.0
+                          : sense * (y - cache->state_l_bubble.*member) > 0.0;
+}
+
+int PRModel::phasesWithoutBound(double T, double p, bool fromDew, VLEFluidMixtureCache* cache, double tolerance) {
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const double* xi = cache->state.xi;
+  // Always from the line's incipient pair: no answer depends on the split an
+  // earlier state left.
+  for (int i = 0; i < nc; ++i) {
+    l.xi[i] = fromDew ? cache->xi_ldew[i] : xi[i];
+    v.xi[i] = fromDew ? xi[i] : cache->xi_vbubble[i];
+  }
+  cache->q = 0.5;
+  l.d = 1000.0;
+  v.d = 1.0;
+  bool split = false;
+  {
+    // A flash that finds no split is an answer here, not a failure.
+    korvella::MessageHold quiet;
+    split = flash(T, p, xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache, tolerance) && cache->q > 0.0 &&
+            cache->q < 1.0;
+  }
+  if (split) {
+    // Both phases share the tangent plane, but each gives the trials of its
+    // own side (as for a split between the lines).
+    double x[PR_MAX_COMPONENTS], y[PR_MAX_COMPONENTS];
+    Mole(l.xi, x);
+    Mole(v.xi, y);
+    if (!phaseIsStable(T, p, x, true) || !phaseIsStable(T, p, y, false)) return 0;
+    // Far below the dew point the lighter phase can be a second liquid
+    // (97 % CO2 at 2 MPa and 90 K parts into a CO2-rich liquid and one of
+    // nitrogen at 850 kg/m3): two liquids are no vapour-liquid split.
+    const PR_EOS_cache& r = prCacheOf(cache)->eos_vap;
+    const double vMolar = r.Z * R * T / p;
+    return phaseIdentification(R, u, w, T, vMolar, r.aMix, r.dadT, r.bMix) < 1.0 ? kBeyondLineSplit : 0;
+  }
+  const double* z = cache->state.x;
+  return phaseIsStable(T, p, z, liquidRootStable(T, p, z)) ? kBeyondLineHomogeneous : 0;
+}
+
+bool PRModel::phasesBeyondMissingLine(double T, const char* function, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  KorvellaFullState& l = cache->state_liq;
+  KorvellaFullState& v = cache->state_vap;
+  const double p = cache->state.p;
+  c->beyondLine = phasesWithoutBound(T, p, !c->dewMissing, cache, kDifferenceFlashTolerance);
+  if (c->beyondLine == kBeyondLineHomogeneous) {
+    // A homogeneous state has no saturated feed here to pair its records with.
+    for (KorvellaFullState* r : {&l, &v}) markSideMissing(*r, r->d, r->xi, nc);
+    return true;
+  }
+  if (c->beyondLine == 0) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                   "xi={%s} at p=%g Pa, T=%.10g K, %s its %s point: neither a stable vapour-liquid split nor the "
+                   "homogeneous mixture is had there (it parts into two liquids or three phases, which are not "
+                   "computed).\n",
+                   text, p, T, c->bubbleMissing ? "below" : "above", c->bubbleMissing ? "dew" : "bubble");
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  cp_h_s_beta_kappa(p, T, l.xi, l.x, l.d, &c->eos_liq, &l.cp, &l.h, &l.s, &l.beta, &l.kappa);
+  cp_h_s_beta_kappa(p, T, v.xi, v.x, v.d, &c->eos_vap, &v.cp, &v.h, &v.s, &v.beta, &v.kappa);
+  l.T = v.T = T;
+  l.p = v.p = p;
+  return true;
+}
+
+bool PRModel::temperatureBeyondMissingLine(double p, double target, char kind, VLEFluidMixtureCache* cache,
+                                           double* Tout) {
+  PRModelCache* c = prCacheOf(cache);
+  const bool enthalpy = kind == 'h', density = kind == 'd';
+  PRModelCache* work = enthalpy || density ? c->enthalpyWork : c->entropyWork;
+  const KorvellaFullState& line = c->bubbleMissing ? cache->state_v_dew : cache->state_l_bubble;
+  InversionData data{p, cache->state_l_bubble.T, cache->state_v_dew.T, enthalpy ? target : -1e300,
+                     kind == 's' ? target : -1e300, 0, work, false, density ? target : -1e300};
+  loadComposition(cache, work);
+  copyFlashStartData(cache, nc, &work->base);
+  auto residual = [&](double T) {
+    data.flashFailed = false;
+    return enthalpy  ? specificEnthalpyResiduum(&data, T)
+           : density ? densityResiduum(&data, T)
+                     : specificEntropyResiduum(&data, T);
+  };
+  double Tlow = 0.0, Thigh = 0.0;
+  temperatureRange(&Tlow, &Thigh);
+  const bool down = c->bubbleMissing;
+  const double end = down ? Tlow : Thigh;
+  // Away from the line in doubling steps until the residual changes sign.
+  // Where the states stop being computed (two liquids, three phases) the
+  // edge is bisected: the target may lie just before it.
+  const double fLine = target - (enthalpy ? line.h : density ? line.d : line.s);
+  auto crossed = [fLine](double f) { return f == 0.0 || (f > 0.0) != (fLine > 0.0); };
+  double Tgood = line.T, fGood = fLine, Tbad = NAN, Tfar = NAN, fFar = NAN;
+  for (double step = 0.25;; step *= 2.0) {
+    const double T = down ? std::max(end, Tgood - step) : std::min(end, Tgood + step);
+    const double f = residual(T);
+    if (std::isnan(f)) {
+      Tbad = T;
+      break;
+    }
+    if (crossed(f)) {
+      Tfar = T, fFar = f;
+      break;
+    }
+    Tgood = T, fGood = f;
+    if (T == end) break;
+  }
+  for (int k = 0; std::isnan(Tfar) && !std::isnan(Tbad) && k < 60; ++k) {
+    const double T = 0.5 * (Tgood + Tbad);
+    const double f = residual(T);
+    if (std::isnan(f))
+      Tbad = T;
+    else if (crossed(f))
+      Tfar = T, fFar = f;
+    else
+      Tgood = T, fGood = f;
+  }
+  double T = Tfar;
+  int code = 0;
+  if (!std::isnan(Tfar) && fFar != 0.0) {
+    korvella::MessageHold quiet;
+    T = Tgood;
+    code = (enthalpy ? brentEnthalpyPR : density ? brentDensityPR : brentEntropyPR)
+               ->zbrentStart(&data, Tgood, fGood, std::min(Tfar, Tgood), down ? fFar : fGood,
+                             std::max(Tfar, Tgood), down ? fGood : fFar, &T, cache->callbackFunctions);
+  }
+  if (cache->nPerformanceCounters > 0) cache->performanceCounters[PR_EVALUATIONS] += data.evaluations;
+  if (std::isnan(Tfar) || code != 0 || data.flashFailed) {
+    char text[200];
+    compositionText(cache, text);
+    KORVELLA_ERROR(cache->callbackFunctions,
+                   enthalpy  ? "PRModel::computeVLEProperties_phxi"
+                   : density ? "PRModel::computeVLEProperties_pdxi"
+                             : "PRModel::computeVLEProperties_psxi",
+                   cache->mediumPointerID,
+                   "xi={%s} has no %s point at p=%g Pa, and no state %s its %s point that is computed (a "
+                   "vapour-liquid split or a homogeneous phase, not two liquids or three phases) has %s=%g.\n",
+                   text, down ? "bubble" : "dew", p, down ? "below" : "above", down ? "dew" : "bubble",
+                   enthalpy ? "h" : density ? "d" : "s", target);
+    VLEFluidMixtureCache_markFailed(cache);
+    return false;
+  }
+  *Tout = T;
+  return true;
+}
+
+bool PRModel::stateBeyondMissingLine(double p, double target, char kind, VLEFluidMixtureCache* cache) {
+  PRModelCache* c = prCacheOf(cache);
+  const char* function = kind == 'h'   ? "PRModel::computeVLEProperties_phxi"
+                         : kind == 'd' ? "PRModel::computeVLEProperties_pdxi"
+                                       : "PRModel::computeVLEProperties_psxi";
+  double T = 0.0;
+  if (!temperatureBeyondMissingLine(p, target, kind, cache, &T)) return false;
+  c->beyondLineT = T;
+  cache->state.T = T;
+  if (!phasesBeyondMissingLine(T, function, cache)) return false;
+  if (c->beyondLine != kBeyondLineSplit) return true;
+  // The split found must have the target, as between the lines.
+  const KorvellaFullState& l = cache->state_liq;
+  const KorvellaFullState& v = cache->state_vap;
+  const double q = cache->q;
+  const double vL = Korvella_calculateVolume(l.d), vV = Korvella_calculateVolume(v.d);
+  const double mixed = kind == 'h' ? (1.0 - q) * l.h + q * v.h
+                       : kind == 'd' ? (1.0 - q) * vL + q * vV
+                                     : (1.0 - q) * l.s + q * v.s;
+  const double wanted = kind == 'd' ? Korvella_calculateVolume(target) : target;
+  const double spread = kind == 'h' ? v.h - l.h : kind == 'd' ? vV - vL : v.s - l.s;
+  if (std::fabs(mixed - wanted) <= kBalanceShare * std::fabs(spread)) return true;
+  KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                 "No two-phase state at p=%g Pa has %s=%g: the split at T=%.10g K, where the search ended, "
+                 "gives %g.\n",
+                 p, kind == 'h' ? "h" : kind == 'd' ? "d" : "s", target, T, kind == 'd' ? 1.0 / mixed : mixed);
+  VLEFluidMixtureCache_markFailed(cache);
+  return false;
+}
+
+void PRModel::decideBeyondMissingLine(double y, double KorvellaFullState::*member,
+                                      VLEFluidMixtureCache* cache) const {
+  const PRModelCache* c = prCacheOf(cache);
+  if (nc < 2 || cache->skipVLE || !(c->bubbleMissing || c->dewMissing)) return;
+  // A missing line's -1 bounds nothing: on the side of the line the
+  // composition has a state is that line's one phase (a liquid below the
+  // bubble point was flashed between it and the -1 of a missing dew point),
+  // and without either line every state is homogeneous.
+  cache->twoPhase = beyondMissingLine(y, member, cache) && c->beyondLine == kBeyondLineSplit;
 }
 
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
@@ -257,9 +458,13 @@ KORVELLA_VLE_SATURATION_PROPERTIES(KORVELLA_X)
 void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.T = T;
-  if (!placeableWithOneSide(T, &KorvellaFullState::T, "T", cache)) return;
-  if (phaseRecordsWithoutFlash(T <= cache->state_l_bubble.T, cache)) return;
   PRModelCache* c = prCacheOf(cache);
+  c->beyondLine = 0;
+  if (beyondMissingLine(T, &KorvellaFullState::T, cache)) {
+    phasesBeyondMissingLine(T, "PRModel::computeVLEProperties_pTxi", cache);
+    return;
+  }
+  if (phaseRecordsWithoutFlash(T <= cache->state_l_bubble.T, cache)) return;
   KorvellaFullState& l = cache->state_liq;
   KorvellaFullState& v = cache->state_vap;
   if (!flash(T, p, cache->state.xi, &cache->q, l.xi, v.xi, &l.d, &v.d, cache)) {
@@ -272,6 +477,17 @@ void PRModel::computeVLEProperties_pTxi(double p, double T, const double*, VLEFl
   l.T = v.T = T;
   l.p = v.p = p;
 }
+
+#define KORVELLA_X(pair, member)                                                                           \
+  void PRModel::computeProperties_##pair(double p, double y, const double* xi, VLEFluidMixtureCache* cache) { \
+    decideBeyondMissingLine(y, &KorvellaFullState::member, cache);                                          \
+    VLEFluidModel::computeProperties_##pair(p, y, xi, cache);                                               \
+  }
+KORVELLA_X(pTxi, T)
+KORVELLA_X(phxi, h)
+KORVELLA_X(psxi, s)
+KORVELLA_X(pdxi, d)
+#undef KORVELLA_X
 
 bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEFluidMixtureCache* cache) {
   const bool enthalpy = kind == 'h', density = kind == 'd';
@@ -359,10 +575,13 @@ bool PRModel::twoPhaseTemperatureSearch(double p, double target, char kind, VLEF
 void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.h = h;
-  if (!placeableWithOneSide(h, &KorvellaFullState::h, "h", cache)) return;
-  if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
-      !twoPhaseTemperatureSearch(p, h, 'h', cache))
+  prCacheOf(cache)->beyondLine = 0;
+  if (beyondMissingLine(h, &KorvellaFullState::h, cache)) {
+    if (!stateBeyondMissingLine(p, h, 'h', cache)) return;
+  } else if (!phaseRecordsWithoutFlash(h <= cache->state_l_bubble.h, cache) &&
+             !twoPhaseTemperatureSearch(p, h, 'h', cache)) {
     return;
+  }
   if (cache->computeVLETransportProperties && !cache->skipVLE && !cache->computeFailed)
     computeVLETransportProperties_phxi(p, h, xi, cache);
 }
@@ -370,8 +589,11 @@ void PRModel::computeVLEProperties_phxi(double p, double h, const double* xi, VL
 void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFluidMixtureCache* cache) {
   cache->state.p = p;
   cache->state.s = s;
-  if (!placeableWithOneSide(s, &KorvellaFullState::s, "s", cache)) return;
-  if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache)) twoPhaseTemperatureSearch(p, s, 's', cache);
+  prCacheOf(cache)->beyondLine = 0;
+  if (beyondMissingLine(s, &KorvellaFullState::s, cache))
+    stateBeyondMissingLine(p, s, 's', cache);
+  else if (!phaseRecordsWithoutFlash(s <= cache->state_l_bubble.s, cache))
+    twoPhaseTemperatureSearch(p, s, 's', cache);
 }
 
 // A mixture's bubble liquid and dew vapour at p lie at different
@@ -380,7 +602,14 @@ void PRModel::computeVLEProperties_psxi(double p, double s, const double*, VLEFl
 // and s).
 void PRModel::computeVLEProperties_pdxi(double p, double d, const double* xi, VLEFluidMixtureCache* cache) {
   // Where one of the lines is missing the records stay the lines' states.
-  const PRModelCache* c = prCacheOf(cache);
+  PRModelCache* c = prCacheOf(cache);
+  c->beyondLine = 0;
+  if (beyondMissingLine(d, &KorvellaFullState::d, cache)) {
+    cache->state.p = p;
+    cache->state.d = d;
+    stateBeyondMissingLine(p, d, 'd', cache);
+    return;
+  }
   if (nc == 1 || c->bubbleMissing || c->dewMissing) return VLEFluidModel::computeVLEProperties_pdxi(p, d, xi, cache);
   cache->state.p = p;
   cache->state.d = d;

@@ -63,8 +63,10 @@ TEST(CubicMixtureSaturation, BubbleAndDewPointsInTwoOrdersAgainstAnIndependentEq
   }
 }
 
-// States on the side of the one point a pressure has are computed; the
-// others are refused, since nothing bounds the two-phase region there.
+// States on the side of the one point a pressure has are computed; below
+// the dew point, where no bubble line bounds the split, a (p, T) or (p, h)
+// state is the split at its own temperature (checked against the equation
+// written out in pr_two_phase_test.cpp), no longer a refusal.
 TEST(CubicMixtureSaturation, StatesWhereOnlyTheDewPointExists) {
   korvella::test::MessageStateGuard restore;
   Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
@@ -78,9 +80,15 @@ TEST(CubicMixtureSaturation, StatesWhereOnlyTheDewPointExists) {
   EXPECT_GT(T, Td);
   EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, probe.handle), hd + 5000.0, 1e-6);
   EXPECT_TRUE(korvella::test::recordedMessages().empty());
-  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_phxi(p, hd - 5000.0, xi, o.handle), -1.0);
-  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(p, Td - 5.0, xi, o.handle), -1.0);
-  EXPECT_TRUE(korvella::test::textsContain(korvella::test::recordedTexts(), "cannot be placed"));
+  const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, Td - 5.0, xi, o.handle);
+  EXPECT_GT(q, 0.0);
+  EXPECT_LT(q, 1.0);
+  EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, Td - 5.0, xi, o.handle),
+            Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, xi, o.handle));
+  const double T2 = Korvella_VLEFluidObjectFunctions_temperature_phxi(p, hd - 5000.0, xi, o.handle);
+  EXPECT_LT(T2, Td);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T2, xi, probe.handle), hd - 5000.0, 1e-6);
+  EXPECT_TRUE(korvella::test::recordedMessages().empty());
 }
 
 // A host's fraction may miss [0, 1] by up to 1e-12: the mixture at such a

@@ -795,14 +795,14 @@ struct IndependentPR {
   double T, p;
   double a[2][2], b[2];
   static constexpr double kR = 8.314;
-  IndependentPR(double T_, double p_) : T(T_), p(p_) {
+  IndependentPR(double T_, double p_, double omegaA = 0.45724, double omegaB = 0.07780) : T(T_), p(p_) {
     const double Tc[2] = {304.1282, 126.192}, pc[2] = {7.3773e6, 3.3958e6}, w[2] = {0.22394, 0.0372};
     double ai[2];
     for (int i = 0; i < 2; ++i) {
       const double m = 0.37464 + 1.54226 * w[i] - 0.26992 * w[i] * w[i];
       const double alpha = 1.0 + m * (1.0 - std::sqrt(T / Tc[i]));
-      ai[i] = 0.45724 * kR * kR * Tc[i] * Tc[i] / pc[i] * alpha * alpha;
-      b[i] = 0.07780 * kR * Tc[i] / pc[i];
+      ai[i] = omegaA * kR * kR * Tc[i] * Tc[i] / pc[i] * alpha * alpha;
+      b[i] = omegaB * kR * Tc[i] / pc[i];
     }
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) a[i][j] = std::sqrt(ai[i] * ai[j]) * (i == j ? 1.0 : 1.012);
@@ -846,6 +846,17 @@ struct IndependentPR {
       if (0.5 * (lo + hi) > B) found.push_back(0.5 * (lo + hi));
     }
     return found;
+  }
+  // The root of lower Gibbs energy at x.
+  double stableRoot(double x) const {
+    double Z = 0.0, best = 1e300;
+    for (double root : roots(x)) {
+      double l[2];
+      lnPhi(x, root, l);
+      const double value = x * l[0] + (1.0 - x) * l[1];
+      if (value < best) best = value, Z = root;
+    }
+    return Z;
   }
   // sum x_i (ln x_i + ln phi_i) on the root of lower Gibbs energy.
   double g(double x, double* lnphi) const {
@@ -905,13 +916,7 @@ TEST(CubicOnePhase, HomogeneousStatesAreAnsweredOnlyWhereStable) {
     double lnphi[2];
     pr.g(z, lnphi);
     // The feed's own root of lower Gibbs energy, the one a one-phase answer takes.
-    double Z = 0.0, best = 1e300;
-    for (double root : pr.roots(z)) {
-      double l[2];
-      pr.lnPhi(z, root, l);
-      const double value = z * l[0] + (1.0 - z) * l[1];
-      if (value < best) best = value, Z = root;
-    }
+    const double Z = pr.stableRoot(z);
     const bool stable = pr.lowestDistance(z, Z) > -1e-7;
     const double M = 1.0 / (c.xi / 0.0440098 + (1.0 - c.xi) / 0.0280134);
     const double d = c.p * M / (Z * IndependentPR::kR * c.T);
@@ -1038,6 +1043,203 @@ TEST(CubicTwoPhase, AnsweredSplitsAreStable) {
     }
     EXPECT_GT(phaseDistance(Tl, p, xil, dl), -1e-7) << "T=" << Tl;
     EXPECT_GT(phaseDistance(Tv, p, xiv, dv), -1e-7) << "T=" << Tv;
+  }
+}
+
+// Tests of a composition that lacks a line at p, with their messages
+// recorded.
+class CubicMissingLine : public ::testing::Test {
+ protected:
+  CubicMissingLine() {
+    Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+    Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  }
+  korvella::test::MessageStateGuard restore;
+};
+
+// The equilibrium at (T, p) of CO2 mass fraction xi by the equation written
+// out here, with the unrounded constants of its a and b (the split beside a
+// dew point moves with their fifth digit): successive substitution on the
+// K-factors from Wilson's, the Rachford-Rice sum bisected in the vapour's
+// share of the moles. False where it finds no split (the K-factors fall to 1
+// on the way). Its phases must be stable too.
+struct IndependentSplit {
+  double q, xiLiquid, xiVapour;
+};
+constexpr double kOmegaA = 0.45723552892138218, kOmegaB = 0.077796073903888455;
+bool independentSplit(double T, double p, double xi, IndependentSplit* out) {
+  const IndependentPR pr(T, p, kOmegaA, kOmegaB);
+  const double M[2] = {0.0440098, 0.02801348};
+  const double z0 = xi / M[0] / (xi / M[0] + (1.0 - xi) / M[1]);
+  const double z[2] = {z0, 1.0 - z0};
+  const double Tc[2] = {304.1282, 126.192}, pc[2] = {7.3773e6, 3.3958e6}, w[2] = {0.22394, 0.0372};
+  double K[2], x[2] = {}, y[2] = {}, V = 0.0;
+  for (int i = 0; i < 2; ++i) K[i] = pc[i] / p * std::exp(5.373 * (1.0 + w[i]) * (1.0 - Tc[i] / T));
+  for (int it = 0; it < 5000; ++it) {
+    if (!((K[0] - 1.0) * (K[1] - 1.0) < 0.0)) return false;
+    double lo = 1.0 / (1.0 - std::max(K[0], K[1])), hi = 1.0 / (1.0 - std::min(K[0], K[1]));
+    for (int b = 0; b < 200; ++b) {
+      const double mid = 0.5 * (lo + hi);
+      double sum = 0.0;
+      for (int i = 0; i < 2; ++i) sum += z[i] * (K[i] - 1.0) / (1.0 + mid * (K[i] - 1.0));
+      (sum > 0.0 ? lo : hi) = mid;
+    }
+    V = 0.5 * (lo + hi);
+    for (int i = 0; i < 2; ++i) x[i] = z[i] / (1.0 + V * (K[i] - 1.0)), y[i] = K[i] * x[i];
+    const double sx = x[0] + x[1], sy = y[0] + y[1];
+    for (int i = 0; i < 2; ++i) x[i] /= sx, y[i] /= sy;
+    const std::vector<double> rl = pr.roots(x[0]), rv = pr.roots(y[0]);
+    if (rl.empty() || rv.empty()) return false;
+    double ll[2], lv[2];
+    pr.lnPhi(x[0], rl.front(), ll);
+    pr.lnPhi(y[0], rv.back(), lv);
+    if (std::fabs(rl.front() / rv.back() - 1.0) < 1e-3) return false;
+    double change = 0.0;
+    for (int i = 0; i < 2; ++i) {
+      const double next = std::exp(ll[i] - lv[i]);
+      change = std::max(change, std::fabs(next / K[i] - 1.0));
+      K[i] = next;
+    }
+    if (change < 1e-13) break;
+  }
+  if (!(V > 0.0 && V < 1.0)) return false;
+  if (pr.lowestDistance(x[0], pr.roots(x[0]).front()) < -1e-9 ||
+      pr.lowestDistance(y[0], pr.roots(y[0]).back()) < -1e-9)
+    return false;
+  const double Ml = x[0] * M[0] + x[1] * M[1], Mv = y[0] * M[0] + y[1] * M[1];
+  out->q = V * Mv / (V * Mv + (1.0 - V) * Ml);
+  out->xiLiquid = x[0] * M[0] / Ml;
+  out->xiVapour = y[0] * M[0] / Mv;
+  return true;
+}
+
+// Without a bubble point at p nothing bounds a composition's split below its
+// dew point: 97 % CO2 at 2 MPa boils nowhere in the equation's range, and 90 %
+// at 4 MPa neither, yet below their dew points (251.97 K, 269.62 K) they part
+// into vapour and liquid, 97 % CO2 at 2 MPa down to some 116 K; further down
+// its lighter phase is a second liquid (at 90 K nearly pure nitrogen of 850
+// kg/m3). Such states were refused ("cannot be placed"); the splits answered
+// are those of the equation written out here, and where that equation has no
+// vapour-liquid split the state is still refused with a message.
+TEST_F(CubicMissingLine, SplitsBelowTheDewPointWithoutABubblePoint) {
+  struct Case {
+    double xi, p, T;
+    bool answered = true;
+  };
+  const Case cases[] = {{0.97, 2e6, 251.9}, {0.97, 2e6, 245.0}, {0.97, 2e6, 200.0}, {0.97, 2e6, 150.0},
+                        {0.97, 2e6, 120.0}, {0.9, 4e6, 265.0},  {0.9, 4e6, 200.0},  {0.97, 2e6, 90.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.xi) + " " + std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.xi};
+    Object o(kMix, {c.xi}, 2, 0), block(kMix, {c.xi}, 2, 0);
+    ASSERT_TRUE(o.handle && block.handle);
+    ASSERT_EQ(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(c.p, xi, o.handle), -1.0);
+    korvella::test::clearRecordedMessages();
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, c.T, xi, o.handle);
+    double dl, hl, pl, sl, Tl, xil, dv, hv, pv, sv, Tv, xiv;
+    Korvella_VLEFluid_VLEProperties_pTxi(c.p, c.T, xi, block.handle, &dl, &hl, &pl, &sl, &Tl, &xil, &dv, &hv, &pv,
+                                         &sv, &Tv, &xiv);
+    IndependentSplit split{};
+    const bool splits = independentSplit(c.T, c.p, c.xi, &split);
+    EXPECT_EQ(splits, c.answered) << "the equation here";
+    EXPECT_EQ(splits, c.answered) << "the equation here";
+    if (!c.answered) {
+      EXPECT_EQ(q, -1.0);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, o.handle), -1.0);
+      EXPECT_EQ(Tl, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    EXPECT_NEAR(q, split.q, 1e-7);
+    EXPECT_NEAR(xil, split.xiLiquid, 1e-7);
+    EXPECT_NEAR(xiv, split.xiVapour, 1e-7);
+    EXPECT_EQ(Tl, c.T);
+    EXPECT_EQ(Tv, c.T);
+    // The state mixes its phases.
+    double d, h, s;
+    Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, o.handle, &d, &h, &s);
+    EXPECT_NEAR(h, (1 - q) * hl + q * hv, 1e-9 * std::fabs(hv - hl));
+    EXPECT_NEAR(1.0 / d, (1 - q) / dl + q / dv, 1e-9 / dv);
+  }
+}
+
+// The same states from (p, h), (p, s) and (p, d): beyond 97 % CO2's dew point
+// at 2 MPa they were refused. Each answered temperature is where the
+// equation written out here splits the feed as answered, each input pair
+// reaches the state the others answer, and an enthalpy that only two
+// liquids have there is refused with a message.
+TEST_F(CubicMissingLine, InversePairsBelowTheDewPointWithoutABubblePoint) {
+  const double xi[1] = {0.97}, p = 2e6;
+  Object o(kMix, {0.97}, 2, 0), other(kMix, {0.97}, 2, 0);
+  ASSERT_TRUE(o.handle && other.handle);
+  const double hd = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, xi, o.handle);
+  ASSERT_GT(hd, 0.0);
+  for (double below : {1e3, 200e3, 400e3, 490e3, 600e3}) {
+    const double h = hd - below;
+    SCOPED_TRACE(h);
+    korvella::test::clearRecordedMessages();
+    double d = 0, s = 0, T = 0;
+    Korvella_VLEFluid_properties_phxi(p, h, xi, o.handle, &d, &s, &T);
+    if (below > 500e3) {
+      EXPECT_EQ(T, -1.0);
+      EXPECT_FALSE(korvella::test::recordedMessages().empty());
+      continue;
+    }
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, xi, o.handle);
+    IndependentSplit split{};
+    ASSERT_TRUE(independentSplit(T, p, 0.97, &split)) << T;
+    EXPECT_NEAR(q, split.q, 1e-7);
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    double d2 = 0, h2 = 0, T2 = 0;
+    Korvella_VLEFluid_properties_psxi(p, s, xi, other.handle, &d2, &h2, &T2);
+    EXPECT_NEAR(T2, T, 1e-8 * T);
+    EXPECT_NEAR(h2, h, 1e-6 * std::fabs(hd));
+    double h3 = 0, s3 = 0, T3 = 0;
+    Korvella_VLEFluid_properties_pdxi(p, d, xi, other.handle, &h3, &s3, &T3);
+    EXPECT_NEAR(T3, T, 1e-8 * T);
+    EXPECT_NEAR(h3, h, 1e-6 * std::fabs(hd));
+  }
+}
+
+// Where a line is missing its -1 bounds nothing. Nitrogen with 0.1 % CO2
+// has a bubble point at 3.3658 MPa (126.07 K) and no dew point: its liquid
+// below the bubble point was taken as lying between the two, flashed, and
+// refused ("pT-flash calculation failed"). Just above, at 3.3964 MPa, it has
+// neither point, and every state at that pressure was refused ("Neither a
+// bubble nor a dew point"), the compressed liquid of 100 K too. Each is the
+// homogeneous state of the equation written out here, stable by its
+// tangent plane, and (p, h) finds it again.
+TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
+  struct Case {
+    double xi, p, T;
+  };
+  const Case cases[] = {{0.001, 3365783.685, 100.0}, {0.001, 3365783.685, 120.0}, {0.001, 3396381.7, 100.0},
+                        {0.001, 3396381.7, 120.0},   {0.001, 3396381.7, 150.0}};
+  const double M[2] = {0.0440098, 0.02801348};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.xi};
+    const double z = c.xi / M[0] / (c.xi / M[0] + (1.0 - c.xi) / M[1]);
+    const IndependentPR pr(c.T, c.p, kOmegaA, kOmegaB);
+    const double Z = pr.stableRoot(z);
+    ASSERT_GT(pr.lowestDistance(z, Z), -1e-9) << "the equation here splits the feed";
+    const double Mz = z * M[0] + (1.0 - z) * M[1];
+    const double d = c.p * Mz / (Z * IndependentPR::kR * c.T);
+    Object o(kMix, {c.xi}, 2, 0), other(kMix, {c.xi}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    double dpT = 0, h = 0, s = 0;
+    Korvella_VLEFluid_properties_pTxi(c.p, c.T, xi, o.handle, &dpT, &h, &s);
+    EXPECT_NEAR(dpT, d, 1e-6 * d);
+    // One phase; below the bubble point the liquid.
+    const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, c.T, xi, o.handle);
+    EXPECT_TRUE(q == 0.0 || q == 1.0) << q;
+    if (c.p < 3.37e6) {
+      EXPECT_EQ(q, 0.0);
+    }
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, xi, other.handle), c.T, 1e-7 * c.T);
   }
 }
 
