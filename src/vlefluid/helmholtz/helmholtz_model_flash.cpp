@@ -437,6 +437,8 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     Helmholtz::setStatePointToUnset(l);
     Helmholtz::setStatePointToUnset(v);
     satTable->SetSaturationDensities_T(T, &l, &v, cache);
+    // The phase test of a (d, T) state reads the same saturation.
+    if (!cache->sampleUnstableStates) coexistenceNearCriticalEnd(true, T, l, v);
     const bool liquid = phase == DensityPhase::Liquid || (phase == DensityPhase::Any && p >= l.p);
     if (liquid) {
       dMin = 0.99 * l.d;
