@@ -4,6 +4,8 @@
 // numbered from 1 (x[1], x[2], f[1], f[2], fjac[1..2][1..2]).
 #pragma once
 
+#include <cmath>
+
 #include "foundation/callback_functions.h"
 
 namespace korvella::numerics {
@@ -70,6 +72,23 @@ struct BroydenUserData {
   BroydenUserData(const BroydenUserData&) = delete;
   BroydenUserData& operator=(const BroydenUserData&) = delete;
 };
+
+// Whether the stored evaluation of a (p, h) or (p, s) flash record (y the
+// enthalpy or entropy) meets its targets to the scales or, where the
+// residuals' rounding lies above them (a dense liquid, a high pressure, a
+// large h or s), to what T and d moved by 1e-10 of themselves change.
+inline bool flashMeetsTargets(const BroydenUserData* w, bool enthalpy, double p, double y,
+                              double yScale, double pScale) {
+  constexpr double kRelative = 1e-10;
+  const double yv = enthalpy ? w->h : w->s;
+  const double ydT = enthalpy ? w->dhdT_d : w->dsdT_d;
+  const double ydd = enthalpy ? w->dhdd_T : w->dsdd_T;
+  const double yTol =
+      std::fmax(yScale, kRelative * (std::fabs(ydT * w->T) + std::fabs(ydd * w->d)));
+  const double pTol = std::fmax(
+      pScale, kRelative * (std::fabs(w->dpdT_d * w->T) + std::fabs(w->dpdd_T * w->d)));
+  return std::fabs(yv - y) <= yTol && std::fabs(w->p - p) <= pTol;
+}
 
 // Solver record of a model: residual and Jacobian members of T, two residual
 // scales (the absolute tolerances of the equations). Only read by a solve: two

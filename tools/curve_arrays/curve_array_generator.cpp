@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "korvella/vlefluid.h"
+#include "vlefluid/core/vlefluid_mixture_cache.h"
 #include "vlefluid/interpolation/rt_curve_array_core.h"
 
 namespace curvearrays {
@@ -354,6 +355,8 @@ class Source {
   Source(const char* name, _CallbackFunctions* context) : context_(context) {
     object_ = Korvella_VLEFluid_createExternalObject(name, 1 | 4, nullptr, 1, "curve-array generator");
     if (!object_) return;
+    // A table builder's source: it samples the saturation its table ends in.
+    VLEFluidMixtureCache_sampleUnstableStates(object_);
     double d, h, p, s, T;
     Korvella_VLEFluid_criticalDataRecord_xi(nullptr, object_, &d, &h, &p, &s, &T);
     critical_ = {d, h, p, s, T};

@@ -276,6 +276,11 @@ class HelmholtzModel : public VLEFluidModel {
   void saturationFromTable(bool atTemperature, double value, VLEFluidMixtureCache* cache);
   void refineSaturation(bool atTemperature, double value, Helmholtz::StatePointData& l,
                         Helmholtz::StatePointData& v) const;
+  // The equation's own coexisting pair in place of the table's near its
+  // critical end; false (the pair unchanged) where the equation has none.
+  bool coexistenceNearCriticalEnd(bool atTemperature, double value, Helmholtz::StatePointData& l,
+                                  Helmholtz::StatePointData& v) const;
+  bool equationPair(double T, double dl, double dv, Helmholtz::StatePointData* side) const;
   void mixTwoPhaseHelmholtz(int pair, double a, double b, VLEFluidMixtureCache* cache);
   void tableSaturation_p(double p, Helmholtz::StatePointData* l,
                          Helmholtz::StatePointData* v, VLEFluidMixtureCache* cache) const;

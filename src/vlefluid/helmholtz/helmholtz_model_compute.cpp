@@ -1,6 +1,7 @@
 // The compute steps the state machine of the model core calls: saturation
 // states from the table, one-phase states through the flashes, two-phase
 // states mixed from the saturated phases, and transport properties.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/globals.h"
@@ -59,7 +60,10 @@ void HelmholtzModel::saturationFromTable(bool atTemperature, double value,
       tableSaturation_T(value, &l, &v, cache);
     else
       tableSaturation_p(value, &l, &v, cache);
-    if (exactSaturation) refineSaturation(atTemperature, value, l, v);
+    if (exactSaturation)
+      refineSaturation(atTemperature, value, l, v);
+    else if (!cache->sampleUnstableStates)
+      coexistenceNearCriticalEnd(atTemperature, value, l, v);
     copySaturated(bubble, l);
     copySaturated(dew, v);
     liq.eta = l.eta;
@@ -166,6 +170,97 @@ void HelmholtzModel::refineSaturation(bool atTemperature, double value, StatePoi
   // phase; the line's pressure is the vapour's, or the one asked for.
   l.p = v.p = atTemperature ? v.p : value;
   l.dpdT = v.dpdT = (v.s - l.s) / (1 / v.d - 1 / l.d);
+}
+
+// The table's last rows reach its critical point by a power law in the
+// densities, and the rest of a saturated state there is the equation's at the
+// law's density. Where the equation's own critical point lies elsewhere
+// (ammonia's about 0.1 K above the tabulated one) those densities are not its
+// coexisting pair but lie inside its two-phase loop, next to its spinodal:
+// ammonia's dew kappa at 0.9999 pc came out 0.0175 1/Pa against 2.6e-5 of the
+// equation's saturated vapour, and a (d, T) state between the law's liquid
+// density and the equation's was a one-phase liquid below its own saturation
+// pressure. There the saturation is the equation's pair, found by Newton steps
+// from the last solved row below (a start on both stable branches), with the
+// slopes along the line from the equation's derivatives; the table's answer
+// stands where the equation has no distinct stable pair.
+bool HelmholtzModel::coexistenceNearCriticalEnd(bool atTemperature, double value, StatePointData& l,
+                                                StatePointData& v) const {
+  const Helmholtz::SplineInterpolationForSaturationProperties& t = *satTable;
+  const int k = t.IndexOfCricondentherm, n = t.DimArraySaturation;
+  const int m = std::max(t.temperatureStencil(n), t.pressureStencil(n));
+  if (eos->coefficients.PseudoPureFluid || k != t.IndexOfCricondenbar || k - m < 1 ||
+      !(l.T > t.column(0, k - m)) || !(l.T < t.CriticalState.T))
+    return false;
+  int row = k - 1;
+  while (row > 0 && t.column(0, row) > l.T) --row;
+  // The table's own pair first: where the law follows the equation it is the
+  // closer start; the row below starts where the law lies inside the loop.
+  double starts[2][2] = {{l.d, v.d}, {t.column(5, row), t.column(6, row)}};
+  StatePointData side[2] = {l, v};
+  double T = atTemperature ? value : l.T;
+  // At a pressure the pair is found at T, and T moved along the line's
+  // slope: the Newton in T and both densities at once stalls next to the
+  // critical point where the one at T converges.
+  constexpr int kSteps = 10;
+  for (int step = 0;; ++step) {
+    bool found = false;
+    for (double* start : starts) {
+      double dl = start[0], dv = start[1];
+      if (!eos->refineCoexistence(0.0, &T, &dl, &dv) || !equationPair(T, dl, dv, side)) continue;
+      starts[0][0] = dl;
+      starts[0][1] = dv;
+      found = true;
+      break;
+    }
+    if (!found || step == kSteps) return false;
+    if (atTemperature) break;
+    const double miss = value - side[1].p;
+    if (std::fabs(miss) <= 1e-12 * value) break;
+    T += miss / side[1].dpdT;
+  }
+  if (!atTemperature) side[0].p = side[1].p = value;
+  l = side[0];
+  v = side[1];
+  return true;
+}
+
+// The saturated pair of the equation at (T, dl, dv), the result of a Newton
+// on its coexistence, into side[0] (liquid) and side[1]; false when it is no
+// stable coexisting pair of a temperature below the table's critical one.
+bool HelmholtzModel::equationPair(double T, double dl, double dv, StatePointData* side) const {
+  // Just below the table's critical pressure the equation's line can lie
+  // above the table's critical temperature (R134a's), which is no
+  // saturation of the fluid.
+  if (!(T < satTable->CriticalState.T)) return false;
+  double dpdT[2], dpdd[2], dhdT[2], dhdd[2];
+  for (int i = 0; i < 2; ++i) {
+    StatePointData& r = side[i];
+    r.T = T;
+    r.d = i == 0 ? dl : dv;
+    eos->getState(r.d, T, &r.p, &r.h, &r.s, &r.cp, &r.beta, &r.kappa, nullptr, nullptr, nullptr, nullptr,
+                  &r.cp0_R, &dhdT[i], &dhdd[i], nullptr, nullptr, &dpdT[i], &dpdd[i]);
+    if (!(dpdd[i] > 0 && r.cp > 0 && r.kappa > 0) || !std::isfinite(r.h + r.s + r.cp + r.kappa + r.beta))
+      return false;
+  }
+  // A Newton that settled on its own rounding short of the pair is no
+  // coexistence: the phases share p and g to far better than a part in 1e7.
+  const double R = eos->coefficients.specificGasConstant;
+  const double gl = side[0].h - T * side[0].s, gv = side[1].h - T * side[1].s;
+  if (!(std::fabs(side[0].p - side[1].p) <= 1e-7 * side[1].p && std::fabs(gl - gv) <= 1e-7 * R * T))
+    return false;
+  const double slope = (side[1].s - side[0].s) / (1 / side[1].d - 1 / side[0].d);
+  for (int i = 0; i < 2; ++i) {
+    StatePointData& r = side[i];
+    r.p = side[1].p;
+    r.dpdT = slope;
+    // Along the line dp = p_T dT + p_d dd with dp = slope dT.
+    const double dddT = (slope - dpdT[i]) / dpdd[i];
+    r.drhodp_sat = dddT / slope;
+    r.dhdp_sat = (dhdT[i] + dhdd[i] * dddT) / slope;
+    satTable->getOnePhaseTransportProperties_dT(r.d, T, &r);
+  }
+  return true;
 }
 
 void HelmholtzModel::setSaturationProperties_pxi(double p, const double* xi,

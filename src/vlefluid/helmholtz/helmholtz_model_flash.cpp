@@ -437,6 +437,8 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     Helmholtz::setStatePointToUnset(l);
     Helmholtz::setStatePointToUnset(v);
     satTable->SetSaturationDensities_T(T, &l, &v, cache);
+    // The phase test of a (d, T) state reads the same saturation.
+    if (!cache->sampleUnstableStates) coexistenceNearCriticalEnd(true, T, l, v);
     const bool liquid = phase == DensityPhase::Liquid || (phase == DensityPhase::Any && p >= l.p);
     if (liquid) {
       dMin = 0.99 * l.d;
@@ -1015,16 +1017,7 @@ bool HelmholtzModel::isobarSearch(bool enthalpy, double p, double y, double* T, 
 
 bool HelmholtzModel::meetsTargets(const BroydenUserData* w, bool enthalpy, double p, double y,
                                   double yScale, double pScale) const {
-  const double yv = enthalpy ? w->h : w->s;
-  const double ydT = enthalpy ? w->dhdT_d : w->dsdT_d, ydd = enthalpy ? w->dhdd_T : w->dsdd_T;
-  // The residuals of a dense liquid or a high pressure bottom out above the
-  // scales: what T and d moved by 1e-10 of themselves change is accepted too.
-  constexpr double kRelative = 1e-10;
-  const double yTol =
-      std::fmax(yScale, kRelative * (std::fabs(ydT * w->T) + std::fabs(ydd * w->d)));
-  const double pTol = std::fmax(
-      pScale, kRelative * (std::fabs(w->dpdT_d * w->T) + std::fabs(w->dpdd_T * w->d)));
-  return std::fabs(yv - y) <= yTol && std::fabs(w->p - p) <= pTol;
+  return flashMeetsTargets(w, enthalpy, p, y, yScale, pScale);
 }
 
 // Along an isobar h and s fall with density everywhere, also between the

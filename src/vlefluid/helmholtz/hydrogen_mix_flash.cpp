@@ -320,6 +320,26 @@ int HelmholtzHydrogenMixModel::plausibilityFaults(const BroydenUserData* r, doub
   return faults;
 }
 
+bool HelmholtzHydrogenMixModel::gasDensityOnIsobar(double p, double T, const double* xi, double* rho) const {
+  constexpr int kSteps = 50;
+  double d = p / (criticalRecord[0].Rs * T);
+  for (int step = 0; step < kSteps; ++step) {
+    double pressure = 0, slope = 0;
+    getState(d, T, xi, &pressure, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &slope);
+    if (!(slope > 0) || !std::isfinite(pressure)) return false;
+    const double change = (p - pressure) / slope;
+    // Newton from the ideal gas stays on the gas branch: a step that would
+    // more than halve or double the density is cut to that.
+    d = std::clamp(d + change, 0.5 * d, 2 * d);
+    if (std::fabs(change) <= 1e-12 * d) {
+      *rho = d;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool HelmholtzHydrogenMixModel::invert(bool enthalpy, double p, double y, double* T, double* rho,
                                        VLEFluidMixtureCache* cache) {
   _HelmholtzHydrogenMixModelCache* c = hydrogenCacheOf(cache);
@@ -375,6 +395,12 @@ bool HelmholtzHydrogenMixModel::invert(bool enthalpy, double p, double y, double
     int code = -1;
     solver.newt(&r, x, 2, &code, cache->callbackFunctions);
     atResult();
+    // A line search that stalls where the residuals' rounding lies above the
+    // absolute scales (h of a hot dilute gas: 1e-7 J/kg of 5.7e6) is at the
+    // root when the state meets the targets to that rounding.
+    if (code == korvella::numerics::kBroydenStalled &&
+        flashMeetsTargets(&r, enthalpy, p, y, solver.scale1, solver.scale2))
+      code = korvella::numerics::kBroydenConverged;
     return code + plausibilityFaults(&r, Tin, x[1], cache);
   };
   start(false);
@@ -383,12 +409,18 @@ bool HelmholtzHydrogenMixModel::invert(bool enthalpy, double p, double y, double
     atResult();
   } else {
     check = attempt();
-    for (int restart = 0; check != 0 && restart < 2; ++restart) {
+    for (int restart = 0; check != 0 && restart < 3; ++restart) {
       cache->performanceCounters[HYDROGEN_EVALUATIONS] += r.evaluations;
       cache->performanceCounters[HYDROGEN_RESTARTS] += 1;
       r.evaluations = 0;
       x[0] = x[1] = -1;
       start(restart == 1);
+      // The last attempt starts on the isobar itself, at the gas density of
+      // the rules' temperature. Far above the saturation line the rules'
+      // vapour density can lie an order above the isobar's (0.999 para at
+      // 1 Pa and 999 K: 3.3e-6 against 2.4e-7 kg/m3), and the Newton in T
+      // and rho from there ran out of iterations.
+      if (restart == 2 && !gasDensityOnIsobar(p, x[0], r.xi, &x[1])) break;
       check = attempt();
     }
   }

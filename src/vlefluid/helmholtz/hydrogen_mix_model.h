@@ -214,6 +214,9 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   void twoPhaseState(int pair, double a, double b, VLEFluidMixtureCache* cache);
   void compositionDerivative(bool twoPhase, VLEFluidMixtureCache* cache);
   bool invert(bool enthalpy, double p, double y, double* T, double* rho, VLEFluidMixtureCache* cache);
+  // The density of (p, T) on the gas branch, by Newton steps on p from the
+  // ideal gas; false where no such root is reached.
+  bool gasDensityOnIsobar(double p, double T, const double* xi, double* rho) const;
   void evaluateRecord(BroydenUserData* r, double rho, double T) const;
   int plausibilityFaults(const BroydenUserData* r, double Tin, double rho, VLEFluidMixtureCache* cache) const;
   // The saturation step's comparison at p' (true: the library's values were computed).

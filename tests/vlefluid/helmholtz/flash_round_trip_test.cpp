@@ -534,3 +534,113 @@ TEST_F(FlashRoundTrip, DensityStatesNextToACriticalPointAreStableOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Residual g/(R T) at (d, T) of the equation: equal in coexisting phases.
+double reducedGibbs(const Korvella::Helmholtz::HelmholtzEquationOfState& eos, double d, double T, double* p) {
+  double h = 0, s = 0;
+  eos.getState(d, T, p, &h, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr);
+  return (h - T * s) / (eos.coefficients.specificGasConstant * T);
+}
+
+}  // namespace
+
+// Next to the critical end the saturated states are the equation's own
+// coexisting pair: equal pressure and Gibbs energy by the equation, each on a
+// stable branch. Ammonia's and R134a's equations have their critical points
+// above the tabulated ones; the table's law there put the densities inside
+// the equation's loop, next to its spinodal (ammonia's dew kappa at
+// 0.9999 pc: 0.0175 1/Pa). CO2 and nitrogen, whose tables follow their
+// equations, stay where they were.
+TEST_F(FlashRoundTrip, SaturatedPhasesNextToTheCriticalEndAreTheEquationsPair) {
+  const struct {
+    const char* fluid;
+    double eps[3];
+  } fluids[] = {{"AMMONIA", {1e-4, 3e-5, 1e-5}}, {"R134A", {1e-4, 3e-5, 1e-5}},
+                {"CO2", {3e-4, 2e-4, 1e-4}},     {"NITROGEN", {3e-4, 2e-4, 1e-4}}};
+  for (const auto& f : fluids) {
+    const Korvella::Helmholtz::HelmholtzEquationOfState eos(f.fluid, "", false, 150, nullptr);
+    Object object("Korvella." + std::string(f.fluid));
+    void* o = object.handle;
+    ASSERT_NE(o, nullptr) << f.fluid;
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+    for (double eps : f.eps) {
+      for (bool atT : {true, false}) {
+        SCOPED_TRACE(std::string(f.fluid) + (atT ? " at T" : " at p") + " eps=" + std::to_string(eps));
+        double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+        if (atT) {
+          Korvella_VLEFluid_saturationProperties_Txi(Tc * (1 - eps), nullptr, o, &dl, &hl, &pl, &sl, &Tl, &dv, &hv,
+                                                     &pv, &sv, &Tv);
+        } else {
+          Korvella_VLEFluid_saturationProperties_pxi(pc * (1 - eps), nullptr, o, &dl, &hl, &pl, &sl, &Tl, &dv, &hv,
+                                                     &pv, &sv, &Tv);
+        }
+        ASSERT_GT(dl, dv);
+        double pL = 0, pV = 0;
+        const double gL = reducedGibbs(eos, dl, Tl, &pL), gV = reducedGibbs(eos, dv, Tv, &pV);
+        EXPECT_NEAR(pL, pl, 1e-7 * pl);
+        EXPECT_NEAR(pV, pl, 1e-7 * pl);
+        EXPECT_NEAR(gL, gV, 1e-7);
+        // Both phases on a stable branch, with the equation's compressibility.
+        const double d = dl / 2 + dv / 2;
+        for (auto [kappa, rho] :
+             {std::pair{Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_dTxi(d, Tl, nullptr, o), dl},
+              std::pair{Korvella_VLEFluidObjectFunctions_vapourIsothermalCompressibility_dTxi(d, Tl, nullptr, o), dv}}) {
+          double dpdd = 0;
+          eos.getState(rho, Tl, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpdd);
+          ASSERT_GT(dpdd, 0);
+          // The table's spline of 1/kappa, where it answers, is within 1 %.
+          EXPECT_NEAR(kappa, 1 / (rho * dpdd), 1e-2 / (rho * dpdd));
+        }
+      }
+    }
+  }
+  Korvella_freeAllMemory();
+}
+
+// Along an isotherm just below the critical temperature the pressure of the
+// states a (d, T) call answers never falls as the density rises: flat at the
+// saturation pressure inside the dome, rising on either side. Ammonia's
+// liquid between the table's law density and the equation's own saturated
+// liquid came out as a one-phase liquid below its saturation pressure (at
+// T_c - 0.002 K and 240 kg/m3, 11338436 Pa against 11338946 Pa), states
+// closer to the middle were refused, and the (p, T) state of that pressure
+// was the vapour.
+TEST_F(FlashRoundTrip, PressureAlongANearCriticalIsothermNeverFalls) {
+  const struct {
+    const char* medium;
+    double dT[2];
+  } cases[] = {{"Korvella.Ammonia", {0.002, 0.02}}, {"Korvella.R134a", {0.002, 0.02}},
+               {"Korvella.CO2", {0.01, 0.05}},      {"Korvella.Nitrogen", {0.005, 0.02}}};
+  for (const auto& c : cases) {
+    Object object(c.medium);
+    void* o = object.handle;
+    ASSERT_NE(o, nullptr) << c.medium;
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+    const double dc = Korvella_VLEFluidObjectFunctions_criticalDensity_xi(nullptr, o);
+    for (double dT : c.dT) {
+      const double T = Tc - dT;
+      const double ps = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, o);
+      double last = 0;
+      for (double d = 0.85 * dc; d <= 1.15 * dc; d += 0.0025 * dc) {
+        SCOPED_TRACE(std::string(c.medium) + " T=Tc-" + std::to_string(dT) + " d=" + std::to_string(d));
+        const double p = Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o);
+        ASSERT_GT(p, 0);
+        EXPECT_GE(p, last * (1 - 1e-12));
+        last = p;
+        const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(d, T, nullptr, o);
+        if (q == 0 || q == 1) {
+          // A liquid at or above its saturation pressure, a vapour at or
+          // below, and the (p, T) state of its own pressure.
+          EXPECT_GE(q == 0 ? p : ps, (q == 0 ? ps : p) * (1 - 1e-12));
+          EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o), d, 1e-6 * d);
+        }
+      }
+    }
+  }
+  Korvella_freeAllMemory();
+}

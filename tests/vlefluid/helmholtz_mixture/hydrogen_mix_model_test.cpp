@@ -511,6 +511,41 @@ TEST_F(HydrogenMix, DiluteGasStates) {
   }
 }
 
+// Hot dilute gases through (p, h) and (p, s) on fresh objects, where (p, T)
+// answers: the start rules' vapour density lay an order above the isobar's
+// (0.999 para at 1 Pa and 999 K) and the Newton ran out of iterations, and a
+// line search that stalled a rounding from the root (1e-7 J/kg of an h of
+// 5.7e6 J/kg, half para at 1 Pa and 400 K) was taken for a failure. A gas
+// that dilute is ideal (H2: 2.01588 g/mol).
+TEST_F(HydrogenMix, HotDiluteGasesAreFoundByEnthalpyAndEntropy) {
+  const struct {
+    double para, p, T;
+  } gases[] = {{0.999, 1, 999}, {0.999, 1, 995}, {0.5, 1, 400}, {0.5, 1, 399}};
+  for (const auto& k : gases) {
+    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.p) + " Pa " + std::to_string(k.T) + " K");
+    const double xi[1] = {k.para};
+    const double dIdeal = k.p * 2.01588e-3 / (8.314462618 * k.T);
+    double d, h, s;
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "hot");
+    Korvella_VLEFluid_properties_pTxi(k.p, k.T, xi, o, &d, &h, &s);
+    Korvella_VLEFluid_destroyExternalObject(o);
+    // The equations' gas constant and molar mass differ from these in the
+    // fifth digit.
+    ASSERT_NEAR(d, dIdeal, 1e-4 * dIdeal);
+    for (int pair = 0; pair < 2; ++pair) {
+      void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "hot back");
+      double dBack, yBack, TBack;
+      if (pair == 0)
+        Korvella_VLEFluid_properties_phxi(k.p, h, xi, back, &dBack, &yBack, &TBack);
+      else
+        Korvella_VLEFluid_properties_psxi(k.p, s, xi, back, &dBack, &yBack, &TBack);
+      EXPECT_NEAR(TBack, k.T, 1e-7 * k.T) << (pair == 0 ? "(p, h)" : "(p, s)");
+      EXPECT_NEAR(dBack, d, 1e-6 * d) << (pair == 0 ? "(p, h)" : "(p, s)");
+      Korvella_VLEFluid_destroyExternalObject(back);
+    }
+  }
+}
+
 TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
   struct Case {
     double para, p, T;
