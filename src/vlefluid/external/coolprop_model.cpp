@@ -751,6 +751,7 @@ VLEFluidInfoStruct CoolPropModel::getVLEFluidInfoStruct(CallbackFunctions* conte
       info.fluidConstants[4] = critical.p;
       info.fluidConstants[5] = critical.d;
     }
+    number(n.molar_mass, info.fluidConstants[0]);
     number(n.T_triple, info.fluidConstants[1], true);
     // CoolProp computes no acentric factor of a mixture.
     if (!mixture) number(n.acentric, info.fluidConstants[6]);

@@ -1031,7 +1031,8 @@ TEST_F(CoolPropLibrary, NoSaturationBelowTheTriplePoint) {
 // mixture is none of its components (CoolProp answers R410A.mix's texts
 // with R32's: CAS 75-10-5, its name, formula and literature), and a
 // temperature CoolProp gives as 0 (a cubic backend's triple point) is not
-// known (-1), while a pure fluid's are its own (water: 7732-18-5, 273.16 K).
+// known (-1), while a pure fluid's are its own (water: 7732-18-5, 273.16 K,
+// 18.015268 g/mol).
 TEST_F(CoolPropLibrary, TheInformationRecordHoldsOnlyTheMediumsOwnData) {
   const KorvellaVLEFluidInformation mix = Korvella_getVLEFluidInformation_name("COOLPROP.R410A.mix");
   EXPECT_STREQ(mix.mediumName, "R410A.MIX");
@@ -1045,6 +1046,10 @@ TEST_F(CoolPropLibrary, TheInformationRecordHoldsOnlyTheMediumsOwnData) {
   EXPECT_STREQ(water.casNumber, "7732-18-5");
   EXPECT_DOUBLE_EQ(water.fluidConstants[1], 273.16);
   EXPECT_NEAR(water.fluidConstants[3], 647.096, 1e-6);
+  EXPECT_NEAR(water.fluidConstants[0], 0.018015268, 1e-12);
+  // R410A is half R32 and half R125 by mass: 72.585 g/mol from the two
+  // molar masses (52.024 and 120.022 g/mol).
+  EXPECT_NEAR(mix.fluidConstants[0], 1 / (0.5 / 0.052024 + 0.5 / 0.120022), 2e-4);
 }
 
 // CoolProp's cubic backends flash no (p, h) and no (p, s) state ("type not
