@@ -869,6 +869,19 @@ std::string loadName(const std::string& file) {
   return "INTERPOLATION.LOADBICUBICSPLINE(FILENAME=\"" + file + "\")";
 }
 
+// A copy of the saved table file of m with the temperature node of the
+// vapour block at row r and column j set to value, written as name in folder.
+std::string withVapourNode(const TempFolder& folder, const std::string& file,
+                           const BicubicSplineInterpolationModel* m, int r, int j, double value,
+                           const char* name) {
+  std::vector<char> bytes = readBytes(file);
+  const FileLayout at(static_cast<long long>(bytes.size()), m);
+  put<double>(bytes, at.vapourBlock + 8 * (static_cast<long long>(r) * m->nStephVapour + j), value);
+  const std::string changed = folder.path().string() + "/" + name;
+  writeBytes(changed, bytes);
+  return changed;
+}
+
 TEST_F(BicubicR134a, SavedTablesLoadAgain) {
   TempFolder folder;
   RecordingContext context;
@@ -1031,12 +1044,8 @@ TEST_F(BicubicR134a, NodeWithoutDataLeavesItsCellsMissing) {
   BicubicSplineInterpolationModel* m = model();
   const std::string file = saved(folder, context);
   ASSERT_FALSE(file.empty());
-  std::vector<char> bytes = readBytes(file);
-  const FileLayout at(static_cast<long long>(bytes.size()), m);
   const int nV = m->nStephVapour, r = 10, j = nV / 2;
-  put<double>(bytes, at.vapourBlock + 8 * (static_cast<long long>(r) * nV + j), -1.0);
-  const std::string holed = folder.path().string() + "/holed.bic";
-  writeBytes(holed, bytes);
+  const std::string holed = withVapourNode(folder, file, m, r, j, -1.0, "holed.bic");
   BicubicSplineInterpolationModel* loaded = bicubicModel(loadName(holed), context);
   ASSERT_NE(loaded, nullptr);
   auto missingCells = [](const BicubicSplineInterpolationModel* t) {
@@ -1077,12 +1086,8 @@ TEST_F(BicubicR134a, StatesWithoutAPositiveTemperatureAreNoAnswer) {
   BicubicSplineInterpolationModel* m = model();
   const std::string file = saved(folder, context);
   ASSERT_FALSE(file.empty());
-  std::vector<char> bytes = readBytes(file);
-  const FileLayout at(static_cast<long long>(bytes.size()), m);
   const int nV = m->nStephVapour, r = 10, j = nV / 2;
-  put<double>(bytes, at.vapourBlock + 8 * (static_cast<long long>(r) * nV + j), -1e4);
-  const std::string damaged = folder.path().string() + "/cold.bic";
-  writeBytes(damaged, bytes);
+  const std::string damaged = withVapourNode(folder, file, m, r, j, -1e4, "cold.bic");
   Object o(loadName(damaged), context);
   ASSERT_NE(o.get(), nullptr);
   const double p = std::sqrt(m->knotsP[r] * m->knotsP[r + 1]);
