@@ -443,19 +443,29 @@ void BicubicSplineInterpolationModel::invert(int kind, double p, double x,
     // saturation temperatures of a pure medium differ by the table's accuracy).
     h = hSat[side];
   } else {
-    const char* what = kind == 0 ? "T" : kind == 1 ? "s" : "d";
-    KORVELLA_ERROR(cache->callbackFunctions,
-                   kind == 2 ? "SplineInterpolationModel::compute1PProperties_pdxi"
-                             : "SplineInterpolationModel::compute1PProperties_pTxi",
-                   cache->mediumPointerID,
-                   "could not calculate h from %s with p=%g and %s=%g, inversion failed due to "
-                   "numerical inaccuracy, using closest result.\n",
-                   what, pl, what, x);
+    // Beyond the far end of the row: the end's state is the closest result.
     h = side ? highEnthalpy : lowEnthalpy;
   }
   cache->state.p = p;
   cache->state.h = h;
   onePhase(p, h, side, hSat[side], cache, at);
+  if (!root.found && root.atHigh) {
+    // The row's end misses a target the table gave at its own edge by the
+    // rounding of its sums (or, next to the critical point, by its blend):
+    // where the end's state meets the target, nothing failed.
+    const KorvellaFullState& st = cache->state;
+    const double got = kind == 0 ? st.T : kind == 1 ? st.s : 1.0 / st.d;
+    if (!(std::fabs(got - target) <= 1e-12 * std::fabs(target))) {
+      const char* what = kind == 0 ? "T" : kind == 1 ? "s" : "d";
+      KORVELLA_ERROR(cache->callbackFunctions,
+                     kind == 2 ? "SplineInterpolationModel::compute1PProperties_pdxi"
+                               : "SplineInterpolationModel::compute1PProperties_pTxi",
+                     cache->mediumPointerID,
+                     "could not calculate h from %s with p=%g and %s=%g, inversion failed due to "
+                     "numerical inaccuracy, using closest result.\n",
+                     what, pl, what, x);
+    }
+  }
   if (kind == 0) cache->state.T = x;
   if (kind == 1) cache->state.s = x;
   if (kind == 2) cache->state.d = limited(target) ? kLimit : 1 / target;

@@ -299,6 +299,42 @@ TEST_F(BicubicR134a, InversionsAndSaturation) {
   }
 }
 
+// A state the table gives at the lowest or highest enthalpy of its grid comes
+// back by (p,T), (p,s) and (p,d) without an error: the general inversions
+// find the row's end a rounding (next to the critical pressure, the blend)
+// away from the target and take it, as the end's state meets the target. A
+// temperature truly beyond the end is still said.
+TEST_F(BicubicR134a, StatesAtTheGridsEnthalpyEndsComeBackWithoutAnError) {
+  RecordingContext context;
+  Object o(kR134a, context);
+  ASSERT_NE(o.get(), nullptr);
+  context.take();
+  std::vector<std::string> said;
+  for (int i = 0; i <= 300; i += 3) {
+    const double p = std::exp(std::log(1e5) + (std::log(6e6) - std::log(1e5)) * i / 300.0);
+    for (double h : {1.3e5, 4.6e5}) {
+      double d, s, T, d2, h2, x2;
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, o.get(), &d, &s, &T);
+      ASSERT_GT(T, 0.0) << p << " " << h;
+      // The phase call leaves the (p,T) call to the general steps.
+      int phase;
+      Korvella_VLEFluid_Cached_phase_phxi(p, h, nullptr, o.get(), &phase);
+      Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o.get(), &d2, &h2, &x2);
+      EXPECT_NEAR(h2, h, 1e-9 * h) << "(p,T) at p=" << p;
+      Korvella_VLEFluid_properties_psxi(p, s, nullptr, o.get(), &d2, &h2, &x2);
+      EXPECT_NEAR(h2, h, 1e-9 * h) << "(p,s) at p=" << p;
+      Korvella_VLEFluid_properties_pdxi(p, d, nullptr, o.get(), &h2, &x2, &d2);
+      EXPECT_NEAR(h2, h, 1e-9 * h) << "(p,d) at p=" << p;
+      for (const std::string& text : context.take()) said.push_back(text);
+    }
+  }
+  EXPECT_TRUE(said.empty()) << said.size() << " messages, the first: " << said.front();
+  double d, s, T, h;
+  Korvella_VLEFluid_properties_phxi(2e6, 4.6e5, nullptr, o.get(), &d, &s, &T);
+  Korvella_VLEFluid_properties_pTxi(2e6, T + 1.0, nullptr, o.get(), &d, &h, &s);
+  EXPECT_TRUE(mentions(context.take(), "could not calculate h from T"));
+}
+
 // The saturation step reads a saturated state from the lower edge of its
 // row's first cell alone; each of the nine quantities must be the patch's own
 // value there, which the numerics' bicubic evaluation gives independently.
