@@ -36,7 +36,7 @@ Saturation saturation(double X, double p, double T) {
     s.noSublimationTemperature = std::isnan(Ts);
   }
   const double pds = T <= Ts ? ps : p;
-  s.saturationPressureHeld = T > 553.0 && T <= Ts;
+  s.saturationPressureHeld = T > kMoistAirSaturationHoldTemperature && T <= Ts;
   s.xws = p > pds ? k * pds / (p - pds) : kMoistAirNoSaturation;
   s.xw = X / (1.0 - X);
   s.unsaturated = s.xw <= s.xws;

@@ -207,6 +207,13 @@ TEST_F(MoistAir, HeldSaturationPressureIsReportedOncePerExcursion) {
   state(object_, 101325, 600.0, 0.5);
   state(object_, 101325, 500.0, 0.5);
   EXPECT_EQ(messages(), "");
+  // A host stepping to and fro across the saturation temperature of 10 MPa
+  // (584.15 K, IF97 eq. 31) stays above 553 K: one excursion, one warning.
+  for (int step = 0; step < 6; ++step) EXPECT_GT(state(object_, 1e7, step % 2 ? 584.3 : 584.0, 0.5).rho, 0.0);
+  const std::string text = messages();
+  size_t count = 0;
+  for (size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << text;
 }
 
 TEST_F(MoistAir, InputKindsAddingUpToThree) {
