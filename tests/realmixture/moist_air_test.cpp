@@ -48,10 +48,18 @@ TEST_F(MoistAir, DryAirLimit) {
       EXPECT_EQ(s.h, Air_h_pT(p, T));
     }
     korvella::test::iapws::expectPoint(*point, {"rho"}, {s.rho}, 1e-10);
+    double h = NAN;
     for (int q = 0; q < point->count; ++q)
-      if (std::string(point->out[q].name) == "h") {
-        EXPECT_NEAR(s.h, point->out[q].value + reaction, 1e-6) << T;
-      }
+      if (std::string(point->out[q].name) == "h") h = point->out[q].value + reaction;
+    EXPECT_NEAR(s.h, h, 1e-6) << T;
+    // A trace of water whose partial pressure lies below the smallest normal
+    // double is the dry air too (it was "not finite" above the triple point).
+    if (T > kWaterMaximumTemperature) continue;
+    for (double trace : {std::numeric_limits<double>::denorm_min(), 1e-310}) {
+      const auto wet = state(object_, p, T, trace);
+      korvella::test::iapws::expectPoint(*point, {"rho"}, {wet.rho}, 1e-10);
+      EXPECT_NEAR(wet.h, h, 1e-6) << T << " K, X = " << trace;
+    }
   }
   EXPECT_EQ(messages(), "");
 }
