@@ -87,8 +87,8 @@ KORVELLA_API void Korvella_RealMixture_getComponentProperties_x1x2(int x1Id, int
  * of propIds[i] to values[i] for i < nProps. Moist air takes any kind pair
  * whose ids add up to 3 as pressure x1 (Pa) and temperature x2 (K); its
  * values are density (id 2, kg/m3) and specific enthalpy (id 3, J/kg of humid
- * air). Ids it does not compute, unknown ids and every value of a failed
- * state are -1. */
+ * air). Ids it does not compute and unknown ids are -1 at every call, said
+ * once per object; every value of a failed state is -1. */
 KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int x2Id, int xaId,
                                                                    const double* xa, void* object,
                                                                    int outputMode, double x1,

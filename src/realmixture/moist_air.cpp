@@ -36,7 +36,7 @@ Saturation saturation(double X, double p, double T) {
     s.noSublimationTemperature = std::isnan(Ts);
   }
   const double pds = T <= Ts ? ps : p;
-  s.saturationPressureHeld = T > 553.0 && T <= Ts;
+  s.saturationPressureHeld = T > kMoistAirSaturationHoldTemperature && T <= Ts;
   s.xws = p > pds ? k * pds / (p - pds) : kMoistAirNoSaturation;
   s.xw = X / (1.0 - X);
   s.unsaturated = s.xw <= s.xws;
@@ -142,9 +142,12 @@ MoistAirState MoistAir_state_pTxmass(const double* xa, double p, double T) {
   const GibbsDerivatives steam = IF97_new_g2(s.pd, T);
   const double hSteam = steam.R * T * steam.tau * steam.g_t;
   const bool ice = T < kMoistAirTriplePointTemperature;
+  // pi gamma_pi = 1 + pi gamma^r_pi, whose ideal-gas limit 1 stands where a
+  // trace of water gives a partial pressure so small that 1/pi overflows.
+  const double piGammaPi = steam.pi * steam.g_p;
   // Vapour below the triple point counts as an ideal gas in the density.
   const double rhoSteam = ice ? s.pd / (kMoistAirSteamGasConstant * T)
-                              : s.pd / (steam.R * T * steam.pi * steam.g_p);
+                              : s.pd / (steam.R * T * (std::isfinite(piGammaPi) ? piGammaPi : 1.0));
   const double rhoGas = rhoSteam + air.rho;
   if (s.unsaturated) {
     double h = (air.h + s.xw * hSteam) / (1.0 + s.xw);

@@ -13,6 +13,9 @@ inline constexpr double kMoistAirSteamGasConstant = 461.51805;
 inline constexpr double kMoistAirTriplePointTemperature = 273.16;
 // At and above this temperature the dissociation enthalpy joins the unsaturated state.
 inline constexpr double kMoistAirDissociationTemperature = 773.15;
+// Above this temperature the saturation pressure over liquid water is held at
+// its value here.
+inline constexpr double kMoistAirSaturationHoldTemperature = 553.0;
 // Humidity ratio standing for "cannot saturate".
 inline constexpr double kMoistAirNoSaturation = 1e60;
 

@@ -160,9 +160,12 @@ void RealMixture_MoistAir_computeState_x1x2xa(const double* xa, RealMixtureCache
                    failureText(state.failure));
     return;
   }
-  if (!state.saturationPressureHeld) {
+  // The excursion ends where T returns below the hold, not where T passes the
+  // saturation temperature of p: a host stepping across that at a high
+  // pressure would hear the warning at every crossing.
+  if (T <= korvella::realmixture::kMoistAirSaturationHoldTemperature) {
     object->rangeWarningGiven = 0;
-  } else if (!object->rangeWarningGiven) {
+  } else if (state.saturationPressureHeld && !object->rangeWarningGiven) {
     object->rangeWarningGiven = 1;
     KORVELLA_WARNING(context, kCompute, id,
                      "Above 553 K the saturation pressure of water is held at its 553 K value "

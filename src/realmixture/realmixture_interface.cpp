@@ -29,6 +29,10 @@ constexpr const char* kInformation = "Korvella_getRealMixtureInformation_pointer
 constexpr const char* kInformationByName = "Korvella_getRealMixtureInformation_name";
 constexpr const char* kValidity = "Korvella_RealMixture_isMediumValid_getInfo_errorInterface";
 
+// Bits of RealMixtureCache::unavailableValuesSaid.
+constexpr int kUnknownIdSaid = 1;
+constexpr int kNotComputedSaid = 2;
+
 void releaseObjectBlock(void* object) { std::free(object); }
 
 void reportException(CallbackFunctions* context, const char* functionName, const char* what) {
@@ -319,8 +323,10 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
     const DataStruct_Inputs& in = cache->inputs;
     // A host asks one state for one value per call: the same inputs again
     // read the answer back, and a failed state is reported once.
+    const bool sameComposition = xa ? !in.xaChanged && !cache->answeredWithoutComposition
+                                    : cache->answeredWithoutComposition != 0;
     const bool repeated = cache->answered && !in.x1IdChanged && !in.x2IdChanged && !in.xaIdChanged &&
-                          !in.x1Changed && !in.x2Changed && !in.xaChanged;
+                          !in.x1Changed && !in.x2Changed && sameComposition;
     if (!repeated) {
       cache->answered = 0;
       // The model computes from mass fractions: a composition of another
@@ -337,6 +343,7 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
         cache->main.value[KORVELLA_REALMIXTURE_SPECIFIC_ENTHALPY] = -1.0;
       }
       cache->answered = 1;
+      cache->answeredWithoutComposition = xa ? 0 : 1;
     }
     if (!writes) return;
     if (!values || !propIds) {
@@ -358,15 +365,20 @@ KORVELLA_API void Korvella_RealMixture_getMixtureProperties_x1x2xa(int x1Id, int
           break;
       }
     }
-    if (unknown)
+    // Such ids stay what they are at every state: said once per object.
+    if (unknown && !(cache->unavailableValuesSaid & kUnknownIdSaid)) {
+      cache->unavailableValuesSaid |= kUnknownIdSaid;
       KORVELLA_ERROR(context, kMixtureProperties, instance,
                      "%d requested property id(s) are unknown, the first %d; their values are -1.\n",
                      unknown, unknownId);
-    if (notComputed)
+    }
+    if (notComputed && !(cache->unavailableValuesSaid & kNotComputedSaid)) {
+      cache->unavailableValuesSaid |= kNotComputedSaid;
       KORVELLA_ERROR(context, kMixtureProperties, instance,
                      "%d requested value(s) are not computed by this model, the first with id %d; "
                      "they are -1.\n",
                      notComputed, notComputedId);
+    }
   } catch (const std::exception& e) {
     if (writes) fill(values, nProps, -1.0);
     reportException(context, kMixtureProperties, e.what());

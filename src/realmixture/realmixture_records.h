@@ -69,11 +69,18 @@ struct RealMixtureCache {
   // Set while the requests stay outside the range of one of the model's
   // equations, so that the warning comes once per excursion.
   int rangeWarningGiven;
+  // Bits of the kinds of value the model can never give (unknown property
+  // ids, values it does not compute) already reported for this object: a
+  // host asks them at every state, and hears of them once.
+  int unavailableValuesSaid;
   // The medium name the object was made with (cut to fit), for messages.
   char mediumName[128];
   // Set once a request was answered (values or -1): the same inputs again
   // read it back without computing or reporting anew.
   int answered;
+  // Set when the request answered had no composition vector: the change
+  // flags call a missing vector changed, so a repeat is told by this.
+  int answeredWithoutComposition;
 };
 
 typedef RealMixtureCache* (*RealMixtureObjectConstructor)(RealMixtureModel* model, int instanceId,

@@ -261,6 +261,18 @@ TEST(RealMixtureBadInput, AFailedStateAskedAgainIsReportedOnce) {
       EXPECT_TRUE(context.take().empty());
     }
   }
+  // A request without a composition vector, asked again; the state asked
+  // next with the earlier composition is computed, not read back from it.
+  for (int round = 0; round < 2; ++round) {
+    for (int pass = 0; pass < 3; ++pass) {
+      double value = 0;
+      Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, 1, nullptr, object, 0, 101325, 293.15, 1, ids, &value);
+      EXPECT_EQ(value, -1.0);
+    }
+    EXPECT_EQ(context.take().size(), 1u);
+    EXPECT_GT(ask(object, valid, ids[0]), 0.0);
+    EXPECT_TRUE(context.take().empty());
+  }
   // Values read back for a repeated state are those of the state: against a
   // fresh object at each state, in an order that returns to earlier ones.
   for (const State& s : {valid, other, valid, valid, other}) {

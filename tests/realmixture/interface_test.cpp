@@ -15,6 +15,7 @@ namespace {
 using korvella::test::clearRecordedMessages;
 using korvella::test::kMoistAir;
 using korvella::test::MoistAirObjects;
+using korvella::test::recordedTexts;
 
 using RealMixtureInterface = MoistAirObjects;
 
@@ -170,6 +171,31 @@ TEST_F(RealMixtureInterface, WhatARequestWrites) {
   // The empty per-component function reads and writes nothing.
   Korvella_RealMixture_getComponentProperties_x1x2(1, 2, object_, 0, 1e5, 300, 2, ids, untouched);
   EXPECT_EQ(untouched[0], 42);
+}
+
+// Ids the model never answers stay so at every state of a host loop: -1
+// each time, said once per object.
+TEST_F(RealMixtureInterface, IdsWithoutValuesAreSaidOncePerObject) {
+  const int ids[3] = {KORVELLA_REALMIXTURE_DENSITY, 5, 9};
+  const char* unknown = "requested property id(s) are unknown";
+  const char* notComputed = "requested value(s) are not computed by this model";
+  void* second = create(kMoistAir);
+  ASSERT_NE(second, nullptr);
+  for (void* object : {object_, second}) {
+    clearRecordedMessages();
+    for (double T : {280.0, 290.0, 300.0, 290.0}) {
+      const double xa[2] = {0.005, 0.995};
+      double values[3] = {0, 0, 0};
+      Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, 1, xa, object, 0, 101325, T, 3, ids, values);
+      EXPECT_GT(values[0], 1.0) << T;
+      EXPECT_EQ(values[1], -1.0) << T;
+      EXPECT_EQ(values[2], -1.0) << T;
+    }
+    const std::vector<std::string> texts = recordedTexts();
+    ASSERT_EQ(texts.size(), 2u) << messages();
+    EXPECT_NE(texts[0].find(unknown), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find(notComputed), std::string::npos) << texts[1];
+  }
 }
 
 TEST_F(RealMixtureInterface, NullDestroyedAndForeignPointers) {

@@ -48,10 +48,18 @@ TEST_F(MoistAir, DryAirLimit) {
       EXPECT_EQ(s.h, Air_h_pT(p, T));
     }
     korvella::test::iapws::expectPoint(*point, {"rho"}, {s.rho}, 1e-10);
+    double h = NAN;
     for (int q = 0; q < point->count; ++q)
-      if (std::string(point->out[q].name) == "h") {
-        EXPECT_NEAR(s.h, point->out[q].value + reaction, 1e-6) << T;
-      }
+      if (std::string(point->out[q].name) == "h") h = point->out[q].value + reaction;
+    EXPECT_NEAR(s.h, h, 1e-6) << T;
+    // A trace of water whose partial pressure lies below the smallest normal
+    // double is the dry air too (it was "not finite" above the triple point).
+    if (T > kWaterMaximumTemperature) continue;
+    for (double trace : {std::numeric_limits<double>::denorm_min(), 1e-310}) {
+      const auto wet = state(object_, p, T, trace);
+      korvella::test::iapws::expectPoint(*point, {"rho"}, {wet.rho}, 1e-10);
+      EXPECT_NEAR(wet.h, h, 1e-6) << T << " K, X = " << trace;
+    }
   }
   EXPECT_EQ(messages(), "");
 }
@@ -207,6 +215,13 @@ TEST_F(MoistAir, HeldSaturationPressureIsReportedOncePerExcursion) {
   state(object_, 101325, 600.0, 0.5);
   state(object_, 101325, 500.0, 0.5);
   EXPECT_EQ(messages(), "");
+  // A host stepping to and fro across the saturation temperature of 10 MPa
+  // (584.15 K, IF97 eq. 31) stays above 553 K: one excursion, one warning.
+  for (int step = 0; step < 6; ++step) EXPECT_GT(state(object_, 1e7, step % 2 ? 584.3 : 584.0, 0.5).rho, 0.0);
+  const std::string text = messages();
+  size_t count = 0;
+  for (size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << text;
 }
 
 TEST_F(MoistAir, InputKindsAddingUpToThree) {
