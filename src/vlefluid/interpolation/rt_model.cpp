@@ -176,6 +176,21 @@ bool RTModel::beyondIsobars(const char* operation, double p, VLEFluidMixtureCach
   return true;
 }
 
+// The (p, T), (p, s) and (d, T) searches answer enthalpies within a tenth of
+// the fitted range beyond its ends; further out the curves only extrapolate
+// (R134a at 1 kPa and -1e6 J/kg came out at 7632 K with a negative cp).
+bool RTModel::beyondEnthalpies(const char* operation, double h, VLEFluidMixtureCache* cache) {
+  double low, high;
+  RTCurveArrayCoreModel_enthalpyRange(coreOf(cache), &low, &high);
+  if (h >= low && h <= high) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
+                 "The specific enthalpy %g J/kg lies outside the curve arrays' enthalpies, %g J/kg "
+                 "to %g J/kg.\n",
+                 h, low, high);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 // ---- saturation -----------------------------------------------------------------
 
 namespace {
@@ -249,7 +264,8 @@ void RTModel::computeSaturationProperties_Txi(double T, const double*,
 void RTModel::compute1PProperties_phxi(double p, double h, const double*,
                                        VLEFluidMixtureCache* cache) {
   if (refuse("RTModel::compute1PProperties_phxi", "pressure", p, cache) ||
-      beyondIsobars("RTModel::compute1PProperties_phxi", p, cache))
+      beyondIsobars("RTModel::compute1PProperties_phxi", p, cache) ||
+      beyondEnthalpies("RTModel::compute1PProperties_phxi", h, cache))
     return;
   cache->state.p = p;
   cache->state.h = h;
