@@ -225,11 +225,18 @@ void saturationInto(VLEFluidMixtureCache* cache, RTRefrigerant* r) {
 // Below the triple point the curves only extrapolate (R134a's bubble pressure
 // at 50 K came out at -88 kPa): a host asking for the saturation line there is
 // told there is none, as the equation the curves were made from tells it.
+// The lines read in p and those read in T agree to their accuracy only
+// (R134a at 116 kPa: 27 Pa apart), so the saturated states of a pressure are
+// not those of the temperature they gave: held for it, a request at that
+// temperature answered the earlier pressure, one on a fresh object the line's.
+// Held states are kept only when the core last read its lines at that input.
 void RTModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  if (coreOf(cache)->satP != p && cache->validityLevel > 1) cache->validityLevel = 1;
   requestSaturationAboveTriplePoint(true, p, xi, cache, &RTVLEFluidCache_of(cache)->saturationRequested);
 }
 
 void RTModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (coreOf(cache)->satT != T && cache->validityLevel > 1) cache->validityLevel = 1;
   requestSaturationAboveTriplePoint(false, T, xi, cache, &RTVLEFluidCache_of(cache)->saturationRequested);
 }
 

@@ -578,6 +578,25 @@ TEST(CurveArrayModel, PressuresBeyondTheIsobarsAreRefused) {
   }
 }
 
+// The lines read in p and those read in T agree to their accuracy only
+// (R134a's at 116 kPa: 27 Pa apart). A saturation at the temperature that one
+// at p gave answered that p from the states held for it, on a fresh object
+// the line's pressure; now both give the line's (R134a at 250.1163 K:
+// 116211.7 Pa by its equation), and the same holds the other way round.
+TEST(CurveArrayModel, SaturationDoesNotDependOnTheRequestBefore) {
+  Object r134a("VIVADIDAZA.R134a"), fresh("VIVADIDAZA.R134a"), source("KORVELLA.R134A");
+  void* o = r134a.get();
+  const double T = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(116183, nullptr, o);
+  const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, o);
+  EXPECT_EQ(p, Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, fresh.get()));
+  const double pEquation = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, source.get());
+  EXPECT_NEAR(p, pEquation, 2e-5 * pEquation);
+  const double pAt = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(282.25, nullptr, o);
+  const double TAt = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(pAt, nullptr, o);
+  Object other("VIVADIDAZA.R134a");
+  EXPECT_EQ(TAt, Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(pAt, nullptr, other.get()));
+}
+
 // The (p, T), (p, s) and (d, T) searches answer enthalpies up to a tenth of
 // the fitted range beyond its ends; further out the curves only extrapolate,
 // and (p, h) answered them: R134a at 1 kPa and -1e6 J/kg came out at 7632 K
