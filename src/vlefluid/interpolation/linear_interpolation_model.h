@@ -73,6 +73,8 @@ class LinearInterpolationModel : public VLEFluidModel, public LinearTableData {
 #undef KORVELLA_X
   void setSaturationProperties_Txi(double T, const double* xi,
                                    VLEFluidMixtureCache* cache) override;
+  // Below this temperature one of the lines lies below the grid (-1 without a table).
+  double lowestSaturationTemperature() const;
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
   void computeSaturationProperties_pxi(double p, const double* xi,
                                        VLEFluidMixtureCache* cache) override;

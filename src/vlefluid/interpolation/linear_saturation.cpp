@@ -195,7 +195,16 @@ bool LinearInterpolationModel::saturatedRecord(double p, PressureCell cell, bool
 // extrapolate the first interval (R134a from 5e4 Pa: 15.0 kPa at 220 K, where
 // it boils at 24.4 kPa): a host asking for the saturation there is told the
 // table has none, as the curves and equations it may stand for tell it. A
-// state's phase test still reads the extrapolation.
+// blend's dew line starts higher, at the dew temperature of that pressure,
+// and below it would be extrapolated the same way (R407C from 1e5 Pa: 68.2 kPa
+// at 230 K, where it condenses at 72.9 kPa). A state's phase test still reads
+// the extrapolation.
+double LinearInterpolationModel::lowestSaturationTemperature() const {
+  if (!TTriple) return -1;
+  // A pure medium's two lines are one; its dew node may lie a rounding above.
+  return twoSaturationLines() ? std::max(TTriple[0], TR[0][0]) : TTriple[0];
+}
+
 void LinearInterpolationModel::setSaturationProperties_Txi(double T, const double* xi,
                                                            VLEFluidMixtureCache* cache) {
   // Set for this call alone, whichever way it ends.
@@ -204,7 +213,7 @@ void LinearInterpolationModel::setSaturationProperties_Txi(double T, const doubl
     explicit Request(bool& f) : flag(f) { flag = true; }
     ~Request() { flag = false; }
   };
-  if (TTriple && T < TTriple[0] && cache->validityLevel > 1) cache->validityLevel = 1;
+  if (T < lowestSaturationTemperature() && cache->validityLevel > 1) cache->validityLevel = 1;
   Request request(reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested);
   VLEFluidModel::setSaturationProperties_Txi(T, xi, cache);
 }
@@ -214,13 +223,13 @@ void LinearInterpolationModel::computeSaturationProperties_Txi(double T, const d
   KorvellaFullState& b = cache->state_l_bubble;
   KorvellaFullState& d = cache->state_v_dew;
   int* hint = hintOf(cache);
-  if (reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested && TTriple &&
-      T < TTriple[0]) {
+  if (reinterpret_cast<LinearInterpolationCache*>(cache)->saturationRequested &&
+      T < lowestSaturationTemperature()) {
     KORVELLA_ERROR(cache->callbackFunctions, "LinearInterpolationModel::computeSaturationProperties_Txi",
                    cache->mediumPointerID,
                    "LinearInterpolationModel::computeSaturationProperties_Txi: T=%g lies below the "
                    "saturation temperatures of the table (%g K at its lowest pressure, %g Pa).\n",
-                   T, TTriple[0], p_min);
+                   T, lowestSaturationTemperature(), p_min);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }

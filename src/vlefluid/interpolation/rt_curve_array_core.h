@@ -205,6 +205,8 @@ struct InternalSolver;
 // (p, T) and (p, s) searches may answer, hMin - (hMax - hMin) / 10 to
 // hMax + (hMax - hMin) / 10; beyond them the curves only extrapolate.
 bool RTCurveArrayCoreModel_withinTables(const RTRefrigerant* record, double p, double h);
+// The enthalpies of that range.
+void RTCurveArrayCoreModel_enthalpyRange(const RTRefrigerant* record, double* low, double* high);
 void RTCurveArrayCoreModel_specificEnthalpy_pT(double* h, RTRefrigerant* record, double p,
                                                double T);
 void RTCurveArrayCoreModel_specificEnthalpy_ps(double* h, RTRefrigerant* record, double p,

@@ -69,6 +69,12 @@ double temperatureOfEnthalpy(double p, double h, void* context) {
 
 }  // namespace
 
+void RTCurveArrayCoreModel_enthalpyRange(const RTRefrigerant* r, double* low, double* high) {
+  const EnthalpyRange range = searchRange(r);
+  *low = range.low;
+  *high = range.high;
+}
+
 bool RTCurveArrayCoreModel_withinTables(const RTRefrigerant* r, double p, double h) {
   const EnthalpyRange range = searchRange(r);
   return p >= r->pressure[0] && p <= r->pressure[r->general->numberOfIsobars - 1] &&

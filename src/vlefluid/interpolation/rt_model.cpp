@@ -176,6 +176,21 @@ bool RTModel::beyondIsobars(const char* operation, double p, VLEFluidMixtureCach
   return true;
 }
 
+// The (p, T), (p, s) and (d, T) searches answer enthalpies within a tenth of
+// the fitted range beyond its ends; further out the curves only extrapolate
+// (R134a at 1 kPa and -1e6 J/kg came out at 7632 K with a negative cp).
+bool RTModel::beyondEnthalpies(const char* operation, double h, VLEFluidMixtureCache* cache) {
+  double low, high;
+  RTCurveArrayCoreModel_enthalpyRange(coreOf(cache), &low, &high);
+  if (h >= low && h <= high) return false;
+  KORVELLA_ERROR(cache->callbackFunctions, operation, cache->mediumPointerID,
+                 "The specific enthalpy %g J/kg lies outside the curve arrays' enthalpies, %g J/kg "
+                 "to %g J/kg.\n",
+                 h, low, high);
+  VLEFluidMixtureCache_markFailed(cache);
+  return true;
+}
+
 // ---- saturation -----------------------------------------------------------------
 
 namespace {
@@ -210,11 +225,18 @@ void saturationInto(VLEFluidMixtureCache* cache, RTRefrigerant* r) {
 // Below the triple point the curves only extrapolate (R134a's bubble pressure
 // at 50 K came out at -88 kPa): a host asking for the saturation line there is
 // told there is none, as the equation the curves were made from tells it.
+// The lines read in p and those read in T agree to their accuracy only
+// (R134a at 116 kPa: 27 Pa apart), so the saturated states of a pressure are
+// not those of the temperature they gave: held for it, a request at that
+// temperature answered the earlier pressure, one on a fresh object the line's.
+// Held states are kept only when the core last read its lines at that input.
 void RTModel::setSaturationProperties_pxi(double p, const double* xi, VLEFluidMixtureCache* cache) {
+  if (coreOf(cache)->satP != p && cache->validityLevel > 1) cache->validityLevel = 1;
   requestSaturationAboveTriplePoint(true, p, xi, cache, &RTVLEFluidCache_of(cache)->saturationRequested);
 }
 
 void RTModel::setSaturationProperties_Txi(double T, const double* xi, VLEFluidMixtureCache* cache) {
+  if (coreOf(cache)->satT != T && cache->validityLevel > 1) cache->validityLevel = 1;
   requestSaturationAboveTriplePoint(false, T, xi, cache, &RTVLEFluidCache_of(cache)->saturationRequested);
 }
 
@@ -249,7 +271,8 @@ void RTModel::computeSaturationProperties_Txi(double T, const double*,
 void RTModel::compute1PProperties_phxi(double p, double h, const double*,
                                        VLEFluidMixtureCache* cache) {
   if (refuse("RTModel::compute1PProperties_phxi", "pressure", p, cache) ||
-      beyondIsobars("RTModel::compute1PProperties_phxi", p, cache))
+      beyondIsobars("RTModel::compute1PProperties_phxi", p, cache) ||
+      beyondEnthalpies("RTModel::compute1PProperties_phxi", h, cache))
     return;
   cache->state.p = p;
   cache->state.h = h;

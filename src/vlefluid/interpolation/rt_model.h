@@ -61,6 +61,8 @@ class RTModel : public VLEFluidModel {
   bool belowTriplePoint(bool atPressure, double value, VLEFluidMixtureCache* cache);
   // Refused with an error: a pressure outside the curve arrays' isobars.
   bool beyondIsobars(const char* operation, double p, VLEFluidMixtureCache* cache);
+  // Refused with an error: an enthalpy beyond those the curve arrays' searches answer.
+  bool beyondEnthalpies(const char* operation, double h, VLEFluidMixtureCache* cache);
   // A blend's states of T from their d (volume), h or s: y is the input as given.
   void twoPhaseOfT(RTGlideQuantity which, double y, double T, const double* xi,
                    VLEFluidMixtureCache* cache);

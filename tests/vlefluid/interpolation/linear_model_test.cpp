@@ -693,6 +693,41 @@ TEST_F(LinearR134a, NoSaturationAndNoTwoPhaseStatesBelowTheLowestPressure) {
   }
 }
 
+// A blend condenses at its lowest pressure at a higher temperature than it
+// boils there (R407C at 1e5 Pa: 229.25 K and 236.25 K). Between the two its
+// dew pressure lies below the grid, where the dew line only extrapolated the
+// first interval (68.2 kPa at 230 K, where the blend condenses at 72.9 kPa);
+// the saturation there is refused as below the bubble temperature, and from
+// the dew temperature up both lines stand inside the grid.
+TEST(LinearModel, ABlendsDewLineEndsAtItsLowestPressure) {
+  RecordingContext context;
+  Object table("INTERPOLATION.CREATELINEAR(P=[1e5, 4e6, 60], H=[1e5, 4.8e5, 120], "
+               "MEDIUMNAME=R407CPPF)",
+               context);
+  Object source("Korvella.R407CPPF", context);
+  void* f = table.get();
+  ASSERT_NE(f, nullptr);
+  const double Tdew = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(1e5, nullptr, source.get());
+  const double Tbubble =
+      Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(1e5, nullptr, source.get());
+  ASSERT_GT(Tdew, Tbubble + 5);
+  context.take();
+  for (double T : {Tbubble + 0.5, 0.5 * (Tbubble + Tdew), Tdew - 0.05}) {
+    SCOPED_TRACE(T);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, f), -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, f), -1);
+    EXPECT_TRUE(mentions(context.take(), "below the saturation temperatures of the table"));
+  }
+  for (double T : {Tdew + 0.05, Tdew + 3}) {
+    SCOPED_TRACE(T);
+    const double pd = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, f);
+    EXPECT_GE(pd, 1e5 * (1 - 1e-9));
+    const double sourcePd = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, source.get());
+    EXPECT_NEAR(pd, sourcePd, 5e-3 * sourcePd);
+    EXPECT_TRUE(context.take().empty());
+  }
+}
+
 // ---- near-critical rule and tables above p_c ---------------------------------------------
 
 TEST(LinearModel, CutOffPointsAndTablesAboveTheCriticalPressure) {

@@ -578,6 +578,50 @@ TEST(CurveArrayModel, PressuresBeyondTheIsobarsAreRefused) {
   }
 }
 
+// The lines read in p and those read in T agree to their accuracy only
+// (R134a's at 116 kPa: 27 Pa apart). A saturation at the temperature that one
+// at p gave answered that p from the states held for it, on a fresh object
+// the line's pressure; now both give the line's (R134a at 250.1163 K:
+// 116211.7 Pa by its equation), and the same holds the other way round.
+TEST(CurveArrayModel, SaturationDoesNotDependOnTheRequestBefore) {
+  Object r134a("VIVADIDAZA.R134a"), fresh("VIVADIDAZA.R134a"), source("KORVELLA.R134A");
+  void* o = r134a.get();
+  const double T = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(116183, nullptr, o);
+  const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, o);
+  EXPECT_EQ(p, Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, fresh.get()));
+  const double pEquation = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, source.get());
+  EXPECT_NEAR(p, pEquation, 2e-5 * pEquation);
+  const double pAt = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(282.25, nullptr, o);
+  const double TAt = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(pAt, nullptr, o);
+  Object other("VIVADIDAZA.R134a");
+  EXPECT_EQ(TAt, Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(pAt, nullptr, other.get()));
+}
+
+// The (p, T), (p, s) and (d, T) searches answer enthalpies up to a tenth of
+// the fitted range beyond its ends; further out the curves only extrapolate,
+// and (p, h) answered them: R134a at 1 kPa and -1e6 J/kg came out at 7632 K
+// with a negative cp, at 3e6 J/kg at 2656 K. Such states are refused with an
+// error; a state inside stands (the vapour at 1 kPa and 300 K is an ideal gas,
+// R = 81.49 J/(kg K)).
+TEST(CurveArrayModel, EnthalpiesBeyondTheTablesAreRefused) {
+  RecordingContext context;
+  Object r134a("VIVADIDAZA.R134a");
+  void* o = r134a.get();
+  for (double h : {-1e6, -2e5, 1e6, 3e6}) {
+    SCOPED_TRACE(h);
+    double d, s, T;
+    Korvella_VLEFluid_properties_phxi(1e3, h, nullptr, o, &d, &s, &T);
+    EXPECT_EQ(d, -1);
+    EXPECT_EQ(T, -1);
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(1e3, h, nullptr, o), -1);
+    EXPECT_TRUE(mentions(context.take(), "outside the curve arrays' enthalpies"));
+  }
+  const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(1e3, 300, nullptr, o);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(1e3, h, nullptr, o), 300, 1e-6);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(1e3, h, nullptr, o), 1e3 / (81.49 * 300), 5e-5);
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST(CurveArrayModel, VolumeTemperatureSearchStartsAndEnds) {
   Object co2("VIVADIDAZA.CO2");
   RTRefrigerant* r = co2.core();
