@@ -267,6 +267,28 @@ TEST(Catalogues, RefpropFolderIsListedFromTheDataPathInForceWhenTheListIsBuilt) 
   Korvella_setDataPaths(nullptr, -1);
 }
 
+// A coefficient file may be called anything, but the medium-name grammar
+// splits a name at '|' and reads '(' as the start of its options: such a file
+// cannot be named, so the catalogue must not offer it.
+TEST(Catalogues, UserFluidsAreListedOnlyWhenTheirNameCanBeWritten) {
+  TempFolder folder;
+  const std::filesystem::path neon =
+      std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "src/vlefluid/helmholtz/generated/fluids/VLEFluid_NEON.json";
+  for (const char* part : {"MINE", "A|B", "R134a(mod)", "MY NEON"})
+    std::filesystem::copy_file(neon, folder.path() / (std::string("VLEFluid_") + part + ".json"));
+  DataFolder data(folder);
+  std::vector<std::string> users;
+  for (const std::string& name : vleNames())
+    if (name.rfind("Korvella.User_", 0) == 0) users.push_back(name);
+  std::sort(users.begin(), users.end());
+  EXPECT_EQ(users, (std::vector<std::string>{"Korvella.User_MINE", "Korvella.User_MY NEON"}));
+  for (const std::string& name : users) {
+    int nc = 0;
+    EXPECT_EQ(Korvella_VLEFluid_isValid(name.c_str(), &nc), 1) << name;
+  }
+  Korvella_freeAllMemory();
+}
+
 TEST(Catalogues, WaterAmmoniaIsListedWhereItsMixtureTableIs) {
   const std::string name = "Korvella.Water|Korvella.Ammonia";
   TempFolder withTable, withoutTable;
