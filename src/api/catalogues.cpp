@@ -186,6 +186,26 @@ int buildLiquidMixtureInfo(CallbackFunctions* context) {
 
 // ---- VLE fluids ---------------------------------------------------------------------------------
 
+// Whether "<library>.<medium>" reads back as that one medium without options.
+// A fluid or coefficient file of the data folder may be called anything, but
+// a '|' splits a medium name and a '(' opens its options: such a file cannot
+// be named, and a catalogue entry for it would only fail.
+bool namesOneMedium(const char* library, const char* medium) {
+  CallbackFunctions quiet;  // the parser's complaints are not the host's
+  CallbackFunctions_initialize(&quiet);
+  const std::string complete = std::string(library) + "." + medium;
+  Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(complete.c_str(), &quiet);
+  bool one = false;
+  if (info && Korvella_CMediumMixtureInformation_componentCount(info) == 1) {
+    const Korvella_CMediumInformation* component = info->get(info, 0);
+    one = component && component->medium && component->parameters && !*component->parameters &&
+          strcasecmp(component->medium, medium) == 0;
+  }
+  if (info) info->destroy(info);
+  CallbackFunctions_clear(&quiet);
+  return one;
+}
+
 bool hasFluidFileExtension(const char* name) {
   const size_t n = std::strlen(name);
   if (n < 4) return false;
@@ -205,6 +225,7 @@ void addRefpropFiles(TableBuilder& b, const char* dataPath) {
       if (!hasFluidFileExtension(entry->d_name)) continue;
       // The bridge opens a fluid file by its name; one it would refuse is not offered.
       if (Korvella::safeFileNamePart(entry->d_name) != entry->d_name) continue;
+      if (!namesOneMedium("Refprop", entry->d_name)) continue;
       b.add("Refprop.%s", entry->d_name);
     }
     closedir(dir);
@@ -241,26 +262,6 @@ bool cubicModelCanBuild(int i) {
 constexpr const char* kCurveArrayRefrigerants[] = {"R407C", "CO2", "R134a", "R1234yf", "R410A", "Water"};
 constexpr const char* kFixedVLEMixtures[] = {"Korvella.ParaHydrogen|Korvella.OrthoHydrogen",
                                             "KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF"};
-
-// Whether "<library>.<medium>" reads back as that one medium without options.
-// A coefficient file of the data folder may be called anything, but a '|'
-// splits a medium name and a '(' opens its options: such a file cannot be
-// named, and a catalogue entry for it would only fail.
-bool namesOneMedium(const char* library, const char* medium) {
-  CallbackFunctions quiet;  // the parser's complaints are not the host's
-  CallbackFunctions_initialize(&quiet);
-  const std::string complete = std::string(library) + "." + medium;
-  Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(complete.c_str(), &quiet);
-  bool one = false;
-  if (info && Korvella_CMediumMixtureInformation_componentCount(info) == 1) {
-    const Korvella_CMediumInformation* component = info->get(info, 0);
-    one = component && component->medium && component->parameters && !*component->parameters &&
-          strcasecmp(component->medium, medium) == 0;
-  }
-  if (info) info->destroy(info);
-  CallbackFunctions_clear(&quiet);
-  return one;
-}
 
 int buildVLEFluidNames(CallbackFunctions* context) {
   TableBuilder b{Globals_allVLEFluidNames, 3000};

@@ -246,7 +246,7 @@ TEST(Catalogues, RefpropFolderIsListedFromTheDataPathInForceWhenTheListIsBuilt) 
   std::filesystem::create_directories(refprop / "linux64");
   std::filesystem::create_directories(refprop / "MIXTURES.MIX");
   std::filesystem::copy_file(KORVELLA_THROWAWAY_LIBRARY, refprop / "linux64" / "librefprop.so");
-  for (const char* file : {"R134A.FLD", "air.ppf", "README", "bad name.FLD"}) std::ofstream(refprop / file) << "x";
+  for (const char* file : {"R134A.FLD", "air.ppf", "README", "bad name.FLD", "R32(x).FLD"}) std::ofstream(refprop / file) << "x";
 
   const auto refpropNames = [] {
     std::vector<std::string> out;
