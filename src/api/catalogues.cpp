@@ -14,6 +14,7 @@
 
 #include "foundation/callback_functions.h"
 #include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "gas/nasa_data.h"
 #include "gas/vdi4670.h"
@@ -185,6 +186,26 @@ int buildLiquidMixtureInfo(CallbackFunctions* context) {
 
 // ---- VLE fluids ---------------------------------------------------------------------------------
 
+// Whether "<library>.<medium>" reads back as that one medium without options.
+// A fluid or coefficient file of the data folder may be called anything, but
+// a '|' splits a medium name and a '(' opens its options: such a file cannot
+// be named, and a catalogue entry for it would only fail.
+bool namesOneMedium(const char* library, const char* medium) {
+  CallbackFunctions quiet;  // the parser's complaints are not the host's
+  CallbackFunctions_initialize(&quiet);
+  const std::string complete = std::string(library) + "." + medium;
+  Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(complete.c_str(), &quiet);
+  bool one = false;
+  if (info && Korvella_CMediumMixtureInformation_componentCount(info) == 1) {
+    const Korvella_CMediumInformation* component = info->get(info, 0);
+    one = component && component->medium && component->parameters && !*component->parameters &&
+          strcasecmp(component->medium, medium) == 0;
+  }
+  if (info) info->destroy(info);
+  CallbackFunctions_clear(&quiet);
+  return one;
+}
+
 bool hasFluidFileExtension(const char* name) {
   const size_t n = std::strlen(name);
   if (n < 4) return false;
@@ -204,6 +225,7 @@ void addRefpropFiles(TableBuilder& b, const char* dataPath) {
       if (!hasFluidFileExtension(entry->d_name)) continue;
       // The bridge opens a fluid file by its name; one it would refuse is not offered.
       if (Korvella::safeFileNamePart(entry->d_name) != entry->d_name) continue;
+      if (!namesOneMedium("Refprop", entry->d_name)) continue;
       b.add("Refprop.%s", entry->d_name);
     }
     closedir(dir);
@@ -245,7 +267,8 @@ int buildVLEFluidNames(CallbackFunctions* context) {
   TableBuilder b{Globals_allVLEFluidNames, 3000};
   if (!Globals_visibleHelmholtzVLEFluidNames) Korvella::HelmholtzModel::InitializeNameList();
   for (int i = 0; i < Globals_visibleHelmholtzVLEFluidNamesLength && Globals_visibleHelmholtzVLEFluidNames; ++i)
-    b.add("Korvella.%s", Globals_visibleHelmholtzVLEFluidNames[i]);
+    if (namesOneMedium("Korvella", Globals_visibleHelmholtzVLEFluidNames[i]))
+      b.add("Korvella.%s", Globals_visibleHelmholtzVLEFluidNames[i]);
   b.addPlain("Korvella.CO2(EOS=RuxlibReferenceProperties)");
   b.addPlain("Korvella.CO2(EOS=RuxlibTechnical)");
   for (const char* name : kCurveArrayRefrigerants) b.add("VivadidaZA.%s", name);

@@ -161,11 +161,10 @@ KORVELLA_API void* Korvella_createExternalObject_errorInterface(
                                                             formatMessageFunction, formatErrorFunction,
                                                             customMessageFunction, messageUserData);
   if (std::strcmp(objectType, "calloc") != 0) return nullptr;
-  CallbackFunctions* context = CallbackFunctions_construct();
+  // Named as the family objects are, so an empty name shows as in theirs.
+  CallbackFunctions* context = CallbackFunctions_constructForHost(
+      formatMessageFunction, formatErrorFunction, customMessageFunction, messageUserData, instanceName);
   if (!context) return nullptr;
-  context->setCallbackFunctions(context, formatMessageFunction, formatErrorFunction,
-                                customMessageFunction, messageUserData);
-  if (instanceName) context->setName(context, instanceName);
   RawMemoryObject* object = createRawMemoryObject(flags, xi, nc, instanceName, context, 1);
   if (!object) context->destroy(context);
   return object;

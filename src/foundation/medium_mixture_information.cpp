@@ -8,6 +8,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/input_rule.h"
+#include "foundation/medium_parameters.h"
 #include "foundation/message.h"
 
 namespace {
@@ -287,7 +288,22 @@ int Korvella_CMediumMixtureInformation_applyVerboseLevel(Korvella_CMediumMixture
   int found = Korvella_CMediumMixtureInformation_getIntParameter(
       info, KORVELLA_PARAMETER_AT_ONE_COMPONENT, "VERBOSELEVEL", &level, context);
   if (found < 0) return 0;
-  if (found > 0) Korvella_set_debug_level(level);
+  if (found > 0) {
+    Korvella_set_debug_level(level);
+    return 1;
+  }
+  // A level written as a word or without a value is no level; the host
+  // would otherwise wait in vain for the messages it asked for.
+  const char* text = Korvella_CMediumMixtureInformation_getStringParameter(
+      info, KORVELLA_PARAMETER_AT_ONE_COMPONENT, "VERBOSELEVEL", 0, context);
+  const bool bare = !text && Korvella_CMediumMixtureInformation_getBooleanParameter(
+                                 info, KORVELLA_PARAMETER_AT_ONE_COMPONENT, "VERBOSELEVEL", 0, context);
+  if ((text || bare) && Korvella_firstReportOf(std::string("VERBOSELEVEL of ") +
+                                              (info->completeMediumName ? info->completeMediumName : "")))
+    KORVELLA_ERROR(context, "Korvella_CMediumMixtureInformation::applyVerboseLevel", -2,
+                   "VERBOSELEVEL in the medium name \"%s\" takes a whole number, not \"%s\"; the "
+                   "message levels stay as they were.\n",
+                   info->completeMediumName ? info->completeMediumName : "", text ? text : "");
   return 1;
 }
 

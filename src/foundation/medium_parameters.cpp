@@ -153,15 +153,15 @@ constexpr size_t kMaxReportedNames = 4096;
 std::mutex g_reportedLock;
 std::unordered_set<std::string> g_reported;
 
-bool firstReportOf(const std::string& name) {
+}  // namespace
+
+bool Korvella_firstReportOf(const std::string& name) {
   std::lock_guard<std::mutex> guard(g_reportedLock);
   if (g_reported.count(name)) return false;
   if (g_reported.size() >= kMaxReportedNames) g_reported.clear();
   g_reported.insert(name);
   return true;
 }
-
-}  // namespace
 
 KorvellaMediumFamily Korvella_mediumFamilyOfPrefix(const char* prefix) {
   for (size_t i = 0; prefix && i < std::size(kFamilies); ++i)
@@ -209,7 +209,7 @@ std::string Korvella_mediumNameForKey(KorvellaMediumFamily family, Korvella_CMed
     if (!kept.empty()) rebuilt += "(" + kept + ")";
   }
   if (unknown.empty()) return complete;
-  if (firstReportOf(complete))
+  if (Korvella_firstReportOf(complete))
     KORVELLA_ERROR(context, "Korvella_mediumNameForKey", -2,
                    "The medium name \"%s\" has parameters that no %s model reads: %s. They are ignored.\n",
                    complete.c_str(), table.description, unknown.c_str());

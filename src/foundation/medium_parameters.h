@@ -28,3 +28,8 @@ bool Korvella_mediumParameterIsRead(KorvellaMediumFamily family, const char* nam
 // parser refuses is kept as written (the parser reports it).
 std::string Korvella_mediumNameForKey(KorvellaMediumFamily family, Korvella_CMediumMixtureInformation* information,
                                       CallbackFunctions* context);
+
+// True the first time a complaint about a medium name is made under key (the
+// name and what is wrong with it), so a host calling by name millions of
+// times hears of it once.
+bool Korvella_firstReportOf(const std::string& key);

@@ -246,7 +246,7 @@ TEST(Catalogues, RefpropFolderIsListedFromTheDataPathInForceWhenTheListIsBuilt) 
   std::filesystem::create_directories(refprop / "linux64");
   std::filesystem::create_directories(refprop / "MIXTURES.MIX");
   std::filesystem::copy_file(KORVELLA_THROWAWAY_LIBRARY, refprop / "linux64" / "librefprop.so");
-  for (const char* file : {"R134A.FLD", "air.ppf", "README", "bad name.FLD"}) std::ofstream(refprop / file) << "x";
+  for (const char* file : {"R134A.FLD", "air.ppf", "README", "bad name.FLD", "R32(x).FLD"}) std::ofstream(refprop / file) << "x";
 
   const auto refpropNames = [] {
     std::vector<std::string> out;
@@ -265,6 +265,28 @@ TEST(Catalogues, RefpropFolderIsListedFromTheDataPathInForceWhenTheListIsBuilt) 
   Korvella_setDataPaths(none, 0);
   EXPECT_TRUE(refpropNames().empty());
   Korvella_setDataPaths(nullptr, -1);
+}
+
+// A coefficient file may be called anything, but the medium-name grammar
+// splits a name at '|' and reads '(' as the start of its options: such a file
+// cannot be named, so the catalogue must not offer it.
+TEST(Catalogues, UserFluidsAreListedOnlyWhenTheirNameCanBeWritten) {
+  TempFolder folder;
+  const std::filesystem::path neon =
+      std::filesystem::path(KORVELLA_TEST_SOURCE_DIR) / "src/vlefluid/helmholtz/generated/fluids/VLEFluid_NEON.json";
+  for (const char* part : {"MINE", "A|B", "R134a(mod)", "MY NEON"})
+    std::filesystem::copy_file(neon, folder.path() / (std::string("VLEFluid_") + part + ".json"));
+  DataFolder data(folder);
+  std::vector<std::string> users;
+  for (const std::string& name : vleNames())
+    if (name.rfind("Korvella.User_", 0) == 0) users.push_back(name);
+  std::sort(users.begin(), users.end());
+  EXPECT_EQ(users, (std::vector<std::string>{"Korvella.User_MINE", "Korvella.User_MY NEON"}));
+  for (const std::string& name : users) {
+    int nc = 0;
+    EXPECT_EQ(Korvella_VLEFluid_isValid(name.c_str(), &nc), 1) << name;
+  }
+  Korvella_freeAllMemory();
 }
 
 TEST(Catalogues, WaterAmmoniaIsListedWhereItsMixtureTableIs) {

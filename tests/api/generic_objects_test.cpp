@@ -75,6 +75,23 @@ TEST(GenericObjects, WritesAreCutToTheBlockAndOutsideRequestsRefused) {
   Korvella_destroyExternalObject(block);
 }
 
+// The family objects show an empty instance name as "Unnamed instance"; a
+// memory block's complaint must not start "Korvella-Error(, ...".
+TEST(GenericObjects, EmptyInstanceNameShowsAsUnnamedInstance) {
+  MessageStateGuard guard;
+  void* block = Korvella_createExternalObject_errorInterface("calloc", nullptr, 8, nullptr, 0, -1, "",
+                                                             recordFormatMessage, recordFormatError,
+                                                             nullptr, nullptr);
+  ASSERT_NE(block, nullptr);
+  double value = -7;
+  Korvella_getDoubleVector(0, 2, block, &value);
+  Korvella_destroyExternalObject(block);
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_EQ(recordedMessages()[0].text.rfind("Korvella-Error(Unnamed instance, Korvella_getDoubleVector):", 0),
+            0u)
+      << recordedMessages()[0].text;
+}
+
 TEST(GenericObjects, LentContextStaysWithTheHost) {
   CallbackFunctions* lent = CallbackFunctions_construct();
   void* block = Korvella_createExternalObject_callbackFunctions("calloc", nullptr, 8, nullptr, 0, -1,

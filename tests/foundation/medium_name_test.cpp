@@ -363,6 +363,29 @@ TEST(MediumName, IntegerParametersMustFitAnInt) {
   context->destroy(context);
 }
 
+TEST(MediumName, VerboseLevelThatIsNoNumberIsReportedAndKeepsTheLevels) {
+  MessageStateGuard guard;
+  CallbackFunctions* context = recordingContext();
+  for (const char* name : {"Mm(VERBOSELEVEL=abc)", "Mm(VERBOSELEVEL)"}) {
+    SCOPED_TRACE(name);
+    clearRecordedMessages();
+    Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+    Korvella_CMediumMixtureInformation* info = Korvella_CMediumMixtureInformation_construct(name, context);
+    ASSERT_TRUE(info && info->processParameters(info, context));
+    // A by-name call may settle its medium at every call: one word is enough.
+    for (int call = 0; call < 2; ++call)
+      EXPECT_EQ(Korvella_CMediumMixtureInformation_applyVerboseLevel(info, context), 1);
+    EXPECT_EQ(Korvella_get_debug_level(0xff), 3u);
+    ASSERT_EQ(recordedMessages().size(), 1u);
+    EXPECT_EQ(recordedMessages()[0].route, "format");
+    EXPECT_NE(allMessages().find("Korvella-Error("), std::string::npos);
+    EXPECT_NE(allMessages().find("VERBOSELEVEL in the medium name \"Mm(VERBOSELEVEL"), std::string::npos);
+    EXPECT_NE(allMessages().find("takes a whole number"), std::string::npos);
+    info->destroy(info);
+  }
+  context->destroy(context);
+}
+
 struct CompositionCase {
   const char* label;
   size_t ncAutodetect;
