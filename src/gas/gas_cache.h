@@ -107,6 +107,7 @@ enum GasTransportReport : unsigned char {
   GAS_REPORTED_NO_TRANSPORT = 1u,
   GAS_REPORTED_VISCOSITY_LIMITED = 2u,
   GAS_REPORTED_CONDUCTIVITY_LIMITED = 4u,
+  GAS_REPORTED_TRANSPORT_HELD = 8u,
 };
 
 // Which set-state operation a failure belongs to; a repeat of the same

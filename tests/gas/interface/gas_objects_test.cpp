@@ -208,8 +208,9 @@ TEST(GasObjects, FailedAndLimitedStates) {
 
 // A host loop over states whose transport cannot be had (a NASA species
 // without transport data) hears of it once per object; one whose pure
-// correlation falls below its floor (the Heat Atlas polynomials of dry air
-// far above their data) once per excursion to where it does.
+// correlation falls below its floor (the Heat Atlas conductivity polynomial of
+// hydrogen sulfide above 1100 K) or whose correlations end inside the
+// medium's range (the guideline's dry air above 1500 K) once per excursion.
 TEST(GasObjects, TransportMessagesComeOncePerObjectAndExcursion) {
   HostMessages host;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
@@ -231,26 +232,39 @@ TEST(GasObjects, TransportMessagesComeOncePerObjectAndExcursion) {
   EXPECT_EQ(count("Korvella-Error(first, "), 1);
   EXPECT_EQ(count("Korvella-Error(second, "), 1);
 
-  clearRecordedMessages();
-  void* air = Korvella_Gas_createExternalObject("VDI4670.DRYAIR", 0, nullptr, 1, 0, "hot air");
-  ASSERT_TRUE(air);
-  auto excursion = [&]() {
-    for (int k = 0; k < 20; ++k) {
-      // The floor itself is kept.
-      EXPECT_EQ(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 2800.0 + k, nullptr, air), 1e-15);
-      EXPECT_EQ(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, 2800.0 + k, nullptr, air), 1e-15);
-    }
+  struct Case {
+    const char* medium;
+    double T;              // start of the excursion
+    double inside;         // a state where all is well
+    const char* message;   // said once per excursion
+    bool floor;            // the conductivity is the 1e-15 floor
   };
-  excursion();
-  EXPECT_EQ(count("Dynamic viscosity eta of DRYAIR is <1e-15"), 1);
-  EXPECT_EQ(count("Thermal conductivity lambda of DRYAIR <1e-15"), 1);
-  clearRecordedMessages();
-  EXPECT_GT(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 1000.0, nullptr, air), 4e-5);
-  EXPECT_TRUE(recordedTexts().empty());
-  excursion();
-  EXPECT_EQ(count("Dynamic viscosity eta of DRYAIR is <1e-15"), 1);
-  EXPECT_EQ(count("Thermal conductivity lambda of DRYAIR <1e-15"), 1);
-  Korvella_Gas_destroyExternalObject(air);
+  const Case cases[] = {
+      {"VDIWA2006.Hydrogen sulfide", 1300.0, 800.0, "Thermal conductivity lambda of HYDROGEN SULFIDE <1e-15", true},
+      {"VDI4670.DRYAIR", 2800.0, 1000.0, "Viscosity and thermal conductivity of DRYAIR at", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    clearRecordedMessages();
+    void* gas = Korvella_Gas_createExternalObject(c.medium, 0, nullptr, 1, 0, "hot gas");
+    ASSERT_TRUE(gas);
+    auto excursion = [&]() {
+      for (int k = 0; k < 20; ++k) {
+        const double lambda = Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, c.T + k, nullptr, gas);
+        if (c.floor) EXPECT_EQ(lambda, 1e-15);
+        else EXPECT_GT(lambda, 0.05);  // air near 1500 K, the end of its correlations
+      }
+    };
+    excursion();
+    EXPECT_EQ(count(c.message), 1);
+    EXPECT_EQ(recordedTexts().size(), 1u);
+    clearRecordedMessages();
+    EXPECT_GT(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, c.inside, nullptr, gas), 0.02);
+    EXPECT_TRUE(recordedTexts().empty());
+    excursion();
+    EXPECT_EQ(count(c.message), 1);
+    Korvella_Gas_destroyExternalObject(gas);
+  }
 }
 
 // ---- time derivatives along trajectories ---------------------------------------------
