@@ -108,6 +108,7 @@ enum GasTransportReport : unsigned char {
   GAS_REPORTED_VISCOSITY_LIMITED = 2u,
   GAS_REPORTED_CONDUCTIVITY_LIMITED = 4u,
   GAS_REPORTED_TRANSPORT_HELD = 8u,
+  GAS_REPORTED_NO_TRANSPORT_RATES = 16u,
 };
 
 // Which set-state operation a failure belongs to; a repeat of the same

@@ -50,7 +50,8 @@ void reportHeldTransport(GasCache* c, const GM_GasMixtureModel* m, int i, const 
 // The excursion messages of this state are given; those no component needed
 // any more may come again.
 void endLimitedExcursions(GasCache* c, unsigned char limitedNow) {
-  c->transportReported = static_cast<unsigned char>((c->transportReported & GAS_REPORTED_NO_TRANSPORT) | limitedNow);
+  const unsigned char perObject = GAS_REPORTED_NO_TRANSPORT | GAS_REPORTED_NO_TRANSPORT_RATES;
+  c->transportReported = static_cast<unsigned char>((c->transportReported & perObject) | limitedNow);
 }
 
 // The first component without a viscosity or conductivity, or -1.

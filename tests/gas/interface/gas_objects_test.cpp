@@ -207,7 +207,8 @@ TEST(GasObjects, FailedAndLimitedStates) {
 }
 
 // A host loop over states whose transport cannot be had (a NASA species
-// without transport data) hears of it once per object; one whose pure
+// without transport data), or asks for its time derivatives, hears of it
+// once per object; one whose pure
 // correlation falls below its floor (the Heat Atlas conductivity polynomial of
 // hydrogen sulfide above 1100 K) or whose correlations end inside the
 // medium's range (the guideline's dry air above 1500 K) once per excursion.
@@ -225,12 +226,20 @@ TEST(GasObjects, TransportMessagesComeOncePerObjectAndExcursion) {
     for (int k = 0; k < 30; ++k) {
       EXPECT_EQ(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, 300.0 + k, nullptr, methane), -1.0);
       EXPECT_EQ(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 300.0 + k, nullptr, methane), -1.0);
+      EXPECT_EQ(Korvella_GasObjectFunctions_der_dynamicViscosity_pTxi(1e5, 300.0 + k, nullptr, 0.0, 1.0, nullptr,
+                                                                       methane),
+                -1.0);
+      double rates[4];
+      Korvella_Gas_der_transportProperties_pTxi(1e5, 300.0 + k, nullptr, 0.0, 1.0, nullptr, methane, &rates[0],
+                                                &rates[1], &rates[2], &rates[3]);
+      EXPECT_EQ(rates[2], -1.0);
     }
     Korvella_Gas_destroyExternalObject(methane);
   }
   EXPECT_EQ(count("The transport properties of CH4 are not available."), 2);
-  EXPECT_EQ(count("Korvella-Error(first, "), 1);
-  EXPECT_EQ(count("Korvella-Error(second, "), 1);
+  EXPECT_EQ(count("The transport properties of this medium have no derivatives."), 2);
+  EXPECT_EQ(count("Korvella-Error(first, "), 2);
+  EXPECT_EQ(count("Korvella-Error(second, "), 2);
 
   struct Case {
     const char* medium;
