@@ -159,6 +159,9 @@ struct GasCache {
   // at a limit, cleared by the next state inside the range.
   char rangeWarned;
   char rangeLimited;  // the current computation hit a limit
+  // The cached state was held at a range end: its T no longer pairs with the
+  // h, s or d it was asked for, so a (p,T) call at that T computes afresh.
+  char heldAtRangeEnd;
   char quiet;         // inner iterations of a solve report no limits
 
   // Transport messages already given (GasTransportReport bits): missing
