@@ -107,6 +107,8 @@ enum GasTransportReport : unsigned char {
   GAS_REPORTED_NO_TRANSPORT = 1u,
   GAS_REPORTED_VISCOSITY_LIMITED = 2u,
   GAS_REPORTED_CONDUCTIVITY_LIMITED = 4u,
+  GAS_REPORTED_TRANSPORT_HELD = 8u,
+  GAS_REPORTED_NO_TRANSPORT_RATES = 16u,
 };
 
 // Which set-state operation a failure belongs to; a repeat of the same
@@ -157,6 +159,9 @@ struct GasCache {
   // at a limit, cleared by the next state inside the range.
   char rangeWarned;
   char rangeLimited;  // the current computation hit a limit
+  // The cached state was held at a range end: its T no longer pairs with the
+  // h, s or d it was asked for, so a (p,T) call at that T computes afresh.
+  char heldAtRangeEnd;
   char quiet;         // inner iterations of a solve report no limits
 
   // Transport messages already given (GasTransportReport bits): missing

@@ -95,6 +95,7 @@ int finishHumidity(GasCache* c, GasStateKind kind, const double* xidg, GM_GasMix
   c->validityLevel = 3;
   GasCache_clearFailure(c);
   if (!c->rangeLimited) c->rangeWarned = 0;
+  c->heldAtRangeEnd = c->rangeLimited != 0;
   return 1;
 }
 
@@ -462,7 +463,7 @@ namespace {
 // Nothing to do when the cache holds a complete state of these inputs.
 bool cachedHumidityState(GasCache* c, GM_GasMixtureModel* m, const double* xidg, double p, double pCached, double b,
                          double bCached, double third, double thirdCached) {
-  if (c->validityLevel != 3 || c->stateFailed) return false;
+  if (c->validityLevel != 3 || c->stateFailed || c->heldAtRangeEnd) return false;
   if (!Gb_inputsAreEqual_abc(p, pCached, b, bCached, third, thirdCached)) return false;
   return Gb_inputsAreEqual_xidg(dryGasComposition(xidg, c, m), c->xi, m->nc, m->condensingIndex) != 0;
 }

@@ -941,6 +941,7 @@ int finish(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, double a, doub
   c->validityLevel = level;
   GasCache_clearFailure(c);
   if (!c->rangeLimited) c->rangeWarned = 0;
+  c->heldAtRangeEnd = c->rangeLimited != 0;
   return 1;
 }
 
@@ -949,7 +950,7 @@ int finish(GasCache* c, GM_GasMixtureModel* m, GasStateKind kind, double a, doub
 int GM_GasMixtureModel_setState_pTxi(const double* xi, GasCache* c, GM_GasMixtureModel* m, double p, double T) {
   if (!acceptInputs(c, m, GAS_STATE_pTxi, "GM_GasMixtureModel_setState_pTxi", xi, p, T, "p", "T")) return 0;
   int level = c->validityLevel;
-  if (!Gb_inputIsEqual(T, c->T))
+  if (!Gb_inputIsEqual(T, c->T) || c->heldAtRangeEnd)
     level = 0;
   else if (!Gb_inputsAreEqual_xi(xi, c->xi, c->nc))
     level = std::min(level, 1);
@@ -1006,7 +1007,7 @@ int GM_GasMixtureModel_setSimpleCondensingProperties_pTxi(const double* xi, GasC
   if (!acceptInputs(c, m, GAS_STATE_SIMPLE_pTxi, "GM_GasMixtureModel_setSimpleCondensingProperties_pTxi", xi, p, T,
                     "p", "T"))
     return 0;
-  if (!Gb_inputIsEqual(T, c->T))
+  if (!Gb_inputIsEqual(T, c->T) || c->heldAtRangeEnd)
     c->validityLevel = 0;
   else if ((hasCondensing(m) && !Gb_inputIsEqual(p, c->p)) || !Gb_inputsAreEqual_xi(xi, c->xi, c->nc))
     c->validityLevel = std::min(c->validityLevel, 1);

@@ -34,10 +34,24 @@ double limitedPure(GasCache* c, const GM_GasMixtureModel* m, int i, double value
   return 1e-15;
 }
 
+// A component whose correlations end inside the medium's range is taken at
+// their end; a warning once while the state stays above it.
+void reportHeldTransport(GasCache* c, const GM_GasMixtureModel* m, int i, const char* function,
+                         unsigned char* limitedNow) {
+  const PureGasModel* g = m->pureGasModels[i];
+  if (!(c->T > g->T_maxTransport) || !(c->xi[i] > 1e-5)) return;
+  *limitedNow |= GAS_REPORTED_TRANSPORT_HELD;
+  if ((c->transportReported & GAS_REPORTED_TRANSPORT_HELD) || c->quiet) return;
+  KORVELLA_WARNING(GasCache_context(c), function, GasCache_id(c),
+                   "Viscosity and thermal conductivity of %s at T=%fK are those at %gK, the end of their range\n",
+                   g->name, c->T, g->T_maxTransport);
+}
+
 // The excursion messages of this state are given; those no component needed
 // any more may come again.
 void endLimitedExcursions(GasCache* c, unsigned char limitedNow) {
-  c->transportReported = static_cast<unsigned char>((c->transportReported & GAS_REPORTED_NO_TRANSPORT) | limitedNow);
+  const unsigned char perObject = GAS_REPORTED_NO_TRANSPORT | GAS_REPORTED_NO_TRANSPORT_RATES;
+  c->transportReported = static_cast<unsigned char>((c->transportReported & perObject) | limitedNow);
 }
 
 // The first component without a viscosity or conductivity, or -1.
@@ -150,6 +164,7 @@ void GM_GasMixtureModel_computeTransportProperties(GasCache* c, GM_GasMixtureMod
                                 GAS_REPORTED_VISCOSITY_LIMITED, &limitedNow);
     c->lambdaPure[i] = limitedPure(c, m, i, g->thermalConductivity(g, c->T), kGeneric, kConductivityLimited,
                                    GAS_REPORTED_CONDUCTIVITY_LIMITED, &limitedNow);
+    reportHeldTransport(c, m, i, kGeneric, &limitedNow);
   }
   endLimitedExcursions(c, limitedNow);
   // sqrt(eta_i/eta_j) from the roots of each.
@@ -221,6 +236,7 @@ void GM_GasMixtureModel_computeTransportPropertiesNASA(GasCache* c, GM_GasMixtur
                          GAS_REPORTED_VISCOSITY_LIMITED, &limitedNow);
     lambda[i] = limitedPure(c, m, i, 1e4 * g->thermalConductivity(g, T), kNasa, kConductivityLimited,
                             GAS_REPORTED_CONDUCTIVITY_LIMITED, &limitedNow);
+    reportHeldTransport(c, m, i, kNasa, &limitedNow);
   }
   endLimitedExcursions(c, limitedNow);
   for (int k = 0; k < N; ++k) {

@@ -16,6 +16,7 @@ PureGasModel* PureGasModel_construct() {
                         &model->s_absoluteCorrection, &model->h_formation, &model->p_reference})
     *value = PGM_NOT_AVAILABLE;
   for (double& value : model->modelData) value = PGM_NOT_AVAILABLE;
+  model->T_maxTransport = HUGE_VAL;
   model->residualTolerance = 1e-13;
   model->temperatureTolerance = 1e-13;
   for (int32_t& index : model->dataIndex) index = INT32_MIN;

@@ -67,6 +67,10 @@ struct PureGasModel {
   double specificGasConstant;  // J/(kg K)
   double T_min;
   double T_max;
+  // Where the viscosity and conductivity correlations end, when that is below
+  // T_max; above it they are taken at this end. Infinite unless a family
+  // lowers it.
+  double T_maxTransport;
   double T_freeze;  // condensate below it is solid
   double T_crit;
   double p_crit;

@@ -60,10 +60,20 @@ void polyTdp(double* h, double* cp, PureGasModel* m, double T) {
 void polyDerTdp(double* dcp, PureGasModel* m, double T) { *dcp = polyDcp(m, T); }
 
 // ---- transport from the Heat Atlas -------------------------------------------------------
-double eta(PureGasModel* m, double T) { return VDIWA2006_dynViscosity_gas(m->dataIndex[1], T); }
-double detadT(PureGasModel* m, double T) { return der_VDIWA2006_dynViscosity_gas(m->dataIndex[1], T, 1.0); }
-double lambda(PureGasModel* m, double T) { return VDIWA2006_thermalConductivity_gas(m->dataIndex[1], T); }
-double dlambdadT(PureGasModel* m, double T) { return der_VDIWA2006_thermalConductivity_gas(m->dataIndex[1], T, 1.0); }
+// The Heat Atlas polynomials end at half the guideline's range and turn over
+// soon after (air's viscosity falls to zero near 2500 K), so above their end
+// they are taken there and do not change with T. Below their start (water
+// vapour under 273.15 K) they stay smooth and are used as they are.
+bool transportHeld(PureGasModel* m, double T) { return T > m->T_maxTransport; }
+double transportT(PureGasModel* m, double T) { return std::fmin(T, m->T_maxTransport); }
+double eta(PureGasModel* m, double T) { return VDIWA2006_dynViscosity_gas(m->dataIndex[1], transportT(m, T)); }
+double detadT(PureGasModel* m, double T) {
+  return transportHeld(m, T) ? 0.0 : der_VDIWA2006_dynViscosity_gas(m->dataIndex[1], T, 1.0);
+}
+double lambda(PureGasModel* m, double T) { return VDIWA2006_thermalConductivity_gas(m->dataIndex[1], transportT(m, T)); }
+double dlambdadT(PureGasModel* m, double T) {
+  return transportHeld(m, T) ? 0.0 : der_VDIWA2006_thermalConductivity_gas(m->dataIndex[1], T, 1.0);
+}
 
 // ---- water ------------------------------------------------------------------------------
 double dhv(PureGasModel*, double T) { return VDI4670_MoistAir_specificEnthalpyOfEvaporation_T(T); }
@@ -171,6 +181,7 @@ PureGasModel* construct(Korvella_CMediumInformation* component, double tolerance
   m->dataIndex[2] = VDI4670_NASAMediumID(i);
   m->T_min = 200.0;
   m->T_max = 3000.0;
+  m->T_maxTransport = VDIWA2006_Tmax_gas[wa];
   m->residualTolerance = m->temperatureTolerance = tolerance;
   m->name = VDIWA2006_capitalMediumNames[wa];
   m->h_formation = VDIWA2006_h_F[wa];

@@ -331,6 +331,49 @@ TEST_F(MoistAir, RangeLimitsWarnOncePerExcursion) {
   }
 }
 
+// A (p,h), (p,s) or (p,d) state beyond the range is held at the end's
+// temperature while keeping its own input; a later (p,T) call at that
+// temperature is a state of its own, not the held one read back.
+TEST_F(MoistAir, AStateHeldAtARangeEndIsNotReadBackByTemperature) {
+  const double xi[] = {0.01};
+  using SetState = std::function<int(GasCache*)>;
+  struct Case {
+    const char* name;
+    SetState held;
+    double Tend;
+  };
+  const double p = 1e5;
+  const Case cases[] = {
+      {"h above h_max", [&](GasCache* k) { return op().setState_phxi(xi, k, model, p, 1e7); }, 473.15},
+      {"h below h_min", [&](GasCache* k) { return op().setState_phxi(xi, k, model, p, -1e7); }, 213.15},
+      {"s above", [&](GasCache* k) { return op().setState_psxi(xi, k, model, p, 1e5); }, 473.15},
+      {"d below", [&](GasCache* k) { return op().setState_pdxi(xi, k, model, p, 1e-3); }, 473.15},
+      {"d above", [&](GasCache* k) { return op().setState_pdxi(xi, k, model, p, 100.0); }, 213.15},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    GasCacheHandle fresh = gasCache(model, context);
+    ASSERT_TRUE(op().setState_pTxi(xi, fresh.get(), model, p, k.Tend));
+    enum Reader { kState, kSimple, kHumidityRatio };
+    for (Reader reader : {kState, kSimple, kHumidityRatio}) {
+      SCOPED_TRACE(reader);
+      ASSERT_TRUE(k.held(c()));
+      ASSERT_EQ(c()->T, k.Tend);
+      const double x = c()->humRatio;
+      const int ok = reader == kSimple ? op().setSimpleCondensingProperties_pTxi(xi, c(), model, p, k.Tend)
+                     : reader == kState ? op().setState_pTxi(xi, c(), model, p, k.Tend)
+                                        : op().setState_pThumRatioxidg(nullptr, c(), model, p, k.Tend, x);
+      ASSERT_TRUE(ok);
+      EXPECT_NEAR(c()->h, fresh->h, 1e-9 * std::fabs(fresh->h));
+      if (reader != kSimple) {
+        EXPECT_NEAR(c()->d, fresh->d, 1e-12 * fresh->d);
+        EXPECT_NEAR(c()->s, fresh->s, 1e-9 * std::fabs(fresh->s));
+      }
+    }
+  }
+  context.take();
+}
+
 TEST_F(MoistAir, FailuresAndCaching) {
   const double xi[] = {0.01};
   ASSERT_TRUE(op().setState_pTxi(xi, c(), model, 1e5, 300.0));

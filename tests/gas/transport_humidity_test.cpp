@@ -141,6 +141,37 @@ TEST(GasTransport, NasaRule) {
                               "generic mixing-rule."));
 }
 
+// The guideline's gases take viscosity and conductivity from polynomials that
+// end at 1500 K, half their caloric range; past that end they turn over (air
+// reaches zero near 2500 K). Sutherland's law for air (1.716e-5 Pa s at
+// 273.15 K, S = 110.4 K) is the independent yardstick.
+TEST(GasTransport, GuidelineGasesBeyondTheirTransportRange) {
+  RecordingContext context;
+  GM_GasMixtureModel* air = gasModel("VDI4670.DRYAIR", context);
+  ASSERT_TRUE(air);
+  GasCacheHandle cache = gasCache(air, context);
+  auto sutherland = [](double T) { return 1.716e-5 * std::pow(T / 273.15, 1.5) * (273.15 + 110.4) / (T + 110.4); };
+  auto state = [&](double T) {
+    SCOPED_TRACE(T);
+    EXPECT_TRUE(air->operations.setState_pTxi(nullptr, cache.get(), air, 1e5, T));
+    return std::vector<double>{cache->eta, cache->lambda};
+  };
+  const std::vector<double> end = state(1500.0);
+  EXPECT_NEAR(end[0], sutherland(1500.0), 0.05 * sutherland(1500.0));
+  EXPECT_TRUE(context.take().empty());
+  // Beyond the end: the values at the end, a warning once while there.
+  for (double T : {1800.0, 2500.0, 3000.0}) EXPECT_EQ(state(T), end) << T;
+  std::vector<std::string> texts = context.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(textsContain(texts, "those at 1500K, the end of their range"));
+  // Back inside and out again: said again.
+  state(1000.0);
+  state(2000.0);
+  texts = context.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(textsContain(texts, "T=2000.000000K"));
+}
+
 // ---- humidity ------------------------------------------------------------------------
 
 struct Humidity : ::testing::Test {

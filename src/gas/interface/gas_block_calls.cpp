@@ -337,11 +337,7 @@ KORVELLA_API void Korvella_Gas_der_transportProperties_pTxi(double p, double T, 
     if (c) Korvella_Gas_requestTransport(c);
     if (!c || !acceptRates(c, p, der_p, der_T, der_xi, n, name) || !statePT(c, false, p, T, xi, name))
       return failScalars({der_Pr, der_lambda, der_eta, der_sigma});
-    if (!c->transportDerivativesAvailable || !(c->eta > 0.0)) {
-      KORVELLA_ERROR(GasCache_context(c), name, GasCache_id(c),
-                     "The transport properties of this medium have no derivatives.\n");
-      return failScalars({der_Pr, der_lambda, der_eta, der_sigma});
-    }
+    if (!Korvella_Gas_transportRatesAvailable(c, name)) return failScalars({der_Pr, der_lambda, der_eta, der_sigma});
     *der_Pr = rate(c->dPr_dp_Txi * der_p + c->dPr_dT_pxi * der_T + sum(c->dPr_dxi_pT, der_xi, n));
     *der_lambda = rate(c->dlambda_dp_Txi * der_p + c->dlambda_dT_pxi * der_T + sum(c->dlambda_dxi_pT, der_xi, n));
     *der_eta = rate(c->deta_dp_Txi * der_p + c->deta_dT_pxi * der_T + sum(c->deta_dxi_pT, der_xi, n));

@@ -145,6 +145,17 @@ bool Korvella_Gas_condensingRatesAvailable(GasCache* c, const char* functionName
   return Korvella_Gas_refuseCall(c);
 }
 
+bool Korvella_Gas_transportRatesAvailable(GasCache* c, const char* functionName) {
+  if (c->transportDerivativesAvailable && c->eta > 0.0) return true;
+  // Like the missing transport values themselves, said once per object and
+  // not at every call of a host loop.
+  if (c->transportReported & GAS_REPORTED_NO_TRANSPORT_RATES) return false;
+  c->transportReported |= GAS_REPORTED_NO_TRANSPORT_RATES;
+  KORVELLA_ERROR(GasCache_context(c), functionName, GasCache_id(c),
+                 "The transport properties of this medium have no derivatives.\n");
+  return false;
+}
+
 double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, GasOperation operation,
                                        const GasRequest& request, GasIndex index, GasNeeds needs,
                                        const GasRates& given, GasRateFormula formula) {
@@ -169,11 +180,8 @@ double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, G
                      "A component of this medium gives no temperature derivative of its heat capacity.\n");
       return KORVELLA_GAS_FAILED;
     }
-    if (needs == GAS_NEEDS_TRANSPORT && (!c->transportDerivativesAvailable || !(c->eta > 0.0))) {
-      KORVELLA_ERROR(context, functionName, GasCache_id(c),
-                     "The transport properties of this medium have no derivatives.\n");
+    if (needs == GAS_NEEDS_TRANSPORT && !Korvella_Gas_transportRatesAvailable(c, functionName))
       return KORVELLA_GAS_FAILED;
-    }
     const double value = formula(c, rates, request.n);
     return std::isnan(value) ? KORVELLA_GAS_FAILED : value;
   } catch (...) {

@@ -84,6 +84,9 @@ bool Korvella_Gas_ratesAccepted(GasCache* cache, const GasRates& rates, const ch
 // saturation values are -1, so their rates cannot be had either, and the
 // cache fields behind them hold whatever the last state step left there.
 bool Korvella_Gas_condensingRatesAvailable(GasCache* cache, const char* functionName);
+// True when the state's viscosity and conductivity have derivatives; else
+// an error once per object.
+bool Korvella_Gas_transportRatesAvailable(GasCache* cache, const char* functionName);
 
 // An object time derivative: check, index, rates, the derivative request,
 // the state, the formula.

@@ -207,9 +207,11 @@ TEST(GasObjects, FailedAndLimitedStates) {
 }
 
 // A host loop over states whose transport cannot be had (a NASA species
-// without transport data) hears of it once per object; one whose pure
-// correlation falls below its floor (the Heat Atlas polynomials of dry air
-// far above their data) once per excursion to where it does.
+// without transport data), or asks for its time derivatives, hears of it
+// once per object; one whose pure
+// correlation falls below its floor (the Heat Atlas conductivity polynomial of
+// hydrogen sulfide above 1100 K) or whose correlations end inside the
+// medium's range (the guideline's dry air above 1500 K) once per excursion.
 TEST(GasObjects, TransportMessagesComeOncePerObjectAndExcursion) {
   HostMessages host;
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
@@ -224,33 +226,54 @@ TEST(GasObjects, TransportMessagesComeOncePerObjectAndExcursion) {
     for (int k = 0; k < 30; ++k) {
       EXPECT_EQ(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, 300.0 + k, nullptr, methane), -1.0);
       EXPECT_EQ(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 300.0 + k, nullptr, methane), -1.0);
+      EXPECT_EQ(Korvella_GasObjectFunctions_der_dynamicViscosity_pTxi(1e5, 300.0 + k, nullptr, 0.0, 1.0, nullptr,
+                                                                       methane),
+                -1.0);
+      double rates[4];
+      Korvella_Gas_der_transportProperties_pTxi(1e5, 300.0 + k, nullptr, 0.0, 1.0, nullptr, methane, &rates[0],
+                                                &rates[1], &rates[2], &rates[3]);
+      EXPECT_EQ(rates[2], -1.0);
     }
     Korvella_Gas_destroyExternalObject(methane);
   }
   EXPECT_EQ(count("The transport properties of CH4 are not available."), 2);
-  EXPECT_EQ(count("Korvella-Error(first, "), 1);
-  EXPECT_EQ(count("Korvella-Error(second, "), 1);
+  EXPECT_EQ(count("The transport properties of this medium have no derivatives."), 2);
+  EXPECT_EQ(count("Korvella-Error(first, "), 2);
+  EXPECT_EQ(count("Korvella-Error(second, "), 2);
 
-  clearRecordedMessages();
-  void* air = Korvella_Gas_createExternalObject("VDI4670.DRYAIR", 0, nullptr, 1, 0, "hot air");
-  ASSERT_TRUE(air);
-  auto excursion = [&]() {
-    for (int k = 0; k < 20; ++k) {
-      // The floor itself is kept.
-      EXPECT_EQ(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 2800.0 + k, nullptr, air), 1e-15);
-      EXPECT_EQ(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, 2800.0 + k, nullptr, air), 1e-15);
-    }
+  struct Case {
+    const char* medium;
+    double T;              // start of the excursion
+    double inside;         // a state where all is well
+    const char* message;   // said once per excursion
+    bool floor;            // the conductivity is the 1e-15 floor
   };
-  excursion();
-  EXPECT_EQ(count("Dynamic viscosity eta of DRYAIR is <1e-15"), 1);
-  EXPECT_EQ(count("Thermal conductivity lambda of DRYAIR <1e-15"), 1);
-  clearRecordedMessages();
-  EXPECT_GT(Korvella_GasObjectFunctions_dynamicViscosity_pTxi(1e5, 1000.0, nullptr, air), 4e-5);
-  EXPECT_TRUE(recordedTexts().empty());
-  excursion();
-  EXPECT_EQ(count("Dynamic viscosity eta of DRYAIR is <1e-15"), 1);
-  EXPECT_EQ(count("Thermal conductivity lambda of DRYAIR <1e-15"), 1);
-  Korvella_Gas_destroyExternalObject(air);
+  const Case cases[] = {
+      {"VDIWA2006.Hydrogen sulfide", 1300.0, 800.0, "Thermal conductivity lambda of HYDROGEN SULFIDE <1e-15", true},
+      {"VDI4670.DRYAIR", 2800.0, 1000.0, "Viscosity and thermal conductivity of DRYAIR at", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    clearRecordedMessages();
+    void* gas = Korvella_Gas_createExternalObject(c.medium, 0, nullptr, 1, 0, "hot gas");
+    ASSERT_TRUE(gas);
+    auto excursion = [&]() {
+      for (int k = 0; k < 20; ++k) {
+        const double lambda = Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, c.T + k, nullptr, gas);
+        if (c.floor) EXPECT_EQ(lambda, 1e-15);
+        else EXPECT_GT(lambda, 0.05);  // air near 1500 K, the end of its correlations
+      }
+    };
+    excursion();
+    EXPECT_EQ(count(c.message), 1);
+    EXPECT_EQ(recordedTexts().size(), 1u);
+    clearRecordedMessages();
+    EXPECT_GT(Korvella_GasObjectFunctions_thermalConductivity_pTxi(1e5, c.inside, nullptr, gas), 0.02);
+    EXPECT_TRUE(recordedTexts().empty());
+    excursion();
+    EXPECT_EQ(count(c.message), 1);
+    Korvella_Gas_destroyExternalObject(gas);
+  }
 }
 
 // ---- time derivatives along trajectories ---------------------------------------------
