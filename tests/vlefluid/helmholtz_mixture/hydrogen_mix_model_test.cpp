@@ -589,24 +589,28 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
 // about -9e-5 1/K at a quarter para, 100 MPa and 14.5 K) are stable states
 // (cp > 0 along the isobar makes h and s rise with T): the (p, h) and (p, s)
 // flashes took their falling density with enthalpy for a wrong root and failed
-// ("Could not find T and rho") where (p, T) answers 104.9 kg/m3.
+// ("Could not find T and rho") where (p, T) answers 104.9 kg/m3. At 316 MPa
+// and 30 K (a thousandth para), just above where the extrapolated equations'
+// cp turns negative, the density also falls with pressure at constant h, and
+// that was taken for a wrong root likewise.
 TEST_F(HydrogenMix, LiquidsThatShrinkWhenHeatedAreFoundByEnthalpyAndEntropy) {
   const struct {
-    double para, T;
-  } liquids[] = {{0.25, 14.5}, {0.25, 14.8}, {0.001, 15}};
+    double para, p, T;
+  } liquids[] = {{0.25, 1e8, 14.5}, {0.25, 1e8, 14.8}, {0.001, 1e8, 15}, {0.001, 3.16e8, 30}, {0.001, 3.16e8, 29.5}};
   for (const auto& k : liquids) {
-    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.T));
+    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.p) + " " + std::to_string(k.T));
     const double xi[1] = {k.para};
     void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "shrinking");
     ASSERT_NE(o, nullptr);
-    ASSERT_LT(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(1e8, k.T, xi, o), 0);
-    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(1e8, k.T, xi, o);
-    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(1e8, k.T, xi, o);
+    ASSERT_LT(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(k.p, k.T, xi, o), 0);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(k.p, k.T, xi, o), 0);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(k.p, k.T, xi, o);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(k.p, k.T, xi, o);
     Korvella_VLEFluid_destroyExternalObject(o);
     for (int pair = 0; pair < 2; ++pair) {
       void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "shrinking back");
-      const double T = pair == 0 ? Korvella_VLEFluidObjectFunctions_temperature_phxi(1e8, h, xi, back)
-                                 : Korvella_VLEFluidObjectFunctions_temperature_psxi(1e8, s, xi, back);
+      const double T = pair == 0 ? Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, back)
+                                 : Korvella_VLEFluidObjectFunctions_temperature_psxi(k.p, s, xi, back);
       EXPECT_NEAR(T, k.T, 1e-7 * k.T) << (pair == 0 ? "(p, h)" : "(p, s)");
       Korvella_VLEFluid_destroyExternalObject(back);
     }
