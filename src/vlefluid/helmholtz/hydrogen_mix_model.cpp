@@ -1079,7 +1079,13 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
   st.T = T;
   getState(d, T, xi, &st.p, &st.h, &st.s, &st.cp, &st.beta, &st.kappa, &c->muJT, &st.drhodh_pxi, &st.drhodp_hxi,
            &st.cv, &c->cp0_R, &c->dhdT_d, &c->dhdd_T, &c->dsdT_d, &c->dsdd_T, &c->dpdT_d, &c->dpdd_T);
-  if (!insideValidRange(st.p, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
+  // The density (p, T) answers at the highest pressure gives that pressure
+  // back to its rounding, which may lie a little above: that state is the
+  // one at the limit.
+  double Tmin, Tmax, pMax;
+  validRange(xi, &Tmin, &Tmax, &pMax);
+  const double pChecked = st.p > pMax && st.p <= pMax * (1 + 1e-9) ? pMax : st.p;
+  if (!insideValidRange(pChecked, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   if (refusedBelowSaturationLine(st.p, T, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));

@@ -481,6 +481,23 @@ TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
   }
 }
 
+// The density (p, T) answers at the equations' highest pressure, 2000 MPa,
+// gives that pressure back by (d, T) to its rounding, which lay a little above
+// it and was refused ("Pressure p=2e+09 above pmax=2e+09").
+TEST_F(HydrogenMix, DensityStatesAtTheHighestPressure) {
+  for (double para : {0.0, 0.5, 1.0}) {
+    for (double T : {100.0, 300.0, 999.0}) {
+      SCOPED_TRACE(std::to_string(para) + " " + std::to_string(T));
+      const double xi[1] = {para};
+      const double d = Korvella_VLEFluidFunctions_density_pTxi(2e9, T, xi, kName, 2);
+      ASSERT_GT(d, 0);
+      void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "highest pressure");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, fresh), 2e9, 1e-6 * 2e9);
+      Korvella_VLEFluid_destroyExternalObject(fresh);
+    }
+  }
+}
+
 // The density search started at 5e-5 of the tables' vapour density
 // (6.5e-6 kg/m3), and a gas below it was refused: 1 Pa at 50 K and 0.1 Pa at
 // 300 K. A gas that dilute is ideal to parts in 10^8 (H2: 2.01588 g/mol),
