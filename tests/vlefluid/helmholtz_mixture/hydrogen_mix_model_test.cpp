@@ -498,6 +498,43 @@ TEST_F(HydrogenMix, DensityStatesAtTheHighestPressure) {
   }
 }
 
+// Below 10 kPa, where the saturation line ends, the lines of the end placed
+// cold vapours' enthalpies and entropies in the two-phase band, and (p, h)
+// answered a two-phase state at the end's 14.43 K for pure para-hydrogen's
+// vapour of 1 Pa and 14 K. The phases of a pressure there are not known: a
+// state is one phase, which (p, T) gives back, or none.
+TEST_F(HydrogenMix, NoTwoPhaseStatesBelowThePressureTheSaturationLineEndsAt) {
+  for (double para : {0.5, 1.0}) {
+    for (double p : {1.0, 1000.0}) {
+      const double xi[1] = {para};
+      const double h15 = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, 15, xi, kName, 2);
+      const double s15 = Korvella_VLEFluidFunctions_specificEntropy_pTxi(p, 15, xi, kName, 2);
+      for (double dT : {0.3, 0.8, 2.0}) {
+        SCOPED_TRACE(std::to_string(para) + " " + std::to_string(p) + " Pa, 15 K - " + std::to_string(dT));
+        // About 10 kJ/(kg K) in these vapours.
+        for (bool enthalpy : {true, false}) {
+          void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "below the end");
+          double d, other, T;
+          if (enthalpy)
+            Korvella_VLEFluid_properties_phxi(p, h15 - 1e4 * dT, xi, o, &d, &other, &T);
+          else
+            Korvella_VLEFluid_properties_psxi(p, s15 - 1e4 * dT / 15, xi, o, &d, &other, &T);
+          if (d > 0) {
+            const double q = enthalpy ? Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h15 - 1e4 * dT, xi, o)
+                                      : Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(
+                                            p, s15 - 1e4 * dT / 15, xi, o);
+            EXPECT_TRUE(q == 0 || q == 1) << q;
+            EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(p, T, xi, kName, 2), d, 1e-6 * d);
+          } else {
+            EXPECT_EQ(T, -1);
+          }
+          Korvella_VLEFluid_destroyExternalObject(o);
+        }
+      }
+    }
+  }
+}
+
 // The density search started at 5e-5 of the tables' vapour density
 // (6.5e-6 kg/m3), and a gas below it was refused: 1 Pa at 50 K and 0.1 Pa at
 // 300 K. A gas that dilute is ideal to parts in 10^8 (H2: 2.01588 g/mol),
