@@ -417,6 +417,7 @@ void HelmholtzModel::Initialize(VLEFluidMixtureCache* cache) {
   const double storedBeta = satTable->column(15, 0);
   liquidExpansionPositive = (1.0 / storedBeta - 0.01) > 0 ? 1 : 0;
   setRange();
+  findEquationDomeAboveTable();
 
   applyReferenceState(cache);
 }

@@ -6,6 +6,7 @@
 // the saturation table; transport from the fluid's transport object.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,16 @@ class HelmholtzModel : public VLEFluidModel {
   bool coexistenceNearCriticalEnd(bool atTemperature, double value, Helmholtz::StatePointData& l,
                                   Helmholtz::StatePointData& v) const;
   bool equationPair(double T, double dl, double dv, Helmholtz::StatePointData* side) const;
+  // The equation's coexisting densities at T by Newton steps from *dl, *dv,
+  // with the pressure: false unless both phases are distinct and stable.
+  bool coexistingDensities(double T, double* dl, double* dv, double* p) const;
+  // Where the equation's own critical point lies above the table's (ammonia's
+  // 0.1 K), its coexisting pairs above the table's critical temperature,
+  // found once from the pair at the table's end and followed up in T.
+  void findEquationDomeAboveTable();
+  // The equation's coexisting densities and pressure at T between the table's
+  // critical temperature and the end of its own dome; false elsewhere.
+  bool equationDomeAboveTable(double T, double* dl, double* dv, double* p) const;
   void mixTwoPhaseHelmholtz(int pair, double a, double b, VLEFluidMixtureCache* cache);
   void tableSaturation_p(double p, Helmholtz::StatePointData* l,
                          Helmholtz::StatePointData* v, VLEFluidMixtureCache* cache) const;
@@ -302,6 +313,13 @@ class HelmholtzModel : public VLEFluidModel {
   // moved to.
   double densityBound_ = 0;
   double densityCeiling_ = 0;
+  // Rows (T, liquid and vapour density) of the equation's coexistence above
+  // the table's critical temperature, rising in T; empty where it has none.
+  // Beyond domeEnd_ it was not found; above domeStart_ the table's
+  // saturation is the equation's pair.
+  std::vector<std::array<double, 3>> domeAboveTable_;
+  double domeStart_ = 0;
+  double domeEnd_ = 0;
 };
 
 }  // namespace Korvella

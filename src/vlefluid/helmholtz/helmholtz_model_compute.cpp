@@ -190,19 +190,24 @@ bool HelmholtzModel::coexistenceNearCriticalEnd(bool atTemperature, double value
   const int k = t.IndexOfCricondentherm, n = t.DimArraySaturation;
   const int m = std::max(t.temperatureStencil(n), t.pressureStencil(n));
   if (eos->coefficients.PseudoPureFluid || k != t.IndexOfCricondenbar || k - m < 1 ||
-      !(l.T > t.column(0, k - m)) || !(l.T < t.CriticalState.T))
+      !(l.T > t.column(0, k - m)))
     return false;
+  // A pressure a rounding below the critical one can have the law's
+  // temperature at the critical one: the pair is sought from just below it.
+  const double TBelow = t.CriticalState.T * (1 - 1e-12);
+  if (!(l.T < t.CriticalState.T) && (atTemperature || !(value < t.CriticalState.p))) return false;
   int row = k - 1;
   while (row > 0 && t.column(0, row) > l.T) --row;
   // The table's own pair first: where the law follows the equation it is the
   // closer start; the row below starts where the law lies inside the loop.
   double starts[2][2] = {{l.d, v.d}, {t.column(5, row), t.column(6, row)}};
   StatePointData side[2] = {l, v};
-  double T = atTemperature ? value : l.T;
+  double T = atTemperature ? value : std::fmin(l.T, TBelow);
   // At a pressure the pair is found at T, and T moved along the line's
   // slope: the Newton in T and both densities at once stalls next to the
   // critical point where the one at T converges.
   constexpr int kSteps = 10;
+  StatePointData last[2];
   for (int step = 0;; ++step) {
     bool found = false;
     for (double* start : starts) {
@@ -213,7 +218,24 @@ bool HelmholtzModel::coexistenceNearCriticalEnd(bool atTemperature, double value
       found = true;
       break;
     }
+    // Just below the table's critical pressure the equation's line can pass
+    // above the table's critical temperature (R134a's within about 4e-6 of
+    // pc): the line is held just below that temperature, where the
+    // equation's pair is the nearest stable one, some pascals off p. The
+    // law's densities there lie inside the equation's loop (kappa up to
+    // 0.014 1/Pa and beyond).
+    if (!found && step > 0 && !atTemperature && !(T < t.CriticalState.T)) {
+      T = TBelow;
+      double dl = last[0].d, dv = last[1].d;
+      if (!eos->refineCoexistence(0.0, &T, &dl, &dv) || !equationPair(T, dl, dv, side)) {
+        side[0] = last[0];
+        side[1] = last[1];
+      }
+      break;
+    }
     if (!found || step == kSteps) return false;
+    last[0] = side[0];
+    last[1] = side[1];
     if (atTemperature) break;
     const double miss = value - side[1].p;
     if (std::fabs(miss) <= 1e-12 * value) break;
@@ -261,6 +283,96 @@ bool HelmholtzModel::equationPair(double T, double dl, double dv, StatePointData
     satTable->getOnePhaseTransportProperties_dT(r.d, T, &r);
   }
   return true;
+}
+
+bool HelmholtzModel::coexistingDensities(double T, double* dl, double* dv, double* p) const {
+  // Newton steps on equal p and g in the two densities at T. Next to the
+  // critical point the residuals' rounding holds the steps above the shared
+  // coexistence solver's settling test, while the residuals themselves meet
+  // these tolerances.
+  const double R = eos->coefficients.specificGasConstant;
+  double l = *dl, v = *dv;
+  for (int step = 0; step < 40; ++step) {
+    if (!(l > v * (1 + 1e-6) && v > 0)) return false;
+    double pl = 0, pv = 0, hl = 0, hv = 0, sl = 0, sv = 0, dpddl = 0, dpddv = 0;
+    eos->getState(l, T, &pl, &hl, &sl, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpddl);
+    eos->getState(v, T, &pv, &hv, &sv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dpddv);
+    if (!(dpddl > 0 && dpddv > 0) || !std::isfinite(pl + pv + hl + hv + sl + sv)) return false;
+    const double fp = pl - pv, fg = (hl - T * sl) - (hv - T * sv);
+    if (std::fabs(fp) <= 1e-9 * pv && std::fabs(fg) <= 1e-9 * R * T) {
+      *dl = l;
+      *dv = v;
+      *p = pv;
+      return true;
+    }
+    // At constant T, dg = dp / rho.
+    const double a = dpddl, b = -dpddv, c = dpddl / l, e = -dpddv / v;
+    const double det = a * e - b * c;
+    if (!(std::fabs(det) > 0)) return false;
+    double xl = (-fp * e + b * fg) / det, xv = (-a * fg + c * fp) / det;
+    // A step keeps at least half of the gap, as the phases must stay apart.
+    const double gap = l - v, newGap = gap + xl - xv;
+    if (newGap < 0.5 * gap) {
+      const double fraction = 0.5 * gap / (gap - newGap);
+      xl *= fraction;
+      xv *= fraction;
+    }
+    l += xl;
+    v += xv;
+  }
+  return false;
+}
+
+// Above the table's critical temperature the table has no two phases, while
+// an equation whose critical point lies higher still has its loop there: a
+// (d, T) state between its coexisting densities is metastable or unstable,
+// and of the (p, T) roots only one is stable. The pairs are followed up from
+// the table's end in steps that double while a pair is found and halve when
+// none is, to within 1e-9 of T_c.
+void HelmholtzModel::findEquationDomeAboveTable() {
+  domeAboveTable_.clear();
+  domeEnd_ = 0;
+  const double Tc = satTable->CriticalState.T;
+  const Helmholtz::SplineInterpolationForSaturationProperties& t = *satTable;
+  const int last = t.DimArraySaturation;
+  domeStart_ = t.column(0, std::max(0, t.IndexOfCricondentherm - std::max(t.temperatureStencil(last),
+                                                                            t.pressureStencil(last))));
+  Helmholtz::StatePointData l, v;
+  Helmholtz::setStatePointToUnset(l);
+  Helmholtz::setStatePointToUnset(v);
+  l.T = v.T = Tc * (1 - 1e-9);
+  l.d = v.d = satTable->CriticalState.d;
+  if (!coexistenceNearCriticalEnd(true, l.T, l, v)) return;
+  double T = Tc, dl = l.d, dv = v.d, p = 0;
+  if (!coexistingDensities(T, &dl, &dv, &p)) return;
+  constexpr size_t kRows = 48;
+  domeAboveTable_.push_back({T, dl, dv});
+  double step = 1e-6 * Tc;
+  while (domeAboveTable_.size() < kRows && step >= 1e-9 * Tc) {
+    double l2 = dl, v2 = dv;
+    if (coexistingDensities(T + step, &l2, &v2, &p)) {
+      T += step;
+      dl = l2;
+      dv = v2;
+      domeAboveTable_.push_back({T, dl, dv});
+      step *= 2;
+    } else {
+      step *= 0.5;
+    }
+  }
+  domeEnd_ = T + 2 * step;
+}
+
+bool HelmholtzModel::equationDomeAboveTable(double T, double* dl, double* dv, double* p) const {
+  // The table's critical isotherm holds its critical point.
+  if (!(T > satTable->CriticalState.T && T < domeEnd_)) return false;
+  size_t row = 0;
+  while (row + 1 < domeAboveTable_.size() && domeAboveTable_[row + 1][0] <= T) ++row;
+  *dl = domeAboveTable_[row][1];
+  *dv = domeAboveTable_[row][2];
+  return coexistingDensities(T, dl, dv, p);
 }
 
 void HelmholtzModel::setSaturationProperties_pxi(double p, const double* xi,
@@ -339,9 +451,37 @@ void failOnePhase(VLEFluidMixtureCache* cache, double KorvellaFullState::*first,
 // made anyway.
 bool HelmholtzModel::refusedAsUnstable(const HelmholtzFlashRecord* w, double d, double T,
                                        const char* fn, VLEFluidMixtureCache* cache) const {
-  if ((w->dpdd_T > 0 && w->cv > 0 && w->cp > 0) || atTableCriticalPoint(T, d) ||
-      cache->sampleUnstableStates)
+  const bool stable = w->dpdd_T > 0 && w->cv > 0 && w->cp > 0;
+  const double Tc = satTable->CriticalState.T;
+  // Where the equation's loop reaches above the table's critical end, its
+  // branches hold metastable states next to it on either side of T_c, which
+  // a flash can settle on while (p, T) gives the stable phase (ammonia at pc
+  // and 405.397 K: a vapour of 214 kg/m3). A state between the coexisting
+  // densities at its T is none of the fluid's one-phase states.
+  const bool nearEnd = T > domeStart_ && T < domeEnd_;
+  if ((stable && !nearEnd) || atTableCriticalPoint(T, d) || cache->sampleUnstableStates)
     return false;
+  if (stable) {
+    double dl = 0, dv = 0, p = 0;
+    if (T < Tc) {
+      Helmholtz::StatePointData l, v;
+      Helmholtz::setStatePointToUnset(l);
+      Helmholtz::setStatePointToUnset(v);
+      satTable->SetSaturationDensities_T(T, &l, &v, cache);
+      coexistenceNearCriticalEnd(true, T, l, v);
+      dl = l.d;
+      dv = v.d;
+    } else if (!equationDomeAboveTable(T, &dl, &dv, &p)) {
+      return false;
+    }
+    if (!(d > dv && d < dl)) return false;
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "No stable one-phase state at d=%g kg/m3, T=%g K: it lies between the "
+                   "equation's coexisting densities %g and %g kg/m3 there, next to its critical "
+                   "point, which lies above the one of the saturation table.\n",
+                   d, T, dv, dl);
+    return true;
+  }
   if (!(w->dpdd_T > 0))
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
                    "No stable one-phase state at d=%g kg/m3, T=%g K: the equation has dp/drho=%g "

@@ -428,6 +428,20 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     start = satTable->CriticalState.d;
     // Below the critical pressure a supercritical fluid is a gas.
     if (p < satTable->CriticalState.p) estimate = p / RT;
+    // Inside the equation's own loop above the table's critical temperature
+    // the root is the stable one, on its side of the coexistence pressure,
+    // whatever root an earlier state would lead to.
+    double dl = 0, dv = 0, pCoexisting = 0;
+    if (!cache->sampleUnstableStates && equationDomeAboveTable(T, &dl, &dv, &pCoexisting)) {
+      if (p >= pCoexisting) {
+        dMin = dl;
+        start = 1.01 * dl;
+      } else {
+        dMax = dv;
+        start = 0.99 * dv;
+        vapourSide = true;
+      }
+    }
   } else if (T < temperatureFloor_) {
     r.outcome = DensityOutcome::BelowTmin;
     r.limit = temperatureFloor_;

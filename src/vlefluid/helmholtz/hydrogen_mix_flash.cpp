@@ -306,6 +306,10 @@ void HelmholtzHydrogenMixModel::reset_dTforps(double p, double s, double Tb, dou
 // A density falling with enthalpy (a negative expansion) is no such value:
 // the equations give it to compressed liquids (a quarter para at 100 MPa and
 // 14.5 K), and with cp > 0 the state is the isobar's only one of its h or s.
+// Nor is a density falling with pressure at constant enthalpy where the
+// expansion is negative: with cp > cv > 0 it only needs cp - cv > -T beta cv
+// (a thousandth para at 316 MPa and 30 K, where cp falls towards the
+// extrapolation's cp < 0 below); with beta >= 0 no stable state has it.
 int HelmholtzHydrogenMixModel::plausibilityFaults(const BroydenUserData* r, double Tin, double rho,
                                                   VLEFluidMixtureCache* cache) const {
   int faults = 0;
@@ -315,7 +319,7 @@ int HelmholtzHydrogenMixModel::plausibilityFaults(const BroydenUserData* r, doub
     if (q > 0 && q < 1) faults += kFault;
   }
   const bool implausible = r->cp < r->cv || r->kappa < 0 || (r->mu_JT > 0 && (r->beta < 0 || r->dpdT_d < 0)) ||
-                           (resetModel == 1 && r->drhodp_h < 0);
+                           (resetModel == 1 && r->drhodp_h < 0 && r->beta >= 0);
   if (implausible) faults += kFault;
   return faults;
 }

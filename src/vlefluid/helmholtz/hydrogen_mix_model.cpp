@@ -1021,6 +1021,13 @@ void HelmholtzHydrogenMixModel::onePhaseFromInversion(bool enthalpy, double p, d
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
+  // Below the end of the saturation line and its pressure no state is given,
+  // as for (p, T) and (d, T) there.
+  if (refusedBelowSaturationLine(p, st.T,
+                                 enthalpy ? "HelmholtzHydrogenMixModel::compute1PProperties_phxi"
+                                          : "HelmholtzHydrogenMixModel::compute1PProperties_psxi",
+                                 cache))
+    return;
   KorvellaFullState_copyPhaseValues(&cache->state_liq, &cache->state_l_bubble);
   KorvellaFullState_copyPhaseValues(&cache->state_vap, &cache->state_v_dew);
   cache->q = qualitySinglePhase_phxi(cache);
@@ -1079,7 +1086,13 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
   st.T = T;
   getState(d, T, xi, &st.p, &st.h, &st.s, &st.cp, &st.beta, &st.kappa, &c->muJT, &st.drhodh_pxi, &st.drhodp_hxi,
            &st.cv, &c->cp0_R, &c->dhdT_d, &c->dhdd_T, &c->dsdT_d, &c->dsdd_T, &c->dpdT_d, &c->dpdd_T);
-  if (!insideValidRange(st.p, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
+  // The density (p, T) answers at the highest pressure gives that pressure
+  // back to its rounding, which may lie a little above: that state is the
+  // one at the limit.
+  double Tmin, Tmax, pMax;
+  validRange(xi, &Tmin, &Tmax, &pMax);
+  const double pChecked = st.p > pMax && st.p <= pMax * (1 + 1e-9) ? pMax : st.p;
+  if (!insideValidRange(pChecked, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   if (refusedBelowSaturationLine(st.p, T, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));
@@ -1129,13 +1142,25 @@ void HelmholtzHydrogenMixModel::twoPhaseState(int pair, double p, double y, VLEF
   compositionDerivative(true, cache);
 }
 
-void HelmholtzHydrogenMixModel::compute2PProperties_phxi(double p, double h, const double*,
+// Below the pressure where the saturation line ends the phases are those of
+// the end, not of p: a mixture of them at p is no state (pure para-hydrogen's
+// vapour at 1 Pa and 14 K came back by its enthalpy as a two-phase state at
+// 14.43 K). The state there is the one-phase one, if any.
+void HelmholtzHydrogenMixModel::compute2PProperties_phxi(double p, double h, const double* xi,
                                                          VLEFluidMixtureCache* cache) {
+  if (p < kLowestSaturationPressure) {
+    cache->twoPhase = 0;
+    return compute1PProperties_phxi(p, h, xi, cache);
+  }
   twoPhaseState(1, p, h, cache);
 }
 
-void HelmholtzHydrogenMixModel::compute2PProperties_psxi(double p, double s, const double*,
+void HelmholtzHydrogenMixModel::compute2PProperties_psxi(double p, double s, const double* xi,
                                                          VLEFluidMixtureCache* cache) {
+  if (p < kLowestSaturationPressure) {
+    cache->twoPhase = 0;
+    return compute1PProperties_psxi(p, s, xi, cache);
+  }
   twoPhaseState(2, p, s, cache);
 }
 

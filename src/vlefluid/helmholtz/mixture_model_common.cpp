@@ -1484,8 +1484,15 @@ void WaterAmmoniaModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLE
                            : "The one-phase flash did not converge at p=%g Pa and %g.\n",
                 p, y);
   }
-  // The inversion may end outside the equation's range (a target far off).
-  if (!insideValidRange(NAN, st.T, operation, cache)) return;
+  // The inversion may end outside the equation's range (a target far off),
+  // or a rounding beyond one of its ends, of a state (p, T) answers there:
+  // that one is the state at the end.
+  double Tlow, Thigh, pHigh;
+  validRange(w, &Tlow, &Thigh, &pHigh);
+  double Tchecked = st.T;
+  if (st.T > Thigh && st.T <= Thigh * (1 + 1e-9)) Tchecked = Thigh;
+  if (st.T < Tlow && st.T >= Tlow * (1 - 1e-9)) Tchecked = Tlow;
+  if (!insideValidRange(NAN, Tchecked, operation, cache)) return;
   completeOnePhase(cache, w, false, !enthalpy, enthalpy);
   cache->q = enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
   if (enthalpy)

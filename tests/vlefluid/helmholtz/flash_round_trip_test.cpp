@@ -18,6 +18,7 @@
 #include "support/recording_context.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
 #include "vlefluid/helmholtz/helmholtz_eos.h"
+#include "vlefluid/helmholtz/equation_phase.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 
 namespace {
@@ -475,7 +476,7 @@ TEST_F(FlashRoundTrip, StatesNextToACriticalPointAreStableOrRefused) {
           ++refused;
           EXPECT_EQ(T, -1) << where;
           EXPECT_EQ(cp, -1) << where;
-          EXPECT_TRUE(korvella::test::textsContain(context.take(), "dp/drho")) << where;
+          EXPECT_TRUE(korvella::test::textsContain(context.take(), "No stable one-phase state")) << where;
           continue;
         }
         ++answered;
@@ -641,6 +642,128 @@ TEST_F(FlashRoundTrip, PressureAlongANearCriticalIsothermNeverFalls) {
         }
       }
     }
+  }
+  Korvella_freeAllMemory();
+}
+
+namespace {
+
+using korvella::test::Phase;
+using korvella::test::phaseAt;
+
+// The equation's coexisting densities at T: Newton steps on equal p and g
+// (at constant T, dg = dp/rho) from a start outside the loop.
+bool equationCoexistence(const Korvella::Helmholtz::HelmholtzEquationOfState& eos, double T, double* dl,
+                         double* dv) {
+  for (int i = 0; i < 50; ++i) {
+    const Phase l = phaseAt(eos, *dl, T), v = phaseAt(eos, *dv, T);
+    const double fp = l.p - v.p, fg = l.g - v.g;
+    if (std::fabs(fp) < 1e-10 * v.p && std::fabs(fg) < 1e-10 * std::fabs(v.g)) return l.dpdd > 0 && v.dpdd > 0;
+    const double a = l.dpdd, b = -v.dpdd, c = l.dpdd / *dl, e = -v.dpdd / *dv, det = a * e - b * c;
+    double stepL = (-fp * e + b * fg) / det, stepV = (-a * fg + c * fp) / det;
+    // Keeping half the gap, the steps cannot fall onto the trivial solution.
+    const double gap = *dl - *dv, newGap = gap + stepL - stepV;
+    const double fraction = newGap < 0.5 * gap ? 0.5 * gap / (gap - newGap) : 1.0;
+    *dl += fraction * stepL;
+    *dv += fraction * stepV;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Ammonia's equation has its critical point about 0.14 K above the table's.
+// In between, the equation still has two phases: a (d, T) state between its
+// coexisting densities was answered as a metastable one-phase state, and the
+// (p, T) state of that pressure was the other root on a fresh object but the
+// metastable one on an object that had just been next to it (at 405.41 K,
+// 208.13 kg/m3 and 11341331 Pa against the stable 243.63 kg/m3). The answered
+// states are the stable ones, whatever the object did before; (p, h) states
+// come back by (p, T).
+TEST_F(FlashRoundTrip, BetweenTheTablesCriticalPointAndTheEquationsOnlyStableStatesAreAnswered) {
+  const Korvella::Helmholtz::HelmholtzEquationOfState eos("AMMONIA", "", false, 150, nullptr);
+  for (double T : {405.41, 405.45, 405.48}) {
+    SCOPED_TRACE("T=" + std::to_string(T));
+    double dl = 240, dv = 210;
+    ASSERT_TRUE(equationCoexistence(eos, T, &dl, &dv));
+    ASSERT_GT(dl - dv, 1);
+    const double ps = phaseAt(eos, dv, T).p;
+    Object walking("Korvella.Ammonia");
+    for (double f : {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.98}) {
+      // Metastable and unstable states inside the loop are refused.
+      const double d = dv + f * (dl - dv);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, walking.handle), -1) << d;
+    }
+    for (double dp : {2.0, -2.0}) {
+      // Each side of the coexistence pressure, after a stable state of the
+      // other side right next to the loop and on a fresh object.
+      const double p = ps + dp;
+      const double dNear = dp > 0 ? dv * (1 - 1e-4) : dl * (1 + 1e-4);
+      ASSERT_GT(Korvella_VLEFluidObjectFunctions_pressure_dTxi(dNear, T, nullptr, walking.handle), 0);
+      const double dWalk = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, walking.handle);
+      Object fresh("Korvella.Ammonia");
+      const double dFresh = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, fresh.handle);
+      EXPECT_TRUE(dp > 0 ? dWalk > dl : dWalk < dv) << dWalk;
+      EXPECT_NEAR(dWalk, dFresh, 1e-9 * dFresh);
+      EXPECT_NEAR(phaseAt(eos, dFresh, T).p, p, 1e-9 * p);
+    }
+  }
+  // Along isobars between the two critical pressures every state (p, h)
+  // answers comes back by (p, T).
+  Object probe("Korvella.Ammonia");
+  double dc, hc, pc, sc, Tc;
+  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, probe.handle, &dc, &hc, &pc, &sc, &Tc);
+  int answered = 0;
+  for (double ratio : {1 - 1e-16, 1.0, 1.0005, 1.001}) {
+    for (double dh = -30000; dh <= 30000; dh += 1000) {
+      Object fresh("Korvella.Ammonia");
+      double d, s, T;
+      Korvella_VLEFluid_properties_phxi(ratio * pc, hc + dh, nullptr, fresh.handle, &d, &s, &T);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(ratio * pc, hc + dh, nullptr,
+                                                                               fresh.handle);
+      // The table's critical point itself names no one state by (p, T).
+      if (d < 0 || (q > 0 && q < 1) || (T == Tc && d == dc)) continue;
+      ++answered;
+      Object back("Korvella.Ammonia");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(ratio * pc, T, nullptr, back.handle), d, 1e-6 * d)
+          << "p/pc=" << ratio << " h-hc=" << dh;
+    }
+  }
+  EXPECT_GT(answered, 20);
+  Korvella_freeAllMemory();
+}
+
+// Within a few millionths of R134a's tabulated critical pressure the
+// equation's saturation line lies above the table's critical temperature; the
+// saturated phases there were the table's power law, inside the equation's
+// loop (kappa about 0.014 1/Pa at 2e-6, 28 1/Pa at 1e-9 below pc). They are
+// the equation's coexisting pair held just below T_c, stable by the equation,
+// with its compressibility, and T stays in order along the line.
+TEST_F(FlashRoundTrip, SaturatedPhasesJustBelowTheCriticalPressureAreStable) {
+  const Korvella::Helmholtz::HelmholtzEquationOfState eos("R134A", "", false, 150, nullptr);
+  Object object("Korvella.R134a");
+  void* o = object.handle;
+  const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+  double lastT = 0;
+  for (double eps : {1e-5, 5e-6, 3e-6, 2e-6, 1e-6, 1e-9, 1e-14}) {
+    SCOPED_TRACE("eps=" + std::to_string(eps));
+    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+    Korvella_VLEFluid_saturationProperties_pxi(pc * (1 - eps), nullptr, o, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv,
+                                               &sv, &Tv);
+    ASSERT_GT(dl, dv);
+    EXPECT_LT(Tl, Tc);
+    EXPECT_GE(Tl, lastT);
+    lastT = Tl;
+    const Phase l = phaseAt(eos, dl, Tl), v = phaseAt(eos, dv, Tl);
+    EXPECT_GT(l.dpdd, 0);
+    EXPECT_GT(v.dpdd, 0);
+    EXPECT_NEAR(l.p, v.p, 1e-7 * v.p);
+    EXPECT_NEAR(l.g, v.g, 1e-7 * std::fabs(v.g));
+    EXPECT_NEAR(v.p, pl, 1e-5 * pl);
+    const double d = dl / 2 + dv / 2;
+    const double kappaL = Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_dTxi(d, Tl, nullptr, o);
+    EXPECT_NEAR(kappaL, 1 / (dl * l.dpdd), 1e-2 / (dl * l.dpdd));
   }
   Korvella_freeAllMemory();
 }

@@ -12,12 +12,15 @@
 #include "korvella/vlefluid.h"
 #include "vlefluid/helmholtz/generated/propane_saturation_checks.h"
 #include "vlefluid/helmholtz/helmholtz_coefficients.h"
+#include "vlefluid/helmholtz/equation_phase.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 #include "vlefluid/helmholtz/saturation_solver.h"
 
 using namespace Korvella::Helmholtz;
 using korvella::test::kPropaneSaturationAtP;
 using korvella::test::kPropaneSaturationAtT;
+using korvella::test::Phase;
+using korvella::test::phaseAt;
 using korvella::test::PropaneSaturation;
 
 namespace {
@@ -30,19 +33,6 @@ struct Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 };
-
-struct Phase {
-  double p, g, dpdd;
-};
-
-Phase phaseAt(const HelmholtzEquationOfStateVLE& eos, double d, double T) {
-  Phase f{};
-  double h = 0, s = 0;
-  eos.getState(d, T, &f.p, &h, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-               nullptr, nullptr, nullptr, nullptr, nullptr, &f.dpdd);
-  f.g = h - T * s;
-  return f;
-}
 
 // The rounding of the equation's pressure at a liquid density: the scatter of
 // p over the neighbouring doubles of d (terms of order one cancel to a small

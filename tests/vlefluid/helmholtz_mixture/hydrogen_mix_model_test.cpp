@@ -481,6 +481,60 @@ TEST_F(HydrogenMix, StatesOfAGivenDensityAcrossTheRange) {
   }
 }
 
+// The density (p, T) answers at the equations' highest pressure, 2000 MPa,
+// gives that pressure back by (d, T) to its rounding, which lay a little above
+// it and was refused ("Pressure p=2e+09 above pmax=2e+09").
+TEST_F(HydrogenMix, DensityStatesAtTheHighestPressure) {
+  for (double para : {0.0, 0.5, 1.0}) {
+    for (double T : {100.0, 300.0, 999.0}) {
+      SCOPED_TRACE(std::to_string(para) + " " + std::to_string(T));
+      const double xi[1] = {para};
+      const double d = Korvella_VLEFluidFunctions_density_pTxi(2e9, T, xi, kName, 2);
+      ASSERT_GT(d, 0);
+      void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "highest pressure");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, xi, fresh), 2e9, 1e-6 * 2e9);
+      Korvella_VLEFluid_destroyExternalObject(fresh);
+    }
+  }
+}
+
+// Below 10 kPa, where the saturation line ends, the lines of the end placed
+// cold vapours' enthalpies and entropies in the two-phase band, and (p, h)
+// answered a two-phase state at the end's 14.43 K for pure para-hydrogen's
+// vapour of 1 Pa and 14 K. The phases of a pressure there are not known: a
+// state is one phase, which (p, T) gives back, or none.
+TEST_F(HydrogenMix, NoTwoPhaseStatesBelowThePressureTheSaturationLineEndsAt) {
+  for (double para : {0.5, 1.0}) {
+    for (double p : {1.0, 1000.0}) {
+      const double xi[1] = {para};
+      const double h15 = Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(p, 15, xi, kName, 2);
+      const double s15 = Korvella_VLEFluidFunctions_specificEntropy_pTxi(p, 15, xi, kName, 2);
+      for (double dT : {0.3, 0.8, 2.0}) {
+        SCOPED_TRACE(std::to_string(para) + " " + std::to_string(p) + " Pa, 15 K - " + std::to_string(dT));
+        // About 10 kJ/(kg K) in these vapours.
+        for (bool enthalpy : {true, false}) {
+          void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "below the end");
+          double d, other, T;
+          if (enthalpy)
+            Korvella_VLEFluid_properties_phxi(p, h15 - 1e4 * dT, xi, o, &d, &other, &T);
+          else
+            Korvella_VLEFluid_properties_psxi(p, s15 - 1e4 * dT / 15, xi, o, &d, &other, &T);
+          if (d > 0) {
+            const double q = enthalpy ? Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h15 - 1e4 * dT, xi, o)
+                                      : Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(
+                                            p, s15 - 1e4 * dT / 15, xi, o);
+            EXPECT_TRUE(q == 0 || q == 1) << q;
+            EXPECT_NEAR(Korvella_VLEFluidFunctions_density_pTxi(p, T, xi, kName, 2), d, 1e-6 * d);
+          } else {
+            EXPECT_EQ(T, -1);
+          }
+          Korvella_VLEFluid_destroyExternalObject(o);
+        }
+      }
+    }
+  }
+}
+
 // The density search started at 5e-5 of the tables' vapour density
 // (6.5e-6 kg/m3), and a gas below it was refused: 1 Pa at 50 K and 0.1 Pa at
 // 300 K. A gas that dilute is ideal to parts in 10^8 (H2: 2.01588 g/mol),
@@ -589,24 +643,28 @@ TEST_F(HydrogenMix, LiquidsBelowTheEndOfTheSaturationLine) {
 // about -9e-5 1/K at a quarter para, 100 MPa and 14.5 K) are stable states
 // (cp > 0 along the isobar makes h and s rise with T): the (p, h) and (p, s)
 // flashes took their falling density with enthalpy for a wrong root and failed
-// ("Could not find T and rho") where (p, T) answers 104.9 kg/m3.
+// ("Could not find T and rho") where (p, T) answers 104.9 kg/m3. At 316 MPa
+// and 30 K (a thousandth para), just above where the extrapolated equations'
+// cp turns negative, the density also falls with pressure at constant h, and
+// that was taken for a wrong root likewise.
 TEST_F(HydrogenMix, LiquidsThatShrinkWhenHeatedAreFoundByEnthalpyAndEntropy) {
   const struct {
-    double para, T;
-  } liquids[] = {{0.25, 14.5}, {0.25, 14.8}, {0.001, 15}};
+    double para, p, T;
+  } liquids[] = {{0.25, 1e8, 14.5}, {0.25, 1e8, 14.8}, {0.001, 1e8, 15}, {0.001, 3.16e8, 30}, {0.001, 3.16e8, 29.5}};
   for (const auto& k : liquids) {
-    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.T));
+    SCOPED_TRACE(std::to_string(k.para) + " " + std::to_string(k.p) + " " + std::to_string(k.T));
     const double xi[1] = {k.para};
     void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "shrinking");
     ASSERT_NE(o, nullptr);
-    ASSERT_LT(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(1e8, k.T, xi, o), 0);
-    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(1e8, k.T, xi, o);
-    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(1e8, k.T, xi, o);
+    ASSERT_LT(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(k.p, k.T, xi, o), 0);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(k.p, k.T, xi, o), 0);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(k.p, k.T, xi, o);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(k.p, k.T, xi, o);
     Korvella_VLEFluid_destroyExternalObject(o);
     for (int pair = 0; pair < 2; ++pair) {
       void* back = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "shrinking back");
-      const double T = pair == 0 ? Korvella_VLEFluidObjectFunctions_temperature_phxi(1e8, h, xi, back)
-                                 : Korvella_VLEFluidObjectFunctions_temperature_psxi(1e8, s, xi, back);
+      const double T = pair == 0 ? Korvella_VLEFluidObjectFunctions_temperature_phxi(k.p, h, xi, back)
+                                 : Korvella_VLEFluidObjectFunctions_temperature_psxi(k.p, s, xi, back);
       EXPECT_NEAR(T, k.T, 1e-7 * k.T) << (pair == 0 ? "(p, h)" : "(p, s)");
       Korvella_VLEFluid_destroyExternalObject(back);
     }

@@ -149,6 +149,37 @@ TEST_F(WaterAmmoniaHost, StatesOutsideTheEquationsRangeAreRefused) {
   }
 }
 
+// A gas at the equation's highest temperature, which (p, T) answers, comes
+// back by its enthalpy and entropy: the flashes ended a rounding above 700 K
+// and refused their answer ("T=700 K lies above the range of the mixture
+// equation (up to 700 K)").
+TEST_F(WaterAmmoniaHost, GasesAtTheHighestTemperatureComeBackByEnthalpyAndEntropy) {
+  const struct {
+    double water, p;
+  } gases[] = {{0.1, 1e5}, {0.5, 5e6}, {0.999, 5e6}, {1.0, 1e5}};
+  for (const auto& g : gases) {
+    SCOPED_TRACE(std::to_string(g.water) + " " + std::to_string(g.p));
+    const double xi[1] = {g.water};
+    double d, h, s;
+    {
+      Medium m(g.water);
+      Korvella_VLEFluid_properties_pTxi(g.p, 700, xi, m.handle, &d, &h, &s);
+    }
+    ASSERT_GT(d, 0);
+    for (bool enthalpy : {true, false}) {
+      Medium back(g.water);
+      double dBack, other, T;
+      if (enthalpy)
+        Korvella_VLEFluid_properties_phxi(g.p, h, xi, back.handle, &dBack, &other, &T);
+      else
+        Korvella_VLEFluid_properties_psxi(g.p, s, xi, back.handle, &dBack, &other, &T);
+      EXPECT_NEAR(T, 700, 1e-7) << (enthalpy ? "(p, h)" : "(p, s)");
+      EXPECT_NEAR(dBack, d, 1e-7 * d) << (enthalpy ? "(p, h)" : "(p, s)");
+    }
+  }
+  Korvella_freeAllMemory();
+}
+
 // A compressed liquid is the densest root of its isotherm, whatever state the
 // object computed before: the older model once answered 247 kg/m3 for a
 // liquid at 20 MPa after a vapour state, where a fresh object gives 724.
