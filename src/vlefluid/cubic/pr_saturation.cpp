@@ -916,46 +916,109 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
     return std::log(S);
   };
   const double dT = (Thigh - Tlow) / kScanSteps;
+  // A sign change of the sum between Ta, whose incipient phase wa is the
+  // start, and Tb: bisection on that branch, then the Newton from there.
+  auto converged = [&](double Ta, double fa, const double* wa, double Tb) {
+    double a = Ta, b = Tb, fA = fa, wA[PR_MAX_COMPONENTS];
+    std::copy(wa, wa + nc, wA);
+    for (int k = 0; k < 40 && std::fabs(b - a) > 1e-9 * std::max(a, b); ++k) {
+      const double mid = 0.5 * (a + b);
+      std::copy(wA, wA + nc, w);
+      const double fm = sumAt(mid);
+      if (std::isnan(fm)) break;
+      if ((fm > 0.0) == (fA > 0.0)) {
+        a = mid;
+        fA = fm;
+        std::copy(w, w + nc, wA);
+      } else {
+        b = mid;
+      }
+    }
+    std::copy(wA, wA + nc, inc);
+    const double start = 0.5 * (a + b);
+    int chosen = 0;
+    const bool iterated = dew ? dewIteration(p, start, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace)
+                              : bubbleIteration(p, start, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace);
+    return iterated && trace->T >= std::min(Ta, Tb) - dT && trace->T <= std::max(Ta, Tb) + dT &&
+           phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc);
+  };
+  // Next to the critical region the incipient phase merges into the feed,
+  // and the point can lie inside the step where it does (50 % nitrogen
+  // with oxygen at 4.1 MPa: the dew point, 0.08 K above the last step with
+  // an incipient liquid, in a two-phase band 0.4 K wide): a step between a
+  // temperature with an incipient phase and one without is marched again
+  // in fine steps from the side that has it, the phase carried along.
+  constexpr int kFineSteps = 200;
+  auto fineMarch = [&](double T0, double f0, const double* w0, double Tend) {
+    double Tp = T0, fp = f0, wp[PR_MAX_COMPONENTS];
+    std::copy(w0, w0 + nc, wp);
+    std::copy(w0, w0 + nc, w);
+    for (int k = 1; k <= kFineSteps; ++k) {
+      const double T = T0 + (Tend - T0) * k / kFineSteps;
+      const double f = sumAt(T);
+      if (std::isnan(f)) return false;
+      if ((f > 0.0) != (fp > 0.0)) return converged(Tp, fp, wp, T);
+      Tp = T;
+      fp = f;
+      std::copy(w, w + nc, wp);
+    }
+    return false;
+  };
   double Tprev = NAN, fprev = NAN, wprev[PR_MAX_COMPONENTS];
   wilsonStart(*this, dew, p, z, Tlow, Thigh, w);
   for (int k = 0; k <= kScanSteps; ++k) {
     const double T = Thigh - k * dT;
     const double f = sumAt(T);
     if (std::isnan(f)) {
+      if (!std::isnan(Tprev) && fineMarch(Tprev, fprev, wprev, T)) return true;
       // The trivial solution: start the next temperature afresh.
       wilsonStart(*this, dew, p, z, T - dT, T - dT, w);
       Tprev = NAN;
       continue;
     }
+    if (std::isnan(Tprev) && k > 0) {
+      double wHere[PR_MAX_COMPONENTS];
+      std::copy(w, w + nc, wHere);
+      if (fineMarch(T, f, wHere, T + dT)) return true;
+      std::copy(wHere, wHere + nc, w);
+    }
     if (!std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0)) {
-      // Bisection on the same branch, then the Newton from there.
-      double lo = T, hi = Tprev, flo = f;
-      double wlo[PR_MAX_COMPONENTS];
-      std::copy(w, w + nc, wlo);
-      for (int b = 0; b < 40 && hi - lo > 1e-9 * hi; ++b) {
-        const double mid = 0.5 * (lo + hi);
-        std::copy(wlo, wlo + nc, w);
-        const double fm = sumAt(mid);
-        if (std::isnan(fm)) break;
-        if ((fm > 0.0) == (flo > 0.0)) {
-          lo = mid;
-          flo = fm;
-          std::copy(w, w + nc, wlo);
-        } else {
-          hi = mid;
-        }
-      }
-      std::copy(wlo, wlo + nc, inc);
-      const double start = 0.5 * (lo + hi);
-      int chosen = 0;
-      const bool iterated = dew ? dewIteration(p, start, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace)
-                                : bubbleIteration(p, start, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace);
-      if (iterated && trace->T >= T - dT && trace->T <= Tprev + dT &&
-          phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc))
-        return true;
+      if (converged(T, f, w, Tprev)) return true;
       std::copy(wprev, wprev + nc, w);
     }
     Tprev = T;
+    fprev = f;
+    std::copy(w, w + nc, wprev);
+  }
+  // There one scan's incipient phase can merge into the feed at every step
+  // while the other point of the pressure was found next to it (the same
+  // mixture's bubble point lies 0.39 K below its dew point, and at 4.05 MPa
+  // only the bubble scan finds a phase). That point's tie line, reflected
+  // through the feed, starts the incipient phase on fine steps away from its
+  // temperature until the sum changes sign. Only there: the phases of that
+  // point differ by less than a factor of 2 in density (1.4 at 4.1 MPa).
+  const KorvellaFullState& other = dew ? cache->state_l_bubble : cache->state_v_dew;
+  const double* xOther = dew ? cache->x_vbubble : cache->x_ldew;
+  const double dOther = dew ? cache->d_vbubble : cache->d_ldew;
+  if (other.p != p || !(other.T > 0.0) || !(std::max(other.d, dOther) < 2.0 * std::min(other.d, dOther)) ||
+      !phasesInEquilibrium(other.T, p, dew ? z : xOther, dew ? xOther : z))
+    return false;
+  double wReflected[PR_MAX_COMPONENTS], sumW = 0.0;
+  for (int i = 0; i < nc; ++i) {
+    wReflected[i] = std::max(0.0, 2.0 * z[i] - xOther[i]);
+    sumW += wReflected[i];
+  }
+  if (!(sumW > 0.0)) return false;
+  for (int i = 0; i < nc; ++i) wReflected[i] /= sumW;
+  const double Tend = dew ? std::min(Thigh, other.T + 2.0 * dT) : std::max(Tlow, other.T - 2.0 * dT);
+  Tprev = NAN;
+  for (int k = 0; k <= kFineSteps; ++k) {
+    const double T = other.T + (Tend - other.T) * k / kFineSteps;
+    if (std::isnan(Tprev)) std::copy(wReflected, wReflected + nc, w);
+    const double f = sumAt(T);
+    if (!std::isnan(f) && !std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0) && converged(Tprev, fprev, wprev, T))
+      return true;
+    Tprev = std::isnan(f) ? NAN : T;
     fprev = f;
     std::copy(w, w + nc, wprev);
   }
@@ -1364,6 +1427,10 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
     // way round): each is found on its own, and a missing one reads -1.
     c->dewMissing = !TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, true, cache);
     c->bubbleMissing = !TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, true, cache);
+    // Next to the critical region the dew search can miss a point whose
+    // bubble point it needs to start from.
+    if (c->dewMissing && !c->bubbleMissing)
+      c->dewMissing = !TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, true, cache);
     // With neither (above the composition's own cricondenbar, below the mean
     // of the critical pressures) its states are homogeneous ones, each
     // tested: the getters of the points say that they are missing.

@@ -786,17 +786,23 @@ TEST(CubicOnePhase, AnsweredStatesHaveTheirInput) {
 
 namespace {
 
-// The Peng-Robinson equation of CO2 and nitrogen written out here from the
-// published critical data and acentric factors, with the pair's k = -0.012
-// (mole fraction of CO2 first): the lowest tangent-plane distance of any
-// phase against a homogeneous state tells whether that state is the
-// equilibrium.
+// The Peng-Robinson equation of a pair written out here from the published
+// critical data and acentric factors (CO2 and nitrogen with k = -0.012 unless
+// another pair is given; mole fraction of the first component first): the
+// lowest tangent-plane distance of any phase against a homogeneous state
+// tells whether that state is the equilibrium.
+struct PairData {
+  double Tc[2], pc[2], w[2], k;
+};
+constexpr PairData kCO2N2{{304.1282, 126.192}, {7.3773e6, 3.3958e6}, {0.22394, 0.0372}, -0.012};
 struct IndependentPR {
   double T, p;
   double a[2][2], b[2];
   static constexpr double kR = 8.314;
-  IndependentPR(double T_, double p_, double omegaA = 0.45724, double omegaB = 0.07780) : T(T_), p(p_) {
-    const double Tc[2] = {304.1282, 126.192}, pc[2] = {7.3773e6, 3.3958e6}, w[2] = {0.22394, 0.0372};
+  IndependentPR(double T_, double p_, double omegaA = 0.45724, double omegaB = 0.07780,
+                const PairData& pair = kCO2N2)
+      : T(T_), p(p_) {
+    const double *Tc = pair.Tc, *pc = pair.pc, *w = pair.w;
     double ai[2];
     for (int i = 0; i < 2; ++i) {
       const double m = 0.37464 + 1.54226 * w[i] - 0.26992 * w[i] * w[i];
@@ -805,7 +811,7 @@ struct IndependentPR {
       b[i] = omegaB * kR * Tc[i] / pc[i];
     }
     for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) a[i][j] = std::sqrt(ai[i] * ai[j]) * (i == j ? 1.0 : 1.012);
+      for (int j = 0; j < 2; ++j) a[i][j] = std::sqrt(ai[i] * ai[j]) * (i == j ? 1.0 : 1.0 - pair.k);
   }
   // ln phi of both components at mole fraction x of CO2 and compressibility Z.
   void lnPhi(double x, double Z, double* lnphi) const {
@@ -1240,6 +1246,62 @@ TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
     }
     EXPECT_TRUE(korvella::test::recordedMessages().empty());
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, xi, other.handle), c.T, 1e-7 * c.T);
+  }
+}
+
+// Next to the critical region of nitrogen with oxygen (half of each by mass;
+// 4.22 MPa is the mean of their critical pressures) the bubble and dew points
+// lie a few tenths of a kelvin apart, inside one step of the line search,
+// and there the incipient phase of every step merged into the feed: at 4.1
+// MPa neither point was found (-1, "has no bubble point"), at 4.05 MPa the
+// dew point, and the states between them were refused as no homogeneous
+// phase. Each point answered has equal fugacities in the equation written
+// out here, and the states between the points are split and come back by
+// (p, h).
+TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
+  const PairData kN2O2{{126.192, 154.581}, {3395800.0, 5043000.0}, {0.0372, 0.0222}, 0.0};
+  const double M[2] = {0.02801348, 0.0319988};
+  const double xi[1] = {0.5};
+  auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
+  const double z = moles(0.5);
+  for (double p : {4.05e6, 4.1e6}) {
+    SCOPED_TRACE(p);
+    Object o("KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", {0.5}, 2, 0);
+    Object other("KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", {0.5}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o.handle);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, o.handle);
+    ASSERT_GT(Tb, 0.0);
+    ASSERT_GT(Td, Tb);
+    EXPECT_LT(Td - Tb, 1.0);
+    for (bool dew : {false, true}) {
+      SCOPED_TRACE(dew ? "dew" : "bubble");
+      const double T = dew ? Td : Tb;
+      const double w =
+          moles(dew ? Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin(p, xi, 0, o.handle)
+                    : Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin(p, xi, 0, o.handle));
+      const IndependentPR pr(T, p, kOmegaA, kOmegaB, kN2O2);
+      // The feed on its own side's root, the incipient phase on the other's.
+      const std::vector<double> rz = pr.roots(z), rw = pr.roots(w);
+      ASSERT_FALSE(rz.empty() || rw.empty());
+      const double Zz = dew ? rz.back() : rz.front(), Zw = dew ? rw.front() : rw.back();
+      EXPECT_GT(std::fabs(Zz / Zw - 1.0), 0.05) << "one phase, not two";
+      double lz[2], lw[2];
+      pr.lnPhi(z, Zz, lz);
+      pr.lnPhi(w, Zw, lw);
+      EXPECT_NEAR(std::log(z) + lz[0], std::log(w) + lw[0], 1e-7);
+      EXPECT_NEAR(std::log(1.0 - z) + lz[1], std::log(1.0 - w) + lw[1], 1e-7);
+    }
+    for (double share : {0.25, 0.5, 0.75}) {
+      const double T = Tb + share * (Td - Tb);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o.handle);
+      EXPECT_GT(q, 0.0);
+      EXPECT_LT(q, 1.0);
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, o.handle);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, other.handle), T, 1e-7 * T);
+    }
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
   }
 }
 
