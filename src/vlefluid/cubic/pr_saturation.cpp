@@ -964,32 +964,6 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
     }
     return false;
   };
-  double Tprev = NAN, fprev = NAN, wprev[PR_MAX_COMPONENTS];
-  wilsonStart(*this, dew, p, z, Tlow, Thigh, w);
-  for (int k = 0; k <= kScanSteps; ++k) {
-    const double T = Thigh - k * dT;
-    const double f = sumAt(T);
-    if (std::isnan(f)) {
-      if (!std::isnan(Tprev) && fineMarch(Tprev, fprev, wprev, T)) return true;
-      // The trivial solution: start the next temperature afresh.
-      wilsonStart(*this, dew, p, z, T - dT, T - dT, w);
-      Tprev = NAN;
-      continue;
-    }
-    if (std::isnan(Tprev) && k > 0) {
-      double wHere[PR_MAX_COMPONENTS];
-      std::copy(w, w + nc, wHere);
-      if (fineMarch(T, f, wHere, T + dT)) return true;
-      std::copy(wHere, wHere + nc, w);
-    }
-    if (!std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0)) {
-      if (converged(T, f, w, Tprev)) return true;
-      std::copy(wprev, wprev + nc, w);
-    }
-    Tprev = T;
-    fprev = f;
-    std::copy(w, w + nc, wprev);
-  }
   // There one scan's incipient phase can merge into the feed at every step
   // while the other point of the pressure was found next to it (the same
   // mixture's bubble point lies 0.39 K below its dew point, and at 4.05 MPa
@@ -997,32 +971,80 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
   // through the feed, starts the incipient phase on fine steps away from its
   // temperature until the sum changes sign. Only there: the phases of that
   // point differ by less than a factor of 2 in density (1.4 at 4.1 MPa).
-  const KorvellaFullState& other = dew ? cache->state_l_bubble : cache->state_v_dew;
-  const double* xOther = dew ? cache->x_vbubble : cache->x_ldew;
-  const double dOther = dew ? cache->d_vbubble : cache->d_ldew;
-  if (other.p != p || !(other.T > 0.0) || !(std::max(other.d, dOther) < 2.0 * std::min(other.d, dOther)) ||
-      !phasesInEquilibrium(other.T, p, dew ? z : xOther, dew ? xOther : z))
+  auto reflectedFromOtherPoint = [&]() {
+    const KorvellaFullState& other = dew ? cache->state_l_bubble : cache->state_v_dew;
+    const double* xOther = dew ? cache->x_vbubble : cache->x_ldew;
+    const double dOther = dew ? cache->d_vbubble : cache->d_ldew;
+    if (other.p != p || !(other.T > 0.0) || !(std::max(other.d, dOther) < 2.0 * std::min(other.d, dOther)) ||
+        !phasesInEquilibrium(other.T, p, dew ? z : xOther, dew ? xOther : z))
+      return false;
+    double wReflected[PR_MAX_COMPONENTS], sumW = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      wReflected[i] = std::max(0.0, 2.0 * z[i] - xOther[i]);
+      sumW += wReflected[i];
+    }
+    if (!(sumW > 0.0)) return false;
+    for (int i = 0; i < nc; ++i) wReflected[i] /= sumW;
+    const double Tend = dew ? std::min(Thigh, other.T + 2.0 * dT) : std::max(Tlow, other.T - 2.0 * dT);
+    double Tp = NAN, fp = NAN, wp[PR_MAX_COMPONENTS];
+    for (int k = 0; k <= kFineSteps; ++k) {
+      const double T = other.T + (Tend - other.T) * k / kFineSteps;
+      if (std::isnan(Tp)) std::copy(wReflected, wReflected + nc, w);
+      const double f = sumAt(T);
+      if (!std::isnan(f) && !std::isnan(Tp) && (f > 0.0) != (fp > 0.0) && converged(Tp, fp, wp, T)) return true;
+      Tp = std::isnan(f) ? NAN : T;
+      fp = f;
+      std::copy(w, w + nc, wp);
+    }
     return false;
-  double wReflected[PR_MAX_COMPONENTS], sumW = 0.0;
-  for (int i = 0; i < nc; ++i) {
-    wReflected[i] = std::max(0.0, 2.0 * z[i] - xOther[i]);
-    sumW += wReflected[i];
+  };
+  double Tprev = NAN, fprev = NAN, wprev[PR_MAX_COMPONENTS];
+  // Down from Ttop in n steps of size step, each phase carried on to the
+  // next temperature or, where it merged into the feed, started afresh.
+  auto scan = [&](double Ttop, double step, int n) {
+    Tprev = NAN;
+    wilsonStart(*this, dew, p, z, Tlow, Thigh, w);
+    for (int k = 0; k <= n; ++k) {
+      const double T = Ttop - k * step;
+      const double f = sumAt(T);
+      if (std::isnan(f)) {
+        if (!std::isnan(Tprev) && fineMarch(Tprev, fprev, wprev, T)) return true;
+        // The trivial solution: start the next temperature afresh.
+        wilsonStart(*this, dew, p, z, T - step, T - step, w);
+        Tprev = NAN;
+        continue;
+      }
+      if (std::isnan(Tprev) && k > 0) {
+        double wHere[PR_MAX_COMPONENTS];
+        std::copy(w, w + nc, wHere);
+        if (fineMarch(T, f, wHere, T + step)) return true;
+        std::copy(wHere, wHere + nc, w);
+      }
+      if (!std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0)) {
+        if (converged(T, f, w, Tprev)) return true;
+        std::copy(wprev, wprev + nc, w);
+      }
+      Tprev = T;
+      fprev = f;
+      std::copy(w, w + nc, wprev);
+    }
+    return false;
+  };
+  if (scan(Thigh, dT, kScanSteps) || reflectedFromOtherPoint()) return true;
+  // Nearer still (the same mixture at 4.15 MPa, 0.25 K of two phases) an
+  // incipient phase of its own is had only within a fraction of a step
+  // around the points, none of them on a step: fine steps where the feed's
+  // density falls fastest with temperature, which the points flank.
+  if (!(p > 0.8 * cache->state_ccb.p)) return false;
+  double lnFeedOnly[PR_MAX_COMPONENTS], steepest = 0.0, Tsteep = NAN;
+  double dPrev = phaseFugacity(Thigh, p, z, true, lnFeedOnly);
+  for (int k = 1; k <= kScanSteps; ++k) {
+    const double T = Thigh - k * dT;
+    const double d = phaseFugacity(T, p, z, true, lnFeedOnly);
+    if (d > 0.0 && dPrev > 0.0 && d - dPrev > steepest) steepest = d - dPrev, Tsteep = T + 0.5 * dT;
+    dPrev = d;
   }
-  if (!(sumW > 0.0)) return false;
-  for (int i = 0; i < nc; ++i) wReflected[i] /= sumW;
-  const double Tend = dew ? std::min(Thigh, other.T + 2.0 * dT) : std::max(Tlow, other.T - 2.0 * dT);
-  Tprev = NAN;
-  for (int k = 0; k <= kFineSteps; ++k) {
-    const double T = other.T + (Tend - other.T) * k / kFineSteps;
-    if (std::isnan(Tprev)) std::copy(wReflected, wReflected + nc, w);
-    const double f = sumAt(T);
-    if (!std::isnan(f) && !std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0) && converged(Tprev, fprev, wprev, T))
-      return true;
-    Tprev = std::isnan(f) ? NAN : T;
-    fprev = f;
-    std::copy(w, w + nc, wprev);
-  }
-  return false;
+  return !std::isnan(Tsteep) && scan(std::max(Tsteep + 2.0 * dT, Tlow + 4.0 * dT), 4.0 * dT / kFineSteps, kFineSteps);
 }
 
 bool PRModel::saturationTemperature(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, double* Tout,

@@ -1253,9 +1253,9 @@ TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
 // 4.22 MPa is the mean of their critical pressures) the bubble and dew points
 // lie a few tenths of a kelvin apart, inside one step of the line search,
 // and there the incipient phase of every step merged into the feed: at 4.1
-// MPa neither point was found (-1, "has no bubble point"), at 4.05 MPa the
-// dew point, and the states between them were refused as no homogeneous
-// phase. Each point answered has equal fugacities in the equation written
+// and 4.15 MPa neither point was found (-1, "has no bubble point"), at 4.05
+// MPa no dew point, and the states between them were refused as no
+// homogeneous phase. Each point answered has equal fugacities in the equation written
 // out here, and the states between the points are split and come back by
 // (p, h).
 TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
@@ -1264,7 +1264,7 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
   const double xi[1] = {0.5};
   auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
   const double z = moles(0.5);
-  for (double p : {4.05e6, 4.1e6}) {
+  for (double p : {4.05e6, 4.1e6, 4.15e6}) {
     SCOPED_TRACE(p);
     Object o("KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", {0.5}, 2, 0);
     Object other("KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", {0.5}, 2, 0);
