@@ -763,8 +763,10 @@ bool PRModel::pureSaturation(bool atPressure, double value, double dc, double* o
   temperatureRange(&Tlow, &Thigh);
   if (!(dc > 0.0) || !(value > 0.0) || (atPressure ? value >= pCritical[0] : value >= TCritical[0]))
     return false;
-  // Over T the liquid side is the lower end; over ln p the upper one.
-  double lo = atPressure ? Tlow : std::log(1e-12 * pCritical[0]);
+  // Over T the liquid side is the lower end; over ln p the upper one. Near
+  // the model's lowest temperature the pressure can lie far below 1e-12 of
+  // the critical one (propane at 47 K: some 1e-13 Pa).
+  double lo = atPressure ? Tlow : std::log(1e-100 * pCritical[0]);
   double hi = atPressure ? TCritical[0] : std::log(pCritical[0]);
   auto at = [&](double x) { return atPressure ? side(x, value) : -side(value, std::exp(x)); };
   const double fLo = at(lo), fHi = at(hi);
