@@ -1305,4 +1305,44 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
   }
 }
 
+// A trace of CO2 in nitrogen at 1 bar boils over 77.14 K to 86.37 K with a
+// liquid of nearly pure CO2 that is a millionth of the moles. Its (p, T)
+// states were answered, but the (p, h) and (p, s) searches flash to a
+// tighter tolerance, which rounding kept the sum from: every such state was
+// refused ("pT-flash calculation failed", "No two-phase temperature"). The
+// split answered has equal fugacities in the equation written out here and
+// comes back by (p, h) and (p, s).
+TEST_F(CubicMissingLine, ATraceBesideAPureFluidComesBackByEnthalpyAndEntropy) {
+  const double M[2] = {0.0440098, 0.02801348};
+  auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
+  const double p = 1e5;
+  for (double trace : {1e-6, 1e-4}) {
+    const double xi[1] = {trace};
+    for (double T : {78.0, 82.0, 86.0}) {
+      SCOPED_TRACE(std::to_string(trace) + " at " + std::to_string(T) + " K");
+      Object o(kMix, {trace}, 2, 0), other(kMix, {trace}, 2, 0);
+      ASSERT_TRUE(o.handle && other.handle);
+      korvella::test::clearRecordedMessages();
+      double d = 0, h = 0, s = 0;
+      Korvella_VLEFluid_properties_pTxi(p, T, xi, o.handle, &d, &h, &s);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o.handle);
+      ASSERT_GT(q, 0.99);
+      ASSERT_LT(q, 1.0);
+      const double x = moles(Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin(p, T, xi, 0, o.handle));
+      const double y = moles(Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin(p, T, xi, 0, o.handle));
+      const IndependentPR pr(T, p, kOmegaA, kOmegaB);
+      double ll[2], lv[2];
+      pr.lnPhi(x, pr.roots(x).front(), ll);
+      pr.lnPhi(y, pr.roots(y).back(), lv);
+      EXPECT_NEAR(std::log(x) + ll[0], std::log(y) + lv[0], 1e-7);
+      EXPECT_NEAR(std::log(1.0 - x) + ll[1], std::log(1.0 - y) + lv[1], 1e-7);
+      EXPECT_TRUE(korvella::test::recordedMessages().empty());
+      // (Their split lies too close to the pure fluid for the differences of
+      // its density derivatives, which those states say.)
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, other.handle), T, 1e-7 * T);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, xi, other.handle), T, 1e-7 * T);
+    }
+  }
+}
+
 }  // namespace
