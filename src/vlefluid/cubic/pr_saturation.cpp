@@ -949,14 +949,16 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
   // with oxygen at 4.1 MPa: the dew point, 0.08 K above the last step with
   // an incipient liquid, in a two-phase band 0.4 K wide): a step between a
   // temperature with an incipient phase and one without is marched again
-  // in fine steps from the side that has it, the phase carried along.
-  constexpr int kFineSteps = 200;
+  // in fine steps from the side that has it, the phase carried along (50
+  // of them; 200 in the searches below, which run only next to the
+  // critical region).
+  constexpr int kFineSteps = 200, kTransitionSteps = 50;
   auto fineMarch = [&](double T0, double f0, const double* w0, double Tend) {
     double Tp = T0, fp = f0, wp[PR_MAX_COMPONENTS];
     std::copy(w0, w0 + nc, wp);
     std::copy(w0, w0 + nc, w);
-    for (int k = 1; k <= kFineSteps; ++k) {
-      const double T = T0 + (Tend - T0) * k / kFineSteps;
+    for (int k = 1; k <= kTransitionSteps; ++k) {
+      const double T = T0 + (Tend - T0) * k / kTransitionSteps;
       const double f = sumAt(T);
       if (std::isnan(f)) return false;
       if ((f > 0.0) != (fp > 0.0)) return converged(Tp, fp, wp, T);

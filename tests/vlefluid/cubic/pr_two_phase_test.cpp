@@ -1208,14 +1208,16 @@ TEST_F(CubicMissingLine, InversePairsBelowTheDewPointWithoutABubblePoint) {
   }
 }
 
-// Where a line is missing its -1 bounds nothing. Nitrogen with 0.1 % CO2
-// has a bubble point at 3.3658 MPa (126.07 K) and no dew point: its liquid
-// below the bubble point was taken as lying between the two, flashed, and
-// refused ("pT-flash calculation failed"). Just above, at 3.3964 MPa, it has
-// neither point, and every state at that pressure was refused ("Neither a
-// bubble nor a dew point"), the compressed liquid of 100 K too. Each is the
-// homogeneous state of the equation written out here, stable by its
-// tangent plane, and (p, h) finds it again.
+// Where a line is missing its -1 bounds nothing. For nitrogen with 0.1 % CO2
+// the search found a bubble point at 3.3658 MPa (126.07 K) and no dew point:
+// its liquid below the bubble point was taken as lying between the two,
+// flashed, and refused ("pT-flash calculation failed"). Just above, at
+// 3.3964 MPa, it found neither point, and every state at that pressure was
+// refused ("Neither a bubble nor a dew point"), the compressed liquid of 100
+// K too. (Both pressures have both points, within 0.07 K of each other, which
+// the search next to the critical region now finds; the states here lie on
+// either side of them.) Each is the homogeneous state of the equation
+// written out here, stable by its tangent plane, and (p, h) finds it again.
 TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
   struct Case {
     double xi, p, T;
@@ -1260,14 +1262,26 @@ TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
 // (p, h).
 TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
   const PairData kN2O2{{126.192, 154.581}, {3395800.0, 5043000.0}, {0.0372, 0.0222}, 0.0};
-  const double M[2] = {0.02801348, 0.0319988};
-  const double xi[1] = {0.5};
-  auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
-  const double z = moles(0.5);
-  for (double p : {4.05e6, 4.1e6, 4.15e6}) {
-    SCOPED_TRACE(p);
-    Object o("KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", {0.5}, 2, 0);
-    Object other("KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", {0.5}, 2, 0);
+  const double kMN2O2[2] = {0.02801348, 0.0319988}, kMCO2N2[2] = {0.0440098, 0.02801348};
+  // Nitrogen with 0.1 % CO2 as well: "no dew point" at 3.3658 MPa and
+  // neither point at 3.3964 MPa, where both lie 0.05 K to 0.07 K apart.
+  const struct {
+    const char* name;
+    const PairData* pair;
+    const double* M;
+    double xi, p;
+  } cases[] = {{"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.05e6},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.1e6},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.15e6},
+               {kMix, &kCO2N2, kMCO2N2, 0.001, 3365783.685},
+               {kMix, &kCO2N2, kMCO2N2, 0.001, 3396381.7}};
+  for (const auto& c : cases) {
+    const double p = c.p, *M = c.M;
+    const double xi[1] = {c.xi};
+    auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
+    const double z = moles(c.xi);
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(p));
+    Object o(c.name, {c.xi}, 2, 0), other(c.name, {c.xi}, 2, 0);
     ASSERT_TRUE(o.handle && other.handle);
     korvella::test::clearRecordedMessages();
     const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o.handle);
@@ -1281,7 +1295,7 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
       const double w =
           moles(dew ? Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin(p, xi, 0, o.handle)
                     : Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin(p, xi, 0, o.handle));
-      const IndependentPR pr(T, p, kOmegaA, kOmegaB, kN2O2);
+      const IndependentPR pr(T, p, kOmegaA, kOmegaB, *c.pair);
       // The feed on its own side's root, the incipient phase on the other's.
       const std::vector<double> rz = pr.roots(z), rw = pr.roots(w);
       ASSERT_FALSE(rz.empty() || rw.empty());
