@@ -60,10 +60,14 @@ bool smallPair(const Cubic& c, double largest, Roots* out) {
   // One Newton step: the pair's sum is what the largest root leaves of c2.
   const double slope = (3.0 * largest + 2.0 * c.c2) * largest + c.c1;
   if (slope > 0.0) largest -= (((largest + c.c2) * largest + c.c1) * largest + c.c0) / slope;
-  const double b1 = c.c2 + largest;
-  if (!(largest > 0.0) || !(std::fabs(b1) < 1e-4 * largest)) return false;
+  if (!(largest > 0.0) || !(std::fabs(c.c2 + largest) < 1e-4 * largest)) return false;
+  // The pair's sum from c1 = (product) + largest (sum), not from c2: where
+  // the pair lies below the rounding of c2 (some 1e-12 of the critical
+  // pressure, propane below 60 K) c2 + largest has none of its digits left,
+  // and the liquid's root was lost.
+  const double b0 = -c.c0 / largest, b1 = -(c.c1 - b0) / largest;
   // Both positive (product and sum), or no volume roots beside the largest.
-  const double b0 = -c.c0 / largest, disc = b1 * b1 - 4.0 * b0;
+  const double disc = b1 * b1 - 4.0 * b0;
   if (!(disc >= 0.0 && b0 > 0.0 && b1 < 0.0)) {
     *out = {largest, largest, true};
     return true;

@@ -233,6 +233,14 @@ bool PRModel::flash(double T, double p, const double* xi, double* q, double* xi_
     ++nStarts;
   }
   for (int k = 0; k < nStarts && !converged; ++k) converged = substitution(starts[k]) && verified();
+  if (!converged && tolerance < 1e-9) {
+    // Rounding can hold the sum above a tighter tolerance: with a trace of
+    // CO2 in nitrogen (1e-6 at 1 bar and 80 K) the liquid is a millionth of
+    // the moles and the sum stalls near 1e-11. The split that meets the
+    // ordinary tolerance, verified as every split is, is the answer there.
+    c->flashIterations += counter;
+    return flash(T, p, xi, q, xi_liq, xi_vap, d_liq, d_vap, cache, 1e-9);
+  }
   if (!converged) {
     char text[200];
     compositionText(cache, text);

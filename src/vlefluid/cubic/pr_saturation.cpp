@@ -763,8 +763,10 @@ bool PRModel::pureSaturation(bool atPressure, double value, double dc, double* o
   temperatureRange(&Tlow, &Thigh);
   if (!(dc > 0.0) || !(value > 0.0) || (atPressure ? value >= pCritical[0] : value >= TCritical[0]))
     return false;
-  // Over T the liquid side is the lower end; over ln p the upper one.
-  double lo = atPressure ? Tlow : std::log(1e-12 * pCritical[0]);
+  // Over T the liquid side is the lower end; over ln p the upper one. Near
+  // the model's lowest temperature the pressure can lie far below 1e-12 of
+  // the critical one (propane at 47 K: some 1e-13 Pa).
+  double lo = atPressure ? Tlow : std::log(1e-100 * pCritical[0]);
   double hi = atPressure ? TCritical[0] : std::log(pCritical[0]);
   auto at = [&](double x) { return atPressure ? side(x, value) : -side(value, std::exp(x)); };
   const double fLo = at(lo), fHi = at(hi);
@@ -916,50 +918,137 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
     return std::log(S);
   };
   const double dT = (Thigh - Tlow) / kScanSteps;
-  double Tprev = NAN, fprev = NAN, wprev[PR_MAX_COMPONENTS];
-  wilsonStart(*this, dew, p, z, Tlow, Thigh, w);
-  for (int k = 0; k <= kScanSteps; ++k) {
-    const double T = Thigh - k * dT;
-    const double f = sumAt(T);
-    if (std::isnan(f)) {
-      // The trivial solution: start the next temperature afresh.
-      wilsonStart(*this, dew, p, z, T - dT, T - dT, w);
-      Tprev = NAN;
-      continue;
-    }
-    if (!std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0)) {
-      // Bisection on the same branch, then the Newton from there.
-      double lo = T, hi = Tprev, flo = f;
-      double wlo[PR_MAX_COMPONENTS];
-      std::copy(w, w + nc, wlo);
-      for (int b = 0; b < 40 && hi - lo > 1e-9 * hi; ++b) {
-        const double mid = 0.5 * (lo + hi);
-        std::copy(wlo, wlo + nc, w);
-        const double fm = sumAt(mid);
-        if (std::isnan(fm)) break;
-        if ((fm > 0.0) == (flo > 0.0)) {
-          lo = mid;
-          flo = fm;
-          std::copy(w, w + nc, wlo);
-        } else {
-          hi = mid;
-        }
+  // A sign change of the sum between Ta, whose incipient phase wa is the
+  // start, and Tb: bisection on that branch, then the Newton from there.
+  auto converged = [&](double Ta, double fa, const double* wa, double Tb) {
+    double a = Ta, b = Tb, fA = fa, wA[PR_MAX_COMPONENTS];
+    std::copy(wa, wa + nc, wA);
+    for (int k = 0; k < 40 && std::fabs(b - a) > 1e-9 * std::max(a, b); ++k) {
+      const double mid = 0.5 * (a + b);
+      std::copy(wA, wA + nc, w);
+      const double fm = sumAt(mid);
+      if (std::isnan(fm)) break;
+      if ((fm > 0.0) == (fA > 0.0)) {
+        a = mid;
+        fA = fm;
+        std::copy(w, w + nc, wA);
+      } else {
+        b = mid;
       }
-      std::copy(wlo, wlo + nc, inc);
-      const double start = 0.5 * (lo + hi);
-      int chosen = 0;
-      const bool iterated = dew ? dewIteration(p, start, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace)
-                                : bubbleIteration(p, start, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace);
-      if (iterated && trace->T >= T - dT && trace->T <= Tprev + dT &&
-          phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc))
-        return true;
-      std::copy(wprev, wprev + nc, w);
     }
-    Tprev = T;
-    fprev = f;
-    std::copy(w, w + nc, wprev);
+    std::copy(wA, wA + nc, inc);
+    const double start = 0.5 * (a + b);
+    int chosen = 0;
+    const bool iterated = dew ? dewIteration(p, start, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace)
+                              : bubbleIteration(p, start, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace);
+    return iterated && trace->T >= std::min(Ta, Tb) - dT && trace->T <= std::max(Ta, Tb) + dT &&
+           phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc);
+  };
+  // Next to the critical region the incipient phase merges into the feed,
+  // and the point can lie inside the step where it does (50 % nitrogen
+  // with oxygen at 4.1 MPa: the dew point, 0.08 K above the last step with
+  // an incipient liquid, in a two-phase band 0.4 K wide): a step between a
+  // temperature with an incipient phase and one without is marched again
+  // in fine steps from the side that has it, the phase carried along (50
+  // of them; 200 in the searches below, which run only next to the
+  // critical region).
+  constexpr int kFineSteps = 200, kTransitionSteps = 50;
+  auto fineMarch = [&](double T0, double f0, const double* w0, double Tend) {
+    double Tp = T0, fp = f0, wp[PR_MAX_COMPONENTS];
+    std::copy(w0, w0 + nc, wp);
+    std::copy(w0, w0 + nc, w);
+    for (int k = 1; k <= kTransitionSteps; ++k) {
+      const double T = T0 + (Tend - T0) * k / kTransitionSteps;
+      const double f = sumAt(T);
+      if (std::isnan(f)) return false;
+      if ((f > 0.0) != (fp > 0.0)) return converged(Tp, fp, wp, T);
+      Tp = T;
+      fp = f;
+      std::copy(w, w + nc, wp);
+    }
+    return false;
+  };
+  // There one scan's incipient phase can merge into the feed at every step
+  // while the other point of the pressure was found next to it (the same
+  // mixture's bubble point lies 0.39 K below its dew point, and at 4.05 MPa
+  // only the bubble scan finds a phase). That point's tie line, reflected
+  // through the feed, starts the incipient phase on fine steps away from its
+  // temperature until the sum changes sign. Only there: the phases of that
+  // point differ by less than a factor of 2 in density (1.4 at 4.1 MPa).
+  auto reflectedFromOtherPoint = [&]() {
+    const KorvellaFullState& other = dew ? cache->state_l_bubble : cache->state_v_dew;
+    const double* xOther = dew ? cache->x_vbubble : cache->x_ldew;
+    const double dOther = dew ? cache->d_vbubble : cache->d_ldew;
+    if (other.p != p || !(other.T > 0.0) || !(std::max(other.d, dOther) < 2.0 * std::min(other.d, dOther)) ||
+        !phasesInEquilibrium(other.T, p, dew ? z : xOther, dew ? xOther : z))
+      return false;
+    double wReflected[PR_MAX_COMPONENTS], sumW = 0.0;
+    for (int i = 0; i < nc; ++i) {
+      wReflected[i] = std::max(0.0, 2.0 * z[i] - xOther[i]);
+      sumW += wReflected[i];
+    }
+    if (!(sumW > 0.0)) return false;
+    for (int i = 0; i < nc; ++i) wReflected[i] /= sumW;
+    const double Tend = dew ? std::min(Thigh, other.T + 2.0 * dT) : std::max(Tlow, other.T - 2.0 * dT);
+    double Tp = NAN, fp = NAN, wp[PR_MAX_COMPONENTS];
+    for (int k = 0; k <= kFineSteps; ++k) {
+      const double T = other.T + (Tend - other.T) * k / kFineSteps;
+      if (std::isnan(Tp)) std::copy(wReflected, wReflected + nc, w);
+      const double f = sumAt(T);
+      if (!std::isnan(f) && !std::isnan(Tp) && (f > 0.0) != (fp > 0.0) && converged(Tp, fp, wp, T)) return true;
+      Tp = std::isnan(f) ? NAN : T;
+      fp = f;
+      std::copy(w, w + nc, wp);
+    }
+    return false;
+  };
+  double Tprev = NAN, fprev = NAN, wprev[PR_MAX_COMPONENTS];
+  // Down from Ttop in n steps of size step, each phase carried on to the
+  // next temperature or, where it merged into the feed, started afresh.
+  auto scan = [&](double Ttop, double step, int n) {
+    Tprev = NAN;
+    wilsonStart(*this, dew, p, z, Tlow, Thigh, w);
+    for (int k = 0; k <= n; ++k) {
+      const double T = Ttop - k * step;
+      const double f = sumAt(T);
+      if (std::isnan(f)) {
+        if (!std::isnan(Tprev) && fineMarch(Tprev, fprev, wprev, T)) return true;
+        // The trivial solution: start the next temperature afresh.
+        wilsonStart(*this, dew, p, z, T - step, T - step, w);
+        Tprev = NAN;
+        continue;
+      }
+      if (std::isnan(Tprev) && k > 0) {
+        double wHere[PR_MAX_COMPONENTS];
+        std::copy(w, w + nc, wHere);
+        if (fineMarch(T, f, wHere, T + step)) return true;
+        std::copy(wHere, wHere + nc, w);
+      }
+      if (!std::isnan(Tprev) && (f > 0.0) != (fprev > 0.0)) {
+        if (converged(T, f, w, Tprev)) return true;
+        std::copy(wprev, wprev + nc, w);
+      }
+      Tprev = T;
+      fprev = f;
+      std::copy(w, w + nc, wprev);
+    }
+    return false;
+  };
+  if (scan(Thigh, dT, kScanSteps) || reflectedFromOtherPoint()) return true;
+  // Nearer still (the same mixture at 4.15 MPa, 0.25 K of two phases) an
+  // incipient phase of its own is had only within a fraction of a step
+  // around the points, none of them on a step: fine steps where the feed's
+  // density falls fastest with temperature, which the points flank.
+  if (!(p > 0.8 * cache->state_ccb.p)) return false;
+  double lnFeedOnly[PR_MAX_COMPONENTS], steepest = 0.0, Tsteep = NAN;
+  double dPrev = phaseFugacity(Thigh, p, z, true, lnFeedOnly);
+  for (int k = 1; k <= kScanSteps; ++k) {
+    const double T = Thigh - k * dT;
+    const double d = phaseFugacity(T, p, z, true, lnFeedOnly);
+    if (d > 0.0 && dPrev > 0.0 && d - dPrev > steepest) steepest = d - dPrev, Tsteep = T + 0.5 * dT;
+    dPrev = d;
   }
-  return false;
+  return !std::isnan(Tsteep) && scan(std::max(Tsteep + 2.0 * dT, Tlow + 4.0 * dT), 4.0 * dT / kFineSteps, kFineSteps);
 }
 
 bool PRModel::saturationTemperature(bool dew, double p, double* d_liq, double* d_vap, double* xi_inc, double* Tout,
@@ -1364,6 +1453,10 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
     // way round): each is found on its own, and a missing one reads -1.
     c->dewMissing = !TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, true, cache);
     c->bubbleMissing = !TBubble_xi(p, &lb.d, &cache->d_vbubble, cache->xi_vbubble, &lb.T, false, true, cache);
+    // Next to the critical region the dew search can miss a point whose
+    // bubble point it needs to start from.
+    if (c->dewMissing && !c->bubbleMissing)
+      c->dewMissing = !TDew_xi(p, &cache->d_ldew, &vd.d, cache->xi_ldew, &vd.T, false, true, cache);
     // With neither (above the composition's own cricondenbar, below the mean
     // of the critical pressures) its states are homogeneous ones, each
     // tested: the getters of the points say that they are missing.

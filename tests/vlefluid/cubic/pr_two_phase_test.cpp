@@ -786,17 +786,23 @@ TEST(CubicOnePhase, AnsweredStatesHaveTheirInput) {
 
 namespace {
 
-// The Peng-Robinson equation of CO2 and nitrogen written out here from the
-// published critical data and acentric factors, with the pair's k = -0.012
-// (mole fraction of CO2 first): the lowest tangent-plane distance of any
-// phase against a homogeneous state tells whether that state is the
-// equilibrium.
+// The Peng-Robinson equation of a pair written out here from the published
+// critical data and acentric factors (CO2 and nitrogen with k = -0.012 unless
+// another pair is given; mole fraction of the first component first): the
+// lowest tangent-plane distance of any phase against a homogeneous state
+// tells whether that state is the equilibrium.
+struct PairData {
+  double Tc[2], pc[2], w[2], k;
+};
+constexpr PairData kCO2N2{{304.1282, 126.192}, {7.3773e6, 3.3958e6}, {0.22394, 0.0372}, -0.012};
 struct IndependentPR {
   double T, p;
   double a[2][2], b[2];
   static constexpr double kR = 8.314;
-  IndependentPR(double T_, double p_, double omegaA = 0.45724, double omegaB = 0.07780) : T(T_), p(p_) {
-    const double Tc[2] = {304.1282, 126.192}, pc[2] = {7.3773e6, 3.3958e6}, w[2] = {0.22394, 0.0372};
+  IndependentPR(double T_, double p_, double omegaA = 0.45724, double omegaB = 0.07780,
+                const PairData& pair = kCO2N2)
+      : T(T_), p(p_) {
+    const double *Tc = pair.Tc, *pc = pair.pc, *w = pair.w;
     double ai[2];
     for (int i = 0; i < 2; ++i) {
       const double m = 0.37464 + 1.54226 * w[i] - 0.26992 * w[i] * w[i];
@@ -805,7 +811,7 @@ struct IndependentPR {
       b[i] = omegaB * kR * Tc[i] / pc[i];
     }
     for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) a[i][j] = std::sqrt(ai[i] * ai[j]) * (i == j ? 1.0 : 1.012);
+      for (int j = 0; j < 2; ++j) a[i][j] = std::sqrt(ai[i] * ai[j]) * (i == j ? 1.0 : 1.0 - pair.k);
   }
   // ln phi of both components at mole fraction x of CO2 and compressibility Z.
   void lnPhi(double x, double Z, double* lnphi) const {
@@ -1202,14 +1208,16 @@ TEST_F(CubicMissingLine, InversePairsBelowTheDewPointWithoutABubblePoint) {
   }
 }
 
-// Where a line is missing its -1 bounds nothing. Nitrogen with 0.1 % CO2
-// has a bubble point at 3.3658 MPa (126.07 K) and no dew point: its liquid
-// below the bubble point was taken as lying between the two, flashed, and
-// refused ("pT-flash calculation failed"). Just above, at 3.3964 MPa, it has
-// neither point, and every state at that pressure was refused ("Neither a
-// bubble nor a dew point"), the compressed liquid of 100 K too. Each is the
-// homogeneous state of the equation written out here, stable by its
-// tangent plane, and (p, h) finds it again.
+// Where a line is missing its -1 bounds nothing. For nitrogen with 0.1 % CO2
+// the search found a bubble point at 3.3658 MPa (126.07 K) and no dew point:
+// its liquid below the bubble point was taken as lying between the two,
+// flashed, and refused ("pT-flash calculation failed"). Just above, at
+// 3.3964 MPa, it found neither point, and every state at that pressure was
+// refused ("Neither a bubble nor a dew point"), the compressed liquid of 100
+// K too. (Both pressures have both points, within 0.07 K of each other, which
+// the search next to the critical region now finds; the states here lie on
+// either side of them.) Each is the homogeneous state of the equation
+// written out here, stable by its tangent plane, and (p, h) finds it again.
 TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
   struct Case {
     double xi, p, T;
@@ -1240,6 +1248,114 @@ TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
     }
     EXPECT_TRUE(korvella::test::recordedMessages().empty());
     EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, h, xi, other.handle), c.T, 1e-7 * c.T);
+  }
+}
+
+// Next to the critical region of nitrogen with oxygen (half of each by mass;
+// 4.22 MPa is the mean of their critical pressures) the bubble and dew points
+// lie a few tenths of a kelvin apart, inside one step of the line search,
+// and there the incipient phase of every step merged into the feed: at 4.1
+// and 4.15 MPa neither point was found (-1, "has no bubble point"), at 4.05
+// MPa no dew point, and the states between them were refused as no
+// homogeneous phase. Each point answered has equal fugacities in the equation written
+// out here, and the states between the points are split and come back by
+// (p, h).
+TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
+  const PairData kN2O2{{126.192, 154.581}, {3395800.0, 5043000.0}, {0.0372, 0.0222}, 0.0};
+  const double kMN2O2[2] = {0.02801348, 0.0319988}, kMCO2N2[2] = {0.0440098, 0.02801348};
+  // Nitrogen with 0.1 % CO2 as well: "no dew point" at 3.3658 MPa and
+  // neither point at 3.3964 MPa, where both lie 0.05 K to 0.07 K apart.
+  const struct {
+    const char* name;
+    const PairData* pair;
+    const double* M;
+    double xi, p;
+  } cases[] = {{"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.05e6},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.1e6},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.15e6},
+               {kMix, &kCO2N2, kMCO2N2, 0.001, 3365783.685},
+               {kMix, &kCO2N2, kMCO2N2, 0.001, 3396381.7}};
+  for (const auto& c : cases) {
+    const double p = c.p, *M = c.M;
+    const double xi[1] = {c.xi};
+    auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
+    const double z = moles(c.xi);
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(p));
+    Object o(c.name, {c.xi}, 2, 0), other(c.name, {c.xi}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle);
+    korvella::test::clearRecordedMessages();
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o.handle);
+    const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, o.handle);
+    ASSERT_GT(Tb, 0.0);
+    ASSERT_GT(Td, Tb);
+    EXPECT_LT(Td - Tb, 1.0);
+    for (bool dew : {false, true}) {
+      SCOPED_TRACE(dew ? "dew" : "bubble");
+      const double T = dew ? Td : Tb;
+      const double w =
+          moles(dew ? Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin(p, xi, 0, o.handle)
+                    : Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin(p, xi, 0, o.handle));
+      const IndependentPR pr(T, p, kOmegaA, kOmegaB, *c.pair);
+      // The feed on its own side's root, the incipient phase on the other's.
+      const std::vector<double> rz = pr.roots(z), rw = pr.roots(w);
+      ASSERT_FALSE(rz.empty() || rw.empty());
+      const double Zz = dew ? rz.back() : rz.front(), Zw = dew ? rw.front() : rw.back();
+      EXPECT_GT(std::fabs(Zz / Zw - 1.0), 0.05) << "one phase, not two";
+      double lz[2], lw[2];
+      pr.lnPhi(z, Zz, lz);
+      pr.lnPhi(w, Zw, lw);
+      EXPECT_NEAR(std::log(z) + lz[0], std::log(w) + lw[0], 1e-7);
+      EXPECT_NEAR(std::log(1.0 - z) + lz[1], std::log(1.0 - w) + lw[1], 1e-7);
+    }
+    for (double share : {0.25, 0.5, 0.75}) {
+      const double T = Tb + share * (Td - Tb);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o.handle);
+      EXPECT_GT(q, 0.0);
+      EXPECT_LT(q, 1.0);
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, xi, o.handle);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, other.handle), T, 1e-7 * T);
+    }
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+  }
+}
+
+// A trace of CO2 in nitrogen at 1 bar boils over 77.14 K to 86.37 K with a
+// liquid of nearly pure CO2 that is a millionth of the moles. Its (p, T)
+// states were answered, but the (p, h) and (p, s) searches flash to a
+// tighter tolerance, which rounding kept the sum from: every such state was
+// refused ("pT-flash calculation failed", "No two-phase temperature"). The
+// split answered has equal fugacities in the equation written out here and
+// comes back by (p, h) and (p, s).
+TEST_F(CubicMissingLine, ATraceBesideAPureFluidComesBackByEnthalpyAndEntropy) {
+  const double M[2] = {0.0440098, 0.02801348};
+  auto moles = [&](double w) { return w / M[0] / (w / M[0] + (1.0 - w) / M[1]); };
+  const double p = 1e5;
+  for (double trace : {1e-6, 1e-4}) {
+    const double xi[1] = {trace};
+    for (double T : {78.0, 82.0, 86.0}) {
+      SCOPED_TRACE(std::to_string(trace) + " at " + std::to_string(T) + " K");
+      Object o(kMix, {trace}, 2, 0), other(kMix, {trace}, 2, 0);
+      ASSERT_TRUE(o.handle && other.handle);
+      korvella::test::clearRecordedMessages();
+      double d = 0, h = 0, s = 0;
+      Korvella_VLEFluid_properties_pTxi(p, T, xi, o.handle, &d, &h, &s);
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o.handle);
+      ASSERT_GT(q, 0.99);
+      ASSERT_LT(q, 1.0);
+      const double x = moles(Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin(p, T, xi, 0, o.handle));
+      const double y = moles(Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin(p, T, xi, 0, o.handle));
+      const IndependentPR pr(T, p, kOmegaA, kOmegaB);
+      double ll[2], lv[2];
+      pr.lnPhi(x, pr.roots(x).front(), ll);
+      pr.lnPhi(y, pr.roots(y).back(), lv);
+      EXPECT_NEAR(std::log(x) + ll[0], std::log(y) + lv[0], 1e-7);
+      EXPECT_NEAR(std::log(1.0 - x) + ll[1], std::log(1.0 - y) + lv[1], 1e-7);
+      EXPECT_TRUE(korvella::test::recordedMessages().empty());
+      // (Their split lies too close to the pure fluid for the differences of
+      // its density derivatives, which those states say.)
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, other.handle), T, 1e-7 * T);
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, xi, other.handle), T, 1e-7 * T);
+    }
   }
 }
 
