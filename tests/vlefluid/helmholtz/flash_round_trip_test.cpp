@@ -708,28 +708,30 @@ TEST_F(FlashRoundTrip, BetweenTheTablesCriticalPointAndTheEquationsOnlyStableSta
       EXPECT_NEAR(phaseAt(eos, dFresh, T).p, p, 1e-9 * p);
     }
   }
-  // Along isobars between the two critical pressures every state (p, h)
-  // answers comes back by (p, T).
-  Object probe("Korvella.Ammonia");
-  double dc, hc, pc, sc, Tc;
-  Korvella_VLEFluid_criticalDataRecord_xi(nullptr, probe.handle, &dc, &hc, &pc, &sc, &Tc);
-  int answered = 0;
-  for (double ratio : {1 - 1e-16, 1.0, 1.0005, 1.001}) {
-    for (double dh = -30000; dh <= 30000; dh += 1000) {
-      Object fresh("Korvella.Ammonia");
-      double d, s, T;
-      Korvella_VLEFluid_properties_phxi(ratio * pc, hc + dh, nullptr, fresh.handle, &d, &s, &T);
-      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(ratio * pc, hc + dh, nullptr,
-                                                                               fresh.handle);
-      // The table's critical point itself names no one state by (p, T).
-      if (d < 0 || (q > 0 && q < 1) || (T == Tc && d == dc)) continue;
-      ++answered;
-      Object back("Korvella.Ammonia");
-      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(ratio * pc, T, nullptr, back.handle), d, 1e-6 * d)
-          << "p/pc=" << ratio << " h-hc=" << dh;
+  {  // the objects end before the library's memory is freed
+    // Along isobars between the two critical pressures every state (p, h)
+    // answers comes back by (p, T).
+    Object probe("Korvella.Ammonia");
+    double dc, hc, pc, sc, Tc;
+    Korvella_VLEFluid_criticalDataRecord_xi(nullptr, probe.handle, &dc, &hc, &pc, &sc, &Tc);
+    int answered = 0;
+    for (double ratio : {1 - 1e-16, 1.0, 1.0005, 1.001}) {
+      for (double dh = -30000; dh <= 30000; dh += 1000) {
+        Object fresh("Korvella.Ammonia");
+        double d, s, T;
+        Korvella_VLEFluid_properties_phxi(ratio * pc, hc + dh, nullptr, fresh.handle, &d, &s, &T);
+        const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(ratio * pc, hc + dh, nullptr,
+                                                                                 fresh.handle);
+        // The table's critical point itself names no one state by (p, T).
+        if (d < 0 || (q > 0 && q < 1) || (T == Tc && d == dc)) continue;
+        ++answered;
+        Object back("Korvella.Ammonia");
+        EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_pTxi(ratio * pc, T, nullptr, back.handle), d, 1e-6 * d)
+            << "p/pc=" << ratio << " h-hc=" << dh;
+      }
     }
+    EXPECT_GT(answered, 20);
   }
-  EXPECT_GT(answered, 20);
   Korvella_freeAllMemory();
 }
 
@@ -741,29 +743,31 @@ TEST_F(FlashRoundTrip, BetweenTheTablesCriticalPointAndTheEquationsOnlyStableSta
 // with its compressibility, and T stays in order along the line.
 TEST_F(FlashRoundTrip, SaturatedPhasesJustBelowTheCriticalPressureAreStable) {
   const Korvella::Helmholtz::HelmholtzEquationOfState eos("R134A", "", false, 150, nullptr);
-  Object object("Korvella.R134a");
-  void* o = object.handle;
-  const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
-  const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
-  double lastT = 0;
-  for (double eps : {1e-5, 5e-6, 3e-6, 2e-6, 1e-6, 1e-9, 1e-14}) {
-    SCOPED_TRACE("eps=" + std::to_string(eps));
-    double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
-    Korvella_VLEFluid_saturationProperties_pxi(pc * (1 - eps), nullptr, o, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv,
-                                               &sv, &Tv);
-    ASSERT_GT(dl, dv);
-    EXPECT_LT(Tl, Tc);
-    EXPECT_GE(Tl, lastT);
-    lastT = Tl;
-    const Phase l = phaseAt(eos, dl, Tl), v = phaseAt(eos, dv, Tl);
-    EXPECT_GT(l.dpdd, 0);
-    EXPECT_GT(v.dpdd, 0);
-    EXPECT_NEAR(l.p, v.p, 1e-7 * v.p);
-    EXPECT_NEAR(l.g, v.g, 1e-7 * std::fabs(v.g));
-    EXPECT_NEAR(v.p, pl, 1e-5 * pl);
-    const double d = dl / 2 + dv / 2;
-    const double kappaL = Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_dTxi(d, Tl, nullptr, o);
-    EXPECT_NEAR(kappaL, 1 / (dl * l.dpdd), 1e-2 / (dl * l.dpdd));
+  {  // the object ends before the library's memory is freed
+    Object object("Korvella.R134a");
+    void* o = object.handle;
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, o);
+    const double pc = Korvella_VLEFluidObjectFunctions_criticalPressure_xi(nullptr, o);
+    double lastT = 0;
+    for (double eps : {1e-5, 5e-6, 3e-6, 2e-6, 1e-6, 1e-9, 1e-14}) {
+      SCOPED_TRACE("eps=" + std::to_string(eps));
+      double dl, hl, pl, sl, Tl, dv, hv, pv, sv, Tv;
+      Korvella_VLEFluid_saturationProperties_pxi(pc * (1 - eps), nullptr, o, &dl, &hl, &pl, &sl, &Tl, &dv, &hv, &pv,
+                                                 &sv, &Tv);
+      ASSERT_GT(dl, dv);
+      EXPECT_LT(Tl, Tc);
+      EXPECT_GE(Tl, lastT);
+      lastT = Tl;
+      const Phase l = phaseAt(eos, dl, Tl), v = phaseAt(eos, dv, Tl);
+      EXPECT_GT(l.dpdd, 0);
+      EXPECT_GT(v.dpdd, 0);
+      EXPECT_NEAR(l.p, v.p, 1e-7 * v.p);
+      EXPECT_NEAR(l.g, v.g, 1e-7 * std::fabs(v.g));
+      EXPECT_NEAR(v.p, pl, 1e-5 * pl);
+      const double d = dl / 2 + dv / 2;
+      const double kappaL = Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_dTxi(d, Tl, nullptr, o);
+      EXPECT_NEAR(kappaL, 1 / (dl * l.dpdd), 1e-2 / (dl * l.dpdd));
+    }
   }
   Korvella_freeAllMemory();
 }
