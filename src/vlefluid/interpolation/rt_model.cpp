@@ -614,7 +614,10 @@ void RTModel::onePhase(Pair pair, VLEFluidMixtureCache* cache) {
   }
   RTCurveArrayCoreModel_specificVolume_dvdh_dvdp(&rc->v, &rc->dvdh, &rc->dvdp, r, p, h);
   if (pair != Pair::ps) RTCurveArrayCoreModel_specificEntropy(&st.s, r, p, h);
-  if (pair == Pair::dT)
+  // The saturated values mixed by quality hold only between the lines: beyond
+  // them the quality extrapolates them (R134a's liquid at 4 MPa and 217 K got
+  // a beta whose speed of sound had a negative square).
+  if (pair == Pair::dT && cache->twoPhase)
     RTCurveArrayCoreModel_beta_interpolation(&st.beta, r, p, h);
   else
     st.beta = st.cp * rc->dvdh / rc->v;
@@ -629,7 +632,15 @@ void RTModel::onePhase(Pair pair, VLEFluidMixtureCache* cache) {
     d2 = st.d * st.d;
     st.drhodh_pxi = -d2 * rc->dvdh;
   }
-  st.drhodp_hxi = -d2 * rc->dvdp;
+  // A liquid's volume changes between two isobars by less than the fits miss
+  // it: the chord in p at constant h gave R134a at 5 MPa and 172 K a speed of
+  // sound 16 % high, and at 4 MPa and 217 K a negative 1/w^2. A one-phase
+  // state takes it from the fitted compressibility instead, as the library's
+  // one-phase derivatives do; a two-phase state from the lines' derivatives.
+  if (cache->twoPhase)
+    st.drhodp_hxi = -d2 * rc->dvdp;
+  else
+    st.drhodp_hxi = st.d * st.kappa - st.beta * (st.T * st.beta - 1.0) / st.cp;
   st.cv = st.cp - st.beta * st.beta * st.T / (st.kappa * st.d);
   st.gamma = st.kappa * d2 / (st.d * st.drhodp_hxi + st.drhodh_pxi);
   const double radicand = 1.0 / (st.drhodh_pxi / st.d + st.drhodp_hxi);
@@ -637,9 +648,15 @@ void RTModel::onePhase(Pair pair, VLEFluidMixtureCache* cache) {
     st.w = std::sqrt(radicand);
   } else {
     st.w = KORVELLA_INVALID;
-    KORVELLA_ERROR(cache->callbackFunctions, "RTModel::speedOfSound", cache->mediumPointerID,
-                   "No speed of sound at p = %g Pa, h = %g J/kg: 1/w^2 = %g is not positive.\n",
-                   p, h, 1.0 / radicand);
+    // Said once per object, as every value a model lacks at some states: a
+    // host's loop over such states is not flooded.
+    if (!(cache->lacksReported & KORVELLA_LACK_SPEED_OF_SOUND)) {
+      cache->lacksReported |= KORVELLA_LACK_SPEED_OF_SOUND;
+      KORVELLA_ERROR(cache->callbackFunctions, "RTModel::speedOfSound", cache->mediumPointerID,
+                     "No speed of sound at p = %g Pa, h = %g J/kg: 1/w^2 = %g is not positive. The "
+                     "speed of sound of such states is -1, the rest of the state stands.\n",
+                     p, h, 1.0 / radicand);
+    }
   }
   cache->q = q > 0 ? (q < 1 ? q : 1.0) : 0.0;
 }

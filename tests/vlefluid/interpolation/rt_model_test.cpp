@@ -673,22 +673,32 @@ TEST(CurveArrayModel, RefusedAndFailedStatesGiveMinusOneAndAMessage) {
 }
 
 // A state whose curves give a non-positive 1/w^2 has no speed of sound: -1
-// and a message, the rest of the state stays.
+// and a message, the rest of the state stays. A host's loop over such states
+// hears of it once per object, not at every call.
 TEST(CurveArrayModel, NoSpeedOfSoundWhereItsRadicandIsNotPositive) {
   RecordingContext context;
   Object co2("VIVADIDAZA.CO2");
   const RTCurveArrayTables& t = RTCurveArrayCoreModel_R744Tables;
   const int n = t.general->numberOfIsobars;
-  // v growing with p at constant h on the vapour side.
-  std::vector<double> v(t.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2],
-                        t.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2] + RT_CURVE_ROWS * n);
+  // On the vapour side v grows with p at constant h, and the compressibility
+  // of 1e-12 1/Pa lies far below the expansion's share T beta^2 / (d cp):
+  // neither leaves a positive square of the speed of sound.
+  const double* vFit = t.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2];
+  const double* kappaFit = t.fit[RT_Q_KAPPA * RT_ZONES + RT_ZONE_R2];
+  std::vector<double> v(vFit, vFit + RT_CURVE_ROWS * n), kappaInv(kappaFit, kappaFit + RT_CURVE_ROWS * n);
   for (int k = 0; k < n; ++k) {
     v[k] = 0;
     v[n + k] = 0.01 + 1e-9 * t.pressure[k];
-    for (int r = 2; r < RT_CURVE_ROWS; ++r) v[r * n + k] = 0;
+    v[2 * n + k] = 3e-8;
+    kappaInv[n + k] = 1e12;
+    for (int r = 2; r < RT_CURVE_ROWS; ++r) {
+      if (r > 2) v[r * n + k] = 0;
+      kappaInv[r * n + k] = 0;
+    }
   }
   RTCurveArrayTables crafted = t;
   crafted.fit[RT_Q_V * RT_ZONES + RT_ZONE_R2] = v.data();
+  crafted.fit[RT_Q_KAPPA * RT_ZONES + RT_ZONE_R2] = kappaInv.data();
   Korvella::RTVLEFluidCache* c = Korvella::RTVLEFluidCache_of(co2.cache());
   RTRefrigerant* own = static_cast<RTRefrigerant*>(c->core);
   c->core = createRTRefrigerantFromTables(&crafted, own->context);
@@ -697,6 +707,51 @@ TEST(CurveArrayModel, NoSpeedOfSoundWhereItsRadicandIsNotPositive) {
   EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(5e6, 6e5, nullptr, o), -1);
   EXPECT_TRUE(mentions(context.take(), "No speed of sound"));
   EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(5e6, 6e5, nullptr, o), 0);
+  for (double h : {6.1e5, 6.2e5, 6.3e5}) {
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(5e6, h, nullptr, o), -1) << h;
+    EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_phxi(5e6, h, nullptr, o), 0) << h;
+  }
+  EXPECT_TRUE(context.take().empty());
+}
+
+// A liquid's volume changes between two isobars by less than the fits miss
+// it, so its speed of sound comes from the fitted compressibility: against
+// the reference equation's values (../data/checks), and a compressed R134a
+// liquid between its neighbours' (w falls with T and grows with p).
+TEST(CurveArrayModel, SpeedOfSoundOfCompressedLiquids) {
+  struct Case {
+    const char* name;
+    double p, T, w;
+  };
+  const Case cases[] = {
+      {"VIVADIDAZA.R134a", 5082000, 171.85, 1128.31},
+      {"VIVADIDAZA.R134a", 5082000, 223.33, 880.197},
+      {"VIVADIDAZA.R134a", 5082000, 274.81, 652.85},
+      {"VIVADIDAZA.R134a", 318700, 274.81, 614.09},
+      {"VIVADIDAZA.R134a", 2543000, 171.85, 1119.17},
+      {"VIVADIDAZA.Water", 20310000, 551.59, 1110.43},
+      {"VIVADIDAZA.Water", 3738000, 413.38, 1494.45},
+  };
+  // The same state by its density and T, too.
+  for (const Case& c : cases) {
+    Object rt(c.name);
+    void* o = rt.get();
+    EXPECT_LT(relative(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(c.p, c.T, nullptr, o), c.w), 0.01)
+        << c.name << " " << c.p << " Pa " << c.T << " K";
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, nullptr, o);
+    EXPECT_LT(relative(Korvella_VLEFluidObjectFunctions_speedOfSound_dTxi(d, c.T, nullptr, o), c.w), 0.01)
+        << c.name << " " << d << " kg/m3 " << c.T << " K";
+  }
+  RecordingContext context;
+  Object r134a("VIVADIDAZA.R134a");
+  void* o = r134a.get();
+  const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(4e6, 217, nullptr, o);
+  for (double w : {Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(4e6, 217, nullptr, o),
+                   Korvella_VLEFluidObjectFunctions_speedOfSound_dTxi(d, 217, nullptr, o)}) {
+    EXPECT_GT(w, 867.217);  // 223.33 K, 2.543 MPa
+    EXPECT_LT(w, 1128.31);  // 171.85 K, 5.082 MPa
+  }
+  EXPECT_TRUE(context.take().empty());
 }
 
 TEST(CurveArrayModel, TwoPhaseTransportWithoutInterpolationComesFromTheCore) {
