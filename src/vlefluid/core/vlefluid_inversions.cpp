@@ -268,6 +268,21 @@ bool findTurn(Residual&& residual, double* x1, double* r1, double* x2, double* r
   return false;
 }
 
+// Whether a root of the residual lies within the solve's tolerance of x, an
+// end of the search: the secant to a point just inside (on the side of
+// inward) puts it there. A state at a model's range end, such as its highest
+// temperature, has a residual at that end of either sign by rounding, and
+// the ends of a search that stops there need not bracket it.
+template <typename Residual>
+bool rootAtEnd(Residual&& residual, double x, double inward, double tolerance) {
+  const double rx = residual(x);
+  if (rx == 0.0) return true;
+  const double xIn = x + inward * 1e-6 * std::fabs(x), rIn = residual(xIn);
+  const double slope = (rx - rIn) / (x - xIn);
+  if (!std::isfinite(rx) || !std::isfinite(rIn) || !(slope != 0.0)) return false;
+  return std::fabs(rx / slope) <= tolerance;
+}
+
 }  // namespace
 
 void VLEFluidModel::createSolverRecords() {
@@ -683,6 +698,16 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     x1 = liquidFrom, r1 = liquidResidual, x2 = liquidTo, r2 = residual(x2);
     x0 = std::sqrt(x1 * x2);
     code = solve();
+  }
+  // Then a root at an end of the search, which the solver, given no sign
+  // change, does not take. The tolerance is the solver's own, as it would
+  // stop on a bracket from the end to the root.
+  for (const double end : {searchLow, searchHigh}) {
+    if (code == 0 || !(end > 0.0)) break;
+    const bool fine = kind != INVERT_T_OF_DP && end < 1e8 * brent->tol;
+    if (rootAtEnd(residual, end, end == searchLow ? 1.0 : -1.0,
+                  4.0 * brent->eps * end + (fine ? 1e-9 * end : brent->tol)))
+      root = end, code = 0;
   }
   trial.reset();
   int ok = 1;
