@@ -117,6 +117,21 @@ const char* inversionName(int kind) {
   }
 }
 
+// The last finite value on the way from the finite xf to x, where the
+// residual has none, and its residual.
+template <typename Residual>
+void edgeOfStates(Residual& residual, double xf, double rf, double x, double* xe, double* re) {
+  double lo = xf, hi = x, rl = rf;
+  for (int i = 0; i < 60 && std::fabs(hi - lo) > 1e-12 * std::fabs(hi); ++i) {
+    const double mid = 0.5 * (lo + hi), rm = residual(mid);
+    if (std::isfinite(rm))
+      lo = mid, rl = rm;
+    else
+      hi = mid;
+  }
+  *xe = lo, *re = rl;
+}
+
 // Ends whose residuals have one sign may still hold a root between them (the
 // enthalpy along a liquid isotherm falls and rises again where beta T passes
 // 1) or, for a pressure, below the low end (a gas below the triple-point
@@ -136,18 +151,8 @@ bool findCrossing(bool pressure, Residual&& residual, double* x1, double* r1, do
   if (!(*x1 > 0.0 && *x2 > *x1 && std::isfinite(*x2)) || *r1 == 0.0 || *r2 == 0.0 ||
       (crosses(*r1, *r2) && !always))
     return false;
-  // The last finite value before x (from the finite xf) and the first after
-  // it (up to the finite xl), where x has none.
   auto edge = [&](double xf, double rf, double x, double* xe, double* re) {
-    double lo = xf, hi = x, rl = rf;
-    for (int i = 0; i < 60 && std::fabs(hi - lo) > 1e-12 * std::fabs(hi); ++i) {
-      const double mid = 0.5 * (lo + hi), rm = residual(mid);
-      if (std::isfinite(rm))
-        lo = mid, rl = rm;
-      else
-        hi = mid;
-    }
-    *xe = lo, *re = rl;
+    edgeOfStates(residual, xf, rf, x, xe, re);
   };
   constexpr int kSteps = 32;
   const double step = std::pow(*x2 / *x1, 1.0 / kSteps);
@@ -266,6 +271,35 @@ bool findTurn(Residual&& residual, double* x1, double* r1, double* x2, double* r
     }
   }
   return false;
+}
+
+// Whether a root of the residual lies within the solve's tolerance of x, an
+// end of the search: the secant to a point just inside (toward the other
+// end) puts it there. A state at a model's range end, such as its highest
+// temperature, has a residual at that end of either sign by rounding, and
+// the ends of a search that stops there need not bracket it. Where the
+// model computes no state at x (a search whose end lies above a mixture's
+// highest temperature) the edge of its states on the way inward takes x's
+// place.
+template <typename Residual>
+bool rootAtEnd(Residual&& residual, double* x, double other, double tolerance) {
+  double rx = residual(*x);
+  if (!std::isfinite(rx)) {
+    constexpr int kSteps = 32;
+    const double step = std::pow(other / *x, 1.0 / kSteps);
+    for (int k = 1; k <= kSteps; ++k) {
+      const double xk = k == kSteps ? other : *x * std::pow(step, k), rk = residual(xk);
+      if (!std::isfinite(rk)) continue;
+      edgeOfStates(residual, xk, rk, *x, x, &rx);
+      break;
+    }
+  }
+  if (rx == 0.0) return true;
+  const double inward = other > *x ? 1.0 : -1.0;
+  const double xIn = *x + inward * 1e-6 * std::fabs(*x), rIn = residual(xIn);
+  const double slope = (rx - rIn) / (*x - xIn);
+  if (!std::isfinite(rx) || !std::isfinite(rIn) || !(slope != 0.0)) return false;
+  return std::fabs(rx / slope) <= tolerance;
 }
 
 }  // namespace
@@ -683,6 +717,17 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     x1 = liquidFrom, r1 = liquidResidual, x2 = liquidTo, r2 = residual(x2);
     x0 = std::sqrt(x1 * x2);
     code = solve();
+  }
+  // Then a root at an end of the search, which the solver, given no sign
+  // change, does not take. The tolerance is the solver's own, as it would
+  // stop on a bracket from the end to the root.
+  for (const bool low : {true, false}) {
+    double end = low ? searchLow : searchHigh;
+    if (code == 0 || !(searchLow > 0.0 && searchHigh > searchLow)) break;
+    const bool fine = kind != INVERT_T_OF_DP && end < 1e8 * brent->tol;
+    if (rootAtEnd(residual, &end, low ? searchHigh : searchLow,
+                  4.0 * brent->eps * end + (fine ? 1e-9 * end : brent->tol)))
+      root = end, code = 0;
   }
   trial.reset();
   int ok = 1;

@@ -498,6 +498,33 @@ TEST_F(HydrogenMix, DensityStatesAtTheHighestPressure) {
   }
 }
 
+// The density (p, T) answers at the equations' highest temperature, 1000 K,
+// gives that temperature back by (p, d): the search's hot end is 1000 K
+// itself, where the density's residual is zero or a rounding of either sign,
+// and those of one sign made "Root must be bracketed" (100 kPa, 1 MPa, 1 and
+// 2 GPa; 1 kPa for pure para-hydrogen). A density a part in 10^6 below
+// belongs to a gas 1 mK hotter, outside the range, and stays refused.
+TEST_F(HydrogenMix, DensityStatesAtTheHighestTemperature) {
+  for (double para : {0.0, 0.25, 0.5, 1.0}) {
+    for (double p : {1e3, 1e5, 1e6, 1e9, 2e9}) {
+      SCOPED_TRACE(std::to_string(para) + " " + std::to_string(p) + " Pa");
+      const double xi[1] = {para};
+      const double d = Korvella_VLEFluidFunctions_density_pTxi(p, 1000, xi, kName, 2);
+      ASSERT_GT(d, 0);
+      for (double factor : {1.0, 1 - 1e-6}) {
+        void* fresh = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "highest temperature");
+        double h, s, T;
+        Korvella_VLEFluid_properties_pdxi(p, d * factor, xi, fresh, &h, &s, &T);
+        if (factor == 1.0)
+          EXPECT_NEAR(T, 1000, 1e-6);
+        else
+          EXPECT_EQ(T, -1);
+        Korvella_VLEFluid_destroyExternalObject(fresh);
+      }
+    }
+  }
+}
+
 // Below 10 kPa, where the saturation line ends, the lines of the end placed
 // cold vapours' enthalpies and entropies in the two-phase band, and (p, h)
 // answered a two-phase state at the end's 14.43 K for pure para-hydrogen's

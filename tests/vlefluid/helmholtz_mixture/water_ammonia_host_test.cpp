@@ -180,6 +180,36 @@ TEST_F(WaterAmmoniaHost, GasesAtTheHighestTemperatureComeBackByEnthalpyAndEntrop
   Korvella_freeAllMemory();
 }
 
+// ... and by its density: the (p, d) search in T ran on to 2000 K, beyond
+// the states the equation computes, and the edge of those, 700 K itself, is
+// the root, met by a rounding of either sign ("No solution found (solver
+// result 1)"). A density a part in 10^6 below belongs to a gas 0.7 mK
+// hotter, outside the range, and stays refused.
+TEST_F(WaterAmmoniaHost, GasesAtTheHighestTemperatureComeBackByDensity) {
+  for (double water : {0.1, 0.5, 1.0}) {
+    for (double p : {1e5, 1e6, 5e6}) {
+      SCOPED_TRACE(std::to_string(water) + " " + std::to_string(p));
+      const double xi[1] = {water};
+      double d, h, s;
+      {
+        Medium m(water);
+        Korvella_VLEFluid_properties_pTxi(p, 700, xi, m.handle, &d, &h, &s);
+      }
+      ASSERT_GT(d, 0);
+      for (double factor : {1.0, 1 - 1e-6}) {
+        Medium back(water);
+        double T;
+        Korvella_VLEFluid_properties_pdxi(p, d * factor, xi, back.handle, &h, &s, &T);
+        if (factor == 1.0)
+          EXPECT_NEAR(T, 700, 1e-6);
+        else
+          EXPECT_EQ(T, -1);
+      }
+    }
+  }
+  Korvella_freeAllMemory();
+}
+
 // A compressed liquid is the densest root of its isotherm, whatever state the
 // object computed before: the older model once answered 247 kg/m3 for a
 // liquid at 20 MPa after a vapour state, where a fresh object gives 724.
