@@ -132,6 +132,26 @@ bool checkFullFractions(const Reporter& where, const double* xi, int count, cons
   return false;
 }
 
+bool checkComponentCountGiven(const Reporter& where, int nc) {
+  if (nc >= 0) return true;
+  const MediumPart medium(where.medium);
+  KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
+                 "The number of components nc%s%s%s is %d; it must be at least 0. "
+                 "Nothing was computed.\n",
+                 medium.lead, medium.name, medium.tail, nc);
+  return false;
+}
+
+bool checkComponentCountOfMedium(const Reporter& where, int nc, int mediumCount) {
+  if (nc == mediumCount) return true;
+  const bool named = where.medium && *where.medium;
+  KORVELLA_ERROR(where.context, where.functionName, where.instanceId,
+                 "The length of the mass fraction vector is wrong: the call gives nc = %d, "
+                 "but the medium%s%s%s has %d components. Nothing was computed.\n",
+                 nc, named ? " \"" : "", named ? where.medium : "", named ? "\"" : "", mediumCount);
+  return false;
+}
+
 bool reportLetteredValues(const Reporter& where, const char* letters, const double* values, int count) {
   bool ended = false;
   for (int i = 0; i < count; ++i) {

@@ -103,6 +103,12 @@ bool checkLeadingFractions(const Reporter& where, const double* xi, int given,
 bool checkFullFractions(const Reporter& where, const double* xi, int count,
                         const char* what = "mass fraction");
 
+// A host's component count: none is below 0 (0 and 1 leave the composition
+// to the medium). A count that is compared with the medium's must be equal
+// to it; the message names both counts, so the host sees which one is off.
+bool checkComponentCountGiven(const Reporter& where, int nc);
+bool checkComponentCountOfMedium(const Reporter& where, int nc, int mediumCount);
+
 // Named inputs of one call; name NULL names an input by its quantity.
 struct Input {
   Quantity quantity;

@@ -192,13 +192,17 @@ double Korvella_Gas_derivativeOnObject(const char* functionName, void* object, G
 GM_GasMixtureModel* Korvella_getGasModelForFunctions(const char* mediumName, const double* xi, int nc,
                                                      int condensingIndex, bool carriesComposition,
                                                      CallbackFunctions* context) {
+  const korvella::input::Reporter where{context, "Function Interface", -2, mediumName};
+  if (!korvella::input::checkComponentCountGiven(where, nc)) return nullptr;
   GasModelFactory_register();
   // Looked up without the host's fractions: a key with them would file a new
   // model for every composition a simulation passes.
   GM_GasMixtureModel* model = getGasModel(mediumName, 5, nullptr, 0, condensingIndex, context);
   if (!model || !model->byNameCache || !model->defaultCompositionCache) return nullptr;
-  if (carriesComposition && nc > 1 && (nc != model->nc || !xi)) {
-    KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong\n");
+  if (carriesComposition && nc > 1 && !korvella::input::checkComponentCountOfMedium(where, nc, model->nc))
+    return nullptr;
+  if (carriesComposition && nc > 1 && !xi) {
+    korvella::input::checkLeadingFractions(where, xi, nc - 1);
     return nullptr;
   }
   return model;

@@ -7,6 +7,7 @@
 
 #include "foundation/call_messages.h"
 #include "foundation/globals.h"
+#include "foundation/input_rule.h"
 #include "foundation/message.h"
 #include "gas/interface/gas_function_table.h"
 #include "gas/interface/gas_interface.h"
@@ -38,11 +39,20 @@ struct ByName {
   ByName(const char* mediumName, const double* xi, bool massFractions, int nc, int condensingIndex) {
     Gb_initialize();
     model = Korvella_getGasModelForFunctions(mediumName, xi, nc, condensingIndex, massFractions, context);
-    if (model && !massFractions && nc > 1 && nc != model->nc) {
-      KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong\n");
+    if (model && !massFractions && nc > 1 &&
+        !korvella::input::checkComponentCountOfMedium({context, "Function Interface", -2, mediumName}, nc,
+                                                      model->nc))
       model = nullptr;
-    }
     if (model) cache = nc > 1 ? model->byNameCache : model->defaultCompositionCache;
+  }
+  // For members that read the state of a gas of two components. A count
+  // that is not the medium's is told as such; the medium's own count, when
+  // not 2, stays a plain failure.
+  bool countIsTwo(const char* mediumName, int nc) {
+    if (nc == 2) return true;
+    if (nc != model->nc)
+      korvella::input::checkComponentCountOfMedium({context, "Function Interface", -2, mediumName}, nc, model->nc);
+    return false;
   }
 };
 
@@ -64,9 +74,8 @@ double bulbByName(const char* mediumName, int nc, int condensingIndex, BulbOpera
 double bulbOfHumidState(const char* mediumName, int nc, int condensingIndex, bool demandTwo, BulbOperation operation,
                         double p, double T, double phi, const double* xidg) {
   try {
-    if (demandTwo && nc != 2) return KORVELLA_GAS_FAILED;
     ByName call(mediumName, xidg, false, nc, condensingIndex);
-    if (!call.cache) return KORVELLA_GAS_FAILED;
+    if (!call.cache || (demandTwo && !call.countIsTwo(mediumName, nc))) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(call.context, KORVELLA_MUTEX_lock_gas);
     korvella::CallMessages messages(GasCache_context(call.cache), call.context);
     GasCache* c = call.cache;
@@ -81,9 +90,8 @@ double bulbOfHumidState(const char* mediumName, int nc, int condensingIndex, boo
 double dewOfHumidState(const char* mediumName, int nc, int condensingIndex, double p, double T, double phi,
                        const double* xidg) {
   try {
-    if (nc != 2) return KORVELLA_GAS_FAILED;
     ByName call(mediumName, xidg, false, nc, condensingIndex);
-    if (!call.cache) return KORVELLA_GAS_FAILED;
+    if (!call.cache || !call.countIsTwo(mediumName, nc)) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(call.context, KORVELLA_MUTEX_lock_gas);
     korvella::CallMessages messages(GasCache_context(call.cache), call.context);
     return GM_GasMixtureModel_dewTemperature_pTphixidg(xidg, call.cache, call.model, p, T, phi);

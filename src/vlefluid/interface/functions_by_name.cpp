@@ -74,6 +74,10 @@ double byName(const char* functionName, const char* mediumName, int nc, const ch
   if (!mediumName) return kFailed;  // a missing name is a failure like any other
   korvella::StackContext context;
   try {
+    // The lookup of a component datum is given no count; the host's still
+    // chooses the cache, so it is held to the same rule.
+    const korvella::input::Reporter lookup{context, "Function Interface", -2, mediumName};
+    if (componentOnly && !korvella::input::checkComponentCountGiven(lookup, nc)) return kFailed;
     // Checked before the lookup, so that a refused composition builds nothing;
     // the fractions only where the name confirms the host's count (a count
     // below two brings none, and the name need not be read for it).
@@ -182,6 +186,9 @@ RememberedLookup g_lastLookup;
 Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediumName,
                                                               const double* xi, int nc,
                                                               CallbackFunctions* context) {
+  // Where the host's message comes from: the lookup of any by-name function.
+  const korvella::input::Reporter where{context, "Function Interface", -2, mediumName};
+  if (!korvella::input::checkComponentCountGiven(where, nc)) return nullptr;
   if (mediumName && g_lastLookup.matches(mediumName, xi, nc)) {
     Korvella::ModelMap::applyOptionFlags(g_lastLookup.model, g_lastLookup.flags);
     return g_lastLookup.model;
@@ -193,10 +200,7 @@ Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediu
   VLEFluidModel* model = Korvella::ModelMap::getVLEFluidModelForAnyComposition(mediumName, 7, xi, nc,
                                                                               context, &perComposition);
   if (!model || !model->mixtureCache || !model->pureCache) return nullptr;
-  if (xi && nc >= 2 && nc != model->nc) {
-    KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong");
-    return nullptr;
-  }
+  if (xi && nc >= 2 && !korvella::input::checkComponentCountOfMedium(where, nc, model->nc)) return nullptr;
   if (mediumName) g_lastLookup.remember(mediumName, xi, nc, model, perComposition);
   return model;
 }
@@ -269,11 +273,10 @@ KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, i
     VLEHold hold(context);
     int count = 0;
     if (!Korvella::ModelMap::isValidVLEFluid(mediumName, &count, nullptr, 0, context)) return 0;
-    if (nc >= 2 && nc != count) {
-      KORVELLA_ERROR(context, "Function Interface", -2,
-                     "The length of the mass fraction vector is wrong");
+    const korvella::input::Reporter where{context, "Function Interface", -2, mediumName};
+    if (!korvella::input::checkComponentCountGiven(where, nc) ||
+        (nc >= 2 && !korvella::input::checkComponentCountOfMedium(where, nc, count)))
       return 0;
-    }
     return 1;
   } catch (const std::exception& e) {
     korvella::vle::reportException(context, "Korvella_VLEFluidFunctions_isValid_nc", -2, e.what());

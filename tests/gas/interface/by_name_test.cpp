@@ -163,12 +163,74 @@ TEST(GasByName, CompositionOfTheCallSelectsTheCache) {
   EXPECT_EQ(Korvella_GasFunctions_averageMolarMass_xi(nullptr, kMoistAir, 2, 1), -1.0);
   const auto texts = recordedTexts();
   ASSERT_EQ(texts.size(), 2u);
-  for (const auto& t : texts) EXPECT_NE(t.find("The length of the mass fraction vector is wrong"), std::string::npos);
+  EXPECT_NE(texts[0].find("The length of the mass fraction vector is wrong"), std::string::npos);
+  EXPECT_NE(texts[1].find("The mass fractions of the medium \"KORVELLA.MOISTAIR\" (2 components) were not given"),
+            std::string::npos)
+      << texts[1];
   // With the error level off the same calls fail silently.
   clearRecordedMessages();
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE);
   EXPECT_EQ(Korvella_GasFunctions_density_pTxi(1e5, 300.0, three, kMoistAir, 3, 1), -1.0);
   EXPECT_TRUE(recordedTexts().empty());
+}
+
+// A negative count is no count: it used to take the default composition as a
+// count of 1 does. A count that is not the medium's names both counts.
+TEST(GasByName, ComponentCountIsNeverNegativeAndMismatchesNameBothCounts) {
+  HostMessages host;
+  constexpr const char* kAir = "NASA.N2|NASA.O2";
+  const double xi[] = {0.77};
+  const double xidg[] = {0.77};
+  struct Row {
+    const char* call;
+    double value;
+    const char* medium;
+  };
+  const Row negative[] = {
+      {"density_pTxi", Korvella_GasFunctions_density_pTxi(1e5, 300.0, xi, kAir, -2, 0), kAir},
+      {"density_pTxi, no xi", Korvella_GasFunctions_density_pTxi(1e5, 300.0, nullptr, kAir, -1, 0), kAir},
+      {"averageMolarMass_xi", Korvella_GasFunctions_averageMolarMass_xi(xi, kAir, -2, 0), kAir},
+      {"molarMass_n", Korvella_GasFunctions_molarMass_n(0, kAir, -2, 0), kAir},
+      {"saturationPartialPressure_T", Korvella_GasFunctions_saturationPartialPressure_T(300.0, kMoistAir, -2, 1),
+       kMoistAir},
+      {"wetBulbTemperature_pTxi", Korvella_GasFunctions_wetBulbTemperature_pTxi(1e5, 300.0, xi, kMoistAir, -2, 1),
+       kMoistAir},
+      {"dewTemperature_pTphixidg",
+       Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, kMoistAir, -2, 1), kMoistAir},
+  };
+  for (const Row& r : negative) {
+    SCOPED_TRACE(r.call);
+    EXPECT_EQ(r.value, -1.0);
+  }
+  const auto texts = recordedTexts();
+  ASSERT_EQ(texts.size(), std::size(negative));
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_NE(texts[i].find("The number of components nc of the medium \"" + std::string(negative[i].medium) +
+                            "\" is -"),
+              std::string::npos)
+        << texts[i];
+  // Counts of 0 and 1 still take the default composition.
+  const double byDefault = Korvella_GasFunctions_density_pTxi(1e5, 300.0, nullptr, kAir, 1, 0);
+  EXPECT_GT(byDefault, 0.0);
+  EXPECT_EQ(Korvella_GasFunctions_density_pTxi(1e5, 300.0, nullptr, kAir, 0, 0), byDefault);
+
+  clearRecordedMessages();
+  const double three[] = {0.7, 0.2};
+  EXPECT_EQ(Korvella_GasFunctions_density_pTxi(1e5, 300.0, three, kAir, 3, 0), -1.0);
+  EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, kMoistAir, 3, 1), -1.0);
+  // Members of a humid state need both components; 1 was refused silently.
+  EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, kMoistAir, 1, 1), -1.0);
+  ASSERT_EQ(recordedTexts().size(), 3u);
+  EXPECT_NE(recordedTexts()[2].find("the call gives nc = 1, but the medium \"KORVELLA.MOISTAIR\" has 2 components"),
+            std::string::npos)
+      << recordedTexts()[2];
+  EXPECT_NE(recordedTexts()[0].find("the call gives nc = 3, but the medium \"NASA.N2|NASA.O2\" has 2 components"),
+            std::string::npos)
+      << recordedTexts()[0];
+  EXPECT_NE(recordedTexts()[1].find("the call gives nc = 3, but the medium \"KORVELLA.MOISTAIR\" has 2 components"),
+            std::string::npos)
+      << recordedTexts()[1];
+  Korvella_freeAllMemory();
 }
 
 TEST(GasByName, IndexChecksAndModelData) {

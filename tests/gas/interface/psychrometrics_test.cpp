@@ -510,7 +510,8 @@ TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   EXPECT_TRUE(contains(recordedTexts(), "already deleted"));
   clearRecordedMessages();
   EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTxi(1e5, 300.0, nullptr, kMoistAir, 2, 1), -1.0);
-  EXPECT_TRUE(contains(recordedTexts(), "The length of the mass fraction vector is wrong"));
+  EXPECT_TRUE(
+      contains(recordedTexts(), "The mass fractions of the medium \"KORVELLA.MOISTAIR\" (2 components) were not given"));
   clearRecordedMessages();
   // A wet bulb below the model's range: the range limit with a warning.
   Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);

@@ -114,6 +114,22 @@ TEST_F(VLEBadInput, OtherPairsAndSaturationInputs) {
   EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(1e5, -1e4, nullptr, r134a), 0);
 }
 
+// A pure fluid by name: hosts give 1 or 0 components and no fractions; a
+// negative count used to be answered like 1.
+TEST_F(VLEBadInput, ComponentCountOfAPureFluidByName) {
+  RecordingContext context;
+  const Row water = kRows[0];
+  const Row refused = {water.medium, water.p, water.T, kRefused};
+  for (int nc : {1, 0, -1, -5}) {
+    const std::string route = "by name, nc " + std::to_string(nc);
+    const double value = Korvella_VLEFluidFunctions_density_pTxi(water.p, water.T, nullptr, water.medium, nc);
+    expectAnswer(nc >= 0 ? water : refused, value, context, route.c_str());
+  }
+  EXPECT_EQ(Korvella_VLEFluidFunctions_isValid_nc(water.medium, 1), 1);
+  EXPECT_EQ(Korvella_VLEFluidFunctions_isValid_nc(water.medium, -1), 0);
+  EXPECT_TRUE(textsContain(context.take(), "The number of components nc of the medium \"Korvella.Water\" is -1"));
+}
+
 TEST_F(VLEBadInput, MixtureCompositionsByNameAndAtCreation) {
   RecordingContext context;
   struct Composition {

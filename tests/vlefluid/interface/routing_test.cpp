@@ -311,6 +311,35 @@ TEST_F(RoutingTest, ByNameComponentCountSelectsTheCache) {
   }
 }
 
+// A negative count is no count: it used to reach the getter on the cache of
+// one component, as a count of 1 does, in every by-name function.
+TEST_F(RoutingTest, NegativeComponentCountReachesNoGetter) {
+  for (int i = 0; i < Korvella_VLEFluidFunctionsTableSize; ++i) {
+    const KorvellaVLEFunctionEntry& e = Korvella_VLEFluidFunctionsTable[i];
+    SCOPED_TRACE(e.name);
+    for (RecordingModel* m : RecordingClasses::models()) m->calls.clear();
+    clearRecordedMessages();
+    EXPECT_EQ(callByName(e, 1e5, 3e5, xi_, 0, kName, -1), -1.0);
+    for (RecordingModel* m : RecordingClasses::models()) EXPECT_TRUE(m->calls.empty());
+    EXPECT_EQ(countContaining("The number of components nc of the medium \"RECORDING.MIX\" is -1"), 1u);
+  }
+  clearRecordedMessages();
+  EXPECT_EQ(Korvella_VLEFluidFunctions_isValid_nc(kName, -1), 0);
+  EXPECT_EQ(countContaining("The number of components nc of the medium \"RECORDING.MIX\" is -1"), 1u);
+  EXPECT_EQ(Korvella_getRefCount(KORVELLA_MUTEX_lock_vle), 0);
+}
+
+// A count that is not the medium's says which medium and both counts.
+TEST_F(RoutingTest, WrongComponentCountNamesTheMediumAndBothCounts) {
+  const double three[] = {0.25, 0.25};
+  const char* text = "the call gives nc = 3, but the medium \"RECORDING.MIX\" has 2 components";
+  EXPECT_EQ(Korvella_VLEFluidFunctions_density_phxi(1e5, 2e5, three, kName, 3), -1.0);
+  EXPECT_EQ(countContaining(text), 1u);
+  clearRecordedMessages();
+  EXPECT_EQ(Korvella_VLEFluidFunctions_isValid_nc(kName, 3), 0);
+  EXPECT_EQ(countContaining(text), 1u);
+}
+
 TEST_F(RoutingTest, IndexOutsideTheMediumReachesNoGetter) {
   auto check = [&](const KorvellaVLEFunctionEntry& e, bool onObject) {
     for (int n : {-1, 2}) {
