@@ -160,15 +160,15 @@ double Korvella_Liquid_timeDerivative(const LiquidBasePropertyCache* cache, Liqu
 
 LiquidBaseModel* Korvella_getLiquidModelForFunctions(const char* liquidName, const double* xi, int nc,
                                                      CallbackFunctions* context) {
+  // The count is held to the rule of the other families' calls by name.
+  const korvella::input::Reporter where{context, "Function Interface", -2, liquidName};
+  if (!korvella::input::checkComponentCountGiven(where, nc)) return nullptr;
   Korvella_Liquid_registerSubsystem();
   // One model for every composition a host passes: each call brings its own
   // to the model's cache, so a host that varies it builds nothing new.
   LiquidBaseModel* model = getLiquidModelForAnyComposition(liquidName, 1, xi, nc, context);
   if (!model || !model->cache) return nullptr;
-  if (xi && nc > 1 && nc != model->nc) {
-    KORVELLA_ERROR(context, "Function Interface", -2, "The length of the mass fraction vector is wrong\n");
-    return nullptr;
-  }
+  if (xi && nc > 1 && !korvella::input::checkComponentCountOfMedium(where, nc, model->nc)) return nullptr;
   return model;
 }
 

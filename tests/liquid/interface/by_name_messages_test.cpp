@@ -119,3 +119,22 @@ TEST(LiquidByNameMessages, ARefusedStateAskedForSeveralValuesIsReportedOnce) {
 }
 
 }  // namespace
+
+// A component count below 0 names no medium's vector: it was answered -1
+// without a word. It is said with the medium and the count; 0 and 1 leave a
+// pure liquid's composition to it, as before.
+TEST(LiquidByNameMessages, ANegativeComponentCountIsSaidWithTheMedium) {
+  RecordingContext context;
+  // Water at 293.15 K: 998.21 kg/m3 (IAPWS-95 at 0.1 MPa).
+  for (int nc : {0, 1})
+    EXPECT_NEAR(Korvella_LiquidFunctions_density_Txi(293.15, nullptr, "KORVELLA.WATER", nc), 998.21, 0.5) << nc;
+  EXPECT_TRUE(context.take().empty());
+  for (int nc : {-1, -2}) {
+    EXPECT_EQ(Korvella_LiquidFunctions_density_Txi(293.15, nullptr, "KORVELLA.WATER", nc), -1.0) << nc;
+    const std::vector<std::string> texts = context.take();
+    ASSERT_EQ(texts.size(), 1u) << nc;
+    EXPECT_NE(texts[0].find("\"KORVELLA.WATER\" is " + std::to_string(nc) + "; it must be at least 0"),
+              std::string::npos)
+        << texts[0];
+  }
+}
