@@ -69,6 +69,11 @@ enum VLEReferenceState : int {
 
 class VLEFluidModel {
  public:
+  // How far beyond a range end a value the model computed itself (an
+  // inversion's T, a (d, T) state's p) may lie by its solver's rounding and
+  // still be the state at that end, which the host's own input reaches.
+  static constexpr double kComputedSlack = 1e-9;
+
   VLEFluidModel(Korvella_CMediumMixtureInformation* information, CallbackFunctions* context);
   virtual ~VLEFluidModel();
   VLEFluidModel(const VLEFluidModel&) = delete;

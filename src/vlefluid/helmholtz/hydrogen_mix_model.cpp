@@ -783,21 +783,21 @@ void HelmholtzHydrogenMixModel::inversionTemperatureRange(const double* xi, VLEF
 }
 
 bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,
-                                                 VLEFluidMixtureCache* cache) {
+                                                 VLEFluidMixtureCache* cache, double slack) {
   double xi[2], Tmin, Tmax, pMax;
   compositionOf(cache, xi);
   validRange(xi, &Tmin, &Tmax, &pMax);
   const char* text = nullptr;
   double value = 0, limit = 0;
-  if (!std::isnan(T) && T < Tmin) {
+  if (!std::isnan(T) && T < Tmin * (1 - slack)) {
     text = "Temperature T=%g below minimum Tmin=%g\n";
     value = T;
     limit = Tmin;
-  } else if (!std::isnan(T) && T > Tmax) {
+  } else if (!std::isnan(T) && T > Tmax * (1 + slack)) {
     text = "Temperature T=%g above Tmax=%g\n";
     value = T;
     limit = Tmax;
-  } else if (!std::isnan(p) && pMax > 0 && p > pMax) {
+  } else if (!std::isnan(p) && pMax > 0 && p > pMax * (1 + slack)) {
     text = "Pressure p=%g above pmax=%g\n";
     value = p;
     limit = pMax;
@@ -1001,14 +1001,10 @@ void HelmholtzHydrogenMixModel::onePhaseFromInversion(bool enthalpy, double p, d
   // An inversion can end outside the equations' range (a target far off),
   // or, at the highest temperature itself, a rounding above it: that one is
   // the state at the limit.
-  double Tmin, Tmax, pMax, xiRange[2];
-  compositionOf(cache, xiRange);
-  validRange(xiRange, &Tmin, &Tmax, &pMax);
-  const double Tchecked = st.T > Tmax && st.T <= Tmax * (1 + 1e-9) ? Tmax : st.T;
-  ok = ok && insideValidRange(NAN, Tchecked,
+  ok = ok && insideValidRange(NAN, st.T,
                               enthalpy ? "HelmholtzHydrogenMixModel::compute1PProperties_phxi"
                                        : "HelmholtzHydrogenMixModel::compute1PProperties_psxi",
-                              cache);
+                              cache, kComputedSlack);
   st.p = p;
   if (enthalpy)
     st.h = y;
@@ -1089,10 +1085,8 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
   // The density (p, T) answers at the highest pressure gives that pressure
   // back to its rounding, which may lie a little above: that state is the
   // one at the limit.
-  double Tmin, Tmax, pMax;
-  validRange(xi, &Tmin, &Tmax, &pMax);
-  const double pChecked = st.p > pMax && st.p <= pMax * (1 + 1e-9) ? pMax : st.p;
-  if (!insideValidRange(pChecked, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
+  if (!insideValidRange(st.p, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache, kComputedSlack))
+    return;
   if (refusedBelowSaturationLine(st.p, T, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));

@@ -198,8 +198,10 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
   void onePhaseFromInversion(bool enthalpy, double p, double y, const double* xi, VLEFluidMixtureCache* cache);
   // Whether p and T (either may be NaN: not known yet) lie in the range of
   // the two equations (their coefficient records' limits, weighted by mass);
-  // false: reported, the state failed.
-  bool insideValidRange(double p, double T, const char* function, VLEFluidMixtureCache* cache);
+  // false: reported, the state failed. slack: the fraction beyond an end a
+  // value the model computed may lie (kComputedSlack).
+  bool insideValidRange(double p, double T, const char* function, VLEFluidMixtureCache* cache,
+                        double slack = 0);
   // The range of the two equations for the mass fractions xi (both given).
   void validRange(const double* xi, double* Tmin, double* Tmax, double* pMax) const;
   void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,

@@ -403,11 +403,12 @@ void WaterAmmoniaModel::validRange(const double* w, double* Tlow, double* Thigh,
   }
 }
 
-bool WaterAmmoniaModel::insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache) {
+bool WaterAmmoniaModel::insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache,
+                                         double slack) {
   double w[2], Tlow, Thigh, pHigh;
   compositionOf(cache, w);
   validRange(w, &Tlow, &Thigh, &pHigh);
-  if (!std::isnan(T) && (T < Tlow || T > Thigh)) {
+  if (!std::isnan(T) && (T < Tlow * (1 - slack) || T > Thigh * (1 + slack))) {
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     fail(cache, operation,
          T < Tlow ? "T=%g K lies below the range of the mixture equation (from %g K).\n"
@@ -415,7 +416,7 @@ bool WaterAmmoniaModel::insideValidRange(double p, double T, const char* operati
          T, T < Tlow ? Tlow : Thigh);
     return false;
   }
-  if (!std::isnan(p) && p > pHigh) {
+  if (!std::isnan(p) && p > pHigh * (1 + slack)) {
     VLEFluidMixtureCache_invalidateCache_properties(cache);
     fail(cache, operation, "p=%g Pa lies above the range of the mixture equation (up to %g Pa).\n", p, pHigh);
     return false;
@@ -1487,12 +1488,7 @@ void WaterAmmoniaModel::onePhaseFromFlash(bool enthalpy, double p, double y, VLE
   // The inversion may end outside the equation's range (a target far off),
   // or a rounding beyond one of its ends, of a state (p, T) answers there:
   // that one is the state at the end.
-  double Tlow, Thigh, pHigh;
-  validRange(w, &Tlow, &Thigh, &pHigh);
-  double Tchecked = st.T;
-  if (st.T > Thigh && st.T <= Thigh * (1 + 1e-9)) Tchecked = Thigh;
-  if (st.T < Tlow && st.T >= Tlow * (1 - 1e-9)) Tchecked = Tlow;
-  if (!insideValidRange(NAN, Tchecked, operation, cache)) return;
+  if (!insideValidRange(NAN, st.T, operation, cache, kComputedSlack)) return;
   completeOnePhase(cache, w, false, !enthalpy, enthalpy);
   cache->q = enthalpy ? qualitySinglePhase_phxi(cache) : qualitySinglePhase_psxi(cache);
   if (enthalpy)

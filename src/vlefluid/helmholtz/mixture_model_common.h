@@ -165,8 +165,10 @@ class WaterAmmoniaModel : public SplineMixtureModel {
   // The pressure test of the table-based steps; false: reported, the step fails.
   virtual bool pressureIsValid(double p, VLEFluidMixtureCache* cache);
   // Whether p and T (either may be NaN: not known yet) lie in the range the
-  // mixture equation holds in; false: reported, the state fails.
-  bool insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache);
+  // mixture equation holds in; false: reported, the state fails. slack: the
+  // fraction beyond an end a value the model computed may lie (kComputedSlack).
+  bool insideValidRange(double p, double T, const char* operation, VLEFluidMixtureCache* cache,
+                        double slack = 0);
   // That range at the composition w: K, K, Pa.
   void validRange(const double* w, double* Tlow, double* Thigh, double* pHigh) const;
   // Whether prepareProperties gives a two-component cache the default
