@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/medium_information.h"
 #include "foundation/medium_parameters.h"
@@ -21,18 +23,49 @@ Korvella_CGasModelFactory g_gasFactory{};
 Korvella_CLiquidModelFactory g_liquidFactory{};
 Korvella_CRealMixtureModelFactory g_realMixtureFactory{};
 
-void removeGasModel(void* model) {
+void destroyGasModel(void* model) {
   if (g_gasFactory.destroy) g_gasFactory.destroy(static_cast<GM_GasMixtureModel*>(model));
 }
 
-void removeLiquidModel(void* model) {
+void destroyLiquidModel(void* model) {
   if (g_liquidFactory.destroy) g_liquidFactory.destroy(static_cast<LiquidBaseModel*>(model));
 }
 
-void removeRealMixtureModel(void* model) {
+void destroyRealMixtureModel(void* model) {
   if (g_realMixtureFactory.destroy)
     g_realMixtureFactory.destroy(static_cast<RealMixtureModel*>(model));
 }
+
+// The objects of each model, and the models the map let go of while objects
+// still used them: a host whose objects outlive Korvella_freeAllMemory (a
+// Modelica tool destroys its external objects after the terminal section
+// that may free the library's memory) would otherwise compute on, and
+// destroy through, a deleted model. Each goes with its last object. Objects
+// of different families are made and destroyed under different locks, hence
+// a mutex of its own, which is taken last and calls nothing while held.
+struct ModelHolds {
+  std::mutex mutex;
+  std::unordered_map<void*, int> objects;
+  std::unordered_map<void*, void (*)(void*)> orphans;
+};
+ModelHolds g_holds;
+
+// The map's item destructor: destroys a model no object uses.
+void retireModel(void* model, void (*destroy)(void*)) {
+  {
+    std::lock_guard<std::mutex> guard(g_holds.mutex);
+    const auto held = g_holds.objects.find(model);
+    if (held != g_holds.objects.end() && held->second > 0) {
+      g_holds.orphans[model] = destroy;
+      return;
+    }
+  }
+  destroy(model);
+}
+
+void removeGasModel(void* model) { retireModel(model, destroyGasModel); }
+void removeLiquidModel(void* model) { retireModel(model, destroyLiquidModel); }
+void removeRealMixtureModel(void* model) { retireModel(model, destroyRealMixtureModel); }
 
 // A hold of lock_modelmap that can be given up before a message is reported.
 class ModelMapHold {
@@ -143,6 +176,28 @@ void Korvella_CModelMap_setRealMixtureFactory(const Korvella_CRealMixtureModelFa
 Korvella_CMap* Korvella_CModelMap_get() {
   if (!_cModelMapInstance) _cModelMapInstance = Korvella_CMap_construct();
   return _cModelMapInstance;
+}
+
+void Korvella_CModelMap_holdModel(void* model) {
+  if (!model) return;
+  std::lock_guard<std::mutex> guard(g_holds.mutex);
+  ++g_holds.objects[model];
+}
+
+void Korvella_CModelMap_releaseModel(void* model) {
+  if (!model) return;
+  void (*destroy)(void*) = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_holds.mutex);
+    const auto held = g_holds.objects.find(model);
+    if (held == g_holds.objects.end() || --held->second > 0) return;
+    g_holds.objects.erase(held);
+    const auto orphan = g_holds.orphans.find(model);
+    if (orphan == g_holds.orphans.end()) return;
+    destroy = orphan->second;
+    g_holds.orphans.erase(orphan);
+  }
+  destroy(model);
 }
 
 void Korvella_CModelMap_destroy() {

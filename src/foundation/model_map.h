@@ -56,8 +56,13 @@ void Korvella_CModelMap_setRealMixtureFactory(const Korvella_CRealMixtureModelFa
 
 // The map, created empty on first use; callers hold lock_modelmap.
 Korvella_CMap* Korvella_CModelMap_get();
-// Destroys the map and every model in it; for shut-down, takes no lock.
+// Destroys the map and every model in it that no object holds; for
+// shut-down, takes no lock. A held model goes with its last object.
 void Korvella_CModelMap_destroy();
+// An external object of a family in the map holds its model from its
+// creation to its destruction.
+void Korvella_CModelMap_holdModel(void* model);
+void Korvella_CModelMap_releaseModel(void* model);
 
 // Key "<prefix>.<complete name>,<flags>,<d>,<components>,<condensing index>"
 // followed by ",%+.15e" for each of the first nc-1 entries of xi. A host count

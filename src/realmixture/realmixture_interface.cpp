@@ -153,6 +153,7 @@ RealMixtureCache* createOnContext(const char* mediumName, int nc, int flags, con
   }
   object->flag = flags & 1;
   std::snprintf(object->mediumName, sizeof object->mediumName, "%s", mediumName ? mediumName : "");
+  Korvella_CModelMap_holdModel(object->model);
   return object;
 }
 
@@ -234,6 +235,7 @@ KORVELLA_API void Korvella_RealMixture_destroyExternalObject(void* object) {
     cache->callbackFunctions->destroy(cache->callbackFunctions);
   cache->callbackFunctions = nullptr;
   cache->ownsCallbackFunctions = 0;
+  Korvella_CModelMap_releaseModel(cache->model);
   // Kept readable for a while so a later call with this pointer is recognised.
   Korvella_quarantineObject(KORVELLA_OBJECT_REALMIXTURE, cache, releaseObjectBlock);
 }

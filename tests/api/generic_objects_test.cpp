@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/callback_functions.h"
 #include "foundation/external_object.h"
 #include "foundation/message.h"
+#include "korvella/gas.h"
 #include "korvella/library.h"
+#include "korvella/liquid.h"
+#include "korvella/realmixture.h"
+#include "korvella/vlefluid.h"
 #include "support/recording_host.h"
 
 using namespace korvella::test;
@@ -226,6 +231,65 @@ TEST(GenericObjects, EveryFamilyKindCreatesAndDestroysThroughItsFamily) {
     EXPECT_EQ(static_cast<KorvellaObjectHead*>(plain)->magicNumber, KORVELLA_OBJECT_DESTROYED) << c.kind;
     EXPECT_EQ(static_cast<KorvellaObjectHead*>(reporting)->magicNumber, KORVELLA_OBJECT_DESTROYED) << c.kind;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Ideal-gas density of a two-component gas of mass fractions w and 1 - w.
+double idealGasDensity(double p, double T, double w, double M1, double M2) {
+  const double M = 1.0 / (w / M1 + (1.0 - w) / M2);
+  return p * M / (8.314462618 * T);
+}
+
+// A Modelica tool destroys its external objects after the terminal section,
+// which may already have freed the library's memory: the objects must still
+// compute and be destroyed, through whichever family made them.
+TEST(GenericObjects, ObjectsOutliveFreeingAllMemory) {
+  const double air[] = {0.77, 0.23};  // N2, O2
+  const double masses[] = {0.01, 0.99};  // water, air
+  const int ids[] = {2};
+  constexpr double kP = 101325;
+  struct Case {
+    const char* kind;
+    const char* medium;
+    const double* xi;
+    int nc;
+    std::function<double(void*, double)> density;  // at kP and T
+    double expected, tolerance;                     // at kP and 298.15 K
+  } cases[] = {
+      // IAPWS-95 at 101325 Pa and 298.15 K.
+      {"VLEFluid", "Korvella.Water", nullptr, 1,
+       [](void* o, double T) { return Korvella_VLEFluidObjectFunctions_density_pTxi(kP, T, nullptr, o); },
+       997.0476, 1e-5},
+      {"Gas", "NASA.N2|NASA.O2", air, 2,
+       [&](void* o, double T) { return Korvella_GasObjectFunctions_density_pTxi(kP, T, air, o); },
+       idealGasDensity(kP, 298.15, 0.77, 0.0280134, 0.0319988), 1e-4},
+      {"Liquid", "KORVELLA.WATER", nullptr, 1,
+       [](void* o, double T) { return Korvella_LiquidObjectFunctions_density_Txi(T, nullptr, o); }, 997.0476,
+       1e-3},
+      // Moist air of 1 % water, nearly an ideal gas at 1 bar.
+      {"RealMixture", "REALMOISTAIR.WATER|REALMOISTAIR.AIR", masses, 2,
+       [&](void* o, double T) {
+         double value = -7;
+         Korvella_RealMixture_getMixtureProperties_x1x2xa(1, 2, KORVELLA_REALMIXTURE_MASS_FRACTIONS, masses, o, 0,
+                                                          kP, T, 1, ids, &value);
+         return value;
+       },
+       idealGasDensity(kP, 298.15, 0.01, 0.018015268, 0.02896546), 2e-3},
+  };
+  for (const Case& c : cases) {
+    void* object = Korvella_createExternalObject(c.kind, c.medium, 0, c.xi, c.nc, -1, "kept");
+    ASSERT_NE(object, nullptr) << c.kind;
+    EXPECT_GT(c.density(object, 300), 0.0) << c.kind;
+    Korvella_freeAllMemory();
+    EXPECT_NEAR(c.density(object, 298.15), c.expected, c.tolerance * c.expected) << c.kind;
+    Korvella_freeAllMemory();
+    Korvella_destroyExternalObject(object);
+    EXPECT_EQ(static_cast<KorvellaObjectHead*>(object)->magicNumber, KORVELLA_OBJECT_DESTROYED) << c.kind;
+  }
+  Korvella_freeAllMemory();
 }
 
 }  // namespace

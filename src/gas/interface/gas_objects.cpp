@@ -54,6 +54,7 @@ void* Korvella_Gas_createExternalObject_callbackFunctions(const char* mediumName
     if (cache) {
       inc_mediumPointer_ID();
       cache->computeTransportProperties = static_cast<char>(flags & 1);
+      Korvella_CModelMap_holdModel(model);
     }
     return cache;
   } catch (...) {
@@ -102,7 +103,9 @@ KORVELLA_API void Korvella_Gas_destroyExternalObject(void* object) {
     // pointer is reported as a deleted instance.
     GasCache* cache = Korvella_Gas_checkedObject(object, "Korvella_Gas_destroyExternalObject");
     if (!cache) return;
+    GM_GasMixtureModel* model = cache->model;
     GasCache_releaseContents(cache);
+    Korvella_CModelMap_releaseModel(model);
     Korvella_quarantineObject(KORVELLA_OBJECT_GAS, cache, releaseBlock);
   } catch (...) {
   }

@@ -133,7 +133,10 @@ KORVELLA_API void* Korvella_Liquid_createExternalObject_callbackFunctions(const 
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_liq);
     LiquidBasePropertyCache* cache =
         model->Cache_construct(context, getAndIncrease_mediumPointer_ID(), model);
-    if (cache) cache->computeTransport = static_cast<char>(flags & 1);
+    if (cache) {
+      cache->computeTransport = static_cast<char>(flags & 1);
+      Korvella_CModelMap_holdModel(cache->header.cModel);
+    }
     return cache;
   } catch (...) {
     return nullptr;
@@ -171,8 +174,9 @@ KORVELLA_API void* Korvella_Liquid_createExternalObject(const char* liquidName, 
 KORVELLA_API void Korvella_Liquid_destroyExternalObject(void* object) {
   // The block stays readable in the quarantine, so a later call with the
   // pointer is reported as a deleted instance.
-  if (Korvella_Liquid_checkedObject(object, "Korvella_Liquid_destroyExternalObject"))
-    Korvella_quarantineObject(KORVELLA_OBJECT_LIQUID, object, releaseObject);
+  if (!Korvella_Liquid_checkedObject(object, "Korvella_Liquid_destroyExternalObject")) return;
+  Korvella_CModelMap_releaseModel(static_cast<LiquidBasePropertyCache*>(object)->header.cModel);
+  Korvella_quarantineObject(KORVELLA_OBJECT_LIQUID, object, releaseObject);
 }
 
 // ---- validity and information -------------------------------------------------------

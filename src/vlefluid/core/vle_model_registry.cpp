@@ -92,6 +92,24 @@ const VLEModelClass* g_classes = kBuiltInClasses;
 // still use them, so they live until shut-down like every other model.
 std::vector<VLEFluidModel*> g_replaced;
 
+// Models that shut-down took out of the registry while objects still used
+// them: a host whose objects outlive Korvella_freeAllMemory (a Modelica tool
+// destroys its external objects after the terminal section that may free
+// the library's memory) would otherwise compute on, and destroy through, a
+// deleted model. Each goes with its last object.
+std::vector<VLEFluidModel*> g_orphans;
+
+// Deletes a model no object uses; keeps the others for their objects.
+void retireModel(VLEFluidModel* model) {
+  if (!model) return;
+  if (model->cacheCount > 0) {
+    if (std::find(g_orphans.begin(), g_orphans.end(), model) == g_orphans.end())
+      g_orphans.push_back(model);
+    return;
+  }
+  delete model;
+}
+
 const char* const kGetModel = "ModelMap::getVLEFluidModel";
 
 void destroyInformation(Korvella_CMediumMixtureInformation* info) {
@@ -414,13 +432,21 @@ void ModelMap::freeAllMemory() {
   generation_.fetch_add(1, std::memory_order_acq_rel);
   auto& models = instance().models_;
   for (auto& entry : models) {
-    delete entry.second;
+    retireModel(entry.second);
     entry.second = nullptr;
   }
   models.clear();
   instance().perCompositionKeys_.clear();
-  for (VLEFluidModel* model : g_replaced) delete model;
+  for (VLEFluidModel* model : g_replaced) retireModel(model);
   g_replaced.clear();
+}
+
+bool ModelMap::deleteIfOrphaned(VLEFluidModel* model) {
+  const auto at = std::find(g_orphans.begin(), g_orphans.end(), model);
+  if (at == g_orphans.end()) return false;
+  g_orphans.erase(at);
+  delete model;
+  return true;
 }
 
 }  // namespace Korvella

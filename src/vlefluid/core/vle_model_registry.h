@@ -90,8 +90,13 @@ class ModelMap {
   // its default composition.
   static bool isValidVLEFluid(const char* mediumName, int* nc, double* xi, int quiet,
                               CallbackFunctions* callbackFunctions);
-  // Deletes every model and empties the registry; for shut-down, takes no lock.
+  // Empties the registry and deletes every model that no object uses; the
+  // others are deleted with their last object (deleteIfOrphaned). For
+  // shut-down, takes no lock.
   static void freeAllMemory();
+  // Deletes model if shut-down left it to its objects and none is left;
+  // whether it did. Called under lock_vle once an object is gone.
+  static bool deleteIfOrphaned(VLEFluidModel* model);
 
   // The option flags a lookup leaves in a model's by-name cache, so that a
   // caller that remembers a name's model can set them again without parsing.

@@ -38,13 +38,9 @@ void releaseRefpropMediumObject(VLEFluidMixtureCache*& object, CallbackFunctions
   VLEFluidMixtureCache* o = object;
   object = nullptr;
   if (!o) return;
-  if (!ModelMap::holdsModel(o->vleFluidModel)) {
-    // Freeing all memory deleted the bridge model first: only the object's
-    // memory is left.
-    o->destroy(o);
-    return;
-  }
-  if (!context) {
+  // Freeing all memory takes the bridge model out of the registry but leaves
+  // it to this object, which must go the whole way to take it along.
+  if (!context || !ModelMap::holdsModel(o->vleFluidModel)) {
     // A model's destructor does not know its caller's holds: a model dropped
     // because its object could not be made goes while the creation holds
     // lock_vle and lock_modelmap on its own context, and the object's context

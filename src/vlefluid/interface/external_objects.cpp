@@ -183,8 +183,9 @@ KORVELLA_API void Korvella_VLEFluid_destroyExternalObject_callbackFunctions(
     if (!cache->ownsCallbackFunctions) cache->callbackFunctions = nullptr;
     VLEFluidMixtureCache_retire(cache);
     // A REFPROP model holds the library's set-up and handle: it goes with
-    // its last object.
-    if (model && model->cacheCount == 0 && dynamic_cast<Korvella::RefpropModel*>(model))
+    // its last object, as does a model that shut-down left to its objects.
+    if (model && model->cacheCount == 0 && !ModelMap::deleteIfOrphaned(model) &&
+        dynamic_cast<Korvella::RefpropModel*>(model))
       dropModel(model, callbackFunctions);
   } catch (const std::exception& e) {
     reportStopped(callbackFunctions, kDestroy, e.what());
