@@ -249,8 +249,11 @@ void caculateNeededLength_HX(int iHX, NTU_Cache* cache) {
     const double b = hx.dT_HC[i + 1];
     const double dTmax = std::max(a, b);
     const double dTmin = std::min(a, b);
-    const double LMTD =
-        std::fabs(a - b) >= 1e-6 ? (dTmax - dTmin) / std::log(dTmax / dTmin) : (dTmax + dTmin) * 0.5;
+    // ln(dTmax/dTmin) as log1p of the relative difference: with end
+    // differences microkelvins apart the quotient alone would round away the
+    // digits the mean difference is made of.
+    const double LMTD = std::fabs(a - b) >= 1e-6 ? (dTmax - dTmin) / std::log1p((dTmax - dTmin) / dTmin)
+                                                 : (dTmax + dTmin) * 0.5;
     const double QDot = std::fabs(hx.dHDot_zone[0][i + 1]);
     const double UA = QDot / LMTD;
     hx.UA_HX += UA;
