@@ -386,8 +386,12 @@ void setLocalLimitPath(NTU_Cache* c, int iHX) {
   const double a = hx.HDot[0][end0] - hx.HDot[0][NTU_PORT_LOCAL_PATH];
   const double b = hx.HDot[1][end1] - hx.HDot[1][NTU_PORT_LOCAL_PATH];
   const double d = std::fabs(std::fabs(a) - std::fabs(b));
+  // The enthalpy flows at both ends of both paths, as the choice of the
+  // limiting side weighed them: a tie it accepted is not a mismatch here.
   const double tolerance = sameChangeTolerance(
-      a, b, std::max(std::fabs(hx.HDot[0][NTU_PORT_LOCAL_PATH]), std::fabs(hx.HDot[1][NTU_PORT_LOCAL_PATH])));
+      a, b,
+      std::max({std::fabs(hx.HDot[0][NTU_PORT_LOCAL_PATH]), std::fabs(hx.HDot[1][NTU_PORT_LOCAL_PATH]),
+                std::fabs(hx.HDot[0][end0]), std::fabs(hx.HDot[1][end1])}));
   if (d > 0.0 && d <= tolerance) {
     // Rounding only: the limiting side takes the other side's magnitude.
     const int s = hx.isLimitingSide_local[0] ? 0 : 1;

@@ -144,22 +144,34 @@ void NTU_removeModel(NTU_Model* model) { NTU_destructModel(model); }
 
 // ---- Effectiveness-NTU relations ----------------------------------------------------------
 
+// The textbook forms are rearranged so that nothing cancels: 1 - exp(x) is
+// taken as -expm1(x), and in counter flow 1 - Cr e = (1 - e) + (1 - Cr) e, two
+// terms of one sign (1 - Cr is exact near balance). Otherwise a capacity ratio
+// a few ulps off 1, or a tiny NTU, gives an effectiveness of 0, and a large
+// NTU with Cr > 1 overflows exp into NaN.
 double epsHX_ntuHXCDotRatio(int flowArrangement, double NTU, double Cr) {
-  if (flowArrangement == NTU_PARALLEL_FLOW) return (1.0 - std::exp(-NTU * (1.0 + Cr))) / (1.0 + Cr);
+  if (flowArrangement == NTU_PARALLEL_FLOW) return -std::expm1(-NTU * (1.0 + Cr)) / (1.0 + Cr);
   if (flowArrangement == NTU_COUNTER_FLOW) {
     if (std::fabs(Cr - 1.0) > 1e-30) {
-      const double e = std::exp(NTU * (Cr - 1.0));
-      return (1.0 - e) / (1.0 - Cr * e);
+      const double x = NTU * (Cr - 1.0);
+      if (x <= 0.0) {
+        const double oneMinusE = -std::expm1(x);
+        return oneMinusE / (oneMinusE + (1.0 - Cr) * (1.0 - oneMinusE));
+      }
+      // Cr > 1: numerator and denominator divided by e, which may overflow.
+      const double oneMinusInverse = -std::expm1(-x);
+      return oneMinusInverse / (oneMinusInverse + (Cr - 1.0));
     }
-    return NTU / (1.0 + NTU);
+    return 1.0 / (1.0 + 1.0 / NTU);
   }
   return 0.0;
 }
 
 double ntuHX_epsHXCDotRatio(int flowArrangement, double eps, double Cr) {
-  if (flowArrangement == NTU_PARALLEL_FLOW) return -std::log(1.0 - eps * (1.0 + Cr)) / (1.0 + Cr);
+  if (flowArrangement == NTU_PARALLEL_FLOW) return -std::log1p(-eps * (1.0 + Cr)) / (1.0 + Cr);
   if (flowArrangement == NTU_COUNTER_FLOW) {
-    if (Cr > 1.0000001 || Cr < 0.9999999) return std::log((1.0 - eps * Cr) / (1.0 - eps)) / (1.0 - Cr);
+    // (1 - eps Cr)/(1 - eps) = 1 + eps (1 - Cr)/(1 - eps).
+    if (Cr > 1.0000001 || Cr < 0.9999999) return std::log1p(eps * (1.0 - Cr) / (1.0 - eps)) / (1.0 - Cr);
     return eps / (1.0 - eps);
   }
   return -1.0;
@@ -237,8 +249,11 @@ void caculateNeededLength_HX(int iHX, NTU_Cache* cache) {
     const double b = hx.dT_HC[i + 1];
     const double dTmax = std::max(a, b);
     const double dTmin = std::min(a, b);
-    const double LMTD =
-        std::fabs(a - b) >= 1e-6 ? (dTmax - dTmin) / std::log(dTmax / dTmin) : (dTmax + dTmin) * 0.5;
+    // ln(dTmax/dTmin) as log1p of the relative difference: with end
+    // differences microkelvins apart the quotient alone would round away the
+    // digits the mean difference is made of.
+    const double LMTD = std::fabs(a - b) >= 1e-6 ? (dTmax - dTmin) / std::log1p((dTmax - dTmin) / dTmin)
+                                                 : (dTmax + dTmin) * 0.5;
     const double QDot = std::fabs(hx.dHDot_zone[0][i + 1]);
     const double UA = QDot / LMTD;
     hx.UA_HX += UA;

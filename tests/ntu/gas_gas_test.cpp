@@ -128,6 +128,25 @@ TEST_F(GasGas, TargetsNearThePinchLimitAreMetToTheirTolerance) {
   EXPECT_TRUE(host.take().empty());
 }
 
+// Equal streams whose mass flows differ in their last digits, as a host's
+// solver hands them over: the heat flow is the balanced one, and the two
+// sides' enthalpy-flow changes, equal to the same relative tolerance, are not
+// reported as an unbalanced exchanger.
+TEST_F(GasGas, BalancedCounterFlowWithMassFlowsARoundingApart) {
+  void* byUA = exchanger(KORVELLA_NTU_GIVEN_UA);
+  ASSERT_NE(byUA, nullptr);
+  const double UA = 250.0, C = kMHot * cp, ntu = UA / C;
+  for (double r : {0.0, 1e-13, 3e-13, 1e-12, 2e-12, 5e-12, 2e-11}) {
+    SCOPED_TRACE(r);
+    const NtuInlets in{kP, h(kTHot), kMHot, kP, h(kTCold), -kMHot * (1.0 + r)};
+    const NtuOutputs u = computeNtu(byUA, in, kUnused, kUnused, UA);
+    EXPECT_NEAR(u.QDot, ntu / (1.0 + ntu) * C * (kTHot - kTCold), 1e-9 * u.QDot);
+    EXPECT_NEAR(u.UA, UA, 1e-9 * UA);
+    EXPECT_TRUE(host.take().empty());
+  }
+  Korvella_NTU_destroyExternalObject(byUA);
+}
+
 TEST_F(GasGas, RepeatedInputsComputeNothingAndTargetsAreCheckedBeforeUse) {
   void* object = exchanger(KORVELLA_NTU_GIVEN_UA);
   ASSERT_NE(object, nullptr);

@@ -53,6 +53,45 @@ TEST(EffectivenessNtu, BandsAroundBalancedFlowAndUnknownArrangements) {
   EXPECT_EQ(ntuHX_epsHXCDotRatio(0, 0.5, 0.5), -1.0);
 }
 
+// Where the textbook forms lose their digits: a capacity ratio a few ulps off
+// balance (1 - e and 1 - Cr e cancel), a tiny NTU (1 - exp(-x) cancels), and
+// a large NTU with Cr > 1 (exp overflows). Each expected value is a limit or
+// series of the published relations, not their direct evaluation.
+TEST(EffectivenessNtu, KeepTheirDigitsNearBalanceAtSmallAndLargeNtu) {
+  const double below = std::nextafter(1.0, 0.0), above = std::nextafter(1.0, 2.0);
+  struct Case {
+    int arrangement;
+    double N, Cr, eps, tolerance;
+  };
+  const Case cases[] = {
+      // Balanced limit N/(1+N), within |Cr - 1| of it.
+      {NTU_COUNTER_FLOW, 0.1, below, 0.1 / 1.1, 1e-12},
+      {NTU_COUNTER_FLOW, 1.0, above, 0.5, 1e-12},
+      {NTU_COUNTER_FLOW, 10.0, 1.0 - 4 * 0x1p-53, 10.0 / 11.0, 1e-12},
+      {NTU_COUNTER_FLOW, 1.0, 1.0 - 1e-12, 0.5, 1e-11},
+      {NTU_COUNTER_FLOW, 1e-4, 1.0 + 1e-12, 1e-4 / (1.0 + 1e-4), 1e-15},
+      // Small NTU: eps = N to first order, the next term below N^2.
+      {NTU_COUNTER_FLOW, 1e-12, 0.5, 1e-12, 2e-24},
+      {NTU_COUNTER_FLOW, 1e-12, 1.0 - 1e-6, 1e-12, 2e-24},
+      {NTU_PARALLEL_FLOW, 1e-12, 0.5, 1e-12, 2e-24},
+      {NTU_PARALLEL_FLOW, 1e-9, 1.0, 1e-9, 2e-18},
+      // Unbounded NTU: counter flow reaches 1 (Cr <= 1) or 1/Cr, parallel flow 1/(1 + Cr).
+      {NTU_COUNTER_FLOW, 1e3, 2.0, 0.5, 1e-15},
+      {NTU_COUNTER_FLOW, 1e6, 4.0, 0.25, 1e-15},
+      {NTU_COUNTER_FLOW, INFINITY, 1.0, 1.0, 0.0},
+      {NTU_COUNTER_FLOW, INFINITY, 0.5, 1.0, 0.0},
+      {NTU_PARALLEL_FLOW, INFINITY, 0.5, 1.0 / 1.5, 1e-15},
+  };
+  for (const Case& c : cases) {
+    const double eps = epsHX_ntuHXCDotRatio(c.arrangement, c.N, c.Cr);
+    EXPECT_NEAR(eps, c.eps, c.tolerance) << c.arrangement << " N " << c.N << " Cr-1 " << c.Cr - 1.0;
+    if (!std::isfinite(c.N) || c.N > 100.0) continue;
+    // The inverse gives the NTU back with the digits the effectiveness has.
+    EXPECT_NEAR(ntuHX_epsHXCDotRatio(c.arrangement, eps, c.Cr), c.N, 1e-9 * c.N)
+        << c.arrangement << " N " << c.N << " Cr-1 " << c.Cr - 1.0;
+  }
+}
+
 TEST(PropertyDispatch, UnknownMediumTypeGivesNotComputed) {
   EXPECT_EQ(NTU_T_phxi(nullptr, 3, nullptr, 1e5, 1e5), -1e300);
   EXPECT_EQ(NTU_h_pTxi(nullptr, -1, nullptr, 1e5, 300.0), -1e300);
