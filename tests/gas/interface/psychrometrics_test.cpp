@@ -526,7 +526,31 @@ TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   // Three components, the second condensing.
   const char* three = "KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.SIMPLEDRYAIR";
   const double xidg[] = {0.6};
-  EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2), -1.0);
+  // The members of a two-component humid state refuse the medium's own count
+  // of 3 and say why; they used to answer -1 without a word.
+  clearRecordedMessages();
+  const struct {
+    const char* call;
+    double value;
+  } refused[] = {
+      {"dew xidg", Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2)},
+      {"dew", Korvella_MoistAirFunctions_dewTemperature_pTphi(1e5, 300.0, 50.0, three, 3, 2)},
+      {"wet bulb liquid", Korvella_GasFunctions_wetBulbTemperatureLiquid_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2)},
+      {"wet bulb solid", Korvella_GasFunctions_wetBulbTemperatureSolid_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2)},
+      {"wet bulb", Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(1e5, 300.0, 50.0, three, 3, 2)},
+      {"ice bulb", Korvella_MoistAirFunctions_iceBulbTemperature_pTphi(1e5, 300.0, 50.0, three, 3, 2)},
+  };
+  const auto texts = recordedTexts();
+  ASSERT_EQ(texts.size(), std::size(refused));
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(refused[i].call);
+    EXPECT_EQ(refused[i].value, -1.0);
+    EXPECT_NE(texts[i].find("Moist air has two components, dry air and water; the medium \"" + std::string(three) +
+                            "\" has 3."),
+              std::string::npos)
+        << texts[i];
+  }
+  clearRecordedMessages();
   const double wet3 = Korvella_GasFunctions_wetBulbTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2);
   EXPECT_GT(wet3, 280.0);
   EXPECT_LT(wet3, 300.0);
