@@ -315,6 +315,19 @@ double GM_GasMixtureModel_computeHumidityRatio_pTphixidg(const double* xidg, Gas
   return eps * pv / std::max(p - phi * c->pSat / 100.0, 1.0);
 }
 
+namespace korvella::gas {
+
+void reportVapourHeld(GasCache* c, const char* function, double p, double T, double phi) {
+  const double asked = phi * c->pSat / 100.0;
+  if (!(asked > p - 1.0)) return;
+  reportRangeLimit(c, kVapourHeld, KORVELLA_WARNING_MESSAGE, function,
+                   "A relative humidity of %g%% at T=%gK is a vapour pressure of %gPa, not below the pressure "
+                   "p=%gPa: the vapour pressure is held at p - 1 Pa, a relative humidity of %g%%.\n",
+                   phi, T, asked, p, c->pSat > 0.0 ? 100.0 * (p - 1.0) / c->pSat : 0.0);
+}
+
+}  // namespace korvella::gas
+
 int GM_GasMixtureModel_computeMassFraction_pTphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m,
                                                      double p, double T, double phi) {
   if (!hasCondensing(m)) {
@@ -489,6 +502,7 @@ int GM_GasMixtureModel_setState_pTphixidg(const double* xidg, GasCache* c, GM_Ga
                             {Quantity::relativeHumidity, phi})) return 0;
   if (cachedHumidityState(c, m, xidg, p, c->p, T, c->T, phi, c->phiFromComposition)) return 1;
   GM_GasMixtureModel_computeMassFraction_pTphixidg(xidg, c, m, p, T, phi);
+  reportVapourHeld(c, "GM_GasMixtureModel_setState_pTphixidg", p, T, phi);
   return finishHumidity(c, kind, xidg, m, p, T, phi, chainAtTemperature(c, m, p, T));
 }
 

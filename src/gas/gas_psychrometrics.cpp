@@ -250,6 +250,7 @@ double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache*
   }
   c->rangeLimited = 0;
   const double x = GM_GasMixtureModel_computeHumidityRatio_pTphixidg(xidg, c, m, p, T, phi);
+  reportVapourHeld(c, "GM_GasMixtureModel_dewTemperature_pTphixidg", p, T, phi);
   return dewState(xidg, c, m, p, x, c->rangeLimited);
 }
 

@@ -85,7 +85,13 @@ double bulbOfHumidState(const char* mediumName, int nc, int condensingIndex, boo
     GasCache* c = call.cache;
     GM_GasMixtureModel* m = call.model;
     if (!m->operations.setState_pTphixidg(xidg, c, m, p, T, phi)) return kChartFailure;
-    return operation(c->xi, c, m, p, T);
+    // The bulb's own state at (p, T, xi) lies inside every limit and would
+    // re-arm a warning of the humid state: a host loop would hear it on
+    // every call.
+    const char limited = c->rangeLimited;
+    const double bulb = operation(c->xi, c, m, p, T);
+    if (limited) c->rangeWarned = limited;
+    return bulb;
   } catch (...) {
     return KORVELLA_GAS_FAILED;
   }

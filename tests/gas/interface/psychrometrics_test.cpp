@@ -429,6 +429,45 @@ TEST(Psychrometrics, HumidityRatioRatesOfRelativeHumiditiesAboveSaturation) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// A relative humidity whose vapour pressure reaches the pressure keeps the
+// vapour 1 Pa below it, a finite humidity ratio of a lower relative humidity.
+// That used to be answered without a word; now the host is warned once per
+// excursion, also through the dew and bulb members that set the same state.
+TEST(Psychrometrics, VapourPressureHeldBelowThePressureWarnsOnce) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "held vapour");
+  ASSERT_TRUE(object);
+  // A model of its own, so that its calls by name report to this test's host.
+  const char* byName = "KORVELLA.MOISTAIR(VERBOSELEVEL=7)";
+  const Psychrometrics cases[] = {{1e5, 400.0, 50.0}, {1e4, 330.0, 80.0}, {1e5, 370.0, 150.0}};
+  for (const Psychrometrics& r : cases) {
+    const std::string at = std::to_string(r.p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(r.phi) + " %";
+    ASSERT_GT(r.phi / 100.0 * Ref::saturationPressure(r.T), r.p) << at;
+    const double held = Ref::Ra / Ref::Rw * (r.p - 1.0);
+    // A state inside every limit ends an earlier excursion.
+    Korvella_MoistAir_humRatio_pTphixidg(1e5, 300.0, 50.0, nullptr, object);
+    Korvella_MoistAirFunctions_humidityRatio_pTphi(1e5, 300.0, 50.0, byName, 2, 1);
+    clearRecordedMessages();
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(Korvella_MoistAir_humRatio_pTphixidg(r.p, r.T, r.phi, nullptr, object) / held, 1.0, 1e-6) << at;
+    ASSERT_EQ(recordedTexts().size(), 1u) << at;
+    EXPECT_NE(recordedTexts()[0].find("the vapour pressure is held at p - 1 Pa"), std::string::npos)
+        << recordedTexts()[0];
+    clearRecordedMessages();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_NEAR(Korvella_MoistAirFunctions_humidityRatio_pTphi(r.p, r.T, r.phi, byName, 2, 1) / held, 1.0, 1e-6)
+          << at;
+      EXPECT_GT(Korvella_MoistAirFunctions_dewTemperature_pTphi(r.p, r.T, r.phi, byName, 2, 1), 0.0) << at;
+      EXPECT_GT(Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(r.p, r.T, r.phi, byName, 2, 1), 0.0) << at;
+    }
+    EXPECT_EQ(recordedTexts().size(), 1u) << at;
+    EXPECT_TRUE(contains(recordedTexts(), "the vapour pressure is held at p - 1 Pa")) << at;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
 // Dry-gas fractions a medium of three components needs: missing or refused
 // ones give the failure value with a message, on every chart function.
 TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
