@@ -394,7 +394,17 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
   GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, T0);
   c->humRatio = x;
   c->phi = phi;
-  if (x <= xMin) return done(m->T_min);
+  // Held at the lowest temperature: said, except for the trace of vapour
+  // that stands for dry gas (a dew point of 1e-8).
+  auto below = [&]() {
+    if (x > 1e-8)
+      reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, function,
+                       "The temperature at p=%gPa, humRatio=%g, and phi=%g%% lies below %gK.\n", p, x, phi,
+                       m->T_min);
+    c->T = m->T_min;
+    return done(m->T_min);
+  };
+  if (x <= xMin) return below();
 
   const double Tcrit = condensingModel(m)->T_crit;
   const double upper = Tcrit == PGM_NOT_AVAILABLE || !(Tcrit > m->T_min) ? m->T_max : Tcrit;
@@ -441,10 +451,7 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
       c->T = T;
       return done(T);
     }
-    if (fLow < target) {
-      c->T = m->T_min;
-      return done(m->T_min);
-    }
+    if (fLow < target) return below();
     if (solveTemperature(c, solver, target, m->T_min, upper, T0, &T)) {
       c->T = T;
       return done(T);

@@ -541,6 +541,54 @@ TEST(Psychrometrics, DewPointsOfInputsOutsideTheRangeWarnOnce) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// A dew point below the range is held at the lowest temperature, and the host
+// hears so once per excursion (it used to hear nothing), although the state
+// asked for lies inside the range and re-arms the warnings of its own inputs.
+// Dry gas, taken as a trace of vapour, keeps its dew point there silently.
+TEST(Psychrometrics, DewPointsBelowTheRangeWarnOnce) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "low dew");
+  ASSERT_TRUE(object);
+  const double Tmin = Korvella_Gas_minimalTemperature(object);
+  const Psychrometrics low{1e5, 240.0, 1.0}, usual{1e5, 300.0, 50.0};
+  ASSERT_LT(low.dew(), Tmin - 5.0);
+  const double x = low.x(), xi[] = {x / (1.0 + x)}, usualXi[] = {usual.x() / (1.0 + usual.x())};
+  const char* byName = "KORVELLA.MOISTAIR(VERBOSELEVEL=7)";
+  const struct {
+    const char* label;
+    std::function<double()> call;
+  } loops[] = {
+      {"object, (p, T, xi)", [&] { return Korvella_GasObjectFunctions_dewTemperature_pTxi(low.p, low.T, xi, object); }},
+      {"object, (p, T, phi)",
+       [&] { return Korvella_GasObjectFunctions_dewTemperature_pTphixidg(low.p, low.T, low.phi, nullptr, object); }},
+      {"by name, (p, T, phi)",
+       [&] { return Korvella_MoistAirFunctions_dewTemperature_pTphi(low.p, low.T, low.phi, byName, 2, 1); }},
+      {"object, (p, x, 100 %)",
+       [&] {
+         double d, h, s, T, Y;
+         Korvella_MoistAir_properties_phumRatiophixidg(low.p, x, 100.0, nullptr, object, &d, &h, &s, &T, &Y);
+         return T;
+       }},
+  };
+  for (const auto& loop : loops) {
+    // A dew point inside the range ends the excursion before.
+    EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTxi(usual.p, usual.T, usualXi, object), usual.dew(), 0.05);
+    EXPECT_NEAR(Korvella_MoistAirFunctions_dewTemperature_pTphi(usual.p, usual.T, usual.phi, byName, 2, 1),
+                usual.dew(), 0.05);
+    clearRecordedMessages();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(loop.call(), Tmin) << loop.label << ", call " << i;
+    ASSERT_EQ(recordedTexts().size(), 1u) << loop.label;
+    EXPECT_NE(recordedTexts()[0].find("lies below"), std::string::npos) << recordedTexts()[0];
+  }
+  clearRecordedMessages();
+  const double dry[] = {0.0};
+  EXPECT_EQ(Korvella_GasObjectFunctions_dewTemperature_pTxi(1e5, 300.0, dry, object), Tmin);
+  EXPECT_TRUE(recordedTexts().empty()) << recordedTexts()[0];
+  Korvella_Gas_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
 TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   HostMessages host;
   void* gone = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "gone");
