@@ -55,6 +55,7 @@ struct ByName {
       korvella::input::checkComponentCountOfMedium({context, "Function Interface", -2, mediumName}, nc, model->nc);
       return false;
     }
+    if (!Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) return false;
     const std::string counted = "the medium \"" + std::string(mediumName) + "\" has";
     return Korvella_MoistAir_countIsTwo(nc, counted.c_str(), context, "Function Interface", -2);
   }
