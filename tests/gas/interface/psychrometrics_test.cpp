@@ -641,6 +641,7 @@ TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   const double wet3 = Korvella_GasFunctions_wetBulbTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2);
   EXPECT_GT(wet3, 280.0);
   EXPECT_LT(wet3, 300.0);
+  Korvella_freeAllMemory();
 }
 
 TEST(Psychrometrics, BatchCallerEqualsDirectCalls) {
