@@ -159,6 +159,10 @@ struct GasCache {
   // at a limit, cleared by the next state inside the range.
   char rangeWarned;
   char rangeLimited;  // the current computation hit a limit
+  // The limit a dew state was held at and warned of: the host state before
+  // each dew point clears rangeWarned, and a host looping over a dew point
+  // outside the range would otherwise be warned on every call.
+  char dewRangeWarned;
   // The cached state was held at a range end: its T no longer pairs with the
   // h, s or d it was asked for, so a (p,T) call at that T computes afresh.
   char heldAtRangeEnd;

@@ -315,6 +315,19 @@ double GM_GasMixtureModel_computeHumidityRatio_pTphixidg(const double* xidg, Gas
   return eps * pv / std::max(p - phi * c->pSat / 100.0, 1.0);
 }
 
+namespace korvella::gas {
+
+void reportVapourHeld(GasCache* c, const char* function, double p, double T, double phi) {
+  const double asked = phi * c->pSat / 100.0;
+  if (!(asked > p - 1.0)) return;
+  reportRangeLimit(c, kVapourHeld, KORVELLA_WARNING_MESSAGE, function,
+                   "A relative humidity of %g%% at T=%gK is a vapour pressure of %gPa, not below the pressure "
+                   "p=%gPa: the vapour pressure is held at p - 1 Pa, a relative humidity of %g%%.\n",
+                   phi, T, asked, p, c->pSat > 0.0 ? 100.0 * (p - 1.0) / c->pSat : 0.0);
+}
+
+}  // namespace korvella::gas
+
 int GM_GasMixtureModel_computeMassFraction_pTphixidg(const double* xidg, GasCache* c, GM_GasMixtureModel* m,
                                                      double p, double T, double phi) {
   if (!hasCondensing(m)) {
@@ -381,7 +394,17 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
   GM_GasMixtureModel_computeSaturationHumRatio_pTxidg(c->xiSolver, c, m, p, T0);
   c->humRatio = x;
   c->phi = phi;
-  if (x <= xMin) return done(m->T_min);
+  // Held at the lowest temperature: said, except for the trace of vapour
+  // that stands for dry gas (a dew point of 1e-8).
+  auto below = [&]() {
+    if (x > 1e-8)
+      reportRangeLimit(c, kRangeBelow, KORVELLA_WARNING_MESSAGE, function,
+                       "The temperature at p=%gPa, humRatio=%g, and phi=%g%% lies below %gK.\n", p, x, phi,
+                       m->T_min);
+    c->T = m->T_min;
+    return done(m->T_min);
+  };
+  if (x <= xMin) return below();
 
   const double Tcrit = condensingModel(m)->T_crit;
   const double upper = Tcrit == PGM_NOT_AVAILABLE || !(Tcrit > m->T_min) ? m->T_max : Tcrit;
@@ -428,10 +451,7 @@ double GM_GasMixtureModel_computeTemperature_phumRatiophixidg(const double* xidg
       c->T = T;
       return done(T);
     }
-    if (fLow < target) {
-      c->T = m->T_min;
-      return done(m->T_min);
-    }
+    if (fLow < target) return below();
     if (solveTemperature(c, solver, target, m->T_min, upper, T0, &T)) {
       c->T = T;
       return done(T);
@@ -489,6 +509,7 @@ int GM_GasMixtureModel_setState_pTphixidg(const double* xidg, GasCache* c, GM_Ga
                             {Quantity::relativeHumidity, phi})) return 0;
   if (cachedHumidityState(c, m, xidg, p, c->p, T, c->T, phi, c->phiFromComposition)) return 1;
   GM_GasMixtureModel_computeMassFraction_pTphixidg(xidg, c, m, p, T, phi);
+  reportVapourHeld(c, "GM_GasMixtureModel_setState_pTphixidg", p, T, phi);
   return finishHumidity(c, kind, xidg, m, p, T, phi, chainAtTemperature(c, m, p, T));
 }
 

@@ -65,14 +65,21 @@ inline void reduceFractions(const double* all, double* reduced, int N) {
   for (int i = 0; i + 1 < N; ++i) reduced[i] = all[i] - all[N - 1];
 }
 
-// The end of the range a state is held at.
-enum RangeEnd : char { kRangeInside = 0, kRangeBelow = 1, kRangeAbove = 2 };
+// The end of the range a state is held at; kVapourHeld: a relative humidity
+// whose vapour pressure reaches the pressure, held at 1 Pa below it.
+enum RangeEnd : char { kRangeInside = 0, kRangeBelow = 1, kRangeAbove = 2, kVapourHeld = 3 };
 
 // Reports a range limit once per excursion; the caller's state stays at the
 // limit. A jump from one end to the other is a new excursion. Quiet solves
 // (inner iterations) report nothing.
 void reportRangeLimit(GasCache* c, RangeEnd end, unsigned level, const char* function, const char* format, ...)
     KORVELLA_PRINTF_LIKE(5, 6);
+
+// After the humidity ratio of (p, T, phi): the warning, once per excursion,
+// when phi asks for a vapour pressure the pressure cannot hold, so that the
+// held humidity ratio (finite, of a relative humidity below phi) is not taken
+// for the one asked for.
+void reportVapourHeld(GasCache* c, const char* function, double p, double T, double phi);
 
 // The solve of a temperature on [lo, hi] towards target with the model's
 // Newton solver, then, should it not converge, a bracketed Brent solve on the

@@ -163,8 +163,14 @@ double wetBulb(StateInputs pair, const double* xi, GasCache* c, GM_GasMixtureMod
 // warning of a host input outside it (inputLimited), and a host looping over
 // that input would be warned on every call.
 double dewState(const double* dry, GasCache* c, GM_GasMixtureModel* m, double p, double x, char inputLimited) {
+  // The dew state's own excursion goes on from the last dew point; a host
+  // state held at a range end has been warned of, and a dew point held at
+  // the same end follows from it.
+  const char hostWarned = c->rangeWarned;
+  c->rangeWarned = c->dewRangeWarned ? c->dewRangeWarned : inputLimited;
   const int ok = GM_GasMixtureModel_setState_phumRatiophixidg(dry, c, m, p, x, 100.0);
-  if (inputLimited) c->rangeWarned = inputLimited;
+  c->dewRangeWarned = ok && c->rangeLimited ? c->rangeWarned : 0;
+  c->rangeWarned = inputLimited ? inputLimited : hostWarned;
   return ok ? c->T : kChartFailure;
 }
 
@@ -250,6 +256,7 @@ double GM_GasMixtureModel_dewTemperature_pTphixidg(const double* xidg, GasCache*
   }
   c->rangeLimited = 0;
   const double x = GM_GasMixtureModel_computeHumidityRatio_pTphixidg(xidg, c, m, p, T, phi);
+  reportVapourHeld(c, "GM_GasMixtureModel_dewTemperature_pTphixidg", p, T, phi);
   return dewState(xidg, c, m, p, x, c->rangeLimited);
 }
 

@@ -258,9 +258,13 @@ TEST_F(Humidity, TemperatureAtHumidityRatio) {
     EXPECT_TRUE(ok);
     EXPECT_NEAR(found, T, 1e-9 * T);
   }
-  // Below the saturation humidity ratio at T_min: T_min without iteration.
+  EXPECT_TRUE(context.take().empty());
+  // Below the saturation humidity ratio at T_min: T_min without iteration,
+  // said as the range limit it is; dry gas keeps T_min without a word.
   const double below = 0.5 * MoistAirReference::xs(1e5, 213.15);
   EXPECT_EQ(GM_GasMixtureModel_computeTemperature_phumRatiophixidg(nullptr, c, air, 1e5, below, 100.0, &ok), 213.15);
+  EXPECT_TRUE(contains(context.take(), "lies below 213.15K"));
+  c->rangeWarned = 0;
   EXPECT_EQ(GM_GasMixtureModel_computeTemperature_phumRatiophixidg(nullptr, c, air, 1e5, 0.0, 100.0, &ok), 213.15);
   EXPECT_TRUE(context.take().empty());
 }

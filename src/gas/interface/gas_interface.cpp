@@ -266,16 +266,15 @@ bool runMoistAir(GasCache* c, MoistAirOperation operation, const MoistAirRequest
   return false;
 }
 
-// Moist air is dry air and water: a call of another component count, or a
-// medium of another, has no moist-air state, and the host is told so.
-bool moistAirCount(int count, const char* counted, CallbackFunctions* context, const char* functionName, int id) {
+}  // namespace
+
+bool Korvella_MoistAir_countIsTwo(int count, const char* counted, CallbackFunctions* context,
+                                  const char* functionName, int id) {
   if (count == 2) return true;
   KORVELLA_ERROR(context, functionName, id, "Moist air has two components, dry air and water; %s %d.\n", counted,
                  count);
   return false;
 }
-
-}  // namespace
 
 double Korvella_MoistAir_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
                                 MoistAirOperation operation, const MoistAirRequest& request, GasIndex index,
@@ -283,14 +282,14 @@ double Korvella_MoistAir_byName(const char* functionName, const char* mediumName
   try {
     Gb_initialize();
     korvella::StackContext context;
-    if (!moistAirCount(nc, "nc is", context, functionName, -2)) return KORVELLA_GAS_FAILED;
+    if (!Korvella_MoistAir_countIsTwo(nc, "nc is", context, functionName, -2)) return KORVELLA_GAS_FAILED;
     GasModelFactory_register();
     GM_GasMixtureModel* m = getGasModel(mediumName, 5, nullptr, 0, condensingIndex, context);
     if (!m || !m->byNameCache) return KORVELLA_GAS_FAILED;
     if (index != GAS_INDEX_SCALAR &&
         !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), context, functionName))
       return KORVELLA_GAS_FAILED;
-    if (!moistAirCount(m->nc, "the medium has", context, functionName, -2)) return KORVELLA_GAS_FAILED;
+    if (!Korvella_MoistAir_countIsTwo(m->nc, "the medium has", context, functionName, -2)) return KORVELLA_GAS_FAILED;
     korvella::ContextLock lock(context, KORVELLA_MUTEX_lock_gas);
     GasCache* c = m->byNameCache;
     korvella::CallMessages messages(GasCache_context(c), context);
@@ -312,7 +311,8 @@ double Korvella_MoistAir_onObject(const char* functionName, void* object, MoistA
     if (index != GAS_INDEX_SCALAR &&
         !Korvella_Gas_indexInRange(request.n, Korvella_Gas_indexCount(m, index), GasCache_context(c), functionName))
       return KORVELLA_GAS_FAILED;
-    if (!moistAirCount(m->nc, "the object's medium has", GasCache_context(c), functionName, GasCache_id(c)))
+    if (!Korvella_MoistAir_countIsTwo(m->nc, "the object's medium has", GasCache_context(c), functionName,
+                                      GasCache_id(c)))
       return KORVELLA_GAS_FAILED;
     if (transport) Korvella_Gas_requestTransport(c);
     if (!runMoistAir(c, operation, request, functionName)) return KORVELLA_GAS_FAILED;

@@ -123,6 +123,11 @@ struct MoistAirRequest {
   double third;  // phi in %, or the humidity ratio
   int n;
 };
+// Moist air is dry air and water: a call of another component count, or a
+// medium of another, has no moist-air state, and the host is told so
+// ("...; <counted> <count>.").
+bool Korvella_MoistAir_countIsTwo(int count, const char* counted, CallbackFunctions* context,
+                                  const char* functionName, int id);
 double Korvella_MoistAir_byName(const char* functionName, const char* mediumName, int nc, int condensingIndex,
                                 MoistAirOperation operation, const MoistAirRequest& request, GasIndex index,
                                 bool transport, GasReader reader);

@@ -4,6 +4,7 @@
 // every gas object; calls by name check the composition like the other gas
 // functions by name and report through the host's process-wide functions.
 #include <cmath>
+#include <string>
 
 #include "foundation/call_messages.h"
 #include "foundation/globals.h"
@@ -47,12 +48,16 @@ struct ByName {
   }
   // For members that read the state of a gas of two components. A count
   // that is not the medium's is told as such; the medium's own count, when
-  // not 2, stays a plain failure.
+  // not 2, is told as a medium these members do not take.
   bool countIsTwo(const char* mediumName, int nc) {
     if (nc == 2) return true;
-    if (nc != model->nc)
+    if (nc != model->nc) {
       korvella::input::checkComponentCountOfMedium({context, "Function Interface", -2, mediumName}, nc, model->nc);
-    return false;
+      return false;
+    }
+    if (!Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) return false;
+    const std::string counted = "the medium \"" + std::string(mediumName) + "\" has";
+    return Korvella_MoistAir_countIsTwo(nc, counted.c_str(), context, "Function Interface", -2);
   }
 };
 
@@ -81,7 +86,13 @@ double bulbOfHumidState(const char* mediumName, int nc, int condensingIndex, boo
     GasCache* c = call.cache;
     GM_GasMixtureModel* m = call.model;
     if (!m->operations.setState_pTphixidg(xidg, c, m, p, T, phi)) return kChartFailure;
-    return operation(c->xi, c, m, p, T);
+    // The bulb's own state at (p, T, xi) lies inside every limit and would
+    // re-arm a warning of the humid state: a host loop would hear it on
+    // every call.
+    const char limited = c->rangeLimited;
+    const double bulb = operation(c->xi, c, m, p, T);
+    if (limited) c->rangeWarned = limited;
+    return bulb;
   } catch (...) {
     return KORVELLA_GAS_FAILED;
   }

@@ -429,6 +429,45 @@ TEST(Psychrometrics, HumidityRatioRatesOfRelativeHumiditiesAboveSaturation) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// A relative humidity whose vapour pressure reaches the pressure keeps the
+// vapour 1 Pa below it, a finite humidity ratio of a lower relative humidity.
+// That used to be answered without a word; now the host is warned once per
+// excursion, also through the dew and bulb members that set the same state.
+TEST(Psychrometrics, VapourPressureHeldBelowThePressureWarnsOnce) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "held vapour");
+  ASSERT_TRUE(object);
+  // A model of its own, so that its calls by name report to this test's host.
+  const char* byName = "KORVELLA.MOISTAIR(VERBOSELEVEL=7)";
+  const Psychrometrics cases[] = {{1e5, 400.0, 50.0}, {1e4, 330.0, 80.0}, {1e5, 370.0, 150.0}};
+  for (const Psychrometrics& r : cases) {
+    const std::string at = std::to_string(r.p) + " Pa, " + std::to_string(r.T) + " K, " + std::to_string(r.phi) + " %";
+    ASSERT_GT(r.phi / 100.0 * Ref::saturationPressure(r.T), r.p) << at;
+    const double held = Ref::Ra / Ref::Rw * (r.p - 1.0);
+    // A state inside every limit ends an earlier excursion.
+    Korvella_MoistAir_humRatio_pTphixidg(1e5, 300.0, 50.0, nullptr, object);
+    Korvella_MoistAirFunctions_humidityRatio_pTphi(1e5, 300.0, 50.0, byName, 2, 1);
+    clearRecordedMessages();
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(Korvella_MoistAir_humRatio_pTphixidg(r.p, r.T, r.phi, nullptr, object) / held, 1.0, 1e-6) << at;
+    ASSERT_EQ(recordedTexts().size(), 1u) << at;
+    EXPECT_NE(recordedTexts()[0].find("the vapour pressure is held at p - 1 Pa"), std::string::npos)
+        << recordedTexts()[0];
+    clearRecordedMessages();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_NEAR(Korvella_MoistAirFunctions_humidityRatio_pTphi(r.p, r.T, r.phi, byName, 2, 1) / held, 1.0, 1e-6)
+          << at;
+      EXPECT_GT(Korvella_MoistAirFunctions_dewTemperature_pTphi(r.p, r.T, r.phi, byName, 2, 1), 0.0) << at;
+      EXPECT_GT(Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(r.p, r.T, r.phi, byName, 2, 1), 0.0) << at;
+    }
+    EXPECT_EQ(recordedTexts().size(), 1u) << at;
+    EXPECT_TRUE(contains(recordedTexts(), "the vapour pressure is held at p - 1 Pa")) << at;
+  }
+  Korvella_Gas_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
 // Dry-gas fractions a medium of three components needs: missing or refused
 // ones give the failure value with a message, on every chart function.
 TEST(Psychrometrics, DryGasFractionsOfThreeComponentsAreChecked) {
@@ -502,6 +541,54 @@ TEST(Psychrometrics, DewPointsOfInputsOutsideTheRangeWarnOnce) {
   Korvella_Gas_destroyExternalObject(object);
 }
 
+// A dew point below the range is held at the lowest temperature, and the host
+// hears so once per excursion (it used to hear nothing), although the state
+// asked for lies inside the range and re-arms the warnings of its own inputs.
+// Dry gas, taken as a trace of vapour, keeps its dew point there silently.
+TEST(Psychrometrics, DewPointsBelowTheRangeWarnOnce) {
+  HostMessages host;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE | KORVELLA_WARNING_MESSAGE);
+  void* object = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "low dew");
+  ASSERT_TRUE(object);
+  const double Tmin = Korvella_Gas_minimalTemperature(object);
+  const Psychrometrics low{1e5, 240.0, 1.0}, usual{1e5, 300.0, 50.0};
+  ASSERT_LT(low.dew(), Tmin - 5.0);
+  const double x = low.x(), xi[] = {x / (1.0 + x)}, usualXi[] = {usual.x() / (1.0 + usual.x())};
+  const char* byName = "KORVELLA.MOISTAIR(VERBOSELEVEL=7)";
+  const struct {
+    const char* label;
+    std::function<double()> call;
+  } loops[] = {
+      {"object, (p, T, xi)", [&] { return Korvella_GasObjectFunctions_dewTemperature_pTxi(low.p, low.T, xi, object); }},
+      {"object, (p, T, phi)",
+       [&] { return Korvella_GasObjectFunctions_dewTemperature_pTphixidg(low.p, low.T, low.phi, nullptr, object); }},
+      {"by name, (p, T, phi)",
+       [&] { return Korvella_MoistAirFunctions_dewTemperature_pTphi(low.p, low.T, low.phi, byName, 2, 1); }},
+      {"object, (p, x, 100 %)",
+       [&] {
+         double d, h, s, T, Y;
+         Korvella_MoistAir_properties_phumRatiophixidg(low.p, x, 100.0, nullptr, object, &d, &h, &s, &T, &Y);
+         return T;
+       }},
+  };
+  for (const auto& loop : loops) {
+    // A dew point inside the range ends the excursion before.
+    EXPECT_NEAR(Korvella_GasObjectFunctions_dewTemperature_pTxi(usual.p, usual.T, usualXi, object), usual.dew(), 0.05);
+    EXPECT_NEAR(Korvella_MoistAirFunctions_dewTemperature_pTphi(usual.p, usual.T, usual.phi, byName, 2, 1),
+                usual.dew(), 0.05);
+    clearRecordedMessages();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(loop.call(), Tmin) << loop.label << ", call " << i;
+    ASSERT_EQ(recordedTexts().size(), 1u) << loop.label;
+    EXPECT_NE(recordedTexts()[0].find("lies below"), std::string::npos) << recordedTexts()[0];
+  }
+  clearRecordedMessages();
+  const double dry[] = {0.0};
+  EXPECT_EQ(Korvella_GasObjectFunctions_dewTemperature_pTxi(1e5, 300.0, dry, object), Tmin);
+  EXPECT_TRUE(recordedTexts().empty()) << recordedTexts()[0];
+  Korvella_Gas_destroyExternalObject(object);
+  Korvella_freeAllMemory();
+}
+
 TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   HostMessages host;
   void* gone = Korvella_Gas_createExternalObject(kMoistAir, 0, kAir, 2, 1, "gone");
@@ -526,10 +613,35 @@ TEST(Psychrometrics, RefusedCallsAndMediaOfThreeComponents) {
   // Three components, the second condensing.
   const char* three = "KORVELLA.DRYAIR|KORVELLA.SIMPLEWATER|KORVELLA.SIMPLEDRYAIR";
   const double xidg[] = {0.6};
-  EXPECT_EQ(Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2), -1.0);
+  // The members of a two-component humid state refuse the medium's own count
+  // of 3 and say why; they used to answer -1 without a word.
+  clearRecordedMessages();
+  const struct {
+    const char* call;
+    double value;
+  } refused[] = {
+      {"dew xidg", Korvella_GasFunctions_dewTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2)},
+      {"dew", Korvella_MoistAirFunctions_dewTemperature_pTphi(1e5, 300.0, 50.0, three, 3, 2)},
+      {"wet bulb liquid", Korvella_GasFunctions_wetBulbTemperatureLiquid_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2)},
+      {"wet bulb solid", Korvella_GasFunctions_wetBulbTemperatureSolid_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2)},
+      {"wet bulb", Korvella_MoistAirFunctions_wetBulbTemperature_pTphi(1e5, 300.0, 50.0, three, 3, 2)},
+      {"ice bulb", Korvella_MoistAirFunctions_iceBulbTemperature_pTphi(1e5, 300.0, 50.0, three, 3, 2)},
+  };
+  const auto texts = recordedTexts();
+  ASSERT_EQ(texts.size(), std::size(refused));
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(refused[i].call);
+    EXPECT_EQ(refused[i].value, -1.0);
+    EXPECT_NE(texts[i].find("Moist air has two components, dry air and water; the medium \"" + std::string(three) +
+                            "\" has 3."),
+              std::string::npos)
+        << texts[i];
+  }
+  clearRecordedMessages();
   const double wet3 = Korvella_GasFunctions_wetBulbTemperature_pTphixidg(1e5, 300.0, 50.0, xidg, three, 3, 2);
   EXPECT_GT(wet3, 280.0);
   EXPECT_LT(wet3, 300.0);
+  Korvella_freeAllMemory();
 }
 
 TEST(Psychrometrics, BatchCallerEqualsDirectCalls) {
