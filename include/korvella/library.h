@@ -42,8 +42,9 @@ KORVELLA_API int Korvella_getDataPath(const char** path);
  * separators; 0 for NULL or the empty text. */
 KORVELLA_API int Korvella_numMediumsInArray(const char* mediumNames);
 
-/* Release every shared model, catalogue and data path. Call only after all
- * external objects were destroyed and while no other library call runs. */
+/* Release every shared model, catalogue and data path; call it while no
+ * other library call runs. A model that external objects still use stays
+ * for them (they keep computing) and is released with the last of them. */
 KORVELLA_API void Korvella_freeAllMemory(void);
 
 /* Builds the list of visible Helmholtz fluid names (user files of the data
