@@ -516,6 +516,54 @@ TEST_F(CavestriModel, TwoPhaseSplitAndDerivatives) {
   RecordProperty("largestTransitionDeviation", std::to_string(largestTransition));
 }
 
+// Near the critical point the bubble line is a parabola towards the
+// refrigerant's critical point. Where it lies below the solubility
+// relation's own bubble temperature, the relation's liquid at T holds more
+// refrigerant than the solution has, and the split took it all the same: a
+// negative vapour share (quality -2.2 at 99 % oil, 3 bar, 348 K), a density
+// of 1e12 kg/m3 and an enthalpy falling with T. There the liquid holds all
+// refrigerant until the relation's own bubble temperature.
+TEST_F(CavestriModel, AboveTheBubbleParabolaTheLiquidHoldsAllRefrigerantUntilTheRelationFrees) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double Tc = m->saturationTable()->CricondenbarState.T;
+  struct Case {
+    double w, p;
+  };
+  for (const Case c : {Case{0.2, 2e6}, {0.5, 2e6}, {0.9, 1e6}, {0.99, 1e5}, {0.99, 3e5}}) {
+    const double xi[1] = {c.w};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "parabola");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(c.p, xi, o);
+    const double db = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(c.p, xi, o);
+    ASSERT_GT(Tb, 0) << c.w << " " << c.p;
+    double hBefore = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, Tb, xi, o);
+    bool dissolvedSeen = false;
+    for (double T = Tb + 0.05; T < Tb + 12; T += 0.5) {
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, T, xi, o);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, T, xi, o);
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, T, xi, o);
+      EXPECT_GE(q, 0) << c.w << " " << c.p << " " << T;
+      EXPECT_LE(q, 1) << c.w << " " << c.p << " " << T;
+      EXPECT_GT(d, 0) << c.w << " " << c.p << " " << T;
+      EXPECT_LT(d, db) << c.w << " " << c.p << " " << T;
+      EXPECT_GT(h, hBefore) << c.w << " " << c.p << " " << T;
+      hBefore = h;
+      const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
+      if (T < Tc - 15 && solubility(T, c.w, psat) < c.p) {
+        EXPECT_EQ(q, 0) << c.w << " " << c.p << " " << T;
+        dissolvedSeen = true;
+      }
+    }
+    EXPECT_TRUE(dissolvedSeen) << c.w << " " << c.p;
+    EXPECT_TRUE(context.take().empty()) << c.w << " " << c.p;
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
 // Transport of the solution: 1e-20 throughout without transport models,
 // the two-phase viscosity interpolated geometrically between the phases on
 // request, and a conductivity of zero cleaned to a Prandtl number of 1e20.
