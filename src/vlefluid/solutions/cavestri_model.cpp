@@ -278,11 +278,20 @@ void HelmholtzCavestriModel::computeSaturationProperties_pxi(double p, const dou
   const double flo = CavestriResidualPressure_T(&u, lo), fhi = CavestriResidualPressure_T(&u, hi);
   const double f0 = CavestriResidualPressure_T(&u, start);
   double Tb = start;
+  const char* medium = mediumInformation ? mediumInformation->completeMediumName : "The solution";
+  if (flo * fhi > 0) {
+    // With much oil the refrigerant's pressure over the liquid stays below
+    // p up to the bracket's end: no bubble point, and no search to report.
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "%s has no bubble point at p=%g Pa: with the oil fraction %g its refrigerant's pressure over the "
+                   "liquid stays below p up to %g K.\n",
+                   medium, p, w, hi);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   if (brentCavestriPressure_T->zbrentStart(&u, start, f0, lo, flo, hi, fhi, &Tb, cache->callbackFunctions) != 0) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
-                   "\n Root finding (for bubble temperature of mixture) was unsuccessful! \t\t\t\t\t \n p = %g ; xi[0] = "
-                   "%g\n",
-                   p, w);
+                   "No bubble temperature of %s found at p=%g Pa (oil fraction %g).\n", medium, p, w);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }

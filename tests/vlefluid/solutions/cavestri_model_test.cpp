@@ -564,6 +564,36 @@ TEST_F(CavestriModel, AboveTheBubbleParabolaTheLiquidHoldsAllRefrigerantUntilThe
   Korvella_freeAllMemory();
 }
 
+// With much oil the refrigerant's pressure over the liquid stays below p up
+// to 550 K: no bubble point, so no state at that pressure. Each call said
+// so with a bracket message of the solver and a tabbed text over three
+// lines; now one line names the medium, the pressure and the oil fraction.
+TEST_F(CavestriModel, NoBubblePointWithMuchOilIsOneLineNamingTheMedium) {
+  RecordingContext context;
+  struct Case {
+    double w, p;
+  };
+  for (const Case c : {Case{0.98, 2e6}, {0.99, 1e6}, {0.999, 3e5}}) {
+    const double xi[1] = {c.w};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "much oil");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (int call = 0; call < 2; ++call) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(c.p, xi, o), -1) << c.w;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, 320, xi, o), -1) << c.w;
+      const std::vector<std::string> said = context.take();
+      ASSERT_EQ(said.size(), 2u) << c.w;
+      for (const std::string& t : said) {
+        EXPECT_NE(t.find("KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF has no bubble point at p="), std::string::npos) << t;
+        EXPECT_EQ(t.find('\n'), t.size() - 1) << t;
+        EXPECT_EQ(t.find('\t'), std::string::npos) << t;
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
 // Transport of the solution: 1e-20 throughout without transport models,
 // the two-phase viscosity interpolated geometrically between the phases on
 // request, and a conductivity of zero cleaned to a Prandtl number of 1e20.
