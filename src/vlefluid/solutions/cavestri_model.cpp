@@ -142,7 +142,7 @@ VLEFluidMixtureCache* HelmholtzCavestriModel::newCache(int instanceId, int ncCac
   c->spinodalTable.n = kCavestriSpinodalRows;
   for (int i = 0; i < kCavestriSpinodalRows; ++i)
     c->spinodalTable.T[i] = c->spinodalTable.d[i] = c->spinodalTable.d2[i] = c->spinodalTable.p[i] = unset;
-  c->spinodalPoint = {unset, unset, unset, unset};
+  c->spinodalPoint = {unset, unset, unset, unset, unset};
   c->muJT = c->cp0_R = unset;
   c->base.state_liq.eta = c->base.state_liq.lambda = c->base.state_vap.eta = c->base.state_vap.lambda = unset;
   // No step forms the first vapour at the bubble point (the pure refrigerant

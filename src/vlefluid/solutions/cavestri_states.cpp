@@ -264,6 +264,22 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
   const KorvellaFullState& vap = cache->state_vap;
   const double w = m.xi ? m.xi[0] : 0;
   const double y = (1 - w) * cache->q;
+  if (!(1 - y > 0)) {
+    // Without oil all is vapour: no liquid share moves with p or h (its
+    // oil fraction w / (1 - y) is 0 / 0), and the state's slopes are the
+    // vapour's. A trace of oil forms liquid of the split's oil fraction.
+    m.drhodp_hxi = c->refrigerantVapour.drhodp_hxi;
+    m.drhodh_pxi = c->refrigerantVapour.drhodh_pxi;
+    // Its solubility share, on the ramp towards pure oil as a split of no
+    // oil has it (vapour share 1).
+    double xl = c->solubilityOilFraction;
+    if (criticalTransition) {
+      const double ramp = std::fmax(0, std::fmin(1, (T - (c->T_c_refrigerant - 20)) / 10));
+      xl = (1 - ramp) * xl + ramp;
+    }
+    setCompositionDerivative(cache, -(1 / vap.d - 1 / l.d) / xl, -(vap.h - l.h) / xl);
+    return;
+  }
   const double x = w / (1 - y), xy = x / (1 - y), u = 1 - x;
   StatePointData sl, sv;
   Helmholtz::setStatePointToUnset(sl);

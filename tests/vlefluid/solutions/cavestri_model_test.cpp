@@ -747,6 +747,55 @@ TEST_F(CavestriModel, CompositionDerivativeOfTheDensityAgainstDifferences) {
   }
 }
 
+// The slopes a host's solver takes against differences of the solution's
+// own density and enthalpy. Where the refrigerant alone would boil its
+// liquid meets a pressure compressed towards the spinodal, and its slopes
+// were the equation's at that pressure: the compressibility 59 % off and
+// the (p, h) density slopes up to ten times off 28 K above the boiling
+// point. Without oil every state above the bubble point is the
+// refrigerant's vapour, whose slopes were -1 (oil fraction 0 / 0).
+TEST_F(CavestriModel, SlopesAgainstDifferencesOfTheSolutionsOwnStates) {
+  RecordingContext context;
+  struct Case {
+    double w, p, T;
+    bool liquid;  // one phase: cp, beta and kappa have their own value
+  };
+  const Case cases[] = {{0.9, 1e6, 340, true},  {0.95, 5e5, 330, true},  {0.8, 6e5, 305, true},
+                        {0.9, 1e6, 352, false}, {0.0, 2e4, 300, false},  {0.0, 1e6, 330, false},
+                        {0.0, 2e6, 450, false}, {0.5, 5e5, 290, true}};
+  for (const Case& c : cases) {
+    const double xi[1] = {c.w};
+    // The differences run on an object of their own, so that the slopes
+    // come from a state set by (p, h) alone.
+    SolutionObject o(xi, context), other(xi, context);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, other);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, c.T, xi, other);
+    SCOPED_TRACE("w " + std::to_string(c.w) + ", p " + std::to_string(c.p) + ", T " + std::to_string(c.T));
+    ASSERT_GT(d, 0);
+    const double dp = 1e-5 * c.p, dh = 1e-6 * std::fabs(h), dT = 1e-3;
+    auto dOfPH = [&](double pp, double hh) { return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, xi, other); };
+    const double byP = (dOfPH(c.p + dp, h) - dOfPH(c.p - dp, h)) / (2 * dp);
+    const double byH = (dOfPH(c.p, h + dh) - dOfPH(c.p, h - dh)) / (2 * dh);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi(c.p, h, xi, o), byP,
+                1e-4 * std::fabs(byP));
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_phxi(c.p, h, xi, o), byH,
+                1e-4 * std::fabs(byH));
+    if (!c.liquid) continue;
+    auto at = [&](double pp, double TT, bool density) {
+      return density ? Korvella_VLEFluidObjectFunctions_density_pTxi(pp, TT, xi, other)
+                     : Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(pp, TT, xi, other);
+    };
+    const double cp = (at(c.p, c.T + dT, false) - at(c.p, c.T - dT, false)) / (2 * dT);
+    const double beta = -(at(c.p, c.T + dT, true) - at(c.p, c.T - dT, true)) / (2 * dT) / d;
+    const double kappa = (at(c.p + dp, c.T, true) - at(c.p - dp, c.T, true)) / (2 * dp) / d;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(c.p, c.T, xi, o), cp, 1e-5 * cp);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(c.p, c.T, xi, o), beta,
+                1e-4 * beta);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_pTxi(c.p, c.T, xi, o), kappa,
+                1e-4 * kappa);
+  }
+}
+
 }  // namespace
 
 namespace {
