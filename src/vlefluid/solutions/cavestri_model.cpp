@@ -147,8 +147,10 @@ VLEFluidMixtureCache* HelmholtzCavestriModel::newCache(int instanceId, int ncCac
   c->base.state_liq.eta = c->base.state_liq.lambda = c->base.state_vap.eta = c->base.state_vap.lambda = unset;
   // No step forms the first vapour at the bubble point (the pure refrigerant
   // is not solved there), and a split's liquid, mixed from the refrigerant
-  // and the oil, has no expansion or compressibility of its own.
-  c->base.markedLacks = KORVELLA_LACK_INCIPIENT_VAPOUR | KORVELLA_LACK_LIQUID_EXPANSION;
+  // and the oil, has no expansion or compressibility of its own. No step
+  // forms a speed of sound or heat-capacity ratio: said once, not per call.
+  c->base.markedLacks =
+      KORVELLA_LACK_INCIPIENT_VAPOUR | KORVELLA_LACK_LIQUID_EXPANSION | KORVELLA_LACK_SPEED_OF_SOUND;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
   return &c->base;
 }

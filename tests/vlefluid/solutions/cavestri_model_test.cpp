@@ -1190,6 +1190,35 @@ namespace {
 // every call, as a failed computation does, because the object's set of
 // lacks said once had no room for them. Now each is said once per object,
 // and the rest of the state stands (the split's vapour is R1234YF's own).
+// The solution forms no speed of sound or heat-capacity ratio: a host's
+// block heard "does not compute" twice on every call (about 2e6 lines for a
+// million states); it hears why once per object, and the rest stands.
+TEST(CavestriSaturation, SpeedOfSoundAndHeatCapacityRatioAreMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double xi[1] = {0.2};
+  const double p = 3e5;  // the bubble point at 3 bar is near 273 K
+  for (int object = 0; object < 2; ++object) {
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "sound");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double T : {260.0, 270.0, 280.0, 290.0}) {
+      double a[10];
+      Korvella_VLEFluid_additionalProperties_pTxi(p, T, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7,
+                                                  a + 8, a + 9);
+      EXPECT_GT(a[1], 0) << T;
+      EXPECT_EQ(a[8], -1) << T;
+      EXPECT_EQ(a[9], -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(p, T, xi, o), -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(p, T, xi, o), -1) << T;
+    }
+    const std::vector<std::string> said = context.take();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(anyContains(said, "no speed of sound"));
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
 TEST(CavestriSaturation, IncipientVapourAndSplitLiquidExpansionAreMinusOneSaidOncePerObject) {
   RecordingContext context;
   const double xi[1] = {0.1};
