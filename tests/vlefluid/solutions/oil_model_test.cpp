@@ -1328,6 +1328,9 @@ TEST_F(OilModel, NoSpeedOfSoundIsMinusOneSaidOncePerObjectWhileTheStateStands) {
       const double drhodp = (density(c.p + dp, h) - density(c.p - dp, h)) / (2 * dp);
       EXPECT_LT(drhodh / d + drhodp, 0) << c.name;
       EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(c.p, c.T + 1, xi, o), -1) << c.name;
+      // The heat-capacity ratio is kappa d w^2: no ratio without the square
+      // (it read -0.006 at 99.9 % oil, 0.1 bar and 265 K).
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(c.p, c.T, xi, o), -1) << c.name;
       for (const std::string& m : context.take())
         if (m.find("Warning") == std::string::npos) ADD_FAILURE() << c.name << " " << m;
       Korvella_VLEFluid_destroyExternalObject(o);
