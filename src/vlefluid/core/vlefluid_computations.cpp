@@ -372,7 +372,8 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
     case KORVELLA_LACK_SPEED_OF_SOUND:
       why = "The medium's model takes a liquid part's density and enthalpy as functions of "
             "temperature alone: at some states its density derivatives give no positive square, "
-            "and there it has no speed of sound (-1) while the rest of the state stands.\n";
+            "or it forms no speed of sound at all, and there it has no speed of sound or "
+            "heat-capacity ratio (-1) while the rest of the state stands.\n";
       break;
     case KORVELLA_LACK_INCIPIENT_VAPOUR:
       why = "The medium's model gives no vapour formed at its bubble point: that vapour's "

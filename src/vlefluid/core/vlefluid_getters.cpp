@@ -47,7 +47,12 @@ constexpr bool recordWord(std::string_view source, std::string_view member) {
 #define KORVELLA_STATE_SOURCE_STATE(cache) (cache)->state
 #define KORVELLA_STATE_SOURCE_LIQ(cache) (cache)->state_liq
 #define KORVELLA_STATE_SOURCE_VAP(cache) (cache)->state_vap
-#define KORVELLA_STATE_FIELD_STATE(cache, member) (cache)->state.member
+// A model may have no speed of sound (nor heat-capacity ratio) for good.
+#define KORVELLA_STATE_FIELD_STATE(cache, member)                              \
+  (std::string_view(#member) == "w" || std::string_view(#member) == "gamma"    \
+       ? VLEFluidMixtureCache_markedValue(cache, KORVELLA_LACK_SPEED_OF_SOUND, \
+                                          (cache)->state.member, __func__)     \
+       : (cache)->state.member)
 #define KORVELLA_STATE_FIELD_CACHE(cache, member) (cache)->member
 // A split's liquid may lack an expansion and compressibility for good.
 #define KORVELLA_STATE_FIELD_LIQ(cache, member)                                  \

@@ -212,8 +212,11 @@ KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
                if (writesRow) putHostRow(drhodxi_ph, st.drhodxi_ph, rowLength(c), c, name);      \
                if (writesRow && drhodxi_ph && rowLength(c) > 0 && !c->computeDrhodxi)            \
                  VLEFluidMixtureCache_reportLack(c, KORVELLA_LACK_DRHODXI, name);                \
-               put(w, st.w);                                                                     \
-               put(gamma, st.gamma);                                                             \
+               auto sound = [&](double v) {                                                      \
+                 return VLEFluidMixtureCache_markedValue(c, KORVELLA_LACK_SPEED_OF_SOUND, v, name);\
+               };                                                                                \
+               put(w, sound(st.w));                                                              \
+               put(gamma, sound(st.gamma));                                                      \
                return true;                                                                      \
              });                                                                                 \
   }

@@ -142,13 +142,15 @@ VLEFluidMixtureCache* HelmholtzCavestriModel::newCache(int instanceId, int ncCac
   c->spinodalTable.n = kCavestriSpinodalRows;
   for (int i = 0; i < kCavestriSpinodalRows; ++i)
     c->spinodalTable.T[i] = c->spinodalTable.d[i] = c->spinodalTable.d2[i] = c->spinodalTable.p[i] = unset;
-  c->spinodalPoint = {unset, unset, unset, unset};
+  c->spinodalPoint = {unset, unset, unset, unset, unset};
   c->muJT = c->cp0_R = unset;
   c->base.state_liq.eta = c->base.state_liq.lambda = c->base.state_vap.eta = c->base.state_vap.lambda = unset;
   // No step forms the first vapour at the bubble point (the pure refrigerant
   // is not solved there), and a split's liquid, mixed from the refrigerant
-  // and the oil, has no expansion or compressibility of its own.
-  c->base.markedLacks = KORVELLA_LACK_INCIPIENT_VAPOUR | KORVELLA_LACK_LIQUID_EXPANSION;
+  // and the oil, has no expansion or compressibility of its own. No step
+  // forms a speed of sound or heat-capacity ratio: said once, not per call.
+  c->base.markedLacks =
+      KORVELLA_LACK_INCIPIENT_VAPOUR | KORVELLA_LACK_LIQUID_EXPANSION | KORVELLA_LACK_SPEED_OF_SOUND;
   VLEFluidMixtureCache_setMessageFunctions_Class(&c->base, context, copy);
   return &c->base;
 }
@@ -278,11 +280,20 @@ void HelmholtzCavestriModel::computeSaturationProperties_pxi(double p, const dou
   const double flo = CavestriResidualPressure_T(&u, lo), fhi = CavestriResidualPressure_T(&u, hi);
   const double f0 = CavestriResidualPressure_T(&u, start);
   double Tb = start;
+  const char* medium = mediumInformation ? mediumInformation->completeMediumName : "The solution";
+  if (flo * fhi > 0) {
+    // With much oil the refrigerant's pressure over the liquid stays below
+    // p up to the bracket's end: no bubble point, and no search to report.
+    KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
+                   "%s has no bubble point at p=%g Pa: with the oil fraction %g its refrigerant's pressure over the "
+                   "liquid stays below p up to %g K.\n",
+                   medium, p, w, hi);
+    VLEFluidMixtureCache_markFailed(cache);
+    return;
+  }
   if (brentCavestriPressure_T->zbrentStart(&u, start, f0, lo, flo, hi, fhi, &Tb, cache->callbackFunctions) != 0) {
     KORVELLA_ERROR(cache->callbackFunctions, fn, cache->mediumPointerID,
-                   "\n Root finding (for bubble temperature of mixture) was unsuccessful! \t\t\t\t\t \n p = %g ; xi[0] = "
-                   "%g\n",
-                   p, w);
+                   "No bubble temperature of %s found at p=%g Pa (oil fraction %g).\n", medium, p, w);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }

@@ -43,8 +43,9 @@ struct _HelmholtzCavestriModelCache {
     int n;
     double T[kCavestriSpinodalRows], d[kCavestriSpinodalRows], d2[kCavestriSpinodalRows], p[kCavestriSpinodalRows];
   } spinodalTable;
+  // dpdT: the slope of the spinodal's pressure along the table's curve.
   struct {
-    double T, d, p, pInput;
+    double T, d, p, pInput, dpdT;
   } spinodalPoint;
   double muJT, cp0_R;
   // Oil fraction of the split's liquid from the solubility relation alone,
@@ -139,7 +140,8 @@ class HelmholtzCavestriModel : public HelmholtzSolutionModel {
   bool readOilOptions(CallbackFunctions* context);
   // The mirror cricondenbar of composition w into state_ccb.
   void mirrorCricondenbar(double w, VLEFluidMixtureCache* cache);
-  bool extrapolateBySpinodalReduction(double p, double T, double dl, double pl, VLEFluidMixtureCache* cache);
+  bool extrapolateBySpinodalReduction(double p, double T, double dl, double pl, double dpldT,
+                                      VLEFluidMixtureCache* cache);
   bool extrapolateByScanning(double p, double T, double dl, double dv, const double* xi, VLEFluidMixtureCache* cache);
 
   bool refrigerantLiquidByEquation(double p, double T, VLEFluidMixtureCache* cache);

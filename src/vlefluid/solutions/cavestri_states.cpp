@@ -173,6 +173,11 @@ void HelmholtzCavestriModel::splitByTemperature(double p, double T, bool force, 
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
+  // Near the critical point the bubble line is a parabola towards the
+  // critical point, not the solubility relation: between the two the
+  // relation's liquid holds more refrigerant than the solution has, and the
+  // split would have a negative vapour share. There the liquid holds it all.
+  x = std::fmax(x, w);
   c->solubilityOilFraction = x;
   double y = 1 - w / x;
   if (criticalTransition) {
@@ -259,6 +264,22 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
   const KorvellaFullState& vap = cache->state_vap;
   const double w = m.xi ? m.xi[0] : 0;
   const double y = (1 - w) * cache->q;
+  if (!(1 - y > 0)) {
+    // Without oil all is vapour: no liquid share moves with p or h (its
+    // oil fraction w / (1 - y) is 0 / 0), and the state's slopes are the
+    // vapour's. A trace of oil forms liquid of the split's oil fraction.
+    m.drhodp_hxi = c->refrigerantVapour.drhodp_hxi;
+    m.drhodh_pxi = c->refrigerantVapour.drhodh_pxi;
+    // Its solubility share, on the ramp towards pure oil as a split of no
+    // oil has it (vapour share 1).
+    double xl = c->solubilityOilFraction;
+    if (criticalTransition) {
+      const double ramp = std::fmax(0, std::fmin(1, (T - (c->T_c_refrigerant - 20)) / 10));
+      xl = (1 - ramp) * xl + ramp;
+    }
+    setCompositionDerivative(cache, -(1 / vap.d - 1 / l.d) / xl, -(vap.h - l.h) / xl);
+    return;
+  }
   const double x = w / (1 - y), xy = x / (1 - y), u = 1 - x;
   StatePointData sl, sv;
   Helmholtz::setStatePointToUnset(sl);
@@ -268,7 +289,9 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
   const double F = 1.1192 + 0.0156 * T - 2.5509e-5 * T * T - 4.4112 * u - 8e-4 * u * T + 1.915 * u * u;
   const double Py = xy * ((F + x * (4.4112 + 8e-4 * T - 3.83 * u)) * u - (1 + x * F)) * ps;
   const double PT = ((0.0156 - 5.1018e-5 * T - 8e-4 * u) * x * ps + (1 + x * F) * dps) * u;
-  double dydT = -PT / Py, dydp = 1 / Py;
+  // A liquid that holds all refrigerant by the relation stays so nearby.
+  const bool dissolved = c->solubilityOilFraction <= w;
+  double dydT = dissolved ? 0 : -PT / Py, dydp = dissolved ? 0 : 1 / Py;
   if (criticalTransition && T > cache->state_ccb.T - 20) {
     // Near the critical point the transition ramp bends the split: its
     // slopes by differences of the split, solved far below the steps.
@@ -288,6 +311,7 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
       if (brentTightSolubility->zbrentStart(&us, start, fs, 0, f0, 1, f1, &xs, cache->callbackFunctions) != 0)
         return false;
       start = xs;
+      xs = std::fmax(xs, w);
       const double Tc = c->T_c_refrigerant;
       const double f1r = std::fmax(0, std::fmin(1, (TT - (Tc - 20)) / 10));
       const double f2r = std::fmax(0, std::fmin(1, (TT - (Tc - 15)) / 10));
@@ -337,6 +361,9 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
     const double f1r = std::fmax(0, std::fmin(1, (T - (Tc - 20)) / 10));
     const double f2r = std::fmax(0, std::fmin(1, (T - (Tc - 15)) / 10));
     dxdw = -(1 - x0) * f1r * (1 - f2r) / x0;
+    if (dissolved) dxdw = 1 - f1r * f2r;
+  } else if (dissolved) {
+    dxdw = 1;
   }
   const double dydw = -1 / x + w / (x * x) * dxdw;
   setCompositionDerivative(cache, dydw * (vv - vl) + (1 - y) * (voil - vr) * dxdw,

@@ -274,6 +274,7 @@ class HelmholtzOilModel : public HelmholtzSolutionModel {
   // (p, T) state has density d. False, reported and marked, without one.
   bool twoPhaseStateOfDensity(bool atPressure, double fixed, double d, VLEFluidMixtureCache* cache);
   void twoPhaseDerivatives(double v, bool densityDerivatives, VLEFluidMixtureCache* cache);
+  void splitSlopes(double p, double h, double v, const char* fn, VLEFluidMixtureCache* cache);
 
   std::unique_ptr<CBrent<HelmholtzOilModel>> brentTightEnthalpy;
   std::unique_ptr<CBroyden<HelmholtzOilModel, 2>> broydenPS;

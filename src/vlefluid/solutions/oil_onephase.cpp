@@ -517,7 +517,8 @@ void HelmholtzOilModel::finishOnePhase(double q, VLEFluidMixtureCache* cache) {
                                     "HelmholtzOilModel::compute1PProperties");
     s.w = -1;
   }
-  s.gamma = s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi);
+  // The ratio is kappa d w^2: without a square of w it came out negative.
+  s.gamma = s.w > 0 ? s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi) : -1;
   if (s.drhodxi_ph) s.drhodxi_ph[0] = 0;
 }
 

@@ -255,8 +255,10 @@ void HelmholtzOilModel::compute2PProperties_pTxi(double p, double T, const doubl
   const double v = mixSplit(cache);
   cache->state.p = p;
   cache->state.T = T;
-  twoPhaseDerivatives(v, true, cache);
-  setCountersToZero(cache);
+  // The lever rule between the saturated states at p leaves out how the
+  // solubility shifts with p and h (drho/dh a tenth of its value at 5 % oil):
+  // the slopes are the split's own, as a (p, h) state of this h has them.
+  splitSlopes(p, cache->state.h, v, "HelmholtzOilModel::compute2PProperties_pTxi", cache);
 }
 
 void HelmholtzOilModel::compute2PProperties_psxi(double p, double s, const double* xi, VLEFluidMixtureCache* cache) {
@@ -266,8 +268,7 @@ void HelmholtzOilModel::compute2PProperties_psxi(double p, double s, const doubl
   m.p = p;
   m.s = s;
   m.T = (1 - cache->q) * cache->state_liq.T + cache->q * cache->state_vap.T;
-  twoPhaseDerivatives(v, true, cache);
-  setCountersToZero(cache);
+  splitSlopes(p, m.h, v, "HelmholtzOilModel::compute2PProperties_psxi", cache);
 }
 
 // ---- two-phase states of a given density ------------------------------------------------
@@ -357,8 +358,9 @@ bool HelmholtzOilModel::twoPhaseStateOfDensity(bool atPressure, double fixed, do
   }
   m.p = p;
   m.T = T;
-  twoPhaseDerivatives(v, true, cache);
-  setCountersToZero(cache);
+  splitSlopes(p, m.h, v,
+              atPressure ? "HelmholtzOilModel::compute2PProperties_pdxi" : "HelmholtzOilModel::compute2PProperties_dTxi",
+              cache);
   m.d = d;
   return true;
 }
@@ -403,18 +405,24 @@ void HelmholtzOilModel::compute2PProperties_pdxi(double p, double d, const doubl
 }
 
 void HelmholtzOilModel::compute2PProperties_phxi(double p, double h, const double* xi, VLEFluidMixtureCache* cache) {
-  HelmholtzOilModelCache* oc = oilCacheOf(cache);
   if (cache->nc == 1) computeVLEProperties_phxi(p, h, xi, cache);
   const double v = mixSplit(cache);
+  KorvellaFullState& m = cache->state;
+  const double q = cache->q;
+  m.p = p;
+  m.h = h;
+  m.T = (1 - q) * cache->state_liq.T + q * cache->state_vap.T;
+  splitSlopes(p, h, v, "HelmholtzOilModel::compute2PProperties_phxi", cache);
+}
+
+// The density slopes of a split at (p, h), and the rest of its derivatives.
+void HelmholtzOilModel::splitSlopes(double p, double h, double v, const char* fn, VLEFluidMixtureCache* cache) {
+  HelmholtzOilModelCache* oc = oilCacheOf(cache);
   KorvellaFullState& m = cache->state;
   const KorvellaFullState& l = cache->state_liq;
   const KorvellaFullState& g = cache->state_vap;
   const KorvellaFullState& bubble = cache->state_l_bubble;
-  const double w = oilFraction(cache), q = cache->q;
-  m.p = p;
-  m.h = h;
-  m.T = (1 - q) * l.T + q * g.T;
-  const char* fn = "HelmholtzOilModel::compute2PProperties_phxi";
+  const double w = oilFraction(cache);
 
   // The density of the split at (p, h + dh) and at (p - 0.05 Pa, h), so that
   // the derivatives follow the shifting solubility. The splits are solved to

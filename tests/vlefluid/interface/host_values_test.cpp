@@ -27,6 +27,8 @@ struct Case {
   // The call; out[k] is an output the model does not compute (k -1: none).
   std::function<void(double, double, const double*, void*, double*)> call;
   int k;
+  // What the message on out[k] says.
+  const char* why = "does not compute this value";
 };
 
 const Case kCases[] = {
@@ -50,12 +52,12 @@ const Case kCases[] = {
                                                       &out[5]);
      },
      0},
-    {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, 0.2, 3.22878e6, 208939,  // the speed of sound: not computed
+    {"KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF", 2, 0.2, 3.22878e6, 208939,  // no speed of sound, said once
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
                                                    &out[6], &out[7], &out[8], &out[9]);
      },
-     8},
+     8, "no speed of sound"},
     {"KORVELLA.WATER|KORVELLA.ZEOLITH13X", 2, 0.1, 3.29144e6, 263126,  // cv once NaN: now no state
      [](double p, double h, const double* xi, void* o, double* out) {
        Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
@@ -83,7 +85,7 @@ TEST_F(HostValuesTest, BlockOutputsAreNumbersOrMinusOneWithAMessage) {
     }
     if (c.k < 0) continue;
     EXPECT_EQ(out[c.k], -1.0);
-    EXPECT_TRUE(messageContains("does not compute this value"));
+    EXPECT_TRUE(messageContains(c.why));
   }
 }
 

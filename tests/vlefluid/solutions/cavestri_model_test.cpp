@@ -516,6 +516,84 @@ TEST_F(CavestriModel, TwoPhaseSplitAndDerivatives) {
   RecordProperty("largestTransitionDeviation", std::to_string(largestTransition));
 }
 
+// Near the critical point the bubble line is a parabola towards the
+// refrigerant's critical point. Where it lies below the solubility
+// relation's own bubble temperature, the relation's liquid at T holds more
+// refrigerant than the solution has, and the split took it all the same: a
+// negative vapour share (quality -2.2 at 99 % oil, 3 bar, 348 K), a density
+// of 1e12 kg/m3 and an enthalpy falling with T. There the liquid holds all
+// refrigerant until the relation's own bubble temperature.
+TEST_F(CavestriModel, AboveTheBubbleParabolaTheLiquidHoldsAllRefrigerantUntilTheRelationFrees) {
+  RecordingContext context;
+  HelmholtzCavestriModel* m = model(kName, context);
+  ASSERT_NE(m, nullptr);
+  const double Tc = m->saturationTable()->CricondenbarState.T;
+  struct Case {
+    double w, p;
+  };
+  for (const Case c : {Case{0.2, 2e6}, {0.5, 2e6}, {0.9, 1e6}, {0.99, 1e5}, {0.99, 3e5}}) {
+    const double xi[1] = {c.w};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "parabola");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(c.p, xi, o);
+    const double db = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(c.p, xi, o);
+    ASSERT_GT(Tb, 0) << c.w << " " << c.p;
+    double hBefore = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, Tb, xi, o);
+    bool dissolvedSeen = false;
+    for (double T = Tb + 0.05; T < Tb + 12; T += 0.5) {
+      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, T, xi, o);
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, T, xi, o);
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, T, xi, o);
+      EXPECT_GE(q, 0) << c.w << " " << c.p << " " << T;
+      EXPECT_LE(q, 1) << c.w << " " << c.p << " " << T;
+      EXPECT_GT(d, 0) << c.w << " " << c.p << " " << T;
+      EXPECT_LT(d, db) << c.w << " " << c.p << " " << T;
+      EXPECT_GT(h, hBefore) << c.w << " " << c.p << " " << T;
+      hBefore = h;
+      const double psat = Korvella_VLEFluidFunctions_bubblePressure_Txi(T, nullptr, kRefrigerant, 1);
+      if (T < Tc - 15 && solubility(T, c.w, psat) < c.p) {
+        EXPECT_EQ(q, 0) << c.w << " " << c.p << " " << T;
+        dissolvedSeen = true;
+      }
+    }
+    EXPECT_TRUE(dissolvedSeen) << c.w << " " << c.p;
+    EXPECT_TRUE(context.take().empty()) << c.w << " " << c.p;
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
+// With much oil the refrigerant's pressure over the liquid stays below p up
+// to 550 K: no bubble point, so no state at that pressure. Each call said
+// so with a bracket message of the solver and a tabbed text over three
+// lines; now one line names the medium, the pressure and the oil fraction.
+TEST_F(CavestriModel, NoBubblePointWithMuchOilIsOneLineNamingTheMedium) {
+  RecordingContext context;
+  struct Case {
+    double w, p;
+  };
+  for (const Case c : {Case{0.98, 2e6}, {0.99, 1e6}, {0.999, 3e5}}) {
+    const double xi[1] = {c.w};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "much oil");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (int call = 0; call < 2; ++call) {
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(c.p, xi, o), -1) << c.w;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, 320, xi, o), -1) << c.w;
+      const std::vector<std::string> said = context.take();
+      ASSERT_EQ(said.size(), 2u) << c.w;
+      for (const std::string& t : said) {
+        EXPECT_NE(t.find("KORVELLA.OIL_CAVESTRI|KORVELLA.R1234YF has no bubble point at p="), std::string::npos) << t;
+        EXPECT_EQ(t.find('\n'), t.size() - 1) << t;
+        EXPECT_EQ(t.find('\t'), std::string::npos) << t;
+      }
+    }
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
 // Transport of the solution: 1e-20 throughout without transport models,
 // the two-phase viscosity interpolated geometrically between the phases on
 // request, and a conductivity of zero cleaned to a Prandtl number of 1e20.
@@ -666,6 +744,55 @@ TEST_F(CavestriModel, CompositionDerivativeOfTheDensityAgainstDifferences) {
                               (2 * step);
     ASSERT_GT(std::fabs(difference), 10.0);
     EXPECT_NEAR(a[7], difference, c.tolerance * std::fabs(difference)) << "quality " << a[0];
+  }
+}
+
+// The slopes a host's solver takes against differences of the solution's
+// own density and enthalpy. Where the refrigerant alone would boil its
+// liquid meets a pressure compressed towards the spinodal, and its slopes
+// were the equation's at that pressure: the compressibility 59 % off and
+// the (p, h) density slopes up to ten times off 28 K above the boiling
+// point. Without oil every state above the bubble point is the
+// refrigerant's vapour, whose slopes were -1 (oil fraction 0 / 0).
+TEST_F(CavestriModel, SlopesAgainstDifferencesOfTheSolutionsOwnStates) {
+  RecordingContext context;
+  struct Case {
+    double w, p, T;
+    bool liquid;  // one phase: cp, beta and kappa have their own value
+  };
+  const Case cases[] = {{0.9, 1e6, 340, true},  {0.95, 5e5, 330, true},  {0.8, 6e5, 305, true},
+                        {0.9, 1e6, 352, false}, {0.0, 2e4, 300, false},  {0.0, 1e6, 330, false},
+                        {0.0, 2e6, 450, false}, {0.5, 5e5, 290, true}};
+  for (const Case& c : cases) {
+    const double xi[1] = {c.w};
+    // The differences run on an object of their own, so that the slopes
+    // come from a state set by (p, h) alone.
+    SolutionObject o(xi, context), other(xi, context);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, other);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, c.T, xi, other);
+    SCOPED_TRACE("w " + std::to_string(c.w) + ", p " + std::to_string(c.p) + ", T " + std::to_string(c.T));
+    ASSERT_GT(d, 0);
+    const double dp = 1e-5 * c.p, dh = 1e-6 * std::fabs(h), dT = 1e-3;
+    auto dOfPH = [&](double pp, double hh) { return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, xi, other); };
+    const double byP = (dOfPH(c.p + dp, h) - dOfPH(c.p - dp, h)) / (2 * dp);
+    const double byH = (dOfPH(c.p, h + dh) - dOfPH(c.p, h - dh)) / (2 * dh);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi(c.p, h, xi, o), byP,
+                1e-4 * std::fabs(byP));
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_phxi(c.p, h, xi, o), byH,
+                1e-4 * std::fabs(byH));
+    if (!c.liquid) continue;
+    auto at = [&](double pp, double TT, bool density) {
+      return density ? Korvella_VLEFluidObjectFunctions_density_pTxi(pp, TT, xi, other)
+                     : Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(pp, TT, xi, other);
+    };
+    const double cp = (at(c.p, c.T + dT, false) - at(c.p, c.T - dT, false)) / (2 * dT);
+    const double beta = -(at(c.p, c.T + dT, true) - at(c.p, c.T - dT, true)) / (2 * dT) / d;
+    const double kappa = (at(c.p + dp, c.T, true) - at(c.p - dp, c.T, true)) / (2 * dp) / d;
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(c.p, c.T, xi, o), cp, 1e-5 * cp);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(c.p, c.T, xi, o), beta,
+                1e-4 * beta);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_pTxi(c.p, c.T, xi, o), kappa,
+                1e-4 * kappa);
   }
 }
 
@@ -1063,6 +1190,35 @@ namespace {
 // every call, as a failed computation does, because the object's set of
 // lacks said once had no room for them. Now each is said once per object,
 // and the rest of the state stands (the split's vapour is R1234YF's own).
+// The solution forms no speed of sound or heat-capacity ratio: a host's
+// block heard "does not compute" twice on every call (about 2e6 lines for a
+// million states); it hears why once per object, and the rest stands.
+TEST(CavestriSaturation, SpeedOfSoundAndHeatCapacityRatioAreMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double xi[1] = {0.2};
+  const double p = 3e5;  // the bubble point at 3 bar is near 273 K
+  for (int object = 0; object < 2; ++object) {
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "sound");
+    ASSERT_NE(o, nullptr);
+    context.take();
+    for (const double T : {260.0, 270.0, 280.0, 290.0}) {
+      double a[10];
+      Korvella_VLEFluid_additionalProperties_pTxi(p, T, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7,
+                                                  a + 8, a + 9);
+      EXPECT_GT(a[1], 0) << T;
+      EXPECT_EQ(a[8], -1) << T;
+      EXPECT_EQ(a[9], -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(p, T, xi, o), -1) << T;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(p, T, xi, o), -1) << T;
+    }
+    const std::vector<std::string> said = context.take();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(anyContains(said, "no speed of sound"));
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
 TEST(CavestriSaturation, IncipientVapourAndSplitLiquidExpansionAreMinusOneSaidOncePerObject) {
   RecordingContext context;
   const double xi[1] = {0.1};

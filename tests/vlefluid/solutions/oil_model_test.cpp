@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -932,6 +933,63 @@ TEST_F(OilModel, TwoPhaseStates) {
   for (const std::string& t : texts) EXPECT_NE(t.find("Two-phase states have no viscosity"), std::string::npos) << t;
 }
 
+// The density slopes of a two-phase state follow its shifting solubility
+// whichever pair set it. By (p, T), (p, s) and (d, T) they came from the
+// lever rule between the saturated states at p, as for a pure fluid:
+// drho/dh at 5 % oil, 1 bar and 265 K read -2.5e-5 where the solution's own
+// density falls by -2.66e-6 per J/kg, and a (p, h) call after a (p, T) call
+// at the same state answered those instead of its own.
+TEST_F(OilModel, TwoPhaseDensitySlopesAreTheSplitsOwnByEveryPair) {
+  RecordingContext context;
+  struct Case {
+    double w, p, T;
+  };
+  for (const Case c : {Case{0.05, 1e5, 265}, Case{0.5, 5e5, 325}, Case{0.3, 5e5, 292}}) {
+    SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(c.p) + " " + std::to_string(c.T));
+    const double xi[1] = {c.w};
+    void* reference = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "reference");
+    ASSERT_NE(reference, nullptr);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(c.p, c.T, xi, reference);
+    const double s = Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(c.p, c.T, xi, reference);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, reference);
+    ASSERT_GT(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(c.p, c.T, xi, reference), 0);
+    auto dOf = [&](double p, double hh) { return Korvella_VLEFluidObjectFunctions_density_phxi(p, hh, xi, reference); };
+    const double dp = 1e-5 * c.p, dh = 1e-6 * std::fabs(h);
+    const double byP = (dOf(c.p + dp, h) - dOf(c.p - dp, h)) / (2 * dp);
+    const double byH = (dOf(c.p, h + dh) - dOf(c.p, h - dh)) / (2 * dh);
+    Korvella_VLEFluid_destroyExternalObject(reference);
+    const struct {
+      const char* pair;
+      std::function<void(void*, double*)> call;
+    } pairs[] = {
+        {"pT", [&](void* o, double* a) { Korvella_VLEFluid_additionalProperties_pTxi(c.p, c.T, xi, o, a, a + 1, a + 2,
+                                                                                      a + 3, a + 4, a + 5, a + 6,
+                                                                                      a + 7, a + 8, a + 9); }},
+        {"ps", [&](void* o, double* a) { Korvella_VLEFluid_additionalProperties_psxi(c.p, s, xi, o, a, a + 1, a + 2,
+                                                                                      a + 3, a + 4, a + 5, a + 6,
+                                                                                      a + 7, a + 8, a + 9); }},
+        {"dT", [&](void* o, double* a) { Korvella_VLEFluid_additionalProperties_dTxi(d, c.T, xi, o, a, a + 1, a + 2,
+                                                                                      a + 3, a + 4, a + 5, a + 6,
+                                                                                      a + 7, a + 8, a + 9); }},
+        {"ph after pT", [&](void* o, double* a) {
+           Korvella_VLEFluidObjectFunctions_density_pTxi(c.p, c.T, xi, o);
+           Korvella_VLEFluid_additionalProperties_phxi(c.p, h, xi, o, a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6,
+                                                       a + 7, a + 8, a + 9);
+         }},
+    };
+    for (const auto& pair : pairs) {
+      void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, pair.pair);
+      ASSERT_NE(o, nullptr);
+      double a[10] = {};
+      pair.call(o, a);
+      EXPECT_NEAR(a[5], byP, 1e-3 * std::fabs(byP)) << pair.pair;
+      EXPECT_NEAR(a[6], byH, 1e-3 * std::fabs(byH)) << pair.pair;
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
+  }
+  Korvella_freeAllMemory();
+}
+
 // Transport: one-phase from R134A's own transport at its partial density
 // mixed with the oil; two-phase only with the interpolation flag.
 TEST_F(OilModel, Transport) {
@@ -1270,6 +1328,9 @@ TEST_F(OilModel, NoSpeedOfSoundIsMinusOneSaidOncePerObjectWhileTheStateStands) {
       const double drhodp = (density(c.p + dp, h) - density(c.p - dp, h)) / (2 * dp);
       EXPECT_LT(drhodh / d + drhodp, 0) << c.name;
       EXPECT_EQ(Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(c.p, c.T + 1, xi, o), -1) << c.name;
+      // The heat-capacity ratio is kappa d w^2: no ratio without the square
+      // (it read -0.006 at 99.9 % oil, 0.1 bar and 265 K).
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(c.p, c.T, xi, o), -1) << c.name;
       for (const std::string& m : context.take())
         if (m.find("Warning") == std::string::npos) ADD_FAILURE() << c.name << " " << m;
       Korvella_VLEFluid_destroyExternalObject(o);
