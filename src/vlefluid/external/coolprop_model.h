@@ -247,6 +247,10 @@ class CoolPropModel : public VLEFluidModel {
   // A (p, T) state that CoolProp refused for lying on the saturation line,
   // set as the phase of its side; false where it lies elsewhere.
   bool updateBesideSaturation(double p, double T);
+  // A mixture's (p, T) state that CoolProp names liquid, above the bubble
+  // pressure the liquid root where CoolProp's flash answered another one;
+  // false with a message where the state is lost.
+  bool mixtureLiquidRoot(double p, double T, long* code, char* message);
   // A tabular backend's (p, T) update of a pure fluid: the table's own state
   // where it lies on the side of the saturation line that p is on, else the
   // state of the table's (p, h) flash at T on that side; false with a

@@ -101,6 +101,45 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     }
   }
   if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
+  if (*code == 0 && pair == n.PT && mixture) mixtureLiquidRoot(value1, value2, code, message);
+  return *code == 0;
+}
+
+// CoolProp's (p, T) flash of a mixture answers some compressed liquids next
+// to the bubble line with a root of half the liquid's density that it names
+// liquid (R410A at 2.0488 MPa and 253.7 K: 494.8 kg/m3 and h = -8.25e6 J/kg,
+// where its bubble liquid has 1243 kg/m3); with the liquid phase imposed it
+// finds the liquid.
+bool CoolPropModel::mixtureLiquidRoot(double p, double T, long* code, char* message) {
+  const Numbers& n = cpNumbers;
+  if (n.Dmass < 0 || n.QT < 0 || n.P < 0 || !routines.AbstractState_specify_phase ||
+      !routines.AbstractState_unspecify_phase)
+    return true;
+  ErrorTriple e;
+  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  const double dFree =
+      e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
+  if (e.code || phase != kPhaseLiquid) return true;
+  // The density of the liquid root at (p, T); NaN where there is none.
+  auto liquid = [&]() -> double {
+    ErrorTriple u, released;
+    routines.AbstractState_specify_phase(stateHandle, "phase_liquid", &u.code, u.text, kBuffer);
+    if (!u.code) routines.AbstractState_update(stateHandle, n.PT, p, T, &u.code, u.text, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+    if (u.code || released.code) return NAN;
+    const double d = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &u.code, u.text, kBuffer);
+    return u.code ? NAN : d;
+  };
+  const double dLiquid = liquid();
+  // The free flash found the liquid itself (to the solvers' digits).
+  if (std::fabs(dLiquid - dFree) <= 1e-6 * dFree) return true;
+  // Of two roots the denser is the state above the bubble pressure; below
+  // it the free flash's state stands.
+  routines.AbstractState_update(stateHandle, n.QT, 0, T, &e.code, e.text, kBuffer);
+  const double pBubble =
+      e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
+  if (!e.code && p >= pBubble && dLiquid > dFree && std::isfinite(liquid())) return true;
+  routines.AbstractState_update(stateHandle, n.PT, p, T, code, message, kBuffer);
   return *code == 0;
 }
 
@@ -615,9 +654,10 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     v1 = a;
     v2 = knownQuality.molar;
   }
-  // A table's (p, T) state is checked against the saturation line first.
+  // A table's (p, T) state is checked against the saturation line first, a
+  // mixture's liquid against its other root.
   bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
-                       !(tabular && !mixture && pair == n.PT) &&
+                       !((tabular || mixture) && pair == n.PT) &&
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
     handleOwner = nullptr;

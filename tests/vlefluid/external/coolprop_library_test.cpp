@@ -1085,3 +1085,31 @@ TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
 }
 
 }  // namespace
+
+// CoolProp's (p, T) flash of R410A answers some compressed liquids next to
+// the bubble line with a root of half the liquid's density (at 2.0488 MPa
+// and 253.7 K: 494.8 kg/m3 and h = -8.25e6 J/kg, where the liquid at its
+// bubble point there has 1243 kg/m3), and names it liquid. Above the bubble
+// pressure the state is the liquid: denser than the bubble liquid, as
+// CoolProp's own flash with the liquid phase imposed gives it, and the
+// (d, T) state of it leads back to it.
+TEST_F(CoolPropLibrary, AMixturesCompressedLiquidIsTheLiquidRoot) {
+  const std::string fluid = "R410A.mix";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  const double states[][2] = {{2.0488e6, 253.7}, {1478408.11, 257.0}, {2.89401e6, 293.7}, {3428581.46, 291.2}};
+  for (const auto& [p, T] : states) {
+    SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+    ASSERT_GT(p, props("P", "Q", 0, "T", T, fluid)) << "no compressed liquid";
+    const double dBubble = props("D", "Q", 0, "T", T, fluid);
+    ASSERT_LT(props("D", "P", p, "T", T, fluid), dBubble) << "the library's flash answers the liquid here";
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+    EXPECT_GT(d, dBubble);
+    expectSame(d, props("D", "P|liquid", p, "T", T, fluid), "d");
+    expectSame(h, props("H", "P|liquid", p, "T", T, fluid), "h");
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-6 * p);
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
