@@ -256,6 +256,13 @@ class CoolPropModel : public VLEFluidModel {
   // state of the table's (p, h) flash at T on that side; false with a
   // message where neither is had.
   bool tabularUpdate(double p, double T, long* code, char* message);
+  // A mixture's one-phase temperature at p whose h or s (param) is y, found
+  // over CoolProp's (p, T) states; false where y lies between the bubble and
+  // the dew point's or no such temperature holds it.
+  bool onePhaseTemperature(long param, double p, double y, double* T);
+  // CoolProp's value param at (p, T), of the phase named as CoolProp names
+  // them when phase is given; NaN where it has none.
+  double propertyAt(long param, double p, double T, const char* phase);
   // The model's CoolProp state holds the cache's main state again.
   bool restoreState(VLEFluidMixtureCache* cache, const char* operation);
   void findCritical(CallbackFunctions* context, int id);

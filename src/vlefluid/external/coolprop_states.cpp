@@ -446,6 +446,84 @@ struct QualityAt {
 
 }  // namespace
 
+namespace {
+
+struct PropertyAtPressure {
+  CoolPropModel* model;
+  long param;
+  double p, y;
+  const char* phase;
+};
+
+}  // namespace
+
+double CoolPropModel::propertyAt(long param, double p, double T, const char* phase) {
+  ErrorTriple e, released;
+  if (!phase) {
+    update(cpNumbers.PT, p, T, &e.code, e.text);
+  } else {
+    handleOwner = nullptr;
+    routines.AbstractState_specify_phase(stateHandle, phase, &e.code, e.text, kBuffer);
+    if (!e.code) routines.AbstractState_update(stateHandle, cpNumbers.PT, p, T, &e.code, e.text, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+  }
+  const double v =
+      e.code || released.code ? NAN : routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+  return e.code ? NAN : v;
+}
+
+bool CoolPropModel::onePhaseTemperature(long param, double p, double y, double* T) {
+  const Numbers& n = cpNumbers;
+  if (n.PQ < 0 || n.T < 0 || param < 0 || !(temperatureMin > 0 && temperatureMax > temperatureMin)) return false;
+  // The bubble and the dew point at p end the liquid's and the vapour's
+  // temperatures; above the cricondenbar, where CoolProp has neither, the
+  // state is one phase at every temperature of the equation.
+  double low = temperatureMin, high = temperatureMax, yLow = NAN, yHigh = NAN;
+  double TSat[2], ySat[2];
+  // CoolProp's free (p, T) flash of a mixture tests the phase's stability
+  // (10 to 25 ms a state), one with the phase imposed does not (0.1 ms): on
+  // a side of the dome the search imposes that side's phase.
+  const char* phase = nullptr;
+  ErrorTriple e;
+  for (int q = 0; q < 2 && !e.code; ++q) {
+    if (update(n.PQ, p, q, &e.code, e.text))
+      TSat[q] = routines.AbstractState_keyed_output(stateHandle, n.T, &e.code, e.text, kBuffer);
+    if (!e.code) ySat[q] = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+  }
+  if (!e.code) {
+    if (y < ySat[0]) {
+      high = TSat[0];
+      yHigh = ySat[0];
+      phase = "phase_liquid";
+    } else if (y > ySat[1]) {
+      low = TSat[1];
+      yLow = ySat[1];
+      phase = "phase_gas";
+    } else {
+      return false;
+    }
+  }
+  PropertyAtPressure at{this, param, p, y, phase};
+  auto residual = [](void* closure, double T) {
+    auto& a = *static_cast<PropertyAtPressure*>(closure);
+    return a.model->propertyAt(a.param, a.p, T, a.phase) - a.y;
+  };
+  const double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
+  const double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
+  if (!(rLow < 0 && rHigh > 0)) return false;
+  korvella::numerics::BrentState state = korvella::numerics::brentStartState(low, rLow, low, rLow, high, rHigh);
+  double root = low;
+  // The answer holds the host's value to the solver's digits, as the state
+  // of the free flash: a jump of CoolProp's states inside the bracket, or
+  // another phase than the imposed one, is no root.
+  const bool converged = korvella::numerics::brentIterate(state, residual, &at, 100, 1e-15, 0.0,
+                                                         korvella::numerics::BrentSignTest::Compare, &root);
+  at.phase = nullptr;
+  if (!converged || !(std::fabs(residual(&at, root)) <= 1e-9 * std::max(std::fabs(y), 1.0))) return false;
+  *T = root;
+  return true;
+}
+
 bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h,
                                           double* molar) {
   const Numbers& n = cpNumbers;
@@ -678,7 +756,23 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     }
     for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
-  if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
+  bool failed = firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text);
+  // CoolProp's (h, p) and (p, s) flashes of a mixture fail on some of its
+  // one-phase states, next to the bubble line and at high pressures (R410A
+  // at 5 MPa and 250 K: "HSU_P_flash for mixture did not converge"), which
+  // its (p, T) states reach: the state is that of the temperature at p that
+  // has the host's h or s.
+  double onePhaseT = 0;
+  if (failed && mixture && (pair == n.HmassP || pair == n.PSmass) &&
+      onePhaseTemperature(pair == n.HmassP ? n.Hmass : n.Smass, a, b, &onePhaseT)) {
+    pair = n.PT;
+    v1 = a;
+    v2 = onePhaseT;
+    firstFiveRead = false;
+    e = ErrorTriple();
+    failed = !update(pair, v1, v2, &e.code, e.text);
+  }
+  if (failed) {
     // CoolProp's cubic backends have no (p, h) and (p, s) flash: every such
     // state fails alike ("type not set"), which a host's solver, asking a new
     // state at every step, hears of once for the medium.

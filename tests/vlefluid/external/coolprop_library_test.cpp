@@ -1113,3 +1113,32 @@ TEST_F(CoolPropLibrary, AMixturesCompressedLiquidIsTheLiquidRoot) {
   }
   Korvella_VLEFluid_destroyExternalObject(o);
 }
+
+// CoolProp's (h, p) and (p, s) flashes of R410A fail on some of its
+// one-phase states ("HSU_P_flash for mixture did not converge"), after half
+// a second or more, next to the bubble line and above the critical
+// pressure, which its (p, T)
+// states reach: the bridge answers them as the state of the temperature at
+// p that has the host's h or s, CoolProp's liquid.
+TEST_F(CoolPropLibrary, AMixturesOnePhaseStateOfEnthalpyOrEntropyIsFound) {
+  const std::string fluid = "R410A.mix";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  // Below and above the critical pressure (each such state costs CoolProp's
+  // failing flash, a second: the search above it is seen by (p, h) only).
+  const double states[][3] = {{2.0488e6, 253.7, 1}, {8.15643e6, 283.7, 0}};
+  ASSERT_FALSE(std::isfinite(props("T", "P", 2.0488e6, "H", props("H", "P|liquid", 2.0488e6, "T", 253.7, fluid), fluid)))
+      << "the library flashes the state";
+  for (const auto& [p, T, entropy] : states) {
+    SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+    const double h = props("H", "P|liquid", p, "T", T, fluid), s = props("S", "P|liquid", p, "T", T, fluid);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-6);
+    expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P|liquid", p, "T", T, fluid),
+               "d(p, h)");
+    if (entropy) {
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-6);
+    }
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
