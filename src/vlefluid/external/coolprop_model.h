@@ -247,6 +247,9 @@ class CoolPropModel : public VLEFluidModel {
   // A (p, T) state that CoolProp refused for lying on the saturation line,
   // set as the phase of its side; false where it lies elsewhere.
   bool updateBesideSaturation(double p, double T);
+  // A mixture's (d, T) state that holds the density d; false with a message
+  // where CoolProp gives none.
+  bool mixtureStateOfDensity(double d, double T, long* code, char* message);
   // A mixture's (p, T) state that CoolProp names liquid, above the bubble
   // pressure the liquid root where CoolProp's flash answered another one;
   // false with a message where the state is lost.

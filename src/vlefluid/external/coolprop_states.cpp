@@ -102,7 +102,35 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
   }
   if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
   if (*code == 0 && pair == n.PT && mixture) mixtureLiquidRoot(value1, value2, code, message);
+  if (*code == 0 && pair == n.DmassT && mixture) mixtureStateOfDensity(value1, value2, code, message);
   return *code == 0;
+}
+
+// CoolProp's (d, T) flash of a mixture ends on a (p, T) flash of the
+// pressure it finds, which can land on the spurious root of the liquid
+// (R410A at 283.7 K and 1137.589272 kg/m3: a state of 548 kg/m3 and 12.5
+// MPa). With the phase imposed it keeps the density it was given.
+bool CoolPropModel::mixtureStateOfDensity(double d, double T, long* code, char* message) {
+  const Numbers& n = cpNumbers;
+  if (n.Dmass < 0) return true;
+  auto held = [&] {
+    ErrorTriple e;
+    const double dState = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
+    return !e.code && std::fabs(dState - d) <= 1e-9 * d;
+  };
+  if (held()) return true;
+  if (routines.AbstractState_specify_phase && routines.AbstractState_unspecify_phase) {
+    const bool gas = critical.status == CriticalPoint::found && d < critical.d;
+    ErrorTriple released;
+    routines.AbstractState_specify_phase(stateHandle, gas ? "phase_gas" : "phase_liquid", code, message, kBuffer);
+    if (*code == 0) routines.AbstractState_update(stateHandle, n.DmassT, d, T, code, message, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+    if (*code == 0 && !released.code && held()) return true;
+  }
+  *code = 1;
+  std::snprintf(message, kBuffer, "CoolProp's state of %s at d = %g kg/m3 and T = %g K has another density.",
+                fluidString.c_str(), d, T);
+  return false;
 }
 
 // CoolProp's (p, T) flash of a mixture answers some compressed liquids next
@@ -733,9 +761,10 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     v2 = knownQuality.molar;
   }
   // A table's (p, T) state is checked against the saturation line first, a
-  // mixture's liquid against its other root.
+  // mixture's liquid against its other root, a mixture's (d, T) state for
+  // its density.
   bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
-                       !((tabular || mixture) && pair == n.PT) &&
+                       !((tabular || mixture) && pair == n.PT) && !(mixture && pair == n.DmassT) &&
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
     handleOwner = nullptr;

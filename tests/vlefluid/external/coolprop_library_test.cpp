@@ -1142,3 +1142,25 @@ TEST_F(CoolPropLibrary, AMixturesOnePhaseStateOfEnthalpyOrEntropyIsFound) {
   }
   Korvella_VLEFluid_destroyExternalObject(o);
 }
+
+// CoolProp's (d, T) flash of R410A ends on a (p, T) flash of the pressure it
+// finds, which lands on a spurious root at some densities of the compressed
+// liquid (at 283.7 K, 1137.589272 kg/m3: a state of 548 kg/m3 and 12.5 MPa,
+// where the liquid at 2.894 MPa has that density). The state holds the
+// density it was given, as CoolProp's own with the liquid phase imposed.
+TEST_F(CoolPropLibrary, AMixturesStateOfADensityHoldsThatDensity) {
+  const std::string fluid = "R410A.mix";
+  const double T = 283.7;
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  for (const double d : {1137.589271, 1137.589272}) {
+    SCOPED_TRACE("d=" + std::to_string(d));
+    const double p = props("P", "D|liquid", d, "T", T, fluid);
+    EXPECT_NEAR(p, 2.894e6, 1e3) << "another liquid";
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-6 * p);
+    expectSame(Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(d, T, nullptr, o),
+               props("H", "D|liquid", d, "T", T, fluid), "h");
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
