@@ -147,7 +147,10 @@ bool CoolPropModel::mixtureLiquidRoot(double p, double T, long* code, char* mess
   const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
   const double dFree =
       e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
-  if (e.code || phase != kPhaseLiquid) return true;
+  // CoolProp also names some of these liquids two-phase (R410A at 2.89401
+  // MPa and 283.70000001 K: quality 0.75), which above the bubble pressure
+  // they are not.
+  if (e.code || (phase != kPhaseLiquid && phase != kPhaseTwoPhase)) return true;
   // The density of the liquid root at (p, T); NaN where there is none.
   auto liquid = [&]() -> double {
     ErrorTriple u, released;
@@ -160,13 +163,16 @@ bool CoolPropModel::mixtureLiquidRoot(double p, double T, long* code, char* mess
   };
   const double dLiquid = liquid();
   // The free flash found the liquid itself (to the solvers' digits).
-  if (std::fabs(dLiquid - dFree) <= 1e-6 * dFree) return true;
-  // Of two roots the denser is the state above the bubble pressure; below
-  // it the free flash's state stands.
+  if (phase == kPhaseLiquid && std::fabs(dLiquid - dFree) <= 1e-6 * dFree) return true;
+  // Of two roots the denser is the state above the bubble pressure, as is
+  // the liquid of a state named two-phase; below it the free flash's state
+  // stands.
   routines.AbstractState_update(stateHandle, n.QT, 0, T, &e.code, e.text, kBuffer);
   const double pBubble =
       e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
-  if (!e.code && p >= pBubble && dLiquid > dFree && std::isfinite(liquid())) return true;
+  if (!e.code && (phase == kPhaseTwoPhase ? p > pBubble : p >= pBubble && dLiquid > dFree) &&
+      std::isfinite(liquid()))
+    return true;
   routines.AbstractState_update(stateHandle, n.PT, p, T, code, message, kBuffer);
   return *code == 0;
 }

@@ -1089,7 +1089,8 @@ TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
 // CoolProp's (p, T) flash of R410A answers some compressed liquids next to
 // the bubble line with a root of half the liquid's density (at 2.0488 MPa
 // and 253.7 K: 494.8 kg/m3 and h = -8.25e6 J/kg, where the liquid at its
-// bubble point there has 1243 kg/m3), and names it liquid. Above the bubble
+// bubble point there has 1243 kg/m3), and names it liquid, or names the
+// liquid two-phase. Above the bubble
 // pressure the state is the liquid: denser than the bubble liquid, as
 // CoolProp's own flash with the liquid phase imposed gives it, and the
 // (d, T) state of it leads back to it.
@@ -1098,12 +1099,19 @@ TEST_F(CoolPropLibrary, AMixturesCompressedLiquidIsTheLiquidRoot) {
   RecordingContext context;
   void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
   ASSERT_NE(o, nullptr);
-  const double states[][2] = {{2.0488e6, 253.7}, {1478408.11, 257.0}, {2.89401e6, 293.7}, {3428581.46, 291.2}};
-  for (const auto& [p, T] : states) {
+  // The last one CoolProp names two-phase (its quality 0.75).
+  const double states[][3] = {{2.0488e6, 253.7, 0},   {1478408.11, 257.0, 0},       {2.89401e6, 293.7, 0},
+                              {3428581.46, 291.2, 0}, {2.89401e6, 283.70000001, 1}};
+  for (const auto& [p, T, namedTwoPhase] : states) {
     SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
     ASSERT_GT(p, props("P", "Q", 0, "T", T, fluid)) << "no compressed liquid";
     const double dBubble = props("D", "Q", 0, "T", T, fluid);
-    ASSERT_LT(props("D", "P", p, "T", T, fluid), dBubble) << "the library's flash answers the liquid here";
+    if (namedTwoPhase) {
+      ASSERT_EQ(props("Phase", "P", p, "T", T, fluid), 6) << "the library names the liquid";
+    } else {
+      ASSERT_LT(props("D", "P", p, "T", T, fluid), dBubble) << "the library's flash answers the liquid here";
+    }
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, o), 0);
     const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o);
     const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
     EXPECT_GT(d, dBubble);
