@@ -247,11 +247,25 @@ class CoolPropModel : public VLEFluidModel {
   // A (p, T) state that CoolProp refused for lying on the saturation line,
   // set as the phase of its side; false where it lies elsewhere.
   bool updateBesideSaturation(double p, double T);
+  // A mixture's (d, T) state that holds the density d; false with a message
+  // where CoolProp gives none.
+  bool mixtureStateOfDensity(double d, double T, long* code, char* message);
+  // A mixture's (p, T) state that CoolProp names liquid, above the bubble
+  // pressure the liquid root where CoolProp's flash answered another one;
+  // false with a message where the state is lost.
+  bool mixtureLiquidRoot(double p, double T, long* code, char* message);
   // A tabular backend's (p, T) update of a pure fluid: the table's own state
   // where it lies on the side of the saturation line that p is on, else the
   // state of the table's (p, h) flash at T on that side; false with a
   // message where neither is had.
   bool tabularUpdate(double p, double T, long* code, char* message);
+  // A mixture's one-phase temperature at p whose h or s (param) is y, found
+  // over CoolProp's (p, T) states; false where y lies between the bubble and
+  // the dew point's or no such temperature holds it.
+  bool onePhaseTemperature(long param, double p, double y, double* T);
+  // CoolProp's value param at (p, T), of the phase named as CoolProp names
+  // them when phase is given; NaN where it has none.
+  double propertyAt(long param, double p, double T, const char* phase);
   // The model's CoolProp state holds the cache's main state again.
   bool restoreState(VLEFluidMixtureCache* cache, const char* operation);
   void findCritical(CallbackFunctions* context, int id);

@@ -101,6 +101,79 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     }
   }
   if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
+  if (*code == 0 && pair == n.PT && mixture) mixtureLiquidRoot(value1, value2, code, message);
+  if (*code == 0 && pair == n.DmassT && mixture) mixtureStateOfDensity(value1, value2, code, message);
+  return *code == 0;
+}
+
+// CoolProp's (d, T) flash of a mixture ends on a (p, T) flash of the
+// pressure it finds, which can land on the spurious root of the liquid
+// (R410A at 283.7 K and 1137.589272 kg/m3: a state of 548 kg/m3 and 12.5
+// MPa). With the phase imposed it keeps the density it was given.
+bool CoolPropModel::mixtureStateOfDensity(double d, double T, long* code, char* message) {
+  const Numbers& n = cpNumbers;
+  if (n.Dmass < 0) return true;
+  auto held = [&] {
+    ErrorTriple e;
+    const double dState = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
+    return !e.code && std::fabs(dState - d) <= 1e-9 * d;
+  };
+  if (held()) return true;
+  if (routines.AbstractState_specify_phase && routines.AbstractState_unspecify_phase) {
+    const bool gas = critical.status == CriticalPoint::found && d < critical.d;
+    ErrorTriple released;
+    routines.AbstractState_specify_phase(stateHandle, gas ? "phase_gas" : "phase_liquid", code, message, kBuffer);
+    if (*code == 0) routines.AbstractState_update(stateHandle, n.DmassT, d, T, code, message, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+    if (*code == 0 && !released.code && held()) return true;
+  }
+  *code = 1;
+  std::snprintf(message, kBuffer, "CoolProp's state of %s at d = %g kg/m3 and T = %g K has another density.",
+                fluidString.c_str(), d, T);
+  return false;
+}
+
+// CoolProp's (p, T) flash of a mixture answers some compressed liquids next
+// to the bubble line with a root of half the liquid's density that it names
+// liquid (R410A at 2.0488 MPa and 253.7 K: 494.8 kg/m3 and h = -8.25e6 J/kg,
+// where its bubble liquid has 1243 kg/m3); with the liquid phase imposed it
+// finds the liquid.
+bool CoolPropModel::mixtureLiquidRoot(double p, double T, long* code, char* message) {
+  const Numbers& n = cpNumbers;
+  if (n.Dmass < 0 || n.QT < 0 || n.P < 0 || !routines.AbstractState_specify_phase ||
+      !routines.AbstractState_unspecify_phase)
+    return true;
+  ErrorTriple e;
+  const int phase = routines.AbstractState_phase(stateHandle, &e.code, e.text, kBuffer);
+  const double dFree =
+      e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &e.code, e.text, kBuffer);
+  // CoolProp also names some of these liquids two-phase (R410A at 2.89401
+  // MPa and 283.70000001 K: quality 0.75), which above the bubble pressure
+  // they are not.
+  if (e.code || (phase != kPhaseLiquid && phase != kPhaseTwoPhase)) return true;
+  // The density of the liquid root at (p, T); NaN where there is none.
+  auto liquid = [&]() -> double {
+    ErrorTriple u, released;
+    routines.AbstractState_specify_phase(stateHandle, "phase_liquid", &u.code, u.text, kBuffer);
+    if (!u.code) routines.AbstractState_update(stateHandle, n.PT, p, T, &u.code, u.text, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+    if (u.code || released.code) return NAN;
+    const double d = routines.AbstractState_keyed_output(stateHandle, n.Dmass, &u.code, u.text, kBuffer);
+    return u.code ? NAN : d;
+  };
+  const double dLiquid = liquid();
+  // The free flash found the liquid itself (to the solvers' digits).
+  if (phase == kPhaseLiquid && std::fabs(dLiquid - dFree) <= 1e-6 * dFree) return true;
+  // Of two roots the denser is the state above the bubble pressure, as is
+  // the liquid of a state named two-phase; below it the free flash's state
+  // stands.
+  routines.AbstractState_update(stateHandle, n.QT, 0, T, &e.code, e.text, kBuffer);
+  const double pBubble =
+      e.code ? NAN : routines.AbstractState_keyed_output(stateHandle, n.P, &e.code, e.text, kBuffer);
+  if (!e.code && (phase == kPhaseTwoPhase ? p > pBubble : p >= pBubble && dLiquid > dFree) &&
+      std::isfinite(liquid()))
+    return true;
+  routines.AbstractState_update(stateHandle, n.PT, p, T, code, message, kBuffer);
   return *code == 0;
 }
 
@@ -407,6 +480,84 @@ struct QualityAt {
 
 }  // namespace
 
+namespace {
+
+struct PropertyAtPressure {
+  CoolPropModel* model;
+  long param;
+  double p, y;
+  const char* phase;
+};
+
+}  // namespace
+
+double CoolPropModel::propertyAt(long param, double p, double T, const char* phase) {
+  ErrorTriple e, released;
+  if (!phase) {
+    update(cpNumbers.PT, p, T, &e.code, e.text);
+  } else {
+    handleOwner = nullptr;
+    routines.AbstractState_specify_phase(stateHandle, phase, &e.code, e.text, kBuffer);
+    if (!e.code) routines.AbstractState_update(stateHandle, cpNumbers.PT, p, T, &e.code, e.text, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+  }
+  const double v =
+      e.code || released.code ? NAN : routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+  return e.code ? NAN : v;
+}
+
+bool CoolPropModel::onePhaseTemperature(long param, double p, double y, double* T) {
+  const Numbers& n = cpNumbers;
+  if (n.PQ < 0 || n.T < 0 || param < 0 || !(temperatureMin > 0 && temperatureMax > temperatureMin)) return false;
+  // The bubble and the dew point at p end the liquid's and the vapour's
+  // temperatures; above the cricondenbar, where CoolProp has neither, the
+  // state is one phase at every temperature of the equation.
+  double low = temperatureMin, high = temperatureMax, yLow = NAN, yHigh = NAN;
+  double TSat[2], ySat[2];
+  // CoolProp's free (p, T) flash of a mixture tests the phase's stability
+  // (10 to 25 ms a state), one with the phase imposed does not (0.1 ms): on
+  // a side of the dome the search imposes that side's phase.
+  const char* phase = nullptr;
+  ErrorTriple e;
+  for (int q = 0; q < 2 && !e.code; ++q) {
+    if (update(n.PQ, p, q, &e.code, e.text))
+      TSat[q] = routines.AbstractState_keyed_output(stateHandle, n.T, &e.code, e.text, kBuffer);
+    if (!e.code) ySat[q] = routines.AbstractState_keyed_output(stateHandle, param, &e.code, e.text, kBuffer);
+  }
+  if (!e.code) {
+    if (y < ySat[0]) {
+      high = TSat[0];
+      yHigh = ySat[0];
+      phase = "phase_liquid";
+    } else if (y > ySat[1]) {
+      low = TSat[1];
+      yLow = ySat[1];
+      phase = "phase_gas";
+    } else {
+      return false;
+    }
+  }
+  PropertyAtPressure at{this, param, p, y, phase};
+  auto residual = [](void* closure, double T) {
+    auto& a = *static_cast<PropertyAtPressure*>(closure);
+    return a.model->propertyAt(a.param, a.p, T, a.phase) - a.y;
+  };
+  const double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
+  const double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
+  if (!(rLow < 0 && rHigh > 0)) return false;
+  korvella::numerics::BrentState state = korvella::numerics::brentStartState(low, rLow, low, rLow, high, rHigh);
+  double root = low;
+  // The answer holds the host's value to the solver's digits, as the state
+  // of the free flash: a jump of CoolProp's states inside the bracket, or
+  // another phase than the imposed one, is no root.
+  const bool converged = korvella::numerics::brentIterate(state, residual, &at, 100, 1e-15, 0.0,
+                                                         korvella::numerics::BrentSignTest::Compare, &root);
+  at.phase = nullptr;
+  if (!converged || !(std::fabs(residual(&at, root)) <= 1e-9 * std::max(std::fabs(y), 1.0))) return false;
+  *T = root;
+  return true;
+}
+
 bool CoolPropModel::enthalpyOfMassQuality(double p, double q, VLEFluidMixtureCache* cache, double* h,
                                           double* molar) {
   const Numbers& n = cpNumbers;
@@ -615,9 +766,11 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     v1 = a;
     v2 = knownQuality.molar;
   }
-  // A table's (p, T) state is checked against the saturation line first.
+  // A table's (p, T) state is checked against the saturation line first, a
+  // mixture's liquid against its other root, a mixture's (d, T) state for
+  // its density.
   bool firstFiveRead = routines.AbstractState_update_and_5_out && pair >= 0 && count == 5 &&
-                       !(tabular && !mixture && pair == n.PT) &&
+                       !((tabular || mixture) && pair == n.PT) && !(mixture && pair == n.DmassT) &&
                        std::all_of(first, first + 5, [](long k) { return k >= 0; });
   if (firstFiveRead) {
     handleOwner = nullptr;
@@ -638,7 +791,23 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     }
     for (int i = 0; i < 5 && firstFiveRead && !e.code; ++i) *targets[i] = out[i];
   }
-  if (firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text)) {
+  bool failed = firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text);
+  // CoolProp's (h, p) and (p, s) flashes of a mixture fail on some of its
+  // one-phase states, next to the bubble line and at high pressures (R410A
+  // at 5 MPa and 250 K: "HSU_P_flash for mixture did not converge"), which
+  // its (p, T) states reach: the state is that of the temperature at p that
+  // has the host's h or s.
+  double onePhaseT = 0;
+  if (failed && mixture && (pair == n.HmassP || pair == n.PSmass) &&
+      onePhaseTemperature(pair == n.HmassP ? n.Hmass : n.Smass, a, b, &onePhaseT)) {
+    pair = n.PT;
+    v1 = a;
+    v2 = onePhaseT;
+    firstFiveRead = false;
+    e = ErrorTriple();
+    failed = !update(pair, v1, v2, &e.code, e.text);
+  }
+  if (failed) {
     // CoolProp's cubic backends have no (p, h) and (p, s) flash: every such
     // state fails alike ("type not set"), which a host's solver, asking a new
     // state at every step, hears of once for the medium.

@@ -1085,3 +1085,90 @@ TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
 }
 
 }  // namespace
+
+// CoolProp's (p, T) flash of R410A answers some compressed liquids next to
+// the bubble line with a root of half the liquid's density (at 2.0488 MPa
+// and 253.7 K: 494.8 kg/m3 and h = -8.25e6 J/kg, where the liquid at its
+// bubble point there has 1243 kg/m3), and names it liquid, or names the
+// liquid two-phase. Above the bubble
+// pressure the state is the liquid: denser than the bubble liquid, as
+// CoolProp's own flash with the liquid phase imposed gives it, and the
+// (d, T) state of it leads back to it.
+TEST_F(CoolPropLibrary, AMixturesCompressedLiquidIsTheLiquidRoot) {
+  const std::string fluid = "R410A.mix";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  // The last one CoolProp names two-phase (its quality 0.75).
+  const double states[][3] = {{2.0488e6, 253.7, 0},   {1478408.11, 257.0, 0},       {2.89401e6, 293.7, 0},
+                              {3428581.46, 291.2, 0}, {2.89401e6, 283.70000001, 1}};
+  for (const auto& [p, T, namedTwoPhase] : states) {
+    SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+    ASSERT_GT(p, props("P", "Q", 0, "T", T, fluid)) << "no compressed liquid";
+    const double dBubble = props("D", "Q", 0, "T", T, fluid);
+    if (namedTwoPhase) {
+      ASSERT_EQ(props("Phase", "P", p, "T", T, fluid), 6) << "the library names the liquid";
+    } else {
+      ASSERT_LT(props("D", "P", p, "T", T, fluid), dBubble) << "the library's flash answers the liquid here";
+    }
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, o), 0);
+    const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o);
+    const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+    EXPECT_GT(d, dBubble);
+    expectSame(d, props("D", "P|liquid", p, "T", T, fluid), "d");
+    expectSame(h, props("H", "P|liquid", p, "T", T, fluid), "h");
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-6 * p);
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// CoolProp's (h, p) and (p, s) flashes of R410A fail on some of its
+// one-phase states ("HSU_P_flash for mixture did not converge"), after half
+// a second or more, next to the bubble line and above the critical
+// pressure, which its (p, T)
+// states reach: the bridge answers them as the state of the temperature at
+// p that has the host's h or s, CoolProp's liquid.
+TEST_F(CoolPropLibrary, AMixturesOnePhaseStateOfEnthalpyOrEntropyIsFound) {
+  const std::string fluid = "R410A.mix";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  // Below and above the critical pressure (each such state costs CoolProp's
+  // failing flash, a second: the search above it is seen by (p, h) only).
+  const double states[][3] = {{2.0488e6, 253.7, 1}, {8.15643e6, 283.7, 0}};
+  ASSERT_FALSE(std::isfinite(props("T", "P", 2.0488e6, "H", props("H", "P|liquid", 2.0488e6, "T", 253.7, fluid), fluid)))
+      << "the library flashes the state";
+  for (const auto& [p, T, entropy] : states) {
+    SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+    const double h = props("H", "P|liquid", p, "T", T, fluid), s = props("S", "P|liquid", p, "T", T, fluid);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-6);
+    expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P|liquid", p, "T", T, fluid),
+               "d(p, h)");
+    if (entropy) {
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-6);
+    }
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// CoolProp's (d, T) flash of R410A ends on a (p, T) flash of the pressure it
+// finds, which lands on a spurious root at some densities of the compressed
+// liquid (at 283.7 K, 1137.589272 kg/m3: a state of 548 kg/m3 and 12.5 MPa,
+// where the liquid at 2.894 MPa has that density). The state holds the
+// density it was given, as CoolProp's own with the liquid phase imposed.
+TEST_F(CoolPropLibrary, AMixturesStateOfADensityHoldsThatDensity) {
+  const std::string fluid = "R410A.mix";
+  const double T = 283.7;
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  for (const double d : {1137.589271, 1137.589272}) {
+    SCOPED_TRACE("d=" + std::to_string(d));
+    const double p = props("P", "D|liquid", d, "T", T, fluid);
+    EXPECT_NEAR(p, 2.894e6, 1e3) << "another liquid";
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_pressure_dTxi(d, T, nullptr, o), p, 1e-6 * p);
+    expectSame(Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(d, T, nullptr, o),
+               props("H", "D|liquid", d, "T", T, fluid), "h");
+  }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
