@@ -113,7 +113,7 @@ KORVELLA_API const char* Korvella_VLEFluid_getClosestMedium_dpT(double d, double
 /* Properties by medium name. The model of the name is looked up on every
  * call and computes on a state shared by all by-name callers; calls run one
  * at a time. nc > 1 selects the mixture, nc of 0 or 1 the single-component
- * form. A NULL medium name gives 0. */
+ * form. A NULL medium name gives -1, and 0 from isValid_nc. */
 KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, int nc);
 /* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEnthalpy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
