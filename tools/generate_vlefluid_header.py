@@ -346,7 +346,9 @@ KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, i
 
 /* Blocks: one state of the object, several outputs in the order of the
  * argument list. A refused object or input gives -1 in every scalar output;
- * composition arrays (nc-1 entries) then keep their contents. The der_ forms
+ * composition arrays (nc-1 entries) then keep their contents. Of the
+ * additionalProperties blocks only the phxi one writes drhodxi_ph (nc-1
+ * entries, kg/m3); the other pairs leave that array as it was. The der_ forms
  * give total time derivatives from the input rates dp and dh (dxi is not
  * read) and serve spline-table media only. */
 %(blocks)s
