@@ -16,6 +16,8 @@ import os
 import re
 import sys
 
+from korvella_tables import joined_text, read_rows
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROPERTIES = os.path.join(ROOT, "src", "vlefluid", "core", "vlefluid_properties.h")
 TABLE = os.path.join(ROOT, "src", "vlefluid", "interface", "vlefluid_function_table.h")
@@ -46,8 +48,34 @@ def rows(path, macro):
     return [[a.strip() for a in r.split(",")] for r in found]
 
 
+_QUANTITIES = {}
+
+
+def quantities():
+    """word -> what the word's functions return, with its SI unit."""
+    if not _QUANTITIES:
+        for word, what in read_rows(TABLE, "KORVELLA_VLE_QUANTITIES"):
+            _QUANTITIES[word] = joined_text(what)
+    return _QUANTITIES
+
+
+def quantity(word):
+    known = quantities()
+    if word not in known:
+        sys.exit("%s has no row in KORVELLA_VLE_QUANTITIES of %s" % (word, TABLE))
+    return known[word]
+
+
+def rate(word):
+    """The quantity of the time derivative of a word's value."""
+    what, unit = quantity(word).rsplit(", ", 1)
+    if "/" in unit or " " in unit:
+        unit = "(%s)" % unit
+    return "time derivative of the %s, %s/s" % (what, unit)
+
+
 def functions(object_family):
-    """(name, argument list) of every single-value function of a family."""
+    """(name, argument list, word) of every single-value function of a family."""
     prefix = "Korvella_VLEFluidObjectFunctions_" if object_family else "Korvella_VLEFluidFunctions_"
     tail = "void* object" if object_family else "const char* mediumName, int nc"
     out = []
@@ -60,7 +88,7 @@ def functions(object_family):
             n = ", int n" if idx == "1" else ""
             suffix = pair + ("n" if idx == "1" else "")
             out.append((prefix + word + "_" + suffix,
-                        "double %s, double %s, const double* xi%s, %s" % (a, b, n, tail)))
+                        "double %s, double %s, const double* xi%s, %s" % (a, b, n, tail), word))
     saturation = rows(PROPERTIES, "KORVELLA_VLE_SATURATION_PROPERTIES")
     for column, suffix in enumerate(["Txi", "pxi"]):
         for word, _stem, _side, _member, idx, *cols in saturation:
@@ -68,17 +96,17 @@ def functions(object_family):
                 continue
             n = ", int n" if idx == "1" else ""
             name = prefix + word + "_" + suffix + ("n" if idx == "1" else "")
-            out.append((name, "double %s, const double* xi%s, %s" % (ONE_INPUT[suffix], n, tail)))
+            out.append((name, "double %s, const double* xi%s, %s" % (ONE_INPUT[suffix], n, tail), word))
     if object_family:
         for word, _stem in rows(TABLE, "KORVELLA_VLE_LINE_PROPERTIES"):
-            out.append((prefix + word + "_Txi", "double T, const double* xi, " + tail))
+            out.append((prefix + word + "_Txi", "double T, const double* xi, " + tail, word))
     composition = [r[0] for r in rows(TABLE, "KORVELLA_VLE_MOLAR_MASS_PROPERTIES")]
     composition += [r[0] for r in rows(PROPERTIES, "KORVELLA_VLE_CRITICAL_PROPERTIES")]
     composition += [r[0] for r in rows(PROPERTIES, "KORVELLA_VLE_CRICONDEN_PROPERTIES")]
     for word in composition:
-        out.append((prefix + word + "_xi", "const double* xi, " + tail))
+        out.append((prefix + word + "_xi", "const double* xi, " + tail, word))
     for word, _getter in rows(TABLE, "KORVELLA_VLE_COMPONENT_PROPERTIES"):
-        out.append((prefix + word + "_n", "int n, " + tail))
+        out.append((prefix + word + "_n", "int n, " + tail, word))
     return out
 
 
@@ -154,33 +182,38 @@ def blocks():
 
 
 def cached():
-    """(result type, name, arguments) of the cached family."""
+    """The declarations of the cached family, each value with its quantity."""
     C = "Korvella_VLEFluid_Cached_"
-    out = [("double", C + "triplePressure_n", "int n, void* object"),
-           ("double", C + "tripleTemperature_n", "int n, void* object"),
-           ("double", C + "molarMass_xi", "const double* xi, void* object"),
-           ("void", C + "molarMass", "void* object, double* M"),
-           ("void", C + "phase_dTxi", "double d, double T, const double* xi, void* object, int* phase"),
-           ("void", C + "phase_phxi", "double p, double h, const double* xi, void* object, int* phase")]
+    out = [("double", C + "triplePressure_n", "int n, void* object", quantity("triplePressure")),
+           ("double", C + "tripleTemperature_n", "int n, void* object", quantity("tripleTemperature")),
+           ("double", C + "molarMass_xi", "const double* xi, void* object", quantity("averageMolarMass")),
+           ("void", C + "molarMass", "void* object, double* M", "*M: " + quantity("averageMolarMass")),
+           ("void", C + "phase_dTxi", "double d, double T, const double* xi, void* object, int* phase", None),
+           ("void", C + "phase_phxi", "double p, double h, const double* xi, void* object, int* phase", None)]
     for word, pair, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_STATE_VALUES"):
         a, b = PAIR_ARGS[pair]
         out.append(("double", C + word + "_" + pair,
-                    "double %s, double %s, const double* xi, void* object" % (a, b)))
+                    "double %s, double %s, const double* xi, void* object" % (a, b), quantity(word)))
     for word, pair, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_STATE_VALUES"):
         a, b = PAIR_ARGS[pair]
         out.append(("double", C + "der_" + word + "_" + pair,
                     "double %s, double %s, const double* xi, double der_%s, double der_%s, "
-                    "const double* der_xi, void* object" % (a, b, a, b)))
-    out.append(("void", C + "specificEnthalpy_pqxi", "double p, double q, const double* xi, void* object, double* h"))
-    out.append(("void", C + "specificEnthalpy_Tqxi", "double T, double q, const double* xi, void* object, double* h"))
+                    "const double* der_xi, void* object" % (a, b, a, b), rate(word)))
+    h = "*h: " + quantity("specificEnthalpy")
+    for v in ["p", "T"]:
+        out.append(("void", C + "specificEnthalpy_%sqxi" % v,
+                    "double %s, double q, const double* xi, void* object, double* h" % v, h))
     for word, suffix, _record, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_SATURATION_VALUES"):
         v = ONE_INPUT[suffix]
-        out.append(("double", C + word + "_" + suffix, "double %s, const double* xi, void* object" % v))
+        out.append(("double", C + word + "_" + suffix, "double %s, const double* xi, void* object" % v,
+                    quantity(word)))
     for word, suffix, _record, _field in rows(BLOCKS, "KORVELLA_VLE_CACHED_SATURATION_VALUES"):
         v = ONE_INPUT[suffix]
         out.append(("double", C + "der_" + word + "_" + suffix,
-                    "double %s, const double* xi, double der_%s, const double* der_xi, void* object" % (v, v)))
-    return "\n".join("KORVELLA_API %s %s(%s);" % item for item in out)
+                    "double %s, const double* xi, double der_%s, const double* der_xi, void* object" % (v, v),
+                    rate(word)))
+    return "\n".join(commented("KORVELLA_API %s %s(%s);" % (kind, name, args), what)
+                     for kind, name, args, what in out)
 
 
 EXTRAS = [
@@ -210,8 +243,14 @@ def void_declarations(items):
     return "\n".join("KORVELLA_API void %s(%s);" % (name, args) for name, args in items)
 
 
+def commented(declaration, what):
+    """A declaration after the comment that says what it returns."""
+    return declaration if what is None else "/* %s */\n%s" % (what, declaration)
+
+
 def declarations(items):
-    return "\n".join("KORVELLA_API double %s(%s);" % (name, args) for name, args in items)
+    return "\n".join(commented("KORVELLA_API double %s(%s);" % (name, args), quantity(word))
+                     for name, args, word in items)
 
 
 HEAD = """/* VLE fluid functions: external objects of VLE media, single properties by
@@ -296,7 +335,7 @@ KORVELLA_API const char* Korvella_VLEFluid_getClosestMedium_dpT(double d, double
 /* Properties by medium name. The model of the name is looked up on every
  * call and computes on a state shared by all by-name callers; calls run one
  * at a time. nc > 1 selects the mixture, nc of 0 or 1 the single-component
- * form. A NULL medium name gives 0. */
+ * form. A NULL medium name gives -1, and 0 from isValid_nc. */
 KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, int nc);
 %(by_name)s
 
@@ -307,7 +346,9 @@ KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, i
 
 /* Blocks: one state of the object, several outputs in the order of the
  * argument list. A refused object or input gives -1 in every scalar output;
- * composition arrays (nc-1 entries) then keep their contents. The der_ forms
+ * composition arrays (nc-1 entries) then keep their contents. Of the
+ * additionalProperties blocks only the phxi one writes drhodxi_ph (nc-1
+ * entries, kg/m3); the other pairs leave that array as it was. The der_ forms
  * give total time derivatives from the input rates dp and dh (dxi is not
  * read) and serve spline-table media only. */
 %(blocks)s

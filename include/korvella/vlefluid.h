@@ -113,388 +113,762 @@ KORVELLA_API const char* Korvella_VLEFluid_getClosestMedium_dpT(double d, double
 /* Properties by medium name. The model of the name is looked up on every
  * call and computes on a state shared by all by-name callers; calls run one
  * at a time. nc > 1 selects the mixture, nc of 0 or 1 the single-component
- * form. A NULL medium name gives 0. */
+ * form. A NULL medium name gives -1, and 0 from isValid_nc. */
 KORVELLA_API int Korvella_VLEFluidFunctions_isValid_nc(const char* mediumName, int nc);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEnthalpy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_pressure_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEntropy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_moleFraction_dTxin(double d, double T, const double* xi, int n, const char* mediumName, int nc);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_steamMassFraction_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsobaricHeatCapacity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsochoricHeatCapacity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_isobaricThermalExpansionCoefficient_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_isothermalCompressibility_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidFunctions_speedOfSound_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_dTxin(double d, double T, const double* xi, int n, const char* mediumName, int nc);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_heatCapacityRatio_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_prandtlNumber_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_thermalConductivity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidFunctions_dynamicViscosity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidFunctions_surfaceTension_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidDensity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourDensity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEnthalpy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEnthalpy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* pressure of the liquid phase in equilibrium, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidPressure_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* pressure of the vapour phase in equilibrium, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourPressure_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEntropy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEntropy_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidMassFraction_dTxin(double d, double T, const double* xi, int n, const char* mediumName, int nc);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourMassFraction_dTxin(double d, double T, const double* xi, int n, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificHeatCapacity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificHeatCapacity_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsobaricThermalExpansionCoefficient_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsobaricThermalExpansionCoefficient_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsothermalCompressibility_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsothermalCompressibility_dTxi(double d, double T, const double* xi, const char* mediumName, int nc);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_density_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEntropy_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_temperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_moleFraction_phxin(double p, double h, const double* xi, int n, const char* mediumName, int nc);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_steamMassFraction_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsobaricHeatCapacity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsochoricHeatCapacity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_isobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_isothermalCompressibility_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidFunctions_speedOfSound_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_phxin(double p, double h, const double* xi, int n, const char* mediumName, int nc);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_heatCapacityRatio_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_prandtlNumber_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_thermalConductivity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidFunctions_dynamicViscosity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidFunctions_surfaceTension_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidDensity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourDensity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEnthalpy_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEnthalpy_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEntropy_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEntropy_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* temperature of the liquid phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* temperature of the vapour phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourTemperature_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidMassFraction_phxin(double p, double h, const double* xi, int n, const char* mediumName, int nc);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourMassFraction_phxin(double p, double h, const double* xi, int n, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificHeatCapacity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificHeatCapacity_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsothermalCompressibility_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsothermalCompressibility_phxi(double p, double h, const double* xi, const char* mediumName, int nc);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_density_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEnthalpy_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_temperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_moleFraction_psxin(double p, double s, const double* xi, int n, const char* mediumName, int nc);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_steamMassFraction_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsobaricHeatCapacity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsochoricHeatCapacity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_isobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_isothermalCompressibility_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidFunctions_speedOfSound_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_psxin(double p, double s, const double* xi, int n, const char* mediumName, int nc);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_heatCapacityRatio_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_prandtlNumber_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_thermalConductivity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidFunctions_dynamicViscosity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidFunctions_surfaceTension_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidDensity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourDensity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEnthalpy_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEnthalpy_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEntropy_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEntropy_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* temperature of the liquid phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* temperature of the vapour phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourTemperature_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidMassFraction_psxin(double p, double s, const double* xi, int n, const char* mediumName, int nc);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourMassFraction_psxin(double p, double s, const double* xi, int n, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificHeatCapacity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificHeatCapacity_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsothermalCompressibility_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsothermalCompressibility_psxi(double p, double s, const double* xi, const char* mediumName, int nc);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_density_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEnthalpy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificEntropy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_moleFraction_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_steamMassFraction_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsobaricHeatCapacity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_specificIsochoricHeatCapacity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_isobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_isothermalCompressibility_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidFunctions_speedOfSound_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_heatCapacityRatio_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_prandtlNumber_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_thermalConductivity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidFunctions_dynamicViscosity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidFunctions_surfaceTension_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidDensity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourDensity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEnthalpy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEnthalpy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificEntropy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificEntropy_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* temperature of the liquid phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* temperature of the vapour phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourTemperature_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidMassFraction_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourMassFraction_pTxin(double p, double T, const double* xi, int n, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidSpecificHeatCapacity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourSpecificHeatCapacity_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_liquidIsothermalCompressibility_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_vapourIsothermalCompressibility_pTxi(double p, double T, const double* xi, const char* mediumName, int nc);
+/* density of the saturated vapour at the dew point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewDensity_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* density of the saturated liquid at the bubble point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleDensity_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the saturated vapour at the dew point, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewSpecificEnthalpy_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the saturated liquid at the bubble point, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* dew pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewPressure_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* bubble pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubblePressure_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewSpecificEntropy_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleSpecificEntropy_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* mass fraction n of the liquid formed at the dew point, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewLiquidMassFraction_Txin(double T, const double* xi, int n, const char* mediumName, int nc);
+/* mass fraction n of the vapour formed at the bubble point, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleVapourMassFraction_Txin(double T, const double* xi, int n, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewSpecificIsobaricHeatCapacity_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleSpecificIsobaricHeatCapacity_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the saturated vapour at the dew point, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewIsobaricThermalExpansionCoefficient_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the saturated liquid at the bubble point, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleIsobaricThermalExpansionCoefficient_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the saturated vapour at the dew point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewIsothermalCompressibility_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the saturated liquid at the bubble point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleIsothermalCompressibility_Txi(double T, const double* xi, const char* mediumName, int nc);
+/* density of the saturated vapour at the dew point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewDensity_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* density of the saturated liquid at the bubble point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleDensity_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the saturated vapour at the dew point, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewSpecificEnthalpy_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* specific enthalpy of the saturated liquid at the bubble point, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewSpecificEntropy_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* specific entropy of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleSpecificEntropy_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* dew temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewTemperature_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* bubble temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleTemperature_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* mass fraction n of the liquid formed at the dew point, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewLiquidMassFraction_pxin(double p, const double* xi, int n, const char* mediumName, int nc);
+/* mass fraction n of the vapour formed at the bubble point, 1 */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleVapourMassFraction_pxin(double p, const double* xi, int n, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewSpecificIsobaricHeatCapacity_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleSpecificIsobaricHeatCapacity_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the saturated vapour at the dew point, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewIsobaricThermalExpansionCoefficient_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient of the saturated liquid at the bubble point, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleIsobaricThermalExpansionCoefficient_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the saturated vapour at the dew point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_dewIsothermalCompressibility_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility of the saturated liquid at the bubble point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_bubbleIsothermalCompressibility_pxi(double p, const double* xi, const char* mediumName, int nc);
+/* average molar mass, kg/mol */
 KORVELLA_API double Korvella_VLEFluidFunctions_averageMolarMass_xi(const double* xi, const char* mediumName, int nc);
+/* critical density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalDensity_xi(const double* xi, const char* mediumName, int nc);
+/* specific enthalpy at the critical point, J/kg */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalSpecificEnthalpy_xi(const double* xi, const char* mediumName, int nc);
+/* critical pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalPressure_xi(const double* xi, const char* mediumName, int nc);
+/* specific entropy at the critical point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalSpecificEntropy_xi(const double* xi, const char* mediumName, int nc);
+/* critical temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalTemperature_xi(const double* xi, const char* mediumName, int nc);
+/* specific isobaric heat capacity at the critical point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalSpecificIsobaricHeatCapacity_xi(const double* xi, const char* mediumName, int nc);
+/* isobaric thermal expansion coefficient at the critical point, 1/K */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalIsobaricThermalExpansionCoefficient_xi(const double* xi, const char* mediumName, int nc);
+/* isothermal compressibility at the critical point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalIsothermalCompressibility_xi(const double* xi, const char* mediumName, int nc);
+/* thermal conductivity at the critical point, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalThermalConductivity_xi(const double* xi, const char* mediumName, int nc);
+/* dynamic viscosity at the critical point, Pa s */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalDynamicViscosity_xi(const double* xi, const char* mediumName, int nc);
+/* surface tension at the critical temperature, N/m */
 KORVELLA_API double Korvella_VLEFluidFunctions_criticalSurfaceTension_xi(const double* xi, const char* mediumName, int nc);
+/* cricondenbar temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_cricondenbarTemperature_xi(const double* xi, const char* mediumName, int nc);
+/* cricondentherm temperature, K */
 KORVELLA_API double Korvella_VLEFluidFunctions_cricondenthermTemperature_xi(const double* xi, const char* mediumName, int nc);
+/* cricondenbar pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_cricondenbarPressure_xi(const double* xi, const char* mediumName, int nc);
+/* cricondentherm pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidFunctions_cricondenthermPressure_xi(const double* xi, const char* mediumName, int nc);
+/* molar mass of component n, kg/mol */
 KORVELLA_API double Korvella_VLEFluidFunctions_molarMass_n(int n, const char* mediumName, int nc);
 
 /* Properties on an external object. The object remembers its last state, so
  * several properties of one state are computed once. One object must not be
  * used by two threads at a time. */
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificEnthalpy_dTxi(double d, double T, const double* xi, void* object);
+/* pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_pressure_dTxi(double d, double T, const double* xi, void* object);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificEntropy_dTxi(double d, double T, const double* xi, void* object);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_moleFraction_dTxin(double d, double T, const double* xi, int n, void* object);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_steamMassFraction_dTxi(double d, double T, const double* xi, void* object);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_dTxi(double d, double T, const double* xi, void* object);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_dTxi(double d, double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_dTxi(double d, double T, const double* xi, void* object);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isothermalCompressibility_dTxi(double d, double T, const double* xi, void* object);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_speedOfSound_dTxi(double d, double T, const double* xi, void* object);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_dTxi(double d, double T, const double* xi, void* object);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_dTxi(double d, double T, const double* xi, void* object);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_dTxin(double d, double T, const double* xi, int n, void* object);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_heatCapacityRatio_dTxi(double d, double T, const double* xi, void* object);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_prandtlNumber_dTxi(double d, double T, const double* xi, void* object);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_thermalConductivity_dTxi(double d, double T, const double* xi, void* object);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dynamicViscosity_dTxi(double d, double T, const double* xi, void* object);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_surfaceTension_dTxi(double d, double T, const double* xi, void* object);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidDensity_dTxi(double d, double T, const double* xi, void* object);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourDensity_dTxi(double d, double T, const double* xi, void* object);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEnthalpy_dTxi(double d, double T, const double* xi, void* object);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEnthalpy_dTxi(double d, double T, const double* xi, void* object);
+/* pressure of the liquid phase in equilibrium, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidPressure_dTxi(double d, double T, const double* xi, void* object);
+/* pressure of the vapour phase in equilibrium, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourPressure_dTxi(double d, double T, const double* xi, void* object);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEntropy_dTxi(double d, double T, const double* xi, void* object);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEntropy_dTxi(double d, double T, const double* xi, void* object);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidMassFraction_dTxin(double d, double T, const double* xi, int n, void* object);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourMassFraction_dTxin(double d, double T, const double* xi, int n, void* object);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_dTxi(double d, double T, const double* xi, void* object);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificHeatCapacity_dTxi(double d, double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsobaricThermalExpansionCoefficient_dTxi(double d, double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsobaricThermalExpansionCoefficient_dTxi(double d, double T, const double* xi, void* object);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_dTxi(double d, double T, const double* xi, void* object);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsothermalCompressibility_dTxi(double d, double T, const double* xi, void* object);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_density_phxi(double p, double h, const double* xi, void* object);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(double p, double h, const double* xi, void* object);
+/* temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_temperature_phxi(double p, double h, const double* xi, void* object);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_moleFraction_phxin(double p, double h, const double* xi, int n, void* object);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(double p, double h, const double* xi, void* object);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_phxi(double p, double h, const double* xi, void* object);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_phxi(double p, double h, const double* xi, void* object);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, void* object);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isothermalCompressibility_phxi(double p, double h, const double* xi, void* object);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_speedOfSound_phxi(double p, double h, const double* xi, void* object);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_phxi(double p, double h, const double* xi, void* object);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi(double p, double h, const double* xi, void* object);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_phxin(double p, double h, const double* xi, int n, void* object);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_heatCapacityRatio_phxi(double p, double h, const double* xi, void* object);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_prandtlNumber_phxi(double p, double h, const double* xi, void* object);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_thermalConductivity_phxi(double p, double h, const double* xi, void* object);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dynamicViscosity_phxi(double p, double h, const double* xi, void* object);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_surfaceTension_phxi(double p, double h, const double* xi, void* object);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidDensity_phxi(double p, double h, const double* xi, void* object);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourDensity_phxi(double p, double h, const double* xi, void* object);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEnthalpy_phxi(double p, double h, const double* xi, void* object);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEnthalpy_phxi(double p, double h, const double* xi, void* object);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEntropy_phxi(double p, double h, const double* xi, void* object);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEntropy_phxi(double p, double h, const double* xi, void* object);
+/* temperature of the liquid phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidTemperature_phxi(double p, double h, const double* xi, void* object);
+/* temperature of the vapour phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourTemperature_phxi(double p, double h, const double* xi, void* object);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidMassFraction_phxin(double p, double h, const double* xi, int n, void* object);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourMassFraction_phxin(double p, double h, const double* xi, int n, void* object);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_phxi(double p, double h, const double* xi, void* object);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificHeatCapacity_phxi(double p, double h, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsobaricThermalExpansionCoefficient_phxi(double p, double h, const double* xi, void* object);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_phxi(double p, double h, const double* xi, void* object);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsothermalCompressibility_phxi(double p, double h, const double* xi, void* object);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_density_psxi(double p, double s, const double* xi, void* object);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi(double p, double s, const double* xi, void* object);
+/* temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_temperature_psxi(double p, double s, const double* xi, void* object);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_moleFraction_psxin(double p, double s, const double* xi, int n, void* object);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(double p, double s, const double* xi, void* object);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_psxi(double p, double s, const double* xi, void* object);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_psxi(double p, double s, const double* xi, void* object);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, void* object);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isothermalCompressibility_psxi(double p, double s, const double* xi, void* object);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_speedOfSound_psxi(double p, double s, const double* xi, void* object);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_psxi(double p, double s, const double* xi, void* object);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_psxi(double p, double s, const double* xi, void* object);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_psxin(double p, double s, const double* xi, int n, void* object);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_heatCapacityRatio_psxi(double p, double s, const double* xi, void* object);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_prandtlNumber_psxi(double p, double s, const double* xi, void* object);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_thermalConductivity_psxi(double p, double s, const double* xi, void* object);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dynamicViscosity_psxi(double p, double s, const double* xi, void* object);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_surfaceTension_psxi(double p, double s, const double* xi, void* object);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidDensity_psxi(double p, double s, const double* xi, void* object);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourDensity_psxi(double p, double s, const double* xi, void* object);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEnthalpy_psxi(double p, double s, const double* xi, void* object);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEnthalpy_psxi(double p, double s, const double* xi, void* object);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEntropy_psxi(double p, double s, const double* xi, void* object);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEntropy_psxi(double p, double s, const double* xi, void* object);
+/* temperature of the liquid phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidTemperature_psxi(double p, double s, const double* xi, void* object);
+/* temperature of the vapour phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourTemperature_psxi(double p, double s, const double* xi, void* object);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidMassFraction_psxin(double p, double s, const double* xi, int n, void* object);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourMassFraction_psxin(double p, double s, const double* xi, int n, void* object);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_psxi(double p, double s, const double* xi, void* object);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificHeatCapacity_psxi(double p, double s, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsobaricThermalExpansionCoefficient_psxi(double p, double s, const double* xi, void* object);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_psxi(double p, double s, const double* xi, void* object);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsothermalCompressibility_psxi(double p, double s, const double* xi, void* object);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_density_pTxi(double p, double T, const double* xi, void* object);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(double p, double T, const double* xi, void* object);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificEntropy_pTxi(double p, double T, const double* xi, void* object);
+/* mole fraction of component n, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_moleFraction_pTxin(double p, double T, const double* xi, int n, void* object);
+/* vapour quality, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(double p, double T, const double* xi, void* object);
+/* specific isobaric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(double p, double T, const double* xi, void* object);
+/* specific isochoric heat capacity, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_pTxi(double p, double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, void* object);
+/* isothermal compressibility, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_isothermalCompressibility_pTxi(double p, double T, const double* xi, void* object);
+/* speed of sound, m/s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_speedOfSound_pTxi(double p, double T, const double* xi, void* object);
+/* density derivative by specific enthalpy at constant p and xi, kg2/(m3 J) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTspecificEnthalpy_pTxi(double p, double T, const double* xi, void* object);
+/* density derivative by pressure at constant h and xi, s2/m2 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_pTxi(double p, double T, const double* xi, void* object);
+/* density derivative by mass fraction n at constant p and h, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(double p, double T, const double* xi, int n, void* object);
+/* heat capacity ratio cp/cv, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi(double p, double T, const double* xi, void* object);
+/* Prandtl number, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_prandtlNumber_pTxi(double p, double T, const double* xi, void* object);
+/* thermal conductivity, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_thermalConductivity_pTxi(double p, double T, const double* xi, void* object);
+/* dynamic viscosity, Pa s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dynamicViscosity_pTxi(double p, double T, const double* xi, void* object);
+/* surface tension, N/m */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi(double p, double T, const double* xi, void* object);
+/* density of the liquid phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidDensity_pTxi(double p, double T, const double* xi, void* object);
+/* density of the vapour phase in equilibrium, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourDensity_pTxi(double p, double T, const double* xi, void* object);
+/* specific enthalpy of the liquid phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEnthalpy_pTxi(double p, double T, const double* xi, void* object);
+/* specific enthalpy of the vapour phase in equilibrium, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEnthalpy_pTxi(double p, double T, const double* xi, void* object);
+/* specific entropy of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificEntropy_pTxi(double p, double T, const double* xi, void* object);
+/* specific entropy of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificEntropy_pTxi(double p, double T, const double* xi, void* object);
+/* temperature of the liquid phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidTemperature_pTxi(double p, double T, const double* xi, void* object);
+/* temperature of the vapour phase in equilibrium, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourTemperature_pTxi(double p, double T, const double* xi, void* object);
+/* mass fraction n of the liquid phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin(double p, double T, const double* xi, int n, void* object);
+/* mass fraction n of the vapour phase in equilibrium, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourMassFraction_pTxin(double p, double T, const double* xi, int n, void* object);
+/* specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_pTxi(double p, double T, const double* xi, void* object);
+/* specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourSpecificHeatCapacity_pTxi(double p, double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsobaricThermalExpansionCoefficient_pTxi(double p, double T, const double* xi, void* object);
+/* isothermal compressibility of the liquid phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_pTxi(double p, double T, const double* xi, void* object);
+/* isothermal compressibility of the vapour phase in equilibrium, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_vapourIsothermalCompressibility_pTxi(double p, double T, const double* xi, void* object);
+/* density of the saturated vapour at the dew point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewDensity_Txi(double T, const double* xi, void* object);
+/* density of the saturated liquid at the bubble point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleDensity_Txi(double T, const double* xi, void* object);
+/* specific enthalpy of the saturated vapour at the dew point, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_Txi(double T, const double* xi, void* object);
+/* specific enthalpy of the saturated liquid at the bubble point, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_Txi(double T, const double* xi, void* object);
+/* dew pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewPressure_Txi(double T, const double* xi, void* object);
+/* bubble pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(double T, const double* xi, void* object);
+/* specific entropy of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_Txi(double T, const double* xi, void* object);
+/* specific entropy of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi(double T, const double* xi, void* object);
+/* mass fraction n of the liquid formed at the dew point, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_Txin(double T, const double* xi, int n, void* object);
+/* mass fraction n of the vapour formed at the bubble point, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_Txin(double T, const double* xi, int n, void* object);
+/* specific isobaric heat capacity of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewSpecificIsobaricHeatCapacity_Txi(double T, const double* xi, void* object);
+/* specific isobaric heat capacity of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleSpecificIsobaricHeatCapacity_Txi(double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the saturated vapour at the dew point, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewIsobaricThermalExpansionCoefficient_Txi(double T, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the saturated liquid at the bubble point, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleIsobaricThermalExpansionCoefficient_Txi(double T, const double* xi, void* object);
+/* isothermal compressibility of the saturated vapour at the dew point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewIsothermalCompressibility_Txi(double T, const double* xi, void* object);
+/* isothermal compressibility of the saturated liquid at the bubble point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleIsothermalCompressibility_Txi(double T, const double* xi, void* object);
+/* density of the saturated vapour at the dew point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewDensity_pxi(double p, const double* xi, void* object);
+/* density of the saturated liquid at the bubble point, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(double p, const double* xi, void* object);
+/* specific enthalpy of the saturated vapour at the dew point, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(double p, const double* xi, void* object);
+/* specific enthalpy of the saturated liquid at the bubble point, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(double p, const double* xi, void* object);
+/* specific entropy of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewSpecificEntropy_pxi(double p, const double* xi, void* object);
+/* specific entropy of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_pxi(double p, const double* xi, void* object);
+/* dew temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(double p, const double* xi, void* object);
+/* bubble temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(double p, const double* xi, void* object);
+/* mass fraction n of the liquid formed at the dew point, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewLiquidMassFraction_pxin(double p, const double* xi, int n, void* object);
+/* mass fraction n of the vapour formed at the bubble point, 1 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleVapourMassFraction_pxin(double p, const double* xi, int n, void* object);
+/* specific isobaric heat capacity of the saturated vapour at the dew point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewSpecificIsobaricHeatCapacity_pxi(double p, const double* xi, void* object);
+/* specific isobaric heat capacity of the saturated liquid at the bubble point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleSpecificIsobaricHeatCapacity_pxi(double p, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the saturated vapour at the dew point, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewIsobaricThermalExpansionCoefficient_pxi(double p, const double* xi, void* object);
+/* isobaric thermal expansion coefficient of the saturated liquid at the bubble point, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleIsobaricThermalExpansionCoefficient_pxi(double p, const double* xi, void* object);
+/* isothermal compressibility of the saturated vapour at the dew point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_dewIsothermalCompressibility_pxi(double p, const double* xi, void* object);
+/* isothermal compressibility of the saturated liquid at the bubble point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_bubbleIsothermalCompressibility_pxi(double p, const double* xi, void* object);
+/* melting pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_meltingPressure_Txi(double T, const double* xi, void* object);
+/* sublimation pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_sublimationPressure_Txi(double T, const double* xi, void* object);
+/* average molar mass, kg/mol */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_averageMolarMass_xi(const double* xi, void* object);
+/* critical density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalDensity_xi(const double* xi, void* object);
+/* specific enthalpy at the critical point, J/kg */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalSpecificEnthalpy_xi(const double* xi, void* object);
+/* critical pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalPressure_xi(const double* xi, void* object);
+/* specific entropy at the critical point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalSpecificEntropy_xi(const double* xi, void* object);
+/* critical temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(const double* xi, void* object);
+/* specific isobaric heat capacity at the critical point, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalSpecificIsobaricHeatCapacity_xi(const double* xi, void* object);
+/* isobaric thermal expansion coefficient at the critical point, 1/K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalIsobaricThermalExpansionCoefficient_xi(const double* xi, void* object);
+/* isothermal compressibility at the critical point, 1/Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalIsothermalCompressibility_xi(const double* xi, void* object);
+/* thermal conductivity at the critical point, W/(m K) */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalThermalConductivity_xi(const double* xi, void* object);
+/* dynamic viscosity at the critical point, Pa s */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalDynamicViscosity_xi(const double* xi, void* object);
+/* surface tension at the critical temperature, N/m */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_criticalSurfaceTension_xi(const double* xi, void* object);
+/* cricondenbar temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_cricondenbarTemperature_xi(const double* xi, void* object);
+/* cricondentherm temperature, K */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_cricondenthermTemperature_xi(const double* xi, void* object);
+/* cricondenbar pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_cricondenbarPressure_xi(const double* xi, void* object);
+/* cricondentherm pressure, Pa */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_cricondenthermPressure_xi(const double* xi, void* object);
+/* molar mass of component n, kg/mol */
 KORVELLA_API double Korvella_VLEFluidObjectFunctions_molarMass_n(int n, void* object);
 
 /* Blocks: one state of the object, several outputs in the order of the
  * argument list. A refused object or input gives -1 in every scalar output;
- * composition arrays (nc-1 entries) then keep their contents. The der_ forms
+ * composition arrays (nc-1 entries) then keep their contents. Of the
+ * additionalProperties blocks only the phxi one writes drhodxi_ph (nc-1
+ * entries, kg/m3); the other pairs leave that array as it was. The der_ forms
  * give total time derivatives from the input rates dp and dh (dxi is not
  * read) and serve spline-table media only. */
 KORVELLA_API void Korvella_VLEFluid_cricondenbar_xi(const double* xi, void* object, double* d, double* h, double* p, double* s, double* T);
@@ -545,45 +919,83 @@ KORVELLA_API void Korvella_VLEFluid_der_VLETransportProperties_phxi(double p, do
  * is not read); those of dew and bubble values serve spline-table media
  * only. The phase is 0 on the liquid side, 1 in the two-phase range, 2 on
  * the vapour side, -1 when it cannot be computed. */
+/* triple-point pressure of component n, Pa */
 KORVELLA_API double Korvella_VLEFluid_Cached_triplePressure_n(int n, void* object);
+/* triple-point temperature of component n, K */
 KORVELLA_API double Korvella_VLEFluid_Cached_tripleTemperature_n(int n, void* object);
+/* average molar mass, kg/mol */
 KORVELLA_API double Korvella_VLEFluid_Cached_molarMass_xi(const double* xi, void* object);
+/* *M: average molar mass, kg/mol */
 KORVELLA_API void Korvella_VLEFluid_Cached_molarMass(void* object, double* M);
 KORVELLA_API void Korvella_VLEFluid_Cached_phase_dTxi(double d, double T, const double* xi, void* object, int* phase);
 KORVELLA_API void Korvella_VLEFluid_Cached_phase_phxi(double p, double h, const double* xi, void* object, int* phase);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluid_Cached_specificEnthalpy_pTxi(double p, double T, const double* xi, void* object);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluid_Cached_density_pTxi(double p, double T, const double* xi, void* object);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluid_Cached_specificEntropy_pTxi(double p, double T, const double* xi, void* object);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluid_Cached_density_phxi(double p, double h, const double* xi, void* object);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluid_Cached_specificEntropy_phxi(double p, double h, const double* xi, void* object);
+/* temperature, K */
 KORVELLA_API double Korvella_VLEFluid_Cached_temperature_phxi(double p, double h, const double* xi, void* object);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluid_Cached_specificEnthalpy_psxi(double p, double s, const double* xi, void* object);
+/* density, kg/m3 */
 KORVELLA_API double Korvella_VLEFluid_Cached_density_psxi(double p, double s, const double* xi, void* object);
+/* temperature, K */
 KORVELLA_API double Korvella_VLEFluid_Cached_temperature_psxi(double p, double s, const double* xi, void* object);
+/* pressure, Pa */
 KORVELLA_API double Korvella_VLEFluid_Cached_pressure_dTxi(double d, double T, const double* xi, void* object);
+/* specific enthalpy, J/kg */
 KORVELLA_API double Korvella_VLEFluid_Cached_specificEnthalpy_dTxi(double d, double T, const double* xi, void* object);
+/* specific entropy, J/(kg K) */
 KORVELLA_API double Korvella_VLEFluid_Cached_specificEntropy_dTxi(double d, double T, const double* xi, void* object);
+/* time derivative of the specific enthalpy, (J/kg)/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEnthalpy_pTxi(double p, double T, const double* xi, double der_p, double der_T, const double* der_xi, void* object);
+/* time derivative of the density, (kg/m3)/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_density_pTxi(double p, double T, const double* xi, double der_p, double der_T, const double* der_xi, void* object);
+/* time derivative of the specific entropy, (J/(kg K))/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEntropy_pTxi(double p, double T, const double* xi, double der_p, double der_T, const double* der_xi, void* object);
+/* time derivative of the density, (kg/m3)/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_density_phxi(double p, double h, const double* xi, double der_p, double der_h, const double* der_xi, void* object);
+/* time derivative of the specific entropy, (J/(kg K))/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEntropy_phxi(double p, double h, const double* xi, double der_p, double der_h, const double* der_xi, void* object);
+/* time derivative of the temperature, K/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_temperature_phxi(double p, double h, const double* xi, double der_p, double der_h, const double* der_xi, void* object);
+/* time derivative of the specific enthalpy, (J/kg)/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEnthalpy_psxi(double p, double s, const double* xi, double der_p, double der_s, const double* der_xi, void* object);
+/* time derivative of the density, (kg/m3)/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_density_psxi(double p, double s, const double* xi, double der_p, double der_s, const double* der_xi, void* object);
+/* time derivative of the temperature, K/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_temperature_psxi(double p, double s, const double* xi, double der_p, double der_s, const double* der_xi, void* object);
+/* time derivative of the pressure, Pa/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_pressure_dTxi(double d, double T, const double* xi, double der_d, double der_T, const double* der_xi, void* object);
+/* time derivative of the specific enthalpy, (J/kg)/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEnthalpy_dTxi(double d, double T, const double* xi, double der_d, double der_T, const double* der_xi, void* object);
+/* time derivative of the specific entropy, (J/(kg K))/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_specificEntropy_dTxi(double d, double T, const double* xi, double der_d, double der_T, const double* der_xi, void* object);
+/* *h: specific enthalpy, J/kg */
 KORVELLA_API void Korvella_VLEFluid_Cached_specificEnthalpy_pqxi(double p, double q, const double* xi, void* object, double* h);
+/* *h: specific enthalpy, J/kg */
 KORVELLA_API void Korvella_VLEFluid_Cached_specificEnthalpy_Tqxi(double T, double q, const double* xi, void* object, double* h);
+/* dew temperature, K */
 KORVELLA_API double Korvella_VLEFluid_Cached_dewTemperature_pxi(double p, const double* xi, void* object);
+/* bubble temperature, K */
 KORVELLA_API double Korvella_VLEFluid_Cached_bubbleTemperature_pxi(double p, const double* xi, void* object);
+/* dew pressure, Pa */
 KORVELLA_API double Korvella_VLEFluid_Cached_dewPressure_Txi(double T, const double* xi, void* object);
+/* bubble pressure, Pa */
 KORVELLA_API double Korvella_VLEFluid_Cached_bubblePressure_Txi(double T, const double* xi, void* object);
+/* time derivative of the dew temperature, K/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_dewTemperature_pxi(double p, const double* xi, double der_p, const double* der_xi, void* object);
+/* time derivative of the bubble temperature, K/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_bubbleTemperature_pxi(double p, const double* xi, double der_p, const double* der_xi, void* object);
+/* time derivative of the dew pressure, Pa/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_dewPressure_Txi(double T, const double* xi, double der_T, const double* der_xi, void* object);
+/* time derivative of the bubble pressure, Pa/s */
 KORVELLA_API double Korvella_VLEFluid_Cached_der_bubblePressure_Txi(double T, const double* xi, double der_T, const double* der_xi, void* object);
 
 /* Mean density over the enthalpy interval [hA, hB] at p, objectA at (p, hA)

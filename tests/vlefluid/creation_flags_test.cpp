@@ -329,6 +329,38 @@ TEST_F(CreationFlags, MassFractionDerivativesLeftOutAreSaidOncePerObject) {
   }
 }
 
+// A host loop on R134a objects that skip the saturation work (4 bar, the
+// subcooled liquid's enthalpy, a step of 1 J/kg per call): quality, phase,
+// dew temperature and the blocks' quality are -1 at every call, and were said
+// at every call with a text that did not tell why. Said once per object now,
+// naming the flag; a new object says it again, and a quality above the
+// critical pressure is still answered without a word.
+TEST_F(CreationFlags, SaturationWorkLeftOutIsSaidOncePerObject) {
+  for (int round = 0; round < 2; ++round) {
+    void* object = Korvella_VLEFluid_createExternalObject("Korvella.R134a", 8, nullptr, 1, "skip");
+    ASSERT_NE(object, nullptr);
+    clearRecordedMessages();
+    for (int i = 0; i < 50; ++i) {
+      const double p = 4e5, h = 1.73789e5 + i;
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, object), -1);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p + i, nullptr, object), -1);
+      int phase = 7;
+      Korvella_VLEFluid_Cached_phase_phxi(p, h, nullptr, object, &phase);
+      EXPECT_EQ(phase, -1);
+      double q, cp, cv, beta, kappa, dp, dh, w, gamma, drhodxi[1] = {0};
+      Korvella_VLEFluid_additionalProperties_phxi(p, h, nullptr, object, &q, &cp, &cv, &beta,
+                                                  &kappa, &dp, &dh, drhodxi, &w, &gamma);
+      EXPECT_EQ(q, -1);
+      EXPECT_GT(cp, 0);
+    }
+    expectSaidOnce("flag 8");
+    clearRecordedMessages();
+    EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(5e6, 400, nullptr, object), 1);
+    EXPECT_TRUE(recordedTexts().empty());
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
 // Media without melting and sublimation lines (a cubic medium, a table)
 // answer -1 for both, each said once per object; water's lines give the
 // check values of IAPWS R14-08(2011), Table 3, without a word.

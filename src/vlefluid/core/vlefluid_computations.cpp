@@ -356,6 +356,10 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
       why = "The object was made without the density derivatives by the mass fractions "
             "(flag 16): they are -1.\n";
       break;
+    case KORVELLA_LACK_SATURATION_WORK:
+      why = "The object was made without saturation work (flag 8): its saturation values, its "
+            "phase and, below the critical point, its quality are -1.\n";
+      break;
     case KORVELLA_LACK_MELTING:
       why = "The medium's model has no melting line: its melting pressure is -1.\n";
       break;

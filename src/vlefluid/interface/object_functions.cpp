@@ -39,8 +39,7 @@ inline double onObject(void* object, const char* functionName, const char* lette
       korvella::vle::ModelBracket visit(cache);
       value = getter(model, cache);
     }
-    return korvella::vle::hostValue(value, cache->callbackFunctions, functionName,
-                                    cache->mediumPointerID);
+    return korvella::vle::hostValue(value, cache, functionName);
   } catch (const std::exception& e) {
     korvella::vle::reportException(cache->callbackFunctions, functionName, cache->mediumPointerID,
                                    e.what());

@@ -26,7 +26,7 @@ void runBlock(void* object, const char* name, std::initializer_list<double*> out
   }
   // No never-computed marker reaches the host.
   for (double* out : outputs)
-    if (out) *out = hostValue(*out, cache->callbackFunctions, name, cache->mediumPointerID);
+    if (out) *out = hostValue(*out, cache, name);
 }
 
 // As runBlock for a body that hands out each value through putHost: the
@@ -38,20 +38,18 @@ void runHostBlock(void* object, const char* name, std::initializer_list<double*>
   if (!cache || !runOnObject(cache, name, [&] { return body(cache); })) fail(outputs);
 }
 
-inline void putHost(double* target, double value, const VLEFluidMixtureCache* c,
-                    const char* name) {
-  if (target) *target = hostValue(value, c->callbackFunctions, name, c->mediumPointerID);
+inline void putHost(double* target, double value, VLEFluidMixtureCache* c, const char* name) {
+  if (target) *target = hostValue(value, c, name);
 }
 
 inline int rowLength(const VLEFluidMixtureCache* cache) { return cache->nc - 1; }
 
 // n entries of a composition or of its derivatives, each handed out as a
 // scalar output is.
-void putHostRow(double* target, const double* source, int n, const VLEFluidMixtureCache* c,
+void putHostRow(double* target, const double* source, int n, VLEFluidMixtureCache* c,
                 const char* name) {
   if (!target || !source) return;
-  for (int i = 0; i < n; ++i)
-    target[i] = hostValue(source[i], c->callbackFunctions, name, c->mediumPointerID);
+  for (int i = 0; i < n; ++i) target[i] = hostValue(source[i], c, name);
 }
 
 // -1 in each entry of composition rows a step did not compute.

@@ -22,7 +22,7 @@ double cachedValue(void* object, const char* name, Body body) {
         return true;
       }))
     return kFailed;
-  return hostValue(result, cache->callbackFunctions, name, cache->mediumPointerID);
+  return hostValue(result, cache, name);
 }
 
 inline double over(double a, double b) { return quotient(a, b); }

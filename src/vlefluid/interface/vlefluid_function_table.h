@@ -19,6 +19,105 @@
   X(meltingPressure, meltingPressure)     \
   X(sublimationPressure, sublimationPressure)
 
+// What each single-value function returns, with its SI unit: X(word, quantity).
+// The public header states it next to every function of the word; a word
+// without a row here stops its generator.
+#define KORVELLA_VLE_QUANTITIES(X)                                                                  \
+  X(density, "density, kg/m3")                                                                      \
+  X(specificEnthalpy, "specific enthalpy, J/kg")                                                    \
+  X(pressure, "pressure, Pa")                                                                       \
+  X(specificEntropy, "specific entropy, J/(kg K)")                                                  \
+  X(temperature, "temperature, K")                                                                  \
+  X(moleFraction, "mole fraction of component n, 1")                                                \
+  X(steamMassFraction, "vapour quality, 1")                                                         \
+  X(specificIsobaricHeatCapacity, "specific isobaric heat capacity, J/(kg K)")                      \
+  X(specificIsochoricHeatCapacity, "specific isochoric heat capacity, J/(kg K)")                    \
+  X(isobaricThermalExpansionCoefficient, "isobaric thermal expansion coefficient, 1/K")             \
+  X(isothermalCompressibility, "isothermal compressibility, 1/Pa")                                  \
+  X(speedOfSound, "speed of sound, m/s")                                                            \
+  X(densityDerivativeWRTspecificEnthalpy,                                                           \
+    "density derivative by specific enthalpy at constant p and xi, kg2/(m3 J)")                     \
+  X(densityDerivativeWRTpressure, "density derivative by pressure at constant h and xi, s2/m2")     \
+  X(densityDerivativeWRTmassFraction,                                                               \
+    "density derivative by mass fraction n at constant p and h, kg/m3")                             \
+  X(heatCapacityRatio, "heat capacity ratio cp/cv, 1")                                              \
+  X(prandtlNumber, "Prandtl number, 1")                                                             \
+  X(thermalConductivity, "thermal conductivity, W/(m K)")                                           \
+  X(dynamicViscosity, "dynamic viscosity, Pa s")                                                    \
+  X(surfaceTension, "surface tension, N/m")                                                         \
+  X(liquidDensity, "density of the liquid phase in equilibrium, kg/m3")                             \
+  X(vapourDensity, "density of the vapour phase in equilibrium, kg/m3")                             \
+  X(liquidSpecificEnthalpy, "specific enthalpy of the liquid phase in equilibrium, J/kg")           \
+  X(vapourSpecificEnthalpy, "specific enthalpy of the vapour phase in equilibrium, J/kg")           \
+  X(liquidPressure, "pressure of the liquid phase in equilibrium, Pa")                              \
+  X(vapourPressure, "pressure of the vapour phase in equilibrium, Pa")                              \
+  X(liquidSpecificEntropy, "specific entropy of the liquid phase in equilibrium, J/(kg K)")         \
+  X(vapourSpecificEntropy, "specific entropy of the vapour phase in equilibrium, J/(kg K)")         \
+  X(liquidTemperature, "temperature of the liquid phase in equilibrium, K")                         \
+  X(vapourTemperature, "temperature of the vapour phase in equilibrium, K")                         \
+  X(liquidMassFraction, "mass fraction n of the liquid phase in equilibrium, 1")                    \
+  X(vapourMassFraction, "mass fraction n of the vapour phase in equilibrium, 1")                    \
+  X(liquidSpecificHeatCapacity,                                                                     \
+    "specific isobaric heat capacity of the liquid phase in equilibrium, J/(kg K)")                 \
+  X(vapourSpecificHeatCapacity,                                                                     \
+    "specific isobaric heat capacity of the vapour phase in equilibrium, J/(kg K)")                 \
+  X(liquidIsobaricThermalExpansionCoefficient,                                                      \
+    "isobaric thermal expansion coefficient of the liquid phase in equilibrium, 1/K")               \
+  X(vapourIsobaricThermalExpansionCoefficient,                                                      \
+    "isobaric thermal expansion coefficient of the vapour phase in equilibrium, 1/K")               \
+  X(liquidIsothermalCompressibility,                                                                \
+    "isothermal compressibility of the liquid phase in equilibrium, 1/Pa")                          \
+  X(vapourIsothermalCompressibility,                                                                \
+    "isothermal compressibility of the vapour phase in equilibrium, 1/Pa")                          \
+  X(dewDensity, "density of the saturated vapour at the dew point, kg/m3")                          \
+  X(bubbleDensity, "density of the saturated liquid at the bubble point, kg/m3")                    \
+  X(dewSpecificEnthalpy, "specific enthalpy of the saturated vapour at the dew point, J/kg")        \
+  X(bubbleSpecificEnthalpy, "specific enthalpy of the saturated liquid at the bubble point, J/kg")  \
+  X(dewPressure, "dew pressure, Pa")                                                                \
+  X(bubblePressure, "bubble pressure, Pa")                                                          \
+  X(dewSpecificEntropy, "specific entropy of the saturated vapour at the dew point, J/(kg K)")      \
+  X(bubbleSpecificEntropy,                                                                          \
+    "specific entropy of the saturated liquid at the bubble point, J/(kg K)")                       \
+  X(dewTemperature, "dew temperature, K")                                                           \
+  X(bubbleTemperature, "bubble temperature, K")                                                     \
+  X(dewLiquidMassFraction, "mass fraction n of the liquid formed at the dew point, 1")              \
+  X(bubbleVapourMassFraction, "mass fraction n of the vapour formed at the bubble point, 1")        \
+  X(dewSpecificIsobaricHeatCapacity,                                                                \
+    "specific isobaric heat capacity of the saturated vapour at the dew point, J/(kg K)")           \
+  X(bubbleSpecificIsobaricHeatCapacity,                                                             \
+    "specific isobaric heat capacity of the saturated liquid at the bubble point, J/(kg K)")        \
+  X(dewIsobaricThermalExpansionCoefficient,                                                         \
+    "isobaric thermal expansion coefficient of the saturated vapour at the dew point, 1/K")         \
+  X(bubbleIsobaricThermalExpansionCoefficient,                                                      \
+    "isobaric thermal expansion coefficient of the saturated liquid at the bubble point, 1/K")      \
+  X(dewIsothermalCompressibility,                                                                   \
+    "isothermal compressibility of the saturated vapour at the dew point, 1/Pa")                    \
+  X(bubbleIsothermalCompressibility,                                                                \
+    "isothermal compressibility of the saturated liquid at the bubble point, 1/Pa")                 \
+  X(meltingPressure, "melting pressure, Pa")                                                        \
+  X(sublimationPressure, "sublimation pressure, Pa")                                                \
+  X(averageMolarMass, "average molar mass, kg/mol")                                                 \
+  X(criticalDensity, "critical density, kg/m3")                                                     \
+  X(criticalSpecificEnthalpy, "specific enthalpy at the critical point, J/kg")                      \
+  X(criticalPressure, "critical pressure, Pa")                                                      \
+  X(criticalSpecificEntropy, "specific entropy at the critical point, J/(kg K)")                    \
+  X(criticalTemperature, "critical temperature, K")                                                 \
+  X(criticalSpecificIsobaricHeatCapacity,                                                           \
+    "specific isobaric heat capacity at the critical point, J/(kg K)")                              \
+  X(criticalIsobaricThermalExpansionCoefficient,                                                    \
+    "isobaric thermal expansion coefficient at the critical point, 1/K")                            \
+  X(criticalIsothermalCompressibility, "isothermal compressibility at the critical point, 1/Pa")    \
+  X(criticalThermalConductivity, "thermal conductivity at the critical point, W/(m K)")             \
+  X(criticalDynamicViscosity, "dynamic viscosity at the critical point, Pa s")                      \
+  X(criticalSurfaceTension, "surface tension at the critical temperature, N/m")                     \
+  X(cricondenbarTemperature, "cricondenbar temperature, K")                                         \
+  X(cricondenthermTemperature, "cricondentherm temperature, K")                                     \
+  X(cricondenbarPressure, "cricondenbar pressure, Pa")                                              \
+  X(cricondenthermPressure, "cricondentherm pressure, Pa")                                          \
+  X(molarMass, "molar mass of component n, kg/mol")                                                 \
+  X(triplePressure, "triple-point pressure of component n, Pa")                                     \
+  X(tripleTemperature, "triple-point temperature of component n, K")
+
 // How an exported function takes its arguments (before the medium name and
 // nc, or the object).
 enum KorvellaVLEFunctionShape : int {

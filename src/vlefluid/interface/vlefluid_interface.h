@@ -58,6 +58,16 @@ inline double hostValue(double value, CallbackFunctions* context, const char* fu
                         int instanceId) {
   return std::fabs(value) < 1e290 ? value : reportNotComputed(context, functionName, instanceId);
 }
+// The same for a value of an object. An object made without the saturation
+// work (flag 8) never has the values that work gives: it says so once, not at
+// every call of a host's loop.
+inline double hostValue(double value, VLEFluidMixtureCache* cache, const char* functionName) {
+  if (std::fabs(value) < 1e290) return value;
+  if (!cache->skipVLE)
+    return reportNotComputed(cache->callbackFunctions, functionName, cache->mediumPointerID);
+  VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_SATURATION_WORK, functionName);
+  return KORVELLA_INVALID;
+}
 
 // Reports an exception stopped at the boundary.
 void reportException(CallbackFunctions* context, const char* functionName, int instanceId,

@@ -1,8 +1,10 @@
 // The shared library exports exactly the VLE fluid functions built so far,
-// each under its published name, and the public header declares each once.
+// each under its published name, and the public header declares each once,
+// saying next to each value function what it returns and in which unit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +73,78 @@ TEST(ExportedSymbols, PublicHeaderDeclaresEachFunctionOnce) {
       << "not declared:\n" << namesMissingFrom(expected, names);
   EXPECT_TRUE(difference(names, expected).empty())
       << "declared but not expected:\n" << namesMissingFrom(names, expected);
+}
+
+// Function name -> the comment line right above its declaration ("" when the
+// line above is no comment), for every function returning a double.
+std::map<std::string, std::string> valueComments(const std::string& headerPath) {
+  std::ifstream header(headerPath);
+  std::map<std::string, std::string> comments;
+  std::string line, previous;
+  const std::string head = "KORVELLA_API double ";
+  while (std::getline(header, line)) {
+    if (line.rfind(head, 0) == 0) {
+      const std::string name = line.substr(head.size(), line.find('(') - head.size());
+      const bool comment = previous.rfind("/* ", 0) == 0 && previous.size() > 6 &&
+                           previous.compare(previous.size() - 3, 3, " */") == 0;
+      comments[name] = comment ? previous.substr(3, previous.size() - 6) : "";
+    }
+    previous = line;
+  }
+  return comments;
+}
+
+TEST(ExportedSymbols, PublicHeaderSaysWhatEachValueIsAndItsUnit) {
+  const std::map<std::string, std::string> comments =
+      valueComments(std::string(KORVELLA_TEST_SOURCE_DIR) + "/include/korvella/vlefluid.h");
+  // Every single value of the three families, not only the first of each.
+  size_t values = 0;
+  for (const auto& [name, comment] : comments) {
+    if (name.rfind("Korvella_VLEFluid", 0) != 0) continue;
+    ++values;
+    // "what, unit": a unit follows the last comma.
+    const size_t comma = comment.rfind(", ");
+    EXPECT_TRUE(comma != std::string::npos && comma + 2 < comment.size())
+        << name << ": \"" << comment << "\"";
+  }
+  EXPECT_GE(values, 186u + 187u);
+  // The SI unit of each kind of value, as a user looks it up.
+  const struct {
+    const char* function;
+    const char* unit;
+  } units[] = {
+      {"Korvella_VLEFluidFunctions_density_pTxi", ", kg/m3"},
+      {"Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi", ", J/kg"},
+      {"Korvella_VLEFluidFunctions_specificIsobaricHeatCapacity_phxi", ", J/(kg K)"},
+      {"Korvella_VLEFluidObjectFunctions_bubbleSpecificEntropy_Txi", ", J/(kg K)"},
+      {"Korvella_VLEFluidFunctions_dynamicViscosity_dTxi", ", Pa s"},
+      {"Korvella_VLEFluidObjectFunctions_thermalConductivity_psxi", ", W/(m K)"},
+      {"Korvella_VLEFluidObjectFunctions_surfaceTension_pTxi", ", N/m"},
+      {"Korvella_VLEFluidFunctions_speedOfSound_pTxi", ", m/s"},
+      {"Korvella_VLEFluidFunctions_isothermalCompressibility_pTxi", ", 1/Pa"},
+      {"Korvella_VLEFluidFunctions_isobaricThermalExpansionCoefficient_phxi", ", 1/K"},
+      {"Korvella_VLEFluidFunctions_densityDerivativeWRTpressure_phxi", ", s2/m2"},
+      {"Korvella_VLEFluidFunctions_densityDerivativeWRTspecificEnthalpy_phxi", ", kg2/(m3 J)"},
+      {"Korvella_VLEFluidFunctions_bubblePressure_Txi", ", Pa"},
+      {"Korvella_VLEFluidObjectFunctions_dewTemperature_pxi", ", K"},
+      {"Korvella_VLEFluidObjectFunctions_meltingPressure_Txi", ", Pa"},
+      {"Korvella_VLEFluidFunctions_criticalTemperature_xi", ", K"},
+      {"Korvella_VLEFluidFunctions_molarMass_n", ", kg/mol"},
+      {"Korvella_VLEFluidFunctions_averageMolarMass_xi", ", kg/mol"},
+      {"Korvella_VLEFluidFunctions_steamMassFraction_phxi", ", 1"},
+      {"Korvella_VLEFluid_Cached_temperature_phxi", ", K"},
+      {"Korvella_VLEFluid_Cached_der_density_pTxi", ", (kg/m3)/s"},
+      {"Korvella_VLEFluid_Cached_der_bubblePressure_Txi", ", Pa/s"},
+  };
+  for (const auto& [function, unit] : units) {
+    const auto found = comments.find(function);
+    ASSERT_NE(found, comments.end()) << function;
+    const std::string& comment = found->second;
+    const std::string tail = unit;
+    const bool ends = comment.size() > tail.size() &&
+                      comment.compare(comment.size() - tail.size(), tail.size(), tail) == 0;
+    EXPECT_TRUE(ends) << function << ": \"" << comment << "\"";
+  }
 }
 
 TEST(ExportedSymbols, PublicHeaderIsUpToDateWithTheTables) {
