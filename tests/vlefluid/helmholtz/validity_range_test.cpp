@@ -11,6 +11,7 @@
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_host.h"
+#include "support/temperature_pair_round_trip.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 
 namespace {
@@ -181,6 +182,38 @@ TEST_F(ValidityRange, StatesAtThePublishedLimitsKeepTheirValues) {
   EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(600, h05, nullptr, o), 272);
   EXPECT_TRUE(recordedTexts().empty()) << recordedTexts().front();
   Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// (T, s) and (T, h) searched pressures up to ten times the critical pressure
+// only, short of the published range: IAPWS-95's check states at 700 MPa
+// (Table 7, entropy in, pressure and density out) and compressed hydrogen and
+// nitrogen were "No solution found". Water's (T, h) there also names a
+// two-phase state at a lower pressure, which is the answer, so its states
+// are given by entropy only.
+TEST_F(ValidityRange, CompressedStatesUpToThePublishedPressureAreFoundByTemperaturePairs) {
+  const struct {
+    double T, s, pMPa, d;
+  } water[] = {{500, 2032.37509, 700.000405, 1084.564}, {900, 4172.23802, 700.000006, 870.769}};
+  for (const auto& k : water) {
+    void* o = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "compressed");
+    ASSERT_NE(o, nullptr);
+    double d = 0, h = 0, p = 0;
+    Korvella_VLEFluid_properties_Tsxi(k.T, k.s, nullptr, o, &d, &h, &p);
+    // Printed to nine digits: their rounding moves p by a few parts in 1e8.
+    EXPECT_NEAR(p / 1e6, k.pMPa, 1e-7 * k.pMPa) << k.T << " K";
+    EXPECT_NEAR(d, k.d, 5e-7 * k.d) << k.T << " K";
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  const struct {
+    const char* medium;
+    double p, T;
+  } gases[] = {{"Korvella.Hydrogen", 1e9, 300}, {"Korvella.Nitrogen", 1e9, 600}};
+  for (const auto& k : gases) {
+    void* o = Korvella_VLEFluid_createExternalObject(k.medium, 0, nullptr, 1, "compressed");
+    ASSERT_NE(o, nullptr);
+    korvella::test::expectTemperaturePairsGiveBack(k.medium, 1, 0, o, {k.p, k.T, true, 1e-7, k.medium});
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
 }
 
 // Cold liquids the equation answers by (p, T) and (p, h), down to half its
