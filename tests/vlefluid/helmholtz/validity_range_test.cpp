@@ -216,6 +216,37 @@ TEST_F(ValidityRange, CompressedStatesUpToThePublishedPressureAreFoundByTemperat
   }
 }
 
+// Next to the triple point R124's saturated vapour is far thinner than 1e-12
+// kg/m3 (1.3e-10 Pa at 76 K), and the volume mixed from it took that
+// density as a floor: a (p, h) state at quality one half answered 2e-12
+// kg/m3 instead of 5.8e-14, and its density derivative at constant h was
+// five times the rate of the states beside it. At that pressure the vapour
+// is an ideal gas (molar mass 136.4762 g/mol).
+TEST_F(ValidityRange, TwoPhaseStatesOfAVapourThinnerThanAPicogramPerCubicMetre) {
+  void* o = Korvella_VLEFluid_createExternalObject("Korvella.R124", 0, nullptr, 1, "thin vapour");
+  ASSERT_NE(o, nullptr);
+  const double T = 76;
+  const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, o);
+  ASSERT_GT(p, 0);
+  ASSERT_LT(p, 1e-9);
+  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o);
+  const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o);
+  const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, o);
+  const double dvIdeal = p * 136.4762e-3 / (8.314462618 * T);
+  const double h = 0.5 * (hl + hv);
+  const double expected = 1 / (0.5 / dl + 0.5 / dvIdeal);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), expected, 1e-4 * expected);
+  // The density's rate with p at constant h, against its states 1e-6 of p beside it.
+  const double e = 1e-6 * p;
+  const double rate = (Korvella_VLEFluidObjectFunctions_density_phxi(p + e, h, nullptr, o) -
+                       Korvella_VLEFluidObjectFunctions_density_phxi(p - e, h, nullptr, o)) /
+                      (2 * e);
+  EXPECT_NEAR(rate, expected / p, 0.02 * expected / p);
+  const double drhodp = Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi(p, h, nullptr, o);
+  EXPECT_NEAR(drhodp, rate, 1e-4 * rate);
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // Cold liquids the equation answers by (p, T) and (p, h), down to half its
 // lowest temperature, are found by (p, d) too, on a new object: the (p, d)
 // search stopped at nine tenths of it, and a liquid a little below that end
