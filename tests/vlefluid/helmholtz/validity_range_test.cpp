@@ -247,6 +247,32 @@ TEST_F(ValidityRange, TwoPhaseStatesOfAVapourThinnerThanAPicogramPerCubicMetre) 
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// The (p, h) and (p, s) flashes held every density found to at least 1e-10
+// kg/m3: methyl linoleate's vapour at 1.27e-8 Pa, 241 K (an ideal gas of
+// 294.4721 g/mol, 1.87e-12 kg/m3) came back 53 times too dense.
+TEST_F(ValidityRange, VapoursThinnerThanTheFlashFloorAreFoundByEnthalpyAndEntropy) {
+  const char* medium = "Korvella.METHYLLINOLEATE";
+  void* o = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "thin vapour");
+  ASSERT_NE(o, nullptr);
+  const double p = 1.27e-8, T = 241;
+  const double dIdeal = p * 294.4721e-3 / (8.314462618 * T);
+  double d = 0, h = 0, s = 0;
+  Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o, &d, &h, &s);
+  EXPECT_NEAR(d, dIdeal, 1e-5 * dIdeal);
+  Korvella_VLEFluid_destroyExternalObject(o);
+  for (int pair = 0; pair < 2; ++pair) {
+    void* back = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "thin vapour back");
+    double dBack = 0, other = 0, TBack = 0;
+    if (pair == 0)
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, back, &dBack, &other, &TBack);
+    else
+      Korvella_VLEFluid_properties_psxi(p, s, nullptr, back, &dBack, &other, &TBack);
+    EXPECT_NEAR(dBack, dIdeal, 1e-5 * dIdeal) << (pair == 0 ? "(p, h)" : "(p, s)");
+    EXPECT_NEAR(TBack, T, 1e-7 * T) << (pair == 0 ? "(p, h)" : "(p, s)");
+    Korvella_VLEFluid_destroyExternalObject(back);
+  }
+}
+
 // Cold liquids the equation answers by (p, T) and (p, h), down to half its
 // lowest temperature, are found by (p, d) too, on a new object: the (p, d)
 // search stopped at nine tenths of it, and a liquid a little below that end
