@@ -358,9 +358,13 @@ char* Gb_strdup(const char* text) {
 
 double Gb_linearInterpolation(double w, double a, double b) { return (1 - w) * a + w * b; }
 
+// Only a density that is no density (zero, or a -1 left by a failed step)
+// takes the floor: a real vapour may be far thinner than 1e-12 kg/m3 (R124
+// at 76 K, 1.3e-10 Pa: 2.9e-14 kg/m3), and a floor there made the two-phase
+// volume mixed from it 34 times too small.
 double Korvella_calculateVolume(double d) {
   if (std::isnan(d)) return d;
-  double v = 1 / (d > 1e-12 ? d : 1e-12);
+  double v = 1 / (d > 0 ? d : 1e-12);
   return v > 1e-12 ? v : 1e-12;
 }
 

@@ -553,9 +553,10 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     const bool saturatedAtT = !cache->skipVLE && cache->state_l_bubble.T == T &&
                               cache->state_v_dew.T == T && cache->state_l_bubble.p > 0.0 &&
                               cache->state_v_dew.p > 0.0;
+    // The pressures searched, within the model's own where it gives them.
+    double low = 0.9 * pTriple[0], high = 10.0 * cache->state_ccb.p;
+    inversionPressureRange(cache, &low, &high);
     if (statesOfTBySearch(cache)) {
-      double low = 0.9 * pTriple[0], high = 10.0 * cache->state_ccb.p;
-      inversionPressureRange(cache, &low, &high);
       const bool split = saturatedAtT && T <= cache->state_cct.T;
       if (mixtureBracket(r, low, high, split ? cache->state_v_dew.p : NAN,
                          atSaturation(cache->state_v_dew, 1.0),
@@ -566,7 +567,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     } else if (T > cache->state_cct.T || !saturatedAtT) {
       x1 = 0.9 * pTriple[0];
       r1 = r(x1);
-      x2 = 10.0 * cache->state_ccb.p;
+      x2 = high;
       r2 = r(x2);
       x0 = cache->state_ccb.p + 100.0;
     } else if (z >= dewValue) {
@@ -582,7 +583,7 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     } else {
       x1 = cache->state_l_bubble.p;
       r1 = z - (entropy ? cache->state_l_bubble.s : cache->state_l_bubble.h);
-      x2 = 10.0 * cache->state_ccb.p;
+      x2 = high;
       r2 = r(x2);
       x0 = (9.0 * x1 + x2) / 10.0;
     }
@@ -591,10 +592,10 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
     // bubble pressure below its grid is extrapolated, and its residual there
     // need not have the sign of the liquid's. The ends stay inside the range.
     if (!statesOfTBySearch(cache)) {
-      double low = 0.0, high = HUGE_VAL;
-      inversionPressureRange(cache, &low, &high);
-      if (x1 < low && low < x2) x1 = low, r1 = r(x1);
-      if (x2 > high && high > x1) x2 = high, r2 = r(x2);
+      double floor = 0.0, ceiling = HUGE_VAL;
+      inversionPressureRange(cache, &floor, &ceiling);
+      if (x1 < floor && floor < x2) x1 = floor, r1 = r(x1);
+      if (x2 > ceiling && ceiling > x1) x2 = ceiling, r2 = r(x2);
       if (!(x0 > x1 && x0 < x2)) x0 = std::sqrt(x1 * x2);
     }
   }

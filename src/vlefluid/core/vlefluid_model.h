@@ -211,9 +211,10 @@ class VLEFluidModel {
   // media whose two-phase states of T are found by a search in p.
   int p_d(double T, double d, const double* xi, VLEFluidMixtureCache* cache, double* p);
   int p_q(double T, double q, const double* xi, VLEFluidMixtureCache* cache, double* p);
-  // The pressures a mixture's (T, h) or (T, s) inversion searches between:
-  // below the lowest triple-point pressure up to ten times the cricondenbar.
-  // A model whose (p, T) states hold in a narrower range narrows them.
+  // The pressures a (T, h) or (T, s) inversion searches between: below the
+  // lowest triple-point pressure up to ten times the cricondenbar. A model
+  // whose (p, T) states hold in a narrower range narrows them; one whose
+  // published range reaches higher pressures raises the upper end to it.
   virtual void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high);
   // The temperatures a (p, d) search spans, narrowed or widened to the
   // model's own range of the composition xi.

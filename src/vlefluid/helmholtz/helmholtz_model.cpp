@@ -441,6 +441,14 @@ void HelmholtzModel::setRange() {
   densityCeiling_ = densityBound_ > 0 ? 3 * densityBound_ : HUGE_VAL;
 }
 
+// Ten times the critical pressure falls short of many equations' published
+// range (nitrogen's 2.2 GPa against 34 MPa): a (T, h) or (T, s) state of a
+// compressed fluid there was not found.
+void HelmholtzModel::inversionPressureRange(VLEFluidMixtureCache*, double*, double* high) {
+  const double pMax = eos->coefficients.selectedEquationOfState->RealPart.PressureMax_SI;
+  if (pMax > *high) *high = pMax;
+}
+
 bool HelmholtzModel::insideRange(double d, double T, const char* function,
                                  VLEFluidMixtureCache* cache) const {
   if (T >= temperatureFloor_ && T <= temperatureCeiling_ && d <= densityCeiling_) return true;

@@ -129,6 +129,7 @@ class HelmholtzModel : public VLEFluidModel {
   KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Thxi)
   KORVELLA_HELMHOLTZ_OVERRIDE(compute2PProperties, Tsxi)
   bool twoSaturationLines() const override;
+  void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high) override;
 #undef KORVELLA_HELMHOLTZ_OVERRIDE
   void computeTransportProperties(VLEFluidMixtureCache* cache) override;
 

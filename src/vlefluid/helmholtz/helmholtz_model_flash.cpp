@@ -915,8 +915,10 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
   }
   copyWorkToCache(w, cache);
   addCounters(cache, w->evaluations, 0);
-  *T = std::fmax(1e-10, x[0]);
-  *d = std::fmax(1e-10, x[1]);
+  // Only a non-positive iterate takes the floor: a vapour next to a heavy
+  // fluid's triple point is far thinner than 1e-10 kg/m3.
+  *T = x[0] > 0 ? x[0] : 1e-10;
+  *d = x[1] > 0 ? x[1] : 1e-10;
   return true;
 }
 

@@ -782,6 +782,15 @@ void HelmholtzHydrogenMixModel::inversionTemperatureRange(const double* xi, VLEF
   if (Tmin > 0 && Tmax > Tmin) *low = Tmin * (1 + 1e-6), *high = Tmax;
 }
 
+// A (T, h) or (T, s) search reaches the equations' highest pressure: ten
+// times the cricondenbar (13 MPa) cut compressed states off.
+void HelmholtzHydrogenMixModel::inversionPressureRange(VLEFluidMixtureCache* cache, double*, double* high) {
+  double w[2], Tmin, Tmax, pMax;
+  compositionOf(cache, w);
+  validRange(w, &Tmin, &Tmax, &pMax);
+  if (pMax > *high) *high = pMax;
+}
+
 bool HelmholtzHydrogenMixModel::insideValidRange(double p, double T, const char* function,
                                                  VLEFluidMixtureCache* cache, double slack) {
   double xi[2], Tmin, Tmax, pMax;

@@ -204,6 +204,7 @@ class HelmholtzHydrogenMixModel : public VLEFluidModel {
                         double slack = 0);
   // The range of the two equations for the mass fractions xi (both given).
   void validRange(const double* xi, double* Tmin, double* Tmax, double* pMax) const;
+  void inversionPressureRange(VLEFluidMixtureCache* cache, double* low, double* high) override;
   void inversionTemperatureRange(const double* xi, VLEFluidMixtureCache* cache, double* low,
                                  double* high) override;
   // The saturation states at T, unreported: found, T below the end of the

@@ -11,6 +11,7 @@
 #include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "support/recording_host.h"
+#include "support/temperature_pair_round_trip.h"
 #include "vlefluid/helmholtz/helmholtz_fixture.h"
 
 namespace {
@@ -181,6 +182,95 @@ TEST_F(ValidityRange, StatesAtThePublishedLimitsKeepTheirValues) {
   EXPECT_GT(Korvella_VLEFluidObjectFunctions_temperature_phxi(600, h05, nullptr, o), 272);
   EXPECT_TRUE(recordedTexts().empty()) << recordedTexts().front();
   Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// (T, s) and (T, h) searched pressures up to ten times the critical pressure
+// only, short of the published range: IAPWS-95's check states at 700 MPa
+// (Table 7, entropy in, pressure and density out) and compressed hydrogen and
+// nitrogen were "No solution found". Water's (T, h) there also names a
+// two-phase state at a lower pressure, which is the answer, so its states
+// are given by entropy only.
+TEST_F(ValidityRange, CompressedStatesUpToThePublishedPressureAreFoundByTemperaturePairs) {
+  const struct {
+    double T, s, pMPa, d;
+  } water[] = {{500, 2032.37509, 700.000405, 1084.564}, {900, 4172.23802, 700.000006, 870.769}};
+  for (const auto& k : water) {
+    void* o = Korvella_VLEFluid_createExternalObject("Korvella.Water", 0, nullptr, 1, "compressed");
+    ASSERT_NE(o, nullptr);
+    double d = 0, h = 0, p = 0;
+    Korvella_VLEFluid_properties_Tsxi(k.T, k.s, nullptr, o, &d, &h, &p);
+    // Printed to nine digits: their rounding moves p by a few parts in 1e8.
+    EXPECT_NEAR(p / 1e6, k.pMPa, 1e-7 * k.pMPa) << k.T << " K";
+    EXPECT_NEAR(d, k.d, 5e-7 * k.d) << k.T << " K";
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  const struct {
+    const char* medium;
+    double p, T;
+  } gases[] = {{"Korvella.Hydrogen", 1e9, 300}, {"Korvella.Nitrogen", 1e9, 600}};
+  for (const auto& k : gases) {
+    void* o = Korvella_VLEFluid_createExternalObject(k.medium, 0, nullptr, 1, "compressed");
+    ASSERT_NE(o, nullptr);
+    korvella::test::expectTemperaturePairsGiveBack(k.medium, 1, 0, o, {k.p, k.T, true, 1e-7, k.medium});
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
+// Next to the triple point R124's saturated vapour is far thinner than 1e-12
+// kg/m3 (1.3e-10 Pa at 76 K), and the volume mixed from it took that
+// density as a floor: a (p, h) state at quality one half answered 2e-12
+// kg/m3 instead of 5.8e-14, and its density derivative at constant h was
+// five times the rate of the states beside it. At that pressure the vapour
+// is an ideal gas (molar mass 136.4762 g/mol).
+TEST_F(ValidityRange, TwoPhaseStatesOfAVapourThinnerThanAPicogramPerCubicMetre) {
+  void* o = Korvella_VLEFluid_createExternalObject("Korvella.R124", 0, nullptr, 1, "thin vapour");
+  ASSERT_NE(o, nullptr);
+  const double T = 76;
+  const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, o);
+  ASSERT_GT(p, 0);
+  ASSERT_LT(p, 1e-9);
+  const double hl = Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, nullptr, o);
+  const double hv = Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(p, nullptr, o);
+  const double dl = Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(p, nullptr, o);
+  const double dvIdeal = p * 136.4762e-3 / (8.314462618 * T);
+  const double h = 0.5 * (hl + hv);
+  const double expected = 1 / (0.5 / dl + 0.5 / dvIdeal);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), expected, 1e-4 * expected);
+  // The density's rate with p at constant h, against its states 1e-6 of p beside it.
+  const double e = 1e-6 * p;
+  const double rate = (Korvella_VLEFluidObjectFunctions_density_phxi(p + e, h, nullptr, o) -
+                       Korvella_VLEFluidObjectFunctions_density_phxi(p - e, h, nullptr, o)) /
+                      (2 * e);
+  EXPECT_NEAR(rate, expected / p, 0.02 * expected / p);
+  const double drhodp = Korvella_VLEFluidObjectFunctions_densityDerivativeWRTpressure_phxi(p, h, nullptr, o);
+  EXPECT_NEAR(drhodp, rate, 1e-4 * rate);
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// The (p, h) and (p, s) flashes held every density found to at least 1e-10
+// kg/m3: methyl linoleate's vapour at 1.27e-8 Pa, 241 K (an ideal gas of
+// 294.4721 g/mol, 1.87e-12 kg/m3) came back 53 times too dense.
+TEST_F(ValidityRange, VapoursThinnerThanTheFlashFloorAreFoundByEnthalpyAndEntropy) {
+  const char* medium = "Korvella.METHYLLINOLEATE";
+  void* o = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "thin vapour");
+  ASSERT_NE(o, nullptr);
+  const double p = 1.27e-8, T = 241;
+  const double dIdeal = p * 294.4721e-3 / (8.314462618 * T);
+  double d = 0, h = 0, s = 0;
+  Korvella_VLEFluid_properties_pTxi(p, T, nullptr, o, &d, &h, &s);
+  EXPECT_NEAR(d, dIdeal, 1e-5 * dIdeal);
+  Korvella_VLEFluid_destroyExternalObject(o);
+  for (int pair = 0; pair < 2; ++pair) {
+    void* back = Korvella_VLEFluid_createExternalObject(medium, 0, nullptr, 1, "thin vapour back");
+    double dBack = 0, other = 0, TBack = 0;
+    if (pair == 0)
+      Korvella_VLEFluid_properties_phxi(p, h, nullptr, back, &dBack, &other, &TBack);
+    else
+      Korvella_VLEFluid_properties_psxi(p, s, nullptr, back, &dBack, &other, &TBack);
+    EXPECT_NEAR(dBack, dIdeal, 1e-5 * dIdeal) << (pair == 0 ? "(p, h)" : "(p, s)");
+    EXPECT_NEAR(TBack, T, 1e-7 * T) << (pair == 0 ? "(p, h)" : "(p, s)");
+    Korvella_VLEFluid_destroyExternalObject(back);
+  }
 }
 
 // Cold liquids the equation answers by (p, T) and (p, h), down to half its

@@ -12,6 +12,7 @@
 
 #include "foundation/medium_mixture_information.h"
 #include "korvella/vlefluid.h"
+#include "support/temperature_pair_round_trip.h"
 #include "vlefluid/helmholtz/hydrogen_mix_model.h"
 #include "vlefluid/helmholtz_mixture/mixture_model_fixture.h"
 
@@ -624,6 +625,24 @@ TEST_F(HydrogenMix, HotDiluteGasesAreFoundByEnthalpyAndEntropy) {
       EXPECT_NEAR(dBack, d, 1e-6 * d) << (pair == 0 ? "(p, h)" : "(p, s)");
       Korvella_VLEFluid_destroyExternalObject(back);
     }
+  }
+}
+
+// (T, h) and (T, s) searched pressures up to ten times the cricondenbar,
+// about 13 MPa, while the equations hold to 2000 MPa: every compressed gas
+// above that was "No solution found". Hot enough that the isotherm's h and s
+// each name one state.
+TEST_F(HydrogenMix, CompressedGasesAreFoundByTemperaturePairs) {
+  const struct {
+    double para, p, T;
+  } gases[] = {{0.25, 3e7, 300}, {0.25, 1e9, 300}, {0.75, 1e8, 900}, {1.0, 1.9e9, 600}};
+  for (const auto& k : gases) {
+    const std::string why = std::to_string(k.para) + " " + std::to_string(k.p) + " Pa " + std::to_string(k.T) + " K";
+    const double xi[1] = {k.para};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "compressed");
+    ASSERT_NE(o, nullptr);
+    korvella::test::expectTemperaturePairsGiveBack(kName, 2, k.para, o, {k.p, k.T, true, 1e-7, why.c_str()});
+    Korvella_VLEFluid_destroyExternalObject(o);
   }
 }
 
