@@ -1257,7 +1257,10 @@ TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
 // and there the incipient phase of every step merged into the feed: at 4.1
 // and 4.15 MPa neither point was found (-1, "has no bubble point"), at 4.05
 // MPa no dew point, and the states between them were refused as no
-// homogeneous phase. Each point answered has equal fugacities in the equation written
+// homogeneous phase. At 0.99 of the mean (4.177 MPa; 3.688 MPa for 80 %
+// nitrogen, whose band is 0.03 K wide) the bubble point was still missed:
+// its incipient vapour converged so slowly that its fugacities stayed 4e-7
+// apart, and a point where the feed already splits was taken first. Each point answered has equal fugacities in the equation written
 // out here, and the states between the points are split and come back by
 // (p, h).
 TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
@@ -1270,9 +1273,13 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
     const PairData* pair;
     const double* M;
     double xi, p;
+    // Least relative gap of the compressibilities of the point's phases.
+    double phaseGap = 0.05;
   } cases[] = {{"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.05e6},
                {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.1e6},
                {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.15e6},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 0.99 * 4219400.0, 0.02},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.8, 0.99 * 3725240.0, 0.02},
                {kMix, &kCO2N2, kMCO2N2, 0.001, 3365783.685},
                {kMix, &kCO2N2, kMCO2N2, 0.001, 3396381.7}};
   for (const auto& c : cases) {
@@ -1300,7 +1307,7 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
       const std::vector<double> rz = pr.roots(z), rw = pr.roots(w);
       ASSERT_FALSE(rz.empty() || rw.empty());
       const double Zz = dew ? rz.back() : rz.front(), Zw = dew ? rw.front() : rw.back();
-      EXPECT_GT(std::fabs(Zz / Zw - 1.0), 0.05) << "one phase, not two";
+      EXPECT_GT(std::fabs(Zz / Zw - 1.0), c.phaseGap) << "one phase, not two";
       double lz[2], lw[2];
       pr.lnPhi(z, Zz, lz);
       pr.lnPhi(w, Zw, lw);
