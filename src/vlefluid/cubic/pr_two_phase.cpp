@@ -674,6 +674,11 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
   for (int j = 0; j < nc - 1; ++j) {
     const double own = std::min(st.xi[j], st.xi[nc - 1]);
     if (own > 0.0 && own < 100.0 * std::fabs(dxi[j])) resolved = false;
+    // A component that is absent (or the last one, which balances the step)
+    // takes the step that adds it: a fraction below 0 has no flash (three
+    // components with no argon failed at every split by (p, h) and (p, s)).
+    if (st.xi[j] + dxi[j] < 0.0 || st.xi[nc - 1] - dxi[j] < 0.0) dxi[j] = -dxi[j];
+    if (st.xi[j] + dxi[j] < 0.0 || st.xi[nc - 1] - dxi[j] < 0.0) resolved = false;
   }
   if (!resolved) {
     char text[200];

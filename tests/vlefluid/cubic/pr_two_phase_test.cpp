@@ -182,6 +182,12 @@ TEST(CubicTwoPhase, PhaseRecordsOutsideTheDomeAndAboveTheCricondenbar) {
   EXPECT_NEAR(r.xiv[0], kXi[0], 1e-12);
 }
 
+// The (p, T) state of an object, with its vapour share.
+double stateAndShare(double p, double T, const double* xi, void* object, double* d, double* h, double* s) {
+  Korvella_VLEFluid_properties_pTxi(p, T, xi, object, d, h, s);
+  return Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, object);
+}
+
 struct Derivatives {
   double q, cp, cv, beta, kappa, drhodp, drhodh, drhodxi[2] = {0, 0}, w, gamma;
 };
@@ -389,6 +395,66 @@ TEST(CubicTwoPhase, DerivativesBesideALineOrAPureComponent) {
     EXPECT_NEAR(r.drhodh, ddh, 1e-3 * std::fabs(ddh));
     const double ddx = (d(c.p, c.h, c.xi0 + dx) - d(c.p, c.h, c.xi0 - dx)) / (2 * dx);
     EXPECT_NEAR(r.drhodxi[0], ddx, 1e-3 * std::fabs(ddx));
+  }
+}
+
+// Three components of which one is absent (argon at 0, or oxygen at 0 in the
+// middle): the derivatives of a split step each fraction by 1e-6, balanced by
+// the last, and that step took the absent one to -1e-6, where no flash is
+// had. Every split by (p, h) and (p, s) was refused ("pT-flash calculation
+// failed for p=100000, T=80, xi={0.75, 0.250001, -1e-06, }"). Each state is
+// that of the pair of the present components, and its derivatives are the
+// differences of the (p, h) density, one-sided where a fraction is 0.
+TEST(CubicTwoPhase, AnAbsentComponentSplitsAsThePairOfTheOthers) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const char* const kAir = "KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN|KORVELLAXTR.ARGON";
+  const struct {
+    std::vector<double> xi;  // the first two
+    const char* pair;
+    double pairXi;
+  } cases[] = {{{0.75, 0.25}, "KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", 0.75},
+               {{0.5, 0.0}, "KORVELLAXTR.NITROGEN|KORVELLAXTR.ARGON", 0.5}};
+  const double p = 1e5, T = 80.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pair);
+    Object o(kAir, c.xi, 3, 0), other(kAir, c.xi, 3, 0), pair(c.pair, {c.pairXi}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle && pair.handle);
+    const double* xi = c.xi.data();
+    const double pairXi[1] = {c.pairXi};
+    korvella::test::clearRecordedMessages();
+    double d = 0, h = 0, s = 0;
+    const double q = stateAndShare(p, T, xi, other.handle, &d, &h, &s);
+    ASSERT_GT(q, 0.0);
+    ASSERT_LT(q, 1.0);
+    EXPECT_NEAR(q, Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, pairXi, pair.handle), 1e-8);
+    EXPECT_NEAR(d, Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, pairXi, pair.handle), 1e-8 * d);
+    double q3, cp, cv, beta, kappa, drhodp, drhodh, drhodxi[2] = {0, 0}, w, gamma;
+    Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o.handle, &q3, &cp, &cv, &beta, &kappa, &drhodp, &drhodh,
+                                                drhodxi, &w, &gamma);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, o.handle), T, 1e-8 * T);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, xi, o.handle), T, 1e-8 * T);
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    auto density = [&](double pp, double hh, double x0, double x1) {
+      const double x[2] = {x0, x1};
+      return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, x, other.handle);
+    };
+    const double dp = 10.0, dh = 10.0, dx = 1e-5;
+    const double x0 = xi[0], x1 = xi[1];
+    EXPECT_NEAR(drhodp, (density(p + dp, h, x0, x1) - density(p - dp, h, x0, x1)) / (2 * dp), 1e-2 * drhodp);
+    EXPECT_NEAR(drhodh, (density(p, h + dh, x0, x1) - density(p, h - dh, x0, x1)) / (2 * dh),
+                1e-2 * std::fabs(drhodh));
+    // Each fraction against the last, into the range where a fraction is 0.
+    for (int j = 0; j < 2; ++j) {
+      SCOPED_TRACE(j);
+      const double step = xi[j] == 0.0 ? dx : 1.0 - x0 - x1 == 0.0 ? -dx : 0.0;
+      const double difference =
+          step != 0.0 ? (density(p, h, x0 + (j == 0) * step, x1 + (j == 1) * step) - d) / step
+                      : (density(p, h, x0 + (j == 0) * dx, x1 + (j == 1) * dx) -
+                         density(p, h, x0 - (j == 0) * dx, x1 - (j == 1) * dx)) / (2 * dx);
+      EXPECT_NEAR(drhodxi[j], difference, 2e-2 * std::fabs(difference));
+    }
   }
 }
 
@@ -1345,8 +1411,7 @@ TEST_F(CubicMissingLine, ATraceBesideAPureFluidComesBackByEnthalpyAndEntropy) {
       ASSERT_TRUE(o.handle && other.handle);
       korvella::test::clearRecordedMessages();
       double d = 0, h = 0, s = 0;
-      Korvella_VLEFluid_properties_pTxi(p, T, xi, o.handle, &d, &h, &s);
-      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o.handle);
+      const double q = stateAndShare(p, T, xi, o.handle, &d, &h, &s);
       ASSERT_GT(q, 0.99);
       ASSERT_LT(q, 1.0);
       const double x = moles(Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin(p, T, xi, 0, o.handle));
