@@ -1462,6 +1462,8 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
   lb.p = vd.p = p;
   c->bubbleMissing = c->dewMissing = false;
   c->bubbleUnstable = c->dewUnstable = false;
+  c->bubbleMissingSaid = c->dewMissingSaid = false;
+  c->noSaturationSaidAtT = 0.0;
   if (p >= cache->state_ccb.p) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_ccb);
@@ -1544,13 +1546,16 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
     // are not this step's.
     markSideMissing(lb, cache->d_vbubble, cache->xi_vbubble, nc);
     markSideMissing(vd, cache->d_ldew, cache->xi_ldew, nc);
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
-                   "Not implemented for mixtures.\n");
+    if (c->noSaturationSaidAtT != T)
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
+                     "Not implemented for mixtures.\n");
+    c->noSaturationSaidAtT = T;
     return;
   }
   // A pressure's missing lines are not this temperature's.
   c->bubbleMissing = c->dewMissing = false;
   c->bubbleUnstable = c->dewUnstable = false;
+  c->bubbleMissingSaid = c->dewMissingSaid = false;
   if (T >= cache->state_cct.T) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_cct);

@@ -393,7 +393,7 @@ void PRModel::decideBeyondMissingLine(double y, double KorvellaFullState::*membe
 }
 
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
-  const PRModelCache* c = prCacheOf(cache);
+  PRModelCache* c = prCacheOf(cache);
   const bool unstable = dew ? c->dewUnstable : c->bubbleUnstable;
   if (!cache || !(unstable || (dew ? c->dewMissing : c->bubbleMissing)) ||
       cache->failedStep != KORVELLA_FAILED_NONE || !Gb_inputIsEqual(v, cache->state_l_bubble.p))
@@ -401,6 +401,9 @@ bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache)
   // A pure fluid's step said why.
   if (vapourOnly(cache)) return true;
   if (nc < 2) return false;
+  bool& said = dew ? c->dewMissingSaid : c->bubbleMissingSaid;
+  if (said) return true;
+  said = true;
   char text[200];
   compositionText(cache, text);
   if (unstable) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1128,6 +1129,45 @@ class CubicMissingLine : public ::testing::Test {
   }
   korvella::test::MessageStateGuard restore;
 };
+
+// Half CO2 in nitrogen has a dew point at 4 MPa (237.7 K) and no bubble
+// point. A host that asks for the bubble point's values again at that
+// pressure was told so at every call ("has no bubble point at p=4e+06 Pa"),
+// on objects and by name; it hears of it once per pressure, and again at the
+// next pressure that lacks the point. So with the saturation by temperature,
+// which a mixture does not have ("Not implemented for mixtures").
+TEST_F(CubicMissingLine, AMissingPointIsSaidOncePerInput) {
+  const double xi[1] = {0.5};
+  Object o(kMix, {0.5}, 2, 0);
+  ASSERT_TRUE(o.handle);
+  const struct {
+    const char* how;
+    std::function<double(double)> T, h, pAtT;
+  } callers[] = {
+      {"object", [&](double p) { return Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o.handle); },
+       [&](double p) { return Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o.handle); },
+       [&](double T) { return Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, o.handle); }},
+      {"by name", [&](double p) { return Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kMix, 2); },
+       [&](double p) { return Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, xi, kMix, 2); },
+       [&](double T) { return Korvella_VLEFluidFunctions_bubblePressure_Txi(T, xi, kMix, 2); }}};
+  for (const auto& c : callers) {
+    SCOPED_TRACE(c.how);
+    for (double p : {4e6, 4.1e6}) {
+      korvella::test::clearRecordedMessages();
+      EXPECT_EQ(c.T(p), -1.0);
+      EXPECT_EQ(c.h(p), -1.0);
+      EXPECT_EQ(c.T(p), -1.0);
+      EXPECT_EQ(korvella::test::recordedMessages().size(), 1u) << p;
+    }
+    for (double T : {200.0, 210.0}) {
+      korvella::test::clearRecordedMessages();
+      EXPECT_EQ(c.pAtT(T), -1.0);
+      EXPECT_EQ(c.pAtT(T), -1.0);
+      EXPECT_EQ(korvella::test::recordedMessages().size(), 1u) << T;
+    }
+  }
+  Korvella_freeAllMemory();
+}
 
 // The equilibrium at (T, p) of CO2 mass fraction xi by the equation written
 // out here, with the unrounded constants of its a and b (the split beside a
