@@ -88,6 +88,13 @@ struct PRModelCache {
   // parts into two liquids): it is no saturation state a host may be given,
   // and it stays in the records only as the bound of the split's searches.
   bool bubbleUnstable, dewUnstable;
+  // The getters said that the point is missing (or unstable): a host that
+  // asks again at the same pressure hears of it no more.
+  bool bubbleMissingSaid, dewMissingSaid;
+  // The temperature at which a mixture's saturation was last said to be
+  // missing (0 once a step by pressure came): asked again there, it is not
+  // said again.
+  double noSaturationSaidAtT;
   // Beyond the line the composition lacks at p (below its dew point without
   // a bubble point) nothing bounds the split: what the VLE step found at the
   // state itself (kBeyondLineSplit or kBeyondLineHomogeneous; 0 elsewhere).

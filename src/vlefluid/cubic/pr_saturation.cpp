@@ -57,6 +57,43 @@ void substitute(const double* feed, const double* K, double* incipient, int n, b
   for (int i = 0; i < n; ++i) incipient[i] /= sum;
 }
 
+// Next to the critical region successive substitution of the incipient phase
+// shrinks its error by a factor near 1 per round (80 % nitrogen with oxygen
+// at 3.69 MPa: a ln f still 4e-7 apart after 30 rounds, and the point was
+// refused). Every few rounds the geometric series the last two changes
+// describe is summed at once, which removes that dominant factor.
+class SubstitutionAccelerator {
+ public:
+  explicit SubstitutionAccelerator(int n) : n_(n) {}
+  // Called with the incipient composition before and after one substitution.
+  void after(const double* before, double* incipient) {
+    double dd = 0.0, dPrev = 0.0;
+    for (int i = 0; i < n_; ++i) {
+      const double d = incipient[i] - before[i];
+      dd += d * d;
+      dPrev += d * last_[i];
+      last_[i] = d;
+    }
+    if (++rounds_ % 5 != 0 || !(dPrev > 0.0)) return;
+    const double ratio = dd / dPrev;
+    if (!(ratio > 0.0 && ratio < 0.999)) return;
+    double next[PR_MAX_COMPONENTS], sum = 0.0;
+    for (int i = 0; i < n_; ++i) {
+      next[i] = incipient[i] + last_[i] * ratio / (1.0 - ratio);
+      if (!(next[i] > 0.0)) return;
+      sum += next[i];
+    }
+    for (int i = 0; i < n_; ++i) incipient[i] = next[i] / sum;
+  }
+
+ private:
+  int n_, rounds_ = 0;
+  double last_[PR_MAX_COMPONENTS] = {};
+};
+// Rounds of the final polish of a saturation point: few where the
+// substitution converges fast, and it stops as soon as the point settles.
+constexpr int kPolishRounds = 200;
+
 // Regula falsi onto the bracket's interpolated point when a Newton step of
 // factor D would leave it, then the step limit away from the solution.
 void limitStep(double& D, double S, double slope, double at, double lo, double slo, double hi, double shi,
@@ -447,11 +484,14 @@ bool PRModel::bubbleIteration(double p, double T, int chosen, double* d_liq, dou
     // A sum of 1 is not yet equilibrium while the incipient composition still
     // moves (a trace component can be far off): substitution and Newton
     // steps on T together until both hold.
-    for (int k = 0; k < 30; ++k) {
-      double K[PR_MAX_COMPONENTS];
+    SubstitutionAccelerator accelerator(nc);
+    for (int k = 0; k < kPolishRounds; ++k) {
+      double K[PR_MAX_COMPONENTS], before[PR_MAX_COMPONENTS];
       for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
       if (compositionSettled(x, K, y, nc) && std::fabs(S - 1.0) <= 1e-12) break;
+      std::copy(y, y + nc, before);
       substitute(x, K, y, nc, false);
+      accelerator.after(before, y);
       vapour(T);
       S = dSdT = 0.0;
       for (int i = 0; i < nc; ++i) {
@@ -622,11 +662,14 @@ bool PRModel::dewIteration(double p, double T, double* d_liq, double* d_vap, dou
       rhov(t, p, d_vap, true, &V);
       lnFugacity(p, t, false, true, false, lnV, nullptr, dV, nullptr, &V);
     };
-    for (int k = 0; k < 30; ++k) {
-      double K[PR_MAX_COMPONENTS];
+    SubstitutionAccelerator accelerator(nc);
+    for (int k = 0; k < kPolishRounds; ++k) {
+      double K[PR_MAX_COMPONENTS], before[PR_MAX_COMPONENTS];
       for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
       if (compositionSettled(y, K, x, nc, true) && std::fabs(S - 1.0) <= 1e-12) break;
+      std::copy(x, x + nc, before);
       substitute(y, K, x, nc, true);
+      accelerator.after(before, x);
       liquid(T);
       S = dSdT = 0.0;
       for (int i = 0; i < nc; ++i) {
@@ -918,6 +961,7 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
     return std::log(S);
   };
   const double dT = (Thigh - Tlow) / kScanSteps;
+  const bool nearCritical = p > 0.8 * cache->state_ccb.p;
   // A sign change of the sum between Ta, whose incipient phase wa is the
   // start, and Tb: bisection on that branch, then the Newton from there.
   auto converged = [&](double Ta, double fa, const double* wa, double Tb) {
@@ -941,8 +985,12 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
     int chosen = 0;
     const bool iterated = dew ? dewIteration(p, start, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace)
                               : bubbleIteration(p, start, chosen, d_liq, d_vap, xi_inc, aboveCritSteps, cache, trace);
+    // Next to the critical region the equations also hold where the feed
+    // is already inside the two-phase band, with an incipient phase next to
+    // the feed: such a point is passed over for the next change of sign.
     return iterated && trace->T >= std::min(Ta, Tb) - dT && trace->T <= std::max(Ta, Tb) + dT &&
-           phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc);
+           phasesInEquilibrium(trace->T, p, dew ? inc : z, dew ? z : inc) &&
+           (!nearCritical || phaseIsStable(trace->T, p, z, !dew));
   };
   // Next to the critical region the incipient phase merges into the feed,
   // and the point can lie inside the step where it does (50 % nitrogen
@@ -1039,7 +1087,7 @@ bool PRModel::saturationScan(bool dew, double p, double* d_liq, double* d_vap, d
   // incipient phase of its own is had only within a fraction of a step
   // around the points, none of them on a step: fine steps where the feed's
   // density falls fastest with temperature, which the points flank.
-  if (!(p > 0.8 * cache->state_ccb.p)) return false;
+  if (!nearCritical) return false;
   double lnFeedOnly[PR_MAX_COMPONENTS], steepest = 0.0, Tsteep = NAN;
   double dPrev = phaseFugacity(Thigh, p, z, true, lnFeedOnly);
   for (int k = 1; k <= kScanSteps; ++k) {
@@ -1414,6 +1462,8 @@ void PRModel::computeSaturationProperties_pxi(double p, const double*, VLEFluidM
   lb.p = vd.p = p;
   c->bubbleMissing = c->dewMissing = false;
   c->bubbleUnstable = c->dewUnstable = false;
+  c->bubbleMissingSaid = c->dewMissingSaid = false;
+  c->noSaturationSaidAtT = 0.0;
   if (p >= cache->state_ccb.p) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_ccb);
@@ -1496,13 +1546,16 @@ void PRModel::computeSaturationProperties_Txi(double T, const double*, VLEFluidM
     // are not this step's.
     markSideMissing(lb, cache->d_vbubble, cache->xi_vbubble, nc);
     markSideMissing(vd, cache->d_ldew, cache->xi_ldew, nc);
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
-                   "Not implemented for mixtures.\n");
+    if (c->noSaturationSaidAtT != T)
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::computeSaturationProperties_Txi", cache->mediumPointerID,
+                     "Not implemented for mixtures.\n");
+    c->noSaturationSaidAtT = T;
     return;
   }
   // A pressure's missing lines are not this temperature's.
   c->bubbleMissing = c->dewMissing = false;
   c->bubbleUnstable = c->dewUnstable = false;
+  c->bubbleMissingSaid = c->dewMissingSaid = false;
   if (T >= cache->state_cct.T) {
     for (KorvellaFullState* s : {&lb, &vd}) {
       copyState(*s, cache->state_cct);

@@ -393,7 +393,7 @@ void PRModel::decideBeyondMissingLine(double y, double KorvellaFullState::*membe
 }
 
 bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache) const {
-  const PRModelCache* c = prCacheOf(cache);
+  PRModelCache* c = prCacheOf(cache);
   const bool unstable = dew ? c->dewUnstable : c->bubbleUnstable;
   if (!cache || !(unstable || (dew ? c->dewMissing : c->bubbleMissing)) ||
       cache->failedStep != KORVELLA_FAILED_NONE || !Gb_inputIsEqual(v, cache->state_l_bubble.p))
@@ -401,6 +401,9 @@ bool PRModel::reportMissingSide(bool dew, double v, VLEFluidMixtureCache* cache)
   // A pure fluid's step said why.
   if (vapourOnly(cache)) return true;
   if (nc < 2) return false;
+  bool& said = dew ? c->dewMissingSaid : c->bubbleMissingSaid;
+  if (said) return true;
+  said = true;
   char text[200];
   compositionText(cache, text);
   if (unstable) {
@@ -674,6 +677,11 @@ bool PRModel::twoPhaseDifferences(VLEFluidMixtureCache* cache) {
   for (int j = 0; j < nc - 1; ++j) {
     const double own = std::min(st.xi[j], st.xi[nc - 1]);
     if (own > 0.0 && own < 100.0 * std::fabs(dxi[j])) resolved = false;
+    // A component that is absent (or the last one, which balances the step)
+    // takes the step that adds it: a fraction below 0 has no flash (three
+    // components with no argon failed at every split by (p, h) and (p, s)).
+    if (st.xi[j] + dxi[j] < 0.0 || st.xi[nc - 1] - dxi[j] < 0.0) dxi[j] = -dxi[j];
+    if (st.xi[j] + dxi[j] < 0.0 || st.xi[nc - 1] - dxi[j] < 0.0) resolved = false;
   }
   if (!resolved) {
     char text[200];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,12 @@ TEST(CubicTwoPhase, PhaseRecordsOutsideTheDomeAndAboveTheCricondenbar) {
   EXPECT_EQ(r.hl, r.hv);
   EXPECT_NEAR(r.xil[0], kXi[0], 1e-12);
   EXPECT_NEAR(r.xiv[0], kXi[0], 1e-12);
+}
+
+// The (p, T) state of an object, with its vapour share.
+double stateAndShare(double p, double T, const double* xi, void* object, double* d, double* h, double* s) {
+  Korvella_VLEFluid_properties_pTxi(p, T, xi, object, d, h, s);
+  return Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, object);
 }
 
 struct Derivatives {
@@ -389,6 +396,66 @@ TEST(CubicTwoPhase, DerivativesBesideALineOrAPureComponent) {
     EXPECT_NEAR(r.drhodh, ddh, 1e-3 * std::fabs(ddh));
     const double ddx = (d(c.p, c.h, c.xi0 + dx) - d(c.p, c.h, c.xi0 - dx)) / (2 * dx);
     EXPECT_NEAR(r.drhodxi[0], ddx, 1e-3 * std::fabs(ddx));
+  }
+}
+
+// Three components of which one is absent (argon at 0, or oxygen at 0 in the
+// middle): the derivatives of a split step each fraction by 1e-6, balanced by
+// the last, and that step took the absent one to -1e-6, where no flash is
+// had. Every split by (p, h) and (p, s) was refused ("pT-flash calculation
+// failed for p=100000, T=80, xi={0.75, 0.250001, -1e-06, }"). Each state is
+// that of the pair of the present components, and its derivatives are the
+// differences of the (p, h) density, one-sided where a fraction is 0.
+TEST(CubicTwoPhase, AnAbsentComponentSplitsAsThePairOfTheOthers) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  const char* const kAir = "KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN|KORVELLAXTR.ARGON";
+  const struct {
+    std::vector<double> xi;  // the first two
+    const char* pair;
+    double pairXi;
+  } cases[] = {{{0.75, 0.25}, "KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", 0.75},
+               {{0.5, 0.0}, "KORVELLAXTR.NITROGEN|KORVELLAXTR.ARGON", 0.5}};
+  const double p = 1e5, T = 80.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pair);
+    Object o(kAir, c.xi, 3, 0), other(kAir, c.xi, 3, 0), pair(c.pair, {c.pairXi}, 2, 0);
+    ASSERT_TRUE(o.handle && other.handle && pair.handle);
+    const double* xi = c.xi.data();
+    const double pairXi[1] = {c.pairXi};
+    korvella::test::clearRecordedMessages();
+    double d = 0, h = 0, s = 0;
+    const double q = stateAndShare(p, T, xi, other.handle, &d, &h, &s);
+    ASSERT_GT(q, 0.0);
+    ASSERT_LT(q, 1.0);
+    EXPECT_NEAR(q, Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, pairXi, pair.handle), 1e-8);
+    EXPECT_NEAR(d, Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, pairXi, pair.handle), 1e-8 * d);
+    double q3, cp, cv, beta, kappa, drhodp, drhodh, drhodxi[2] = {0, 0}, w, gamma;
+    Korvella_VLEFluid_additionalProperties_phxi(p, h, xi, o.handle, &q3, &cp, &cv, &beta, &kappa, &drhodp, &drhodh,
+                                                drhodxi, &w, &gamma);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, xi, o.handle), T, 1e-8 * T);
+    EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, xi, o.handle), T, 1e-8 * T);
+    EXPECT_TRUE(korvella::test::recordedMessages().empty());
+    auto density = [&](double pp, double hh, double x0, double x1) {
+      const double x[2] = {x0, x1};
+      return Korvella_VLEFluidObjectFunctions_density_phxi(pp, hh, x, other.handle);
+    };
+    const double dp = 10.0, dh = 10.0, dx = 1e-5;
+    const double x0 = xi[0], x1 = xi[1];
+    EXPECT_NEAR(drhodp, (density(p + dp, h, x0, x1) - density(p - dp, h, x0, x1)) / (2 * dp), 1e-2 * drhodp);
+    EXPECT_NEAR(drhodh, (density(p, h + dh, x0, x1) - density(p, h - dh, x0, x1)) / (2 * dh),
+                1e-2 * std::fabs(drhodh));
+    // Each fraction against the last, into the range where a fraction is 0.
+    for (int j = 0; j < 2; ++j) {
+      SCOPED_TRACE(j);
+      const double step = xi[j] == 0.0 ? dx : 1.0 - x0 - x1 == 0.0 ? -dx : 0.0;
+      const double difference =
+          step != 0.0 ? (density(p, h, x0 + (j == 0) * step, x1 + (j == 1) * step) - d) / step
+                      : (density(p, h, x0 + (j == 0) * dx, x1 + (j == 1) * dx) -
+                         density(p, h, x0 - (j == 0) * dx, x1 - (j == 1) * dx)) / (2 * dx);
+      EXPECT_NEAR(drhodxi[j], difference, 2e-2 * std::fabs(difference));
+    }
   }
 }
 
@@ -1063,6 +1130,45 @@ class CubicMissingLine : public ::testing::Test {
   korvella::test::MessageStateGuard restore;
 };
 
+// Half CO2 in nitrogen has a dew point at 4 MPa (237.7 K) and no bubble
+// point. A host that asks for the bubble point's values again at that
+// pressure was told so at every call ("has no bubble point at p=4e+06 Pa"),
+// on objects and by name; it hears of it once per pressure, and again at the
+// next pressure that lacks the point. So with the saturation by temperature,
+// which a mixture does not have ("Not implemented for mixtures").
+TEST_F(CubicMissingLine, AMissingPointIsSaidOncePerInput) {
+  const double xi[1] = {0.5};
+  Object o(kMix, {0.5}, 2, 0);
+  ASSERT_TRUE(o.handle);
+  const struct {
+    const char* how;
+    std::function<double(double)> T, h, pAtT;
+  } callers[] = {
+      {"object", [&](double p) { return Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o.handle); },
+       [&](double p) { return Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(p, xi, o.handle); },
+       [&](double T) { return Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, xi, o.handle); }},
+      {"by name", [&](double p) { return Korvella_VLEFluidFunctions_bubbleTemperature_pxi(p, xi, kMix, 2); },
+       [&](double p) { return Korvella_VLEFluidFunctions_bubbleSpecificEnthalpy_pxi(p, xi, kMix, 2); },
+       [&](double T) { return Korvella_VLEFluidFunctions_bubblePressure_Txi(T, xi, kMix, 2); }}};
+  for (const auto& c : callers) {
+    SCOPED_TRACE(c.how);
+    for (double p : {4e6, 4.1e6}) {
+      korvella::test::clearRecordedMessages();
+      EXPECT_EQ(c.T(p), -1.0);
+      EXPECT_EQ(c.h(p), -1.0);
+      EXPECT_EQ(c.T(p), -1.0);
+      EXPECT_EQ(korvella::test::recordedMessages().size(), 1u) << p;
+    }
+    for (double T : {200.0, 210.0}) {
+      korvella::test::clearRecordedMessages();
+      EXPECT_EQ(c.pAtT(T), -1.0);
+      EXPECT_EQ(c.pAtT(T), -1.0);
+      EXPECT_EQ(korvella::test::recordedMessages().size(), 1u) << T;
+    }
+  }
+  Korvella_freeAllMemory();
+}
+
 // The equilibrium at (T, p) of CO2 mass fraction xi by the equation written
 // out here, with the unrounded constants of its a and b (the split beside a
 // dew point moves with their fifth digit): successive substitution on the
@@ -1257,7 +1363,10 @@ TEST_F(CubicMissingLine, StatesBesideAMissingLineAreTheirHomogeneousOnes) {
 // and there the incipient phase of every step merged into the feed: at 4.1
 // and 4.15 MPa neither point was found (-1, "has no bubble point"), at 4.05
 // MPa no dew point, and the states between them were refused as no
-// homogeneous phase. Each point answered has equal fugacities in the equation written
+// homogeneous phase. At 0.99 of the mean (4.177 MPa; 3.688 MPa for 80 %
+// nitrogen, whose band is 0.03 K wide) the bubble point was still missed:
+// its incipient vapour converged so slowly that its fugacities stayed 4e-7
+// apart, and a point where the feed already splits was taken first. Each point answered has equal fugacities in the equation written
 // out here, and the states between the points are split and come back by
 // (p, h).
 TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
@@ -1270,9 +1379,13 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
     const PairData* pair;
     const double* M;
     double xi, p;
+    // Least relative gap of the compressibilities of the point's phases.
+    double phaseGap = 0.05;
   } cases[] = {{"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.05e6},
                {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.1e6},
                {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 4.15e6},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.5, 0.99 * 4219400.0, 0.02},
+               {"KORVELLAXTR.NITROGEN|KORVELLAXTR.OXYGEN", &kN2O2, kMN2O2, 0.8, 0.99 * 3725240.0, 0.02},
                {kMix, &kCO2N2, kMCO2N2, 0.001, 3365783.685},
                {kMix, &kCO2N2, kMCO2N2, 0.001, 3396381.7}};
   for (const auto& c : cases) {
@@ -1300,7 +1413,7 @@ TEST_F(CubicMissingLine, NearCriticalPointsCloserThanTheSearchSteps) {
       const std::vector<double> rz = pr.roots(z), rw = pr.roots(w);
       ASSERT_FALSE(rz.empty() || rw.empty());
       const double Zz = dew ? rz.back() : rz.front(), Zw = dew ? rw.front() : rw.back();
-      EXPECT_GT(std::fabs(Zz / Zw - 1.0), 0.05) << "one phase, not two";
+      EXPECT_GT(std::fabs(Zz / Zw - 1.0), c.phaseGap) << "one phase, not two";
       double lz[2], lw[2];
       pr.lnPhi(z, Zz, lz);
       pr.lnPhi(w, Zw, lw);
@@ -1338,8 +1451,7 @@ TEST_F(CubicMissingLine, ATraceBesideAPureFluidComesBackByEnthalpyAndEntropy) {
       ASSERT_TRUE(o.handle && other.handle);
       korvella::test::clearRecordedMessages();
       double d = 0, h = 0, s = 0;
-      Korvella_VLEFluid_properties_pTxi(p, T, xi, o.handle, &d, &h, &s);
-      const double q = Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o.handle);
+      const double q = stateAndShare(p, T, xi, o.handle, &d, &h, &s);
       ASSERT_GT(q, 0.99);
       ASSERT_LT(q, 1.0);
       const double x = moles(Korvella_VLEFluidObjectFunctions_liquidMassFraction_pTxin(p, T, xi, 0, o.handle));
