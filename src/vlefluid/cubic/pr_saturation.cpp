@@ -489,7 +489,7 @@ bool PRModel::bubbleIteration(double p, double T, int chosen, double* d_liq, dou
       double K[PR_MAX_COMPONENTS], before[PR_MAX_COMPONENTS];
       for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
       if (compositionSettled(x, K, y, nc) && std::fabs(S - 1.0) <= 1e-12) break;
-      std::copy(y, y + nc, before);
+      for (int i = 0; i < nc; ++i) before[i] = y[i];
       substitute(x, K, y, nc, false);
       accelerator.after(before, y);
       vapour(T);
@@ -667,7 +667,7 @@ bool PRModel::dewIteration(double p, double T, double* d_liq, double* d_vap, dou
       double K[PR_MAX_COMPONENTS], before[PR_MAX_COMPONENTS];
       for (int i = 0; i < nc; ++i) K[i] = std::exp(lnL[i] - lnV[i]);
       if (compositionSettled(y, K, x, nc, true) && std::fabs(S - 1.0) <= 1e-12) break;
-      std::copy(x, x + nc, before);
+      for (int i = 0; i < nc; ++i) before[i] = x[i];
       substitute(y, K, x, nc, true);
       accelerator.after(before, x);
       liquid(T);
