@@ -23,15 +23,18 @@ constexpr MutexInfo kMutexInfo[KORVELLA_MUTEX_COUNT] = {
 #undef KORVELLA_MUTEX_INFO
 };
 
-// One cache line per process-wide mutex: the mutex, which thread holds it
-// and through which of its contexts, and a diagnostic count of outstanding
-// holds. Only the holding thread writes the last three, and only while it
-// holds the mutex, so plain (relaxed) reads and writes lose no update; they
-// are atomic so that another thread asking whether it holds the mutex reads
-// a whole value. A by-name call takes and gives up a mutex every time: this
-// keeps that to the mutex's own two locked instructions and one line.
+// One cache line per process-wide mutex: the lock word, which thread holds
+// it and through which of its contexts, and a diagnostic count of
+// outstanding holds. Only the holding thread writes the last three, and only
+// while it holds the mutex, so plain (relaxed) reads and writes lose no
+// update; they are atomic so that another thread asking whether it holds the
+// mutex reads a whole value. A by-name call takes and gives up a mutex every
+// time: this keeps that to two locked instructions and one line, without the
+// general mutex's type and owner bookkeeping.
 struct alignas(64) MutexRecord {
-  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  // 0 free, 1 held, 2 held with (possibly) a thread waiting; waiters sleep
+  // on the word itself.
+  std::atomic<int> state{0};
   std::atomic<pthread_t> owner{};
   // A plain mutex can be held by one context of a thread at most (a second
   // context would deadlock), so one holder per mutex is enough.
@@ -50,8 +53,20 @@ CallbackFunctions* heldBy(const MutexRecord& m) {
   return holder && pthread_equal(m.owner.load(std::memory_order_relaxed), pthread_self()) ? holder : nullptr;
 }
 
+// Taken with one exchange when free; a thread that finds it held marks it
+// contended and sleeps until it is given up.
+__attribute__((noinline)) void lockContended(MutexRecord& m, int seen) {
+  if (seen != 2) seen = m.state.exchange(2, std::memory_order_acquire);
+  while (seen != 0) {
+    m.state.wait(2, std::memory_order_relaxed);
+    seen = m.state.exchange(2, std::memory_order_acquire);
+  }
+}
+
 void lockFor(MutexRecord& m, CallbackFunctions* context) {
-  pthread_mutex_lock(&m.mutex);
+  int seen = 0;
+  if (!m.state.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    lockContended(m, seen);
   m.owner.store(pthread_self(), std::memory_order_relaxed);
   m.holder.store(context, std::memory_order_relaxed);
 }
@@ -59,7 +74,7 @@ void lockFor(MutexRecord& m, CallbackFunctions* context) {
 void unlock(MutexRecord& m) {
   m.holder.store(nullptr, std::memory_order_relaxed);
   m.owner.store(pthread_t{}, std::memory_order_relaxed);
-  pthread_mutex_unlock(&m.mutex);
+  if (m.state.exchange(0, std::memory_order_release) == 2) m.state.notify_one();
 }
 
 std::atomic<int> g_mediumPointerID{0};
@@ -232,9 +247,15 @@ int getAndIncrease_mediumPointer_ID() {
 void reset_mediumPointer_ID() { g_mediumPointerID.store(0, std::memory_order_relaxed); }
 
 namespace korvella {
+// Every by-name call makes one: the process-wide functions are read straight
+// in, without the general setter's branches for given ones.
 StackContext::StackContext() {
-  CallbackFunctions_initialize(&context_);
-  CallbackFunctions_setCallbackFunctions(&context_, nullptr, nullptr, nullptr, nullptr);
+  setDefaults(&context_);
+  context_.formatMessageFunction = Korvella_getGlobalFormatMessage();
+  context_.formatErrorFunction = Korvella_getGlobalFormatError();
+  const KorvellaCustomMessage global = Korvella_getGlobalCustomMessage();
+  context_.customMessageFunction = global.function;
+  context_.messageUserData = global.userData;
 }
 StackContext::~StackContext() {
   if (context_.cacheInstanceName) std::free(context_.cacheInstanceName);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,22 @@ TEST(Locks, ThreadsContendingKeepMutualExclusion) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 8000);
   EXPECT_EQ(maxInside.load(), 1);
+}
+
+// Threads that found the mutex held sleep on it; giving it up must wake each
+// of them in turn, not only the first (a waiter that takes it must leave it
+// marked contended for the others).
+TEST(Locks, EverySleepingWaiterGetsTheMutex) {
+  CallbackFunctions context;
+  CallbackFunctions_initialize(&context);
+  Korvella_takeLock(&context, KORVELLA_MUTEX_lock_liq);
+  std::vector<std::unique_ptr<OtherThread>> waiters;
+  for (int t = 0; t < 4; ++t) waiters.push_back(std::make_unique<OtherThread>(KORVELLA_MUTEX_lock_liq));
+  for (auto& waiter : waiters) EXPECT_FALSE(waiter->acquiredWithin(50));
+  Korvella_releaseLock(&context, KORVELLA_MUTEX_lock_liq);
+  for (auto& waiter : waiters) EXPECT_TRUE(waiter->acquiredWithin(10000));
+  waiters.clear();
+  EXPECT_TRUE(freeForOthers(KORVELLA_MUTEX_lock_liq));
 }
 
 // A host error function that never returns, as a Modelica tool's does.

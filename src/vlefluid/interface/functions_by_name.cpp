@@ -163,6 +163,16 @@ struct RememberedLookup {
     const int n = perComposition ? fractionsOf(xiIn, ncIn) : 0;
     return n == 0 || std::memcmp(xi, xiIn, sizeof(double) * static_cast<size_t>(n)) == 0;
   }
+  // Whether the model's by-name cache still has the flags the name set (no
+  // other caller changed them since), so that none needs setting again.
+  bool flagsHeld() const {
+    const VLEFluidMixtureCache* c = model->mixtureCache;
+    return !c || (c->computeTransportProperties == flags.computeTransportProperties &&
+                  c->interpolateTransportProperties == flags.interpolateTransportProperties &&
+                  c->computeSurfaceTension == flags.computeSurfaceTension &&
+                  c->smoothDensity == flags.smoothDensity && c->skipVLE == flags.skipVLE &&
+                  c->computeDrhodxi == flags.computeDrhodxi);
+  }
   void remember(const char* mediumName, const double* xiIn, int ncIn, VLEFluidModel* found,
                 bool madePerComposition) {
     model = nullptr;
@@ -186,13 +196,15 @@ RememberedLookup g_lastLookup;
 Korvella::VLEFluidModel* Korvella_getVLEFluidModelForFunctions(const char* mediumName,
                                                               const double* xi, int nc,
                                                               CallbackFunctions* context) {
+  // A remembered lookup passed the count check below with the same count.
+  if (mediumName && g_lastLookup.matches(mediumName, xi, nc)) {
+    if (!g_lastLookup.flagsHeld())
+      Korvella::ModelMap::applyOptionFlags(g_lastLookup.model, g_lastLookup.flags);
+    return g_lastLookup.model;
+  }
   // Where the host's message comes from: the lookup of any by-name function.
   const korvella::input::Reporter where{context, "Function Interface", -2, mediumName};
   if (!korvella::input::checkComponentCountGiven(where, nc)) return nullptr;
-  if (mediumName && g_lastLookup.matches(mediumName, xi, nc)) {
-    Korvella::ModelMap::applyOptionFlags(g_lastLookup.model, g_lastLookup.flags);
-    return g_lastLookup.model;
-  }
   g_lastLookup.model = nullptr;
   // A host that varies the composition from call to call finds one model for
   // all of them; the getter takes each call's composition.
