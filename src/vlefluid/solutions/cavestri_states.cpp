@@ -125,6 +125,12 @@ void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const 
   m.kappa = -(1 - w) * dvrdp / v;
   m.beta = (w * dvodT + (1 - w) * dvrdT) / v;
   m.cv = m.cp - T * v * m.beta * m.beta / m.kappa;
+  // The oil expands with T but takes no pressure: with much oil beta^2 / kappa
+  // outgrows cp and cv came out negative (-1371 J/(kg K) at 98 % oil, 185 K).
+  if (!(m.cv > 0 && std::isfinite(m.cv))) {
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_ISOCHORIC_HEAT, "HelmholtzCavestriModel::compute1PProperties");
+    m.cv = -1;
+  }
   // Oil for refrigerant at constant p and T: the two liquids' volumes and
   // enthalpies are exchanged.
   setCompositionDerivative(cache, 1 / o.d - 1 / r.d, o.h - r.h);
