@@ -326,8 +326,14 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
       *share = 1 - w / ((1 - b) * xs + b);
       return true;
     };
-    double yMinus = 0, yPlus = 0, yP = 0;
-    if (!shareAt(p, T - 1e-6, &yMinus) || !shareAt(p, T + 1e-6, &yPlus) || !shareAt(p - 0.001, T, &yP)) {
+    // Both sides of each step come from the tight solve: the split's own
+    // share, solved to the ordinary tolerance, left a noise of its own over
+    // a one-sided pressure step of 1 mPa (drho/dp 47 % off at 80 % oil,
+    // 1.5 MPa and 11 K below the critical point).
+    const double dp = 1e-7 * p;
+    double yMinus = 0, yPlus = 0, yPMinus = 0, yPPlus = 0;
+    if (!shareAt(p, T - 1e-6, &yMinus) || !shareAt(p, T + 1e-6, &yPlus) || !shareAt(p - dp, T, &yPMinus) ||
+        !shareAt(p + dp, T, &yPPlus)) {
       KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi",
                      cache->mediumPointerID, "\n Root finding for the slopes of the split was unsuccessful! \n p = %g ; "
                      "T = %g ; xi[0] = %g\n",
@@ -336,7 +342,7 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
       return;
     }
     dydT = (yPlus - yMinus) / ((T + 1e-6) - (T - 1e-6));
-    dydp = (yP - y) / ((p - 0.001) - p);
+    dydp = (yPPlus - yPMinus) / ((p + dp) - (p - dp));
   }
   const CavestriRefrigerantLiquid& r = c->refrigerantLiquid;
   const auto& o = c->oilLiquid;

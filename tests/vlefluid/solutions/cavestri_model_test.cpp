@@ -760,9 +760,13 @@ TEST_F(CavestriModel, SlopesAgainstDifferencesOfTheSolutionsOwnStates) {
     double w, p, T;
     bool liquid;  // one phase: cp, beta and kappa have their own value
   };
-  const Case cases[] = {{0.9, 1e6, 340, true},  {0.95, 5e5, 330, true},  {0.8, 6e5, 305, true},
-                        {0.9, 1e6, 352, false}, {0.0, 2e4, 300, false},  {0.0, 1e6, 330, false},
-                        {0.0, 2e6, 450, false}, {0.5, 5e5, 290, true}};
+  // Between 20 and 5 K below the critical point the split's share moves on
+  // its ramp towards pure oil; its pressure slope came from a one-sided step
+  // against a looser solve (drho/dp 47 % off at 80 % oil and 1.5 MPa).
+  const Case cases[] = {{0.9, 1e6, 340, true},     {0.95, 5e5, 330, true},      {0.8, 6e5, 305, true},
+                        {0.9, 1e6, 352, false},    {0.0, 2e4, 300, false},      {0.0, 1e6, 330, false},
+                        {0.0, 2e6, 450, false},    {0.5, 5e5, 290, true},       {0.8, 1.51875e6, 356.48, false},
+                        {0.9, 2e5, 352.48, false}, {0.85, 1.0125e6, 360.48, false}};
   for (const Case& c : cases) {
     const double xi[1] = {c.w};
     // The differences run on an object of their own, so that the slopes
