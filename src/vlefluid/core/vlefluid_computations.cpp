@@ -387,6 +387,11 @@ void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLa
       why = "The liquid of the medium's two-phase split has no expansion coefficient or "
             "compressibility of its own: they are -1.\n";
       break;
+    case KORVELLA_LACK_ISOCHORIC_HEAT:
+      why = "The medium's model takes its oil's density as a function of temperature alone: "
+            "with much oil the liquid's expansion and compressibility leave no positive "
+            "isochoric heat capacity, and there it is -1 while the rest of the state stands.\n";
+      break;
   }
   KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID, "%s", why);
 }

@@ -347,6 +347,7 @@ enum KorvellaLastingLack : unsigned {
   KORVELLA_LACK_INCIPIENT_VAPOUR = 256,   // no vapour formed at the bubble point
   KORVELLA_LACK_LIQUID_EXPANSION = 512,   // a split's liquid has no beta or kappa
   KORVELLA_LACK_SATURATION_WORK = 1024,   // made without it (flag 8)
+  KORVELLA_LACK_ISOCHORIC_HEAT = 2048,    // no positive cv at some states
 };
 
 void VLEFluidMixtureCache_sayLack(VLEFluidMixtureCache* cache, KorvellaLastingLack kind,

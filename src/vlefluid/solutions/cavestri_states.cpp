@@ -125,6 +125,12 @@ void HelmholtzCavestriModel::compute1PProperties_pTxi(double p, double T, const 
   m.kappa = -(1 - w) * dvrdp / v;
   m.beta = (w * dvodT + (1 - w) * dvrdT) / v;
   m.cv = m.cp - T * v * m.beta * m.beta / m.kappa;
+  // The oil expands with T but takes no pressure: with much oil beta^2 / kappa
+  // outgrows cp and cv came out negative (-1371 J/(kg K) at 98 % oil, 185 K).
+  if (!(m.cv > 0 && std::isfinite(m.cv))) {
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_ISOCHORIC_HEAT, "HelmholtzCavestriModel::compute1PProperties");
+    m.cv = -1;
+  }
   // Oil for refrigerant at constant p and T: the two liquids' volumes and
   // enthalpies are exchanged.
   setCompositionDerivative(cache, 1 / o.d - 1 / r.d, o.h - r.h);
@@ -320,8 +326,14 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
       *share = 1 - w / ((1 - b) * xs + b);
       return true;
     };
-    double yMinus = 0, yPlus = 0, yP = 0;
-    if (!shareAt(p, T - 1e-6, &yMinus) || !shareAt(p, T + 1e-6, &yPlus) || !shareAt(p - 0.001, T, &yP)) {
+    // Both sides of each step come from the tight solve: the split's own
+    // share, solved to the ordinary tolerance, left a noise of its own over
+    // a one-sided pressure step of 1 mPa (drho/dp 47 % off at 80 % oil,
+    // 1.5 MPa and 11 K below the critical point).
+    const double dp = 1e-7 * p;
+    double yMinus = 0, yPlus = 0, yPMinus = 0, yPPlus = 0;
+    if (!shareAt(p, T - 1e-6, &yMinus) || !shareAt(p, T + 1e-6, &yPlus) || !shareAt(p - dp, T, &yPMinus) ||
+        !shareAt(p + dp, T, &yPPlus)) {
       KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi",
                      cache->mediumPointerID, "\n Root finding for the slopes of the split was unsuccessful! \n p = %g ; "
                      "T = %g ; xi[0] = %g\n",
@@ -330,7 +342,7 @@ void HelmholtzCavestriModel::compute2PAnalyticalDerivatives_pTxi(double p, doubl
       return;
     }
     dydT = (yPlus - yMinus) / ((T + 1e-6) - (T - 1e-6));
-    dydp = (yP - y) / ((p - 0.001) - p);
+    dydp = (yPPlus - yPMinus) / ((p + dp) - (p - dp));
   }
   const CavestriRefrigerantLiquid& r = c->refrigerantLiquid;
   const auto& o = c->oilLiquid;

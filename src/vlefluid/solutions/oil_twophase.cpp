@@ -168,8 +168,15 @@ void HelmholtzOilModel::splitAt(int kind, double p, double y, VLEFluidMixtureCac
   equationOfState()->getState(oc->d_v_dew_ref, Td, nullptr, nullptr, nullptr, &vap.cp, &vap.beta, &vap.kappa,
                               nullptr, nullptr, nullptr, &vap.cv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr);
-  getOilState(liq.d, Tb, wl, nullptr, nullptr, nullptr, &liq.cp, &liq.beta, &liq.kappa, nullptr, nullptr, nullptr,
-              &liq.cv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The liquid's heat capacity and compressibilities are those of its
+  // refrigerant at the bubble-point reference (d_l_bubble_ref at T_bubble)
+  // mixed with the oil there. Its density at T holds the oil at T: read at
+  // T_bubble, the partial density it gave the refrigerant fell with the oil's
+  // expansion magnified by w_l / (1 - w_l), past the liquid's spinodal with
+  // much oil in the liquid (negative kappa and cp answered as success).
+  const double liquidAtBubble = 1 / ((1 - wl) / oc->d_l_bubble_ref + wl / rho_oil(Tb));
+  getOilState(liquidAtBubble, Tb, wl, nullptr, nullptr, nullptr, &liq.cp, &liq.beta, &liq.kappa, nullptr, nullptr,
+              nullptr, &liq.cv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (exposeConcentration) {
     setComposition(vap, 0);
     setComposition(liq, wl);
@@ -226,7 +233,16 @@ void HelmholtzOilModel::twoPhaseDerivatives(double v, bool densityDerivatives, V
   m.kappa = v / K;
   Korvella_CVLEFluidModel_computeTwoPhaseSpeedOfSound(speedOfSoundModel, cache);
   auto gammaOf = [](const KorvellaFullState& s) { return s.kappa * s.d * s.d / (s.d * s.drhodp_hxi + s.drhodh_pxi); };
-  m.gamma = useOldTwoPhaseGamma ? gammaOf(m) : (1 - q) * gammaOf(l) + q * gammaOf(g);
+  const double gammaL = gammaOf(l), gammaV = gammaOf(g);
+  m.gamma = useOldTwoPhaseGamma ? gammaOf(m) : (1 - q) * gammaL + q * gammaV;
+  // Each ratio is kappa d w^2: a liquid of much oil whose derivatives give no
+  // positive square has none, and a mix with it is none either (it read -1.8
+  // at 98 % oil and 0.1 bar), as its one-phase states say.
+  const bool phasesHaveOne = useOldTwoPhaseGamma || ((q >= 1 || gammaL > 0) && (q <= 0 || gammaV > 0));
+  if (!(phasesHaveOne && m.gamma > 0 && std::isfinite(m.gamma))) {
+    VLEFluidMixtureCache_reportLack(cache, KORVELLA_LACK_SPEED_OF_SOUND, "HelmholtzOilModel::compute2PProperties");
+    m.gamma = -1;
+  }
   if (m.drhodxi_ph)
     for (int i = 0; i < cache->nc - 1; ++i) m.drhodxi_ph[i] = 0;
   HelmholtzOilModelCache* oc = oilCacheOf(cache);

@@ -760,9 +760,13 @@ TEST_F(CavestriModel, SlopesAgainstDifferencesOfTheSolutionsOwnStates) {
     double w, p, T;
     bool liquid;  // one phase: cp, beta and kappa have their own value
   };
-  const Case cases[] = {{0.9, 1e6, 340, true},  {0.95, 5e5, 330, true},  {0.8, 6e5, 305, true},
-                        {0.9, 1e6, 352, false}, {0.0, 2e4, 300, false},  {0.0, 1e6, 330, false},
-                        {0.0, 2e6, 450, false}, {0.5, 5e5, 290, true}};
+  // Between 20 and 5 K below the critical point the split's share moves on
+  // its ramp towards pure oil; its pressure slope came from a one-sided step
+  // against a looser solve (drho/dp 47 % off at 80 % oil and 1.5 MPa).
+  const Case cases[] = {{0.9, 1e6, 340, true},     {0.95, 5e5, 330, true},      {0.8, 6e5, 305, true},
+                        {0.9, 1e6, 352, false},    {0.0, 2e4, 300, false},      {0.0, 1e6, 330, false},
+                        {0.0, 2e6, 450, false},    {0.5, 5e5, 290, true},       {0.8, 1.51875e6, 356.48, false},
+                        {0.9, 2e5, 352.48, false}, {0.85, 1.0125e6, 360.48, false}};
   for (const Case& c : cases) {
     const double xi[1] = {c.w};
     // The differences run on an object of their own, so that the slopes
@@ -1215,6 +1219,51 @@ TEST(CavestriSaturation, SpeedOfSoundAndHeatCapacityRatioAreMinusOneSaidOncePerO
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(anyContains(said, "no speed of sound"));
     Korvella_VLEFluid_destroyExternalObject(o);
+  }
+  Korvella_freeAllMemory();
+}
+
+// The oil's density depends on T alone: it expands but takes no pressure,
+// so with much oil T v beta^2 / kappa outgrows cp and the liquid's cv came
+// out negative (-3673 J/(kg K) at 99 % oil, 1 bar and 200 K), answered as
+// success. Such a cv is -1, said once per object, and the rest of the state
+// stands; with less oil cv lies between 0 and cp, and nothing is said.
+TEST(CavestriSaturation, NoPositiveIsochoricHeatCapacityIsMinusOneSaidOncePerObject) {
+  RecordingContext context;
+  const double p = 1e5;
+  const struct {
+    double w;
+    bool lacks;
+  } cases[] = {{0.99, true}, {0.98, true}, {0.5, false}};
+  for (const auto& c : cases) {
+    const double xi[1] = {c.w};
+    for (int object = 0; object < 2; ++object) {
+      void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "cv");
+      ASSERT_NE(o, nullptr);
+      context.take();
+      for (const double T : {200.0, 220.0, 240.0}) {
+        SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(T));
+        const double cv = Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_pTxi(p, T, xi, o);
+        const double cp = Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi(p, T, xi, o);
+        EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, xi, o), 0);
+        EXPECT_GT(cp, 0);
+        EXPECT_GT(Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, xi, o), 0);
+        EXPECT_GT(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_pTxi(p, T, xi, o), 0);
+        EXPECT_GT(Korvella_VLEFluidObjectFunctions_isobaricThermalExpansionCoefficient_pTxi(p, T, xi, o), 0);
+        if (c.lacks) {
+          EXPECT_EQ(cv, -1);
+        } else {
+          EXPECT_GT(cv, 0);
+          EXPECT_LT(cv, cp);
+        }
+      }
+      const std::vector<std::string> said = context.take();
+      EXPECT_EQ(said.size(), c.lacks ? 1u : 0u) << c.w;
+      if (c.lacks) {
+        EXPECT_TRUE(anyContains(said, "no positive isochoric heat capacity")) << c.w;
+      }
+      Korvella_VLEFluid_destroyExternalObject(o);
+    }
   }
   Korvella_freeAllMemory();
 }

@@ -1338,6 +1338,47 @@ TEST_F(OilModel, NoSpeedOfSoundIsMinusOneSaidOncePerObjectWhileTheStateStands) {
   }
 }
 
+// Across the two-phase range at low pressure the liquid of the split holds
+// up to all the oil. Its heat capacity and compressibility were read at the
+// bubble temperature from a density that held the oil at T, so that the
+// refrigerant's share in it fell past its liquid spinodal: kappa and cp came
+// out negative (30 % oil, 0.1 bar, 244 K: kappa -1.3e-6 1/Pa) and were
+// answered as success. A stable state has positive cp, cv and kappa, and a
+// heat-capacity ratio, where the phases have one, above 0 (with 98 % oil the
+// liquid has none; the mix read -1.8): else -1, said once per object.
+TEST_F(OilModel, TwoPhaseStatesWithMuchOilHavePositiveHeatCapacitiesAndCompressibilities) {
+  RecordingContext context;
+  for (double w : {0.3, 0.5, 0.7, 0.9, 0.98}) {
+    const double xi[2] = {w, 1 - w};
+    void* o = Korvella_VLEFluid_createExternalObject(kName, 0, xi, 2, "much oil");
+    ASSERT_NE(o, nullptr);
+    for (double p : {1e4, 1e5, 5e5}) {
+      const double Tb = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(p, xi, o);
+      const double Td = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, xi, o);
+      ASSERT_GT(Td, Tb) << w << " " << p;
+      for (int k = 1; k < 40; ++k) {
+        const double T = Tb + (Td - Tb) * k / 40;
+        auto get = [&](double (*f)(double, double, const double*, void*)) { return f(p, T, xi, o); };
+        const std::string at = std::to_string(w) + " " + std::to_string(p) + " " + std::to_string(T);
+        const double q = get(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi);
+        ASSERT_GT(q, 0) << at;
+        ASSERT_LT(q, 1) << at;
+        EXPECT_GT(get(Korvella_VLEFluidObjectFunctions_isothermalCompressibility_pTxi), 0) << at;
+        EXPECT_GT(get(Korvella_VLEFluidObjectFunctions_specificIsobaricHeatCapacity_pTxi), 0) << at;
+        EXPECT_GT(get(Korvella_VLEFluidObjectFunctions_specificIsochoricHeatCapacity_pTxi), 0) << at;
+        EXPECT_GT(get(Korvella_VLEFluidObjectFunctions_liquidIsothermalCompressibility_pTxi), 0) << at;
+        EXPECT_GT(get(Korvella_VLEFluidObjectFunctions_liquidSpecificHeatCapacity_pTxi), 0) << at;
+        const double gamma = get(Korvella_VLEFluidObjectFunctions_heatCapacityRatio_pTxi);
+        EXPECT_TRUE(gamma > 0 || gamma == -1) << at << " " << gamma;
+      }
+    }
+    const std::vector<std::string> said = context.take();
+    EXPECT_LE(said.size(), 1u) << w;
+    for (const std::string& t : said) EXPECT_NE(t.find("no speed of sound"), std::string::npos) << w << " " << t;
+    Korvella_VLEFluid_destroyExternalObject(o);
+  }
+}
+
 }  // namespace
 
 namespace {
