@@ -473,13 +473,26 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   // inversion decides where the lines do not.
   auto nearerStart = [&](int* side) {
     double start[2];
-    for (int s = 0; s < 2; ++s) {
-      const spline::Row along(s ? vapour[kTemperature] : liquid[kTemperature], row, knotsP.data(),
-                              p, s ? KnotshVapour.data() : KnotshLiquid.data(),
-                              s ? nStephVapour : nStephLiquid, 1.0);
-      double a[4];
-      if (!along.cubic(0, a)) return false;
-      start[s] = a[0];
+    if (!temperatureEdges[0].empty() && !temperatureEdges[1].empty()) {
+      // The rows' first cells' lower edges, kept side by side, are the same
+      // sums as the cubics' constant terms: two lines instead of a chain of
+      // pointers per side.
+      const spline::Row along(nullptr, row, knotsP.data(), p, nullptr, 0, 1.0);
+      for (int s = 0; s < 2; ++s) {
+        const size_t first = static_cast<size_t>(row) * ((s ? nStephVapour : nStephLiquid) - 1);
+        if (!(cellMask[s][first] & 1u)) return false;
+        const double* e = temperatureEdges[s].data() + 4 * first;
+        start[s] = e[0] + e[1] * along.tp[1] + e[2] * along.tp[2] + e[3] * along.tp[3];
+      }
+    } else {
+      for (int s = 0; s < 2; ++s) {
+        const spline::Row along(s ? vapour[kTemperature] : liquid[kTemperature], row,
+                                knotsP.data(), p, s ? KnotshVapour.data() : KnotshLiquid.data(),
+                                s ? nStephVapour : nStephLiquid, 1.0);
+        double a[4];
+        if (!along.cubic(0, a)) return false;
+        start[s] = a[0];
+      }
     }
     *side = T >= 0.5 * (start[0] + start[1]) ? 1 : 0;
     return true;
@@ -534,12 +547,15 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
       const char* cell = reinterpret_cast<const char*>(cells) + guess * kCellBytes;
       // Around the critical pressure the search for h reads the cell's 1/cp,
       // 1/(beta + 0.1) and 1/kappa patches too.
-      const int lines = nearCriticalCell(row) ? 12 : 6;
-      for (int k = 0; k < lines; ++k) __builtin_prefetch(cell + 64 * k);
-      for (int k = 0; k < 2; ++k) {
-        if (guess > 0) __builtin_prefetch(cell - kCellBytes + 64 * k);
-        if (guess + 2 < static_cast<size_t>(n)) __builtin_prefetch(cell + kCellBytes + 64 * k);
-      }
+      // Fixed counts, each asked for in a straight line: a count chosen
+      // per state kept a loop and its tests in every call.
+      for (int k = 0; k < 6; ++k) __builtin_prefetch(cell + 64 * k);
+      if (nearCriticalCell(row))
+        for (int k = 6; k < 12; ++k) __builtin_prefetch(cell + 64 * k);
+      if (guess > 0)
+        for (int k = 0; k < 2; ++k) __builtin_prefetch(cell - kCellBytes + 64 * k);
+      if (guess + 2 < static_cast<size_t>(n))
+        for (int k = 0; k < 2; ++k) __builtin_prefetch(cell + kCellBytes + 64 * k);
     }
     if (side) {
       const TemperatureRow along(cells, edges, mask, row, knotsP.data(), p, knotsRow, n);
@@ -569,8 +585,10 @@ bool BicubicSplineInterpolationModel::clearState_pTxi(double p, double T,
   const double start = gridStart(side, row, p);
   double h = enthalpyAt(side, start, x, hSat);
   if (nearCritical) {
-    h = nearCriticalEnthalpy(0, side, row, p, T, hSat, h);
-    x = indexFrom(side, start - hSat, h, hSat);
+    // The row sees p unbent, and the grid's start at p is the one above.
+    const double offset = start - hSat;
+    h = nearCriticalEnthalpyOnRow(0, side, row, p, T, hSat, h, offset);
+    x = indexFrom(side, offset, h, hSat);
   }
   const GridPoint at = pointOnRow(side, row, p, h, x);
   if (!hasPatch(side, at)) return false;

@@ -502,13 +502,20 @@ double BicubicSplineInterpolationModel::nearCriticalEnthalpy(int kind, int side,
   int cell = row;
   spline::pressureIndex(evaluator.stateLimitation, &pl, &cell, &config);
   if (cell != row) return h;
+  return nearCriticalEnthalpyOnRow(kind, side, row, pl, target, hSat, h,
+                                   startOffset(side, row, pl, hSat));
+}
+
+double BicubicSplineInterpolationModel::nearCriticalEnthalpyOnRow(int kind, int side, int row,
+                                                                  double pl, double target,
+                                                                  double hSat, double h,
+                                                                  double offset) const {
   const int n = side ? nStephVapour : nStephLiquid;
   const double* knotsH = side ? KnotshVapour.data() : KnotshLiquid.data();
   const double hLow = side ? hSat : lowEnthalpy, hHigh = side ? highEnthalpy : hSat;
   // The value of T, s or v at h and its slope over h at constant p (1/cp, 1/T,
   // beta v/cp); the slope from the grid's patch, which serves the iteration.
   // The grid starts at p and at the cell's rows stay put while h moves.
-  const double offset = startOffset(side, row, pl, hSat);
   // Newton from the patch's slope, then secant steps on the blended values
   // themselves, whose slope the patch's own can miss by several per cent near
   // the critical point.

@@ -173,6 +173,10 @@ class BicubicSplineInterpolationModel : public VLEFluidModel, public BicubicTabl
   // (kind 0), s (1) or v (2), from the grid's own root h.
   double nearCriticalEnthalpy(int kind, int side, int row, double p, double target, double hSat,
                               double h) const;
+  // The same where p lies in row as the rows see it (pl) and the grid starts
+  // offset (startOffset) above hSat there: a caller that has both.
+  double nearCriticalEnthalpyOnRow(int kind, int side, int row, double pl, double target,
+                                   double hSat, double h, double offset) const;
   // The search for T's value of T at h (p as the rows see it, the grid's
   // start offset at p as nearCriticalEnthalpy finds it) and its slope over h
   // at p: nearCriticalValues' T to rounding. Along one search p and the row
