@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -276,15 +277,33 @@ int LM_LCMM_KorvellaLiquidDB_construct(Korvella_CMediumMixtureInformation* info,
   const LiquidConcentrationRecord& r = *levels->record;
   int count = 0;
   const LiquidDatabaseRecord* levelSet = PLM_KorvellaLiquid_dataSet(set.levelIdentifier, &count);
-  for (int i = 0; i < r.levelCount && i < kMaxLevels; ++i) {
-    // A level without data cannot take part; the mixture is refused naming it.
+  const int levelCount = std::min<int>(r.levelCount, kMaxLevels);
+  int missing = 0, firstMissing = -1;
+  for (int i = 0; i < levelCount; ++i) {
     const int at = PLM_KorvellaLiquid_Data_exists(levelSet, count, r.levelNames[i]);
-    if (at < 0 || !levelSet[at].available) {
-      KORVELLA_FATAL(context, "LM_LCMM_KorvellaLiquidDB_construct", -2,
-                     "The concentration level %s of %s is not available.\n%s\n", r.levelNames[i], r.key,
-                     at < 0 ? "It is not in the data set." : levelSet[at].description);
-      return 0;
-    }
+    if (at >= 0 && levelSet[at].available) continue;
+    if (missing++ == 0) firstMissing = i;
+  }
+  if (missing > 0) {
+    // Every level takes part in the blend, so one without data refuses the
+    // mixture. The user asked for a medium, not for a level: name it first,
+    // then the level that lacks data and why.
+    const int at = PLM_KorvellaLiquid_Data_exists(levelSet, count, r.levelNames[firstMissing]);
+    Korvella_CMediumInformation* asked = info->get(info, 0);
+    char extent[96];
+    if (missing == levelCount)
+      std::snprintf(extent, sizeof extent, "none of the %d concentration levels", levelCount);
+    else
+      std::snprintf(extent, sizeof extent, "%d of the %d concentration levels", missing, levelCount);
+    KORVELLA_FATAL(context, "LM_LCMM_KorvellaLiquidDB_construct", -2,
+                   "The medium \"%s\" cannot be made: %s of %s %s data. "
+                   "The concentration level %s of %s is not available.\n%s\n",
+                   asked && asked->rawName ? asked->rawName : r.key, extent, r.key,
+                   missing == levelCount ? "has" : "have no", r.levelNames[firstMissing], r.key,
+                   at < 0 ? "It is not in the data set." : levelSet[at].description);
+    return 0;
+  }
+  for (int i = 0; i < levelCount; ++i) {
     const std::string name = std::string(set.levelLibrary) + r.levelNames[i];
     Korvella_CMediumInformation* component = Korvella_CMediumInformation_construct(name.c_str(), context);
     if (component && PureLiquidModelFactory_isValidModel(component))

@@ -114,6 +114,17 @@ TEST(ConcentrationMixtureNames, ConstructionRefusals) {
        "The concentration level TYFOXIT_60VOL of TYFOXIT is not available.\nNo public data for this product or "
        "level"},
       {"KORVELLA.GLYSANTIN_30VOL", false, "The concentration level GLYSANTIN_5VOL of GLYSANTIN is not available."},
+      // The refusal names the medium asked for, not only the first level
+      // that lacks data (20 % here, although 30 % was asked).
+      {"Korvella.Tyfocor_30VOL", false,
+       "The medium \"Korvella.Tyfocor_30VOL\" cannot be made: none of the 9 concentration levels of TYFOCOR has "
+       "data."},
+      {"Baack2020.Tyfocor_L_35VOL", false,
+       "The medium \"Baack2020.Tyfocor_L_35VOL\" cannot be made: none of the 4 concentration levels of TYFOCOR_L "
+       "has data."},
+      {"KORVELLA.GLYSANTIN_40VOL", false,
+       "The medium \"KORVELLA.GLYSANTIN_40VOL\" cannot be made: 16 of the 17 concentration levels of GLYSANTIN "
+       "have no data."},
   };
   RecordingContext context;
   for (const Case& c : cases) {
