@@ -20,15 +20,16 @@ namespace {
 
 struct Side {
   LiquidRangeState state;
+  LiquidRangeState farState;
   const char* leaves;  // the first call outside
   const char* returns;
 };
 
-const Side kBelow = {LIQUID_RANGE_BELOW,
+const Side kBelow = {LIQUID_RANGE_BELOW, LIQUID_RANGE_FAR_BELOW,
                      "Temperature (= %s K) went below T_min (= %s K)! No further message will be "
                      "displayed!\n",
                      "Temperature value %s K re-enters valid range, but it was below T_min (=%s K).\n"};
-const Side kAbove = {LIQUID_RANGE_ABOVE,
+const Side kAbove = {LIQUID_RANGE_ABOVE, LIQUID_RANGE_FAR_ABOVE,
                      "Temperature (= %s K) went above T_max (= %s K)! No further message will be "
                      "displayed!\n",
                      "Temperature value %s K re-enters valid range, but it was above T_max (=%s K).\n"};
@@ -42,19 +43,28 @@ double LiquidRange_evaluationTemperature(int* rangeState, double T, double previ
   if (below || T > Tmax) {
     const Side& side = below ? kBelow : kAbove;
     const double limit = below ? Tmin : Tmax;
-    if (*rangeState == side.state) return limit;
-    // One warning per excursion: the far text when it starts far out.
     const bool far = below ? T < 0.5 * Tmin : T > 2 * Tmax;
-    const bool previousBeyond = below ? previousT > 0 && previousT < Tmin : previousT > Tmax;
-    if (far || !variant.needsPreviousBeyond || previousBeyond) {
-      *rangeState = side.state;
-      const char* text = far ? (below ? variant.farBelow : variant.farAbove) : side.leaves;
-      KORVELLA_WARNING(context, operation, id, text, LiquidNumberText(T).c_str(), LiquidNumberText(limit).c_str());
+    // One warning per excursion.
+    if (*rangeState != side.state && *rangeState != side.farState) {
+      const bool previousBeyond = below ? previousT > 0 && previousT < Tmin : previousT > Tmax;
+      if (far || !variant.needsPreviousBeyond || previousBeyond) {
+        *rangeState = side.state;
+        KORVELLA_WARNING(context, operation, id, side.leaves, LiquidNumberText(T).c_str(),
+                         LiquidNumberText(limit).c_str());
+      }
+    }
+    // Far out the answer is no liquid state a host can use (T(h = 1e30) is
+    // some 1e26 K): one error for the excursion that gets there, which the
+    // default mask lets through.
+    if (far && *rangeState != side.farState) {
+      *rangeState = side.farState;
+      KORVELLA_ERROR(context, operation, id, below ? variant.farBelow : variant.farAbove,
+                     LiquidNumberText(T).c_str(), LiquidNumberText(limit).c_str());
     }
     return limit;
   }
   if (*rangeState != LIQUID_RANGE_INSIDE) {
-    const bool wasBelow = *rangeState == LIQUID_RANGE_BELOW;
+    const bool wasBelow = *rangeState < LIQUID_RANGE_INSIDE;
     KORVELLA_LOG(context, operation, id, (wasBelow ? kBelow : kAbove).returns, LiquidNumberText(T).c_str(),
                  LiquidNumberText(wasBelow ? Tmin : Tmax).c_str());
   }

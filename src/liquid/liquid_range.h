@@ -2,15 +2,20 @@
 // every property takes its value there, enthalpy and entropy follow the held
 // heat capacity (so that T(h) stays one-to-one), and the temperature slopes
 // of the held values are 0. Each excursion is reported once, as a warning;
-// the return into the range is logged.
+// the return into the range is logged. An excursion that reaches far out
+// (below half T_min or above twice T_max, a temperature no liquid of the
+// model has) is reported once more, as an error, so that a host sees it at
+// the default message mask.
 #pragma once
 
 #include "foundation/callback_functions.h"
 
 enum LiquidRangeState : int {
+  LIQUID_RANGE_FAR_BELOW = -2,  // the excursion has reached below T_min / 2
   LIQUID_RANGE_BELOW = -1,
   LIQUID_RANGE_INSIDE = 0,
   LIQUID_RANGE_ABOVE = 1,
+  LIQUID_RANGE_FAR_ABOVE = 2,  // the excursion has reached above 2 T_max
 };
 
 // How a family words and times its range messages. The texts take the

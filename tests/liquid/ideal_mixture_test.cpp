@@ -55,32 +55,35 @@ TEST(IdealLiquidMixture, RangeMessagesOneWarningPerExcursion) {
   struct Step {
     double T;
     const char* message;  // "" none
+    const char* farMessage = "";
   };
   // The return into the range is logged, not warned; the limit prints exactly.
+  // Reaching far out (below T_min / 2, above 2 T_max) is one error more.
   const Step steps[] = {
-      {100, "Warning(LM_LiquidIdealModel::computeState_Txi, mediumPointerID=11): Temperature value 100 K is lower than 50 % of T_Min = 250 K"},
+      {100,
+       "Warning(LM_LiquidIdealModel::computeState_Txi, mediumPointerID=11): Temperature (= 100 K) went below "
+       "T_min (= 250 K)",
+       "Error(LM_LiquidIdealModel::computeState_Txi, mediumPointerID=11): Temperature value 100 K is lower than "
+       "50 % of T_Min = 250 K"},
       {100.5, ""},
       {200, ""},
       {300, ""},
       {310, ""},
       {450, "Temperature (= 450 K) went above T_max (= 400.0000000000001 K)"},
       {460, ""},
-      {900, ""},
+      {900, "",
+       "Korvella-Error(LM_LiquidIdealModel::computeState_Txi, mediumPointerID=11): Temperature value 900 K is "
+       "higher than 200 % of T_Max = 400.0000000000001 K"},
       {901, ""},
+      {700, ""},
       {350, ""},
       {240, "went below T_min"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.T);
     m.T(step.T, nullptr);
-    const auto texts = context.take();
-    if (*step.message) {
-      ASSERT_EQ(texts.size(), 1u);
-      EXPECT_NE(texts[0].find(step.message), std::string::npos) << texts[0];
-      EXPECT_NE(texts[0].find("Korvella-Warning("), std::string::npos) << texts[0];
-    } else {
-      EXPECT_TRUE(texts.empty());
-    }
+    EXPECT_EQ(textsMismatch(context.take(), {{step.message, "Korvella-Warning("}, {step.farMessage, "Korvella-Error("}}),
+              "");
   }
 }
 

@@ -1,6 +1,7 @@
 // Every liquid family outside its temperature range, as a host sees it: the
 // values of the limit (h and s continued with the held cp, the slopes of the
-// held values 0) and one warning for the whole excursion.
+// held values 0), one warning for the whole excursion and one error when it
+// reaches far out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,11 +31,12 @@ State stateAt(void* object, const double* xi, double T) {
           Korvella_LiquidObjectFunctions_der_density_Txi(T, xi, 1, nullptr, object)};
 }
 
-size_t warnings(const std::vector<std::string>& texts) {
+size_t count(const std::vector<std::string>& texts, const char* level) {
   size_t n = 0;
-  for (const std::string& t : texts) n += t.find("Korvella-Warning(") != std::string::npos;
+  for (const std::string& t : texts) n += t.find(level) != std::string::npos;
   return n;
 }
+size_t warnings(const std::vector<std::string>& texts) { return count(texts, "Korvella-Warning("); }
 
 TEST(LiquidRange, EveryFamilyHoldsTheValuesOfItsLimit) {
   Korvella_Liquid_registerSubsystem();
@@ -86,7 +88,12 @@ TEST(LiquidRange, EveryFamilyHoldsTheValuesOfItsLimit) {
         EXPECT_EQ(s.s > at.s, T > limit);
         EXPECT_EQ(s.derDensity, 0);
       }
-      EXPECT_EQ(warnings(context.take()), 1u);
+      // The excursion reaches far out (2.5 T_max, 0.4 T_min): a host must
+      // learn of that at the default mask, once.
+      const std::vector<std::string> texts = context.take();
+      EXPECT_EQ(warnings(texts), 1u);
+      EXPECT_EQ(count(texts, "Korvella-Error("), 1u);
+      EXPECT_TRUE(textsContain(texts, limit == Tmax ? "higher than 200 %" : "lower than 50 %"));
       // Back inside: nothing to warn about.
       stateAt(object, xi, 0.5 * (Tmin + Tmax));
       EXPECT_EQ(warnings(context.take()), 0u);

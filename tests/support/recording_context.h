@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/callback_functions.h"
@@ -42,6 +43,22 @@ inline bool textsContain(const std::vector<std::string>& texts, const std::strin
   for (const std::string& t : texts)
     if (t.find(part) != std::string::npos) return true;
   return false;
+}
+
+// Whether the texts are, in order, one per expected part that is not empty,
+// each holding its part and its level text ("Korvella-Warning(", ...): ""
+// when they are, else what differs.
+inline std::string textsMismatch(const std::vector<std::string>& texts,
+                                 const std::vector<std::pair<std::string, std::string>>& partsAndLevels) {
+  size_t at = 0;
+  for (const auto& [part, level] : partsAndLevels) {
+    if (part.empty()) continue;
+    if (at >= texts.size()) return "missing: " + part;
+    if (texts[at].find(part) == std::string::npos || texts[at].find(level) == std::string::npos)
+      return "expected " + level + " ... " + part + ", got " + texts[at];
+    ++at;
+  }
+  return at == texts.size() ? "" : "unexpected: " + texts[at];
 }
 
 }  // namespace korvella::test

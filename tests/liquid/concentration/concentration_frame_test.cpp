@@ -105,23 +105,21 @@ struct Fixture {
   double xi[1] = {0.3};
 };
 
+// An excursion is one warning; reaching far out (below T_min / 2, above
+// 2 T_max) is one error more, which the default mask delivers.
 struct Step {
   double T;
   const char* message;  // "" none
+  const char* farMessage = "";
 };
 
 void runSteps(Fixture& f, RecordingContext& context, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.T);
     f.T(step.T);
-    const std::vector<std::string> texts = context.take();
-    if (*step.message) {
-      ASSERT_EQ(texts.size(), 1u);
-      EXPECT_NE(texts[0].find(step.message), std::string::npos) << texts[0];
-      EXPECT_NE(texts[0].find("Korvella-Warning(FIXTURE_computeState_Txi"), std::string::npos) << texts[0];
-    } else {
-      EXPECT_TRUE(texts.empty()) << texts[0];
-    }
+    EXPECT_EQ(textsMismatch(context.take(), {{step.message, "Korvella-Warning(FIXTURE_computeState_Txi"},
+                                             {step.farMessage, "Korvella-Error(FIXTURE_computeState_Txi"}}),
+              "");
   }
 }
 
@@ -134,16 +132,18 @@ TEST(ConcentrationFrame, RangeMessagesOfTheDefaultVariant) {
             {250, ""},  // on the limit: no message, no extrapolation
             {240, "went below T_min (= 250 K)"},
             {241, ""},
-            {100, ""},  // one warning per excursion, however far it goes
+            {100, "", "lower than 50 % of T_Min = 250 K"},  // one warning per excursion, one error far out
             {100.5, ""},
+            {200, ""},
+            {100, ""},
             {300, ""},  // the return is logged
             {301, ""},
             {360, "went above T_max (= 350 K)"},
-            {800, ""},
+            {800, "", "higher than 200 % of T_Max = 350 K"},
             {240, "went below T_min"},
             {345, ""},
-            {800, "higher than 200 % of T_Max = 350 K"},
-            {20, "lower than 50 % of T_Min = 250 K"}});
+            {800, "went above T_max (= 350 K)", "higher than 200 % of T_Max = 350 K"},
+            {20, "went below T_min (= 250 K)", "lower than 50 % of T_Min = 250 K"}});
 }
 
 TEST(ConcentrationFrame, AnExcursionCountsFromItsSecondCallInTheVariantThatSaysSo) {
@@ -160,8 +160,8 @@ TEST(ConcentrationFrame, AnExcursionCountsFromItsSecondCallInTheVariantThatSaysS
             {300, ""},
             {360, ""},
             {361, "went above T_max (= 350 K)"},
-            {800, ""},
-            {100, "lower than 50 % of T_min = 250 K"}});
+            {800, "", "higher than 200 % of T_max = 350 K"},
+            {100, "went below T_min (= 250 K)", "lower than 50 % of T_min = 250 K"}});
 }
 
 TEST(ConcentrationFrame, HeldAtTheLimitBeyondTheRange) {

@@ -138,3 +138,32 @@ TEST(LiquidByNameMessages, ANegativeComponentCountIsSaidWithTheMedium) {
         << texts[0];
   }
 }
+
+// An enthalpy no liquid state has (h = 1e30 J/kg gives some 1e26 K) was
+// answered with only a warning, which the default mask hides. Far beyond the
+// range the host hears of it once, at the default mask; the answer is the
+// continuation with the heat capacity at T_max, as documented.
+TEST(LiquidByNameMessages, AnEnthalpyFarBeyondTheRangeIsSaidAtTheDefaultMask) {
+  MessageStateGuard guard;
+  Korvella_set_debug_level(KORVELLA_FATAL_ERROR_MESSAGE | KORVELLA_ERROR_MESSAGE);
+  Korvella_redirectCustomUserErrorFunction(recordCustom, nullptr);
+  void* water = Korvella_Liquid_createExternalObject("KORVELLA.WATER", 0, nullptr, 1, "water");
+  ASSERT_NE(water, nullptr);
+  const double Tmax = Korvella_Liquid_maximalTemperature_xi_(nullptr, water);
+  const double hMax = Korvella_LiquidObjectFunctions_specificEnthalpy_Txi(Tmax, nullptr, water);
+  const double cpMax = Korvella_LiquidObjectFunctions_specificIsobaricHeatCapacity_Txi(Tmax, nullptr, water);
+  clearRecordedMessages();
+  // Near the range end the excursion is a warning, which the mask hides.
+  EXPECT_NEAR(Korvella_LiquidObjectFunctions_temperature_hxi(hMax + 10 * cpMax, nullptr, water), Tmax + 10, 1e-9);
+  EXPECT_TRUE(recordedMessages().empty());
+  for (double h : {1e30, 2e30}) {
+    const double T = Korvella_LiquidObjectFunctions_temperature_hxi(h, nullptr, water);
+    EXPECT_NEAR(T, Tmax + (h - hMax) / cpMax, 1e-12 * T);
+  }
+  ASSERT_EQ(recordedMessages().size(), 1u);
+  EXPECT_EQ(recordedMessages()[0].level, 4);
+  EXPECT_NE(recordedMessages()[0].text.find("higher than 200 % of T_Max"), std::string::npos)
+      << recordedMessages()[0].text;
+  Korvella_Liquid_destroyExternalObject(water);
+  Korvella_freeAllMemory();
+}
