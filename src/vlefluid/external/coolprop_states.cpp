@@ -794,17 +794,37 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   bool failed = firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text);
   // CoolProp's (h, p) and (p, s) flashes of a mixture fail on some of its
   // one-phase states, next to the bubble line and at high pressures (R410A
-  // at 5 MPa and 250 K: "HSU_P_flash for mixture did not converge"), which
-  // its (p, T) states reach: the state is that of the temperature at p that
-  // has the host's h or s.
+  // at 5 MPa and 250 K: "HSU_P_flash for mixture did not converge"), and
+  // name others two-phase (R410A at 2.89401 MPa with the enthalpy of its
+  // liquid at 283.7 K, 1.8 MPa above the bubble point: quality 0.5), which
+  // its (p, T) states reach: where the host's h or s lies outside the bubble
+  // and the dew point's at p, the state is that of the temperature at p that
+  // has it.
+  const bool ofEnthalpyOrEntropy = mixture && (pair == n.HmassP || pair == n.PSmass);
+  double namedPressure = NAN, namedQuality = NAN;
+  if (ofEnthalpyOrEntropy && !failed && n.P >= 0 && n.Q >= 0 && n.PQ >= 0) {
+    ErrorTriple r;
+    if (routines.AbstractState_phase(stateHandle, &r.code, r.text, kBuffer) == kPhaseTwoPhase && !r.code) {
+      namedPressure = routines.AbstractState_keyed_output(stateHandle, n.P, &r.code, r.text, kBuffer);
+      if (!r.code) namedQuality = routines.AbstractState_keyed_output(stateHandle, n.Q, &r.code, r.text, kBuffer);
+      if (r.code || !(namedPressure > 0 && namedQuality >= 0 && namedQuality <= 1)) namedQuality = NAN;
+    }
+  }
   double onePhaseT = 0;
-  if (failed && mixture && (pair == n.HmassP || pair == n.PSmass) &&
+  if (ofEnthalpyOrEntropy && (failed || std::isfinite(namedQuality)) &&
       onePhaseTemperature(pair == n.HmassP ? n.Hmass : n.Smass, a, b, &onePhaseT)) {
     pair = n.PT;
     v1 = a;
     v2 = onePhaseT;
     firstFiveRead = false;
     e = ErrorTriple();
+    failed = !update(pair, v1, v2, &e.code, e.text);
+  } else if (std::isfinite(namedQuality)) {
+    // The search moved the model's state: the two-phase state comes back by
+    // CoolProp's (p, Q) flash, a millisecond, not by its (h, p) flash again.
+    pair = n.PQ;
+    v1 = namedPressure;
+    v2 = namedQuality;
     failed = !update(pair, v1, v2, &e.code, e.text);
   }
   if (failed) {

@@ -1151,6 +1151,31 @@ TEST_F(CoolPropLibrary, AMixturesOnePhaseStateOfEnthalpyOrEntropyIsFound) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// CoolProp's (h, p) and (p, s) flashes of R410A name some compressed liquids
+// two-phase: at 2.89401 MPa, 1.8 MPa above the bubble pressure at 283.7 K,
+// the liquid's enthalpy there gives quality 0.5 at the liquid's temperature
+// and density. The state is the liquid, as CoolProp's (p, T) state with the
+// liquid phase imposed gives it.
+TEST_F(CoolPropLibrary, AMixturesCompressedLiquidOfEnthalpyOrEntropyIsNoTwoPhaseState) {
+  const std::string fluid = "R410A.mix";
+  const double p = 2.89401e6, T = 283.7;
+  ASSERT_GT(p, props("P", "Q", 0, "T", T, fluid) + 1e6) << "no compressed liquid";
+  const double h = props("H", "P|liquid", p, "T", T, fluid), s = props("S", "P|liquid", p, "T", T, fluid);
+  ASSERT_EQ(props("Phase", "P", p, "H", h, fluid), 6) << "the library names the liquid";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), 0);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-6);
+  expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P|liquid", p, "T", T, fluid),
+             "d(p, h)");
+  expectSame(Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, o), s, "s(p, h)");
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, o), 0);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-6);
+  expectSame(Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi(p, s, nullptr, o), h, "h(p, s)");
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 // CoolProp's (d, T) flash of R410A ends on a (p, T) flash of the pressure it
 // finds, which lands on a spurious root at some densities of the compressed
 // liquid (at 283.7 K, 1137.589272 kg/m3: a state of 548 kg/m3 and 12.5 MPa,
