@@ -542,8 +542,24 @@ bool CoolPropModel::onePhaseTemperature(long param, double p, double y, double* 
     auto& a = *static_cast<PropertyAtPressure*>(closure);
     return a.model->propertyAt(a.param, a.p, T, a.phase) - a.y;
   };
-  const double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
-  const double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
+  double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
+  double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
+  // Some backends' values end short of the equation's temperatures (PR
+  // propane's enthalpy is infinite above about 850 K, its upper temperature
+  // 3699 K): an end without a value moves to the last temperature that has
+  // one, found by bisection from the other end.
+  auto lastWithValue = [&](double& end, double& rEnd, double good, double rGood) {
+    double bad = end;
+    for (int i = 0; i < 64 && std::fabs(bad - good) > 1e-9 * std::fabs(good); ++i) {
+      const double middle = 0.5 * (good + bad), r = residual(&at, middle);
+      (std::isfinite(r) ? good : bad) = middle;
+      if (std::isfinite(r)) rGood = r;
+    }
+    end = good;
+    rEnd = rGood;
+  };
+  if (!std::isfinite(rHigh) && std::isfinite(rLow)) lastWithValue(high, rHigh, low, rLow);
+  if (!std::isfinite(rLow) && std::isfinite(rHigh)) lastWithValue(low, rLow, high, rHigh);
   if (!(rLow < 0 && rHigh > 0)) return false;
   korvella::numerics::BrentState state = korvella::numerics::brentStartState(low, rLow, low, rLow, high, rHigh);
   double root = low;
@@ -799,8 +815,12 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   // liquid at 283.7 K, 1.8 MPa above the bubble point: quality 0.5), which
   // its (p, T) states reach: where the host's h or s lies outside the bubble
   // and the dew point's at p, the state is that of the temperature at p that
-  // has it.
+  // has it. So is a state of a cubic backend whose flash fails above the
+  // critical pressure (PR propane at 5 MPa and 300 K: "Cubic has three
+  // roots"); below it the backend has no such flash at all.
   const bool ofEnthalpyOrEntropy = mixture && (pair == n.HmassP || pair == n.PSmass);
+  const bool searched = ofEnthalpyOrEntropy || (cubic && failed && (pair == n.HmassP || pair == n.PSmass) &&
+                                                !messageIs(e.message(), "type not set"));
   double namedPressure = NAN, namedQuality = NAN;
   if (ofEnthalpyOrEntropy && !failed && n.P >= 0 && n.Q >= 0 && n.PQ >= 0) {
     ErrorTriple r;
@@ -811,7 +831,7 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
     }
   }
   double onePhaseT = 0;
-  if (ofEnthalpyOrEntropy && (failed || std::isfinite(namedQuality)) &&
+  if (searched && (failed || std::isfinite(namedQuality)) &&
       onePhaseTemperature(pair == n.HmassP ? n.Hmass : n.Smass, a, b, &onePhaseT)) {
     pair = n.PT;
     v1 = a;

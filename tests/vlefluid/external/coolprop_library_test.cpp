@@ -1084,6 +1084,34 @@ TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// Above its critical pressure (4.25 MPa) CoolProp's Peng-Robinson propane
+// has a (p, h) and a (p, s) flash, which fails at every state ("Cubic has
+// three roots, but phase not imposed"), while its (p, T) states are there:
+// the bridge answers the state of the temperature that has the host's h or
+// s, as CoolProp's (p, T) state gives it, and says nothing.
+TEST_F(CoolPropLibrary, ACubicBackendsStateAboveTheCriticalPressureIsFoundByItsEnthalpyOrEntropy) {
+  const std::string fluid = "PR::Propane";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.PR::Propane", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  context.take();
+  for (const double p : {5e6, 3e7}) {
+    for (const double T : {250.0, 360.0, 600.0}) {
+      SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+      const double h = props("H", "P", p, "T", T, fluid), s = props("S", "P", p, "T", T, fluid);
+      ASSERT_FALSE(std::isfinite(props("T", "P", p, "H", h, fluid))) << "the library flashes the state";
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-7 * T);
+      expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P", p, "T", T, fluid),
+                 "d(p, h)");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-7 * T);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, o),
+                Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, o));
+    }
+  }
+  for (const std::string& m : context.take()) ADD_FAILURE() << m;
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
 
 // CoolProp's (p, T) flash of R410A answers some compressed liquids next to
