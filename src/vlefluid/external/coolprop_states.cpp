@@ -544,8 +544,8 @@ bool CoolPropModel::onePhaseTemperature(long param, double p, double y, double* 
   };
   double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
   double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
-  // Some backends' values end short of the equation's temperatures (PR
-  // propane's enthalpy is infinite above about 850 K, its upper temperature
+  // Some backends' states end short of the equation's temperatures (PR
+  // propane at 4.5 MPa has none above about 850 K, its upper temperature
   // 3699 K): an end without a value moves to the last temperature that has
   // one, found by bisection from the other end.
   auto lastWithValue = [&](double& end, double& rEnd, double good, double rGood) {
