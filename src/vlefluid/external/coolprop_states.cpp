@@ -101,6 +101,23 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     }
   }
   if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
+  if (*code != 0 && pair == n.PT && cubic && critical.status == CriticalPoint::found && value2 > critical.T &&
+      routines.AbstractState_specify_phase && routines.AbstractState_unspecify_phase) {
+    // CoolProp's (p, T) flash of a cubic backend fails on many states above
+    // the critical temperature ("Cubic has three roots", "Unable to find
+    // gaseous density": PR propane at 4.5 MPa from about 850 K up, at 0.1
+    // MPa and 900 K), where the equation's pressure falls with the volume
+    // beyond the covolume, so that one root lies there: the largest, which
+    // CoolProp finds with the gas phase imposed.
+    ErrorTriple u, released;
+    routines.AbstractState_specify_phase(stateHandle, "phase_gas", &u.code, u.text, kBuffer);
+    if (!u.code) routines.AbstractState_update(stateHandle, n.PT, value1, value2, &u.code, u.text, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+    const double d = u.code || released.code || n.Dmass < 0
+                         ? NAN
+                         : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &u.code, u.text, kBuffer);
+    if (!u.code && std::isfinite(d) && d > 0) *code = 0;
+  }
   if (*code == 0 && pair == n.PT && mixture) mixtureLiquidRoot(value1, value2, code, message);
   if (*code == 0 && pair == n.DmassT && mixture) mixtureStateOfDensity(value1, value2, code, message);
   return *code == 0;
@@ -542,24 +559,8 @@ bool CoolPropModel::onePhaseTemperature(long param, double p, double y, double* 
     auto& a = *static_cast<PropertyAtPressure*>(closure);
     return a.model->propertyAt(a.param, a.p, T, a.phase) - a.y;
   };
-  double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
-  double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
-  // Some backends' states end short of the equation's temperatures (PR
-  // propane at 4.5 MPa has none above about 850 K, its upper temperature
-  // 3699 K): an end without a value moves to the last temperature that has
-  // one, found by bisection from the other end.
-  auto lastWithValue = [&](double& end, double& rEnd, double good, double rGood) {
-    double bad = end;
-    for (int i = 0; i < 64 && std::fabs(bad - good) > 1e-9 * std::fabs(good); ++i) {
-      const double middle = 0.5 * (good + bad), r = residual(&at, middle);
-      (std::isfinite(r) ? good : bad) = middle;
-      if (std::isfinite(r)) rGood = r;
-    }
-    end = good;
-    rEnd = rGood;
-  };
-  if (!std::isfinite(rHigh) && std::isfinite(rLow)) lastWithValue(high, rHigh, low, rLow);
-  if (!std::isfinite(rLow) && std::isfinite(rHigh)) lastWithValue(low, rLow, high, rHigh);
+  const double rLow = std::isfinite(yLow) ? yLow - y : residual(&at, low);
+  const double rHigh = std::isfinite(yHigh) ? yHigh - y : residual(&at, high);
   if (!(rLow < 0 && rHigh > 0)) return false;
   korvella::numerics::BrentState state = korvella::numerics::brentStartState(low, rLow, low, rLow, high, rHigh);
   double root = low;
