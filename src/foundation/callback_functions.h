@@ -135,6 +135,11 @@ class ContextLock {
 // context, and neither may silence the other.
 inline thread_local int t_messageHold = 0;
 
+// The fatal messages the calling thread has handed to a host: a caller that
+// would add its own fatal message to a failure compares the count before and
+// after, so a host that stops at the first hears the reason, not a summary.
+inline thread_local unsigned t_fatalSaid = 0;
+
 // Scoped hold of the calling thread's messages; holds nest.
 class MessageHold {
  public:

@@ -78,7 +78,10 @@ int report(unsigned bit, CallbackFunctions* context, const char* functionName, i
   // locked when it long-jumps away.
   KorvellaThreadHolds saved;
   const bool fatal = bit == KORVELLA_FATAL_ERROR_MESSAGE;
-  if (fatal) Korvella_giveUpThreadHolds(&saved);
+  if (fatal) {
+    ++korvella::t_fatalSaid;
+    Korvella_giveUpThreadHolds(&saved);
+  }
 
   TPrintFormatMessageFunction fm = context->formatMessageFunction;
   TPrintFormatMessageFunction fe = context->formatErrorFunction;

@@ -242,8 +242,12 @@ VLEFluidModel* ModelMap::lookUp(const char* mediumName, int flags, const double*
   const char* name = mediumName ? mediumName : "";
   korvella::ContextLock hold(context, KORVELLA_MUTEX_lock_modelmap);
 
+  // A failure already said at fatal level (a refused name, a library that
+  // is not there) is not said again: a host stops at the first fatal
+  // message, and a by-name call says one per call.
+  const unsigned fatalBefore = korvella::t_fatalSaid;
   auto fail = [&]() -> VLEFluidModel* {
-    if (!quiet)
+    if (!quiet && korvella::t_fatalSaid == fatalBefore)
       KORVELLA_FATAL(context, kGetModel, -2, "The medium \"%s\" could not be instantiated\n", name);
     return nullptr;
   };

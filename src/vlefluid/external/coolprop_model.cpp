@@ -444,6 +444,7 @@ CoolPropModel::CoolPropModel(Korvella_CMediumMixtureInformation* info, CallbackF
     routines.AbstractState_backend_name(stateHandle, backend.data(), &ignored.code, ignored.text, kBuffer);
     backend.back() = '\0';
     const std::string name = backend.data();
+    cubic = !ignored.code && (name == "PengRobinsonBackend" || name == "SRKBackend");
     if (!ignored.code && (name == "BicubicBackend" || name == "TTSEBackend")) {
       tabular = true;
       surfaceTensionAvailable = false;

@@ -146,6 +146,9 @@ class CoolPropModel : public VLEFluidModel {
   // A tabular backend (BICUBIC, TTSE), whose (p, T) states next to the
   // saturation line may be the other side's.
   bool tabular = false;
+  // A cubic backend (PR, SRK), which has no (p, h) and (p, s) flash below
+  // the critical pressure and fails some above it.
+  bool cubic = false;
   // The missing two-phase derivatives of a mixture were reported; objects on
   // several threads share the model.
   std::atomic<bool> twoPhaseDerivativesSaid{false};
@@ -259,9 +262,10 @@ class CoolPropModel : public VLEFluidModel {
   // state of the table's (p, h) flash at T on that side; false with a
   // message where neither is had.
   bool tabularUpdate(double p, double T, long* code, char* message);
-  // A mixture's one-phase temperature at p whose h or s (param) is y, found
-  // over CoolProp's (p, T) states; false where y lies between the bubble and
-  // the dew point's or no such temperature holds it.
+  // The one-phase temperature at p whose h or s (param) is y, found over
+  // CoolProp's (p, T) states, where its flash of the pair misses the state;
+  // false where y lies between the bubble and the dew point's or no such
+  // temperature holds it.
   bool onePhaseTemperature(long param, double p, double y, double* T);
   // CoolProp's value param at (p, T), of the phase named as CoolProp names
   // them when phase is given; NaN where it has none.

@@ -101,6 +101,23 @@ bool CoolPropModel::update(long pair, double value1, double value2, long* code, 
     }
   }
   if (*code != 0 && pair == n.PT && updateBesideSaturation(value1, value2)) *code = 0;
+  if (*code != 0 && pair == n.PT && cubic && critical.status == CriticalPoint::found && value2 > critical.T &&
+      routines.AbstractState_specify_phase && routines.AbstractState_unspecify_phase) {
+    // CoolProp's (p, T) flash of a cubic backend fails on many states above
+    // the critical temperature ("Cubic has three roots", "Unable to find
+    // gaseous density": PR propane at 4.5 MPa from about 850 K up, at 0.1
+    // MPa and 900 K), where the equation's pressure falls with the volume
+    // beyond the covolume, so that one root lies there: the largest, which
+    // CoolProp finds with the gas phase imposed.
+    ErrorTriple u, released;
+    routines.AbstractState_specify_phase(stateHandle, "phase_gas", &u.code, u.text, kBuffer);
+    if (!u.code) routines.AbstractState_update(stateHandle, n.PT, value1, value2, &u.code, u.text, kBuffer);
+    routines.AbstractState_unspecify_phase(stateHandle, &released.code, released.text, kBuffer);
+    const double d = u.code || released.code || n.Dmass < 0
+                         ? NAN
+                         : routines.AbstractState_keyed_output(stateHandle, n.Dmass, &u.code, u.text, kBuffer);
+    if (!u.code && std::isfinite(d) && d > 0) *code = 0;
+  }
   if (*code == 0 && pair == n.PT && mixture) mixtureLiquidRoot(value1, value2, code, message);
   if (*code == 0 && pair == n.DmassT && mixture) mixtureStateOfDensity(value1, value2, code, message);
   return *code == 0;
@@ -794,17 +811,41 @@ bool CoolPropModel::computeState(const InputPair& P, double a, double b, VLEFlui
   bool failed = firstFiveRead ? e.code != 0 : !update(pair, v1, v2, &e.code, e.text);
   // CoolProp's (h, p) and (p, s) flashes of a mixture fail on some of its
   // one-phase states, next to the bubble line and at high pressures (R410A
-  // at 5 MPa and 250 K: "HSU_P_flash for mixture did not converge"), which
-  // its (p, T) states reach: the state is that of the temperature at p that
-  // has the host's h or s.
+  // at 5 MPa and 250 K: "HSU_P_flash for mixture did not converge"), and
+  // name others two-phase (R410A at 2.89401 MPa with the enthalpy of its
+  // liquid at 283.7 K, 1.8 MPa above the bubble point: quality 0.5), which
+  // its (p, T) states reach: where the host's h or s lies outside the bubble
+  // and the dew point's at p, the state is that of the temperature at p that
+  // has it. So is a state of a cubic backend whose flash fails above the
+  // critical pressure (PR propane at 5 MPa and 300 K: "Cubic has three
+  // roots"); below it the backend has no such flash at all.
+  const bool ofEnthalpyOrEntropy = mixture && (pair == n.HmassP || pair == n.PSmass);
+  const bool searched = ofEnthalpyOrEntropy || (cubic && failed && (pair == n.HmassP || pair == n.PSmass) &&
+                                                !messageIs(e.message(), "type not set"));
+  double namedPressure = NAN, namedQuality = NAN;
+  if (ofEnthalpyOrEntropy && !failed && n.P >= 0 && n.Q >= 0 && n.PQ >= 0) {
+    ErrorTriple r;
+    if (routines.AbstractState_phase(stateHandle, &r.code, r.text, kBuffer) == kPhaseTwoPhase && !r.code) {
+      namedPressure = routines.AbstractState_keyed_output(stateHandle, n.P, &r.code, r.text, kBuffer);
+      if (!r.code) namedQuality = routines.AbstractState_keyed_output(stateHandle, n.Q, &r.code, r.text, kBuffer);
+      if (r.code || !(namedPressure > 0 && namedQuality >= 0 && namedQuality <= 1)) namedQuality = NAN;
+    }
+  }
   double onePhaseT = 0;
-  if (failed && mixture && (pair == n.HmassP || pair == n.PSmass) &&
+  if (searched && (failed || std::isfinite(namedQuality)) &&
       onePhaseTemperature(pair == n.HmassP ? n.Hmass : n.Smass, a, b, &onePhaseT)) {
     pair = n.PT;
     v1 = a;
     v2 = onePhaseT;
     firstFiveRead = false;
     e = ErrorTriple();
+    failed = !update(pair, v1, v2, &e.code, e.text);
+  } else if (std::isfinite(namedQuality)) {
+    // The search moved the model's state: the two-phase state comes back by
+    // CoolProp's (p, Q) flash, a millisecond, not by its (h, p) flash again.
+    pair = n.PQ;
+    v1 = namedPressure;
+    v2 = namedQuality;
     failed = !update(pair, v1, v2, &e.code, e.text);
   }
   if (failed) {

@@ -1084,6 +1084,75 @@ TEST_F(CoolPropLibrary, ACubicBackendsMissingFlashIsSaidOncePerPair) {
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 
+// Above its critical pressure (4.25 MPa) CoolProp's Peng-Robinson propane
+// has a (p, h) and a (p, s) flash, which fails at every state ("Cubic has
+// three roots, but phase not imposed"), while its (p, T) states are there:
+// the bridge answers the state of the temperature that has the host's h or
+// s, as CoolProp's (p, T) state gives it, and says nothing.
+TEST_F(CoolPropLibrary, ACubicBackendsStateAboveTheCriticalPressureIsFoundByItsEnthalpyOrEntropy) {
+  const std::string fluid = "PR::Propane";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.PR::Propane", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  context.take();
+  for (const double p : {5e6, 3e7}) {
+    for (const double T : {250.0, 360.0, 600.0}) {
+      SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+      const double h = props("H", "P", p, "T", T, fluid), s = props("S", "P", p, "T", T, fluid);
+      ASSERT_FALSE(std::isfinite(props("T", "P", p, "H", h, fluid))) << "the library flashes the state";
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-7 * T);
+      expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P", p, "T", T, fluid),
+                 "d(p, h)");
+      EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-7 * T);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, o),
+                Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, o));
+    }
+  }
+  for (const std::string& m : context.take()) ADD_FAILURE() << m;
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// Above the critical temperature CoolProp's free (p, T) flash of Peng-Robinson
+// propane fails on many states ("Cubic has three roots", "Unable to find
+// gaseous density"), while the equation, whose pressure falls with the
+// volume beyond the covolume there, has one root: the state is that root, as
+// CoolProp gives it with the gas phase imposed, and it holds the published
+// equation written out here with CoolProp's constants.
+TEST_F(CoolPropLibrary, ACubicBackendsStateAboveTheCriticalTemperatureIsItsOneRoot) {
+  const std::string fluid = "PR::Propane";
+  constexpr double R = 8.314462618;
+  const double Tc = props("Tcrit", "", 0, "", 0, fluid), pc = props("pcrit", "", 0, "", 0, fluid);
+  const double omega = props("acentric", "", 0, "", 0, fluid), M = props("M", "", 0, "", 0, fluid);
+  const double a = 0.4572355289 * R * R * Tc * Tc / pc, b = 0.0777960739 * R * Tc / pc;
+  const double kappa = 0.37464 + 1.54226 * omega - 0.26992 * omega * omega;
+  auto pressure = [&](double d, double T) {
+    const double v = M / d, alpha = std::pow(1 + kappa * (1 - std::sqrt(T / Tc)), 2);
+    return R * T / (v - b) - a * alpha / (v * v + 2 * b * v - b * b);
+  };
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("COOLPROP.PR::Propane", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  context.take();
+  ASSERT_FALSE(std::isfinite(props("D", "P", 1e5, "T", 900, fluid))) << "the library flashes the state";
+  for (const double p : {1e5, 4.5e6, 2e7}) {
+    for (const double T : {900.0, 1200.0, 3000.0}) {
+      SCOPED_TRACE("p=" + std::to_string(p) + " T=" + std::to_string(T));
+      const double d = Korvella_VLEFluidObjectFunctions_density_pTxi(p, T, nullptr, o);
+      expectSame(d, props("D", "P|gas", p, "T", T, fluid), "d");
+      EXPECT_GT(M / d, b);
+      EXPECT_NEAR(pressure(d, T), p, 1e-7 * p);
+      const double h = Korvella_VLEFluidObjectFunctions_specificEnthalpy_pTxi(p, T, nullptr, o);
+      expectSame(h, props("H", "P|gas", p, "T", T, fluid), "h");
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_pTxi(p, T, nullptr, o), 1);
+      if (p > pc) {
+        EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-7 * T);
+      }
+    }
+  }
+  for (const std::string& m : context.take()) ADD_FAILURE() << m;
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
 }  // namespace
 
 // CoolProp's (p, T) flash of R410A answers some compressed liquids next to
@@ -1148,6 +1217,31 @@ TEST_F(CoolPropLibrary, AMixturesOnePhaseStateOfEnthalpyOrEntropyIsFound) {
       EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-6);
     }
   }
+  Korvella_VLEFluid_destroyExternalObject(o);
+}
+
+// CoolProp's (h, p) and (p, s) flashes of R410A name some compressed liquids
+// two-phase: at 2.89401 MPa, 1.8 MPa above the bubble pressure at 283.7 K,
+// the liquid's enthalpy there gives quality 0.5 at the liquid's temperature
+// and density. The state is the liquid, as CoolProp's (p, T) state with the
+// liquid phase imposed gives it.
+TEST_F(CoolPropLibrary, AMixturesCompressedLiquidOfEnthalpyOrEntropyIsNoTwoPhaseState) {
+  const std::string fluid = "R410A.mix";
+  const double p = 2.89401e6, T = 283.7;
+  ASSERT_GT(p, props("P", "Q", 0, "T", T, fluid) + 1e6) << "no compressed liquid";
+  const double h = props("H", "P|liquid", p, "T", T, fluid), s = props("S", "P|liquid", p, "T", T, fluid);
+  ASSERT_EQ(props("Phase", "P", p, "H", h, fluid), 6) << "the library names the liquid";
+  RecordingContext context;
+  void* o = Korvella_VLEFluid_createExternalObject_callbackFunctions("CoolProp.R410A.mix", 0, nullptr, 1, context);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_phxi(p, h, nullptr, o), 0);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_phxi(p, h, nullptr, o), T, 1e-6);
+  expectSame(Korvella_VLEFluidObjectFunctions_density_phxi(p, h, nullptr, o), props("D", "P|liquid", p, "T", T, fluid),
+             "d(p, h)");
+  expectSame(Korvella_VLEFluidObjectFunctions_specificEntropy_phxi(p, h, nullptr, o), s, "s(p, h)");
+  EXPECT_EQ(Korvella_VLEFluidObjectFunctions_steamMassFraction_psxi(p, s, nullptr, o), 0);
+  EXPECT_NEAR(Korvella_VLEFluidObjectFunctions_temperature_psxi(p, s, nullptr, o), T, 1e-6);
+  expectSame(Korvella_VLEFluidObjectFunctions_specificEnthalpy_psxi(p, s, nullptr, o), h, "h(p, s)");
   Korvella_VLEFluid_destroyExternalObject(o);
 }
 

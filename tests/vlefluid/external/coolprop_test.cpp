@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/globals.h"
+#include "korvella/library.h"
 #include "korvella/vlefluid.h"
 #include "shared_library_host.h"
 #include "support/recording_context.h"
@@ -393,4 +394,47 @@ TEST(CoolPropNoLibrary, DataPathAndSearchPathMessages) {
     EXPECT_TRUE(anyContains(context.take(), "Failed to load CoolProp binary. The search path is"));
   }
   Gb_setDataPaths(nullptr, -1);
+}
+
+// Without its library a bridge's medium is refused by one fatal message per
+// call, the one that says why: a Modelica host stops at the first, and a
+// by-name call is made again at every step.
+TEST(CoolPropNoLibrary, EachRefusedCallSaysOneFatalMessage) {
+  if (!std::getenv("KORVELLA_COOLPROP_NO_LIBRARY_TEST")) GTEST_SKIP() << "runs in a process of its own";
+  RecordingContext context;
+  Korvella_redirectModelicaFormatMessage(recordFormatMessage);
+  Korvella_redirectModelicaFormatError(recordFormatError);
+  struct Case {
+    const char* medium;
+    bool dataFolder;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"COOLPROP.Water", true, "Failed to load CoolProp binary"},
+      {"REFPROP.R134A", true, "could not be loaded"},
+      {"COOLPROP.Water", false, "The KorvellaDataPath was not found"},
+      {"REFPROP.R134A", false, "the data path could not be found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + (c.dataFolder ? " in a folder without it" : " without a data folder"));
+    CoolPropFolder folder(nullptr);
+    if (!c.dataFolder) Gb_setDataPaths(nullptr, 0);
+    // The messages of one call: one, which names the reason.
+    auto expectOneReason = [&](const char* call) {
+      const std::vector<std::string> said = recordedTexts();
+      std::string all;
+      for (const std::string& text : said) all += text + "\n";
+      EXPECT_EQ(said.size(), 1u) << call << ":\n" << all;
+      EXPECT_NE(all.find(c.reason), std::string::npos) << call << ":\n" << all;
+      clearRecordedMessages();
+    };
+    for (int call = 0; call < 2; ++call) {
+      clearRecordedMessages();
+      EXPECT_EQ(Korvella_VLEFluidFunctions_density_pTxi(1e5, 300, nullptr, c.medium, 1), -1);
+      expectOneReason("by name");
+      EXPECT_EQ(Korvella_VLEFluid_createExternalObject(c.medium, 0, nullptr, 1, "missing"), nullptr);
+      expectOneReason("object");
+    }
+  }
+  Korvella_freeAllMemory();
 }
