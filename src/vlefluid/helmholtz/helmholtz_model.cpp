@@ -322,7 +322,9 @@ HelmholtzModel::HelmholtzModel(Korvella_CMediumMixtureInformation* information,
   } else if (referenceStateCount > 1) {
     KORVELLA_FATAL(cache->callbackFunctions, "HelmholtzModel::HelmholtzModel", cache->mediumPointerID,
                    "\nThe flag \"REF=...\" must be given only once!\n\n");
+    markConstructionFailed();
   }
+  if (!constructionSucceeded()) return;
   Initialize(cache);
   if (!constructionSucceeded()) return;
   prepareProperties(cache);
