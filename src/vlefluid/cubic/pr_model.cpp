@@ -695,7 +695,7 @@ bool PRModel::onePhaseIsEquilibrium(VLEFluidMixtureCache* cache, bool liquidSide
 void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven) {
   PRModelCache* c = prCacheOf(cache);
   KorvellaFullState& st = cache->state;
-  const double p = st.p, T = st.T, M = st.M;
+  const double p = st.p, T = st.T, M = st.M, dGivenValue = st.d;
   calc_values(T, st.xi, true, st.x, &c->eos_state);
   c->eos_state.M = M;
   const double Rs = R / M;
@@ -714,10 +714,18 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   // 1e38 Pa a root on b itself; both were answered.
   const double b = c->eos_state.bMix;
   if (!(M / st.d - b > 1e-6 * b)) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
-                   "The cubic equation has no state at p=%g, T=%g: the density %g kg/m3 lies at or beyond "
-                   "the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
-                   p, T, st.d, M / b);
+    // A given density is the host's input; the pressure was computed from it.
+    const char* medium = mediumInformation ? mediumInformation->completeMediumName : nullptr;
+    if (dGiven)
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                     "The cubic equation of %s has no state at d=%g kg/m3, T=%g K: the density lies at or "
+                     "beyond the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
+                     medium ? medium : "the medium", dGivenValue, T, M / b);
+    else
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                     "The cubic equation of %s has no state at p=%g Pa, T=%g K: the density %g kg/m3 lies at "
+                     "or beyond the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
+                     medium ? medium : "the medium", p, T, st.d, M / b);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
