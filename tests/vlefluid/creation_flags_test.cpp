@@ -244,6 +244,34 @@ void askTransport(const LackCase& c, void* object, int calls) {
   }
 }
 
+// The additional-properties block of an object made with flag 16 says that
+// the derivatives by the mass fractions are -1. Some models compute them
+// anyway, and the block wrote those values under the message.
+TEST_F(CreationFlags, BlockWithoutMassFractionDerivativesAnswersMinusOneSaidOnce) {
+  struct Case {
+    const char* medium;
+    double xi, p, h;
+  };
+  const Case cases[] = {{"Korvella.Water|Korvella.Ammonia", 0.5, 1e6, 2.68979e6},
+                        {"KORVELLAXTR.CARBON_DIOXIDE|KORVELLAXTR.NITROGEN", 0.97, 1e5, 3e5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.medium);
+    void* object = Korvella_VLEFluid_createExternalObject(c.medium, 16, &c.xi, 2, "flags 16");
+    ASSERT_NE(object, nullptr);
+    clearRecordedMessages();
+    for (int call = 0; call < 3; ++call) {
+      double q, cp = -1, cv, beta, kappa, dddp, dddh, dddxi = 7, w, gamma;
+      Korvella_VLEFluid_additionalProperties_phxi(c.p, c.h * (1 + 1e-3 * call), &c.xi, object, &q,
+                                                  &cp, &cv, &beta, &kappa, &dddp, &dddh, &dddxi,
+                                                  &w, &gamma);
+      EXPECT_GT(cp, 0);
+      EXPECT_EQ(dddxi, -1);
+    }
+    expectSaidOnce("mass fractions");
+    Korvella_VLEFluid_destroyExternalObject(object);
+  }
+}
+
 TEST_F(CreationFlags, TransportAnObjectCannotGiveIsMinusOneSaidOncePerObjectOthersSilent) {
   for (const LackCase& c : kNoTransport) {
     SCOPED_TRACE(c.where);

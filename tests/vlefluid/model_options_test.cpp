@@ -96,16 +96,21 @@ TEST_F(ModelOptionsTest, ReferenceStates) {
   m->referenceStateName = "XYZ";
   m->getInfoOfNonDefaultReferenceState(nullptr, context);
   EXPECT_EQ(messagesWith("Given reference state (=XYZ) name is unknown!"), 1u);
+  EXPECT_FALSE(m->constructionSucceeded());
 
   auto oth = model("TESTMODEL.A(HREFERENCE=1000, SREFERENCE=2, TREFERENCE=273.15)");
   clearRecordedMessages();
   oth->referenceStateName = "OTH";
   oth->getInfoOfNonDefaultReferenceState(nullptr, context);
   EXPECT_EQ(oth->referenceState, Korvella::REFSTATE_OTH);
-  EXPECT_EQ(messagesWith("For REF=OTH, a pReference must be given!"), 1u);
+  // One message names what is missing; the model is not made.
+  EXPECT_EQ(messagesWith("For REF=OTH"), 1u);
+  EXPECT_EQ(messagesWith("PREFERENCE is not"), 1u);
+  EXPECT_EQ(recordedMessages().size(), 1u);
   EXPECT_EQ(oth->hReference, 1000);
   EXPECT_EQ(oth->TReference, 273.15);
   EXPECT_EQ(oth->allReferenceValuesGiven, 0);
+  EXPECT_FALSE(oth->constructionSucceeded());
 
   auto zero = model("TESTMODEL.A(HREFERENCE=1000, SREFERENCE=2, TREFERENCE=0)");
   clearRecordedMessages();
@@ -113,11 +118,13 @@ TEST_F(ModelOptionsTest, ReferenceStates) {
   zero->getInfoOfNonDefaultReferenceState(nullptr, context);
   EXPECT_EQ(messagesWith("must be larger than 1e-5 K!"), 1u);
   EXPECT_EQ(messagesWith("pReference"), 0u);
+  EXPECT_FALSE(zero->constructionSucceeded());
 
   auto all = model("TESTMODEL.A(HREFERENCE=1, SREFERENCE=2, TREFERENCE=300, PREFERENCE=1e5)");
   all->referenceStateName = "OTH";
   all->getInfoOfNonDefaultReferenceState(nullptr, context);
   EXPECT_EQ(all->allReferenceValuesGiven, 1);
+  EXPECT_TRUE(all->constructionSucceeded());
   EXPECT_EQ(all->pReference, 1e5);
 }
 

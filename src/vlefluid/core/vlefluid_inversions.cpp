@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/globals.h"
+#include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
 #include "numerics/brent.h"
 #include "vlefluid/core/vlefluid_model.h"
@@ -102,20 +103,20 @@ struct IterationScope {
 enum InversionKind { INVERT_T_OF_DP, INVERT_P_OF_TS, INVERT_P_OF_TH, INVERT_P_OF_TD, INVERT_P_OF_TQ };
 enum SaturationValueKind { SATVALUE_HP, SATVALUE_SP, SATVALUE_ST };
 
-const char* inversionName(int kind) {
-  switch (kind) {
-    case INVERT_T_OF_DP:
-      return "VLEFluidModel::T";
-    case INVERT_P_OF_TS:
-      return "VLEFluidModel::p_s";
-    case INVERT_P_OF_TD:
-      return "VLEFluidModel::p_d";
-    case INVERT_P_OF_TQ:
-      return "VLEFluidModel::p_q";
-    default:
-      return "VLEFluidModel::p_h";
-  }
-}
+// Per kind, in the enum's order: the function a message names, and the
+// host's two inputs (fixed, target) it words.
+struct InversionText {
+  const char* function;
+  const char* inputs;
+};
+constexpr InversionText kInversionTexts[] = {{"VLEFluidModel::T", "p=%g Pa, d=%g kg/m3"},
+                                             {"VLEFluidModel::p_s", "T=%g K, s=%g J/(kg K)"},
+                                             {"VLEFluidModel::p_h", "T=%g K, h=%g J/kg"},
+                                             {"VLEFluidModel::p_d", "T=%g K, d=%g kg/m3"},
+                                             {"VLEFluidModel::p_q", "T=%g K, quality %g"}};
+
+const char* inversionName(int kind) { return kInversionTexts[kind].function; }
+const char* inversionInputs(int kind) { return kInversionTexts[kind].inputs; }
 
 // The last finite value on the way from the finite xf to x, where the
 // residual has none, and its residual.
@@ -749,9 +750,14 @@ int VLEFluidModel::solveInversion(int kind, double fixed, double target, const d
   } else {
     *result = x0;
     ok = 0;
-    KORVELLA_ERROR(ctx, fn, cache->mediumPointerID,
-                   "No solution found (solver result %d) for the inputs %g and %g.\n", code,
-                   fixed, target);
+    if (Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) {
+      char inputs[96];
+      std::snprintf(inputs, sizeof inputs, inversionInputs(kind), fixed, target);
+      const char* medium = mediumInformation ? mediumInformation->completeMediumName : nullptr;
+      KORVELLA_ERROR(ctx, fn, cache->mediumPointerID,
+                     "No solution found (solver result %d): no state of %s at %s.\n", code,
+                     medium ? medium : "the medium", inputs);
+    }
   }
   const int counters = cache->nPerformanceCounters < work->nPerformanceCounters
                            ? cache->nPerformanceCounters

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "foundation/medium_mixture_information.h"
 #include "foundation/message.h"
@@ -178,6 +180,9 @@ void VLEFluidMixtureCache_applyCreationFlags(VLEFluidMixtureCache* cache, int fl
 void VLEFluidModel::enterModel(CallbackFunctions*) {}
 void VLEFluidModel::leaveModel(CallbackFunctions*) {}
 
+// A reference state that cannot be set leaves no model: one made with
+// another zero, or with the unset reference values, would answer every h and
+// s on a scale the host did not ask for.
 void VLEFluidModel::getInfoOfNonDefaultReferenceState(VLEFluidMixtureCache* cache,
                                                       CallbackFunctions* context) {
   CallbackFunctions* ctx = cache ? cache->callbackFunctions : context;
@@ -187,14 +192,16 @@ void VLEFluidModel::getInfoOfNonDefaultReferenceState(VLEFluidMixtureCache* cach
   int code = codeOf(name, referenceStateWords, -1);
   if (code < 0) {
     KORVELLA_FATAL(ctx, fn, id, "\nGiven reference state (=%s) name is unknown!\n\n", name);
+    markConstructionFailed();
     return;
   }
   referenceState = code;
   if (code != REFSTATE_OTH && code != REFSTATE_OT0) return;
   if (!mediumInformation) return;
+  // Each missing value is named in the one message below.
   auto read = [&](const char* key) {
     return mediumInformation->getDoubleParameter(
-        mediumInformation, KORVELLA_PARAMETER_AT_ONE_COMPONENT, key, 1, ctx);
+        mediumInformation, KORVELLA_PARAMETER_AT_ONE_COMPONENT, key, 0, ctx);
   };
   const double* h = read("HREFERENCE");
   if (h) hReference = *h;
@@ -203,31 +210,36 @@ void VLEFluidModel::getInfoOfNonDefaultReferenceState(VLEFluidMixtureCache* cach
   const double* T = read("TREFERENCE");
   if (T) {
     TReference = *T;
-    if (*T < 1e-5) {
+    if (!(*T >= 1e-5)) {
       KORVELLA_FATAL(ctx, fn, id, "\nGiven value for TReference (=%e K) must be larger than 1e-5 K!\n\n",
                      *T);
+      markConstructionFailed();
       return;
     }
   }
   const double* p = read("PREFERENCE");
   if (p) {
     pReference = *p;
-    if (*p < 1e-5) {
+    if (!(*p >= 1e-5)) {
       KORVELLA_FATAL(ctx, fn, id,
                      "\nGiven value for pReference (=%e Pa) must be larger than 1e-5 Pa!\n\n", *p);
+      markConstructionFailed();
       return;
     }
   }
-  if (!h)
-    KORVELLA_FATAL(ctx, fn, id, "\nFor REF=%s, a hReference must be given!\n\n", name);
-  else if (!s)
-    KORVELLA_FATAL(ctx, fn, id, "\nFor REF=%s, a sReference must be given!\n\n", name);
-  else if (!T)
-    KORVELLA_FATAL(ctx, fn, id, "\nFor REF=%s, a TReference must be given!\n\n", name);
-  else if (!p)
-    KORVELLA_FATAL(ctx, fn, id, "\nFor REF=%s, a pReference must be given!\n\n", name);
-  else
-    allReferenceValuesGiven = 1;
+  std::string missing;
+  for (const auto& [value, key] : {std::pair{h, "HREFERENCE"}, std::pair{s, "SREFERENCE"},
+                                   std::pair{T, "TREFERENCE"}, std::pair{p, "PREFERENCE"}})
+    if (!value) missing += std::string(missing.empty() ? "" : ", ") + key;
+  if (!missing.empty()) {
+    KORVELLA_FATAL(ctx, fn, id,
+                   "\nFor REF=%s, HREFERENCE, SREFERENCE, TREFERENCE and PREFERENCE must be given "
+                   "as numbers; %s %s not.\n\n",
+                   name, missing.c_str(), missing.find(',') == std::string::npos ? "is" : "are");
+    markConstructionFailed();
+    return;
+  }
+  allReferenceValuesGiven = 1;
 }
 
 void VLEFluidModel::copyMassFaction_xi(const double* xi, VLEFluidMixtureCache* cache) {

@@ -692,10 +692,10 @@ bool PRModel::onePhaseIsEquilibrium(VLEFluidMixtureCache* cache, bool liquidSide
   return false;
 }
 
-void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi) {
+void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven) {
   PRModelCache* c = prCacheOf(cache);
   KorvellaFullState& st = cache->state;
-  const double p = st.p, T = st.T, M = st.M;
+  const double p = st.p, T = st.T, M = st.M, dGivenValue = st.d;
   calc_values(T, st.xi, true, st.x, &c->eos_state);
   c->eos_state.M = M;
   const double Rs = R / M;
@@ -714,18 +714,24 @@ void PRModel::finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool 
   // 1e38 Pa a root on b itself; both were answered.
   const double b = c->eos_state.bMix;
   if (!(M / st.d - b > 1e-6 * b)) {
-    KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
-                   "The cubic equation has no state at p=%g, T=%g: the density %g kg/m3 lies at or beyond "
-                   "the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
-                   p, T, st.d, M / b);
+    // A given density is the host's input; the pressure was computed from it.
+    const char* medium = mediumInformation ? mediumInformation->completeMediumName : nullptr;
+    if (dGiven)
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                     "The cubic equation of %s has no state at d=%g kg/m3, T=%g K: the density lies at or "
+                     "beyond the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
+                     medium ? medium : "the medium", dGivenValue, T, M / b);
+    else
+      KORVELLA_ERROR(cache->callbackFunctions, "PRModel::compute1PProperties", cache->mediumPointerID,
+                     "The cubic equation of %s has no state at p=%g Pa, T=%g K: the density %g kg/m3 lies at "
+                     "or beyond the equation's limit M/b=%g kg/m3 (to 1e-6 of it).\n",
+                     medium ? medium : "the medium", p, T, st.d, M / b);
     VLEFluidMixtureCache_markFailed(cache);
     return;
   }
   if (!onePhaseIsEquilibrium(cache, liquidSide, dGiven)) return;
   cp_h_s_beta_kappa_derivatives(p, T, st.xi, st.x, st.d, &c->eos_state, &st.cp, &st.h, &st.s, &st.beta, &st.kappa,
                                 &st.drhodh_pxi, &st.drhodp_hxi, st.drhodxi_ph);
-  if (!keepDrhodxi && nc > 1 && st.drhodxi_ph)
-    for (int i = 0; i < nc; ++i) st.drhodxi_ph[i] = -1.0;
   st.cv = st.w = st.gamma = -1.0;
   if (nc == 1 || cache->twoPhase == 0) {
     const double inverseW2 = st.drhodp_hxi + st.drhodh_pxi / st.d;
@@ -773,7 +779,7 @@ void PRModel::compute1PProperties_dTxi(double d, double T, const double*, VLEFlu
   // equation's pressure, which cost its saturation lines (some 14 us a gas
   // state) and found none above the mean of the critical pressures.
   // The state of the root that has the input density, whatever side it lies on.
-  finishOnePhase(cache, false, true, false);
+  finishOnePhase(cache, false, true);
   st.d = d;
   st.T = T;
   KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_dTxi", cache->mediumPointerID,
@@ -802,7 +808,7 @@ void PRModel::compute1PProperties_pTxi(double p, double T, const double*, VLEFlu
                           : !vapourOnly(cache) && (atT ? p > (b.p + w.p) / 2.0
                                                        : liquidBeside(b.T, w.T, T < (b.T + w.T) / 2.0));
   if (unbounded) cache->q = unboundedQuality(T, cache);
-  finishOnePhase(cache, liquid, false, false);
+  finishOnePhase(cache, liquid, false);
   st.p = p;
   st.T = T;
   KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::compute1PProperties_pTxi", cache->mediumPointerID,
@@ -992,7 +998,7 @@ void PRModel::oneTemperatureState(double p, double value, char kind, VLEFluidMix
           ? liquidRootStable(T, p, st.x)
           : !vapour && liquidBeside(lb.T, vd.T, enthalpy ? value < (lb.h + vd.h) / 2.0 : T < (lb.T + vd.T) / 2.0);
   if (unbounded) cache->q = unboundedQuality(T, cache);
-  finishOnePhase(cache, liquid, false, true);
+  finishOnePhase(cache, liquid, false);
   if (cache->computeFailed) return;
   // The search ends at a jump of the residual as it ends at a root: an
   // object that skips the saturation work, given an h or s inside the dome,

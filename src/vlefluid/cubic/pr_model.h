@@ -405,7 +405,7 @@ class PRModel : public SplineMixtureModel {
   bool sameByNameComposition(const VLEFluidMixtureCache* cache) const;
   // The steps' common finish at the main state's T and p: root by the
   // liquid-side test (or the given Z when dGiven), properties, derivatives.
-  void finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven, bool keepDrhodxi);
+  void finishOnePhase(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven);
   bool onePhaseIsEquilibrium(VLEFluidMixtureCache* cache, bool liquidSide, bool dGiven);
   void prepareOne(VLEFluidMixtureCache* cache);
   // Phase records of the VLE steps: the saturated copy of a pure or

@@ -322,7 +322,9 @@ HelmholtzModel::HelmholtzModel(Korvella_CMediumMixtureInformation* information,
   } else if (referenceStateCount > 1) {
     KORVELLA_FATAL(cache->callbackFunctions, "HelmholtzModel::HelmholtzModel", cache->mediumPointerID,
                    "\nThe flag \"REF=...\" must be given only once!\n\n");
+    markConstructionFailed();
   }
+  if (!constructionSucceeded()) return;
   Initialize(cache);
   if (!constructionSucceeded()) return;
   prepareProperties(cache);
@@ -450,12 +452,23 @@ void HelmholtzModel::inversionPressureRange(VLEFluidMixtureCache*, double*, doub
 }
 
 bool HelmholtzModel::insideRange(double d, double T, const char* function,
-                                 VLEFluidMixtureCache* cache) const {
+                                 VLEFluidMixtureCache* cache, const char* inputFormat, double a,
+                                 double b) const {
   if (T >= temperatureFloor_ && T <= temperatureCeiling_ && d <= densityCeiling_) return true;
+  if (!inputFormat) {
+    KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
+                   "The state d=%g kg/m3, T=%g K of %s lies outside the range of its equation of "
+                   "state (T from %g K to %g K, d up to %g kg/m3).\n",
+                   d, T, mediumText(), temperatureFloor_, temperatureCeiling_, densityCeiling_);
+    return false;
+  }
+  if (!Korvella_get_debug_level(KORVELLA_ERROR_MESSAGE)) return false;
+  char input[128];
+  std::snprintf(input, sizeof input, inputFormat, a, b);
   KORVELLA_ERROR(cache->callbackFunctions, function, cache->mediumPointerID,
-                 "The state d=%g kg/m3, T=%g K of %s lies outside the range of its equation of "
-                 "state (T from %g K to %g K, d up to %g kg/m3).\n",
-                 d, T, mediumText(), temperatureFloor_, temperatureCeiling_, densityCeiling_);
+                 "No state of %s at %s lies within the range of its equation of state (T from %g K "
+                 "to %g K, d up to %g kg/m3).\n",
+                 mediumText(), input, temperatureFloor_, temperatureCeiling_, densityCeiling_);
   return false;
 }
 

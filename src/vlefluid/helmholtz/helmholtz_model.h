@@ -194,7 +194,10 @@ class HelmholtzModel : public VLEFluidModel {
   double temperatureCeiling() const { return temperatureCeiling_; }
   double densityCeiling() const { return densityCeiling_; }
   // True inside that region; otherwise reports the state from function.
-  bool insideRange(double d, double T, const char* function, VLEFluidMixtureCache* cache) const;
+  // With inputFormat (two %g, as "p=%g Pa, h=%g J/kg") the message names the
+  // host's input a and b, not the state a solver reached from it.
+  bool insideRange(double d, double T, const char* function, VLEFluidMixtureCache* cache,
+                   const char* inputFormat = nullptr, double a = 0, double b = 0) const;
   // One full evaluation at (d, T) into the work record, which then holds that
   // temperature and density.
   void evaluate(HelmholtzFlashRecord* w, double d, double T,
@@ -251,10 +254,11 @@ class HelmholtzModel : public VLEFluidModel {
   enum class DensityPhase { Any, Liquid, Vapour };
   enum class DensityOutcome;
   struct DensitySolve;
-  // rho_pT without its messages or counters (the root finder's own go to
-  // messages); the evaluations are in the work record.
+  // rho_pT without its messages or counters: the outcome says why a solve
+  // failed, and the caller words it with the medium and the input. The
+  // evaluations are in the work record.
   DensitySolve solveDensity(double p, double T, double start, VLEFluidMixtureCache* cache,
-                            DensityPhase phase, CallbackFunctions* messages, bool unchecked = false);
+                            DensityPhase phase, bool unchecked = false);
   // acrossLoop: the last attempt when that branch ends short of the target
   // pressure, on to the first crossing of p across the equation's loop.
   bool extendDensityBracket(HelmholtzFlashRecord* w, bool upward, bool fineSteps, double dLimit,

@@ -538,7 +538,8 @@ void HelmholtzModel::compute1PProperties_pdxi(double p, double d, const double*,
     return;
   }
   const char* fn = "HelmholtzModel::compute1PProperties_pdxi";
-  if (!insideRange(d, T, fn, cache) || refusedAsUnstable(helmholtzCacheOf(cache)->work, d, T, fn, cache)) {
+  if (!insideRange(d, T, fn, cache, "p=%g Pa, d=%g kg/m3", p, d) ||
+      refusedAsUnstable(helmholtzCacheOf(cache)->work, d, T, fn, cache)) {
     failOnePhase(cache, &KorvellaFullState::p, p, &KorvellaFullState::d, d);
     return;
   }
@@ -562,7 +563,8 @@ void HelmholtzModel::onePhaseFromFlash(bool enthalpy, double p, double y,
   const bool solved = enthalpy ? Trho_ph(p, y, &T, &d, cache) : Trho_ps(p, y, &T, &d, cache);
   const char* fn = enthalpy ? "HelmholtzModel::compute1PProperties_phxi"
                             : "HelmholtzModel::compute1PProperties_psxi";
-  if (!solved || d < 0 || !insideRange(d, T, fn, cache) ||
+  const char* input = enthalpy ? "p=%g Pa, h=%g J/kg" : "p=%g Pa, s=%g J/(kg K)";
+  if (!solved || d < 0 || !insideRange(d, T, fn, cache, input, p, y) ||
       refusedAsUnstable(helmholtzCacheOf(cache)->work, d, T, fn, cache)) {
     failOnePhase(cache, &KorvellaFullState::p, p, member, y);
     return;

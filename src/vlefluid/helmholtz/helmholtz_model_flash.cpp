@@ -271,7 +271,7 @@ struct HelmholtzModel::DensitySolve {
   DensityOutcome outcome = DensityOutcome::Found;
   double d = -1;
   double dMin = 0, dMax = 0;
-  double limit = 0;  // the temperature limit that was violated
+  double limit = 0;  // the temperature limit that was violated, or the density a walk reached
   double closest = 0;
   bool extended = false;  // the bracket had to be moved beyond the table's bounds
 };
@@ -401,8 +401,7 @@ bool HelmholtzModel::bisectDensity(HelmholtzFlashRecord* w, korvella::numerics::
 
 HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, double start0,
                                                            VLEFluidMixtureCache* cache,
-                                                           DensityPhase phase,
-                                                           CallbackFunctions* messages, bool unchecked) {
+                                                           DensityPhase phase, bool unchecked) {
   DensitySolve r;
   if (!(p > 0)) {
     r.outcome = DensityOutcome::NoPressure;
@@ -515,7 +514,11 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   const int polishEvaluations = w->evaluations;
   double fMin = ResidualPressure_pT(w, dMin);
   double fMax = ResidualPressure_pT(w, dMax);
-  const double slope = (fMax - fMin) / (dMax - dMin);
+  double slope = (fMax - fMin) / (dMax - dMin);
+  // Against a pressure that dwarfs the isotherm's own (1e38 Pa) both residuals
+  // round to -p and their difference to zero: their sign alone tells the side,
+  // as on the rising isotherm.
+  if (slope == 0) slope = 1;
   const bool below = fMin * slope > 0 && fMax * slope > 0;
   const bool above = fMin * slope < 0 && fMax * slope < 0;
   if (below || above) {
@@ -533,6 +536,7 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
     }
     if (!found) {
       r.outcome = below ? DensityOutcome::BelowRange : DensityOutcome::AboveRange;
+      r.limit = limit;
       return r;
     }
     r.extended = true;
@@ -550,7 +554,7 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   if (!polished) polishDensityStart(w, &start, dMin, dMax, &fStart, false);
   double root = start;
   korvella::numerics::BrentState last{};
-  // The iteration limit is reported only when the bisection below fails too.
+  // The caller words a failure; the root finder's own notes stay unsaid.
   CallbackFunctions quiet;
   CallbackFunctions_initialize(&quiet);
   int rc = brent_pT->zbrentStart(w, start, fStart, dMin, fMin, dMax, fMax, &root, &quiet, &last);
@@ -558,10 +562,6 @@ HelmholtzModel::DensitySolve HelmholtzModel::solveDensity(double p, double T, do
   // and the interpolation steps crawl past the iteration limit (nitrogen at
   // its pc and Tc); bisection of the last bracket reaches the tolerance.
   if (rc == 3 && bisectDensity(w, &last)) rc = 0;
-  if (rc == 3)
-    korvella::numerics::brentReportIterationLimit(messages);
-  else if (rc != 0)
-    korvella::numerics::brentValidate(dMin, fMin, dMax, fMax, messages);
   // The bracket ends are part of the work when they were searched for.
   if (r.extended) w->evaluations += bracketEvaluations;
   if (rc != 0) {
@@ -593,7 +593,7 @@ void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache*
   CallbackFunctions* ctx = cache->callbackFunctions;
   const int id = cache->mediumPointerID;
   const char* fn = "HelmholtzModel::rho_pT";
-  const DensitySolve r = solveDensity(p, T, *d, cache, DensityPhase::Any, ctx, unchecked);
+  const DensitySolve r = solveDensity(p, T, *d, cache, DensityPhase::Any, unchecked);
   const int evaluations = workOf(cache)->evaluations;
   const bool iterating = cache->inIteration == 1 || cache->inIteration == 2;
   switch (r.outcome) {
@@ -603,31 +603,42 @@ void HelmholtzModel::rho_pT(double p, double T, double* d, VLEFluidMixtureCache*
       *d = r.d;
       return;
     case DensityOutcome::NoPressure:
-      KORVELLA_ERROR(ctx, fn, id, "Pressure p=%g <= 0\n", p);
+      KORVELLA_ERROR(ctx, fn, id, "No density of %s at T=%g K: Pressure p=%g <= 0.\n", mediumText(), T, p);
       break;
     case DensityOutcome::AboveTmax:
       // Computing at the clamped temperature would answer another state.
-      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g above Tmax=%g\n", T, r.limit);
+      KORVELLA_ERROR(ctx, fn, id, "No density of %s at p=%g Pa, T=%g K: the temperature lies above Tmax=%g K.\n",
+                     mediumText(), p, T, r.limit);
       break;
     case DensityOutcome::BelowTmin:
-      KORVELLA_ERROR(ctx, fn, id, "Temperature T=%g below minimum Tmin=%g\n", T, r.limit);
+      KORVELLA_ERROR(ctx, fn, id,
+                     "No density of %s at p=%g Pa, T=%g K: the temperature lies below minimum Tmin=%g K.\n",
+                     mediumText(), p, T, r.limit);
       break;
     case DensityOutcome::BelowRange:
-      KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", r.dMin);
+      KORVELLA_ERROR(ctx, fn, id, "No density of %s at p=%g Pa, T=%g K: the result lies below rho_min=%g kg/m3.\n",
+                     mediumText(), p, T, r.dMin);
       setCounters(cache, evaluations, 0);
       *d = iterating ? r.dMin : -1;
       return;
     case DensityOutcome::AboveRange:
-      KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", r.dMax);
+      if (r.limit >= densityCeiling_)
+        KORVELLA_ERROR(ctx, fn, id,
+                       "No density of %s at p=%g Pa, T=%g K: the pressure lies above that of every "
+                       "density up to %g kg/m3, the limit of its equation of state.\n",
+                       mediumText(), p, T, densityCeiling_);
+      else
+        KORVELLA_ERROR(ctx, fn, id, "No density of %s at p=%g Pa, T=%g K: the result lies above rho_max=%g kg/m3.\n",
+                       mediumText(), p, T, r.dMax);
       setCounters(cache, evaluations, 0);
       *d = iterating ? r.dMax : -1;
       return;
     case DensityOutcome::NotFound:
       setCounters(cache, evaluations, 0);
       KORVELLA_ERROR(ctx, fn, id,
-                     "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the "
-                     "closest result is rho=%g\n",
-                     r.dMin, r.dMax, r.closest);
+                     "No density of %s at p=%g Pa, T=%g K was found between rho_min=%g and rho_max=%g "
+                     "kg/m3; the closest result is rho=%g.\n",
+                     mediumText(), p, T, r.dMin, r.dMax, r.closest);
       break;
   }
   *d = -1;
@@ -674,7 +685,10 @@ void HelmholtzModel::T_pd(double p, double d, double* T, VLEFluidMixtureCache* c
   // Beyond the model's densities the equation's pressure is no physical one
   // at any temperature.
   if (d > densityCeiling_) {
-    KORVELLA_ERROR(ctx, fn, id, "Temperature rho=%g above rho_max=%g\n", d, densityCeiling_);
+    KORVELLA_ERROR(ctx, fn, id,
+                   "No state of %s at p=%g Pa, d=%g kg/m3: the density lies above rho_max=%g kg/m3, "
+                   "the limit of its equation of state.\n",
+                   mediumText(), p, d, densityCeiling_);
     *T = -1;
     setCounters(cache, 0, 5);
     return;
@@ -902,10 +916,12 @@ bool HelmholtzModel::flash2D(bool enthalpy, double p, double y, double* T, doubl
         // Said above, with the state.
       } else if (enthalpy) {
         KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,h)", cache->mediumPointerID,
-                       "Could not find T and rho. p=%g h=%g\n", p, y);
+                       "Could not find T and rho. p=%g h=%g: no state of %s was found there.\n", p,
+                       y, mediumText());
       } else {
         KORVELLA_ERROR(ctx, "HelmholtzModel::Trho(p,s)", cache->mediumPointerID,
-                       "Could not find T and rho. p=%g s=%g\n", p, y);
+                       "Could not find T and rho. p=%g s=%g: no state of %s was found there.\n", p,
+                       y, mediumText());
       }
       invalidateEosState(cache);
       addCounters(cache, w->evaluations, 0);
@@ -959,14 +975,13 @@ bool HelmholtzModel::isobarSearch(bool enthalpy, double p, double y, double* T, 
       hi = std::fmax(hi, lo);
     }
   }
-  // Points of the search off the branch are no failures of the flash.
-  CallbackFunctions quiet;
-  CallbackFunctions_initialize(&quiet);
+  // Points of the search off the branch are no failures of the flash: the
+  // density solve says nothing.
   double dGuess = -1;
   double yAt = 0, slopeAt = 0;
   // y(T) - y at T on the chosen branch, with its T derivative.
   auto g = [&](double Tx, double* gOut, double* slope) {
-    const DensitySolve r = solveDensity(p, Tx, dGuess, cache, phase, &quiet);
+    const DensitySolve r = solveDensity(p, Tx, dGuess, cache, phase);
     *evaluations += w->evaluations;
     if (r.outcome != DensityOutcome::Found) return false;
     dGuess = r.d;

@@ -1093,9 +1093,21 @@ void HelmholtzHydrogenMixModel::compute1PProperties_dTxi(double d, double T, con
            &st.cv, &c->cp0_R, &c->dhdT_d, &c->dhdd_T, &c->dsdT_d, &c->dsdd_T, &c->dpdT_d, &c->dpdd_T);
   // The density (p, T) answers at the highest pressure gives that pressure
   // back to its rounding, which may lie a little above: that state is the
-  // one at the limit.
-  if (!insideValidRange(st.p, NAN, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache, kComputedSlack))
+  // one at the limit. Beyond it the message names the host's d and T, from
+  // which the pressure was computed.
+  double Tmin, Tmax, pMax;
+  validRange(xi, &Tmin, &Tmax, &pMax);
+  if (pMax > 0 && st.p > pMax * (1 + kComputedSlack)) {
+    const char* medium = mediumInformation ? mediumInformation->completeMediumName : nullptr;
+    KORVELLA_ERROR(cache->callbackFunctions, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi",
+                   cache->mediumPointerID,
+                   "The state d=%g kg/m3, T=%g K of %s has p=%g Pa, above pmax=%g Pa of its equations' "
+                   "range.\n",
+                   d, T, medium ? medium : "the mixture", st.p, pMax);
+    VLEFluidMixtureCache_invalidateCache_properties(cache);
+    VLEFluidMixtureCache_markFailed(cache);
     return;
+  }
   if (refusedBelowSaturationLine(st.p, T, "HelmholtzHydrogenMixModel::compute1PProperties_dTxi", cache)) return;
   cache->q = qualitySinglePhase_dTxi(cache);
   st.w = std::sqrt(1 / (st.drhodh_pxi / st.d + st.drhodp_hxi));

@@ -207,9 +207,15 @@ KORVELLA_VLE_PROPERTIES_BLOCKS(KORVELLA_PROPERTIES_BLOCK)
                put(kappa, st.kappa);                                                             \
                put(drhodp_hxi, st.drhodp_hxi);                                                   \
                put(drhodh_pxi, st.drhodh_pxi);                                                   \
-               if (writesRow) putHostRow(drhodxi_ph, st.drhodxi_ph, rowLength(c), c, name);      \
-               if (writesRow && drhodxi_ph && rowLength(c) > 0 && !c->computeDrhodxi)            \
-                 VLEFluidMixtureCache_reportLack(c, KORVELLA_LACK_DRHODXI, name);                \
+               /* Some models fill the row anyway: an object made without it answers -1, */      \
+               /* as its message says.                                                   */      \
+               if (writesRow && !c->computeDrhodxi) {                                            \
+                 failRows({drhodxi_ph}, rowLength(c));                                           \
+                 if (drhodxi_ph && rowLength(c) > 0)                                             \
+                   VLEFluidMixtureCache_reportLack(c, KORVELLA_LACK_DRHODXI, name);              \
+               } else if (writesRow) {                                                           \
+                 putHostRow(drhodxi_ph, st.drhodxi_ph, rowLength(c), c, name);                   \
+               }                                                                                 \
                auto sound = [&](double v) {                                                      \
                  return VLEFluidMixtureCache_markedValue(c, KORVELLA_LACK_SPEED_OF_SOUND, v, name);\
                };                                                                                \

@@ -137,10 +137,16 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
       d = next, f = fNext;
     }
   }
-  const double slope = (fHi - fLo) / (hi - lo);
+  double slope = (fHi - fLo) / (hi - lo);
+  // Against a pressure that dwarfs the bracket's own (1e38 Pa) both residuals
+  // round to -p and their difference to zero: their sign alone tells the side.
+  if (slope == 0) slope = 1;
   const bool outer = cache->inIteration == 1 || cache->inIteration == 2;
+  const char* medium = mediumInformation ? mediumInformation->completeMediumName : nullptr;
+  if (!medium) medium = "the medium";
   if (fLo * slope > 0 && fHi * slope > 0) {
-    KORVELLA_ERROR(ctx, fn, id, "Result is below rho_min=%g\n", lo);
+    KORVELLA_ERROR(ctx, fn, id, "No density of %s at p=%g Pa, T=%g K: Result is below rho_min=%g\n", medium, p,
+                   T, lo);
     *rho = outer ? lo : -1;
     return;
   }
@@ -151,7 +157,8 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
                      "near %.4g Pa, and its only state at p is liquid.\n",
                      p, T, p + spinodalOffset);
     else
-      KORVELLA_ERROR(ctx, fn, id, "Result is above rho_max=%g\n", hi);
+      KORVELLA_ERROR(ctx, fn, id, "No density of %s at p=%g Pa, T=%g K: Result is above rho_max=%g\n", medium,
+                     p, T, hi);
     *rho = outer ? hi : -1;
     return;
   }
@@ -164,13 +171,16 @@ void HelmholtzOilModel::densitySearch(double p, double T, double* rho, VLEFluidM
     return;
   }
   double root = x0;
-  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, ctx);
+  // The message below says why the solve failed; the root finder's own stays unsaid.
+  CallbackFunctions quiet;
+  CallbackFunctions_initialize(&quiet);
+  const int code = brentPressure->zbrentStart(&u, x0, f0, lo, fLo, hi, fHi, &root, &quiet);
   setCounters(cache, u.evaluationCount, 0);
   if (code != 0) {
     KORVELLA_ERROR(ctx, fn, id,
-                   "Result could not be found. The limits are rho_min=%g, rho_max=%g, and the closest result is "
-                   "rho=%g\n",
-                   lo, hi, root);
+                   "No density of %s at p=%g Pa, T=%g K: Result could not be found. The limits are rho_min=%g, "
+                   "rho_max=%g, and the closest result is rho=%g\n",
+                   medium, p, T, lo, hi, root);
     *rho = -1;
     return;
   }

@@ -326,12 +326,17 @@ TEST(CubicDerivatives, DensityByEachMassFractionAgainstDifferences) {
       const double byName =
           Korvella_VLEFluidFunctions_densityDerivativeWRTmassFraction_phxin(c.p, c.h, c.xi.data(), n, c.name, nc);
       EXPECT_NEAR(byName, getter, 1e-6 * std::max(1.0, std::fabs(getter)));
-      // The (p, T) pair leaves them all uncomputed alike.
+      // The (p, T) pair reaches the same one-phase state and has its derivatives
+      // (it once left them -1 without a word); a split by (p, T) leaves them all
+      // uncomputed alike.
       const double T = Korvella_VLEFluidObjectFunctions_temperature_phxi(c.p, c.h, c.xi.data(), o.handle);
-      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), n,
-                                                                                        other.handle),
-                Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), 0,
-                                                                                        other.handle));
+      const double byPT =
+          Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), n, other.handle);
+      if (c.split)
+        EXPECT_EQ(byPT, Korvella_VLEFluidObjectFunctions_densityDerivativeWRTmassFraction_pTxin(c.p, T, c.xi.data(), 0,
+                                                                                                 other.handle));
+      else
+        EXPECT_NEAR(byPT, getter, 1e-6 * std::max(1.0, std::fabs(getter)));
       if (n == nc - 1) {
         EXPECT_EQ(getter, 0.0);
         EXPECT_EQ(block[n], -7.0);  // the block writes nc - 1 entries

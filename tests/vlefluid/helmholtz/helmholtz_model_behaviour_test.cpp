@@ -398,6 +398,41 @@ TEST_F(HelmholtzModelBehaviour, ReferenceStatesOfTheMediumName) {
   EXPECT_TRUE(context.take().empty());
 }
 
+// A reference state that cannot be set makes no model. A REF=OTH without all
+// of its four values once said so and made the model anyway, with the unset
+// values: its states then said "p=-1e+20". With all four, the state named
+// has the h and s given.
+TEST_F(HelmholtzModelBehaviour, ReferenceStateThatCannotBeSetMakesNoModel) {
+  struct Case {
+    const char* name;
+    const char* said;
+  };
+  const Case refused[] = {
+      {"Korvella.Nitrogen(REF=OTH, HREFERENCE=0, SREFERENCE=0, TREFERENCE=298.15)", "PREFERENCE is not"},
+      {"Korvella.Nitrogen(REF=OTH)", "HREFERENCE, SREFERENCE, TREFERENCE, PREFERENCE are not"},
+      {"Korvella.Nitrogen(REF=OT0, HREFERENCE=0, SREFERENCE=0, TREFERENCE=0, PREFERENCE=1e5)",
+       "must be larger than 1e-5 K"},
+      {"Korvella.Nitrogen(REF=XYZ)", "name is unknown"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    RecordingContext context;
+    EXPECT_EQ(model(c.name, context), nullptr);
+    const std::vector<std::string> texts = context.take();
+    EXPECT_TRUE(contains(texts, c.said));
+    EXPECT_FALSE(contains(texts, "-1e+20"));
+    EXPECT_FALSE(contains(texts, "was not found"));
+  }
+  RecordingContext context;
+  HelmholtzModel* given = model(
+      "Korvella.Nitrogen(REF=OTH, HREFERENCE=1000, SREFERENCE=10, TREFERENCE=298.15, PREFERENCE=101325)",
+      context);
+  ASSERT_NE(given, nullptr);
+  given->setState_pTxi(101325, 298.15, nullptr, given->mixtureCache);
+  EXPECT_NEAR(given->mixtureCache->state.h, 1000, 1e-6);
+  EXPECT_NEAR(given->mixtureCache->state.s, 10, 1e-9);
+  EXPECT_TRUE(context.take().empty());
+}
+
 TEST_F(HelmholtzModelBehaviour, ExportWritesTheCoefficientFileIntoTheDataFolder) {
   RecordingContext context;
   ASSERT_NE(model("Korvella.Nitrogen(EXPORTJSONFORMAT)", context), nullptr);

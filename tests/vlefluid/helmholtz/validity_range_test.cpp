@@ -112,6 +112,74 @@ TEST_F(ValidityRange, StatesFarOutsideTheEquationAreRefused) {
       << texts.front();
 }
 
+// An input no state of the equation has is refused with one message that
+// names the medium and the host's input, said once for the same input. At
+// 1e38 Pa (p, T) first said the root finder's "CBrent: Root must be
+// bracketed" and then named only a density bracket, (p, h) and (p, s) named
+// no medium, and h = -1e30 J/kg named the solver's last trial state
+// (d=4186.1 kg/m3, T=4.04 K); (T, h) and (p, d) named neither.
+TEST_F(ValidityRange, InputsNoStateHasAreNamedWithTheMedium) {
+  korvella::test::MessageStateGuard restore;
+  Korvella_redirectModelicaFormatMessage(korvella::test::recordFormatMessage);
+  Korvella_redirectModelicaFormatError(korvella::test::recordFormatError);
+  struct Case {
+    Request request;
+    const char* input;
+  };
+  const char* const water = "Korvella.Water";
+  const Case cases[] = {
+      {{"(p,T) at 1e38 Pa", water, Korvella_VLEFluidFunctions_density_pTxi,
+        Korvella_VLEFluidObjectFunctions_density_pTxi, 1e38, 300},
+       "p=1e+38 Pa, T=300 K"},
+      {{"(p,h) at 1e38 Pa", water, Korvella_VLEFluidFunctions_density_phxi,
+        Korvella_VLEFluidObjectFunctions_density_phxi, 1e38, 1e5},
+       "p=1e+38 h=100000"},
+      {{"(p,s) at 1e38 Pa", water, Korvella_VLEFluidFunctions_density_psxi,
+        Korvella_VLEFluidObjectFunctions_density_psxi, 1e38, 300},
+       "p=1e+38 s=300"},
+      {{"(p,h) at -1e30 J/kg", water, Korvella_VLEFluidFunctions_temperature_phxi,
+        Korvella_VLEFluidObjectFunctions_temperature_phxi, 1e5, -1e30},
+       "p=100000 Pa, h=-1e+30 J/kg"},
+      {{"(p,s) at -1e30 J/(kg K)", water, Korvella_VLEFluidFunctions_temperature_psxi,
+        Korvella_VLEFluidObjectFunctions_temperature_psxi, 1e5, -1e30},
+       "p=100000 Pa, s=-1e+30 J/(kg K)"},
+  };
+  auto expectOneNaming = [](const char* input) {
+    const std::vector<std::string> texts = recordedTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Korvella.Water"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(input), std::string::npos) << texts[0];
+  };
+  void* o = Korvella_VLEFluid_createExternalObject(water, 0, nullptr, 1, "inputs");
+  ASSERT_NE(o, nullptr);
+  for (const Case& c : cases) {
+    const Request& r = c.request;
+    SCOPED_TRACE(r.what);
+    clearRecordedMessages();
+    EXPECT_EQ(r.byName(r.a, r.b, nullptr, r.medium, 1), -1);
+    expectOneNaming(c.input);
+    clearRecordedMessages();
+    EXPECT_EQ(r.onObject(r.a, r.b, nullptr, o), -1);
+    expectOneNaming(c.input);
+    clearRecordedMessages();
+    EXPECT_EQ(r.onObject(r.a, r.b, nullptr, o), -1);
+    EXPECT_TRUE(recordedTexts().empty());
+  }
+  // The pairs the blocks take: (T, h) below every liquid at 300 K, (p, d)
+  // beyond the densest state the equation allows.
+  double d = 0, p = 0, s = 0, h = 0, T = 0;
+  clearRecordedMessages();
+  Korvella_VLEFluid_properties_Thxi(300, -1, nullptr, o, &d, &p, &s);
+  EXPECT_EQ(p, -1);
+  expectOneNaming("T=300 K, h=-1 J/kg");
+  clearRecordedMessages();
+  Korvella_VLEFluid_properties_pdxi(1e5, 1e38, nullptr, o, &h, &s, &T);
+  EXPECT_EQ(T, -1);
+  expectOneNaming("p=100000 Pa, d=1e+38 kg/m3");
+  Korvella_VLEFluid_destroyExternalObject(o);
+  Korvella_freeAllMemory();
+}
+
 // Below the triple point liquid and vapour coexist only as a metastable pair;
 // a host asking for the saturation line is told there is none. 10 K gave 22.6
 // Pa, the table's bent-down first row.

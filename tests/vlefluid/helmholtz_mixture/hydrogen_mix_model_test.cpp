@@ -428,7 +428,10 @@ TEST_F(HydrogenMix, Refusals) {
   }
   object.model->setState_dTxi(200, 300, xi, c);
   EXPECT_EQ(c->state.p, -1);
-  EXPECT_TRUE(anyContains(context.take(), "above pmax=2e+09"));
+  const std::vector<std::string> dense = context.take();
+  EXPECT_TRUE(anyContains(dense, "above pmax=2e+09"));
+  // It names the host's d and T and the medium, not only the pressure computed from them.
+  EXPECT_TRUE(anyContains(dense, std::string("d=200 kg/m3, T=300 K of ") + kName));
   object.model->setState_pTxi(2e5, 900, xi, c);
   EXPECT_GT(c->state.d, 0);
   // A gas state given by (d, T) of the mixture (it once failed above the

@@ -94,6 +94,24 @@ TEST_F(OilModel, NamesItTakesAndRefuses) {
   for (auto& t : context.take()) ADD_FAILURE() << t;
 }
 
+// A pressure no liquid density reaches (1e38 Pa) is refused with one message
+// that names the solution and the input: it once said the root finder's
+// "Root must be bracketed" first and then named only a density bracket.
+TEST_F(OilModel, PressureNoDensityReachesIsNamedWithTheSolution) {
+  RecordingContext context;
+  HelmholtzOilModel* m = model(kName, context, 0.2);
+  ASSERT_NE(m, nullptr);
+  OilObject o(m, 0.2, context);
+  const double xi[2] = {0.2, 0.8};
+  context.take();
+  m->setState_pTxi(1e38, 300, xi, o.cache);
+  EXPECT_EQ(o.cache->state.d, -1);
+  const std::vector<std::string> texts = context.take();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(kName), std::string::npos) << texts[0];
+  EXPECT_NE(texts[0].find("p=1e+38 Pa, T=300 K"), std::string::npos) << texts[0];
+}
+
 TEST_F(OilModel, UserAndPathRefrigerants) {
   RecordingContext context;
   TempFolder folder;
