@@ -141,10 +141,13 @@ TEST_F(ExactSaturation, PropaneMatchesAnIndependentSolution) {
 // Without the option: from just above the triple point, where the line's
 // pressure spans decades within a few kelvin, to 0.6 of the way to the
 // critical point. Each table pressure at T is the equation's (solved by the
-// exact object) to 1e-3, and each table temperature at that pressure gives
-// T back to 1e-5. A table whose bubble column held the liquid's own pressure,
+// exact object) to 1e-5, the table's temperature at the equation's pressure
+// is T to 2e-6, and each table temperature at the table's pressure gives T
+// back to 1e-5. A table whose bubble column held the liquid's own pressure,
 // rounding at a millipascal and below, answered R124 at 78 K with a negative
-// dew pressure and METHYLOLEATE's bubble temperature 60 K off.
+// dew pressure and METHYLOLEATE's bubble temperature 60 K off; splines in p
+// rather than ln p missed R124's pressure at 91 K by 4e-4 and its temperature
+// by 6 mK.
 TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
   for (int i = 0; i < helmholtzDatabase_size; ++i) {
     const std::string name = helmholtzDatabase[i].fluidName;
@@ -161,10 +164,12 @@ TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
       const std::string at = name + " at " + std::to_string(T) + " K";
       const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, exact.handle);
       ASSERT_GT(p, 0) << at;
+      const double Tp = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, table.handle);
+      EXPECT_LE(std::fabs(Tp - T), 2e-6 * T) << "T''(p) " << at << ": " << Tp;
       const double bubble = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, table.handle);
       const double dew = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, table.handle);
-      EXPECT_LE(std::fabs(bubble - p), 1e-3 * p) << "p' " << at << ": " << bubble << " against " << p;
-      EXPECT_LE(std::fabs(dew - p), 1e-3 * p) << "p'' " << at << ": " << dew << " against " << p;
+      EXPECT_LE(std::fabs(bubble - p), 1e-5 * p) << "p' " << at << ": " << bubble << " against " << p;
+      EXPECT_LE(std::fabs(dew - p), 1e-5 * p) << "p'' " << at << ": " << dew << " against " << p;
       const double Tl = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(bubble, nullptr, table.handle);
       const double Tv = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(dew, nullptr, table.handle);
       EXPECT_LE(std::fabs(Tl - T), 1e-5 * T) << "T'(p'(T)) " << at << ": " << Tl;
@@ -172,3 +177,4 @@ TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
     }
   }
 }
+
