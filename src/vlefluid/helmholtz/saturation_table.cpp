@@ -186,12 +186,13 @@ bool SplineInterpolationForSaturationProperties::PrepareSaturationSplines() {
   // A table with a pressure that is no positive number has no logarithm to
   // interpolate: it keeps its splines in p throughout.
   logPressure_.assign(2 * static_cast<size_t>(n), 0.0);
+  logDewDensity_.assign(n, 0.0);
   logarithmUsable_ = true;
-  for (int side = 0; side < 2; ++side)
+  for (int side = 0; side < 3; ++side)
     for (int i = 0; i < n; ++i) {
-      const double p = column(1 + side, i);
-      if (p > 0 && std::isfinite(p))
-        logPressure_[side * n + i] = std::log(p);
+      const double v = column(side < 2 ? 1 + side : 6, i);
+      if (v > 0 && std::isfinite(v))
+        (side < 2 ? logPressure_[side * n + i] : logDewDensity_[i]) = std::log(v);
       else
         logarithmUsable_ = false;
     }
@@ -222,6 +223,15 @@ bool SplineInterpolationForSaturationProperties::PrepareSaturationSplines() {
       NR_spline(x, y, set.last + 1, kNaturalEnd, endSlope(x, y, set.last, set.alwaysEstimate), set.y2 + c * n);
     }
   }
+  // The vapour's density goes nearly as its pressure: ln d'' over ln p''.
+  logDewDensityOverLnp_.assign(n, 0.0);
+  NR_spline(logPressure_.data() + n, logDewDensity_.data(), IndexOfLastEntry + 1, kNaturalEnd,
+            endSlope(logPressure_.data() + n, logDewDensity_.data(), IndexOfLastEntry, true),
+            logDewDensityOverLnp_.data());
+  logDewDensityOverT_.assign(n, 0.0);
+  NR_spline(ArraySaturation, logDewDensity_.data(), IndexOfCricondentherm + 1, kNaturalEnd,
+            endSlope(ArraySaturation, logDewDensity_.data(), IndexOfCricondentherm, false),
+            logDewDensityOverT_.data());
   logPressureOverT_.assign(2 * static_cast<size_t>(n), 0.0);
   for (int side = 0; side < 2; ++side) {
     const double* y = logPressure_.data() + side * n;
@@ -340,7 +350,8 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
     // The same spline values as the full evaluation, of the columns a
     // density bracket reads; the near-critical end below is the equation's.
     bubble->d = S.value(5);
-    dew->d = S.value(6);
+    double slope;
+    dewDensityAt_T(lo, Ts, &dew->d, &slope);
     bubble->kappa = 1 / S.value(13);
     dew->kappa = 1 / S.value(14);
     return;
@@ -350,7 +361,10 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
     StatePointData* r[2] = {bubble, dew};
     for (int side = 0; side < 2; ++side) {
       double slope;
-      S.eval(c[side][0], &r[side]->d, &slope);
+      if (side == 1)
+        dewDensityAt_T(lo, Ts, &r[side]->d, &slope);
+      else
+        S.eval(c[side][0], &r[side]->d, &slope);
       r[side]->drhodp_sat = slope / r[side]->dpdT;
       S.eval(c[side][1], &r[side]->h, &slope);
       r[side]->dhdp_sat = slope / r[side]->dpdT;
@@ -367,6 +381,17 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
   const SplineAt start{x, ArraySaturation, SplineSecondDerivatives_T, n, i0, x[i0]};
   nearCriticalSide(Ts, k, i0, 5, -1, x, std::fabs(start.slope(5)), Reciprocals(S, 0).v, bubble, true);
   nearCriticalSide(Ts, k, i0, 6, +1, x, std::fabs(start.slope(6)), Reciprocals(S, 1).v, dew, true);
+}
+
+void SplineInterpolationForSaturationProperties::dewDensityAt_T(int lo, double Ts, double* d, double* slope) const {
+  const int n = DimArraySaturation;
+  if (!steepInterval(2, lo))
+    return NR_splint_index_1st(ArraySaturation, ArraySaturation + 6 * n, SplineSecondDerivatives_T + 6 * n, lo, d,
+                               slope, Ts);
+  double lnd;
+  NR_splint_index_1st(ArraySaturation, logDewDensity_.data(), logDewDensityOverT_.data(), lo, &lnd, slope, Ts);
+  *d = std::exp(lnd);
+  *slope *= *d;
 }
 
 bool SplineInterpolationForSaturationProperties::steepInterval(int pressureColumn, int lo) const {
@@ -487,8 +512,15 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
   if (ld < kd - m) {
     dew->dpdT = D.value(4);
     double slope;
-    D.eval(6, &dew->d, &slope);
-    dew->drhodp_sat = slope / overDew;
+    if (steepDew) {
+      double lnd;
+      NR_splint_index_1st(lpd, logDewDensity_.data(), logDewDensityOverLnp_.data(), ld, &lnd, &slope, ls);
+      dew->d = std::exp(lnd);
+      dew->drhodp_sat = dew->d * slope / overDew;
+    } else {
+      D.eval(6, &dew->d, &slope);
+      dew->drhodp_sat = slope;
+    }
     D.eval(8, &dew->h, &slope);
     dew->dhdp_sat = slope / overDew;
     dew->s = D.value(10);

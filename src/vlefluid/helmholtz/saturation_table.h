@@ -11,9 +11,9 @@
 // Reciprocals are stored so that the splines stay smooth where cp and kappa
 // diverge at the critical point. Between rows whose pressures differ by more
 // than a quarter (near the triple point of a table of few rows) p is
-// interpolated as ln p, over T and as the abscissa of the pressure splines:
-// there a cubic in p missed the line by millikelvins, while ln p is nearly
-// linear in 1/T.
+// interpolated as ln p, over T and as the abscissa of the pressure splines,
+// and the vapour density, which goes nearly as p, as ln d'': there a cubic in
+// p missed the line by millikelvins, while ln p is nearly linear in 1/T.
 #pragma once
 
 #include <cstdio>
@@ -140,6 +140,13 @@ class SplineInterpolationForSaturationProperties {
   std::vector<double> logPressureOverT_;
   std::vector<double> logSplines_pBubble_;
   std::vector<double> logSplines_pDew_;
+  // ln d'' and the second derivatives of its splines over ln p'' and T.
+  std::vector<double> logDewDensity_;
+  std::vector<double> logDewDensityOverLnp_;
+  std::vector<double> logDewDensityOverT_;
+  // d'' and its slope over T at the T splines' point, in a steep interval
+  // from ln d''.
+  void dewDensityAt_T(int lo, double Ts, double* d, double* slope) const;
   bool logarithmUsable_ = false;
   // Whether rows lo and lo + 1 of the pressure column lie more than the
   // steep factor apart.

@@ -142,12 +142,13 @@ TEST_F(ExactSaturation, PropaneMatchesAnIndependentSolution) {
 // pressure spans decades within a few kelvin, to 0.6 of the way to the
 // critical point. Each table pressure at T is the equation's (solved by the
 // exact object) to 1e-5, the table's temperature at the equation's pressure
-// is T to 2e-6, and each table temperature at the table's pressure gives T
-// back to 1e-5. A table whose bubble column held the liquid's own pressure,
-// rounding at a millipascal and below, answered R124 at 78 K with a negative
-// dew pressure and METHYLOLEATE's bubble temperature 60 K off; splines in p
-// rather than ln p missed R124's pressure at 91 K by 4e-4 and its temperature
-// by 6 mK.
+// is T to 2e-6, its vapour density at either is the equation's to 1e-5, and
+// each table temperature at the table's pressure gives T back to 1e-5. A
+// table whose bubble column held the liquid's own pressure, rounding at a
+// millipascal and below, answered R124 at 78 K with a negative dew pressure
+// and METHYLOLEATE's bubble temperature 60 K off; splines in p rather than
+// ln p missed R124's pressure at 91 K by 4e-4, its temperature by 6 mK and
+// its vapour density, which goes as p, by 4e-4.
 TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
   for (int i = 0; i < helmholtzDatabase_size; ++i) {
     const std::string name = helmholtzDatabase[i].fluidName;
@@ -166,6 +167,11 @@ TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
       ASSERT_GT(p, 0) << at;
       const double Tp = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, table.handle);
       EXPECT_LE(std::fabs(Tp - T), 2e-6 * T) << "T''(p) " << at << ": " << Tp;
+      const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, exact.handle);
+      const double dvAtP = Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, table.handle);
+      const double dvAtT = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, table.handle);
+      EXPECT_LE(std::fabs(dvAtP - dv), 1e-5 * dv) << "rho''(p) " << at << ": " << dvAtP << " vs " << dv;
+      EXPECT_LE(std::fabs(dvAtT - dv), 1e-5 * dv) << "rho''(T) " << at << ": " << dvAtT << " vs " << dv;
       const double bubble = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, table.handle);
       const double dew = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, table.handle);
       EXPECT_LE(std::fabs(bubble - p), 1e-5 * p) << "p' " << at << ": " << bubble << " against " << p;
