@@ -74,6 +74,11 @@ struct HelmholtzModelCache {
   // The running saturation step answers a host's saturation request (not
   // the phase test of a state), which the triple point bounds.
   bool saturationRequested;
+  // What the saturated states held were computed at: 0 nothing yet, 1 a
+  // pressure, 2 a temperature. At T they hold p' = p'' = p(T), which is no
+  // answer to a later request at that p: a fresh object answers with the
+  // table's T(p), not the T the pressure came from.
+  unsigned char saturationComputedAt;
 };
 
 // The extension of a cache made by a HelmholtzModel.

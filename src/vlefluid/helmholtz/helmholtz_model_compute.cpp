@@ -375,13 +375,30 @@ bool HelmholtzModel::equationDomeAboveTable(double T, double* dl, double* dv, do
   return coexistingDensities(T, dl, dv, p);
 }
 
+namespace {
+
+constexpr unsigned char kComputedAtPressure = 1, kComputedAtTemperature = 2;
+
+// A saturation request at one variable is computed afresh where the states
+// held were computed at the other: the answer is then the one a fresh object
+// gives, whatever the object computed before.
+void forgetSaturationAtOtherVariable(bool atPressure, VLEFluidMixtureCache* cache) {
+  const unsigned char other = atPressure ? kComputedAtTemperature : kComputedAtPressure;
+  if (helmholtzCacheOf(cache)->saturationComputedAt == other && cache->validityLevel > 1)
+    cache->validityLevel = 1;
+}
+
+}  // namespace
+
 void HelmholtzModel::setSaturationProperties_pxi(double p, const double* xi,
                                                  VLEFluidMixtureCache* cache) {
+  forgetSaturationAtOtherVariable(true, cache);
   requestSaturationAboveTriplePoint(true, p, xi, cache, &helmholtzCacheOf(cache)->saturationRequested);
 }
 
 void HelmholtzModel::setSaturationProperties_Txi(double T, const double* xi,
                                                  VLEFluidMixtureCache* cache) {
+  forgetSaturationAtOtherVariable(false, cache);
   requestSaturationAboveTriplePoint(false, T, xi, cache, &helmholtzCacheOf(cache)->saturationRequested);
 }
 
@@ -389,6 +406,7 @@ void HelmholtzModel::computeSaturationProperties_Txi(double T, const double*,
                                                      VLEFluidMixtureCache* cache) {
   saturationFromTable(true, T, cache);
   if (cache->computeFailed) return;
+  helmholtzCacheOf(cache)->saturationComputedAt = kComputedAtTemperature;
   KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::computeSaturationProperties_Txi",
                  cache->mediumPointerID, "calculated sturation properties at T=%g\n", T);
 }
@@ -397,6 +415,7 @@ void HelmholtzModel::computeSaturationProperties_pxi(double p, const double*,
                                                      VLEFluidMixtureCache* cache) {
   saturationFromTable(false, p, cache);
   if (cache->computeFailed) return;
+  helmholtzCacheOf(cache)->saturationComputedAt = kComputedAtPressure;
   KORVELLA_DEBUG(cache->callbackFunctions, "HelmholtzModel::computeSaturationProperties_pxi",
                  cache->mediumPointerID, "calculated sturation properties at p=%g\n", p);
 }

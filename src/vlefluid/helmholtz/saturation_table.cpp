@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kNaturalEnd = 1e30;
 constexpr double kPi = 3.14159265358979323846;
+// Adjacent rows whose pressures differ by more than this factor are
+// interpolated in ln p.
+constexpr double kSteepPressureRatio = 1.25;
 
 // Reciprocal as stored: tiny for huge, zero or negative values.
 double inv(double x) {
@@ -180,6 +183,21 @@ bool SplineInterpolationForSaturationProperties::PrepareSaturationSplines() {
   if (!inRange(IndexOfCricondenbar) || !inRange(IndexOfCricondentherm) || !inRange(IndexOfLastEntry) ||
       IndexOfTriplePoint < 0 || IndexOfTriplePoint >= n)
     return false;
+  // A table with a pressure that is no positive number has no logarithm to
+  // interpolate: it keeps its splines in p throughout.
+  logPressure_.assign(2 * static_cast<size_t>(n), 0.0);
+  logDewDensity_.assign(n, 0.0);
+  logarithmUsable_ = true;
+  for (int side = 0; side < 3; ++side)
+    for (int i = 0; i < n; ++i) {
+      const double v = column(side < 2 ? 1 + side : 6, i);
+      if (v > 0 && std::isfinite(v))
+        (side < 2 ? logPressure_[side * n + i] : logDewDensity_[i]) = std::log(v);
+      else
+        logarithmUsable_ = false;
+    }
+  logSplines_pBubble_.assign(static_cast<size_t>(n) * kSaturationColumnStride, 0.0);
+  logSplines_pDew_.assign(static_cast<size_t>(n) * kSaturationColumnStride, 0.0);
   const size_t size = static_cast<size_t>(n) * kSaturationColumnStride;
   double** arrays[3] = {&SplineSecondDerivatives_T, &SplineSecondDerivatives_pBubble, &SplineSecondDerivatives_pDew};
   for (double** a : arrays) {
@@ -190,16 +208,36 @@ bool SplineInterpolationForSaturationProperties::PrepareSaturationSplines() {
     int abscissa, last;
     double* y2;
     bool alwaysEstimate;
-  } sets[3] = {{0, IndexOfCricondentherm, SplineSecondDerivatives_T, false},
-               {1, IndexOfCricondenbar, SplineSecondDerivatives_pBubble, false},
-               {2, IndexOfLastEntry, SplineSecondDerivatives_pDew, true}};
+    bool logarithmic;
+  } sets[5] = {{0, IndexOfCricondentherm, SplineSecondDerivatives_T, false, false},
+               {1, IndexOfCricondenbar, SplineSecondDerivatives_pBubble, false, false},
+               {2, IndexOfLastEntry, SplineSecondDerivatives_pDew, true, false},
+               {1, IndexOfCricondenbar, logSplines_pBubble_.data(), false, true},
+               {2, IndexOfLastEntry, logSplines_pDew_.data(), true, true}};
   for (const auto& set : sets) {
-    const double* x = ArraySaturation + set.abscissa * n;
+    const double* x = !set.logarithmic ? ArraySaturation + set.abscissa * n
+                                       : logPressure_.data() + (set.abscissa - 1) * n;
     for (int c = 0; c < kSaturationColumns; ++c) {
       if (c == set.abscissa) continue;
       const double* y = ArraySaturation + c * n;
       NR_spline(x, y, set.last + 1, kNaturalEnd, endSlope(x, y, set.last, set.alwaysEstimate), set.y2 + c * n);
     }
+  }
+  // The vapour's density goes nearly as its pressure: ln d'' over ln p''.
+  logDewDensityOverLnp_.assign(n, 0.0);
+  NR_spline(logPressure_.data() + n, logDewDensity_.data(), IndexOfLastEntry + 1, kNaturalEnd,
+            endSlope(logPressure_.data() + n, logDewDensity_.data(), IndexOfLastEntry, true),
+            logDewDensityOverLnp_.data());
+  logDewDensityOverT_.assign(n, 0.0);
+  NR_spline(ArraySaturation, logDewDensity_.data(), IndexOfCricondentherm + 1, kNaturalEnd,
+            endSlope(ArraySaturation, logDewDensity_.data(), IndexOfCricondentherm, false),
+            logDewDensityOverT_.data());
+  logPressureOverT_.assign(2 * static_cast<size_t>(n), 0.0);
+  for (int side = 0; side < 2; ++side) {
+    const double* y = logPressure_.data() + side * n;
+    const int k = IndexOfCricondentherm;
+    NR_spline(ArraySaturation, y, k + 1, kNaturalEnd, endSlope(ArraySaturation, y, k, false),
+              logPressureOverT_.data() + side * n);
   }
   StatePointData bubble, dew;
   setStatePointToUnset(bubble);
@@ -295,11 +333,13 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
   const int lo = findInterval(x, k, Ts);
   reportEqualAbscissae(x, lo, cache);
   const SplineAt S{x, ArraySaturation, SplineSecondDerivatives_T, n, lo, Ts};
-  double dp;
-  S.eval(1, &bubble->p, &dp);
-  bubble->dpdT = dp;
-  S.eval(2, &dew->p, &dp);
-  dew->dpdT = dp;
+  for (int side = 0; side < 2; ++side) {
+    StatePointData* r = side == 0 ? bubble : dew;
+    if (steepInterval(1 + side, lo))
+      pressureAt_T(side, lo, Ts, &r->p, &r->dpdT);
+    else
+      S.eval(1 + side, &r->p, &r->dpdT);
+  }
   if (lo < k - m && columns == Columns::BubbleDensityEnthalpy) {
     // A liquid start value reads these two.
     bubble->d = S.value(5);
@@ -310,7 +350,8 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
     // The same spline values as the full evaluation, of the columns a
     // density bracket reads; the near-critical end below is the equation's.
     bubble->d = S.value(5);
-    dew->d = S.value(6);
+    double slope;
+    dewDensityAt_T(lo, Ts, &dew->d, &slope);
     bubble->kappa = 1 / S.value(13);
     dew->kappa = 1 / S.value(14);
     return;
@@ -320,7 +361,10 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
     StatePointData* r[2] = {bubble, dew};
     for (int side = 0; side < 2; ++side) {
       double slope;
-      S.eval(c[side][0], &r[side]->d, &slope);
+      if (side == 1)
+        dewDensityAt_T(lo, Ts, &r[side]->d, &slope);
+      else
+        S.eval(c[side][0], &r[side]->d, &slope);
       r[side]->drhodp_sat = slope / r[side]->dpdT;
       S.eval(c[side][1], &r[side]->h, &slope);
       r[side]->dhdp_sat = slope / r[side]->dpdT;
@@ -337,6 +381,33 @@ void SplineInterpolationForSaturationProperties::saturationAt_T(double T, StateP
   const SplineAt start{x, ArraySaturation, SplineSecondDerivatives_T, n, i0, x[i0]};
   nearCriticalSide(Ts, k, i0, 5, -1, x, std::fabs(start.slope(5)), Reciprocals(S, 0).v, bubble, true);
   nearCriticalSide(Ts, k, i0, 6, +1, x, std::fabs(start.slope(6)), Reciprocals(S, 1).v, dew, true);
+}
+
+void SplineInterpolationForSaturationProperties::dewDensityAt_T(int lo, double Ts, double* d, double* slope) const {
+  const int n = DimArraySaturation;
+  if (!steepInterval(2, lo))
+    return NR_splint_index_1st(ArraySaturation, ArraySaturation + 6 * n, SplineSecondDerivatives_T + 6 * n, lo, d,
+                               slope, Ts);
+  double lnd;
+  NR_splint_index_1st(ArraySaturation, logDewDensity_.data(), logDewDensityOverT_.data(), lo, &lnd, slope, Ts);
+  *d = std::exp(lnd);
+  *slope *= *d;
+}
+
+bool SplineInterpolationForSaturationProperties::steepInterval(int pressureColumn, int lo) const {
+  return logarithmUsable_ && column(pressureColumn, lo + 1) > kSteepPressureRatio * column(pressureColumn, lo);
+}
+
+void SplineInterpolationForSaturationProperties::pressureAt_T(int side, int lo, double Ts, double* p,
+                                                              double* dpdT) const {
+  const int n = DimArraySaturation;
+  const double* lnp = logPressure_.data() + side * n;
+  double value, slope;
+  NR_splint_index_1st(ArraySaturation, lnp, logPressureOverT_.data() + side * n, lo, &value, &slope, Ts);
+  // Relative to the row's own pressure, so that a row's temperature gives
+  // that row's pressure to the bit.
+  *p = column(1 + side, lo) * std::exp(value - lnp[lo]);
+  *dpdT = *p * slope;
 }
 
 // One side near the critical end: density by the power law from row i0 to row
@@ -382,20 +453,27 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
   }
   const double* pb = ArraySaturation + n;
   const double ps = softLowerLimit(p, pb[0], pb[1]);
+  const double* lpb = logPressure_.data();
+  const double ls = softLowerLimit(std::log(p), lpb[0], lpb[1]);
 
   // Bubble side over the bubble-pressure splines.
   const int kb = IndexOfCricondenbar;
   const int lo = findInterval(pb, kb, ps);
   reportEqualAbscissae(pb, lo, cache);
-  const SplineAt B{pb, ArraySaturation, SplineSecondDerivatives_pBubble, n, lo, ps};
+  // In a steep interval over ln p; the slopes over p are those over ln p
+  // divided by the pressure they were read at.
+  const bool steepBubble = lo < kb - m && steepInterval(1, lo);
+  const SplineAt B = steepBubble ? SplineAt{lpb, ArraySaturation, logSplines_pBubble_.data(), n, lo, ls}
+                                 : SplineAt{pb, ArraySaturation, SplineSecondDerivatives_pBubble, n, lo, ps};
+  const double overBubble = steepBubble ? std::exp(ls) : 1;
   bubble->T = B.value(0);
   if (lo < kb - m) {
     bubble->dpdT = B.value(3);
     double slope;
     B.eval(5, &bubble->d, &slope);
-    bubble->drhodp_sat = slope;
+    bubble->drhodp_sat = slope / overBubble;
     B.eval(7, &bubble->h, &slope);
-    bubble->dhdp_sat = slope;
+    bubble->dhdp_sat = slope / overBubble;
     bubble->s = B.value(9);
     bubble->cp = 1 / B.value(11);
     bubble->kappa = 1 / B.value(13);
@@ -421,19 +499,30 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
 
   // Dew side over the dew-pressure splines; the bubble interval is the likely one.
   const double* pd = ArraySaturation + 2 * n;
+  const double* lpd = logPressure_.data() + n;
   const int kd = IndexOfLastEntry;
   int ld = lo;
   if (!(ld + 1 <= kd && pd[ld] <= ps && ps <= pd[ld + 1])) ld = findInterval(pd, kd, ps);
   reportEqualAbscissae(pd, ld, cache);
-  const SplineAt D{pd, ArraySaturation, SplineSecondDerivatives_pDew, n, ld, ps};
+  const bool steepDew = ld < kd - m && steepInterval(2, ld);
+  const SplineAt D = steepDew ? SplineAt{lpd, ArraySaturation, logSplines_pDew_.data(), n, ld, ls}
+                              : SplineAt{pd, ArraySaturation, SplineSecondDerivatives_pDew, n, ld, ps};
+  const double overDew = steepDew ? std::exp(ls) : 1;
   dew->T = D.value(0);
   if (ld < kd - m) {
     dew->dpdT = D.value(4);
     double slope;
-    D.eval(6, &dew->d, &slope);
-    dew->drhodp_sat = slope;
+    if (steepDew) {
+      double lnd;
+      NR_splint_index_1st(lpd, logDewDensity_.data(), logDewDensityOverLnp_.data(), ld, &lnd, &slope, ls);
+      dew->d = std::exp(lnd);
+      dew->drhodp_sat = dew->d * slope / overDew;
+    } else {
+      D.eval(6, &dew->d, &slope);
+      dew->drhodp_sat = slope;
+    }
     D.eval(8, &dew->h, &slope);
-    dew->dhdp_sat = slope;
+    dew->dhdp_sat = slope / overDew;
     dew->s = D.value(10);
     dew->cp = 1 / D.value(12);
     dew->kappa = 1 / D.value(14);

@@ -9,11 +9,16 @@
 //   10 s'', 11 1/cp', 12 1/cp'', 13 1/kappa', 14 1/kappa'', 15 1/(beta'+0.01),
 //   16 1/(beta''+0.01), 17 1/lambda', 18 1/lambda'', 19 eta', 20 eta''.
 // Reciprocals are stored so that the splines stay smooth where cp and kappa
-// diverge at the critical point.
+// diverge at the critical point. Between rows whose pressures differ by more
+// than a quarter (near the triple point of a table of few rows) p is
+// interpolated as ln p, over T and as the abscissa of the pressure splines,
+// and the vapour density, which goes nearly as p, as ln d'': there a cubic in
+// p missed the line by millikelvins, while ln p is nearly linear in 1/T.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/callback_functions.h"
 #include "vlefluid/core/vlefluid_mixture_cache.h"
@@ -128,6 +133,27 @@ class SplineInterpolationForSaturationProperties {
 
  private:
   enum class Columns { All, Densities, BubbleDensityEnthalpy };
+  // ln p' and ln p'' (rows 0..n-1 each), the second derivatives of their
+  // splines over T, and the pressure spline sets over ln p; made with the
+  // splines.
+  std::vector<double> logPressure_;
+  std::vector<double> logPressureOverT_;
+  std::vector<double> logSplines_pBubble_;
+  std::vector<double> logSplines_pDew_;
+  // ln d'' and the second derivatives of its splines over ln p'' and T.
+  std::vector<double> logDewDensity_;
+  std::vector<double> logDewDensityOverLnp_;
+  std::vector<double> logDewDensityOverT_;
+  // d'' and its slope over T at the T splines' point, in a steep interval
+  // from ln d''.
+  void dewDensityAt_T(int lo, double Ts, double* d, double* slope) const;
+  bool logarithmUsable_ = false;
+  // Whether rows lo and lo + 1 of the pressure column lie more than the
+  // steep factor apart.
+  bool steepInterval(int pressureColumn, int lo) const;
+  // The side's (0 bubble, 1 dew) pressure and dp/dT at Ts in interval lo of
+  // the T splines.
+  void pressureAt_T(int side, int lo, double Ts, double* p, double* dpdT) const;
   void saturationAt_T(double T, StatePointData* bubble, StatePointData* dew, VLEFluidMixtureCache* cache,
                       Columns columns) const;
   void decodeBubble(int row, StatePointData* record) const;

@@ -141,10 +141,14 @@ TEST_F(ExactSaturation, PropaneMatchesAnIndependentSolution) {
 // Without the option: from just above the triple point, where the line's
 // pressure spans decades within a few kelvin, to 0.6 of the way to the
 // critical point. Each table pressure at T is the equation's (solved by the
-// exact object) to 1e-3, and each table temperature at that pressure gives
-// T back to 1e-5. A table whose bubble column held the liquid's own pressure,
-// rounding at a millipascal and below, answered R124 at 78 K with a negative
-// dew pressure and METHYLOLEATE's bubble temperature 60 K off.
+// exact object) to 1e-5, the table's temperature at the equation's pressure
+// is T to 2e-6, its vapour density at either is the equation's to 1e-5, and
+// each table temperature at the table's pressure gives T back to 1e-5. A
+// table whose bubble column held the liquid's own pressure, rounding at a
+// millipascal and below, answered R124 at 78 K with a negative dew pressure
+// and METHYLOLEATE's bubble temperature 60 K off; splines in p rather than
+// ln p missed R124's pressure at 91 K by 4e-4, its temperature by 6 mK and
+// its vapour density, which goes as p, by 4e-4.
 TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
   for (int i = 0; i < helmholtzDatabase_size; ++i) {
     const std::string name = helmholtzDatabase[i].fluidName;
@@ -161,14 +165,86 @@ TEST_F(ExactSaturation, TablesFollowTheEquationDownToTheTriplePoint) {
       const std::string at = name + " at " + std::to_string(T) + " K";
       const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, exact.handle);
       ASSERT_GT(p, 0) << at;
+      const double Tp = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, table.handle);
+      EXPECT_LE(std::fabs(Tp - T), 2e-6 * T) << "T''(p) " << at << ": " << Tp;
+      const double dv = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, exact.handle);
+      const double dvAtP = Korvella_VLEFluidObjectFunctions_dewDensity_pxi(p, nullptr, table.handle);
+      const double dvAtT = Korvella_VLEFluidObjectFunctions_dewDensity_Txi(T, nullptr, table.handle);
+      EXPECT_LE(std::fabs(dvAtP - dv), 1e-5 * dv) << "rho''(p) " << at << ": " << dvAtP << " vs " << dv;
+      EXPECT_LE(std::fabs(dvAtT - dv), 1e-5 * dv) << "rho''(T) " << at << ": " << dvAtT << " vs " << dv;
       const double bubble = Korvella_VLEFluidObjectFunctions_bubblePressure_Txi(T, nullptr, table.handle);
       const double dew = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, table.handle);
-      EXPECT_LE(std::fabs(bubble - p), 1e-3 * p) << "p' " << at << ": " << bubble << " against " << p;
-      EXPECT_LE(std::fabs(dew - p), 1e-3 * p) << "p'' " << at << ": " << dew << " against " << p;
+      EXPECT_LE(std::fabs(bubble - p), 1e-5 * p) << "p' " << at << ": " << bubble << " against " << p;
+      EXPECT_LE(std::fabs(dew - p), 1e-5 * p) << "p'' " << at << ": " << dew << " against " << p;
       const double Tl = Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi(bubble, nullptr, table.handle);
       const double Tv = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(dew, nullptr, table.handle);
       EXPECT_LE(std::fabs(Tl - T), 1e-5 * T) << "T'(p'(T)) " << at << ": " << Tl;
       EXPECT_LE(std::fabs(Tv - T), 1e-5 * T) << "T''(p''(T)) " << at << ": " << Tv;
+    }
+  }
+}
+
+// The saturation at a pressure is the same on a fresh object as on one that
+// has just computed the saturation at the temperature the pressure came from,
+// and the other way round. A pure
+// fluid's saturation at T holds p' = p'', and a request at that p answered
+// with the states of T gave T itself where a fresh object gave its own T(p)
+// (5 mK apart for R124 at low pressure). Water is checked at the saturation
+// states IAPWS-95 publishes (R6-95(2018), Table 8).
+TEST_F(ExactSaturation, AnswersDoNotDependOnTheCallOrder) {
+  struct Published {
+    double T, p, liquidDensity, vapourDensity, enthalpyOfVaporization;
+  };
+  const Published water[] = {{275.0, 698.451167, 999.887406, 0.00550664919, 2504289.95 - 7759.72202},
+                             {450.0, 932203.564, 890.34125, 4.8120036, 2774410.78 - 749161.585},
+                             {625.0, 16908269.3, 567.090385, 118.29028, 2550716.25 - 1686269.76}};
+  using Word = double (*)(double, const double*, void*);
+  const struct {
+    const char* what;
+    Word word;
+  } atP[] = {{"T''", Korvella_VLEFluidObjectFunctions_dewTemperature_pxi},
+             {"T'", Korvella_VLEFluidObjectFunctions_bubbleTemperature_pxi},
+             {"rho'", Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi},
+             {"rho''", Korvella_VLEFluidObjectFunctions_dewDensity_pxi},
+             {"h'", Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi},
+             {"h''", Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi}};
+  for (const char* medium : {"Korvella.WATER", "Korvella.R124", "Korvella.PROPANE(RECALCULATE_EXACTLY=40)"}) {
+    Object used(medium);
+    ASSERT_NE(used.handle, nullptr) << medium;
+    const bool isWater = std::string(medium) == "Korvella.WATER";
+    const double Tt = Korvella_VLEFluid_Cached_tripleTemperature_n(0, used.handle);
+    const double Tc = Korvella_VLEFluidObjectFunctions_criticalTemperature_xi(nullptr, used.handle);
+    for (int i = 0; i < 3; ++i) {
+      const double T = isWater ? water[i].T : Tt + (i == 0 ? 0.05 : i == 1 ? 0.3 : 0.9) * (Tc - Tt);
+      const std::string at = std::string(medium) + " at " + std::to_string(T) + " K";
+      const double p = Korvella_VLEFluidObjectFunctions_dewPressure_Txi(T, nullptr, used.handle);
+      ASSERT_GT(p, 0) << at;
+      Object fresh(medium);
+      for (const auto& w : atP)
+        EXPECT_EQ(w.word(p, nullptr, used.handle), w.word(p, nullptr, fresh.handle)) << w.what << " " << at;
+      // Back at the temperature the pressure gave: the object that has just
+      // computed the saturation at p against a fresh one.
+      const double Tp = Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(p, nullptr, fresh.handle);
+      Object again(medium);
+      EXPECT_EQ(Korvella_VLEFluidObjectFunctions_dewPressure_Txi(Tp, nullptr, fresh.handle),
+                Korvella_VLEFluidObjectFunctions_dewPressure_Txi(Tp, nullptr, again.handle))
+          << "p''(T(p)) " << at;
+      if (!isWater) continue;
+      const Published& r = water[i];
+      const auto expectRelative = [&](double actual, double expected, double tolerance, const char* what) {
+        EXPECT_LE(std::fabs(actual - expected), tolerance * std::fabs(expected))
+            << what << " " << at << ": " << actual << " against " << expected;
+      };
+      expectRelative(p, r.p, 1e-8, "p''(T)");
+      expectRelative(Korvella_VLEFluidObjectFunctions_dewTemperature_pxi(r.p, nullptr, fresh.handle), r.T, 1e-9,
+                     "T''(p)");
+      expectRelative(Korvella_VLEFluidObjectFunctions_bubbleDensity_pxi(r.p, nullptr, fresh.handle),
+                     r.liquidDensity, 1e-8, "rho'(p)");
+      expectRelative(Korvella_VLEFluidObjectFunctions_dewDensity_pxi(r.p, nullptr, fresh.handle),
+                     r.vapourDensity, 1e-8, "rho''(p)");
+      expectRelative(Korvella_VLEFluidObjectFunctions_dewSpecificEnthalpy_pxi(r.p, nullptr, fresh.handle) -
+                         Korvella_VLEFluidObjectFunctions_bubbleSpecificEnthalpy_pxi(r.p, nullptr, fresh.handle),
+                     r.enthalpyOfVaporization, 1e-8, "h'' - h'");
     }
   }
 }
