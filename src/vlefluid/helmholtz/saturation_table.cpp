@@ -453,8 +453,16 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
   }
   const double* pb = ArraySaturation + n;
   const double ps = softLowerLimit(p, pb[0], pb[1]);
+  // ln p is read only in a steep interval: every two-phase state comes here,
+  // and most lie between rows close in p.
   const double* lpb = logPressure_.data();
-  const double ls = softLowerLimit(std::log(p), lpb[0], lpb[1]);
+  double ls = 0;
+  bool lsKnown = false;
+  auto logPressure = [&] {
+    if (!lsKnown) ls = softLowerLimit(std::log(p), lpb[0], lpb[1]);
+    lsKnown = true;
+    return ls;
+  };
 
   // Bubble side over the bubble-pressure splines.
   const int kb = IndexOfCricondenbar;
@@ -463,7 +471,7 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
   // In a steep interval over ln p; the slopes over p are those over ln p
   // divided by the pressure they were read at.
   const bool steepBubble = lo < kb - m && steepInterval(1, lo);
-  const SplineAt B = steepBubble ? SplineAt{lpb, ArraySaturation, logSplines_pBubble_.data(), n, lo, ls}
+  const SplineAt B = steepBubble ? SplineAt{lpb, ArraySaturation, logSplines_pBubble_.data(), n, lo, logPressure()}
                                  : SplineAt{pb, ArraySaturation, SplineSecondDerivatives_pBubble, n, lo, ps};
   const double overBubble = steepBubble ? std::exp(ls) : 1;
   bubble->T = B.value(0);
@@ -505,7 +513,7 @@ void SplineInterpolationForSaturationProperties::SetSaturationProperties_p(doubl
   if (!(ld + 1 <= kd && pd[ld] <= ps && ps <= pd[ld + 1])) ld = findInterval(pd, kd, ps);
   reportEqualAbscissae(pd, ld, cache);
   const bool steepDew = ld < kd - m && steepInterval(2, ld);
-  const SplineAt D = steepDew ? SplineAt{lpd, ArraySaturation, logSplines_pDew_.data(), n, ld, ls}
+  const SplineAt D = steepDew ? SplineAt{lpd, ArraySaturation, logSplines_pDew_.data(), n, ld, logPressure()}
                               : SplineAt{pd, ArraySaturation, SplineSecondDerivatives_pDew, n, ld, ps};
   const double overDew = steepDew ? std::exp(ls) : 1;
   dew->T = D.value(0);
